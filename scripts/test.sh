@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Set-up, build and every test: first under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the plain build, whose CTest summary closes the output.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+bash scripts/setup.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen TZ=Africa/Cairo
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRA_SANITIZE=ON -DTOVRA_WERROR=ON -DTOVRA_BENCH=OFF
+cmake --build build/asan -j "$jobs"
+(cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 600)
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRA_WERROR=ON
+cmake --build build/release -j "$jobs"
+cd build/release && ctest -j "$jobs" --output-on-failure --timeout 600
