@@ -26,3 +26,26 @@ function(tovra_add_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Africa/Cairo;ASAN_OPTIONS=detect_leaks=1")
 endfunction()
 include(GoogleTest)
+
+# A layer's library from every source under its folder: tovra_add_library(NAME DEPS...).
+# A layer with no sources yet is an interface library, so the layers above still link.
+function(tovra_add_library name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# One test executable from every *_test.cpp under the folder: tovra_add_tests(NAME LIBS...).
+function(tovra_add_tests name)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(tests)
+    tovra_add_test(${name} SOURCES ${tests} LIBS ${ARGN})
+  endif()
+endfunction()
