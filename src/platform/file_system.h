@@ -1,0 +1,102 @@
+#pragma once
+// The file layer every file call of the database engine goes through.
+//
+// One interface, one implementation per operating system (posix/, win/) and a fake that fails
+// on demand (fault_injecting_file_system.h), so crash and I/O-error paths can be tested without
+// tricks. Every failure throws platform::IoError; a call that returns has done its whole job.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+namespace platform {
+
+// A failed file operation: which operation, on which path, and the operating system's error.
+class IoError : public std::runtime_error {
+public:
+    // osError is errno on POSIX, GetLastError() on Windows; osText is the system's text for it.
+    IoError(QString operation, QString path, int osError, QString osText);
+
+    const QString& operation() const { return _operation; }
+    const QString& path() const { return _path; }
+    int osError() const { return _osError; }
+    const QString& osText() const { return _osText; }
+    // "append /data/main.db: No space left on device"
+    QString message() const;
+
+private:
+    QString _operation;
+    QString _path;
+    int _osError;
+    QString _osText;
+};
+
+// A file open for writing at its end. Closing happens when the object is destroyed (or close()).
+class AppendFile {
+public:
+    virtual ~AppendFile() = default;
+    // Writes all the bytes at the end of the file, or throws. After a throw part of the bytes
+    // may be in the file: the caller cuts it back with truncate() to what it knew was good.
+    virtual void append(QByteArrayView bytes) = 0;
+    // Forces what was written to the storage device (fdatasync / FlushFileBuffers).
+    virtual void sync() = 0;
+    // The file's current length in bytes.
+    virtual qint64 size() = 0;
+    // Cuts (or extends with zeros) the file to length bytes; later appends go after it.
+    virtual void truncate(qint64 length) = 0;
+    // Closes now and reports a failure of the close; further calls are errors.
+    virtual void close() = 0;
+    virtual const QString& path() const = 0;
+};
+
+// A file open for reading from its start, chunk by chunk.
+class ReadFile {
+public:
+    virtual ~ReadFile() = default;
+    // Reads up to maxBytes into buffer; 0 at the end of the file.
+    virtual qint64 read(char* buffer, qint64 maxBytes) = 0;
+    virtual const QString& path() const = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // This machine's file system; lives as long as the process.
+    static FileSystem& standard();
+
+    // Opens the file for appending, creating it (not its folders) when missing.
+    virtual std::unique_ptr<AppendFile> openAppend(const QString& path) = 0;
+    // Creates the file empty (cutting an existing one to nothing) and opens it for appending.
+    virtual std::unique_ptr<AppendFile> openTruncate(const QString& path) = 0;
+    virtual std::unique_ptr<ReadFile> openRead(const QString& path) = 0;
+    // The whole file in memory.
+    virtual QByteArray readAll(const QString& path) = 0;
+
+    // Queries never throw: anything unreadable answers false / -1.
+    virtual bool exists(const QString& path) = 0;  // file, folder or anything else
+    virtual bool isFile(const QString& path) = 0;  // a regular file (links followed)
+    virtual bool isDir(const QString& path) = 0;
+    virtual qint64 fileSize(const QString& path) = 0;  // -1 when there is no such file
+
+    // Creates the folder and every missing folder above it; an existing folder is fine.
+    virtual void makeDirs(const QString& path) = 0;
+    // Removes a file (or an empty folder); answers false when nothing was there.
+    virtual bool remove(const QString& path) = 0;
+    // Removes a file or a folder with everything under it; answers false when nothing was there.
+    virtual bool removeAll(const QString& path) = 0;
+    // Copies a regular file's bytes to `to` (replacing it) and forces the copy to the device.
+    virtual void copyFile(const QString& from, const QString& to) = 0;
+    // Renames `from` to `to` in one step, replacing an existing `to`: a reader sees either the
+    // old or the new file, never none. Both paths must be on one volume (same folder here).
+    virtual void replace(const QString& from, const QString& to) = 0;
+    // Forces the folder's entries (a create, rename or remove) to the device. No-op on Windows,
+    // where a write-through rename already did it.
+    virtual void syncDir(const QString& path) = 0;
+    // The names (not paths) in a folder, sorted, without "." and "..".
+    virtual QStringList list(const QString& path) = 0;
+};
+
+}  // namespace platform

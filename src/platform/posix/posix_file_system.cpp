@@ -1,0 +1,286 @@
+// The file layer on POSIX systems: plain file descriptors, so that what fsync promises holds.
+#include "platform/posix/posix_file_system.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+[[noreturn]] void fail(const char* operation, const QString& path, int error) {
+    throw IoError(QString::fromLatin1(operation), path, error, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+int openFd(const QString& path, int flags, const char* operation) {
+    const QByteArray native = nativePath(path);
+    for (;;) {
+        const int fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EINTR)
+            fail(operation, path, errno);
+    }
+}
+
+int syncFd(int fd) {
+#if defined(__APPLE__)
+    // fsync on macOS stops at the drive's cache; F_FULLFSYNC reaches the medium.
+    return ::fcntl(fd, F_FULLFSYNC);
+#else
+    // fdatasync also writes the file length, which is what appends change.
+    return ::fdatasync(fd);
+#endif
+}
+
+// Writes everything, retrying short writes and interruptions.
+void writeAll(int fd, const char* data, qint64 size, const QString& path, const char* operation) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(operation, path, errno);
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+class PosixAppendFile final : public AppendFile {
+public:
+    PosixAppendFile(QString path, int fd) : _path(std::move(path)), _fd(fd) {}
+    ~PosixAppendFile() override {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+
+    void append(QByteArrayView bytes) override {
+        checkOpen("append");
+        writeAll(_fd, bytes.data(), bytes.size(), _path, "append");
+    }
+    void sync() override {
+        checkOpen("flush");
+        if (syncFd(_fd) != 0)
+            fail("flush", _path, errno);
+    }
+    qint64 size() override {
+        checkOpen("size");
+        struct stat st {};
+        if (::fstat(_fd, &st) != 0)
+            fail("size", _path, errno);
+        return st.st_size;
+    }
+    void truncate(qint64 length) override {
+        checkOpen("truncate");
+        while (::ftruncate(_fd, off_t(length)) != 0) {
+            if (errno != EINTR)
+                fail("truncate", _path, errno);
+        }
+    }
+    void close() override {
+        checkOpen("close");
+        const int fd = _fd;
+        _fd = -1;
+        // A failed close may still have released the descriptor: never retry it.
+        if (::close(fd) != 0 && errno != EINTR)
+            fail("close", _path, errno);
+    }
+    const QString& path() const override { return _path; }
+
+private:
+    void checkOpen(const char* operation) const {
+        if (_fd < 0)
+            fail(operation, _path, EBADF);
+    }
+    QString _path;
+    int _fd;
+};
+
+class PosixReadFile final : public ReadFile {
+public:
+    PosixReadFile(QString path, int fd) : _path(std::move(path)), _fd(fd) {}
+    ~PosixReadFile() override { ::close(_fd); }
+
+    qint64 read(char* buffer, qint64 maxBytes) override {
+        for (;;) {
+            const ssize_t n = ::read(_fd, buffer, size_t(maxBytes));
+            if (n >= 0)
+                return n;
+            if (errno != EINTR)
+                fail("read", _path, errno);
+        }
+    }
+    const QString& path() const override { return _path; }
+
+private:
+    QString _path;
+    int _fd;
+};
+
+bool statPath(const QString& path, struct stat& st) { return ::stat(nativePath(path).constData(), &st) == 0; }
+
+}  // namespace
+
+std::unique_ptr<AppendFile> PosixFileSystem::openAppend(const QString& path) {
+    return std::make_unique<PosixAppendFile>(path, openFd(path, O_WRONLY | O_CREAT | O_APPEND, "open"));
+}
+
+std::unique_ptr<AppendFile> PosixFileSystem::openTruncate(const QString& path) {
+    return std::make_unique<PosixAppendFile>(path, openFd(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, "create"));
+}
+
+std::unique_ptr<ReadFile> PosixFileSystem::openRead(const QString& path) {
+    return std::make_unique<PosixReadFile>(path, openFd(path, O_RDONLY, "open"));
+}
+
+QByteArray PosixFileSystem::readAll(const QString& path) {
+    const int fd = openFd(path, O_RDONLY, "open");
+    PosixReadFile file(path, fd);
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    QByteArray bytes;
+    qint64 used = 0;
+    // Read to the real end even if the size changed meanwhile; the stat only sizes the buffer.
+    qint64 capacity = sized ? std::max<qint64>(st.st_size + 1, 4096) : 65536;
+    bytes.resize(capacity);
+    for (;;) {
+        const qint64 n = file.read(bytes.data() + used, capacity - used);
+        if (n == 0)
+            break;
+        used += n;
+        if (used == capacity) {
+            capacity *= 2;
+            bytes.resize(capacity);
+        }
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+bool PosixFileSystem::exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(nativePath(path).constData(), &st) == 0;
+}
+
+bool PosixFileSystem::isFile(const QString& path) {
+    struct stat st {};
+    return statPath(path, st) && S_ISREG(st.st_mode);
+}
+
+bool PosixFileSystem::isDir(const QString& path) {
+    struct stat st {};
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+qint64 PosixFileSystem::fileSize(const QString& path) {
+    struct stat st {};
+    return statPath(path, st) && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+}
+
+void PosixFileSystem::makeDirs(const QString& path) {
+    if (path.isEmpty() || isDir(path))
+        return;
+    // Create from the top down; a folder made meanwhile by someone else is fine.
+    const QString clean = path.endsWith(u'/') && path.size() > 1 ? path.chopped(1) : path;
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    if (slash > 0)
+        makeDirs(clean.left(slash));
+    if (::mkdir(nativePath(clean).constData(), 0777) != 0 && !(errno == EEXIST && isDir(clean)))
+        fail("mkdir", clean, errno);
+}
+
+bool PosixFileSystem::remove(const QString& path) {
+    const QByteArray native = nativePath(path);
+    if (::unlink(native.constData()) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    if (errno == EISDIR || errno == EPERM) {
+        if (::rmdir(native.constData()) == 0)
+            return true;
+        if (errno == ENOENT)
+            return false;
+    }
+    fail("remove", path, errno);
+}
+
+bool PosixFileSystem::removeAll(const QString& path) {
+    struct stat st {};
+    if (::lstat(nativePath(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return false;
+        fail("remove", path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        for (const QString& name : list(path))
+            removeAll(path + u'/' + name);
+    }
+    return remove(path);
+}
+
+void PosixFileSystem::copyFile(const QString& from, const QString& to) {
+    PosixReadFile source(from, openFd(from, O_RDONLY, "open"));
+    PosixAppendFile target(to, openFd(to, O_WRONLY | O_CREAT | O_TRUNC, "create"));
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = source.read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        target.append(QByteArrayView(buffer.constData(), n));
+    }
+    target.sync();
+    target.close();
+}
+
+void PosixFileSystem::replace(const QString& from, const QString& to) {
+    if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
+        fail("rename", from + QStringLiteral(" -> ") + to, errno);
+}
+
+void PosixFileSystem::syncDir(const QString& path) {
+    const int fd = openFd(path, O_RDONLY | O_DIRECTORY, "open");
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder and say so; there is nothing more to force there.
+    if (rc != 0 && error != EINVAL && error != ENOTSUP)
+        fail("flush", path, error);
+}
+
+QStringList PosixFileSystem::list(const QString& path) {
+    DIR* dir = ::opendir(nativePath(path).constData());
+    if (!dir)
+        fail("list", path, errno);
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.append(QFile::decodeName(entry->d_name));
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+        fail("list", path, error);
+    names.sort();
+    return names;
+}
+
+FileSystem& FileSystem::standard() {
+    static PosixFileSystem instance;
+    return instance;
+}
+
+}  // namespace platform
