@@ -194,8 +194,10 @@ void PosixFileSystem::makeDirs(const QString& path) {
     const qsizetype slash = clean.lastIndexOf(u'/');
     if (slash > 0)
         makeDirs(clean.left(slash));
-    if (::mkdir(nativePath(clean).constData(), 0777) != 0 && !(errno == EEXIST && isDir(clean)))
-        fail("mkdir", clean, errno);
+    if (::mkdir(nativePath(clean).constData(), 0777) == 0 || (errno == EEXIST && isDir(clean)))
+        return;
+    // Something that is not a folder is in the way: say so rather than "exists".
+    fail("mkdir", clean, errno == EEXIST ? ENOTDIR : errno);
 }
 
 bool PosixFileSystem::remove(const QString& path) {
