@@ -1,0 +1,50 @@
+#pragma once
+// The process-wide way to open databases: one open database object per file path.
+#include "mireld/database_open_options.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+namespace platform {
+class FileSystem;
+}
+
+namespace mireld {
+
+class MireldDatabase;
+
+class DatabaseFactoryIo {
+public:
+    // A factory over the given file system (tests pass one that fails on demand).
+    explicit DatabaseFactoryIo(platform::FileSystem& fs);
+    ~DatabaseFactoryIo();
+    DatabaseFactoryIo(const DatabaseFactoryIo&) = delete;
+    DatabaseFactoryIo& operator=(const DatabaseFactoryIo&) = delete;
+
+    // Opens (or returns the already open) database at path, relative to the current folder
+    // when not absolute; missing folders are created. Default options: mode neverFails.
+    // Throws DatabaseException on failure; nothing stays registered then.
+    std::shared_ptr<MireldDatabase> openDatabase(const QString& path);
+    std::shared_ptr<MireldDatabase> openDatabaseWithOptions(const QString& path, const DatabaseOpenOptions& options);
+
+    // The open database at path, or nullptr.
+    std::shared_ptr<MireldDatabase> openedDatabase(const QString& path) const;
+
+    platform::FileSystem& fileSystem() const { return _fs; }
+
+    // The absolute, normalised form of a path, as databases are keyed by.
+    static QString normalizedPath(const QString& path);
+
+private:
+    friend class MireldDatabase;
+    void removeDatabase(const QString& path, const MireldDatabase* database);
+
+    platform::FileSystem& _fs;
+    QHash<QString, std::shared_ptr<MireldDatabase>> _databases;
+};
+
+// The factory over this machine's file system, created on first use, alive until the end.
+DatabaseFactoryIo& databaseFactoryIo();
+
+}  // namespace mireld
