@@ -1,5 +1,8 @@
 #include "platform/fault_injecting_file_system.h"
 
+#include <csignal>
+#include <cstdlib>
+
 namespace platform {
 namespace {
 
@@ -86,6 +89,12 @@ const Fault* FaultInjectingFileSystem::check(FileOp op, const QString& path) {
 
 void FaultInjectingFileSystem::raise(const Fault& fault, FileOp op, const QString& path) {
     ++_injected;
+    if (fault.crash) {
+#ifndef _WIN32
+        ::raise(SIGKILL);
+#endif
+        std::_Exit(137);
+    }
     throw IoError(opName(op), path, fault.osError, QStringLiteral("injected fault"));
 }
 
