@@ -1,0 +1,183 @@
+// Checks the English side of the built-in text table: a shop that switches to
+// English must see English everywhere, and trf must find every placeholder it fills.
+
+#include <gtest/gtest.h>
+
+#include <QChar>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace {
+
+constexpr qsizetype kRowCount = 1589;
+
+// Rows whose English keeps Arabic on purpose (a proper name that stays Arabic).
+// No row needs it today; a key added here must name the reason beside it.
+const QSet<QString>& arabicAllowed() {
+    static const QSet<QString> allowed{};
+    return allowed;
+}
+
+struct Row {
+    int line = 0;
+    QString ar;
+    QString en;
+};
+
+struct Table {
+    QList<Row> rows;
+    QStringList problems;
+};
+
+QString tablePath() {
+    // The data file sits in the source tree next to the code that embeds it.
+    const QDir here = QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir();
+    return QDir::cleanPath(here.filePath(QStringLiteral("../../src/core/text_table.jsonl")));
+}
+
+Table readTable() {
+    Table t;
+    QFile file(tablePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        t.problems << QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+        return t;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        const int lineNo = static_cast<int>(i) + 1;
+        if (line.isEmpty() && i == lines.size() - 1)
+            break;  // the newline that ends the last row
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
+        if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+            t.problems << QStringLiteral("line %1: not a JSON object").arg(lineNo);
+            continue;
+        }
+        const QJsonObject o = doc.object();
+        if (o.size() != 2 || !o.value(QLatin1String("ar")).isString() ||
+            !o.value(QLatin1String("en")).isString()) {
+            t.problems << QStringLiteral("line %1: needs exactly the texts \"ar\" and \"en\"").arg(lineNo);
+            continue;
+        }
+        t.rows.append({lineNo, o.value(QLatin1String("ar")).toString(),
+                       o.value(QLatin1String("en")).toString()});
+    }
+    return t;
+}
+
+const Table& table() {
+    static const Table t = readTable();
+    return t;
+}
+
+QStringList sortedPlaceholders(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("\\{\\d+\\}"));
+    QStringList found;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
+
+bool hasArabicScript(const QString& text) {
+    for (const QChar c : text) {
+        if (c.script() == QChar::Script_Arabic)
+            return true;
+    }
+    return false;
+}
+
+bool startsBlank(const QString& s) { return !s.isEmpty() && s.front().isSpace(); }
+bool endsBlank(const QString& s) { return !s.isEmpty() && s.back().isSpace(); }
+
+// One message per offending row, shown in full so the row can be found and fixed.
+std::string describe(const QStringList& faults) {
+    return faults.join(QLatin1Char('\n')).toStdString();
+}
+
+QString rowRef(const Row& r) { return QStringLiteral("line %1 \"%2\"").arg(r.line).arg(r.ar); }
+
+TEST(TextTableEnglishTest, FileReadsAsOneRowPerDistinctKey) {
+    const Table& t = table();
+    ASSERT_TRUE(t.problems.isEmpty()) << describe(t.problems);
+    EXPECT_EQ(t.rows.size(), kRowCount);
+
+    QSet<QString> keys;
+    QStringList faults;
+    for (const Row& r : t.rows) {
+        if (r.ar.isEmpty())
+            faults << rowRef(r) + QStringLiteral(": empty key");
+        else if (keys.contains(r.ar))
+            faults << rowRef(r) + QStringLiteral(": key repeated");
+        keys.insert(r.ar);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << describe(faults);
+    EXPECT_EQ(keys.size(), kRowCount);
+}
+
+TEST(TextTableEnglishTest, EveryRowHasEnglish) {
+    QStringList faults;
+    for (const Row& r : table().rows) {
+        if (r.en.trimmed().isEmpty())
+            faults << rowRef(r);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << "rows without English:\n" << describe(faults);
+}
+
+TEST(TextTableEnglishTest, EnglishCarriesExactlyTheKeysPlaceholders) {
+    QStringList faults;
+    for (const Row& r : table().rows) {
+        const QStringList want = sortedPlaceholders(r.ar);
+        const QStringList got = sortedPlaceholders(r.en);
+        if (want != got) {
+            faults << rowRef(r) + QStringLiteral(": key has [%1], English \"%2\" has [%3]")
+                                      .arg(want.join(QLatin1Char(' ')), r.en, got.join(QLatin1Char(' ')));
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << describe(faults);
+}
+
+TEST(TextTableEnglishTest, EnglishHoldsNoArabicUnlessAllowed) {
+    QStringList faults;
+    for (const Row& r : table().rows) {
+        if (hasArabicScript(r.en) && !arabicAllowed().contains(r.ar))
+            faults << rowRef(r) + QStringLiteral(": \"%1\"").arg(r.en);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << describe(faults);
+
+    // An allowed row that no longer exists or no longer needs it is stale.
+    QSet<QString> keys;
+    for (const Row& r : table().rows) {
+        if (hasArabicScript(r.en))
+            keys.insert(r.ar);
+    }
+    for (const QString& k : arabicAllowed())
+        EXPECT_TRUE(keys.contains(k)) << "allow-list entry not needed: " << k.toStdString();
+}
+
+// Texts that are glued to others (a leading or trailing blank) or laid out over
+// several lines must keep that shape in English, or the joined text breaks.
+TEST(TextTableEnglishTest, EnglishKeepsEdgeBlanksAndLineBreaks) {
+    QStringList faults;
+    for (const Row& r : table().rows) {
+        if (startsBlank(r.ar) != startsBlank(r.en) || endsBlank(r.ar) != endsBlank(r.en))
+            faults << rowRef(r) + QStringLiteral(": edge blanks differ in \"%1\"").arg(r.en);
+        if (r.ar.count(QLatin1Char('\n')) != r.en.count(QLatin1Char('\n')))
+            faults << rowRef(r) + QStringLiteral(": line breaks differ in \"%1\"").arg(r.en);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << describe(faults);
+}
+
+}  // namespace
