@@ -1,0 +1,19 @@
+#pragma once
+// Quantities: int64 thousandths of a unit (1000 = one piece or one kilogram; 1 = one gram).
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <optional>
+
+namespace core {
+
+// "3", "1.25", "0.005"; weighted goods always show three decimals ("1.250", "3.000").
+// No thousands grouping.
+QString fmtQty(qint64 qty, bool weighted = false);
+
+// Typed quantity: "," and the Arabic decimal separator are decimal points here, Arabic-Indic
+// digits count as digits, no sign. Decimals past the third are dropped. Nothing (never an
+// exception) for anything else or a number that does not fit in 64 bits.
+std::optional<qint64> parseQty(QStringView text);
+
+}  // namespace core
