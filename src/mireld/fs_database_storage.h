@@ -60,13 +60,17 @@ public:
     // answers its path: "<name>.damaged-<yyyyMMdd-HHmmss>" (a number is added when taken).
     QString writeDamagedCopy(QByteArrayView bytes);
 
-    // Compaction: begin() starts an empty "~" file (removing a stale one), write() adds
-    // lines, commit() forces it to the device and renames it over the database file in one
-    // step, then forces the folder. abort() drops the "~" file's handle after a failure.
+    // Compaction: begin starts an empty "~" file (removing a stale one), write adds lines,
+    // commit forces it to the device and renames it over the database file in one step (the
+    // caller then forces the folder with syncFolder). abort drops the "~" file's handle after
+    // a failure and leaves the file for the next compaction to remove.
     void beginReplace();
     void writeReplace(QByteArrayView lines);
     void commitReplace();
     void abortReplace();
+    // Forces the folder's entries to the device; until it succeeds after a replace, every
+    // append retries it first.
+    void syncFolder();
 
     // Closes the append handle (the database is closing).
     void close();
@@ -84,6 +88,8 @@ private:
     // Set when a failed append could not be cut back: the next append retries the cut first.
     bool _needsCut = false;
     bool _needsLineEnd = false;
+    bool _needsDirSync = false;
+    qint64 _replaceLength = 0;
 };
 
 }  // namespace mireld

@@ -1,0 +1,246 @@
+#include "mireld/fs_database_storage.h"
+
+#include "mireld/errors.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+#include <QFileInfo>
+#include <simdjson.h>
+
+namespace mireld {
+namespace {
+
+[[noreturn]] void rethrowIo(const platform::IoError& e) {
+    throw DatabaseException(DatabaseException::kErrIo, e.message());
+}
+
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+bool isUtf8(QByteArrayView bytes) { return simdjson::validate_utf8(bytes.data(), size_t(bytes.size())); }
+
+}  // namespace
+
+FsDatabaseStorage::FsDatabaseStorage(platform::FileSystem& fs, QString path, bool isTmp)
+    : _fs(fs), _path(std::move(path)), _isTmp(isTmp) {}
+
+FsDatabaseStorage::~FsDatabaseStorage() = default;
+
+QString FsDatabaseStorage::tmpPath() const {
+    const QFileInfo info(_path);
+    return info.absolutePath() + QStringLiteral("/~") + info.fileName();
+}
+
+bool FsDatabaseStorage::find() const { return _fs.isFile(_path); }
+
+void FsDatabaseStorage::findOrCreate() {
+    if (find())
+        return;
+    if (!_isTmp && tmpRecover())
+        return;
+    try {
+        _fs.makeDirs(folderOf(_path));
+        _fs.openAppend(_path)->close();
+        _fs.syncDir(folderOf(_path));
+    } catch (const platform::IoError& e) {
+        if (!find())
+            rethrowIo(e);
+    }
+}
+
+bool FsDatabaseStorage::tmpRecover() {
+    const QString tmp = tmpPath();
+    if (!_fs.isFile(tmp))
+        return false;
+    try {
+        // Renaming over the database file replaces it in one step; nothing to delete first.
+        _fs.replace(tmp, _path);
+        _fs.syncDir(folderOf(_path));
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+    return true;
+}
+
+void FsDatabaseStorage::remove() {
+    close();
+    try {
+        _fs.removeAll(_path);
+    } catch (const platform::IoError&) {
+        // Whatever could not be removed shows up when the file is created again.
+    }
+}
+
+QByteArray FsDatabaseStorage::readAll() {
+    QByteArray bytes;
+    try {
+        bytes = _fs.readAll(_path);
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+    // The JSON parser reads a little past a line's end; the bytes there need only be readable.
+    bytes.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    _needsLineEnd = !bytes.isEmpty() && bytes.back() != '\n' && bytes.back() != '\r';
+    return bytes;
+}
+
+void FsDatabaseStorage::readLines(QByteArrayView bytes, const LineConsumer& consumer) {
+    if (!isUtf8(bytes))
+        throw FormatError(QStringLiteral("Invalid UTF-8 in database file"));
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* e = p;
+        while (e < end && *e != '\n' && *e != '\r')
+            ++e;
+        if (!consumer(QByteArrayView(p, e - p)))
+            return;
+        if (e < end && *e == '\r' && e + 1 < end && e[1] == '\n')
+            ++e;
+        p = e + 1;
+    }
+}
+
+void FsDatabaseStorage::readSafeLines(QByteArrayView bytes, const LineConsumer& consumer, qint64* droppedLines) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* e = p;
+        while (e < end && *e != '\n' && *e != '\r')
+            ++e;
+        const QByteArrayView line(p, e - p);
+        p = e + 1;
+        if (line.isEmpty())
+            continue;
+        if (!isUtf8(line)) {
+            if (droppedLines)
+                ++*droppedLines;
+            continue;
+        }
+        if (!consumer(line))
+            return;
+    }
+}
+
+platform::AppendFile& FsDatabaseStorage::appendFile() {
+    if (!_append) {
+        _append = _fs.openAppend(_path);
+        if (_goodLength < 0)
+            _goodLength = _append->size();
+    }
+    return *_append;
+}
+
+void FsDatabaseStorage::appendLines(QByteArrayView lines) {
+    if (lines.isEmpty())
+        return;
+    try {
+        // A compaction whose folder entry is not yet on the device would lose this append
+        // with the new file at a power cut: no commit counts as written before it is.
+        if (_needsDirSync)
+            syncFolder();
+        platform::AppendFile& file = appendFile();
+        if (_needsCut) {
+            file.truncate(_goodLength);
+            _needsCut = false;
+        }
+        if (_needsLineEnd)
+            file.append("\n");
+        file.append(lines);
+        file.sync();
+        _goodLength += lines.size() + (_needsLineEnd ? 1 : 0);
+        _needsLineEnd = false;
+    } catch (const platform::IoError& e) {
+        // Cut the file back to its last whole line, so that a torn write can never glue itself
+        // to the next commit's first line. If even that fails, the next append retries it.
+        if (_goodLength >= 0) {
+            try {
+                appendFile().truncate(_goodLength);
+                _needsCut = false;
+            } catch (const platform::IoError&) {
+                _needsCut = true;
+                _append.reset();
+            }
+        }
+        rethrowIo(e);
+    }
+}
+
+QString FsDatabaseStorage::writeDamagedCopy(QByteArrayView bytes) {
+    const QString stamp = platform::Clock::instance().localNow().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = _path + QStringLiteral(".damaged-") + stamp;
+    QString copy = base;
+    for (int n = 2; _fs.exists(copy); ++n)
+        copy = base + u'-' + QString::number(n);
+    try {
+        auto file = _fs.openTruncate(copy);
+        file->append(bytes);
+        file->sync();
+        file->close();
+        _fs.syncDir(folderOf(copy));
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+    return copy;
+}
+
+void FsDatabaseStorage::beginReplace() {
+    const QString tmp = tmpPath();
+    _replace.reset();
+    try {
+        _fs.removeAll(tmp);
+    } catch (const platform::IoError&) {
+        // Creating it afresh below cuts what is left anyway.
+    }
+    try {
+        _fs.makeDirs(folderOf(tmp));
+        _replace = _fs.openTruncate(tmp);
+        _replaceLength = 0;
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+}
+
+void FsDatabaseStorage::writeReplace(QByteArrayView lines) {
+    try {
+        _replace->append(lines);
+        _replaceLength += lines.size();
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+}
+
+void FsDatabaseStorage::commitReplace() {
+    try {
+        _replace->sync();
+        _replace->close();
+        _replace.reset();
+        // The append handle points at the old file; it must not outlive the rename.
+        _append.reset();
+        _fs.replace(tmpPath(), _path);
+    } catch (const platform::IoError& e) {
+        _replace.reset();
+        rethrowIo(e);
+    }
+    _goodLength = _replaceLength;
+    _needsCut = false;
+    _needsLineEnd = false;
+    _needsDirSync = true;
+}
+
+void FsDatabaseStorage::syncFolder() {
+    try {
+        _fs.syncDir(folderOf(_path));
+        _needsDirSync = false;
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+}
+
+void FsDatabaseStorage::abortReplace() { _replace.reset(); }
+
+void FsDatabaseStorage::close() {
+    _append.reset();
+    _replace.reset();
+}
+
+}  // namespace mireld
