@@ -10,7 +10,8 @@ TEST(SystemFolders, ExecutableDirHoldsThisProgram)
 {
     const QString dir = platform::Folders::system().executableDir();
     ASSERT_FALSE(dir.isEmpty());
-    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/tovra_platform_tests")).isFile()) << dir.toStdString();
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    EXPECT_EQ(QFileInfo(dir).canonicalFilePath(), QFileInfo(self).absolutePath());
 }
 
 TEST(SystemFolders, PerUserFoldersAreAbsolute)

@@ -27,8 +27,9 @@ TEST_F(KeyFileSecretBoxTest, RoundTripsAndHidesThePlainText)
         SCOPED_TRACE(plain.left(20).toStdString());
         auto sealed = box->seal(plain);
         ASSERT_TRUE(sealed.has_value());
-        if (!plain.isEmpty())
+        if (!plain.isEmpty()) {
             EXPECT_FALSE(sealed->contains(plain));
+        }
         auto opened = box->open(*sealed);
         ASSERT_TRUE(opened.has_value());
         EXPECT_EQ(*opened, plain);
