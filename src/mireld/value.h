@@ -65,9 +65,53 @@ private:
     QByteArray _bytes;
 };
 
-class ValueMap;
 // An ordered list of values; implicitly shared, copy-on-write.
 using ValueList = QList<Value>;
+
+// A map from text to values that keeps insertion order; implicitly shared, copy-on-write.
+// Lookups are linear for small maps; records of this system hold a few dozen keys at most.
+class ValueMap {
+public:
+    struct Entry;  // { QString key; Value value; }, defined after Value
+
+    ValueMap();
+    ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
+    ValueMap(const ValueMap& other) noexcept;
+    ValueMap(ValueMap&& other) noexcept;
+    ValueMap& operator=(const ValueMap& other) noexcept;
+    ValueMap& operator=(ValueMap&& other) noexcept;
+    ~ValueMap();
+
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    bool contains(QStringView key) const { return find(key) != nullptr; }
+    const Value* find(QStringView key) const;  // nullptr when absent
+    Value value(QStringView key) const;        // null when absent
+    Value operator[](QStringView key) const;
+    QStringList keys() const;
+    const Entry& entryAt(qsizetype i) const;
+
+    // Replaces the value in place (keeping the key's position) or appends a new key.
+    void insert(const QString& key, const Value& value);
+    void remove(QStringView key);
+    // Room for n entries, so a map built member by member allocates once.
+    void reserve(qsizetype n);
+
+    // Iteration over entries in insertion order.
+    using const_iterator = const Entry*;
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    bool operator==(const ValueMap& other) const;  // same keys in the same order, equal values
+
+private:
+    // One allocation: a reference count, the size and capacity, then the entries in order.
+    struct Data;
+    Data* _d = nullptr;
+    void detach();
+    void grow(qsizetype capacity);
+    Entry* entries() const;
+};
 
 class Value {
 public:
@@ -90,7 +134,7 @@ public:
     template <typename T>
     Value(T*) = delete;  // no pointer silently becomes a bool
 
-    Type type() const;
+    Type type() const { return _type; }
     bool isNull() const { return type() == Type::Null; }
     bool isBool() const { return type() == Type::Bool; }
     bool isInt() const { return type() == Type::Int; }
@@ -126,48 +170,40 @@ public:
     // Diagnostic text form (not JSON).
     QString toString() const;
 
+    ~Value();
+    Value(const Value& other) noexcept;
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other) noexcept;
+    Value& operator=(Value&& other) noexcept;
+
 private:
-    // The representation is the engine's own business and may change; only the API above is fixed.
-    struct Repr;
-    std::shared_ptr<const Repr> _r;
+    // Sixteen bytes: a kind tag, 32 spare bits (text length, timestamp nanoseconds) and one
+    // payload word. Text keeps a reference on QString's own shared buffer, so handing it out
+    // as QString costs a reference count; lists and blobs live in reference-counted nodes.
+    struct ListNode;
+    struct BlobNode;
+    void release() noexcept;
+    void retain() const noexcept;
+
+    Type _type = Type::Null;
+    std::uint32_t _aux = 0;
+    union Payload {
+        bool b;
+        qint64 i;
+        double d;
+        QArrayData* text;
+        ListNode* list;
+        BlobNode* blob;
+        ValueMap map;
+        Payload() : i(0) {}
+        ~Payload() {}
+    } _u;
+    friend class ValueMap;
 };
 
-// A map from text to values that keeps insertion order; implicitly shared, copy-on-write.
-// Lookups are linear for small maps; records of this system hold a few dozen keys at most.
-class ValueMap {
-public:
-    struct Entry {
-        QString key;
-        Value value;
-    };
-
-    ValueMap();
-    ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
-
-    qsizetype size() const;
-    bool isEmpty() const { return size() == 0; }
-    bool contains(QStringView key) const { return find(key) != nullptr; }
-    const Value* find(QStringView key) const;  // nullptr when absent
-    Value value(QStringView key) const;        // null when absent
-    Value operator[](QStringView key) const { return value(key); }
-    QStringList keys() const;
-    const Entry& entryAt(qsizetype i) const;
-
-    // Replaces the value in place (keeping the key's position) or appends a new key.
-    void insert(const QString& key, const Value& value);
-    void remove(QStringView key);
-
-    // Iteration over entries in insertion order.
-    using const_iterator = const Entry*;
-    const_iterator begin() const;
-    const_iterator end() const;
-
-    bool operator==(const ValueMap& other) const;  // same keys in the same order, equal values
-
-private:
-    struct Data;
-    std::shared_ptr<Data> _d;
-    void detach();
+struct ValueMap::Entry {
+    QString key;
+    Value value;
 };
 
 // The total order of values that orders keys: negative, zero or positive.
