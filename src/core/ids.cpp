@@ -30,7 +30,7 @@ QString uuidV7(std::optional<qint64> ms) {
     out.reserve(36);
     for (int shift = 40; shift >= 0; shift -= 8) {
         appendHex2(out, quint8(t >> shift));
-        if (shift == 24)
+        if (shift == 16)
             out += QLatin1Char('-');
     }
     for (std::size_t i = 0; i < r.size(); ++i) {
