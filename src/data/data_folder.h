@@ -1,0 +1,25 @@
+#pragma once
+// Where the shop's data lives, and the names of the files in it.
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+class FileSystem;
+class Folders;
+}  // namespace platform
+
+namespace data {
+
+// The trimmed text of "tovra_data_path.txt" beside the executable when that file exists and
+// the text is not empty (the file is only read), else "Tovra" in the user's Documents folder.
+// An unreadable path file counts as none.
+QString resolveDataDir(const platform::Folders& folders, platform::FileSystem& fs);
+
+// Whether a name is a month ledger's file name: four digits, "-", two digits, ".db".
+bool isMonthFileName(QStringView name);
+
+// The month keys of the ledger files directly in ledgerDir (plain files only), ascending;
+// empty when the folder does not exist. Listing errors reach the caller.
+QStringList listMonthFiles(platform::FileSystem& fs, const QString& ledgerDir);
+
+}  // namespace data

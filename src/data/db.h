@@ -1,0 +1,115 @@
+#pragma once
+// The one way the business core reaches its data on disk: the data folder, the main database
+// (current state, open for the life of the process), one ledger database per month
+// (movements, opened on first use and kept), range reads across months, the journal, the
+// factory reset's wipe and the backups.
+#include "mireld/value.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace mireld {
+class DatabaseFactoryIo;
+class MireldDatabase;
+}  // namespace mireld
+namespace platform {
+class FileSystem;
+}
+
+namespace data {
+
+class Journal;
+
+// The data groups the factory reset may wipe.
+struct WipeSets {
+    bool catalog = false;  // products, categories, promotions, stock levels and batches
+    bool moves = false;    // every movement: ledgers, journal, shifts, counters, balances, outbox
+    bool people = false;   // customers, suppliers and their balances
+    bool users = false;    // every user but the owners
+};
+
+class Db {
+public:
+    // Opens the data folder of this computer (defaultDir()): makes its "ledger", "backups" and
+    // "journal" folders and opens "main.db". Failures reach the caller.
+    static std::unique_ptr<Db> open();
+    // The same over a given folder and database factory (tests, tools).
+    static std::unique_ptr<Db> openAt(const QString& dir, mireld::DatabaseFactoryIo& factory);
+    // The data folder: the path file beside the executable, else "Tovra" in Documents.
+    static QString defaultDir();
+
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    const QString& dir() const { return _dir; }
+    mireld::MireldDatabase& main() const { return *_main; }
+
+    // Record "app" of store settings, an empty map when absent; writing replaces it whole.
+    mireld::ValueMap readSettings() const;
+    void writeSettings(const mireld::ValueMap& map);
+
+    // Month keys of the ledger files that exist, ascending. Read from the folder on each call.
+    QStringList months() const;
+    // The entries of months() from the month of fromMs to the month of toMs (local time).
+    QStringList monthsBetween(qint64 fromMs, qint64 toMs) const;
+
+    // The month's ledger, opened (and made when missing) on first request, then cached. An open
+    // that fails is not remembered, so the next request tries again.
+    std::shared_ptr<mireld::MireldDatabase> ledgerFor(const QString& month);
+    std::shared_ptr<mireld::MireldDatabase> ledgerAt(const QDateTime& dateTime);
+    std::shared_ptr<mireld::MireldDatabase> ledgerAtMs(qint64 ms);
+    std::shared_ptr<mireld::MireldDatabase> currentLedger();
+
+    using RecordFilter = std::function<bool(const mireld::ValueMap&)>;
+    // The records of store whose integer "ts" lies within fromMs..toMs (both included; a
+    // missing or non-integer ts counts as 0) and that pass where, from the ledgers of the months
+    // in range that exist: month ascending, key order within a month. Creates no ledger file.
+    QList<mireld::ValueMap> queryRange(const QString& store, qint64 fromMs, qint64 toMs,
+                                       const RecordFilter& where = {});
+
+    // Appends the line {t, k: kind, d: map} to this month's journal file and flushes it.
+    // Never fails: a posting that calls it has already committed.
+    void journal(const QString& kind, const mireld::ValueMap& map) noexcept;
+
+    // Deletes the chosen data groups in one transaction of the main database (owners,
+    // settings, meta and applied marks always stay); with moves also closes the ledgers and
+    // empties the ledger and journal folders (best effort per entry).
+    void wipe(const WipeSets& sets);
+
+    // Closes every cached ledger (errors ignored), then the main database (errors reach the caller).
+    void close();
+
+    // Copies main.db, the two newest ledgers (all when full) and this month's journal into a
+    // new folder "tovra_<day>_<hhmm>" of targetDir, or of <dir>/backups (then pruned to the 30
+    // newest). A second backup in the same minute gets its own folder with a suffix. Every
+    // copy is forced to the device. Answers the folder, or nothing when any step failed.
+    std::optional<QString> backupNow(bool full = false, const QString& targetDir = {});
+    // At start-up: a default backup when the last daily one was not today; remembered in the
+    // main database only when it succeeded.
+    void dailyBackupIfNeeded();
+
+    static constexpr int kKeptBackups = 30;
+
+private:
+    Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<mireld::MireldDatabase> main);
+    QString path(const QString& relative) const;
+    void closeLedgers() noexcept;
+    void pruneBackups(const QString& folder) noexcept;
+    QString claimBackupFolder(const QString& parent, const QString& name);
+
+    QString _dir;
+    mireld::DatabaseFactoryIo& _factory;
+    platform::FileSystem& _fs;
+    std::shared_ptr<mireld::MireldDatabase> _main;
+    QHash<QString, std::shared_ptr<mireld::MireldDatabase>> _ledgers;
+    std::unique_ptr<Journal> _journal;
+};
+
+}  // namespace data
