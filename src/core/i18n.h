@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <Qt>
 #include <concepts>
 #include <functional>
 #include <initializer_list>
@@ -47,10 +46,13 @@ public:
     Arg(QString&& s) : _text(std::move(s)) {}
     Arg(QStringView s) : _text(s.toString()) {}
     Arg(const char* utf8) : _text(QString::fromUtf8(utf8)) {}
+    Arg(const char16_t* utf16) : _text(QString::fromUtf16(utf16)) {}
     Arg(bool b) : _text(b ? QStringLiteral("true") : QStringLiteral("false")) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>)
+        requires(!std::same_as<T, bool>)
     Arg(T n) : _text(QString::number(n)) {}
+    Arg(char) = delete;  // a character is not a number; pass a text
+    Arg(char16_t) = delete;
     Arg(double d);
     Arg(float d) : Arg(double(d)) {}
     template <typename T>

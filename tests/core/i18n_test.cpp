@@ -86,7 +86,7 @@ TEST_F(I18nTest, TrfFillsPlaceholdersInOrder) {
          u"-42 9223372036854775807 0"_s},
         {u"{0} {1}"_s, {true, false}, u"true false"_s},
         {u"{0} {1} {2} {3}"_s, {1.5, 2.0, 0.1, -3.25}, u"1.5 2.0 0.1 -3.25"_s},
-        {u"{0}"_s, {"utf-8 text"}, u"utf-8 text"_s},
+        {u"{0}{1}"_s, {"utf-8 ", u"utf-16"}, u"utf-8 utf-16"_s},
         {u"{10}{1}"_s, {u"a"_s, u"b"_s}, u"{10}b"_s},
         {u"no placeholders"_s, {}, u"no placeholders"_s},
     };
