@@ -4,9 +4,13 @@
 
 namespace core {
 
-QString two(qint64 n) { return QString::number(n).rightJustified(2, u'0'); }
+QString two(qint64 n) {
+    return QString::number(n).rightJustified(2, u'0');
+}
 
-QDateTime localDateTime(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
+QDateTime localDateTime(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
 
 QString dayKey(const QDateTime& local) {
     const QDate d = local.date();
@@ -18,8 +22,12 @@ QString monthKey(const QDateTime& local) {
     return QString::number(d.year()) + u'-' + two(d.month());
 }
 
-QString dayKey(qint64 ms) { return dayKey(localDateTime(ms)); }
-QString monthKey(qint64 ms) { return monthKey(localDateTime(ms)); }
+QString dayKey(qint64 ms) {
+    return dayKey(localDateTime(ms));
+}
+QString monthKey(qint64 ms) {
+    return monthKey(localDateTime(ms));
+}
 
 QString fmtDate(const QDateTime& local) {
     const QDate d = local.date();
@@ -35,8 +43,12 @@ QString fmtTime(const QDateTime& local) {
     return two(shown) + u':' + two(t.minute()) + u' ' + mark;
 }
 
-QString fmtDateTime(const QDateTime& local) { return fmtDate(local) + QStringLiteral("  ") + fmtTime(local); }
+QString fmtDateTime(const QDateTime& local) {
+    return fmtDate(local) + QStringLiteral("  ") + fmtTime(local);
+}
 
-QString fmtDateTimeMs(qint64 ms) { return fmtDateTime(localDateTime(ms)); }
+QString fmtDateTimeMs(qint64 ms) {
+    return fmtDateTime(localDateTime(ms));
+}
 
 }  // namespace core

@@ -8,7 +8,9 @@
 namespace core {
 
 // |v| without overflow, also for the most negative value.
-inline quint64 magnitude(qint64 v) { return v < 0 ? 0 - quint64(v) : quint64(v); }
+inline quint64 magnitude(qint64 v) {
+    return v < 0 ? 0 - quint64(v) : quint64(v);
+}
 
 // value in decimal, left-padded with "0" to width characters.
 QString zeroPadded(quint64 value, int width);

@@ -21,7 +21,9 @@ qint64 roundToStep(qint64 amount, qint64 step) {
     return step * roundHalfUp(amount, step);
 }
 
-qint64 lineGross(qint64 unitPrice, qint64 qty) { return roundHalfUp(unitPrice * qty, 1000); }
+qint64 lineGross(qint64 unitPrice, qint64 qty) {
+    return roundHalfUp(unitPrice * qty, 1000);
+}
 
 QList<qint64> allocate(qint64 total, const QList<qint64>& weights) {
     const qsizetype n = weights.size();

@@ -8,7 +8,9 @@ namespace {
 std::atomic<Clock*> g_installed{nullptr};
 }  // namespace
 
-qint64 SystemClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 SystemClock::nowMs() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 Clock& Clock::instance() {
     static SystemClock system;
@@ -16,6 +18,8 @@ Clock& Clock::instance() {
     return installed ? *installed : system;
 }
 
-Clock* Clock::setInstance(Clock* clock) { return g_installed.exchange(clock, std::memory_order_acq_rel); }
+Clock* Clock::setInstance(Clock* clock) {
+    return g_installed.exchange(clock, std::memory_order_acq_rel);
+}
 
 }  // namespace platform

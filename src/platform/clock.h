@@ -8,7 +8,7 @@
 namespace platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
 
     // Milliseconds since the Unix epoch.
@@ -25,31 +25,31 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     qint64 nowMs() const override;
 };
 
 // A clock that stands still until told otherwise.
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(qint64 ms = 0) : _ms(ms) {}
     qint64 nowMs() const override { return _ms; }
     void set(qint64 ms) { _ms = ms; }
     void advance(qint64 deltaMs) { _ms += deltaMs; }
 
-private:
+  private:
     qint64 _ms;
 };
 
 // Installs a clock for the life of a scope and puts the previous one back afterwards.
 class ScopedClock {
-public:
+  public:
     explicit ScopedClock(Clock& clock) : _previous(Clock::setInstance(&clock)) {}
     ~ScopedClock() { Clock::setInstance(_previous); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;
 
-private:
+  private:
     Clock* _previous;
 };
 

@@ -43,9 +43,9 @@ TEST(DatesTest, TimeOfDayWithMarks) {
         const char* clock;
         bool pm;
     } const cases[] = {
-        {14, 5, 0, "02:05", true},  {0, 30, 0, "12:30", false}, {12, 0, 0, "12:00", true},
+        {14, 5, 0, "02:05", true},    {0, 30, 0, "12:30", false}, {12, 0, 0, "12:00", true},
         {11, 59, 59, "11:59", false}, {23, 59, 0, "11:59", true}, {9, 7, 45, "09:07", false},
-        {0, 0, 0, "12:00", false},  {13, 0, 0, "01:00", true},
+        {0, 0, 0, "12:00", false},    {13, 0, 0, "01:00", true},
     };
     for (const Case& c : cases) {
         const QString expected = QLatin1String(c.clock) + u' ' + (c.pm ? kPm : kAm);

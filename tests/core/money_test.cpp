@@ -33,7 +33,8 @@ TEST(MoneyTest, FormatsMoney) {
         {kMin, false, "-92,233,720,368,547,758.08"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fmtMoney(c.amount, c.showSign), QLatin1String(c.text)) << c.amount << " sign " << c.showSign;
+        EXPECT_EQ(fmtMoney(c.amount, c.showSign), QLatin1String(c.text))
+            << c.amount << " sign " << c.showSign;
 }
 
 TEST(MoneyTest, FormatsShortMoney) {
@@ -52,8 +53,8 @@ TEST(MoneyTest, FormatsRates) {
         qint64 rate;
         const char* text;
     } const cases[] = {
-        {1500, "15%"},    {0, "0%"},       {250, "2.50%"},   {1, "0.01%"},    {-250, "-2.50%"},
-        {10000, "100%"},  {1550, "15.50%"}, {-50, "-0.50%"}, {-1500, "-15%"},
+        {1500, "15%"},   {0, "0%"},        {250, "2.50%"},  {1, "0.01%"},    {-250, "-2.50%"},
+        {10000, "100%"}, {1550, "15.50%"}, {-50, "-0.50%"}, {-1500, "-15%"},
     };
     for (const Case& c : cases) EXPECT_EQ(fmtBps(c.rate), QLatin1String(c.text)) << c.rate;
 }
@@ -64,9 +65,18 @@ TEST(MoneyTest, FormatsQuantities) {
         bool weighted;
         const char* text;
     } const cases[] = {
-        {1250, true, "1.250"}, {3000, true, "3.000"}, {3000, false, "3"},     {1250, false, "1.25"},
-        {100, false, "0.1"},   {5, false, "0.005"},   {0, false, "0"},        {0, true, "0.000"},
-        {-5000, false, "-5"},  {1010, false, "1.01"}, {-1250, true, "-1.250"}, {1234567, false, "1234.567"},
+        {1250, true, "1.250"},
+        {3000, true, "3.000"},
+        {3000, false, "3"},
+        {1250, false, "1.25"},
+        {100, false, "0.1"},
+        {5, false, "0.005"},
+        {0, false, "0"},
+        {0, true, "0.000"},
+        {-5000, false, "-5"},
+        {1010, false, "1.01"},
+        {-1250, true, "-1.250"},
+        {1234567, false, "1234.567"},
         {kMin, false, "-9223372036854775.808"},
     };
     for (const Case& c : cases)
@@ -113,7 +123,8 @@ TEST(MoneyTest, ParsesMoney) {
         {u"-99999999999999999999999999.5", std::nullopt},
         {u"00000000000000000000000000012.5", 1250},  // long only because of leading zeros
     };
-    for (const ParseCase& c : cases) EXPECT_EQ(parseMoney(QStringView(c.text)), c.value) << QString::fromUtf16(c.text).toStdString();
+    for (const ParseCase& c : cases)
+        EXPECT_EQ(parseMoney(QStringView(c.text)), c.value) << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(MoneyTest, ParsesQuantities) {
@@ -137,12 +148,15 @@ TEST(MoneyTest, ParsesQuantities) {
         {u"9223372036854776", std::nullopt},
         {u"99999999999999999999999", std::nullopt},
     };
-    for (const ParseCase& c : cases) EXPECT_EQ(parseQty(QStringView(c.text)), c.value) << QString::fromUtf16(c.text).toStdString();
+    for (const ParseCase& c : cases)
+        EXPECT_EQ(parseQty(QStringView(c.text)), c.value) << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(MoneyTest, WesternDigits) {
-    EXPECT_EQ(toWesternDigits(u"\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669"), u"0123456789");
-    EXPECT_EQ(toWesternDigits(u"\u06F0\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7\u06F8\u06F9"), u"0123456789");
+    EXPECT_EQ(toWesternDigits(u"\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669"),
+              u"0123456789");
+    EXPECT_EQ(toWesternDigits(u"\u06F0\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7\u06F8\u06F9"),
+              u"0123456789");
     // Separators, letters and characters outside the BMP are kept as they are.
     const QString mixed = QString::fromUtf16(u"x\u0661\u066B\u066C,\U0001F600\u0662");
     EXPECT_EQ(toWesternDigits(mixed), QString::fromUtf16(u"x1\u066B\u066C,\U0001F6002"));
@@ -153,10 +167,11 @@ TEST(RoundingTest, RoundsHalfAwayFromZero) {
     struct Case {
         qint64 a, b, expected;
     } const cases[] = {
-        {5, 10, 1},    {-5, 10, -1},  {14, 10, 1},  {-15, 10, -2}, {-25, 10, -3}, {25, 10, 3},
-        {-24, 10, -2}, {24, 10, 2},   {0, 10, 0},   {4, 10, 0},    {-4, 10, 0},   {7, 1, 7},
-        {1, 2, 1},     {-1, 2, -1},   {1, 3, 0},    {2, 3, 1},     {-2, 3, -1},
-        {kMax, kMax, 1}, {kMax - 1, kMax, 1}, {kMax / 2, kMax, 0}, {kMin, kMax, -1}, {kMin, 1, kMin},
+        {5, 10, 1},       {-5, 10, -1},    {14, 10, 1},     {-15, 10, -2},       {-25, 10, -3},
+        {25, 10, 3},      {-24, 10, -2},   {24, 10, 2},     {0, 10, 0},          {4, 10, 0},
+        {-4, 10, 0},      {7, 1, 7},       {1, 2, 1},       {-1, 2, -1},         {1, 3, 0},
+        {2, 3, 1},        {-2, 3, -1},     {kMax, kMax, 1}, {kMax - 1, kMax, 1}, {kMax / 2, kMax, 0},
+        {kMin, kMax, -1}, {kMin, 1, kMin},
     };
     for (const Case& c : cases) EXPECT_EQ(roundHalfUp(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }

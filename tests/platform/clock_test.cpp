@@ -50,8 +50,7 @@ TEST(ClockTest, LocalNowFollowsTheTimeZoneAcrossSummerTime) {
         const char* utc;
         const char* local;
     } const cases[] = {
-        {"2026-01-15T12:00:00Z", "2026-01-15 14:00"},
-        {"2026-07-01T12:00:00Z", "2026-07-01 15:00"},
+        {"2026-01-15T12:00:00Z", "2026-01-15 14:00"}, {"2026-07-01T12:00:00Z", "2026-07-01 15:00"},
         {"2026-04-23T21:59:00Z", "2026-04-23 23:59"},  // last minute of winter time
         {"2026-04-23T22:00:00Z", "2026-04-24 01:00"},  // midnight skipped
         {"2026-10-29T20:59:00Z", "2026-10-29 23:59"},  // summer time, first pass
@@ -60,7 +59,8 @@ TEST(ClockTest, LocalNowFollowsTheTimeZoneAcrossSummerTime) {
     for (const Case& c : cases) {
         FixedClock clock(QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODate).toMSecsSinceEpoch());
         ScopedClock scope(clock);
-        EXPECT_EQ(Clock::instance().localNow().toString(QStringLiteral("yyyy-MM-dd HH:mm")), QLatin1String(c.local))
+        EXPECT_EQ(Clock::instance().localNow().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                  QLatin1String(c.local))
             << c.utc;
     }
 }
