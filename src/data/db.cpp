@@ -1,0 +1,194 @@
+#include "data/db.h"
+
+#include "core/dates.h"
+#include "data/data_folder.h"
+#include "data/db_helpers.h"
+#include "data/journal.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/folders.h"
+
+#include <QDebug>
+#include <QDir>
+
+namespace data {
+
+using mireld::MireldDatabase;
+using mireld::Value;
+using mireld::ValueMap;
+
+std::unique_ptr<Db> Db::open()
+{
+    return openAt(defaultDir(), mireld::databaseFactoryIo());
+}
+
+std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& factory)
+{
+    platform::FileSystem& fs = factory.fileSystem();
+    const QDir root(dir);
+    for (const char* sub : {"ledger", "backups", "journal"})
+        fs.makeDirs(root.filePath(QString::fromLatin1(sub)));
+    auto main = factory.openDatabase(root.filePath(QStringLiteral("main.db")));
+    return std::unique_ptr<Db>(new Db(dir, factory, std::move(main)));
+}
+
+QString Db::defaultDir()
+{
+    return resolveDataDir(platform::Folders::system(), platform::FileSystem::standard());
+}
+
+Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDatabase> main)
+    : _dir(std::move(dir)),
+      _factory(factory),
+      _fs(factory.fileSystem()),
+      _main(std::move(main)),
+      _journal(std::make_unique<Journal>(path(QStringLiteral("journal")), _fs))
+{
+}
+
+Db::~Db() = default;
+
+QString Db::path(const QString& relative) const
+{
+    return QDir(_dir).filePath(relative);
+}
+
+ValueMap Db::readSettings() const
+{
+    return dbGet(*_main, QStringLiteral("settings"), QStringLiteral("app")).value_or(ValueMap());
+}
+
+void Db::writeSettings(const ValueMap& map)
+{
+    dbPut(*_main, QStringLiteral("settings"), QStringLiteral("app"), map);
+}
+
+QStringList Db::months() const
+{
+    return listMonthFiles(_fs, path(QStringLiteral("ledger")));
+}
+
+QStringList Db::monthsBetween(qint64 fromMs, qint64 toMs) const
+{
+    const QString from = core::monthKey(fromMs);
+    const QString to = core::monthKey(toMs);
+    QStringList out;
+    for (const QString& m : months())
+        if (m >= from && m <= to)
+            out.append(m);
+    return out;
+}
+
+std::shared_ptr<MireldDatabase> Db::ledgerFor(const QString& month)
+{
+    if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed())
+        return *it;
+    // Cached only once open: a failure (a file briefly held by another program) is retried on
+    // the next request instead of blocking the month's postings until restart.
+    auto ledger = _factory.openDatabase(path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
+    _ledgers.insert(month, ledger);
+    return ledger;
+}
+
+std::shared_ptr<MireldDatabase> Db::ledgerAt(const QDateTime& dateTime)
+{
+    return ledgerFor(core::monthKey(dateTime.toLocalTime()));
+}
+
+std::shared_ptr<MireldDatabase> Db::ledgerAtMs(qint64 ms)
+{
+    return ledgerFor(core::monthKey(ms));
+}
+
+std::shared_ptr<MireldDatabase> Db::currentLedger()
+{
+    return ledgerAtMs(platform::Clock::instance().nowMs());
+}
+
+QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where)
+{
+    QList<ValueMap> out;
+    for (const QString& month : monthsBetween(fromMs, toMs)) {
+        const auto ledger = ledgerFor(month);
+        for (ValueMap& record : dbAll(*ledger, store)) {
+            const Value ts = record.value(u"ts");
+            const qint64 t = ts.isInt() ? ts.asInt() : 0;
+            if (t < fromMs || t > toMs)
+                continue;
+            if (where && !where(record))
+                continue;
+            out.append(std::move(record));
+        }
+    }
+    return out;
+}
+
+void Db::journal(const QString& kind, const ValueMap& map) noexcept
+{
+    _journal->append(kind, map, platform::Clock::instance().nowMs());
+}
+
+void Db::wipe(const WipeSets& sets)
+{
+    QStringList stores;
+    auto add = [&stores](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (const QString name = QString::fromLatin1(n); !stores.contains(name))
+                stores.append(name);
+    };
+    if (sets.moves)
+        add({"invoice_index", "shifts", "seq", "outbox", "levels", "batches", "cust_bal", "sup_bal"});
+    if (sets.catalog)
+        add({"products", "categories", "promos", "levels", "batches"});
+    if (sets.people)
+        add({"customers", "suppliers", "cust_bal", "sup_bal"});
+
+    _main->transaction([&](mireld::MireldTransaction& txn) {
+        for (const QString& name : stores)
+            dbClear(txn, name);
+        if (sets.users)
+            dbClear(txn, QStringLiteral("users"), [](const ValueMap& user) {
+                return user.value(u"role") != Value(QStringLiteral("owner"));  // no role: deleted too
+            });
+    });
+
+    if (!sets.moves)
+        return;
+    closeLedgers();
+    for (const char* sub : {"ledger", "journal"}) {
+        const QString folder = path(QString::fromLatin1(sub));
+        if (!_fs.isDir(folder))
+            continue;
+        for (const QString& name : _fs.list(folder)) {
+            const QString entry = folder + u'/' + name;
+            try {
+                _fs.removeAll(entry);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "wipe: cannot delete" << entry << "-" << e.what();
+            }
+        }
+    }
+}
+
+void Db::closeLedgers() noexcept
+{
+    for (const auto& ledger : std::as_const(_ledgers)) {
+        try {
+            ledger->close();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "closing ledger" << ledger->path() << "-" << e.what();
+        }
+    }
+    _ledgers.clear();
+}
+
+void Db::close()
+{
+    closeLedgers();
+    _main->close();
+}
+
+}  // namespace data
