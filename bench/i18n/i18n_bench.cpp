@@ -17,19 +17,9 @@ QByteArray builtInTableData() {
 // Every key of the table in turn, so lookups do not all hit one hot slot.
 const QStringList& keys() { return i18n::TextTable::instance().keys(); }
 
-void BM_TrArabic(benchmark::State& state) {
-    i18n::setAppLang(QStringLiteral("ar"));
-    const QStringList& k = keys();
-    qsizetype i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(i18n::tr(k[i]));
-        i = (i + 1) % k.size();
-    }
-}
-BENCHMARK(BM_TrArabic);
-
-void BM_TrEnglish(benchmark::State& state) {
-    i18n::setAppLang(QStringLiteral("en"));
+// Argument 0: Arabic (no lookup at all); 1: English (one hash lookup).
+void BM_TrEveryKey(benchmark::State& state) {
+    i18n::setAppLang(state.range(0) ? QStringLiteral("en") : QStringLiteral("ar"));
     const QStringList& k = keys();
     qsizetype i = 0;
     for (auto _ : state) {
@@ -38,7 +28,7 @@ void BM_TrEnglish(benchmark::State& state) {
     }
     i18n::setAppLang(QStringLiteral("ar"));
 }
-BENCHMARK(BM_TrEnglish);
+BENCHMARK(BM_TrEveryKey)->Arg(0)->Arg(1);
 
 void BM_TrEnglishMiss(benchmark::State& state) {
     i18n::setAppLang(QStringLiteral("en"));
