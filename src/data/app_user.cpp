@@ -6,13 +6,13 @@ namespace data {
 
 const QStringList& allPermKeys() {
     static const QStringList keys{
-        QStringLiteral("sell"),      QStringLiteral("discount"),    QStringLiteral("priceChange"),
-        QStringLiteral("voidLine"),  QStringLiteral("voidSale"),    QStringLiteral("refund"),
+        QStringLiteral("sell"),       QStringLiteral("discount"),   QStringLiteral("priceChange"),
+        QStringLiteral("voidLine"),   QStringLiteral("voidSale"),   QStringLiteral("refund"),
         QStringLiteral("openDrawer"), QStringLiteral("shiftClose"), QStringLiteral("viewReports"),
-        QStringLiteral("viewCost"),  QStringLiteral("products"),    QStringLiteral("stock"),
-        QStringLiteral("customers"), QStringLiteral("purchases"),   QStringLiteral("expenses"),
-        QStringLiteral("credit"),    QStringLiteral("settings"),    QStringLiteral("users"),
-        QStringLiteral("backup"),    QStringLiteral("promos"),      QStringLiteral("managerFace"),
+        QStringLiteral("viewCost"),   QStringLiteral("products"),   QStringLiteral("stock"),
+        QStringLiteral("customers"),  QStringLiteral("purchases"),  QStringLiteral("expenses"),
+        QStringLiteral("credit"),     QStringLiteral("settings"),   QStringLiteral("users"),
+        QStringLiteral("backup"),     QStringLiteral("promos"),     QStringLiteral("managerFace"),
     };
     return keys;
 }

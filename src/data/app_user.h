@@ -17,11 +17,11 @@ QStringList defaultPermsFor(const QString& role);
 // Make one with designated initializers: AppUser{.id = ..., .name = ..., .role = ...}. When
 // perms is not given it is the role's default list.
 struct AppUser {
-    QString id;
-    QString name;
+    QString id{};
+    QString name{};
     QString role = QStringLiteral("cashier");
-    QString pinHash;
-    QString pinSalt;
+    QString pinHash{};
+    QString pinSalt{};
     QStringList perms = defaultPermsFor(role);
     qint64 maxDiscountBps = 500;
     bool active = true;

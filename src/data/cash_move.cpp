@@ -4,14 +4,8 @@ namespace data {
 
 mireld::ValueMap CashMove::toMap() const {
     return {
-        {"id", id},
-        {"ts", ts},
-        {"shiftId", shiftId},
-        {"type", type},
-        {"amount", amount},
-        {"ref", ref},
-        {"note", note},
-        {"userName", userName},
+        {"id", id},         {"ts", ts},   {"shiftId", shiftId}, {"type", type},
+        {"amount", amount}, {"ref", ref}, {"note", note},       {"userName", userName},
     };
 }
 

@@ -8,14 +8,14 @@
 namespace data {
 
 struct CashMove {
-    QString id;
+    QString id{};
     qint64 ts = 0;
-    QString shiftId;
-    QString type;
+    QString shiftId{};
+    QString type{};
     qint64 amount = 0;
-    QString ref;
-    QString note;
-    QString userName;
+    QString ref{};
+    QString note{};
+    QString userName{};
 
     mireld::ValueMap toMap() const;
     bool operator==(const CashMove&) const = default;

@@ -7,8 +7,8 @@
 namespace data {
 
 struct Category {
-    QString id;
-    QString name;
+    QString id{};
+    QString name{};
     qint64 color = 0xFF0F766E;
     qint64 sort = 0;
 

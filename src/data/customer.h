@@ -9,13 +9,13 @@ namespace data {
 
 // Make one with designated initializers; id and name are always given, createdAt defaults to now.
 struct Customer {
-    QString id;
-    QString name;
-    QString phone;
-    QString address;
+    QString id{};
+    QString name{};
+    QString phone{};
+    QString address{};
     qint64 creditLimit = 0;
     bool active = true;
-    QString note;
+    QString note{};
     qint64 createdAt = platform::Clock::instance().nowMs();
 
     mireld::ValueMap toMap() const;

@@ -7,14 +7,8 @@ namespace data {
 
 mireld::ValueMap Expense::toMap() const {
     return {
-        {"id", id},
-        {"ts", ts},
-        {"category", category},
-        {"amount", amount},
-        {"note", note},
-        {"shiftId", shiftId},
-        {"fromDrawer", fromDrawer},
-        {"userName", userName},
+        {"id", id},     {"ts", ts},           {"category", category},     {"amount", amount},
+        {"note", note}, {"shiftId", shiftId}, {"fromDrawer", fromDrawer}, {"userName", userName},
     };
 }
 

@@ -7,14 +7,14 @@
 namespace data {
 
 struct Expense {
-    QString id;
+    QString id{};
     qint64 ts = 0;
-    QString category;  // a label of the constant expense categories, as shown when recorded
+    QString category{};  // a label of the constant expense categories, as shown when recorded
     qint64 amount = 0;
-    QString note;
-    QString shiftId;  // empty when recorded outside a shift
+    QString note{};
+    QString shiftId{};  // empty when recorded outside a shift
     bool fromDrawer = true;
-    QString userName;
+    QString userName{};
 
     mireld::ValueMap toMap() const;
     // Without a category it reads as the catch-all "other", in the language of the moment.

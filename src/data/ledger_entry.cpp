@@ -6,14 +6,8 @@ namespace data {
 
 mireld::ValueMap LedgerEntry::toMap() const {
     return {
-        {"id", id},
-        {"ts", ts},
-        {"partyId", partyId},
-        {"partyName", partyName},
-        {"kind", kind},
-        {"amount", amount},
-        {"ref", ref},
-        {"note", note},
+        {"id", id},     {"ts", ts},         {"partyId", partyId}, {"partyName", partyName},
+        {"kind", kind}, {"amount", amount}, {"ref", ref},         {"note", note},
     };
 }
 

@@ -8,14 +8,14 @@
 namespace data {
 
 struct LedgerEntry {
-    QString id;
+    QString id{};
     qint64 ts = 0;
-    QString partyId;
-    QString partyName;
-    QString kind;
+    QString partyId{};
+    QString partyName{};
+    QString kind{};
     qint64 amount = 0;
-    QString ref;
-    QString note;
+    QString ref{};
+    QString note{};
 
     mireld::ValueMap toMap() const;
     static LedgerEntry fromMap(const mireld::ValueMap& m);

@@ -5,7 +5,7 @@
 namespace data {
 
 class Pay {
-public:
+  public:
     // Method key to label, in the order the tills offer them; translated at every call so a
     // change of language shows at once.
     static core::LabelMap labels();

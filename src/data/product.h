@@ -11,12 +11,12 @@ namespace data {
 // Make one with designated initializers: Product{.id = ..., .name = ..., .price = ...}; id
 // and name are always given, the times default to now.
 struct Product {
-    QString id;
-    QString name;
-    QString barcode;
-    QStringList altBarcodes;
-    QString plu;
-    QString categoryId;
+    QString id{};
+    QString name{};
+    QString barcode{};
+    QStringList altBarcodes{};
+    QString plu{};
+    QString categoryId{};
     QString unit = QStringLiteral("piece");
     bool weighted = false;
     qint64 price = 0;
@@ -24,13 +24,13 @@ struct Product {
     qint64 taxRateBps = 0;
     qint64 minStock = 0;
     qint64 packSize = 0;
-    QString cartonBarcode;
+    QString cartonBarcode{};
     bool trackExpiry = false;
     qint64 shelfLifeDays = 0;
     bool active = true;
     bool trend = false;
-    QString supplierId;
-    QString note;
+    QString supplierId{};
+    QString note{};
     qint64 createdAt = platform::Clock::instance().nowMs();
     qint64 updatedAt = platform::Clock::instance().nowMs();
 

@@ -7,11 +7,11 @@
 namespace data {
 
 struct Promo {
-    QString id;
-    QString name;
+    QString id{};
+    QString name{};
     QString type = QStringLiteral("percent_off");
-    QString productId;
-    QString categoryId;
+    QString productId{};
+    QString categoryId{};
     qint64 value = 0;
     qint64 buyQty = 0;
     qint64 getQty = 0;

@@ -6,11 +6,7 @@ namespace data {
 
 mireld::ValueMap PurchaseLine::toMap() const {
     return {
-        {"productId", productId},
-        {"name", name},
-        {"qty", qty},
-        {"unitCost", unitCost},
-        {"expiry", expiry},
+        {"productId", productId}, {"name", name}, {"qty", qty}, {"unitCost", unitCost}, {"expiry", expiry},
     };
 }
 

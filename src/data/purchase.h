@@ -8,8 +8,8 @@
 namespace data {
 
 struct PurchaseLine {
-    QString productId;
-    QString name;
+    QString productId{};
+    QString name{};
     qint64 qty = 0;
     qint64 unitCost = 0;
     qint64 expiry = 0;  // ms; 0 = none
@@ -20,17 +20,17 @@ struct PurchaseLine {
 };
 
 struct Purchase {
-    QString id;
-    QString no;
+    QString id{};
+    QString no{};
     qint64 ts = 0;
-    QString supplierId;
-    QString supplierName;
-    QList<PurchaseLine> lines;
+    QString supplierId{};
+    QString supplierName{};
+    QList<PurchaseLine> lines{};
     qint64 total = 0;
     qint64 paid = 0;
     bool paidFromDrawer = false;
-    QString note;
-    QString userName;
+    QString note{};
+    QString userName{};
 
     mireld::ValueMap toMap() const;
     // Elements of lines that are not maps are skipped.

@@ -6,21 +6,10 @@ namespace data {
 
 mireld::ValueMap SaleLine::toMap() const {
     return {
-        {"productId", productId},
-        {"name", name},
-        {"barcode", barcode},
-        {"unit", unit},
-        {"weighted", weighted},
-        {"qty", qty},
-        {"unitPrice", unitPrice},
-        {"gross", gross},
-        {"discount", discount},
-        {"net", net},
-        {"taxRateBps", taxRateBps},
-        {"tax", tax},
-        {"unitCost", unitCost},
-        {"promoId", promoId},
-        {"promoName", promoName},
+        {"productId", productId}, {"name", name},       {"barcode", barcode},       {"unit", unit},
+        {"weighted", weighted},   {"qty", qty},         {"unitPrice", unitPrice},   {"gross", gross},
+        {"discount", discount},   {"net", net},         {"taxRateBps", taxRateBps}, {"tax", tax},
+        {"unitCost", unitCost},   {"promoId", promoId}, {"promoName", promoName},
     };
 }
 

@@ -9,9 +9,9 @@
 namespace data {
 
 struct SaleLine {
-    QString productId;
-    QString name;
-    QString barcode;
+    QString productId{};
+    QString name{};
+    QString barcode{};
     QString unit = QStringLiteral("piece");
     bool weighted = false;
     qint64 qty = 0;
@@ -22,8 +22,8 @@ struct SaleLine {
     qint64 taxRateBps = 0;
     qint64 tax = 0;
     qint64 unitCost = 0;
-    QString promoId;
-    QString promoName;
+    QString promoId{};
+    QString promoName{};
 
     mireld::ValueMap toMap() const;
     static SaleLine fromMap(const mireld::ValueMap& m);
@@ -31,9 +31,9 @@ struct SaleLine {
 };
 
 struct Payment {
-    QString method;  // a key of Pay::labels()
+    QString method{};  // a key of Pay::labels()
     qint64 amount = 0;
-    QString ref;
+    QString ref{};
 
     mireld::ValueMap toMap() const;
     static Payment fromMap(const mireld::ValueMap& m);
@@ -41,18 +41,18 @@ struct Payment {
 };
 
 struct Sale {
-    QString id;
-    QString no;
+    QString id{};
+    QString no{};
     QString kind = QStringLiteral("sale");
     qint64 ts = 0;
-    QString shiftId;
-    QString deviceId;
-    QString cashierId;
-    QString cashierName;
-    QString customerId;
-    QString customerName;
-    QList<SaleLine> lines;
-    QList<Payment> payments;
+    QString shiftId{};
+    QString deviceId{};
+    QString cashierId{};
+    QString cashierName{};
+    QString customerId{};
+    QString customerName{};
+    QList<SaleLine> lines{};
+    QList<Payment> payments{};
     qint64 subtotal = 0;
     qint64 invoiceDiscount = 0;
     qint64 tax = 0;
@@ -62,11 +62,11 @@ struct Sale {
     qint64 change = 0;
     qint64 cost = 0;
     qint64 pointsEarned = 0;
-    QString refSaleId;
-    QString refSaleNo;
+    QString refSaleId{};
+    QString refSaleNo{};
     QString status = QStringLiteral("done");
-    QString voidReason;
-    QString note;
+    QString voidReason{};
+    QString note{};
     bool printed = false;
 
     mireld::ValueMap toMap() const;

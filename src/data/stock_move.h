@@ -7,16 +7,16 @@
 namespace data {
 
 struct StockMove {
-    QString id;
+    QString id{};
     qint64 ts = 0;
-    QString productId;
-    QString productName;
-    QString type;
+    QString productId{};
+    QString productName{};
+    QString type{};
     qint64 qty = 0;
     qint64 unitCost = 0;
-    QString ref;
-    QString reason;
-    QString userName;
+    QString ref{};
+    QString reason{};
+    QString userName{};
 
     mireld::ValueMap toMap() const;
     static StockMove fromMap(const mireld::ValueMap& m);

@@ -6,12 +6,8 @@ namespace data {
 
 mireld::ValueMap Supplier::toMap() const {
     return {
-        {"id", id},
-        {"name", name},
-        {"phone", phone},
-        {"address", address},
-        {"active", active},
-        {"note", note},
+        {"id", id},           {"name", name},     {"phone", phone},
+        {"address", address}, {"active", active}, {"note", note},
     };
 }
 

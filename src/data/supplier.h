@@ -7,12 +7,12 @@
 namespace data {
 
 struct Supplier {
-    QString id;
-    QString name;
-    QString phone;
-    QString address;
+    QString id{};
+    QString name{};
+    QString phone{};
+    QString address{};
     bool active = true;
-    QString note;
+    QString note{};
 
     mireld::ValueMap toMap() const;
     static Supplier fromMap(const mireld::ValueMap& m);

@@ -1,0 +1,351 @@
+// Sales, stock and money movement records: map form, key order, lenient reading and round trips.
+#include <gtest/gtest.h>
+
+#include "core/i18n.h"
+#include "data/cash_move.h"
+#include "data/expense.h"
+#include "data/ledger_entry.h"
+#include "data/pay.h"
+#include "data/purchase.h"
+#include "data/sale.h"
+#include "data/shift.h"
+#include "data/stock_move.h"
+#include "record_round_trip.h"
+
+using mireld::Value;
+using mireld::ValueList;
+using mireld::ValueMap;
+using namespace Qt::Literals::StringLiterals;
+using data::CashMove;
+using data::Expense;
+using data::LedgerEntry;
+using data::Payment;
+using data::Purchase;
+using data::PurchaseLine;
+using data::Sale;
+using data::SaleLine;
+using data::Shift;
+using data::StockMove;
+
+namespace {
+
+using record_test::expectRoundTrip;
+using record_test::keyList;
+
+const QStringList kSaleKeys = keyList(
+    "id no kind ts shiftId deviceId cashierId cashierName customerId customerName lines payments subtotal "
+    "invoiceDiscount tax rounding total paid change cost pointsEarned refSaleId refSaleNo status voidReason "
+    "note printed");
+const QStringList kLineKeys = keyList(
+    "productId name barcode unit weighted qty unitPrice gross discount net taxRateBps tax unitCost promoId "
+    "promoName");
+const QStringList kPaymentKeys = keyList("method amount ref");
+const QStringList kShiftKeys = keyList(
+    "id deviceId cashierId cashierName openedAt openingCash closedAt countedCash expectedCash variance "
+    "closeNote closedBy");
+const QStringList kStockMoveKeys =
+    keyList("id ts productId productName type qty unitCost ref reason userName");
+const QStringList kPurchaseKeys =
+    keyList("id no ts supplierId supplierName lines total paid paidFromDrawer note userName");
+const QStringList kPurchaseLineKeys = keyList("productId name qty unitCost expiry");
+const QStringList kLedgerKeys = keyList("id ts partyId partyName kind amount ref note");
+const QStringList kExpenseKeys = keyList("id ts category amount note shiftId fromDrawer userName");
+const QStringList kCashMoveKeys = keyList("id ts shiftId type amount ref note userName");
+
+// Every field differs from its default and from the other fields of the record.
+SaleLine fullLine(qint64 n) {
+    return SaleLine{.productId = u"prod-"_s + QString::number(n),
+                    .name = u"فول مدمس"_s,
+                    .barcode = u"622100000"_s + QString::number(n),
+                    .unit = u"kg"_s,
+                    .weighted = true,
+                    .qty = 1250 * n,
+                    .unitPrice = 4000 + n,
+                    .gross = 5000 + n,
+                    .discount = 200 + n,
+                    .net = 4800 + n,
+                    .taxRateBps = 1400,
+                    .tax = 590 + n,
+                    .unitCost = 3100 + n,
+                    .promoId = u"promo-"_s + QString::number(n),
+                    .promoName = u"عرض"_s};
+}
+
+Sale fullSale() {
+    return Sale{.id = u"0193a1b2-0000-7000-8000-00000000000a"_s,
+                .no = u"R-01-P1-000123"_s,
+                .kind = u"return"_s,
+                .ts = 1765700000000,
+                .shiftId = u"shift-1"_s,
+                .deviceId = u"P1"_s,
+                .cashierId = u"user-1"_s,
+                .cashierName = u"منى"_s,
+                .customerId = u"cust-1"_s,
+                .customerName = u"أم أحمد"_s,
+                .lines = {fullLine(1), fullLine(2)},
+                .payments = {Payment{.method = u"cash"_s, .amount = 5000, .ref = u"r1"_s},
+                             Payment{.method = u"card"_s, .amount = 3000, .ref = u"r2"_s}},
+                .subtotal = 10003,
+                .invoiceDiscount = 403,
+                .tax = 1181,
+                .rounding = -4,
+                .total = 10777,
+                .paid = 10778,
+                .change = 5,
+                .cost = 6203,
+                .pointsEarned = 10,
+                .refSaleId = u"sale-0"_s,
+                .refSaleNo = u"01-P1-000100"_s,
+                .status = u"void"_s,
+                .voidReason = u"خطأ"_s,
+                .note = u"n"_s,
+                .printed = true};
+}
+
+Purchase fullPurchase() {
+    return Purchase{
+        .id = u"pu-1"_s,
+        .no = u"PU-000007"_s,
+        .ts = 1765700000000,
+        .supplierId = u"sup-1"_s,
+        .supplierName = u"شركة النيل"_s,
+        .lines = {PurchaseLine{.productId = u"p1"_s,
+                               .name = u"لبن"_s,
+                               .qty = 24000,
+                               .unitCost = 1850,
+                               .expiry = 1766000000000},
+                  PurchaseLine{.productId = u"p2"_s, .name = u"زبادي"_s, .qty = 12000, .unitCost = 700}},
+        .total = 52800,
+        .paid = 20000,
+        .paidFromDrawer = true,
+        .note = u"n"_s,
+        .userName = u"علي"_s};
+}
+
+TEST(MovementRecords, RoundTripsKeepEveryFieldAndTheKeyOrder) {
+    expectRoundTrip(fullSale(), kSaleKeys);
+    expectRoundTrip(fullLine(3), kLineKeys);
+    expectRoundTrip(Payment{.method = u"wallet"_s, .amount = 1, .ref = u"x"_s}, kPaymentKeys);
+    expectRoundTrip(Shift{.id = u"s"_s,
+                          .deviceId = u"P1"_s,
+                          .cashierId = u"u"_s,
+                          .cashierName = u"منى"_s,
+                          .openedAt = 1765700000000,
+                          .openingCash = 50000,
+                          .closedAt = 1765730000000,
+                          .countedCash = 120050,
+                          .expectedCash = 120000,
+                          .variance = 50,
+                          .closeNote = u"ok"_s,
+                          .closedBy = u"علي"_s},
+                    kShiftKeys);
+    expectRoundTrip(StockMove{.id = u"m"_s,
+                              .ts = 1765700000000,
+                              .productId = u"p"_s,
+                              .productName = u"سكر"_s,
+                              .type = u"adjust"_s,
+                              .qty = -2000,
+                              .unitCost = 2900,
+                              .ref = u"r"_s,
+                              .reason = u"تالف"_s,
+                              .userName = u"علي"_s},
+                    kStockMoveKeys);
+    expectRoundTrip(fullPurchase(), kPurchaseKeys);
+    expectRoundTrip(fullPurchase().lines.first(), kPurchaseLineKeys);
+    expectRoundTrip(LedgerEntry{.id = u"l"_s,
+                                .ts = 1765700000000,
+                                .partyId = u"c"_s,
+                                .partyName = u"أم أحمد"_s,
+                                .kind = u"payment"_s,
+                                .amount = -15000,
+                                .ref = u"V-1"_s,
+                                .note = u"n"_s},
+                    kLedgerKeys);
+    expectRoundTrip(Expense{.id = u"e"_s,
+                            .ts = 1765700000000,
+                            .category = u"إيجار"_s,
+                            .amount = 300000,
+                            .note = u"n"_s,
+                            .shiftId = u"s"_s,
+                            .fromDrawer = false,
+                            .userName = u"علي"_s},
+                    kExpenseKeys);
+}
+
+TEST(MovementRecords, RoundTripsOfDefaultRecords) {
+    expectRoundTrip(Sale{}, kSaleKeys);
+    expectRoundTrip(SaleLine{}, kLineKeys);
+    expectRoundTrip(Payment{}, kPaymentKeys);
+    expectRoundTrip(Shift{}, kShiftKeys);
+    expectRoundTrip(StockMove{}, kStockMoveKeys);
+    expectRoundTrip(Purchase{}, kPurchaseKeys);
+    expectRoundTrip(PurchaseLine{}, kPurchaseLineKeys);
+    expectRoundTrip(LedgerEntry{}, kLedgerKeys);
+    expectRoundTrip(Expense{.category = u"x"_s}, kExpenseKeys);
+}
+
+TEST(MovementRecords, CashMovesAreWrittenInKeyOrder) {
+    const CashMove move{.id = u"c"_s,
+                        .ts = 1765700000000,
+                        .shiftId = u"s"_s,
+                        .type = u"withdraw"_s,
+                        .amount = -20000,
+                        .ref = u"r"_s,
+                        .note = u"n"_s,
+                        .userName = u"علي"_s};
+    const ValueMap m = move.toMap();
+    EXPECT_EQ(m.keys(), kCashMoveKeys);
+    EXPECT_EQ(m[u"amount"], Value(-20000));
+    EXPECT_EQ(m[u"ts"], Value(1765700000000LL));
+    EXPECT_EQ(m[u"type"], Value(u"withdraw"_s));
+    EXPECT_EQ(CashMove{}.toMap().keys(), kCashMoveKeys);
+}
+
+TEST(MovementRecords, NestedListsAreWrittenAsListsOfMaps) {
+    const ValueMap m = fullSale().toMap();
+    ASSERT_TRUE(m[u"lines"].isList());
+    ASSERT_EQ(m[u"lines"].asList().size(), 2);
+    EXPECT_EQ(m[u"lines"].at(1), Value(fullLine(2).toMap()));
+    EXPECT_EQ(m[u"payments"].at(0),
+              Value(Payment{.method = u"cash"_s, .amount = 5000, .ref = u"r1"_s}.toMap()));
+    EXPECT_EQ(fullPurchase().toMap()[u"lines"].at(0), Value(fullPurchase().lines.first().toMap()));
+}
+
+TEST(MovementRecords, EmptyMapsReadAsTheReadDefaults) {
+    const Sale s = Sale::fromMap({});
+    EXPECT_EQ(s.kind, u"sale"_s);
+    EXPECT_EQ(s.status, u"done"_s);
+    EXPECT_TRUE(s.lines.isEmpty() && s.payments.isEmpty());
+    EXPECT_FALSE(s.printed);
+    EXPECT_TRUE(s == Sale{});
+    EXPECT_EQ(SaleLine::fromMap({}).unit, u"piece"_s);
+    EXPECT_TRUE(SaleLine::fromMap({}) == SaleLine{});
+    EXPECT_TRUE(Payment::fromMap({}) == Payment{});
+    EXPECT_TRUE(Shift::fromMap({}) == Shift{});
+    EXPECT_TRUE(StockMove::fromMap({}) == StockMove{});
+    EXPECT_TRUE(Purchase::fromMap({}) == Purchase{});
+    EXPECT_FALSE(Purchase::fromMap({}).paidFromDrawer);
+    EXPECT_TRUE(PurchaseLine::fromMap({}) == PurchaseLine{});
+    EXPECT_TRUE(LedgerEntry::fromMap({}) == LedgerEntry{});
+    EXPECT_TRUE(Expense::fromMap({}).fromDrawer);
+}
+
+TEST(MovementRecords, StoredValuesOfOtherTypesAreCoerced) {
+    const ValueMap stored{{u"total"_s, Value(10777.5)},
+                          {u"paid"_s, Value(u"10778"_s)},
+                          {u"tax"_s, Value(u"11.8"_s)},
+                          {u"printed"_s, Value(1)},
+                          {u"kind"_s, Value()},
+                          {u"no"_s, Value(123)},
+                          {u"lines"_s, Value(u"not a list"_s)},
+                          {u"payments"_s, Value(ValueMap{{u"method"_s, Value(u"cash"_s)}})}};
+    const Sale s = Sale::fromMap(stored);
+    EXPECT_EQ(s.total, 10778);
+    EXPECT_EQ(s.paid, 10778);
+    EXPECT_EQ(s.tax, 0);
+    EXPECT_TRUE(s.printed);
+    EXPECT_EQ(s.kind, u"sale"_s);
+    EXPECT_EQ(s.no, u"123"_s);
+    EXPECT_TRUE(s.lines.isEmpty());
+    EXPECT_TRUE(s.payments.isEmpty());
+
+    const SaleLine line = SaleLine::fromMap({{u"qty"_s, Value(1.0005e3)}, {u"weighted"_s, Value(u"true"_s)}});
+    EXPECT_EQ(line.qty, 1001);
+    EXPECT_FALSE(line.weighted);
+    EXPECT_EQ(Purchase::fromMap({{u"paidFromDrawer"_s, Value(2)}}).paidFromDrawer, true);
+    EXPECT_EQ(Expense::fromMap({{u"fromDrawer"_s, Value(0)}}).fromDrawer, false);
+    EXPECT_EQ(Expense::fromMap({{u"fromDrawer"_s, Value(u"no"_s)}}).fromDrawer, true);
+}
+
+TEST(MovementRecords, ElementsThatAreNotMapsAreSkippedNotFatal) {
+    ValueMap stored = fullSale().toMap();
+    stored.insert(u"lines"_s, Value(ValueList{Value(fullLine(1).toMap()), Value(7), Value(u"x"_s), Value(),
+                                              Value(fullLine(2).toMap())}));
+    stored.insert(
+        u"payments"_s,
+        Value(ValueList{Value(ValueList{}), Value(Payment{.method = u"cash"_s, .amount = 5000}.toMap())}));
+    const Sale s = Sale::fromMap(stored);
+    ASSERT_EQ(s.lines.size(), 2);
+    EXPECT_TRUE(s.lines[0] == fullLine(1));
+    EXPECT_TRUE(s.lines[1] == fullLine(2));
+    ASSERT_EQ(s.payments.size(), 1);
+    EXPECT_EQ(s.amountBy(u"cash"_s), 5000);
+    EXPECT_EQ(s.total, fullSale().total);
+
+    ValueMap purchase = fullPurchase().toMap();
+    purchase.insert(u"lines"_s, Value(ValueList{Value(true), Value(fullPurchase().lines.last().toMap())}));
+    const Purchase p = Purchase::fromMap(purchase);
+    ASSERT_EQ(p.lines.size(), 1);
+    EXPECT_TRUE(p.lines[0] == fullPurchase().lines.last());
+}
+
+TEST(MovementRecords, ChangingAReadSaleLeavesTheStoredMapAlone) {
+    const ValueMap stored = fullSale().toMap();
+    const ValueMap before = stored;
+    Sale s = Sale::fromMap(stored);
+    s.lines[0].qty = 1;
+    s.lines.removeLast();
+    s.payments.clear();
+    EXPECT_EQ(stored, before);
+    EXPECT_EQ(stored[u"lines"].asList().size(), 2);
+}
+
+struct AmountCase {
+    const char* what;
+    QList<Payment> payments;
+    QString method;
+    qint64 want;
+};
+
+TEST(MovementRecords, AmountByAddsThePaymentsOfOneMethod) {
+    const AmountCase cases[] = {
+        {"cash of cash and card", {{u"cash"_s, 5000, {}}, {u"card"_s, 3000, {}}}, u"cash"_s, 5000},
+        {"card of cash and card", {{u"cash"_s, 5000, {}}, {u"card"_s, 3000, {}}}, u"card"_s, 3000},
+        {"no cash", {{u"card"_s, 3000, {}}}, u"cash"_s, 0},
+        {"no payments", {}, u"cash"_s, 0},
+        {"two cash payments",
+         {{u"cash"_s, 100, {}}, {u"credit"_s, 7, {}}, {u"cash"_s, 250, {}}},
+         u"cash"_s,
+         350},
+        {"method compared exactly", {{u"Cash"_s, 100, {}}}, u"cash"_s, 0},
+    };
+    for (const AmountCase& c : cases) {
+        Sale s;
+        s.payments = c.payments;
+        EXPECT_EQ(s.amountBy(c.method), c.want) << c.what;
+    }
+}
+
+class RecordLanguage : public ::testing::Test {
+  protected:
+    void SetUp() override { i18n::setAppLang(u"ar"_s); }
+    void TearDown() override { i18n::setAppLang(u"ar"_s); }
+};
+
+TEST_F(RecordLanguage, ExpenseWithoutCategoryReadsAsOtherInTheCurrentLanguage) {
+    const QString arabicOther = Expense::fromMap({}).category;
+    EXPECT_EQ(arabicOther, i18n::tr(arabicOther));
+    EXPECT_FALSE(arabicOther.isEmpty());
+    i18n::setAppLang(u"en"_s);
+    EXPECT_EQ(Expense::fromMap({}).category, u"Other"_s);
+    EXPECT_EQ(Expense::fromMap({{u"category"_s, Value(u"إيجار"_s)}}).category, u"إيجار"_s);
+    EXPECT_EQ(Expense::fromMap({{u"category"_s, Value(u""_s)}}).category, u""_s);
+}
+
+TEST_F(RecordLanguage, PaymentLabelsFollowTheLanguageOfEachCall) {
+    const QStringList keys{u"cash"_s, u"card"_s, u"wallet"_s, u"credit"_s, u"points"_s, u"voucher"_s};
+    const core::LabelMap arabic = data::Pay::labels();
+    EXPECT_EQ(arabic.keys(), keys);
+    i18n::setAppLang(u"en"_s);
+    const core::LabelMap english = data::Pay::labels();
+    EXPECT_EQ(english.keys(), keys);
+    EXPECT_EQ(english.value(u"cash"), u"Cash"_s);
+    EXPECT_EQ(english.value(u"card"), u"Card"_s);
+    for (const QString& key : keys) {
+        EXPECT_FALSE(english.value(key).isEmpty()) << key.toStdString();
+        EXPECT_NE(english.value(key), arabic.value(key)) << key.toStdString();
+        EXPECT_EQ(english.value(key), i18n::tr(arabic.value(key))) << key.toStdString();
+    }
+}
+
+}  // namespace
