@@ -1,0 +1,244 @@
+#include "data/db.h"
+
+#include "data/db_helpers.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "platform/clock.h"
+#include "platform/fault_injecting_file_system.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using mireld::Value;
+using mireld::ValueMap;
+
+qint64 cairo(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(qgetenv("TZ"), QByteArray("Africa/Cairo"));
+        _db = data::Db::openAt(dir(), _factory);
+        data::dbPut(_db->main(), "products", "p1", ValueMap{{"id", "p1"}});
+    }
+    void TearDown() override
+    {
+        if (_db->main().isOpen())
+            _db->close();
+    }
+    QString dir() const { return _tmp.path() + QStringLiteral("/data"); }
+    QString backups() const { return dir() + QStringLiteral("/backups"); }
+    void makeLedgers(std::initializer_list<const char*> months)
+    {
+        for (const char* m : months)
+            data::dbPut(*_db->ledgerFor(QString::fromLatin1(m)), "sales", "s", ValueMap{{"m", m}});
+    }
+
+    QTemporaryDir _tmp;
+    platform::FaultInjectingFileSystem _fs;
+    mireld::DatabaseFactoryIo _factory{_fs};
+    platform::FixedClock _clock{cairo("2026-03-05T09:07:30")};
+    platform::ScopedClock _pin{_clock};
+    std::unique_ptr<data::Db> _db;
+};
+
+TEST_F(BackupTest, FolderNamedByLocalDayAndMinuteHoldsCopies)
+{
+    makeLedgers({"2026-02", "2026-03"});
+    _db->journal("sale", ValueMap{{"id", "s"}});
+    const auto folder = _db->backupNow();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(*folder, backups() + QStringLiteral("/tovra_2026-03-05_0907"));
+    EXPECT_EQ(entries(*folder), (QStringList{"journal", "ledger", "main.db"}));
+    EXPECT_EQ(bytes(*folder + "/main.db"), bytes(dir() + "/main.db"));
+    EXPECT_EQ(bytes(*folder + "/ledger/2026-03.db"), bytes(dir() + "/ledger/2026-03.db"));
+    EXPECT_EQ(bytes(*folder + "/journal/2026-03.jsonl"), bytes(dir() + "/journal/2026-03.jsonl"));
+
+    // Just after midnight in Cairo, still the day before in UTC.
+    _clock.set(cairo("2026-03-06T00:05:00"));
+    EXPECT_EQ(_db->backupNow(), backups() + QStringLiteral("/tovra_2026-03-06_0005"));
+}
+
+TEST_F(BackupTest, TwoNewestLedgersByDefaultAllWhenFull)
+{
+    struct Case {
+        std::initializer_list<const char*> months;
+        bool full;
+        QStringList copied;
+    } cases[] = {
+        {{"2025-11", "2025-12", "2026-01", "2026-02", "2026-03"}, false, {"2026-02.db", "2026-03.db"}},
+        {{"2025-11", "2025-12", "2026-01", "2026-02", "2026-03"}, true, {"2025-11.db", "2025-12.db", "2026-01.db", "2026-02.db", "2026-03.db"}},
+        {{"2026-01"}, false, {"2026-01.db"}},
+        {{"2026-01"}, true, {"2026-01.db"}},
+        {{}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copied.join(' ').toStdString() + (c.full ? " full" : ""));
+        QTemporaryDir tmp;
+        auto db = data::Db::openAt(tmp.path(), _factory);
+        for (const char* m : c.months)
+            db->ledgerFor(QString::fromLatin1(m));
+        const auto folder = db->backupNow(c.full);
+        ASSERT_TRUE(folder.has_value());
+        EXPECT_EQ(entries(*folder + "/ledger"), c.copied);
+        // No journal this month: no journal folder.
+        EXPECT_FALSE(QFileInfo::exists(*folder + "/journal"));
+        db->close();
+    }
+}
+
+TEST_F(BackupTest, OnlyThisMonthsJournal)
+{
+    _clock.set(cairo("2026-02-20T10:00:00"));
+    _db->journal("sale", ValueMap{});
+    _clock.set(cairo("2026-03-05T09:07:30"));
+    const auto withoutCurrent = _db->backupNow(true);
+    ASSERT_TRUE(withoutCurrent.has_value());
+    EXPECT_FALSE(QFileInfo::exists(*withoutCurrent + "/journal"));
+
+    _db->journal("sale", ValueMap{});
+    const auto withCurrent = _db->backupNow(true);
+    ASSERT_TRUE(withCurrent.has_value());
+    EXPECT_EQ(entries(*withCurrent + "/journal"), QStringList{"2026-03.jsonl"});
+}
+
+TEST_F(BackupTest, EachBackupInTheSameMinuteGetsItsOwnFolder)
+{
+    makeLedgers({"2026-03"});
+    const auto first = _db->backupNow();
+    data::dbPut(_db->main(), "products", "p2", ValueMap{{"id", "p2"}});
+    const QByteArray mainAfterChange = bytes(dir() + "/main.db");
+    _clock.advance(20'000);
+    const auto second = _db->backupNow();
+    const auto third = _db->backupNow(true);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(entries(backups()), (QStringList{"tovra_2026-03-05_0907", "tovra_2026-03-05_0907_2", "tovra_2026-03-05_0907_3"}));
+    EXPECT_EQ(*second, backups() + "/tovra_2026-03-05_0907_2");
+    // The first backup keeps its own copy.
+    EXPECT_NE(bytes(*first + "/main.db"), mainAfterChange);
+    EXPECT_EQ(bytes(*second + "/main.db"), mainAfterChange);
+}
+
+TEST_F(BackupTest, PruningKeepsTheThirtyNewest)
+{
+    for (int day = 1; day <= 30; ++day)
+        QDir().mkpath(backups() + QStringLiteral("/tovra_2026-02-%1_2300").arg(day, 2, 10, QChar('0')));
+    QDir().mkpath(backups() + "/other folder");
+    QFile file(backups() + "/tovra_2000-01-01_0000");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    ASSERT_TRUE(_db->backupNow().has_value());
+    const QStringList left = entries(backups());
+    EXPECT_FALSE(left.contains("tovra_2026-02-01_2300"));
+    EXPECT_TRUE(left.contains("tovra_2026-02-02_2300"));
+    EXPECT_TRUE(left.contains("tovra_2026-03-05_0907"));
+    EXPECT_TRUE(left.contains("other folder"));
+    EXPECT_TRUE(left.contains("tovra_2000-01-01_0000"));
+    EXPECT_EQ(left.size(), data::Db::kKeptBackups + 2);
+}
+
+TEST_F(BackupTest, TypedFolderIsFullAndNeverPruned)
+{
+    makeLedgers({"2026-01", "2026-02", "2026-03"});
+    const QString usb = _tmp.path() + "/usb drive/نسخ";
+    for (int day = 1; day <= 31; ++day)
+        QDir().mkpath(usb + QStringLiteral("/tovra_2026-01-%1_1200").arg(day, 2, 10, QChar('0')));
+    const auto folder = _db->backupNow(true, usb);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(*folder, usb + "/tovra_2026-03-05_0907");
+    EXPECT_EQ(entries(*folder + "/ledger"), (QStringList{"2026-01.db", "2026-02.db", "2026-03.db"}));
+    EXPECT_EQ(entries(usb).size(), 32);
+    EXPECT_TRUE(entries(backups()).isEmpty());
+}
+
+TEST_F(BackupTest, AFailingBackupReportsFailure)
+{
+    makeLedgers({"2026-02", "2026-03"});
+    struct Case {
+        const char* name;
+        platform::FileOp op;
+        const char* pathContains;
+    } cases[] = {
+        {"folder cannot be made", platform::FileOp::MakeDirs, "tovra_"},
+        {"main database copy fails", platform::FileOp::Copy, "main.db"},
+        {"ledger copy fails", platform::FileOp::Copy, "2026-02.db"},
+        {"copy cannot be forced to the device", platform::FileOp::Sync, ""},
+        {"folder entries cannot be forced to the device", platform::FileOp::SyncDir, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Fault fault;
+        fault.op = c.op;
+        fault.always = true;
+        fault.pathContains = QString::fromLatin1(c.pathContains);
+        _fs.add(fault);
+        EXPECT_EQ(_db->backupNow(), std::nullopt);
+        _fs.clear();
+        _clock.advance(60'000);
+    }
+    // With the faults gone the next backup succeeds.
+    EXPECT_TRUE(_db->backupNow().has_value());
+}
+
+TEST_F(BackupTest, PruningFailureKeepsTheBackup)
+{
+    for (int day = 1; day <= 30; ++day)
+        QDir().mkpath(backups() + QStringLiteral("/tovra_2026-02-%1_2300").arg(day, 2, 10, QChar('0')));
+    _fs.failAll(platform::FileOp::Remove);
+    EXPECT_EQ(_db->backupNow(), backups() + "/tovra_2026-03-05_0907");
+    EXPECT_EQ(entries(backups()).size(), 31);
+}
+
+TEST_F(BackupTest, DailyBackupOncePerDay)
+{
+    auto lastBackup = [&] { return data::dbGet(_db->main(), "meta", "lastBackup"); };
+
+    // No record: one backup, remembered.
+    _db->dailyBackupIfNeeded();
+    const QString first = backups() + "/tovra_2026-03-05_0907";
+    EXPECT_EQ(lastBackup(), std::optional<ValueMap>(ValueMap{{"day", "2026-03-05"}, {"path", first}}));
+    EXPECT_EQ(entries(backups()), QStringList{"tovra_2026-03-05_0907"});
+
+    // Same day: nothing.
+    _clock.set(cairo("2026-03-05T23:59:00"));
+    _db->dailyBackupIfNeeded();
+    EXPECT_EQ(entries(backups()).size(), 1);
+
+    // A manual backup does not count as the daily one.
+    _clock.set(cairo("2026-03-06T08:00:00"));
+    ASSERT_TRUE(_db->backupNow().has_value());
+    _clock.set(cairo("2026-03-06T08:30:00"));
+
+    // A failing daily backup leaves the record as it was, and the next start tries again.
+    _fs.failAll(platform::FileOp::Copy);
+    EXPECT_NO_THROW(_db->dailyBackupIfNeeded());
+    EXPECT_EQ(lastBackup()->value(u"day"), Value("2026-03-05"));
+    _fs.clear();
+    _clock.set(cairo("2026-03-06T08:40:00"));
+    _db->dailyBackupIfNeeded();
+    EXPECT_EQ(lastBackup(),
+              std::optional<ValueMap>(ValueMap{{"day", "2026-03-06"}, {"path", backups() + "/tovra_2026-03-06_0840"}}));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include "data/db.h"
+
+#include "core/dates.h"
+#include "data/db_helpers.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/errors.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/clock.h"
+#include "platform/fault_injecting_file_system.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using mireld::Value;
+using mireld::ValueMap;
+
+qint64 cairo(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(qgetenv("TZ"), QByteArray("Africa/Cairo"));
+        _db = data::Db::openAt(dir(), _factory);
+    }
+    void TearDown() override
+    {
+        if (_db && _db->main().isOpen())
+            _db->close();
+    }
+    QString dir() const { return _tmp.path() + QStringLiteral("/data"); }
+    QString file(const QString& rel) const { return dir() + u'/' + rel; }
+
+    // A record of each store in a month's ledger, stamped ts.
+    void putMoves(const QString& month, const QString& id, qint64 ts)
+    {
+        auto ledger = _db->ledgerFor(month);
+        data::dbPut(*ledger, "sales", id, ValueMap{{"id", id}, {"ts", ts}});
+    }
+
+    QTemporaryDir _tmp;
+    platform::FaultInjectingFileSystem _fs;
+    mireld::DatabaseFactoryIo _factory{_fs};
+    platform::FixedClock _clock{cairo("2026-03-05T09:07:00")};
+    platform::ScopedClock _pin{_clock};
+    std::unique_ptr<data::Db> _db;
+};
+
+TEST_F(DbTest, OpenMakesTheFoldersAndTheMainDatabase)
+{
+    EXPECT_EQ(entries(dir()), (QStringList{"backups", "journal", "ledger", "main.db"}));
+    EXPECT_EQ(_db->dir(), dir());
+    EXPECT_TRUE(_db->main().isOpen());
+    EXPECT_TRUE(_db->readSettings().isEmpty());
+}
+
+TEST_F(DbTest, SettingsRecordIsReplacedWhole)
+{
+    _db->writeSettings(ValueMap{{"a", 1}, {"b", "x"}});
+    _db->writeSettings(ValueMap{{"b", "y"}});
+    EXPECT_EQ(_db->readSettings(), (ValueMap{{"b", "y"}}));
+    EXPECT_EQ(data::dbGet(_db->main(), "settings", "app"), std::optional<ValueMap>(ValueMap{{"b", "y"}}));
+}
+
+TEST_F(DbTest, StoreHelpers)
+{
+    auto& main = _db->main();
+    EXPECT_EQ(data::dbGet(main, "products", "missing"), std::nullopt);
+    EXPECT_NO_THROW(data::dbDel(main, "products", "missing"));
+    data::dbPut(main, "products", "p2", ValueMap{{"id", "p2"}, {"n", 2}});
+    data::dbPut(main, "products", "p1", ValueMap{{"id", "p1"}, {"n", 1}});
+    data::dbPut(main, "products", "p3", ValueMap{{"id", "p3"}, {"n", 3}});
+    EXPECT_EQ(data::dbCount(main, "products"), 3);
+    QStringList ids;
+    for (const ValueMap& m : data::dbAll(main, "products"))
+        ids.append(m.value(u"id").asText());
+    EXPECT_EQ(ids, (QStringList{"p1", "p2", "p3"}));
+    EXPECT_EQ(data::dbAll(main, "products", [](const ValueMap& m) { return m.value(u"n").asInt() >= 2; }).size(), 2);
+
+    // A read is the caller's own copy.
+    ValueMap copy = *data::dbGet(main, "products", "p1");
+    copy.insert("n", 99);
+    EXPECT_EQ(data::dbGet(main, "products", "p1")->value(u"n"), Value(1));
+
+    // Inside a transaction the helpers see its own writes.
+    main.transaction([&](mireld::MireldTransaction& txn) {
+        data::dbDel(txn, "products", "p2");
+        data::dbPut(txn, "products", "p0", ValueMap{{"id", "p0"}});
+        EXPECT_EQ(data::dbCount(txn, "products"), 3);
+        EXPECT_EQ(data::dbGet(txn, "products", "p2"), std::nullopt);
+        EXPECT_EQ(data::dbAll(txn, "products").first().value(u"id"), Value("p0"));
+    });
+    EXPECT_EQ(data::dbCount(main, "products"), 3);
+
+    // A value the engine cannot store fails before anything is written.
+    EXPECT_THROW(data::dbPut(main, "products", "bad", ValueMap{{"x", std::nan("")}}), mireld::ArgumentError);
+    EXPECT_EQ(data::dbGet(main, "products", "bad"), std::nullopt);
+}
+
+TEST_F(DbTest, MonthsBetweenOnlyExistingLedgers)
+{
+    for (const char* m : {"2026-01", "2026-03", "2026-05"})
+        _db->ledgerFor(QString::fromLatin1(m));
+    EXPECT_EQ(_db->months(), (QStringList{"2026-01", "2026-03", "2026-05"}));
+
+    struct Case {
+        const char* from;
+        const char* to;
+        QStringList months;
+    } cases[] = {
+        {"2026-03-01T00:00:00", "2026-03-31T23:59:59", {"2026-03"}},
+        {"2026-04-02T00:00:00", "2026-04-20T00:00:00", {}},
+        {"2026-01-31T23:59:59", "2026-05-01T00:00:00", {"2026-01", "2026-03", "2026-05"}},
+        {"2026-02-01T00:00:00", "2026-04-30T00:00:00", {"2026-03"}},
+        // 22:30 UTC on the last of February is already March in Cairo.
+        {"2026-03-01T00:30:00", "2026-03-01T00:40:00", {"2026-03"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(_db->monthsBetween(cairo(c.from), cairo(c.to)), c.months) << c.from << " " << c.to;
+}
+
+TEST_F(DbTest, LedgersAreCachedAndAFailedOpenIsRetried)
+{
+    auto first = _db->ledgerFor("2026-03");
+    EXPECT_EQ(_db->ledgerFor("2026-03"), first);
+    EXPECT_EQ(_db->ledgerAtMs(cairo("2026-03-31T23:00:00")), first);
+    EXPECT_EQ(_db->currentLedger(), first);
+    EXPECT_EQ(_db->ledgerAt(QDateTime::fromMSecsSinceEpoch(cairo("2026-03-01T00:30:00"))), first);
+    EXPECT_TRUE(QFileInfo(file("ledger/2026-03.db")).isFile());
+
+    // The file is briefly held by another program: this request fails, the next one opens.
+    platform::Fault held;
+    held.op = platform::FileOp::Open;
+    held.always = true;
+    held.pathContains = "2026-04.db";
+    _fs.add(held);
+    EXPECT_ANY_THROW(_db->ledgerFor("2026-04"));
+    EXPECT_ANY_THROW(_db->ledgerFor("2026-04"));
+    _fs.clear();
+    auto april = _db->ledgerFor("2026-04");
+    ASSERT_NE(april, nullptr);
+    EXPECT_TRUE(april->isOpen());
+    EXPECT_EQ(_db->ledgerFor("2026-04"), april);
+}
+
+TEST_F(DbTest, QueryRangeAcrossMonths)
+{
+    const qint64 from = cairo("2026-01-15T00:00:00");
+    const qint64 to = cairo("2026-03-10T12:00:00");
+    putMoves("2026-03", "m3", cairo("2026-03-01T08:00:00"));
+    putMoves("2026-03", "edge", to);
+    putMoves("2026-03", "after", to + 1);
+    putMoves("2026-02", "m2b", cairo("2026-02-20T08:00:00"));
+    putMoves("2026-02", "m2a", cairo("2026-02-10T08:00:00"));
+    putMoves("2026-01", "before", from - 1);
+    putMoves("2026-01", "first", from);
+    data::dbPut(*_db->ledgerFor("2026-02"), "sales", "textTs", ValueMap{{"id", "textTs"}, {"ts", "1767225600000"}});
+    data::dbPut(*_db->ledgerFor("2026-02"), "sales", "noTs", ValueMap{{"id", "noTs"}});
+    data::dbPut(*_db->ledgerFor("2026-02"), "sales", "realTs",
+                ValueMap{{"id", "realTs"}, {"ts", double(cairo("2026-02-11T08:00:00"))}});
+
+    auto ids = [](const QList<ValueMap>& records) {
+        QStringList out;
+        for (const ValueMap& r : records)
+            out.append(r.value(u"id").asText());
+        return out;
+    };
+    // Oldest month first, key order within a month; a non-integer ts counts as 0.
+    EXPECT_EQ(ids(_db->queryRange("sales", from, to)), (QStringList{"first", "m2a", "m2b", "edge", "m3"}));
+    EXPECT_EQ(ids(_db->queryRange("sales", 0, to)), (QStringList{"before", "first", "m2a", "m2b", "noTs", "realTs", "textTs", "edge", "m3"}));
+    EXPECT_EQ(ids(_db->queryRange("sales", from, to, [](const ValueMap& r) { return r.value(u"id").asText().startsWith("m2"); })),
+              (QStringList{"m2a", "m2b"}));
+    EXPECT_TRUE(_db->queryRange("expenses", from, to).isEmpty());
+}
+
+TEST_F(DbTest, QueryRangeCreatesNoLedger)
+{
+    putMoves("2026-03", "m3", cairo("2026-03-01T08:00:00"));
+    EXPECT_TRUE(_db->queryRange("sales", cairo("2025-06-01T00:00:00"), cairo("2026-02-28T23:59:59")).isEmpty());
+    EXPECT_EQ(entries(file("ledger")), (QStringList{"2026-03.db"}));
+}
+
+TEST_F(DbTest, JournalUsesTheClock)
+{
+    _db->journal("sale", ValueMap{{"id", "s1"}});
+    QFile f(file("journal/2026-03.jsonl"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "{\"t\":" + QByteArray::number(_clock.nowMs()) + ",\"k\":\"sale\",\"d\":{\"id\":\"s1\"}}\n");
+
+    QDir(file("journal")).removeRecursively();
+    EXPECT_NO_THROW(_db->journal("sale", ValueMap{{"id", "s2"}}));
+    EXPECT_FALSE(QFileInfo::exists(file("journal")));
+}
+
+// Every store the wipe may touch, with one record each (two users: an owner and a cashier).
+const QStringList kMainStores{"products", "categories", "promos", "customers", "suppliers", "shifts", "levels",
+                              "batches",  "cust_bal",   "sup_bal", "invoice_index", "outbox", "applied", "seq",
+                              "settings", "meta"};
+
+TEST_F(DbTest, WipeSets)
+{
+    struct Case {
+        const char* name;
+        data::WipeSets sets;
+        QStringList emptied;
+        QStringList usersLeft;
+        bool movesGone;
+    } cases[] = {
+        {"catalog", {.catalog = true}, {"products", "categories", "promos", "levels", "batches"}, {"cashier", "noRole", "owner"}, false},
+        {"people", {.people = true}, {"customers", "suppliers", "cust_bal", "sup_bal"}, {"cashier", "noRole", "owner"}, false},
+        {"users", {.users = true}, {}, {"owner"}, false},
+        {"moves",
+         {.moves = true},
+         {"invoice_index", "shifts", "seq", "outbox", "levels", "batches", "cust_bal", "sup_bal"},
+         {"cashier", "noRole", "owner"},
+         true},
+        {"everything",
+         {.catalog = true, .moves = true, .people = true, .users = true},
+         {"products", "categories", "promos", "customers", "suppliers", "shifts", "levels", "batches", "cust_bal",
+          "sup_bal", "invoice_index", "outbox", "seq"},
+         {"owner"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString root = tmp.path() + QStringLiteral("/data");
+        auto db = data::Db::openAt(root, _factory);
+        for (const QString& s : kMainStores)
+            data::dbPut(db->main(), s, "k", ValueMap{{"id", "k"}});
+        data::dbPut(db->main(), "users", "owner", ValueMap{{"id", "owner"}, {"role", "owner"}});
+        data::dbPut(db->main(), "users", "cashier", ValueMap{{"id", "cashier"}, {"role", "cashier"}});
+        data::dbPut(db->main(), "users", "noRole", ValueMap{{"id", "noRole"}});
+        data::dbPut(*db->ledgerFor("2026-02"), "sales", "s", ValueMap{{"ts", cairo("2026-02-10T10:00:00")}});
+        db->journal("sale", ValueMap{});
+        QDir().mkpath(root + QStringLiteral("/ledger/stray folder/inner"));
+        QDir().mkpath(root + QStringLiteral("/backups/tovra_2026-03-01_0900"));
+
+        db->wipe(c.sets);
+
+        for (const QString& s : kMainStores)
+            EXPECT_EQ(data::dbCount(db->main(), s), c.emptied.contains(s) ? 0 : 1) << s.toStdString();
+        QStringList users;
+        for (const ValueMap& u : data::dbAll(db->main(), "users"))
+            users.append(u.value(u"id").asText());
+        EXPECT_EQ(users, c.usersLeft);
+        EXPECT_EQ(entries(root + QStringLiteral("/ledger")).isEmpty(), c.movesGone);
+        EXPECT_EQ(entries(root + QStringLiteral("/journal")).isEmpty(), c.movesGone);
+        EXPECT_EQ(entries(root + QStringLiteral("/backups")), QStringList{"tovra_2026-03-01_0900"});
+        EXPECT_EQ(entries(root), (QStringList{"backups", "journal", "ledger", "main.db"}));
+        if (c.movesGone) {
+            // The next posting opens a fresh, empty ledger.
+            EXPECT_EQ(data::dbCount(*db->ledgerFor("2026-02"), "sales"), 0);
+        } else {
+            EXPECT_EQ(db->queryRange("sales", 0, _clock.nowMs()).size(), 1);
+        }
+        // The wipe reached the file, not only memory.
+        db->close();
+        auto again = data::Db::openAt(root, _factory);
+        for (const QString& s : kMainStores)
+            EXPECT_EQ(data::dbCount(again->main(), s), c.emptied.contains(s) ? 0 : 1) << s.toStdString();
+        again->close();
+    }
+}
+
+TEST_F(DbTest, CloseClosesLedgersThenMain)
+{
+    auto ledger = _db->ledgerFor("2026-03");
+    _db->close();
+    EXPECT_TRUE(ledger->isClosed());
+    EXPECT_TRUE(_db->main().isClosed());
+    EXPECT_THROW(data::dbGet(_db->main(), "settings", "app"), mireld::DatabaseException);
+}
+
+}  // namespace
