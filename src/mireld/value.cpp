@@ -68,6 +68,7 @@ Value::Value(const Timestamp& t) : _type(Type::Timestamp), _aux(std::uint32_t(t.
 }
 Value::Value(const Blob& b) : _type(Type::Blob) { _u.blob = new BlobNode{{1}, b}; }
 Value::Value(const ValueList& l) : _type(Type::List) { _u.list = new ListNode{{1}, l}; }
+Value::Value(ValueList&& l) : _type(Type::List) { _u.list = new ListNode{{1}, std::move(l)}; }
 Value::Value(const ValueMap& m) : _type(Type::Map) { ::new (&_u.map) ValueMap(m); }
 
 Value::~Value() { release(); }
@@ -439,6 +440,13 @@ void ValueMap::insert(const QString& key, const Value& value)
     if (!_d || _d->size == _d->capacity)
         grow(_d ? std::max<qsizetype>(4, qsizetype(_d->capacity) * 2) : 4);
     ::new (&_d->entries()[_d->size]) Entry{key, value};
+    ++_d->size;
+}
+
+void ValueMap::appendUnchecked(QString&& key, Value&& value)
+{
+    Q_ASSERT(_d && _d->ref.load() == 1 && _d->size < _d->capacity);
+    ::new (&_d->entries()[_d->size]) Entry{std::move(key), std::move(value)};
     ++_d->size;
 }
 

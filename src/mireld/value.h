@@ -111,6 +111,9 @@ private:
     void detach();
     void grow(qsizetype capacity);
     Entry* entries() const;
+    // Appends without looking for the key; the caller knows it is new and reserved room.
+    void appendUnchecked(QString&& key, Value&& value);
+    friend class JsonReader;
 };
 
 class Value {
@@ -130,6 +133,7 @@ public:
     Value(const Timestamp& t);
     Value(const Blob& b);
     Value(const ValueList& l);
+    Value(ValueList&& l);
     Value(const ValueMap& m);
     template <typename T>
     Value(T*) = delete;  // no pointer silently becomes a bool
@@ -200,6 +204,13 @@ private:
     } _u;
     friend class ValueMap;
 };
+
+}  // namespace mireld
+
+// Values hold no pointers into themselves, so containers may move them as bytes.
+Q_DECLARE_TYPEINFO(mireld::Value, Q_RELOCATABLE_TYPE);
+
+namespace mireld {
 
 struct ValueMap::Entry {
     QString key;

@@ -1,0 +1,307 @@
+#include "mireld/json_reader.h"
+
+#include "mireld/errors.h"
+#include "mireld/json_encodable_codec.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace mireld {
+
+namespace od = simdjson::ondemand;
+
+static_assert(JsonReader::kPadding >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+[[noreturn]] void fail(simdjson::error_code e)
+{
+    throw FormatError(QStringLiteral("invalid JSON: ") + QString::fromLatin1(simdjson::error_message(e)));
+}
+
+template <typename T, typename R>
+T take(R&& result)
+{
+    T out{};
+    if (const auto e = std::forward<R>(result).get(out))
+        fail(e);
+    return out;
+}
+
+std::string_view token(od::value& v) { return v.raw_json_token(); }
+std::string_view token(od::document& d) { return take<std::string_view>(d.raw_json_token()); }
+
+// simdjson has already checked the bytes are UTF-8; this only sizes and converts them.
+QString textFromUtf8(std::string_view s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    if (i == n)
+        return QString::fromLatin1(s.data(), qsizetype(n));
+    qsizetype units = qsizetype(i);
+    for (std::size_t j = i; j < n; ++j) {
+        if ((p[j] & 0xC0) != 0x80)
+            units += p[j] >= 0xF0 ? 2 : 1;
+    }
+    QString out(units, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (std::size_t j = 0; j < i; ++j)
+        *d++ = p[j];
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *d++ = c;
+            i += 1;
+        } else if (c < 0xE0) {
+            *d++ = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (c < 0xF0) {
+            *d++ = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const char32_t cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6)
+                                | (p[i + 3] & 0x3F);
+            *d++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *d++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            i += 4;
+        }
+    }
+    return out;
+}
+
+// One QString per distinct text, so repeated keys and values share their buffer.
+class Interner {
+public:
+    explicit Interner(std::size_t maxEntries, std::size_t maxLength) : _maxEntries(maxEntries), _maxLength(maxLength) {}
+
+    QString get(std::string_view s)
+    {
+        if (s.size() > _maxLength)
+            return textFromUtf8(s);
+        const auto it = _map.find(s);
+        if (it != _map.end())
+            return it->second;
+        QString text = textFromUtf8(s);
+        if (_map.size() < _maxEntries)
+            _map.emplace(std::string(s), text);
+        return text;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> _map;
+    std::size_t _maxEntries;
+    std::size_t _maxLength;
+};
+
+}  // namespace
+
+struct JsonReader::Impl {
+    struct Slot {
+        QString key;
+        Value value;
+        bool raw;  // read without decoding: the member of an escape key
+    };
+
+    const JsonEncodableCodec* codec;
+    od::parser parser;
+    std::string buffer;
+    std::vector<Slot> members;
+    std::vector<Value> elements;
+    Interner keys{1 << 16, 256};
+    Interner texts{1 << 16, 40};
+
+    template <typename Source>
+    Value number(Source& src)
+    {
+        switch (take<od::number_type>(src.get_number_type())) {
+        case od::number_type::signed_integer: return Value(qint64(take<int64_t>(src.get_int64())));
+        case od::number_type::unsigned_integer: {
+            // Beyond qint64: a double, the closest JSON reading; beyond 64 bits from the digits.
+            uint64_t u = 0;
+            if (!src.get_uint64().get(u))
+                return Value(double(u));
+            return bigNumber(token(src));
+        }
+        case od::number_type::floating_point_number: {
+            double d = 0;
+            if (const auto e = src.get_double().get(d))
+                fail(e);
+            return Value(d);
+        }
+        }
+        fail(simdjson::NUMBER_ERROR);
+    }
+
+    static Value bigNumber(std::string_view token)
+    {
+        double d = 0;
+        const auto res = std::from_chars(token.data(), token.data() + token.size(), d);
+        if (res.ec != std::errc() || !std::isfinite(d))
+            fail(simdjson::NUMBER_ERROR);
+        return Value(d);
+    }
+
+    // simdjson's on-demand walk does not bound nesting; this keeps the recursion bounded.
+    static constexpr int kMaxDepth = 1000;
+    int depth = 0;
+
+    struct Nest {
+        int& depth;
+        explicit Nest(int& d) : depth(d)
+        {
+            if (++depth > kMaxDepth) {
+                --depth;
+                fail(simdjson::DEPTH_ERROR);
+            }
+        }
+        ~Nest() { --depth; }
+    };
+
+    Value value(od::value v, bool decode)
+    {
+        switch (take<od::json_type>(v.type())) {
+        case od::json_type::object: {
+            Nest nest(depth);
+            return object(take<od::object>(v.get_object()), decode);
+        }
+        case od::json_type::array: {
+            Nest nest(depth);
+            return array(take<od::array>(v.get_array()), decode);
+        }
+        case od::json_type::number: return number(v);
+        case od::json_type::string: return Value(texts.get(take<std::string_view>(v.get_string())));
+        case od::json_type::boolean: return Value(take<bool>(v.get_bool()));
+        case od::json_type::null:
+            if (!take<bool>(v.is_null()))
+                fail(simdjson::N_ATOM_ERROR);
+            return Value();
+        }
+        fail(simdjson::TAPE_ERROR);
+    }
+
+    Value array(od::array arr, bool decode)
+    {
+        const std::size_t start = elements.size();
+        for (auto item : arr) {
+            Value v = value(take<od::value>(item), decode);
+            elements.push_back(std::move(v));
+        }
+        ValueList list;
+        list.reserve(qsizetype(elements.size() - start));
+        for (std::size_t i = start; i < elements.size(); ++i)
+            list.append(std::move(elements[i]));
+        elements.resize(start);
+        return Value(std::move(list));
+    }
+
+    Value object(od::object obj, bool decode)
+    {
+        const std::size_t start = members.size();
+        for (auto item : obj) {
+            od::field field = take<od::field>(std::move(item));
+            QString key = keys.get(take<std::string_view>(field.unescaped_key()));
+            const bool raw = decode && key == codec->prefix();
+            Value v = value(field.value(), decode && !raw);
+            std::size_t at = start;
+            for (; at < members.size(); ++at) {
+                const QString& k = members[at].key;
+                if (k.constData() == key.constData() || k == key)
+                    break;
+            }
+            if (at < members.size()) {
+                members[at].value = std::move(v);
+                members[at].raw = raw;
+            } else {
+                members.push_back(Slot{std::move(key), std::move(v), raw});
+            }
+        }
+        const std::size_t n = members.size() - start;
+        if (decode) {
+            if (n == 1) {
+                Slot& only = members[start];
+                if (std::optional<Value> tagged = codec->decodeTagged(only.key, only.value)) {
+                    members.resize(start);
+                    return *tagged;
+                }
+            }
+            for (std::size_t i = start; i < members.size(); ++i) {
+                if (members[i].raw)
+                    members[i].value = codec->decode(members[i].value);
+            }
+        }
+        ValueMap map;
+        if (n > 0) {
+            map.reserve(qsizetype(n));
+            for (std::size_t i = start; i < members.size(); ++i)
+                map.appendUnchecked(std::move(members[i].key), std::move(members[i].value));
+        }
+        members.resize(start);
+        return Value(map);
+    }
+
+    Value document(const char* data, std::size_t size, std::size_t capacity)
+    {
+        od::document doc = take<od::document>(parser.iterate(data, size, capacity));
+        depth = 0;
+        members.clear();
+        elements.clear();
+        const bool decode = codec != nullptr;
+        Value out;
+        const od::json_type rootType = take<od::json_type>(doc.type());
+        switch (rootType) {
+        case od::json_type::object: out = object(take<od::object>(doc.get_object()), decode); break;
+        case od::json_type::array: out = array(take<od::array>(doc.get_array()), decode); break;
+        case od::json_type::number: out = number(doc); break;
+        case od::json_type::string: out = Value(textFromUtf8(take<std::string_view>(doc.get_string()))); break;
+        case od::json_type::boolean: out = Value(take<bool>(doc.get_bool())); break;
+        case od::json_type::null:
+            if (!take<bool>(doc.is_null()))
+                fail(simdjson::N_ATOM_ERROR);
+            break;
+        }
+        // A scalar root is checked for left-over text by simdjson itself. After a list or map
+        // the position is past the end of the text unless something follows.
+        const char* rest = nullptr;
+        if ((rootType == od::json_type::object || rootType == od::json_type::array)
+            && doc.current_location().get(rest) == simdjson::SUCCESS)
+            fail(simdjson::TRAILING_CONTENT);
+        return out;
+    }
+};
+
+JsonReader::JsonReader(const JsonEncodableCodec* codec) : _d(std::make_unique<Impl>())
+{
+    _d->codec = codec;
+}
+
+JsonReader::~JsonReader() = default;
+
+Value JsonReader::read(QByteArrayView text)
+{
+    const std::size_t n = std::size_t(text.size());
+    if (_d->buffer.size() < n + kPadding)
+        _d->buffer.resize(n + kPadding);
+    std::memcpy(_d->buffer.data(), text.data(), n);
+    return _d->document(_d->buffer.data(), n, _d->buffer.size());
+}
+
+Value JsonReader::readPadded(const char* data, std::size_t size, std::size_t capacity)
+{
+    if (capacity < size + kPadding)
+        return read(QByteArrayView(data, qsizetype(size)));
+    return _d->document(data, size, capacity);
+}
+
+}  // namespace mireld

@@ -1,0 +1,40 @@
+#pragma once
+// Builds a Value straight from JSON text: keys in their order, integers apart from doubles.
+//
+// Integers that fit in 64 bits signed read as integers; larger ones and every number with a
+// fraction or exponent read as doubles; a number beyond the double range is refused. A key
+// written twice in one object keeps the position of its first appearance and the value of
+// its last. Map keys and short texts are shared between the values one reader builds.
+#include "mireld/value.h"
+
+#include <QByteArrayView>
+#include <cstddef>
+#include <memory>
+
+namespace mireld {
+
+class JsonEncodableCodec;
+
+class JsonReader {
+public:
+    // Bytes that must be readable after the text given to readPadded.
+    static constexpr std::size_t kPadding = 64;
+
+    // With a codec, the value is decoded as it is read (as codec.decode would do after).
+    explicit JsonReader(const JsonEncodableCodec* codec = nullptr);
+    ~JsonReader();
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+
+    // One JSON text (surrounding whitespace allowed); throws FormatError on anything else.
+    Value read(QByteArrayView text);
+    // As read, without copying: `capacity` - `size` bytes after the text are readable (at
+    // least kPadding), as inside a whole file held with kPadding spare bytes at its end.
+    Value readPadded(const char* data, std::size_t size, std::size_t capacity);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _d;
+};
+
+}  // namespace mireld
