@@ -4,10 +4,6 @@
 
 namespace core {
 
-QString zeroPadded(quint64 value, int width) {
-    return QString::number(value).rightJustified(width, u'0');
-}
-
 std::optional<qint64> parseFixedPoint(QStringView text, int decimals) {
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     qint64 whole = 0;

@@ -7,16 +7,20 @@ namespace core {
 
 QString fmtQty(qint64 qty, bool weighted) {
     const quint64 q = magnitude(qty);
-    QString text = QString::number(q / 1000);
-    const quint64 fraction = q % 1000;
+    quint64 fraction = q % 1000;
+    ReverseText text;
     if (weighted) {
-        text += u'.' + zeroPadded(fraction, 3);
+        text.number(fraction, 3);
+        text.put(u'.');
     } else if (fraction != 0) {
-        QString decimals = zeroPadded(fraction, 3);
-        while (decimals.endsWith(u'0')) decimals.chop(1);
-        text += u'.' + decimals;
+        int width = 3;  // trailing zeros of the three decimals go
+        for (; fraction % 10 == 0; fraction /= 10) --width;
+        text.number(fraction, width);
+        text.put(u'.');
     }
-    return qty < 0 ? u'-' + text : text;
+    text.number(q / 1000);
+    if (qty < 0) text.put(u'-');
+    return text.text();
 }
 
 std::optional<qint64> parseQty(QStringView text) {
