@@ -152,6 +152,22 @@ TEST(MoneyTest, ParsesQuantities) {
         EXPECT_EQ(parseQty(QStringView(c.text)), c.value) << QString::fromUtf16(c.text).toStdString();
 }
 
+// Whatever is shown can be typed back: the printed form reads as the same amount.
+TEST(MoneyTest, ShownFormsReadBack) {
+    QList<qint64> values = {0, 1, 5, 99, kMax, kMax - 1, kMin + 1};
+    for (qint64 p = 10; p < kMax / 10; p *= 10) values << p - 1 << p << p + 1 << -p << -(p + 7);
+    for (qint64 v : values) {
+        EXPECT_EQ(parseMoney(fmtMoney(v)), v) << v;
+        EXPECT_EQ(parseMoney(fmtMoney(v, true)), v > 0 ? std::nullopt : std::optional(v))
+            << v;  // "+" is no input
+        if (v >= 0) {
+            EXPECT_EQ(parseQty(fmtQty(v)), v) << v;
+            EXPECT_EQ(parseQty(fmtQty(v, true)), v) << v;
+        }
+    }
+    EXPECT_EQ(parseMoney(fmtMoney(kMin)), std::nullopt);  // one beyond what a typed amount can hold
+}
+
 TEST(MoneyTest, WesternDigits) {
     EXPECT_EQ(toWesternDigits(u"\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669"),
               u"0123456789");
