@@ -1,7 +1,6 @@
 #include "mireld/errors.h"
 #include "mireld/value.h"
 
-#include <QTimeZone>
 
 namespace mireld {
 
@@ -118,7 +117,7 @@ Timestamp Timestamp::fromDateTime(const QDateTime& t)
 QDateTime Timestamp::toDateTime() const
 {
     // Digits below the millisecond are beyond what QDateTime holds.
-    return QDateTime::fromMSecsSinceEpoch(_seconds * 1000 + _nanos / 1000000, QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(_seconds * 1000 + _nanos / 1000000, Qt::UTC);
 }
 
 std::optional<Timestamp> Timestamp::tryParse(const QString& text)
