@@ -1,6 +1,7 @@
 #include "mireld/fs_database_storage.h"
 
 #include "mireld/errors.h"
+#include "mireld/json_reader.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
@@ -78,7 +79,7 @@ QByteArray FsDatabaseStorage::readAll() {
         rethrowIo(e);
     }
     // The JSON parser reads a little past a line's end; the bytes there need only be readable.
-    bytes.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    bytes.reserve(bytes.size() + qsizetype(JsonReader::kPadding));
     _needsLineEnd = !bytes.isEmpty() && bytes.back() != '\n' && bytes.back() != '\r';
     return bytes;
 }

@@ -18,6 +18,8 @@ class MireldTransaction;
 
 class MireldStore {
 public:
+    using RecordMap = std::map<RecordKey, ImmutableMireldRecord, RecordKeyLess>;
+
     MireldStore(MireldDatabase& database, QString name);
     MireldStore(const MireldStore&) = delete;
     MireldStore& operator=(const MireldStore&) = delete;
@@ -36,6 +38,8 @@ public:
     // The committed records in key order. Built on first use after a change and kept until the
     // next one, so repeated scans between commits do not walk the tree.
     const std::vector<ImmutableMireldRecord>& currentRecords() const;
+    // The committed records as the ordered tree itself (for a walk that needs no array).
+    const RecordMap& committedMap() const { return _records; }
 
     // Applies one committed or loaded record: a deletion marker removes its key, anything else
     // takes the key's place. Answers whether the key was present before.
@@ -70,8 +74,6 @@ public:
     void clearTransactionRecords();
 
 private:
-    using RecordMap = std::map<RecordKey, ImmutableMireldRecord, RecordKeyLess>;
-
     MireldDatabase& _database;
     QString _name;
     RecordMap _records;

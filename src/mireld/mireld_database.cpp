@@ -1,0 +1,394 @@
+#include "mireld/mireld_database.h"
+
+#include "mireld/database_factory_io.h"
+#include "mireld/errors.h"
+#include "mireld/fs_database_storage.h"
+#include "mireld/immutable_record.h"
+#include "mireld/json_encodable_codec.h"
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
+#include "mireld/mireld_store.h"
+#include "mireld/mireld_transaction.h"
+#include "mireld/txn_record.h"
+
+#include <QDebug>
+
+namespace mireld {
+namespace {
+
+// Compaction hands its lines to the file in batches of about this many bytes.
+constexpr qsizetype kCompactBatchBytes = 4 << 20;
+
+const QString kKey = QStringLiteral("key");
+const QString kVersion = QStringLiteral("version");
+
+// One record line: "key", "deleted" for a deletion, "store" unless the main store, "value"
+// unless deleted; each member value as the codec writes it.
+void appendRecordLine(QByteArray& out, const QString& storeName, const ImmutableMireldRecord& record) {
+    const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
+    out += "{\"key\":";
+    JsonWriter::append(out, codec.encode(record.key()));
+    if (record.deleted())
+        out += ",\"deleted\":true";
+    if (storeName != MireldDatabase::kMainStoreName) {
+        out += ",\"store\":";
+        JsonWriter::append(out, Value(storeName));
+    }
+    if (!record.deleted()) {
+        out += ",\"value\":";
+        JsonWriter::append(out, codec.encode(record.rawValue()));
+    }
+    out += "}\n";
+}
+
+}  // namespace
+
+struct MireldDatabase::ReadResult {
+    bool damaged = false;
+    // Reading stopped at a line it could not place (no meta line, or neither key nor version).
+    bool stoppedEarly = false;
+    bool metaRead = false;
+};
+
+MireldDatabase::MireldDatabase(PrivateTag, DatabaseFactoryIo* factory, platform::FileSystem& fs, QString path,
+                               DatabaseOpenOptions options)
+    : _factory(factory), _fs(fs), _path(std::move(path)), _options(options),
+      _storage(std::make_unique<FsDatabaseStorage>(fs, _path)) {}
+
+MireldDatabase::~MireldDatabase() = default;
+
+int MireldDatabase::version() const { return int(_meta.version.value_or(0)); }
+
+void MireldDatabase::checkOpen() const {
+    if (_closed)
+        throw DatabaseException(DatabaseException::kErrDatabaseClosed, QStringLiteral("database is closed"));
+}
+
+MireldStore& MireldDatabase::store(const QString& name) {
+    checkOpen();
+    if (MireldStore* existing = _storeByName.value(name))
+        return *existing;
+    _stores.push_back(std::make_unique<MireldStore>(*this, name));
+    MireldStore* created = _stores.back().get();
+    _storeByName.insert(name, created);
+    return *created;
+}
+
+MireldStore* MireldDatabase::existingStore(const QString& name) const { return _storeByName.value(name); }
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+void MireldDatabase::open() {
+    if (_opened)
+        return;
+    _closed = false;
+    const DatabaseMode mode = _options.effectiveMode();
+    const bool readOnly = mode == DatabaseMode::readOnly;
+    if (mode == DatabaseMode::existing || readOnly) {
+        if (!_storage->find())
+            throw DatabaseException(DatabaseException::kErrNotFound,
+                                    QStringLiteral("Database (open existing or read-only) ") + _path +
+                                        QStringLiteral(" not found"));
+    } else if (mode == DatabaseMode::empty) {
+        _storage->remove();
+        FsDatabaseStorage(_fs, _storage->tmpPath(), true).remove();
+        _storage->findOrCreate();
+    } else {
+        _storage->findOrCreate();
+    }
+
+    const QByteArray bytes = _storage->readAll();
+    ReadResult result;
+    try {
+        result = importLines(bytes, false);
+    } catch (const std::exception&) {
+        // Read again, tolerating what the first reading could not: the database is damaged
+        // whatever this second reading finds. What even it cannot read fails the open.
+        result = importLines(bytes, true);
+        result.damaged = true;
+    }
+
+    if (result.damaged && !readOnly) {
+        // Nothing damaged is ever thrown away: the original goes aside before the rewrite.
+        _damagedCopyPath = _storage->writeDamagedCopy(bytes);
+        if (!result.metaRead)
+            _meta = Meta::forVersion(1);
+        qWarning().noquote() << "Database" << _path << "was damaged and has been repaired; the original is kept in"
+                             << _damagedCopyPath;
+        txnCompact();
+    } else if (!readOnly && _stat.needsCompaction()) {
+        txnCompact();
+    }
+    openDone();
+}
+
+void MireldDatabase::clearBeforeImport() {
+    _stat = DatabaseExportStat{};
+    _meta = Meta{};
+    _storeByName.clear();
+    _stores.clear();
+    store(kMainStoreName);
+}
+
+void MireldDatabase::setMetaFromLine(const Value& line) {
+    const ValueMap& map = line.asMap();
+    for (const char* member : {"version", "mireld"}) {
+        const Value value = map.value(QString::fromLatin1(member));
+        if (!value.isNull() && !value.isInt())
+            throw TypeError(QStringLiteral("Invalid meta member \"%1\": %2").arg(QLatin1String(member), value.toString()));
+    }
+    const Value codec = map.value(QStringLiteral("codec"));
+    if (!codec.isNull() && !codec.isText())
+        throw TypeError(QStringLiteral("Invalid meta member \"codec\": ") + codec.toString());
+    Meta meta = Meta::fromMap(map);
+    if (!meta.codec.isNull())
+        throw DatabaseException(DatabaseException::kErrInvalidCodec, QStringLiteral("Invalid codec signature"));
+    _meta = std::move(meta);
+}
+
+MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& bytes, bool tolerant) {
+    clearBeforeImport();
+    ReadResult result;
+    const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
+    JsonReader metaReader;
+    JsonReader recordReader(&codec);
+    bool first = true;
+    MireldStore* lastStore = nullptr;
+    const char* const bufferEnd = bytes.constData() + bytes.capacity();
+    // A line as JSON (a record line decoded by the codec as it is read), or none when it is
+    // not JSON. Lines lie inside the file's buffer, whose spare room is the parser's padding.
+    auto parse = [&](JsonReader& reader, QByteArrayView line) -> std::optional<Value> {
+        try {
+            return reader.readPadded(line.data(), size_t(line.size()), size_t(bufferEnd - line.data()));
+        } catch (const FormatError&) {
+            return std::nullopt;
+        }
+    };
+
+    auto consume = [&](QByteArrayView line) -> bool {
+        ++_stat.lineCount;
+        if (first) {
+            first = false;
+            const std::optional<Value> json = parse(metaReader, line);
+            if (!json || json->isNull() || (json->isMap() && (*json)[kVersion].isNull())) {
+                result.damaged = true;
+                result.stoppedEarly = true;
+                return false;
+            }
+            if (!json->isMap())
+                throw StateError(QStringLiteral("Invalid meta line"));
+            setMetaFromLine(*json);
+            result.metaRead = true;
+            return true;
+        }
+        const std::optional<Value> json = parse(recordReader, line);
+        if (!json) {
+            result.damaged = true;
+            return true;
+        }
+        if (!json->isMap()) {
+            if (tolerant) {
+                result.damaged = true;
+                return true;
+            }
+            if (json->isNull())
+                throw TypeError(QStringLiteral("Invalid line: null"));
+            throw StateError(QStringLiteral("Invalid line length ") + QString::number(QString::fromUtf8(line).size()));
+        }
+        const ValueMap& map = json->asMap();
+        const Value* key = map.find(kKey);
+        if (!key || key->isNull()) {
+            const Value* version = map.find(kVersion);
+            if (version && !version->isNull()) {
+                setMetaFromLine(*json);
+                result.metaRead = true;
+                return true;
+            }
+            result.damaged = true;
+            result.stoppedEarly = true;
+            return false;
+        }
+        try {
+            const ImmutableMireldRecord record = ImmutableMireldRecord::fromDatabaseRowMap(map);
+            if (!lastStore || lastStore->name() != record.storeName())
+                lastStore = &store(record.storeName());
+            if (lastStore->setRecordInMemory(record))
+                ++_stat.obsoleteLineCount;
+        } catch (const MireldError&) {
+            result.damaged = true;
+        }
+        return true;
+    };
+
+    if (tolerant) {
+        qint64 dropped = 0;
+        FsDatabaseStorage::readSafeLines(bytes, consume, &dropped);
+        if (dropped > 0)
+            result.damaged = true;
+    } else {
+        FsDatabaseStorage::readLines(bytes, consume);
+    }
+    return result;
+}
+
+void MireldDatabase::openDone() {
+    store(kMainStoreName);
+    const bool readOnly = _options.effectiveMode() == DatabaseMode::readOnly;
+    const qint64 current = _meta.version.value_or(0);
+    std::optional<qint64> newVersion;
+    if (current == 0)
+        newVersion = _options.version.value_or(1);
+    else if (_options.version && *_options.version != current)
+        newVersion = *_options.version;
+    _opened = true;
+    if (!newVersion)
+        return;
+    Meta meta = Meta::forVersion(*newVersion);
+    if (!readOnly) {
+        QByteArray line;
+        JsonWriter::append(line, Value(meta.toMap()));
+        line += '\n';
+        _storage->appendLines(line);
+        ++_stat.lineCount;
+    }
+    _meta = std::move(meta);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transactions
+
+void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)>& action) {
+    checkOpen();
+    if (_running)
+        throw StateError(QStringLiteral("A transaction cannot be started inside another transaction of the same "
+                                        "database (") +
+                         _running->toString() + QStringLiteral("); use the transaction it was given"));
+    auto txn = std::make_shared<MireldTransaction>(shared_from_this(), ++_transactionCounter);
+    _running = txn;
+    auto end = [&] {
+        for (const auto& store : _stores)
+            store->clearTransactionRecords();
+        txn->end();
+        _running.reset();
+    };
+
+    bool wrote = false;
+    try {
+        action(*txn);
+
+        // The change set: stores in creation order, each store's keys in first-write order.
+        std::vector<std::pair<MireldStore*, const TxnRecord*>> changes;
+        QByteArray lines;
+        for (const auto& store : _stores) {
+            const std::vector<TxnRecord>* written = store->transactionRecords();
+            if (!written)
+                continue;
+            for (const TxnRecord& record : *written) {
+                changes.emplace_back(store.get(), &record);
+                appendRecordLine(lines, store->name(), record.record());
+            }
+        }
+        if (!changes.empty()) {
+            if (_options.effectiveMode() == DatabaseMode::readOnly)
+                throw StateError(QStringLiteral("database is read-only"));
+            // The lines reach the device before any reader can see the records: a commit that
+            // cannot be written fails whole and leaves memory as it was.
+            _storage->appendLines(lines);
+            for (const auto& [store, record] : changes) {
+                if (store->setRecordInMemory(record->record()))
+                    ++_stat.obsoleteLineCount;
+                ++_stat.lineCount;
+            }
+            wrote = true;
+        }
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    if (wrote)
+        compactAfterCommit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compaction
+
+void MireldDatabase::compactAfterCommit() {
+    if (!_stat.needsCompaction())
+        return;
+    try {
+        txnCompact();
+    } catch (const MireldError& e) {
+        // The commit itself is on the device; a compaction can wait for the next chance.
+        qWarning().noquote() << "Compaction of" << _path << "failed:" << e.message();
+    }
+}
+
+void MireldDatabase::compact() {
+    checkOpen();
+    if (_running)
+        throw StateError(QStringLiteral("A database cannot be compacted inside its own transaction"));
+    txnCompact();
+}
+
+void MireldDatabase::txnCompact() {
+    DatabaseExportStat stat;
+    stat.compactCount = _stat.compactCount + 1;
+    _storage->beginReplace();
+    try {
+        QByteArray batch;
+        batch.reserve(kCompactBatchBytes + (64 << 10));
+        JsonWriter::append(batch, Value(_meta.toMap()));
+        batch += '\n';
+        ++stat.lineCount;
+        for (const auto& store : _stores) {
+            const QString& name = store->name();
+            for (const auto& entry : store->committedMap()) {
+                appendRecordLine(batch, name, entry.second);
+                ++stat.lineCount;
+                if (batch.size() > kCompactBatchBytes) {
+                    _storage->writeReplace(batch);
+                    batch.clear();
+                }
+            }
+        }
+        _storage->writeReplace(batch);
+        _storage->commitReplace();
+    } catch (...) {
+        _storage->abortReplace();
+        throw;
+    }
+    _stat = stat;
+    _storage->syncFolder();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing and diagnostics
+
+void MireldDatabase::close() {
+    if (_closed)
+        return;
+    if (_running)
+        throw StateError(QStringLiteral("A database cannot be closed inside its own transaction"));
+    _opened = false;
+    _closed = true;
+    _storage->close();
+    if (_factory)
+        _factory->removeDatabase(_path, this);
+    _factory = nullptr;
+}
+
+Value MireldDatabase::toJson() const {
+    ValueList stores;
+    for (const auto& store : _stores)
+        stores.append(ValueMap{{QStringLiteral("name"), store->name()}, {QStringLiteral("count"), store->recordCount()}});
+    return ValueMap{{QStringLiteral("path"), _path},
+                    {QStringLiteral("version"), version()},
+                    {QStringLiteral("stores"), stores},
+                    {QStringLiteral("exportStat"), _stat.toJson()}};
+}
+
+QString MireldDatabase::toString() const { return toJson().toString(); }
+
+}  // namespace mireld

@@ -1,0 +1,275 @@
+// Opening a database: new and empty files, the "~" file of a finished compaction, meta lines,
+// damaged files (repaired, with the original kept aside), the compaction test and the modes.
+#include "mireld/errors.h"
+
+#include "database_test_support.h"
+
+namespace mireld::testing {
+namespace {
+
+const QByteArray kA = "{\"key\":\"a\",\"store\":\"s\",\"value\":{\"n\":1}}\n";
+const QByteArray kB = "{\"key\":\"b\",\"store\":\"s\",\"value\":{\"n\":2}}\n";
+
+using OpenTest = DatabaseTest;
+
+TEST_F(OpenTest, ANewPathGetsItsFoldersAndAFileWithOneMetaLine) {
+    auto db = open(QStringLiteral("x/y/new.db"));
+    EXPECT_EQ(bytes(QStringLiteral("x/y/new.db")), kMetaLine);
+    EXPECT_EQ(db->version(), 1);
+    EXPECT_EQ(db->exportStat().lineCount, 1);
+    EXPECT_EQ(db->exportStat().compactCount, 0);
+    EXPECT_FALSE(db->wasRepaired());
+}
+
+TEST_F(OpenTest, AnEmptyFileGetsItsMetaLine) {
+    writeBytes(path(), "");
+    auto db = open();
+    EXPECT_EQ(bytes(), kMetaLine);
+    EXPECT_EQ(db->store(QStringLiteral("s")).recordCount(), 0);
+}
+
+TEST_F(OpenTest, TheTmpFileIsUsedWhenTheDatabaseFileIsMissing) {
+    writeBytes(path(QStringLiteral("~test.db")), kMetaLine + kA);
+    auto db = open();
+    EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(bytes(), kMetaLine + kA);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("~test.db"))));
+}
+
+TEST_F(OpenTest, MetaLinesDecideTheVersion) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int version;
+        QByteArray after;  // the file after the open
+    };
+    const Case cases[] = {
+        {"version 1", kMetaLine + kA, 1, kMetaLine + kA},
+        {"version 0 gets a second meta line", "{\"version\":0,\"mireld\":1}\n" + kA, 1,
+         "{\"version\":0,\"mireld\":1}\n" + kA + kMetaLine},
+        {"other versions are kept", "{\"version\":7}\n" + kA, 7, "{\"version\":7}\n" + kA},
+        {"a later meta line wins", kMetaLine + kA + "{\"version\":3,\"mireld\":1}\n", 3,
+         kMetaLine + kA + "{\"version\":3,\"mireld\":1}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path(), c.file);
+        auto db = open();
+        EXPECT_EQ(db->version(), c.version);
+        EXPECT_EQ(bytes(), c.after);
+        EXPECT_FALSE(db->wasRepaired());
+        EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
+        db->close();
+    }
+}
+
+TEST_F(OpenTest, TheLastLineOfAKeyWinsAndADeletionLineRemovesIt) {
+    writeBytes(path(), kMetaLine + kA + kB + "{\"key\":\"a\",\"store\":\"s\",\"value\":{\"n\":9}}\n" +
+                           "{\"key\":\"b\",\"deleted\":true,\"store\":\"s\"}\n" + "{\"key\":\"m\",\"value\":{\"n\":0}}\n" +
+                           "{\"key\":\"m2\",\"store\":\"_main\",\"value\":{\"n\":0}}\n");
+    auto db = open();
+    EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(get(*db, QStringLiteral("s"), QStringLiteral("a")), num(9));
+    EXPECT_EQ(keys(*db, MireldDatabase::kMainStoreName), (QStringList{QStringLiteral("m"), QStringLiteral("m2")}));
+    EXPECT_EQ(db->exportStat().lineCount, 7);
+    EXPECT_EQ(db->exportStat().obsoleteLineCount, 2);
+}
+
+// Damaged files open with what can be read; the original is copied aside first and the file
+// is rewritten, so later commits are read back at the next open.
+TEST_F(OpenTest, DamagedFilesAreRepairedWithTheOriginalKeptAside) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList keys;  // of store "s" after the open
+    };
+    const Case cases[] = {
+        {"cut last line", kMetaLine + kA + kB + "{\"key\":\"c\",\"sto", {"a", "b"}},
+        {"invalid UTF-8 in a line", kMetaLine + kA + "{\"key\":\"x\",\"store\":\"s\",\"value\":\"\xff\"}\n" + kB, {"a", "b"}},
+        {"empty line", kMetaLine + kA + "\n" + kB, {"a", "b"}},
+        {"garbage first line", "garbage\n" + kA + kB, {}},
+        {"record line first", kA + kB, {}},
+        {"empty first line then records", "\n" + kA, {}},
+        {"neither key nor version", kMetaLine + kA + "{\"x\":1}\n" + kB, {"a"}},
+        {"line that is JSON but no object", kMetaLine + kA + "[1,2]\n" + kB, {"a", "b"}},
+        {"null line", kMetaLine + kA + "null\n" + kB, {"a", "b"}},
+        {"live record without value", kMetaLine + kA + "{\"key\":\"x\",\"store\":\"s\"}\n" + kB, {"a", "b"}},
+        {"store that is no text", kMetaLine + kA + "{\"key\":\"x\",\"store\":1,\"value\":{}}\n" + kB, {"a", "b"}},
+        {"bad UTF-8 and a cut line", kMetaLine + kA + "\xfe\xff\n" + kB + "{\"key\":", {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}))
+            QFile::remove(dir.filePath(name));
+        writeBytes(path(), c.file);
+
+        auto db = open();
+        EXPECT_EQ(keys(*db, QStringLiteral("s")), c.keys);
+        EXPECT_EQ(db->version(), 1);
+        ASSERT_TRUE(db->wasRepaired());
+        EXPECT_EQ(db->damagedCopyPath(), path() + QStringLiteral(".damaged-20260301-143005"));
+        EXPECT_EQ(readBytes(db->damagedCopyPath()), c.file);
+        QByteArray expected = kMetaLine;
+        for (const QString& key : c.keys)
+            expected += key == QStringLiteral("a") ? kA : kB;
+        EXPECT_EQ(bytes(), expected);
+        EXPECT_EQ(db->exportStat().compactCount, 1);
+        EXPECT_EQ(db->exportStat().lineCount, 1 + c.keys.size());
+
+        put(*db, QStringLiteral("s"), QStringLiteral("z"), num(26));
+        reopen(db);
+        EXPECT_FALSE(db->wasRepaired());
+        EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList(c.keys) << QStringLiteral("z"));
+        db->close();
+    }
+}
+
+TEST_F(OpenTest, ContentNoReadingCanPlaceFailsTheOpenAndRegistersNothing) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int code;  // DatabaseException code, or 0 for another engine error
+    };
+    const Case cases[] = {
+        {"codec", "{\"version\":1,\"mireld\":1,\"codec\":\"x\"}\n" + kA, DatabaseException::kErrInvalidCodec},
+        {"codec in a later meta line", kMetaLine + kA + "{\"version\":2,\"codec\":\"x\"}\n",
+         DatabaseException::kErrInvalidCodec},
+        {"first line JSON but no object", "[1]\n" + kA, 0},
+        {"version of the wrong type", "{\"version\":\"one\"}\n" + kA, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path(), c.file);
+        try {
+            open();
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.code(), c.code);
+            if (c.code == DatabaseException::kErrInvalidCodec) {
+                EXPECT_EQ(e.message(), QStringLiteral("Invalid codec signature"));
+            }
+        } catch (const MireldError&) {
+            EXPECT_EQ(c.code, 0);
+        }
+        EXPECT_EQ(factory.openedDatabase(path()), nullptr);
+        EXPECT_EQ(bytes(), c.file);
+    }
+}
+
+TEST_F(OpenTest, SupersededLinesAtOpenCompactPastTheThreshold) {
+    struct Case {
+        int distinct;    // keys written once
+        int rewrites;    // lines that supersede an earlier one
+        bool compacts;
+    };
+    // Lines read = 1 meta + distinct + rewrites.
+    const Case cases[] = {
+        {22, 6, true},   // 6 of 29
+        {23, 6, false},  // 6 of 30: exactly 0.2
+        {1, 5, false},   // 5 of 7: not more than 5
+        {1, 6, true},    // 6 of 8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rewrites << " of " << 1 + c.distinct + c.rewrites);
+        QByteArray file = kMetaLine;
+        for (int i = 0; i < c.distinct; ++i)
+            file += "{\"key\":\"k" + QByteArray::number(i) + "\",\"value\":{\"n\":0}}\n";
+        for (int i = 0; i < c.rewrites; ++i)
+            file += "{\"key\":\"k0\",\"value\":{\"n\":" + QByteArray::number(i + 1) + "}}\n";
+        writeBytes(path(), file);
+        auto db = open();
+        EXPECT_EQ(db->exportStat().compactCount, c.compacts ? 1 : 0);
+        if (c.compacts) {
+            EXPECT_EQ(db->exportStat().lineCount, 1 + c.distinct);
+            EXPECT_EQ(db->exportStat().obsoleteLineCount, 0);
+        } else {
+            EXPECT_EQ(db->exportStat().lineCount, 1 + c.distinct + c.rewrites);
+            EXPECT_EQ(db->exportStat().obsoleteLineCount, c.rewrites);
+            EXPECT_EQ(bytes(), file);
+        }
+        EXPECT_FALSE(db->wasRepaired());
+        EXPECT_EQ(get(*db, MireldDatabase::kMainStoreName, QStringLiteral("k0")), num(c.rewrites));
+        db->close();
+    }
+}
+
+TEST_F(OpenTest, OnePathOneDatabaseUntilItIsClosed) {
+    auto db = open();
+    put(*db, QStringLiteral("s"), QStringLiteral("a"), num(1));
+    EXPECT_EQ(open(), db);
+    EXPECT_EQ(factory.openDatabase(dir.path() + QStringLiteral("/./sub/../test.db")), db);
+    db->close();
+    auto again = open();
+    EXPECT_NE(again, db);
+    EXPECT_EQ(get(*again, QStringLiteral("s"), QStringLiteral("a")), num(1));
+}
+
+TEST_F(OpenTest, AClosedDatabaseRefusesEveryUse) {
+    auto db = open();
+    db->close();
+    EXPECT_TRUE(db->isClosed());
+    const std::function<void()> uses[] = {
+        [&] { db->store(QStringLiteral("s")); },
+        [&] { put(*db, QStringLiteral("s"), QStringLiteral("a"), num(1)); },
+        [&] { db->compact(); },
+    };
+    for (const auto& use : uses) {
+        try {
+            use();
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.code(), DatabaseException::kErrDatabaseClosed);
+            EXPECT_EQ(e.message(), QStringLiteral("database is closed"));
+            EXPECT_EQ(e.toString(), QStringLiteral("[3] database is closed"));
+        }
+    }
+}
+
+TEST_F(OpenTest, ModesTreatAMissingOrPresentFileAsTheySay) {
+    auto withMode = [&](DatabaseMode mode) {
+        DatabaseOpenOptions options;
+        options.mode = mode;
+        return factory.openDatabaseWithOptions(path(), options);
+    };
+    for (const DatabaseMode mode : {DatabaseMode::existing, DatabaseMode::readOnly}) {
+        SCOPED_TRACE(mode.index());
+        try {
+            withMode(mode);
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.code(), DatabaseException::kErrNotFound);
+            EXPECT_EQ(e.message(), QStringLiteral("Database (open existing or read-only) ") + path() +
+                                       QStringLiteral(" not found"));
+        }
+        EXPECT_FALSE(QFile::exists(path()));
+    }
+
+    withMode(DatabaseMode::create)->close();
+    EXPECT_EQ(bytes(), kMetaLine);
+
+    writeBytes(path(), kMetaLine + kA);
+    auto db = withMode(DatabaseMode::empty);
+    EXPECT_EQ(db->store(QStringLiteral("s")).recordCount(), 0);
+    EXPECT_EQ(bytes(), kMetaLine);
+    db->close();
+
+    // A damaged file is left exactly as it is by a read-only open.
+    const QByteArray damaged = kMetaLine + kA + "{\"key\":\"c\"";
+    writeBytes(path(), damaged);
+    db = withMode(DatabaseMode::readOnly);
+    EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
+    EXPECT_THROW(put(*db, QStringLiteral("s"), QStringLiteral("b"), num(2)), StateError);
+    EXPECT_EQ(bytes(), damaged);
+    EXPECT_FALSE(db->wasRepaired());
+}
+
+TEST(DatabaseModeTest, TextAndIndex) {
+    EXPECT_EQ(DatabaseMode::create.toString(), QStringLiteral("DatabaseMode.create"));
+    EXPECT_EQ(DatabaseMode::neverFails.toString(), QStringLiteral("DatabaseMode.neverFails"));
+    EXPECT_EQ(DatabaseMode::readOnly.index(), 4);
+    EXPECT_EQ(DatabaseOpenOptions{}.effectiveMode(), DatabaseMode::neverFails);
+}
+
+}  // namespace
+}  // namespace mireld::testing

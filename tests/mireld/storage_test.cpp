@@ -1,0 +1,232 @@
+// The file storage under the engine: how lines are split, durable appends that are cut back
+// when they fail, recovery of a finished compaction's file, and copies of damaged files.
+#include "mireld/errors.h"
+#include "mireld/fs_database_storage.h"
+#include "platform/fault_injecting_file_system.h"
+
+#include "database_test_support.h"
+
+namespace mireld::testing {
+namespace {
+
+QList<QByteArray> strictLines(const QByteArray& bytes) {
+    QList<QByteArray> lines;
+    FsDatabaseStorage::readLines(bytes, [&](QByteArrayView line) {
+        lines << line.toByteArray();
+        return true;
+    });
+    return lines;
+}
+
+QList<QByteArray> safeLines(const QByteArray& bytes, qint64* dropped = nullptr) {
+    QList<QByteArray> lines;
+    FsDatabaseStorage::readSafeLines(
+        bytes,
+        [&](QByteArrayView line) {
+            lines << line.toByteArray();
+            return true;
+        },
+        dropped);
+    return lines;
+}
+
+TEST(StorageLinesTest, StrictReaderSplitsAtEveryLineEnd) {
+    struct Case {
+        QByteArray bytes;
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\n\nb\n", {"a", "", "b"}},  // an empty line inside is passed on
+        {"\n", {""}},
+        {"a\n\r\nb", {"a", "", "b"}},
+        {"\xd9\x85\xd9\x86\n", {"\xd9\x85\xd9\x86"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strictLines(c.bytes), c.lines) << c.bytes.toStdString();
+}
+
+TEST(StorageLinesTest, StrictReaderRefusesInvalidUtf8BeforeAnyLine) {
+    int seen = 0;
+    EXPECT_THROW(FsDatabaseStorage::readLines("good\nbad \xff line\n",
+                                              [&](QByteArrayView) {
+                                                  ++seen;
+                                                  return true;
+                                              }),
+                 FormatError);
+    EXPECT_EQ(seen, 0);
+}
+
+TEST(StorageLinesTest, TolerantReaderSkipsEmptyAndDropsUndecodableLines) {
+    qint64 dropped = 0;
+    EXPECT_EQ(safeLines("a\n\n\r\nbad\xc3\nb\rc", &dropped), (QList<QByteArray>{"a", "b", "c"}));
+    EXPECT_EQ(dropped, 1);
+}
+
+TEST(StorageLinesTest, ReadersStopWhenTheConsumerSaysSo) {
+    int seen = 0;
+    auto stopAtSecond = [&](QByteArrayView) { return ++seen < 2; };
+    FsDatabaseStorage::readLines("a\nb\nc\n", stopAtSecond);
+    EXPECT_EQ(seen, 2);
+    seen = 0;
+    FsDatabaseStorage::readSafeLines("a\nb\nc\n", stopAtSecond);
+    EXPECT_EQ(seen, 2);
+}
+
+class StorageTest : public ::testing::Test {
+protected:
+    QString path(const QString& name = QStringLiteral("s.db")) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+    platform::FaultInjectingFileSystem fs;
+};
+
+TEST_F(StorageTest, FindOrCreateMakesTheFoldersAndAnEmptyFile) {
+    FsDatabaseStorage storage(fs, dir.filePath(QStringLiteral("a/b/s.db")));
+    EXPECT_FALSE(storage.find());
+    storage.findOrCreate();
+    EXPECT_TRUE(storage.find());
+    EXPECT_EQ(readBytes(storage.path()), QByteArray());
+}
+
+TEST_F(StorageTest, FindOrCreateRecoversTheTmpFileOfAFinishedCompaction) {
+    writeBytes(dir.filePath(QStringLiteral("~s.db")), "compacted\n");
+    FsDatabaseStorage storage(fs, path());
+    EXPECT_EQ(storage.tmpPath(), dir.filePath(QStringLiteral("~s.db")));
+    storage.findOrCreate();
+    EXPECT_EQ(readBytes(path()), "compacted\n");
+    EXPECT_FALSE(QFile::exists(storage.tmpPath()));
+}
+
+TEST_F(StorageTest, AnExistingFileIsKeptAndItsTmpFileIgnored) {
+    writeBytes(path(), "current\n");
+    writeBytes(dir.filePath(QStringLiteral("~s.db")), "stale\n");
+    FsDatabaseStorage storage(fs, path());
+    storage.findOrCreate();
+    EXPECT_EQ(readBytes(path()), "current\n");
+}
+
+TEST_F(StorageTest, AFailedAppendIsCutBackSoTheNextOneStartsOnItsOwnLine) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"torn write", [&] { fs.tearNextAppend(5); }},
+        {"failed write", [&] { fs.failNth(platform::FileOp::Append); }},
+        {"failed flush", [&] { fs.failNth(platform::FileOp::Sync); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path(), "first\n");
+        FsDatabaseStorage storage(fs, path());
+        c.fail();
+        try {
+            storage.appendLines("second line\n");
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.code(), DatabaseException::kErrIo);
+        }
+        EXPECT_EQ(readBytes(path()), "first\n");
+        storage.appendLines("third\n");
+        EXPECT_EQ(readBytes(path()), "first\nthird\n");
+        fs.clear();
+    }
+}
+
+TEST_F(StorageTest, ACutThatFailsIsRetriedBeforeTheNextAppend) {
+    writeBytes(path(), "first\n");
+    FsDatabaseStorage storage(fs, path());
+    fs.tearNextAppend(3);
+    fs.failNth(platform::FileOp::Truncate);
+    EXPECT_THROW(storage.appendLines("second\n"), DatabaseException);
+    EXPECT_EQ(readBytes(path()), "first\nsec");
+    storage.appendLines("third\n");
+    EXPECT_EQ(readBytes(path()), "first\nthird\n");
+}
+
+TEST_F(StorageTest, AnAppendAfterALastLineWithoutLineEndStartsANewLine) {
+    writeBytes(path(), "{\"a\":1}");
+    FsDatabaseStorage storage(fs, path());
+    storage.readAll();
+    storage.appendLines("{\"b\":2}\n");
+    storage.appendLines("{\"c\":3}\n");
+    EXPECT_EQ(readBytes(path()), "{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n");
+}
+
+TEST_F(StorageTest, AppendsAreForcedToTheDevice) {
+    writeBytes(path(), "");
+    FsDatabaseStorage storage(fs, path());
+    const int before = fs.calls(platform::FileOp::Sync);
+    storage.appendLines("a\n");
+    EXPECT_EQ(fs.calls(platform::FileOp::Sync), before + 1);
+}
+
+TEST_F(StorageTest, ReplaceWritesTheTmpFileFlushesItAndRenamesItOver) {
+    writeBytes(path(), "old\n");
+    writeBytes(dir.filePath(QStringLiteral("~s.db")), "stale leftover of a failed compaction\n");
+    FsDatabaseStorage storage(fs, path());
+    storage.appendLines("more\n");
+    const int syncs = fs.calls(platform::FileOp::Sync);
+    const int dirSyncs = fs.calls(platform::FileOp::SyncDir);
+    storage.beginReplace();
+    storage.writeReplace("new 1\n");
+    storage.writeReplace("new 2\n");
+    storage.commitReplace();
+    storage.syncFolder();
+    EXPECT_EQ(readBytes(path()), "new 1\nnew 2\n");
+    EXPECT_FALSE(QFile::exists(storage.tmpPath()));
+    EXPECT_EQ(fs.calls(platform::FileOp::Sync), syncs + 1);
+    EXPECT_EQ(fs.calls(platform::FileOp::SyncDir), dirSyncs + 1);
+    // Appends go to the new file.
+    storage.appendLines("after\n");
+    EXPECT_EQ(readBytes(path()), "new 1\nnew 2\nafter\n");
+}
+
+TEST_F(StorageTest, AFailedReplaceLeavesTheFileAsItWas) {
+    writeBytes(path(), "old\n");
+    FsDatabaseStorage storage(fs, path());
+    storage.beginReplace();
+    storage.writeReplace("new\n");
+    fs.failNth(platform::FileOp::Replace);
+    EXPECT_THROW(storage.commitReplace(), DatabaseException);
+    storage.abortReplace();
+    EXPECT_EQ(readBytes(path()), "old\n");
+    storage.appendLines("more\n");
+    EXPECT_EQ(readBytes(path()), "old\nmore\n");
+}
+
+TEST_F(StorageTest, AnAppendAfterAFailedFolderFlushRetriesTheFlushFirst) {
+    writeBytes(path(), "old\n");
+    FsDatabaseStorage storage(fs, path());
+    storage.beginReplace();
+    storage.writeReplace("new\n");
+    storage.commitReplace();
+    fs.failNth(platform::FileOp::SyncDir);
+    EXPECT_THROW(storage.syncFolder(), DatabaseException);
+    fs.failNth(platform::FileOp::SyncDir);
+    EXPECT_THROW(storage.appendLines("lost\n"), DatabaseException);
+    EXPECT_EQ(readBytes(path()), "new\n");
+    storage.appendLines("kept\n");
+    EXPECT_EQ(readBytes(path()), "new\nkept\n");
+}
+
+TEST_F(StorageTest, DamagedCopiesAreNamedByTimeAndNeverOverwrite) {
+    platform::FixedClock clock(QDateTime(QDate(2026, 3, 1), QTime(14, 30, 5)).toMSecsSinceEpoch());
+    platform::ScopedClock scoped(clock);
+    writeBytes(path(), "x");
+    FsDatabaseStorage storage(fs, path());
+    const QString first = storage.writeDamagedCopy("one");
+    const QString second = storage.writeDamagedCopy("two");
+    EXPECT_EQ(first, path() + QStringLiteral(".damaged-20260301-143005"));
+    EXPECT_EQ(second, path() + QStringLiteral(".damaged-20260301-143005-2"));
+    EXPECT_EQ(readBytes(first), "one");
+    EXPECT_EQ(readBytes(second), "two");
+}
+
+}  // namespace
+}  // namespace mireld::testing
