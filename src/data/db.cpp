@@ -58,12 +58,12 @@ QString Db::path(const QString& relative) const
 
 ValueMap Db::readSettings() const
 {
-    return dbGet(*_main, QStringLiteral("settings"), QStringLiteral("app")).value_or(ValueMap());
+    return dbGet(*_main, st(QStringLiteral("settings")), QStringLiteral("app")).value_or(ValueMap());
 }
 
 void Db::writeSettings(const ValueMap& map)
 {
-    dbPut(*_main, QStringLiteral("settings"), QStringLiteral("app"), map);
+    dbPut(*_main, st(QStringLiteral("settings")), QStringLiteral("app"), map);
 }
 
 QStringList Db::months() const
@@ -111,9 +111,10 @@ std::shared_ptr<MireldDatabase> Db::currentLedger()
 QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where)
 {
     QList<ValueMap> out;
+    const mireld::MireldStoreRef storeRef = st(store);
     for (const QString& month : monthsBetween(fromMs, toMs)) {
         const auto ledger = ledgerFor(month);
-        for (ValueMap& record : dbAll(*ledger, store)) {
+        for (ValueMap& record : dbAll(ledger, storeRef)) {
             const Value ts = record.value(u"ts");
             const qint64 t = ts.isInt() ? ts.asInt() : 0;
             if (t < fromMs || t > toMs)
@@ -148,11 +149,11 @@ void Db::wipe(const WipeSets& sets)
 
     _main->transaction([&](mireld::MireldTransaction& txn) {
         for (const QString& name : stores)
-            dbClear(txn, name);
+            st(name).remove(txn);
+        // A user without a role is not an owner: deleted too.
         if (sets.users)
-            dbClear(txn, QStringLiteral("users"), [](const ValueMap& user) {
-                return user.value(u"role") != Value(QStringLiteral("owner"));  // no role: deleted too
-            });
+            st(QStringLiteral("users"))
+                .remove(txn, mireld::MireldFinder(mireld::Filter::notEquals(QStringLiteral("role"), QStringLiteral("owner"))));
     });
 
     if (!sets.moves)

@@ -90,11 +90,11 @@ void Db::pruneBackups(const QString& folder) noexcept
 void Db::dailyBackupIfNeeded()
 {
     const QString today = core::dayKey(platform::Clock::instance().localNow());
-    const auto last = dbGet(*_main, QStringLiteral("meta"), QStringLiteral("lastBackup"));
+    const auto last = dbGet(*_main, st(QStringLiteral("meta")), QStringLiteral("lastBackup"));
     if (last && last->value(u"day") == Value(today))
         return;
     if (const auto folder = backupNow())
-        dbPut(*_main, QStringLiteral("meta"), QStringLiteral("lastBackup"),
+        dbPut(*_main, st(QStringLiteral("meta")), QStringLiteral("lastBackup"),
               ValueMap{{QStringLiteral("day"), today}, {QStringLiteral("path"), *folder}});
 }
 

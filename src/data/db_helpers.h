@@ -1,45 +1,36 @@
 #pragma once
-// The store helpers: the only way the services read and write records. A client is a database
-// or one of its running transactions; inside a transaction every helper sees (and joins) it.
-// Every store has text keys and map values. Database errors reach the caller unchanged.
+// The store helpers: the only way the services read and write records. The client is a
+// database or one of its running transactions (inside a transaction every helper sees and
+// joins it); every store has text keys and map values. Database errors reach the caller
+// unchanged.
+#include "mireld/database_client.h"
+#include "mireld/mireld_finder.h"
+#include "mireld/mireld_store_ref.h"
 #include "mireld/value.h"
 
 #include <QList>
 #include <QString>
-#include <functional>
 #include <optional>
-
-namespace mireld {
-class MireldDatabase;
-class MireldTransaction;
-}  // namespace mireld
 
 namespace data {
 
-using RecordPredicate = std::function<bool(const mireld::ValueMap&)>;
+// The reference of a store (no input or output).
+mireld::MireldStoreRef st(const QString& name);
 
-// Every record of the store that passes the predicate (all when none), in key order.
-QList<mireld::ValueMap> dbAll(mireld::MireldDatabase& client, const QString& store, const RecordPredicate& finder = {});
-QList<mireld::ValueMap> dbAll(mireld::MireldTransaction& client, const QString& store, const RecordPredicate& finder = {});
-
+// Every record of the store that matches the finder (all when none), in key order; each is
+// the caller's own map.
+QList<mireld::ValueMap> dbAll(const mireld::DatabaseClient& client, const mireld::MireldStoreRef& store,
+                              const std::optional<mireld::MireldFinder>& finder = std::nullopt);
 // The record, or nothing when it does not exist.
-std::optional<mireld::ValueMap> dbGet(mireld::MireldDatabase& client, const QString& store, const QString& key);
-std::optional<mireld::ValueMap> dbGet(mireld::MireldTransaction& client, const QString& store, const QString& key);
-
-// Stores map as the record's whole value. A value the engine cannot store fails before any
+std::optional<mireld::ValueMap> dbGet(const mireld::DatabaseClient& client, const mireld::MireldStoreRef& store,
+                                      const QString& key);
+// Stores map as the record's whole value; a value the engine cannot store fails before any
 // transaction starts.
-void dbPut(mireld::MireldDatabase& client, const QString& store, const QString& key, const mireld::ValueMap& map);
-void dbPut(mireld::MireldTransaction& client, const QString& store, const QString& key, const mireld::ValueMap& map);
-
+void dbPut(const mireld::DatabaseClient& client, const mireld::MireldStoreRef& store, const QString& key,
+           const mireld::ValueMap& map);
 // Deletes the record; nothing happens when it does not exist.
-void dbDel(mireld::MireldDatabase& client, const QString& store, const QString& key);
-void dbDel(mireld::MireldTransaction& client, const QString& store, const QString& key);
-
+void dbDel(const mireld::DatabaseClient& client, const mireld::MireldStoreRef& store, const QString& key);
 // The number of records of the store.
-qsizetype dbCount(mireld::MireldDatabase& client, const QString& store);
-qsizetype dbCount(mireld::MireldTransaction& client, const QString& store);
-
-// Deletes every record of the store that passes the predicate (all when none).
-void dbClear(mireld::MireldTransaction& client, const QString& store, const RecordPredicate& finder = {});
+qsizetype dbCount(const mireld::DatabaseClient& client, const mireld::MireldStoreRef& store);
 
 }  // namespace data

@@ -39,7 +39,7 @@ protected:
     {
         ASSERT_EQ(qgetenv("TZ"), QByteArray("Africa/Cairo"));
         _db = data::Db::openAt(dir(), _factory);
-        data::dbPut(_db->main(), "products", "p1", ValueMap{{"id", "p1"}});
+        data::dbPut(_db->main(), data::st("products"), "p1", ValueMap{{"id", "p1"}});
     }
     void TearDown() override
     {
@@ -51,7 +51,7 @@ protected:
     void makeLedgers(std::initializer_list<const char*> months)
     {
         for (const char* m : months)
-            data::dbPut(*_db->ledgerFor(QString::fromLatin1(m)), "sales", "s", ValueMap{{"m", m}});
+            data::dbPut(*_db->ledgerFor(QString::fromLatin1(m)), data::st("sales"), "s", ValueMap{{"m", m}});
     }
 
     QTemporaryDir _tmp;
@@ -126,7 +126,7 @@ TEST_F(BackupTest, EachBackupInTheSameMinuteGetsItsOwnFolder)
 {
     makeLedgers({"2026-03"});
     const auto first = _db->backupNow();
-    data::dbPut(_db->main(), "products", "p2", ValueMap{{"id", "p2"}});
+    data::dbPut(_db->main(), data::st("products"), "p2", ValueMap{{"id", "p2"}});
     const QByteArray mainAfterChange = bytes(dir() + "/main.db");
     _clock.advance(20'000);
     const auto second = _db->backupNow();
@@ -212,7 +212,7 @@ TEST_F(BackupTest, PruningFailureKeepsTheBackup)
 
 TEST_F(BackupTest, DailyBackupOncePerDay)
 {
-    auto lastBackup = [&] { return data::dbGet(_db->main(), "meta", "lastBackup"); };
+    auto lastBackup = [&] { return data::dbGet(_db->main(), data::st("meta"), "lastBackup"); };
 
     // No record: one backup, remembered.
     _db->dailyBackupIfNeeded();

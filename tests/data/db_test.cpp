@@ -49,7 +49,7 @@ protected:
     void putMoves(const QString& month, const QString& id, qint64 ts)
     {
         auto ledger = _db->ledgerFor(month);
-        data::dbPut(*ledger, "sales", id, ValueMap{{"id", id}, {"ts", ts}});
+        data::dbPut(*ledger, data::st("sales"), id, ValueMap{{"id", id}, {"ts", ts}});
     }
 
     QTemporaryDir _tmp;
@@ -73,42 +73,42 @@ TEST_F(DbTest, SettingsRecordIsReplacedWhole)
     _db->writeSettings(ValueMap{{"a", 1}, {"b", "x"}});
     _db->writeSettings(ValueMap{{"b", "y"}});
     EXPECT_EQ(_db->readSettings(), (ValueMap{{"b", "y"}}));
-    EXPECT_EQ(data::dbGet(_db->main(), "settings", "app"), std::optional<ValueMap>(ValueMap{{"b", "y"}}));
+    EXPECT_EQ(data::dbGet(_db->main(), data::st("settings"), "app"), std::optional<ValueMap>(ValueMap{{"b", "y"}}));
 }
 
 TEST_F(DbTest, StoreHelpers)
 {
     auto& main = _db->main();
-    EXPECT_EQ(data::dbGet(main, "products", "missing"), std::nullopt);
-    EXPECT_NO_THROW(data::dbDel(main, "products", "missing"));
-    data::dbPut(main, "products", "p2", ValueMap{{"id", "p2"}, {"n", 2}});
-    data::dbPut(main, "products", "p1", ValueMap{{"id", "p1"}, {"n", 1}});
-    data::dbPut(main, "products", "p3", ValueMap{{"id", "p3"}, {"n", 3}});
-    EXPECT_EQ(data::dbCount(main, "products"), 3);
+    EXPECT_EQ(data::dbGet(main, data::st("products"), "missing"), std::nullopt);
+    EXPECT_NO_THROW(data::dbDel(main, data::st("products"), "missing"));
+    data::dbPut(main, data::st("products"), "p2", ValueMap{{"id", "p2"}, {"n", 2}});
+    data::dbPut(main, data::st("products"), "p1", ValueMap{{"id", "p1"}, {"n", 1}});
+    data::dbPut(main, data::st("products"), "p3", ValueMap{{"id", "p3"}, {"n", 3}});
+    EXPECT_EQ(data::dbCount(main, data::st("products")), 3);
     QStringList ids;
-    for (const ValueMap& m : data::dbAll(main, "products"))
+    for (const ValueMap& m : data::dbAll(main, data::st("products")))
         ids.append(m.value(u"id").asText());
     EXPECT_EQ(ids, (QStringList{"p1", "p2", "p3"}));
-    EXPECT_EQ(data::dbAll(main, "products", [](const ValueMap& m) { return m.value(u"n").asInt() >= 2; }).size(), 2);
+    EXPECT_EQ(data::dbAll(main, data::st("products"), mireld::MireldFinder(mireld::Filter::notEquals("n", 1))).size(), 2);
 
     // A read is the caller's own copy.
-    ValueMap copy = *data::dbGet(main, "products", "p1");
+    ValueMap copy = *data::dbGet(main, data::st("products"), "p1");
     copy.insert("n", 99);
-    EXPECT_EQ(data::dbGet(main, "products", "p1")->value(u"n"), Value(1));
+    EXPECT_EQ(data::dbGet(main, data::st("products"), "p1")->value(u"n"), Value(1));
 
     // Inside a transaction the helpers see its own writes.
     main.transaction([&](mireld::MireldTransaction& txn) {
-        data::dbDel(txn, "products", "p2");
-        data::dbPut(txn, "products", "p0", ValueMap{{"id", "p0"}});
-        EXPECT_EQ(data::dbCount(txn, "products"), 3);
-        EXPECT_EQ(data::dbGet(txn, "products", "p2"), std::nullopt);
-        EXPECT_EQ(data::dbAll(txn, "products").first().value(u"id"), Value("p0"));
+        data::dbDel(txn, data::st("products"), "p2");
+        data::dbPut(txn, data::st("products"), "p0", ValueMap{{"id", "p0"}});
+        EXPECT_EQ(data::dbCount(txn, data::st("products")), 3);
+        EXPECT_EQ(data::dbGet(txn, data::st("products"), "p2"), std::nullopt);
+        EXPECT_EQ(data::dbAll(txn, data::st("products")).first().value(u"id"), Value("p0"));
     });
-    EXPECT_EQ(data::dbCount(main, "products"), 3);
+    EXPECT_EQ(data::dbCount(main, data::st("products")), 3);
 
     // A value the engine cannot store fails before anything is written.
-    EXPECT_THROW(data::dbPut(main, "products", "bad", ValueMap{{"x", std::nan("")}}), mireld::ArgumentError);
-    EXPECT_EQ(data::dbGet(main, "products", "bad"), std::nullopt);
+    EXPECT_THROW(data::dbPut(main, data::st("products"), "bad", ValueMap{{"x", std::nan("")}}), mireld::ArgumentError);
+    EXPECT_EQ(data::dbGet(main, data::st("products"), "bad"), std::nullopt);
 }
 
 TEST_F(DbTest, MonthsBetweenOnlyExistingLedgers)
@@ -168,9 +168,9 @@ TEST_F(DbTest, QueryRangeAcrossMonths)
     putMoves("2026-02", "m2a", cairo("2026-02-10T08:00:00"));
     putMoves("2026-01", "before", from - 1);
     putMoves("2026-01", "first", from);
-    data::dbPut(*_db->ledgerFor("2026-02"), "sales", "textTs", ValueMap{{"id", "textTs"}, {"ts", "1767225600000"}});
-    data::dbPut(*_db->ledgerFor("2026-02"), "sales", "noTs", ValueMap{{"id", "noTs"}});
-    data::dbPut(*_db->ledgerFor("2026-02"), "sales", "realTs",
+    data::dbPut(*_db->ledgerFor("2026-02"), data::st("sales"), "textTs", ValueMap{{"id", "textTs"}, {"ts", "1767225600000"}});
+    data::dbPut(*_db->ledgerFor("2026-02"), data::st("sales"), "noTs", ValueMap{{"id", "noTs"}});
+    data::dbPut(*_db->ledgerFor("2026-02"), data::st("sales"), "realTs",
                 ValueMap{{"id", "realTs"}, {"ts", double(cairo("2026-02-11T08:00:00"))}});
 
     auto ids = [](const QList<ValueMap>& records) {
@@ -241,11 +241,11 @@ TEST_F(DbTest, WipeSets)
         const QString root = tmp.path() + QStringLiteral("/data");
         auto db = data::Db::openAt(root, _factory);
         for (const QString& s : kMainStores)
-            data::dbPut(db->main(), s, "k", ValueMap{{"id", "k"}});
-        data::dbPut(db->main(), "users", "owner", ValueMap{{"id", "owner"}, {"role", "owner"}});
-        data::dbPut(db->main(), "users", "cashier", ValueMap{{"id", "cashier"}, {"role", "cashier"}});
-        data::dbPut(db->main(), "users", "noRole", ValueMap{{"id", "noRole"}});
-        data::dbPut(*db->ledgerFor("2026-02"), "sales", "s", ValueMap{{"ts", cairo("2026-02-10T10:00:00")}});
+            data::dbPut(db->main(), data::st(s), "k", ValueMap{{"id", "k"}});
+        data::dbPut(db->main(), data::st("users"), "owner", ValueMap{{"id", "owner"}, {"role", "owner"}});
+        data::dbPut(db->main(), data::st("users"), "cashier", ValueMap{{"id", "cashier"}, {"role", "cashier"}});
+        data::dbPut(db->main(), data::st("users"), "noRole", ValueMap{{"id", "noRole"}});
+        data::dbPut(*db->ledgerFor("2026-02"), data::st("sales"), "s", ValueMap{{"ts", cairo("2026-02-10T10:00:00")}});
         db->journal("sale", ValueMap{});
         QDir().mkpath(root + QStringLiteral("/ledger/stray folder/inner"));
         QDir().mkpath(root + QStringLiteral("/backups/tovra_2026-03-01_0900"));
@@ -253,9 +253,9 @@ TEST_F(DbTest, WipeSets)
         db->wipe(c.sets);
 
         for (const QString& s : kMainStores)
-            EXPECT_EQ(data::dbCount(db->main(), s), c.emptied.contains(s) ? 0 : 1) << s.toStdString();
+            EXPECT_EQ(data::dbCount(db->main(), data::st(s)), c.emptied.contains(s) ? 0 : 1) << s.toStdString();
         QStringList users;
-        for (const ValueMap& u : data::dbAll(db->main(), "users"))
+        for (const ValueMap& u : data::dbAll(db->main(), data::st("users")))
             users.append(u.value(u"id").asText());
         EXPECT_EQ(users, c.usersLeft);
         EXPECT_EQ(entries(root + QStringLiteral("/ledger")).isEmpty(), c.movesGone);
@@ -264,7 +264,7 @@ TEST_F(DbTest, WipeSets)
         EXPECT_EQ(entries(root), (QStringList{"backups", "journal", "ledger", "main.db"}));
         if (c.movesGone) {
             // The next posting opens a fresh, empty ledger.
-            EXPECT_EQ(data::dbCount(*db->ledgerFor("2026-02"), "sales"), 0);
+            EXPECT_EQ(data::dbCount(*db->ledgerFor("2026-02"), data::st("sales")), 0);
         } else {
             EXPECT_EQ(db->queryRange("sales", 0, _clock.nowMs()).size(), 1);
         }
@@ -272,7 +272,7 @@ TEST_F(DbTest, WipeSets)
         db->close();
         auto again = data::Db::openAt(root, _factory);
         for (const QString& s : kMainStores)
-            EXPECT_EQ(data::dbCount(again->main(), s), c.emptied.contains(s) ? 0 : 1) << s.toStdString();
+            EXPECT_EQ(data::dbCount(again->main(), data::st(s)), c.emptied.contains(s) ? 0 : 1) << s.toStdString();
         again->close();
     }
 }
@@ -283,7 +283,7 @@ TEST_F(DbTest, CloseClosesLedgersThenMain)
     _db->close();
     EXPECT_TRUE(ledger->isClosed());
     EXPECT_TRUE(_db->main().isClosed());
-    EXPECT_THROW(data::dbGet(_db->main(), "settings", "app"), mireld::DatabaseException);
+    EXPECT_THROW(data::dbGet(_db->main(), data::st("settings"), "app"), mireld::DatabaseException);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(AppSettingsTest, FreshDatabaseGivesDefaultsAndWritesNothing)
     EXPECT_EQ(_settings->labelWidthMm(), 50);
     EXPECT_EQ(_settings->storeName(), QStringLiteral("سوبر ماركت توفرا"));
     EXPECT_EQ(mainBytes(), before);
-    EXPECT_EQ(data::dbGet(_db->main(), "settings", "app"), std::nullopt);
+    EXPECT_EQ(data::dbGet(_db->main(), data::st("settings"), "app"), std::nullopt);
 }
 
 TEST_F(AppSettingsTest, TypedReadsNeverConvert)
