@@ -10,9 +10,7 @@
 namespace mireld {
 
 std::optional<Value> MireldRecordRef::get(const DatabaseClient& client) const {
-    const MireldStore& store = client.store(_store);
-    store.checkTransaction(client.transaction());
-    return store.read(_key, client.transaction());
+    return client.store(_store).read(_key, client.transaction());
 }
 
 Value MireldRecordRef::put(const DatabaseClient& client, const ValueMap& value) const {
@@ -28,11 +26,7 @@ Value MireldRecordRef::put(const DatabaseClient& client, const ValueMap& value) 
 }
 
 std::optional<Value> MireldRecordRef::remove(const DatabaseClient& client) const {
-    return client.inTransaction([&](MireldTransaction& txn) {
-        MireldStore& store = txn.store(_store.name());
-        store.checkTransaction(&txn);
-        return store.txnDelete(txn, _key);
-    });
+    return client.inTransaction([&](MireldTransaction& txn) { return txn.store(_store.name()).txnDelete(txn, _key); });
 }
 
 QString MireldRecordRef::toString() const {

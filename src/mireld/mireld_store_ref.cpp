@@ -13,6 +13,10 @@ MireldRecordRef MireldStoreRef::record(const QString& key) const {
     return MireldRecordRef(*this, Value(key));
 }
 
+MireldRecordRef MireldStoreRef::record(const char* utf8Key) const {
+    return MireldRecordRef(*this, Value(QString::fromUtf8(utf8Key)));
+}
+
 MireldRecordRef MireldStoreRef::record(const Value& key) const {
     return MireldRecordRef(*this, key);
 }

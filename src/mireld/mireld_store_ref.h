@@ -23,6 +23,7 @@ public:
 
     // The reference of one record of this store.
     MireldRecordRef record(const QString& key) const;
+    MireldRecordRef record(const char* utf8Key) const;
     MireldRecordRef record(const Value& key) const;
 
     // The records the client sees (a transaction sees its own writes) that match the finder's
