@@ -22,23 +22,31 @@ constexpr qsizetype kCompactBatchBytes = 4 << 20;
 const QString kKey = QStringLiteral("key");
 const QString kVersion = QStringLiteral("version");
 
+// The "store" member of a store's record lines, written once per store: empty for the main
+// store, whose lines name none.
+QByteArray storeMember(const QString& storeName) {
+    QByteArray member;
+    if (storeName != MireldDatabase::kMainStoreName) {
+        member = QByteArrayLiteral(",\"store\":");
+        JsonWriter::append(member, Value(storeName));
+    }
+    return member;
+}
+
 // One record line: "key", "deleted" for a deletion, "store" unless the main store, "value"
 // unless deleted; each member value as the codec writes it.
-void appendRecordLine(QByteArray& out, const QString& storeName, const ImmutableMireldRecord& record) {
+void appendRecordLine(QByteArray& out, QByteArrayView storeMember, const ImmutableMireldRecord& record) {
     const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
-    out += "{\"key\":";
+    out.append(QByteArrayView("{\"key\":"));
     JsonWriter::append(out, codec.encode(record.key()));
     if (record.deleted())
-        out += ",\"deleted\":true";
-    if (storeName != MireldDatabase::kMainStoreName) {
-        out += ",\"store\":";
-        JsonWriter::append(out, Value(storeName));
-    }
+        out.append(QByteArrayView(",\"deleted\":true"));
+    out.append(storeMember);
     if (!record.deleted()) {
-        out += ",\"value\":";
+        out.append(QByteArrayView(",\"value\":"));
         JsonWriter::append(out, codec.encode(record.rawValue()));
     }
-    out += "}\n";
+    out.append(QByteArrayView("}\n"));
 }
 
 }  // namespace
@@ -245,6 +253,8 @@ void MireldDatabase::openDone() {
     if (!newVersion)
         return;
     Meta meta = Meta::forVersion(*newVersion);
+    // The version change is the database's first write transaction.
+    ++_transactionCounter;
     if (!readOnly) {
         QByteArray line;
         JsonWriter::append(line, Value(meta.toMap()));
@@ -284,9 +294,10 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
             const std::vector<TxnRecord>* written = store->transactionRecords();
             if (!written)
                 continue;
+            const QByteArray member = storeMember(store->name());
             for (const TxnRecord& record : *written) {
                 changes.emplace_back(store.get(), &record);
-                appendRecordLine(lines, store->name(), record.record());
+                appendRecordLine(lines, member, record.record());
             }
         }
         if (!changes.empty()) {
@@ -343,9 +354,9 @@ void MireldDatabase::txnCompact() {
         batch += '\n';
         ++stat.lineCount;
         for (const auto& store : _stores) {
-            const QString& name = store->name();
+            const QByteArray member = storeMember(store->name());
             for (const auto& entry : store->committedMap()) {
-                appendRecordLine(batch, name, entry.second);
+                appendRecordLine(batch, member, entry.second);
                 ++stat.lineCount;
                 if (batch.size() > kCompactBatchBytes) {
                     _storage->writeReplace(batch);

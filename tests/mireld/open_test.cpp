@@ -1,6 +1,7 @@
 // Opening a database: new and empty files, the "~" file of a finished compaction, meta lines,
 // damaged files (repaired, with the original kept aside), the compaction test and the modes.
 #include "mireld/errors.h"
+#include "platform/fault_injecting_file_system.h"
 
 #include "database_test_support.h"
 
@@ -269,6 +270,56 @@ TEST(DatabaseModeTest, TextAndIndex) {
     EXPECT_EQ(DatabaseMode::neverFails.toString(), QStringLiteral("DatabaseMode.neverFails"));
     EXPECT_EQ(DatabaseMode::readOnly.index(), 4);
     EXPECT_EQ(DatabaseOpenOptions{}.effectiveMode(), DatabaseMode::neverFails);
+}
+
+}  // namespace
+}  // namespace mireld::testing
+
+namespace mireld::testing {
+namespace {
+
+class FailingOpenTest : public DatabaseTest {
+protected:
+    FailingOpenTest() : DatabaseTest(fs) {}
+    platform::FaultInjectingFileSystem fs;
+};
+
+// Without its copy aside a damaged file is not rewritten: the open fails and leaves it as it is.
+TEST_F(FailingOpenTest, ADamagedFileThatCannotBeCopiedAsideIsNotRewritten) {
+    const QByteArray damaged = kMetaLine + kA + "{\"key\":\"c\"";
+    writeBytes(path(), damaged);
+    platform::Fault fault;
+    fault.op = platform::FileOp::Open;
+    fault.pathContains = QStringLiteral(".damaged-");
+    fs.add(fault);
+    try {
+        open();
+        ADD_FAILURE() << "opened";
+    } catch (const DatabaseException& e) {
+        EXPECT_EQ(e.code(), DatabaseException::kErrIo);
+    }
+    EXPECT_EQ(bytes(), damaged);
+    EXPECT_EQ(factory.openedDatabase(path()), nullptr);
+
+    fs.clear();
+    auto db = open();
+    EXPECT_TRUE(db->wasRepaired());
+    EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
+}
+
+// A compaction that cannot finish fails the open; the file stays as it was.
+TEST_F(FailingOpenTest, AnOpenWhoseCompactionFailsLeavesTheFileAsItWas) {
+    QByteArray file = kMetaLine;
+    for (int i = 0; i < 7; ++i)
+        file += "{\"key\":\"k\",\"value\":{\"n\":" + QByteArray::number(i) + "}}\n";
+    writeBytes(path(), file);
+    fs.failNth(platform::FileOp::Replace);
+    EXPECT_THROW(open(), DatabaseException);
+    EXPECT_EQ(bytes(), file);
+    EXPECT_EQ(factory.openedDatabase(path()), nullptr);
+    auto db = open();
+    EXPECT_EQ(db->exportStat().compactCount, 1);
+    EXPECT_EQ(get(*db, MireldDatabase::kMainStoreName, QStringLiteral("k")), num(6));
 }
 
 }  // namespace

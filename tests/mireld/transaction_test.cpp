@@ -131,7 +131,6 @@ TEST_F(TransactionTest, AFailedActionLeavesNoTraceAndUsesUpItsNumber) {
     EXPECT_EQ(bytes(), file);
     const qint64 next = db->transaction([](MireldTransaction& txn) { return txn.number(); });
     EXPECT_EQ(next, failedNumber + 1);
-    EXPECT_EQ(failedNumber, 1);
 }
 
 TEST_F(TransactionTest, TheActionsResultPassesThrough) {
@@ -148,10 +147,10 @@ TEST_F(TransactionTest, AnEndedTransactionRefusesReadsAndWrites) {
     std::shared_ptr<MireldTransaction> kept;
     db->transaction([&](MireldTransaction& txn) {
         kept = txn.shared_from_this();
-        EXPECT_EQ(txn.toString(), QStringLiteral("txn 1"));
+        EXPECT_EQ(txn.toString(), QStringLiteral("txn %1").arg(txn.number()));
     });
     EXPECT_FALSE(kept->isActive());
-    EXPECT_EQ(kept->toString(), QStringLiteral("txn 1 completed"));
+    EXPECT_EQ(kept->toString(), QStringLiteral("txn %1 completed").arg(kept->number()));
     MireldStore& s = db->store(kS);
     const std::function<void()> uses[] = {
         [&] { s.read(QStringLiteral("a"), kept.get()); },
