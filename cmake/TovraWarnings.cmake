@@ -1,5 +1,10 @@
 # Warnings and sanitizers shared by every target of the project.
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+if(MSVC)
+  # Arabic literals are UTF-8 in the sources.
+  add_compile_options(/utf-8 /W4)
+else()
+  add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+endif()
 if(TOVRA_WERROR)
   add_compile_options(-Werror)
 endif()
