@@ -12,26 +12,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "data_test_support.h"
+
 namespace {
 
 using mireld::Value;
 using mireld::ValueMap;
-
-qint64 cairo(const char* iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using datatest::bytes;
+using datatest::cairo;
+using datatest::entries;
 
 class BackupTest : public ::testing::Test {
 protected:

@@ -15,20 +15,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "data_test_support.h"
+
 namespace {
 
 using mireld::Value;
 using mireld::ValueMap;
-
-qint64 cairo(const char* iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-}
+using datatest::cairo;
+using datatest::entries;
 
 class DbTest : public ::testing::Test {
 protected:

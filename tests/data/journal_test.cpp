@@ -8,21 +8,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "data_test_support.h"
+
 namespace {
 
 using mireld::Value;
 using mireld::ValueMap;
-
-qint64 cairo(const char* iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using datatest::bytes;
+using datatest::cairo;
 
 class JournalTest : public ::testing::Test {
 protected:
@@ -54,7 +47,7 @@ TEST_F(JournalTest, OneLinePerMovementInTheFileOfItsLocalMonth)
                                 ",\"k\":\"cash_move\",\"d\":{\"amount\":-500,\"note\":\"" +
                                 QStringLiteral("نثرية").toUtf8() + "\"}}\n"
                                 "{\"t\":" + QByteArray::number(t3) + ",\"k\":\"shift_open\",\"d\":{}}\n";
-    EXPECT_EQ(readFile(folder() + QStringLiteral("/2026-03.jsonl")), expected);
+    EXPECT_EQ(bytes(folder() + QStringLiteral("/2026-03.jsonl")), expected);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), (QStringList{"2026-03.jsonl", "2026-04.jsonl"}));
 }
 
@@ -91,7 +84,7 @@ TEST_F(JournalTest, NeverFails)
         QDir().mkpath(dir);
         fs.clear();
         journal.append("expense", ValueMap{{"id", "b"}}, now);
-        EXPECT_TRUE(readFile(dir + QStringLiteral("/2026-03.jsonl")).endsWith("\"k\":\"expense\",\"d\":{\"id\":\"b\"}}\n"));
+        EXPECT_TRUE(bytes(dir + QStringLiteral("/2026-03.jsonl")).endsWith("\"k\":\"expense\",\"d\":{\"id\":\"b\"}}\n"));
     }
 }
 

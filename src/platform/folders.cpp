@@ -1,8 +1,9 @@
 #include "platform/folders.h"
 
+#include "platform/executable_dir.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform {
@@ -12,24 +13,24 @@ class SystemFolders final : public Folders {
 public:
     QString executableDir() const override
     {
-        // Without an application object Qt cannot answer; /proc names the executable on Linux.
-        if (QCoreApplication::instance() != nullptr)
-            return QCoreApplication::applicationDirPath();
-        return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+        // Without an application object Qt cannot answer; the system can.
+        return QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath()
+                                                       : systemExecutableDir();
     }
 
     QString documentsDir() const override
     {
-        QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         return dir.isEmpty() ? QDir::homePath() : dir;
     }
 
     QString appSupportDir() const override
     {
-        // Fixed name rather than the executable's, so test programs and the shop program agree.
+        // A fixed name rather than the executable's, so every program of the shop agrees.
+        // ~/.local/share/Tovra here, %APPDATA%/Tovra on Windows.
         QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         if (base.isEmpty())
-            base = QDir::homePath() + QStringLiteral("/.local/share");
+            base = QDir::homePath();
         return base + QStringLiteral("/Tovra");
     }
 };

@@ -1,0 +1,30 @@
+#pragma once
+// Small helpers shared by the tests of the data folder: Cairo times and file contents.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace datatest {
+
+// Milliseconds of a local (TZ=Africa/Cairo) date-time written "2026-03-05T09:07:00".
+inline qint64 cairo(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
+}
+
+// The names in a folder, sorted.
+inline QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A file's bytes, or "<missing>".
+inline QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace datatest
