@@ -27,7 +27,6 @@ class DatabaseFactoryIo;
 class FsDatabaseStorage;
 class MireldStore;
 class MireldTransaction;
-class TxnRecord;
 
 class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
     struct PrivateTag {};
@@ -102,11 +101,9 @@ private:
     void clearBeforeImport();
     ReadResult importLines(const QByteArray& bytes, bool tolerant);
     void setMetaFromLine(const Value& line);
-    void setAsideDamaged(const QByteArray& bytes);
     void openDone();
 
     // Writing.
-    QByteArray buildCommitLines(const std::vector<const TxnRecord*>& records) const;
     void txnCompact();
     void compactAfterCommit();
 
