@@ -271,6 +271,24 @@ TEST_F(DbTest, WipeSets)
     }
 }
 
+TEST_F(DbTest, FailedWipeDeletesNothing)
+{
+    data::dbPut(_db->main(), data::st("products"), "p", ValueMap{{"id", "p"}});
+    data::dbPut(_db->main(), data::st("users"), "cashier", ValueMap{{"role", "cashier"}});
+    data::dbPut(*_db->ledgerFor("2026-03"), data::st("sales"), "s", ValueMap{{"ts", _clock.nowMs()}});
+    platform::Fault full;
+    full.op = platform::FileOp::Append;
+    full.always = true;
+    full.pathContains = "main.db";
+    _fs.add(full);
+    EXPECT_ANY_THROW(_db->wipe({.catalog = true, .moves = true, .people = true, .users = true}));
+    _fs.clear();
+    EXPECT_EQ(data::dbCount(_db->main(), data::st("products")), 1);
+    EXPECT_EQ(data::dbCount(_db->main(), data::st("users")), 1);
+    EXPECT_EQ(entries(file("ledger")), QStringList{"2026-03.db"});
+    EXPECT_EQ(_db->queryRange("sales", 0, _clock.nowMs()).size(), 1);
+}
+
 TEST_F(DbTest, CloseClosesLedgersThenMain)
 {
     auto ledger = _db->ledgerFor("2026-03");

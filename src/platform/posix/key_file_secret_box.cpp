@@ -139,8 +139,12 @@ private:
         bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
         sodium_memzero(fresh.data(), fresh.size());
         ok = ::close(fd) == 0 && ok;
-        if (ok && ::link(tmp.constData(), QFile::encodeName(_path).constData()) != 0 && errno != EEXIST)
-            ok = false;
+        const QByteArray target = QFile::encodeName(_path);
+        if (ok && ::link(tmp.constData(), target.constData()) != 0 && errno != EEXIST) {
+            // A file system without hard links: a plain rename, never over a key already there.
+            struct stat st {};
+            ok = ::lstat(target.constData(), &st) == 0 || (errno == ENOENT && ::rename(tmp.constData(), target.constData()) == 0);
+        }
         ::unlink(tmp.constData());
         if (ok) {
             int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
