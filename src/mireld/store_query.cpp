@@ -18,6 +18,23 @@ const std::vector<TxnRecord>* overlayFor(const MireldStore& store, const MireldT
     return store.transactionRecords();
 }
 
+// The first index at or after `from` whose key is not before `key`, in records in key order:
+// steps of 1, 2, 4... from `from`, then a binary search in the last step.
+std::size_t seek(const std::vector<ImmutableMireldRecord>& records, std::size_t from, const Value& key) {
+    std::size_t lo = from;
+    std::size_t hi = from;
+    std::size_t step = 1;
+    while (hi < records.size() && compareValue(records[hi].key(), key) < 0) {
+        lo = hi + 1;
+        hi += step;
+        step *= 2;
+    }
+    hi = std::min(hi, records.size());
+    const auto before = [](const ImmutableMireldRecord& r, const Value& k) { return compareValue(r.key(), k) < 0; };
+    return std::size_t(std::lower_bound(records.begin() + qsizetype(lo), records.begin() + qsizetype(hi), key, before) -
+                       records.begin());
+}
+
 }  // namespace
 
 std::vector<const ImmutableMireldRecord*> StoreQuery::findRecords(const MireldStore& store,
@@ -36,9 +53,10 @@ std::vector<const ImmutableMireldRecord*> StoreQuery::findRecords(const MireldSt
         return out;
     }
 
-    // The overlay is in first-write order; in key order it merges with the committed array in
+    // The overlay is in first-write order; sorted by key it merges with the committed array in
     // one pass, an overlay entry (a write or a deletion marker) hiding the committed record of
-    // its key.
+    // its key. Each entry's place is found by galloping from the previous one, so the few
+    // writes of a usual transaction cost a few comparisons, not one per committed record.
     std::vector<const ImmutableMireldRecord*> written;
     written.reserve(overlay->size());
     for (const TxnRecord& t : *overlay)
@@ -46,24 +64,20 @@ std::vector<const ImmutableMireldRecord*> StoreQuery::findRecords(const MireldSt
     std::sort(written.begin(), written.end(), [](const ImmutableMireldRecord* a, const ImmutableMireldRecord* b) {
         return compareValue(a->key(), b->key()) < 0;
     });
-    const auto takeWritten = [&](const ImmutableMireldRecord* w) {
+    std::size_t i = 0;
+    for (const ImmutableMireldRecord* w : written) {
+        const std::size_t at = seek(committed, i, w->key());
+        for (; i < at; ++i)
+            if (matches(committed[i]))
+                out.push_back(&committed[i]);
         if (!w->deleted() && matches(*w))
             out.push_back(w);
-    };
-    auto next = written.begin();
-    for (const ImmutableMireldRecord& r : committed) {
-        int order = -1;
-        while (next != written.end() && (order = compareValue((*next)->key(), r.key())) < 0)
-            takeWritten(*next++);
-        if (next != written.end() && order == 0) {
-            takeWritten(*next++);
-            continue;
-        }
-        if (matches(r))
-            out.push_back(&r);
+        if (at < committed.size() && compareValue(committed[at].key(), w->key()) == 0)
+            i = at + 1;
     }
-    while (next != written.end())
-        takeWritten(*next++);
+    for (; i < committed.size(); ++i)
+        if (matches(committed[i]))
+            out.push_back(&committed[i]);
     return out;
 }
 

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 
 using namespace mireld;
 
@@ -158,6 +160,54 @@ TEST_F(QueryTest, FindInsideATransactionMergesItsWritesInKeyOrder) {
         EXPECT_EQ(items.count(*db), 4);
     });
     EXPECT_EQ(keysOf(items.find(*db, p1)), QStringList({"a", "b", "f", "g"}));
+}
+
+// Overlays of every size against a store, checked against a plain ordered map: the merge must
+// keep key order, hide committed records behind writes and deletions, and filter both.
+TEST_F(QueryTest, FindInsideATransactionAgreesWithAModel) {
+    std::mt19937 random(20261214);
+    const auto key = [&](int range) { return QStringLiteral("k%1").arg(int(random() % unsigned(range)), 3, 10, QLatin1Char('0')); };
+    const Finder even(Filter::equals("even", true));
+    struct Shape {
+        int committed;
+        int writes;
+        int keyRange;
+    };
+    const Shape shapes[] = {{0, 5, 20}, {50, 0, 100}, {50, 1, 100}, {200, 3, 400}, {200, 60, 300}, {30, 200, 60}, {5, 40, 10}};
+    for (const Shape& shape : shapes) {
+        items.remove(*db);
+        std::map<QString, bool> model;  // key -> even
+        db->transaction([&](MireldTransaction& txn) {
+            for (int i = 0; i < shape.committed; ++i) {
+                const QString k = key(shape.keyRange);
+                const bool e = random() % 2;
+                items.record(k).put(txn, ValueMap{{"even", e}});
+                model[k] = e;
+            }
+        });
+        db->transaction([&](MireldTransaction& txn) {
+            for (int i = 0; i < shape.writes; ++i) {
+                const QString k = key(shape.keyRange);
+                if (random() % 3 == 0) {
+                    items.record(k).remove(txn);
+                    model.erase(k);
+                } else {
+                    const bool e = random() % 2;
+                    items.record(k).put(txn, ValueMap{{"even", e}});
+                    model[k] = e;
+                }
+            }
+            QStringList all, evens;
+            for (const auto& [k, e] : model) {
+                all << k;
+                if (e)
+                    evens << k;
+            }
+            EXPECT_EQ(keysOf(items.find(txn)), all) << shape.committed << "/" << shape.writes;
+            EXPECT_EQ(keysOf(items.find(txn, even)), evens) << shape.committed << "/" << shape.writes;
+            EXPECT_EQ(items.count(txn), qsizetype(model.size())) << shape.committed << "/" << shape.writes;
+        });
+    }
 }
 
 TEST_F(QueryTest, CountThroughTheTransactionAndTheDatabase) {
