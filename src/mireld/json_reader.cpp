@@ -77,33 +77,152 @@ QString textFromUtf8(std::string_view s)
     return out;
 }
 
-// One QString per distinct text, so repeated keys and values share their buffer.
+// One QString per distinct text, so repeated keys and values share their buffer: an open
+// addressing table of UTF-8 bytes (kept in one arena) to the text built from them.
 class Interner {
 public:
-    explicit Interner(std::size_t maxEntries, std::size_t maxLength) : _maxEntries(maxEntries), _maxLength(maxLength) {}
+    Interner(std::size_t maxEntries, std::size_t maxLength) : _maxEntries(maxEntries), _maxLength(maxLength) {}
 
-    QString get(std::string_view s)
+    // `shared` tells whether the text is the table's one copy (so equal texts are the same buffer).
+    QString get(std::string_view s, bool* shared = nullptr)
     {
-        if (s.size() > _maxLength)
+        if (s.size() > _maxLength) {
+            if (shared)
+                *shared = false;
             return textFromUtf8(s);
-        const auto it = _map.find(s);
-        if (it != _map.end())
-            return it->second;
+        }
+        if (_slots.empty())
+            _slots.resize(1024);
+        const std::uint64_t h = hashOf(s);
+        std::size_t mask = _slots.size() - 1;
+        std::size_t i = std::size_t(h) & mask;
+        for (;; i = (i + 1) & mask) {
+            Slot& slot = _slots[i];
+            if (slot.hash == 0)
+                break;
+            if (slot.hash == h && slot.length == s.size()
+                && std::memcmp(_bytes.data() + slot.offset, s.data(), s.size()) == 0) {
+                if (shared)
+                    *shared = true;
+                return slot.text;
+            }
+        }
         QString text = textFromUtf8(s);
-        if (_map.size() < _maxEntries)
-            _map.emplace(std::string(s), text);
+        const bool room = _count < _maxEntries && _bytes.size() + s.size() < UINT32_MAX;
+        if (shared)
+            *shared = room;
+        if (room) {
+            _slots[i] = Slot{h, std::uint32_t(_bytes.size()), std::uint32_t(s.size()), text};
+            _bytes.append(s);
+            if (++_count * 2 > _slots.size())
+                grow();
+        }
         return text;
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    struct Slot {
+        std::uint64_t hash = 0;  // 0: empty
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        QString text;
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> _map;
+
+public:
+    static std::uint64_t hashOf(std::string_view s)
+    {
+        const char* p = s.data();
+        const std::size_t n = s.size();
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 31;
+        }
+        if (i < n) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p + i, n - i);
+            h = (h ^ w) * 0x94D049BB133111EBULL;
+            h ^= h >> 29;
+        }
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        return h | 1;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<Slot> old = std::move(_slots);
+        _slots.assign(old.size() * 2, Slot{});
+        const std::size_t mask = _slots.size() - 1;
+        for (Slot& slot : old) {
+            if (slot.hash == 0)
+                continue;
+            std::size_t i = std::size_t(slot.hash) & mask;
+            while (_slots[i].hash != 0)
+                i = (i + 1) & mask;
+            _slots[i] = std::move(slot);
+        }
+    }
+
+    std::vector<Slot> _slots;
+    std::string _bytes;
+    std::size_t _count = 0;
     std::size_t _maxEntries;
     std::size_t _maxLength;
 };
+
+// Shares texts of values that recur close together (a product id in the lines of many
+// sales, a unit, a status) without a table that grows past the cache: a direct-mapped cache
+// whose slot keeps the latest text that hashed to it.
+class RecentTexts {
+public:
+    QString get(std::string_view s)
+    {
+        if (s.size() > kMaxLength)
+            return textFromUtf8(s);
+        if (_slots.empty())
+            _slots.resize(kSlots);
+        const std::uint64_t h = Interner::hashOf(s);
+        Slot& slot = _slots[std::size_t(h >> 40) & (kSlots - 1)];
+        if (slot.hash == h && slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0)
+            return slot.text;
+        slot.hash = h;
+        slot.length = std::uint32_t(s.size());
+        std::memcpy(slot.bytes, s.data(), s.size());
+        slot.text = textFromUtf8(s);
+        return slot.text;
+    }
+
+private:
+    static constexpr std::size_t kMaxLength = 40;
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t length = 0;
+        char bytes[kMaxLength];
+        QString text;
+    };
+    std::vector<Slot> _slots;
+};
+
+// The text of a key as it stands in the line, when it has no escapes (nearly always):
+// read in place instead of copied out unescaped.
+bool plainKey(const od::field& field, std::string_view* out)
+{
+    const char* start = field.key().raw();
+    for (const char* p = start;; ++p) {
+        if (*p == '"') {
+            *out = std::string_view(start, std::size_t(p - start));
+            return true;
+        }
+        if (*p == '\\')
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -111,7 +230,8 @@ struct JsonReader::Impl {
     struct Slot {
         QString key;
         Value value;
-        bool raw;  // read without decoding: the member of an escape key
+        bool raw;     // read without decoding: the member of an escape key
+        bool shared;  // the key is the key table's one copy
     };
 
     const JsonEncodableCodec* codec;
@@ -120,7 +240,7 @@ struct JsonReader::Impl {
     std::vector<Slot> members;
     std::vector<Value> elements;
     Interner keys{1 << 16, 256};
-    Interner texts{1 << 16, 40};
+    RecentTexts texts;
 
     template <typename Source>
     Value number(Source& src)
@@ -211,20 +331,25 @@ struct JsonReader::Impl {
         const std::size_t start = members.size();
         for (auto item : obj) {
             od::field field = take<od::field>(std::move(item));
-            QString key = keys.get(take<std::string_view>(field.unescaped_key()));
+            std::string_view keyText;
+            if (!plainKey(field, &keyText))
+                keyText = take<std::string_view>(field.unescaped_key());
+            bool shared = false;
+            QString key = keys.get(keyText, &shared);
             const bool raw = decode && key == codec->prefix();
             Value v = value(field.value(), decode && !raw);
+            // Shared keys are equal exactly when they are the same buffer.
             std::size_t at = start;
             for (; at < members.size(); ++at) {
-                const QString& k = members[at].key;
-                if (k.constData() == key.constData() || k == key)
+                const Slot& m = members[at];
+                if (m.key.constData() == key.constData() || (!(shared && m.shared) && m.key == key))
                     break;
             }
             if (at < members.size()) {
                 members[at].value = std::move(v);
                 members[at].raw = raw;
             } else {
-                members.push_back(Slot{std::move(key), std::move(v), raw});
+                members.push_back(Slot{std::move(key), std::move(v), raw, shared});
             }
         }
         const std::size_t n = members.size() - start;
@@ -248,7 +373,7 @@ struct JsonReader::Impl {
                 map.appendUnchecked(std::move(members[i].key), std::move(members[i].value));
         }
         members.resize(start);
-        return Value(map);
+        return Value(std::move(map));
     }
 
     Value document(const char* data, std::size_t size, std::size_t capacity)

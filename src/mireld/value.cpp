@@ -56,10 +56,12 @@ Value::Value(QString&& s) : _type(Type::Text)
     if (s.size() > qsizetype(UINT32_MAX))
         throw ArgumentError(QStringLiteral("text too long"));
     QString owned = keepsAsHeader(s) ? std::move(s) : QString(s.constData(), s.size());
-    auto& dp = owned.data_ptr();
-    _aux = std::uint32_t(dp.size);
-    _u.text = dp.d_ptr();
-    _u.text->ref();  // ours; `owned` drops its own on leaving
+    _aux = std::uint32_t(owned.size());
+    // Take over the QString's reference: its pointer is moved into storage that is never
+    // destroyed, so no count changes hands.
+    alignas(QString::DataPointer) unsigned char slot[sizeof(QString::DataPointer)];
+    auto* taken = ::new (slot) QString::DataPointer(std::move(owned.data_ptr()));
+    _u.text = taken->d_ptr();
 }
 Value::Value(const char* utf8) : Value(QString::fromUtf8(utf8)) {}
 Value::Value(const Timestamp& t) : _type(Type::Timestamp), _aux(std::uint32_t(t.nanoseconds()))
@@ -70,6 +72,7 @@ Value::Value(const Blob& b) : _type(Type::Blob) { _u.blob = new BlobNode{{1}, b}
 Value::Value(const ValueList& l) : _type(Type::List) { _u.list = new ListNode{{1}, l}; }
 Value::Value(ValueList&& l) : _type(Type::List) { _u.list = new ListNode{{1}, std::move(l)}; }
 Value::Value(const ValueMap& m) : _type(Type::Map) { ::new (&_u.map) ValueMap(m); }
+Value::Value(ValueMap&& m) noexcept : _type(Type::Map) { ::new (&_u.map) ValueMap(std::move(m)); }
 
 Value::~Value() { release(); }
 

@@ -135,6 +135,7 @@ public:
     Value(const ValueList& l);
     Value(ValueList&& l);
     Value(const ValueMap& m);
+    Value(ValueMap&& m) noexcept;
     template <typename T>
     Value(T*) = delete;  // no pointer silently becomes a bool
 

@@ -104,6 +104,13 @@ TEST(JsonReader, RefusesWhatIsNotOneJsonValue)
     EXPECT_THROW(decoding.read(R"({"@Blob":""}])"), FormatError);
 }
 
+TEST(JsonReader, EscapedKeysAreUnescaped)
+{
+    const Value v = readRaw(R"({"a\"b":1,"\u0041":2,"\\":3,"ب\n":4,"A":5})");
+    EXPECT_EQ(v.asMap().keys(), (QStringList{"a\"b", "A", "\\", "ب\n"}));
+    EXPECT_EQ(v["A"].asInt(), 5);
+}
+
 TEST(JsonReader, SharesRepeatedKeysAndShortTexts)
 {
     JsonReader reader;
