@@ -20,6 +20,17 @@ inline QStringList entries(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The names in a data folder, without the marker files the engine keeps beside its databases
+// ("main.db.commit"): those are the engine's own business.
+inline QStringList dataEntries(const QString& dir)
+{
+    QStringList out;
+    for (const QString& name : entries(dir))
+        if (!name.endsWith(QStringLiteral(".commit")))
+            out.append(name);
+    return out;
+}
+
 // A file's bytes, or "<missing>".
 inline QByteArray bytes(const QString& path)
 {

@@ -22,6 +22,7 @@ namespace {
 using mireld::Value;
 using mireld::ValueMap;
 using datatest::cairo;
+using datatest::dataEntries;
 using datatest::entries;
 
 class DbTest : public ::testing::Test {
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(DbTest, OpenMakesTheFoldersAndTheMainDatabase)
 {
-    EXPECT_EQ(entries(dir()), (QStringList{"backups", "journal", "ledger", "main.db"}));
+    EXPECT_EQ(dataEntries(dir()), (QStringList{"backups", "journal", "ledger", "main.db"}));
     EXPECT_EQ(_db->dir(), dir());
     EXPECT_TRUE(_db->main().isOpen());
     EXPECT_TRUE(_db->readSettings().isEmpty());
@@ -185,7 +186,7 @@ TEST_F(DbTest, QueryRangeCreatesNoLedger)
 {
     putMoves("2026-03", "m3", cairo("2026-03-01T08:00:00"));
     EXPECT_TRUE(_db->queryRange("sales", cairo("2025-06-01T00:00:00"), cairo("2026-02-28T23:59:59")).isEmpty());
-    EXPECT_EQ(entries(file("ledger")), (QStringList{"2026-03.db"}));
+    EXPECT_EQ(dataEntries(file("ledger")), (QStringList{"2026-03.db"}));
 }
 
 TEST_F(DbTest, JournalUsesTheClock)
@@ -255,7 +256,7 @@ TEST_F(DbTest, WipeSets)
         EXPECT_EQ(entries(root + QStringLiteral("/ledger")).isEmpty(), c.movesGone);
         EXPECT_EQ(entries(root + QStringLiteral("/journal")).isEmpty(), c.movesGone);
         EXPECT_EQ(entries(root + QStringLiteral("/backups")), QStringList{"tovra_2026-03-01_0900"});
-        EXPECT_EQ(entries(root), (QStringList{"backups", "journal", "ledger", "main.db"}));
+        EXPECT_EQ(dataEntries(root), (QStringList{"backups", "journal", "ledger", "main.db"}));
         if (c.movesGone) {
             // The next posting opens a fresh, empty ledger.
             EXPECT_EQ(data::dbCount(*db->ledgerFor("2026-02"), data::st("sales")), 0);
@@ -285,7 +286,7 @@ TEST_F(DbTest, FailedWipeDeletesNothing)
     _fs.clear();
     EXPECT_EQ(data::dbCount(_db->main(), data::st("products")), 1);
     EXPECT_EQ(data::dbCount(_db->main(), data::st("users")), 1);
-    EXPECT_EQ(entries(file("ledger")), QStringList{"2026-03.db"});
+    EXPECT_EQ(dataEntries(file("ledger")), QStringList{"2026-03.db"});
     EXPECT_EQ(_db->queryRange("sales", 0, _clock.nowMs()).size(), 1);
 }
 
