@@ -53,6 +53,8 @@ bool FsDatabaseStorage::tmpRecover() {
     if (!_fs.isFile(tmp))
         return false;
     try {
+        // A commit marker belongs to the file being replaced.
+        dropCommitMarker();
         // Renaming over the database file replaces it in one step; nothing to delete first.
         _fs.replace(tmp, _path);
         _fs.syncDir(folderOf(_path));
@@ -65,6 +67,7 @@ bool FsDatabaseStorage::tmpRecover() {
 void FsDatabaseStorage::remove() {
     close();
     try {
+        _fs.removeAll(commitMarkerPath());
         _fs.removeAll(_path);
     } catch (const platform::IoError&) {
         // Whatever could not be removed shows up when the file is created again.
@@ -144,6 +147,7 @@ void FsDatabaseStorage::appendLines(QByteArrayView lines) {
             file.truncate(_goodLength);
             _needsCut = false;
         }
+        writeCommitMarker(_goodLength, _needsLineEnd ? QByteArrayView("\n") : QByteArrayView(), lines);
         if (_needsLineEnd)
             file.append("\n");
         file.append(lines);
@@ -217,6 +221,7 @@ void FsDatabaseStorage::commitReplace() {
         _replace.reset();
         // The append handle points at the old file; it must not outlive the rename.
         _append.reset();
+        dropCommitMarker();
         _fs.replace(tmpPath(), _path);
     } catch (const platform::IoError& e) {
         _replace.reset();
@@ -242,6 +247,70 @@ void FsDatabaseStorage::abortReplace() { _replace.reset(); }
 void FsDatabaseStorage::close() {
     _append.reset();
     _replace.reset();
+    _marker.reset();
+}
+
+QString FsDatabaseStorage::commitMarkerPath() const { return _path + QStringLiteral(".commit"); }
+
+void FsDatabaseStorage::writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines) {
+    if (!_marker)
+        _marker = _fs.openAppend(commitMarkerPath());
+    QByteArray text = QByteArray::number(start) + ' ' + QByteArray::number(prefix.size() + lines.size()) + '\n';
+    text.append(prefix);
+    text.append(lines);
+    _marker->truncate(0);
+    _marker->append(text);
+    _marker->sync();
+}
+
+void FsDatabaseStorage::dropCommitMarker() {
+    _marker.reset();
+    if (_fs.remove(commitMarkerPath()))
+        _fs.syncDir(folderOf(_path));
+}
+
+std::optional<qint64> FsDatabaseStorage::tornAppend(QByteArrayView file) {
+    const QString marker = commitMarkerPath();
+    if (!_fs.isFile(marker))
+        return std::nullopt;
+    QByteArray text;
+    try {
+        text = _fs.readAll(marker);
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+    const qsizetype headerEnd = text.indexOf('\n');
+    if (headerEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> header = text.left(headerEnd).split(' ');
+    bool startOk = false;
+    bool lengthOk = false;
+    const qint64 start = header.size() == 2 ? header[0].toLongLong(&startOk) : 0;
+    const qint64 length = header.size() == 2 ? header[1].toLongLong(&lengthOk) : 0;
+    const QByteArrayView appended = QByteArrayView(text).sliced(headerEnd + 1);
+    // A marker cut by a crash while it was written names no append that had begun. The
+    // append is torn only when the file ends inside it with exactly its first bytes, so a
+    // marker left beside a file put there some other way (a restored copy) changes nothing.
+    if (!startOk || !lengthOk || appended.size() != length)
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size <= start || size >= start + length)
+        return std::nullopt;
+    if (file.sliced(start) != appended.first(size - start))
+        return std::nullopt;
+    return start;
+}
+
+void FsDatabaseStorage::cutTo(qint64 length) {
+    try {
+        platform::AppendFile& file = appendFile();
+        file.truncate(length);
+        file.sync();
+        _goodLength = length;
+        _needsCut = false;
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
 }
 
 }  // namespace mireld

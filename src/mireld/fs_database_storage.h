@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace platform {
 class AppendFile;
@@ -54,7 +56,19 @@ public:
     // Appends the bytes (whole lines) in one write and forces them to the device. On failure
     // the file is cut back to its length before the write, so no torn line can swallow the
     // next one, and DatabaseException (kErrIo) is thrown.
+    //
+    // A crash or power cut can still tear an append, and the lines of one commit carry nothing
+    // that ties them together. So each append first writes where it starts and its bytes to
+    // a small marker file beside the database ("<name>.commit"), forced to the device before
+    // the append begins; tornAppend() reads it back at the next open.
     void appendLines(QByteArrayView lines);
+
+    // Given the file's bytes: where the last append began when a crash cut it short, else
+    // none. The database cuts the file back there, so a commit is whole or absent.
+    std::optional<qint64> tornAppend(QByteArrayView file);
+    // Cuts the file to length bytes and forces it to the device.
+    void cutTo(qint64 length);
+    QString commitMarkerPath() const;
 
     // Writes a copy of bytes to a new file beside the database (forced to the device) and
     // answers its path: "<name>.damaged-<yyyyMMdd-HHmmss>" (a number is added when taken).
@@ -77,12 +91,16 @@ public:
 
 private:
     platform::AppendFile& appendFile();
+    void writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines);
+    // Removes the marker (a replaced file starts without one) and forces the folder.
+    void dropCommitMarker();
 
     platform::FileSystem& _fs;
     QString _path;
     bool _isTmp;
     std::unique_ptr<platform::AppendFile> _append;
     std::unique_ptr<platform::AppendFile> _replace;
+    std::unique_ptr<platform::AppendFile> _marker;
     // The length of the file as last known to be whole lines; -1 when unknown.
     qint64 _goodLength = -1;
     // Set when a failed append could not be cut back: the next append retries the cut first.

@@ -106,7 +106,20 @@ void MireldDatabase::open() {
         _storage->findOrCreate();
     }
 
-    const QByteArray bytes = _storage->readAll();
+    QByteArray bytes = _storage->readAll();
+    if (const auto torn = _storage->tornAppend(bytes)) {
+        // The last commit was cut short by a crash before its call returned: it goes whole,
+        // so no part of a transaction survives it. Its bytes are kept in the copy aside.
+        if (readOnly) {
+            bytes.truncate(qsizetype(*torn));
+        } else {
+            _damagedCopyPath = _storage->writeDamagedCopy(bytes);
+            qWarning().noquote() << "Database" << _path << "held an unfinished commit; it was removed and the file"
+                                 << "as it was is kept in" << _damagedCopyPath;
+            _storage->cutTo(*torn);
+            bytes = _storage->readAll();
+        }
+    }
     ReadResult result;
     try {
         result = importLines(bytes, false);
@@ -118,8 +131,10 @@ void MireldDatabase::open() {
     }
 
     if (result.damaged && !readOnly) {
-        // Nothing damaged is ever thrown away: the original goes aside before the rewrite.
-        _damagedCopyPath = _storage->writeDamagedCopy(bytes);
+        // Nothing damaged is ever thrown away: the original goes aside before the rewrite
+        // (unless it already went aside above, of which these bytes are the start).
+        if (_damagedCopyPath.isEmpty())
+            _damagedCopyPath = _storage->writeDamagedCopy(bytes);
         if (!result.metaRead)
             _meta = Meta::forVersion(1);
         qWarning().noquote() << "Database" << _path << "was damaged and has been repaired; the original is kept in"

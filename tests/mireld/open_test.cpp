@@ -101,6 +101,7 @@ TEST_F(OpenTest, DamagedFilesAreRepairedWithTheOriginalKeptAside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path());
+        QFile::remove(path(QStringLiteral("test.db.commit")));
         for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}))
             QFile::remove(dir.filePath(name));
         writeBytes(path(), c.file);
@@ -124,6 +125,61 @@ TEST_F(OpenTest, DamagedFilesAreRepairedWithTheOriginalKeptAside) {
         EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList(c.keys) << QStringLiteral("z"));
         db->close();
     }
+}
+
+// A crash can cut a commit anywhere, also exactly at the end of one of its lines; the next
+// open removes what there is of it, so a transaction is whole or absent.
+TEST_F(OpenTest, ACommitCutShortByACrashIsRemovedWhole) {
+    auto db = open();
+    put(*db, QStringLiteral("s"), QStringLiteral("a"), num(1));
+    const QByteArray before = bytes();
+    db->transaction([](MireldTransaction& txn) {
+        for (const char* key : {"x", "y", "z"})
+            txn.store(QStringLiteral("s")).txnPut(txn, num(2), QString::fromLatin1(key));
+    });
+    const QByteArray whole = bytes();
+    db->close();
+    const qsizetype firstLineEnd = whole.indexOf('\n', before.size()) + 1;
+    const QByteArray cuts[] = {whole.left(firstLineEnd), whole.left(firstLineEnd + 5), whole.left(whole.size() - 1)};
+    for (const QByteArray& cut : cuts) {
+        writeBytes(path(), cut);
+        db = open();
+        EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
+        ASSERT_TRUE(db->wasRepaired());
+        EXPECT_EQ(readBytes(db->damagedCopyPath()), cut);
+        EXPECT_EQ(bytes(), before);
+        put(*db, QStringLiteral("s"), QStringLiteral("b"), num(3));
+        reopen(db);
+        EXPECT_FALSE(db->wasRepaired());
+        EXPECT_EQ(keys(*db, QStringLiteral("s")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        del(*db, QStringLiteral("s"), QStringLiteral("b"));
+        db->close();
+        QFile::remove(db->damagedCopyPath());
+        // The marker now names the deletion; put the crashed commit's marker back.
+        writeBytes(path(QStringLiteral("test.db.commit")),
+                   QByteArray::number(before.size()) + ' ' + QByteArray::number(whole.size() - before.size()) + '\n' +
+                       whole.sliced(before.size()));
+    }
+}
+
+TEST_F(OpenTest, AWholeLastCommitAndAFileFromElsewhereAreLeftAlone) {
+    auto db = open();
+    put(*db, QStringLiteral("s"), QStringLiteral("a"), num(1));
+    put(*db, QStringLiteral("s"), QStringLiteral("b"), num(2));
+    reopen(db);
+    EXPECT_FALSE(db->wasRepaired());
+    EXPECT_EQ(keys(*db, QStringLiteral("s")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    db->close();
+    // A copy put back in place of the file that ends inside where the last commit was, with
+    // other bytes there.
+    const QByteArray restored = kMetaLine + kA + "{\"key\":\"c\",\"value\":{}}\n";
+    ASSERT_LT(restored.size(), (kMetaLine + kA + kB).size());
+    writeBytes(path(), restored);
+    db = open();
+    EXPECT_FALSE(db->wasRepaired());
+    EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(keys(*db, MireldDatabase::kMainStoreName), QStringList{QStringLiteral("c")});
+    EXPECT_EQ(bytes(), restored);
 }
 
 TEST_F(OpenTest, ContentNoReadingCanPlaceFailsTheOpenAndRegistersNothing) {

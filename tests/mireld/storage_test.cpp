@@ -81,6 +81,13 @@ TEST(StorageLinesTest, ReadersStopWhenTheConsumerSaysSo) {
 class StorageTest : public ::testing::Test {
 protected:
     QString path(const QString& name = QStringLiteral("s.db")) const { return dir.filePath(name); }
+    void tearAppend(int nth, qint64 keepBytes) {
+        platform::Fault fault;
+        fault.op = platform::FileOp::Append;
+        fault.nth = nth;
+        fault.tornBytes = keepBytes;
+        fs.add(fault);
+    }
     QTemporaryDir dir;
     platform::FaultInjectingFileSystem fs;
 };
@@ -115,10 +122,12 @@ TEST_F(StorageTest, AFailedAppendIsCutBackSoTheNextOneStartsOnItsOwnLine) {
         const char* name;
         std::function<void()> fail;
     };
+    // The first append and flush of each commit are its marker's; the second are the file's.
     const Case cases[] = {
-        {"torn write", [&] { fs.tearNextAppend(5); }},
-        {"failed write", [&] { fs.failNth(platform::FileOp::Append); }},
-        {"failed flush", [&] { fs.failNth(platform::FileOp::Sync); }},
+        {"torn write", [&] { tearAppend(2, 5); }},
+        {"failed write", [&] { fs.failNth(platform::FileOp::Append, 2); }},
+        {"failed flush", [&] { fs.failNth(platform::FileOp::Sync, 2); }},
+        {"failed marker", [&] { fs.failNth(platform::FileOp::Sync, 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,8 +150,8 @@ TEST_F(StorageTest, AFailedAppendIsCutBackSoTheNextOneStartsOnItsOwnLine) {
 TEST_F(StorageTest, ACutThatFailsIsRetriedBeforeTheNextAppend) {
     writeBytes(path(), "first\n");
     FsDatabaseStorage storage(fs, path());
-    fs.tearNextAppend(3);
-    fs.failNth(platform::FileOp::Truncate);
+    tearAppend(2, 3);
+    fs.failNth(platform::FileOp::Truncate, 2);
     EXPECT_THROW(storage.appendLines("second\n"), DatabaseException);
     EXPECT_EQ(readBytes(path()), "first\nsec");
     storage.appendLines("third\n");
@@ -163,7 +172,7 @@ TEST_F(StorageTest, AppendsAreForcedToTheDevice) {
     FsDatabaseStorage storage(fs, path());
     const int before = fs.calls(platform::FileOp::Sync);
     storage.appendLines("a\n");
-    EXPECT_EQ(fs.calls(platform::FileOp::Sync), before + 1);
+    EXPECT_EQ(fs.calls(platform::FileOp::Sync), before + 2);  // the marker, then the lines
 }
 
 TEST_F(StorageTest, ReplaceWritesTheTmpFileFlushesItAndRenamesItOver) {
@@ -181,7 +190,9 @@ TEST_F(StorageTest, ReplaceWritesTheTmpFileFlushesItAndRenamesItOver) {
     EXPECT_EQ(readBytes(path()), "new 1\nnew 2\n");
     EXPECT_FALSE(QFile::exists(storage.tmpPath()));
     EXPECT_EQ(fs.calls(platform::FileOp::Sync), syncs + 1);
-    EXPECT_EQ(fs.calls(platform::FileOp::SyncDir), dirSyncs + 1);
+    // Once for the removed commit marker before the rename, once for the rename.
+    EXPECT_EQ(fs.calls(platform::FileOp::SyncDir), dirSyncs + 2);
+    EXPECT_FALSE(QFile::exists(storage.commitMarkerPath()));
     // Appends go to the new file.
     storage.appendLines("after\n");
     EXPECT_EQ(readBytes(path()), "new 1\nnew 2\nafter\n");
@@ -213,6 +224,41 @@ TEST_F(StorageTest, AnAppendAfterAFailedFolderFlushRetriesTheFlushFirst) {
     EXPECT_EQ(readBytes(path()), "new\n");
     storage.appendLines("kept\n");
     EXPECT_EQ(readBytes(path()), "new\nkept\n");
+}
+
+// What a crash can leave of the last append, and whether the next open must cut it off.
+TEST_F(StorageTest, ATornAppendIsFoundByItsMarker) {
+    struct Case {
+        const char* name;
+        QByteArray fileAfterCrash;
+        std::optional<qint64> tornAt;
+    };
+    const Case cases[] = {
+        {"cut inside a line", "first\nsec", 6},
+        {"cut at a line end", "first\nsecond\n", 6},
+        {"nothing written", "first\n", std::nullopt},
+        {"all written", "first\nsecond\nthird\n", std::nullopt},
+        {"other bytes there (a file put back from elsewhere)", "first\nother\n", std::nullopt},
+        {"shorter file", "fir", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path(), "first\n");
+        {
+            FsDatabaseStorage storage(fs, path());
+            storage.appendLines("second\nthird\n");
+        }
+        writeBytes(path(), c.fileAfterCrash);
+        FsDatabaseStorage storage(fs, path());
+        EXPECT_EQ(storage.tornAppend(c.fileAfterCrash), c.tornAt);
+    }
+}
+
+TEST_F(StorageTest, AMarkerCutShortNamesNoAppend) {
+    writeBytes(path(), "first\nsec");
+    writeBytes(path(QStringLiteral("s.db.commit")), "6 14\nsecond\nth");
+    FsDatabaseStorage storage(fs, path());
+    EXPECT_EQ(storage.tornAppend("first\nsec"), std::nullopt);
 }
 
 TEST_F(StorageTest, DamagedCopiesAreNamedByTimeAndNeverOverwrite) {
