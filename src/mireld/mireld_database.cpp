@@ -375,7 +375,7 @@ void MireldDatabase::txnCompact() {
                 ++stat.lineCount;
                 if (batch.size() > kCompactBatchBytes) {
                     _storage->writeReplace(batch);
-                    batch.clear();
+                    batch.truncate(0);  // keeps the buffer for the next batch
                 }
             }
         }
