@@ -6,6 +6,7 @@
 #include "platform/file_system.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <simdjson.h>
 
 namespace mireld {
@@ -75,14 +76,30 @@ void FsDatabaseStorage::remove() {
 }
 
 QByteArray FsDatabaseStorage::readAll() {
+    // Read straight into a buffer with room after its end: the JSON parser reads a little past
+    // a line's end (those bytes need only be readable), and a large file is not copied twice.
+    constexpr qsizetype kPadding = qsizetype(JsonReader::kPadding);
     QByteArray bytes;
     try {
-        bytes = _fs.readAll(_path);
+        auto file = _fs.openRead(_path);
+        // One byte more than the size taken, to see the end without a second buffer.
+        qsizetype room = qsizetype(std::max<qint64>(_fs.fileSize(_path), 0)) + 1;
+        bytes.resize(room + kPadding);
+        qsizetype size = 0;
+        for (;;) {
+            if (size == room) {  // the file grew since its size was taken
+                room *= 2;
+                bytes.resize(room + kPadding);
+            }
+            const qint64 n = file->read(bytes.data() + size, room - size);
+            if (n <= 0)
+                break;
+            size += qsizetype(n);
+        }
+        bytes.resize(size);  // keeps the allocation, so the padding stays readable
     } catch (const platform::IoError& e) {
         rethrowIo(e);
     }
-    // The JSON parser reads a little past a line's end; the bytes there need only be readable.
-    bytes.reserve(bytes.size() + qsizetype(JsonReader::kPadding));
     _needsLineEnd = !bytes.isEmpty() && bytes.back() != '\n' && bytes.back() != '\r';
     return bytes;
 }

@@ -170,8 +170,12 @@ void MireldDatabase::setMetaFromLine(const Value& line) {
     _meta = std::move(meta);
 }
 
-MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& bytes, bool tolerant) {
+MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, bool tolerant) {
     clearBeforeImport();
+    // The parser reads a little past each line; the storage leaves that room after the file.
+    QByteArray bytes = file;
+    if (bytes.capacity() - bytes.size() < qsizetype(JsonReader::kPadding))
+        bytes.reserve(bytes.size() + qsizetype(JsonReader::kPadding));
     ReadResult result;
     const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
     JsonReader metaReader;

@@ -99,7 +99,7 @@ private:
     // Reading the file into the stores.
     struct ReadResult;
     void clearBeforeImport();
-    ReadResult importLines(const QByteArray& bytes, bool tolerant);
+    ReadResult importLines(const QByteArray& file, bool tolerant);
     void setMetaFromLine(const Value& line);
     void openDone();
 
