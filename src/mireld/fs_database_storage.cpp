@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <simdjson.h>
 
 namespace mireld {
@@ -19,6 +20,15 @@ namespace {
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 bool isUtf8(QByteArrayView bytes) { return simdjson::validate_utf8(bytes.data(), size_t(bytes.size())); }
+
+// Where the line starting at p ends: its first LF or CR, else end. The engine writes no CR, so
+// the second search is over one short line and both run at memchr's speed.
+const char* lineEnd(const char* p, const char* end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    const char* stop = lf ? lf : end;
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stop - p)));
+    return cr ? cr : stop;
+}
 
 }  // namespace
 
@@ -110,9 +120,7 @@ void FsDatabaseStorage::readLines(QByteArrayView bytes, const LineConsumer& cons
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p < end) {
-        const char* e = p;
-        while (e < end && *e != '\n' && *e != '\r')
-            ++e;
+        const char* e = lineEnd(p, end);
         if (!consumer(QByteArrayView(p, e - p)))
             return;
         if (e < end && *e == '\r' && e + 1 < end && e[1] == '\n')
@@ -125,9 +133,7 @@ void FsDatabaseStorage::readSafeLines(QByteArrayView bytes, const LineConsumer& 
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p < end) {
-        const char* e = p;
-        while (e < end && *e != '\n' && *e != '\r')
-            ++e;
+        const char* e = lineEnd(p, end);
         const QByteArrayView line(p, e - p);
         p = e + 1;
         if (line.isEmpty())
