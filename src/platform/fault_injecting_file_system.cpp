@@ -69,7 +69,8 @@ const Fault* FaultInjectingFileSystem::check(FileOp op, const QString& path) {
     ++_calls[size_t(op)];
     for (size_t i = 0; i < _faults.size(); ++i) {
         Armed& armed = _faults[i];
-        if (armed.fault.op != op || (!armed.fault.pathContains.isEmpty() && !path.contains(armed.fault.pathContains)))
+        if (armed.fault.op != op || (!armed.fault.pathContains.isEmpty() && !path.contains(armed.fault.pathContains)) ||
+            (!armed.fault.pathEndsWith.isEmpty() && !path.endsWith(armed.fault.pathEndsWith)))
             continue;
         if (armed.countdown > 1) {
             --armed.countdown;

@@ -28,6 +28,7 @@ struct Fault {
     int nth = 1;              // fails the nth matching call counted from when it was added
     bool always = false;      // fails every matching call from the nth on, until cleared
     QString pathContains;     // only calls whose path holds this text count; empty: all
+    QString pathEndsWith;     // only calls whose path ends with this text count; empty: all
     qint64 tornBytes = -1;    // Append only: write this many bytes of the call first, then fail
     int osError = 5;          // EIO
     // Ends the process at once (as a kill would) instead of failing: crash tests. With

@@ -1,0 +1,268 @@
+// Kills a child process that commits transactions, hundreds of times, and checks after each kill
+// that the file opens and holds every transaction whose commit call returned, plus at most the
+// one in flight, each whole or absent.
+#include "crash_workload.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_store.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/file_system.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mireld {
+namespace {
+
+using platform::FileOp;
+using Clock = std::chrono::steady_clock;
+
+constexpr quint64 kSeed = 20261214;
+constexpr int kRuns = 240;
+
+// Where the child kills itself: the file calls around which a crash can tear a commit or a
+// compaction. Each is tried in turn, with a varying nth.
+struct KillPoint {
+    const char* name;
+    FileOp op;
+    const char* pathPart;  // "/main.db$" is the database file, "/~main.db" the compaction's
+    int maxNth;
+    bool torn;  // write part of the append first
+};
+const KillPoint kKillPoints[] = {
+    {"commit append torn", FileOp::Append, "/main.db$", 25, true},
+    {"commit before flush", FileOp::Sync, "/main.db$", 25, false},
+    {"commit mark torn", FileOp::Append, "/main.db.commit", 25, true},
+    {"commit mark before flush", FileOp::Sync, "/main.db.commit", 25, false},
+    {"compaction start", FileOp::Open, "/~main.db", 3, false},
+    {"compaction write torn", FileOp::Append, "/~main.db", 2, true},
+    {"compaction before flush", FileOp::Sync, "/~main.db", 3, false},
+    {"compaction before rename", FileOp::Replace, "/~main.db", 3, false},
+    {"compaction before folder flush", FileOp::SyncDir, "", 3, false},
+};
+
+// One run of the child with its stdout on a pipe.
+class Child {
+public:
+    Child(const QString& dbPath, const QString& errPath, const QStringList& faultArgs) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        const QByteArray errNative = errPath.toLocal8Bit();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errNative.constData(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        QList<QByteArray> args{TOVRA_CRASH_CHILD, dbPath.toLocal8Bit(), QByteArray::number(kSeed)};
+        for (const QString& a : faultArgs)
+            args.append(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&_pid, TOVRA_CRASH_CHILD, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        _out = fds[0];
+        if (rc != 0)
+            throw std::runtime_error("spawn " TOVRA_CRASH_CHILD);
+    }
+    ~Child() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            ::waitpid(_pid, nullptr, 0);
+        }
+        ::close(_out);
+    }
+
+    // Reads what is there, waiting at most timeoutMs; false at the end of the output.
+    bool pump(int timeoutMs) {
+        pollfd p{_out, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return true;
+        char buffer[4096];
+        const ssize_t n = ::read(_out, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        _text.append(buffer, n);
+        return true;
+    }
+    bool ready() const { return _text.contains('\n'); }
+    // Waits until the child has opened the database (or ended).
+    void waitReady(int timeoutMs) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!ready() && Clock::now() < end && pump(20)) {
+        }
+    }
+    void kill() { ::kill(_pid, SIGKILL); }
+    // Waits for the end (killing it after timeoutMs) and reads the rest of its output.
+    int finish(int timeoutMs) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        int status = 0;
+        for (;;) {
+            const pid_t r = ::waitpid(_pid, &status, WNOHANG);
+            if (r == _pid)
+                break;
+            if (Clock::now() > end)
+                kill();
+            pump(5);
+        }
+        _pid = -1;
+        while (pump(0)) {
+        }
+        return status;
+    }
+    // The lines of whole output ("ready <last>", then "<id> <compactCount>" per commit).
+    QList<QByteArray> lines() const {
+        QList<QByteArray> out = _text.split('\n');
+        out.removeLast();  // the part after the last line end: not a whole line
+        return out;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _out = -1;
+    QByteArray _text;
+};
+
+TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
+    // A kill loses nothing the kernel already holds, so the device flush adds only waiting
+    // here: memory-backed storage, when the machine has it, keeps the test short.
+    const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir dir((shm ? QStringLiteral("/dev/shm") : QDir::tempPath()) + QStringLiteral("/tovra-crash-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/data");
+    const QString dbPath = folder + QStringLiteral("/main.db");
+    const QString checkFolder = dir.path() + QStringLiteral("/check");
+    const QString errPath = dir.path() + QStringLiteral("/child.err");
+    platform::FileSystem& fs = platform::FileSystem::standard();
+
+    std::mt19937 rng(7);
+    crashtest::State model;  // the state after transactions 1..modelId
+    qint64 modelId = 0;
+    qint64 returned = 0;  // the highest id whose commit call returned, over all runs
+    int kills = 0, inFlightSurvived = 0, repairedAtOpen = 0, childCompactions = 0, runsWithCompaction = 0;
+    std::map<QString, int> killsAt;
+
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(QStringLiteral("run %1").arg(run).toStdString());
+        // Two runs in five kill themselves at a chosen file call; the others are killed from
+        // here at a random moment, now and then before the open has finished.
+        QStringList faultArgs;
+        QString killName = QStringLiteral("timed");
+        if (run % 5 >= 3) {
+            const KillPoint& point = kKillPoints[(run / 5 * 2 + run % 5 - 3) % std::size(kKillPoints)];
+            const int nth = 1 + int(rng() % unsigned(point.maxNth));
+            faultArgs << QString::number(int(point.op)) << QString::number(nth) << QString::fromLatin1(point.pathPart)
+                      << QString::number(point.torn ? qint64(1 + rng() % 1500) : -1);
+            killName = QString::fromLatin1(point.name);
+        }
+        Child child(dbPath, errPath, faultArgs);
+        if (faultArgs.isEmpty()) {
+            if (run % 10 == 1) {
+                std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+            } else {
+                child.waitReady(20000);
+                std::this_thread::sleep_for(std::chrono::microseconds(rng() % 25000));
+            }
+            child.kill();
+        }
+        const int status = child.finish(faultArgs.isEmpty() ? 20000 : 4000);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        if (!killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            FAIL() << "the child failed (status " << status << "): " << fs.readAll(errPath).toStdString();
+        }
+        kills += killed;
+        ++killsAt[killName];
+
+        // What this run reported: the last id before the run, then every returned commit.
+        const QList<QByteArray> lines = child.lines();
+        qint64 lastCompact = 0;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.first() == "ready") {
+                // The open found exactly what the previous check found.
+                EXPECT_EQ(parts.value(1).toLongLong(), modelId) << "the child's open disagrees with the check";
+                continue;
+            }
+            returned = qMax(returned, parts.first().toLongLong());
+            lastCompact = parts.value(1).toLongLong();
+        }
+        childCompactions += int(lastCompact);
+        runsWithCompaction += lastCompact > 0;
+
+        // Check a copy, so that the next child opens the file exactly as the kill left it.
+        const qint64 rawSize = fs.fileSize(dbPath);
+        fs.removeAll(checkFolder);
+        fs.makeDirs(checkFolder);
+        // Every file of the database, whatever the engine keeps beside it; copies set aside
+        // by earlier repairs are not read by an open.
+        for (const QString& name : fs.list(folder)) {
+            if (!name.contains(QStringLiteral(".damaged-")))
+                fs.copyFile(folder + u'/' + name, checkFolder + u'/' + name);
+        }
+        DatabaseFactoryIo factory(fs);
+        std::shared_ptr<MireldDatabase> db;
+        try {
+            db = factory.openDatabase(checkFolder + QStringLiteral("/main.db"));
+        } catch (const std::exception& e) {
+            FAIL() << "reopen after " << killName.toStdString() << " failed: " << e.what();
+        }
+        repairedAtOpen += db->wasRepaired();
+        const crashtest::State actual = snapshot::read(*db);
+        const auto progress = actual.find(crashtest::kProgress);
+        const qint64 last = progress == actual.end() || !progress->second.contains(QStringLiteral("last"))
+                                ? 0
+                                : progress->second.at(QStringLiteral("last"))[u"txn"].asInt();
+        ASSERT_GE(last, returned) << "a transaction whose commit returned is gone, after " << killName.toStdString();
+        ASSERT_LE(last, returned + 1) << "more than the one transaction in flight survived";
+        while (modelId < returned)
+            crashtest::apply(model, crashtest::transactionOps(kSeed, ++modelId));
+        crashtest::State withInFlight = model;
+        crashtest::apply(withInFlight, crashtest::transactionOps(kSeed, returned + 1));
+        if (actual == withInFlight) {
+            ++inFlightSurvived;
+            model = withInFlight;
+        } else {
+            ASSERT_TRUE(actual == model)
+                << "transaction " << returned + 1 << " is neither whole nor absent after " << killName.toStdString()
+                << " (file " << rawSize << " bytes; "
+                << (crashtest::isPartOf(actual, model, withInFlight) ? "a part of it survived" : "other records changed")
+                << "): " << snapshot::diff(actual, withInFlight).toStdString();
+        }
+        modelId = last;
+        returned = last;  // what survived is now a given
+        db->close();
+    }
+
+    std::string perPoint;
+    for (const auto& [name, count] : killsAt)
+        perPoint += "\n  " + name.toStdString() + ": " + std::to_string(count);
+    std::printf("%d runs, %d killed, %lld transactions, %d in-flight ones survived whole, %d opens repaired, "
+                "%d runs compacted (%d compactions)%s\n",
+                kRuns, kills, qint64(modelId), inFlightSurvived, repairedAtOpen, runsWithCompaction, childCompactions,
+                perPoint.c_str());
+    EXPECT_GE(kills, 200);
+    EXPECT_GT(runsWithCompaction, kRuns / 4);
+}
+
+}  // namespace
+}  // namespace mireld
