@@ -72,8 +72,9 @@ protected:
 struct CommitFault {
     const char* name;
     FileOp op;
-    qint64 tornBytes;   // Append: part written before the failure
-    bool truncateFails; // the cut back after the failure fails as well
+    const char* pathEnd;  // "main.db": the database file; "main.db.commit": what the engine notes before
+    qint64 tornBytes;     // Append: part written before the failure
+    bool truncateFails;   // the cut back of the database file after the failure fails as well
 };
 
 class FailedCommitTest : public FaultInjectionTest, public ::testing::WithParamInterface<CommitFault> {};
@@ -88,10 +89,14 @@ TEST_P(FailedCommitTest, ThrowsKeepsMemoryAndFileAndTheNextCommitWorks) {
     platform::Fault fault;
     fault.op = c.op;
     fault.tornBytes = c.tornBytes;
-    fault.pathContains = QStringLiteral("/main.db");
+    fault.pathEndsWith = QString::fromLatin1(c.pathEnd);
     fake.add(fault);
-    if (c.truncateFails)
-        fake.failNth(FileOp::Truncate);
+    if (c.truncateFails) {
+        platform::Fault cut;
+        cut.op = FileOp::Truncate;
+        cut.pathEndsWith = QStringLiteral("/main.db");
+        fake.add(cut);
+    }
     try {
         commitChange(*db, 2);
         FAIL() << "the commit reported success";
@@ -119,11 +124,14 @@ TEST_P(FailedCommitTest, ThrowsKeepsMemoryAndFileAndTheNextCommitWorks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailedCommitTest,
-    ::testing::Values(CommitFault{"WriteFails", FileOp::Append, -1, false},
-                      CommitFault{"WriteTornAfterTenBytes", FileOp::Append, 10, false},
-                      CommitFault{"WriteTornAndCutBackFails", FileOp::Append, 25, true},
-                      CommitFault{"FlushFails", FileOp::Sync, -1, false},
-                      CommitFault{"FlushFailsAndCutBackFails", FileOp::Sync, -1, true}),
+    ::testing::Values(CommitFault{"WriteFails", FileOp::Append, "/main.db", -1, false},
+                      CommitFault{"WriteTornAfterTenBytes", FileOp::Append, "/main.db", 10, false},
+                      CommitFault{"WriteTornAndCutBackFails", FileOp::Append, "/main.db", 25, true},
+                      CommitFault{"FlushFails", FileOp::Sync, "/main.db", -1, false},
+                      CommitFault{"FlushFailsAndCutBackFails", FileOp::Sync, "/main.db", -1, true},
+                      CommitFault{"NoteWriteFails", FileOp::Append, "/main.db.commit", -1, false},
+                      CommitFault{"NoteWriteTorn", FileOp::Append, "/main.db.commit", 12, false},
+                      CommitFault{"NoteFlushFails", FileOp::Sync, "/main.db.commit", -1, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct CompactFault {
