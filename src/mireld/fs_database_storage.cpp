@@ -21,6 +21,18 @@ QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 bool isUtf8(QByteArrayView bytes) { return simdjson::validate_utf8(bytes.data(), size_t(bytes.size())); }
 
+// How many bytes before an append its marker keeps, to tell this file from another one.
+constexpr qsizetype kMarkerTail = 64;
+
+// The last kMarkerTail bytes of what is known to end with `tail` and then `more`.
+QByteArray newTail(const QByteArray& tail, QByteArrayView more) {
+    if (more.size() >= kMarkerTail)
+        return more.last(kMarkerTail).toByteArray();
+    QByteArray joined = tail;
+    joined.append(more);
+    return joined.right(kMarkerTail);
+}
+
 // Where the line starting at p ends: its first LF or CR, else end. The engine writes no CR, so
 // the second search is over one short line and both run at memchr's speed.
 const char* lineEnd(const char* p, const char* end) {
@@ -66,6 +78,9 @@ bool FsDatabaseStorage::tmpRecover() {
     try {
         // A commit marker belongs to the file being replaced.
         dropCommitMarker();
+        _append.reset();
+        _tail.reset();
+        _goodLength = -1;
         // Renaming over the database file replaces it in one step; nothing to delete first.
         _fs.replace(tmp, _path);
         _fs.syncDir(folderOf(_path));
@@ -77,6 +92,8 @@ bool FsDatabaseStorage::tmpRecover() {
 
 void FsDatabaseStorage::remove() {
     close();
+    _tail.reset();
+    _goodLength = -1;
     try {
         _fs.removeAll(commitMarkerPath());
         _fs.removeAll(_path);
@@ -111,6 +128,7 @@ QByteArray FsDatabaseStorage::readAll() {
         rethrowIo(e);
     }
     _needsLineEnd = !bytes.isEmpty() && bytes.back() != '\n' && bytes.back() != '\r';
+    _tail = bytes.right(kMarkerTail);
     return bytes;
 }
 
@@ -170,12 +188,17 @@ void FsDatabaseStorage::appendLines(QByteArrayView lines) {
             file.truncate(_goodLength);
             _needsCut = false;
         }
-        writeCommitMarker(_goodLength, _needsLineEnd ? QByteArrayView("\n") : QByteArrayView(), lines);
+        if (!_tail)  // not read since it was opened: learn its end once
+            _tail = _fs.readAll(_path).right(kMarkerTail);
+        const QByteArrayView lineEnd = _needsLineEnd ? QByteArrayView("\n") : QByteArrayView();
+        writeCommitMarker(_goodLength, lineEnd, lines);
         if (_needsLineEnd)
-            file.append("\n");
+            file.append(lineEnd);
         file.append(lines);
         file.sync();
-        _goodLength += lines.size() + (_needsLineEnd ? 1 : 0);
+        _goodLength += lines.size() + lineEnd.size();
+        if (_tail)
+            _tail = newTail(newTail(*_tail, lineEnd), lines);
         _needsLineEnd = false;
     } catch (const platform::IoError& e) {
         // Cut the file back to its last whole line, so that a torn write can never glue itself
@@ -223,6 +246,7 @@ void FsDatabaseStorage::beginReplace() {
         _fs.makeDirs(folderOf(tmp));
         _replace = _fs.openTruncate(tmp);
         _replaceLength = 0;
+        _replaceTail.clear();
     } catch (const platform::IoError& e) {
         rethrowIo(e);
     }
@@ -232,6 +256,7 @@ void FsDatabaseStorage::writeReplace(QByteArrayView lines) {
     try {
         _replace->append(lines);
         _replaceLength += lines.size();
+        _replaceTail = newTail(_replaceTail, lines);
     } catch (const platform::IoError& e) {
         rethrowIo(e);
     }
@@ -251,6 +276,7 @@ void FsDatabaseStorage::commitReplace() {
         rethrowIo(e);
     }
     _goodLength = _replaceLength;
+    _tail = _replaceTail;
     _needsCut = false;
     _needsLineEnd = false;
     _needsDirSync = true;
@@ -278,7 +304,11 @@ QString FsDatabaseStorage::commitMarkerPath() const { return _path + QStringLite
 void FsDatabaseStorage::writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines) {
     if (!_marker)
         _marker = _fs.openAppend(commitMarkerPath());
-    QByteArray text = QByteArray::number(start) + ' ' + QByteArray::number(prefix.size() + lines.size()) + '\n';
+    // "<start> <length> <tail length>", the file's last bytes before the append, the append.
+    const QByteArray tail = _tail.value_or(QByteArray());
+    QByteArray text = QByteArray::number(start) + ' ' + QByteArray::number(prefix.size() + lines.size()) + ' ' +
+                      QByteArray::number(tail.size()) + '\n';
+    text.append(tail);
     text.append(prefix);
     text.append(lines);
     _marker->truncate(0);
@@ -306,21 +336,34 @@ std::optional<qint64> FsDatabaseStorage::tornAppend(QByteArrayView file) {
     if (headerEnd < 0)
         return std::nullopt;
     const QList<QByteArray> header = text.left(headerEnd).split(' ');
-    bool startOk = false;
-    bool lengthOk = false;
-    const qint64 start = header.size() == 2 ? header[0].toLongLong(&startOk) : 0;
-    const qint64 length = header.size() == 2 ? header[1].toLongLong(&lengthOk) : 0;
-    const QByteArrayView appended = QByteArrayView(text).sliced(headerEnd + 1);
-    // A marker cut by a crash while it was written names no append that had begun. The
-    // append is torn only when the file ends inside it with exactly its first bytes, so a
-    // marker left beside a file put there some other way (a restored copy) changes nothing.
-    if (!startOk || !lengthOk || appended.size() != length)
+    if (header.size() != 3)
         return std::nullopt;
+    bool ok[3] = {};
+    const qint64 start = header[0].toLongLong(&ok[0]);
+    const qint64 length = header[1].toLongLong(&ok[1]);
+    const qint64 tailLength = header[2].toLongLong(&ok[2]);
+    // A marker cut by a crash while it was written names no append that had begun.
+    if (!ok[0] || !ok[1] || !ok[2] || tailLength < 0 || tailLength > start ||
+        text.size() - headerEnd - 1 != tailLength + length)
+        return std::nullopt;
+    const QByteArrayView tail = QByteArrayView(text).sliced(headerEnd + 1, tailLength);
+    const QByteArrayView appended = QByteArrayView(text).sliced(headerEnd + 1 + tailLength);
     const qint64 size = file.size();
     if (size <= start || size >= start + length)
         return std::nullopt;
-    if (file.sliced(start) != appended.first(size - start))
+    // The file ends inside the append. It is this file (not a copy put back from elsewhere)
+    // when the bytes before the append are the ones the marker kept, and what follows is the
+    // append's own start, possibly followed by zeros that a power cut can leave at the end.
+    if (file.sliced(start - tailLength, tailLength) != tail)
         return std::nullopt;
+    const QByteArrayView written = file.sliced(start);
+    qsizetype same = 0;
+    while (same < written.size() && written[same] == appended[same])
+        ++same;
+    for (qsizetype i = same; i < written.size(); ++i) {
+        if (written[i] != '\0')
+            return std::nullopt;
+    }
     return start;
 }
 
@@ -330,6 +373,7 @@ void FsDatabaseStorage::cutTo(qint64 length) {
         file.truncate(length);
         file.sync();
         _goodLength = length;
+        _tail.reset();
         _needsCut = false;
     } catch (const platform::IoError& e) {
         rethrowIo(e);

@@ -58,9 +58,10 @@ public:
     // next one, and DatabaseException (kErrIo) is thrown.
     //
     // A crash or power cut can still tear an append, and the lines of one commit carry nothing
-    // that ties them together. So each append first writes where it starts and its bytes to
-    // a small marker file beside the database ("<name>.commit"), forced to the device before
-    // the append begins; tornAppend() reads it back at the next open.
+    // that ties them together. So each append first writes where it starts, the file's last
+    // bytes before it and its own bytes to a small marker file beside the database
+    // ("<name>.commit"), forced to the device before the append begins; tornAppend() reads it
+    // back at the next open.
     void appendLines(QByteArrayView lines);
 
     // Given the file's bytes: where the last append began when a crash cut it short, else
@@ -108,6 +109,9 @@ private:
     bool _needsLineEnd = false;
     bool _needsDirSync = false;
     qint64 _replaceLength = 0;
+    // The file's last bytes (a few dozen), for the commit marker; none while unknown.
+    std::optional<QByteArray> _tail;
+    QByteArray _replaceTail;
 };
 
 }  // namespace mireld

@@ -138,6 +138,7 @@ TEST_F(OpenTest, ACommitCutShortByACrashIsRemovedWhole) {
             txn.store(QStringLiteral("s")).txnPut(txn, num(2), QString::fromLatin1(key));
     });
     const QByteArray whole = bytes();
+    const QByteArray marker = readBytes(path(QStringLiteral("test.db.commit")));
     db->close();
     const qsizetype firstLineEnd = whole.indexOf('\n', before.size()) + 1;
     const QByteArray cuts[] = {whole.left(firstLineEnd), whole.left(firstLineEnd + 5), whole.left(whole.size() - 1)};
@@ -156,9 +157,7 @@ TEST_F(OpenTest, ACommitCutShortByACrashIsRemovedWhole) {
         db->close();
         QFile::remove(db->damagedCopyPath());
         // The marker now names the deletion; put the crashed commit's marker back.
-        writeBytes(path(QStringLiteral("test.db.commit")),
-                   QByteArray::number(before.size()) + ' ' + QByteArray::number(whole.size() - before.size()) + '\n' +
-                       whole.sliced(before.size()));
+        writeBytes(path(QStringLiteral("test.db.commit")), marker);
     }
 }
 

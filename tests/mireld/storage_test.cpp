@@ -238,7 +238,10 @@ TEST_F(StorageTest, ATornAppendIsFoundByItsMarker) {
         {"cut at a line end", "first\nsecond\n", 6},
         {"nothing written", "first\n", std::nullopt},
         {"all written", "first\nsecond\nthird\n", std::nullopt},
+        {"cut, then zeros a power cut left", QByteArray("first\nsec\0\0\0", 12), 6},
+        {"only zeros", QByteArray("first\n\0\0\0\0", 10), 6},
         {"other bytes there (a file put back from elsewhere)", "first\nother\n", std::nullopt},
+        {"other bytes before (another file)", "other\nsecond\n", std::nullopt},
         {"shorter file", "fir", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -256,7 +259,7 @@ TEST_F(StorageTest, ATornAppendIsFoundByItsMarker) {
 
 TEST_F(StorageTest, AMarkerCutShortNamesNoAppend) {
     writeBytes(path(), "first\nsec");
-    writeBytes(path(QStringLiteral("s.db.commit")), "6 14\nsecond\nth");
+    writeBytes(path(QStringLiteral("s.db.commit")), "6 14 6\nfirst\nsecond\nth");
     FsDatabaseStorage storage(fs, path());
     EXPECT_EQ(storage.tornAppend("first\nsec"), std::nullopt);
 }
