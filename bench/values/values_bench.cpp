@@ -196,6 +196,9 @@ std::size_t heapInUse()
 
 int main()
 {
+    // Freed heap stays with the process, so repeated rounds measure reading, not page faults.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     std::string file = ShopLines(42).build(4000, 25000, 40000);
     const std::size_t fileBytes = file.size();
     if (const char* dump = std::getenv("TOVRA_BENCH_DUMP")) {
@@ -232,6 +235,9 @@ int main()
     // are dropped between rounds, outside the timing.
     std::vector<Value> kept;
     kept.reserve(padded.size());
+    // The first round pays for fresh pages from the kernel; later rounds reuse the heap the
+    // previous one freed (kept from the kernel by the trim threshold set in main).
+    double coldSec = 0;
     auto readAll = [&](const JsonEncodableCodec* codec) {
         double best = 1e9;
         for (int round = 0; round < 5; ++round) {
@@ -240,7 +246,10 @@ int main()
             JsonReader reader(codec);
             for (const Line& l : padded)
                 kept.push_back(reader.readPadded(l.data, l.size, std::size_t(file.data() + file.size() - l.data)));
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (round == 0 && coldSec == 0)
+                coldSec = sec;
+            best = std::min(best, sec);
         }
         kept.clear();
         return best;
@@ -272,6 +281,7 @@ int main()
     std::printf("plain simdjson pass (visits every field, builds nothing): %8.1f MB/s\n", plainMBs);
     std::printf("engine reader, decoding (Value per line):                %8.1f MB/s  = %.2f of the plain pass (target >= 0.33)\n",
                 readMBs, readMBs / plainMBs);
+    std::printf("engine reader, decoding, first round on fresh pages:     %8.1f MB/s\n", mb / coldSec);
     std::printf("engine reader, raw JSON only:                            %8.1f MB/s  = %.2f of the plain pass\n",
                 mb / rawSec, (mb / rawSec) / plainMBs);
     std::printf("engine reader, decoding, each value dropped at once:     %8.1f MB/s  = %.2f of the plain pass\n",

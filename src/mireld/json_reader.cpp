@@ -6,6 +6,7 @@
 #include <simdjson.h>
 
 #include <charconv>
+#include <mutex>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -77,11 +78,65 @@ QString textFromUtf8(std::string_view s)
     return out;
 }
 
+// Map keys of every database of the process: a few hundred distinct texts (the fields of the
+// record types), kept until the process ends and handed out as raw-data QStrings, so that
+// copying and dropping a key costs no reference count. Bounded: past the limit, keys are
+// ordinary texts again.
+class ProcessKeyTexts {
+public:
+    static ProcessKeyTexts& instance()
+    {
+        // Never destroyed: values holding these keys may outlive every other static.
+        static ProcessKeyTexts* table = new ProcessKeyTexts;
+        return *table;
+    }
+
+    std::optional<QString> get(std::string_view utf8)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto it = _map.find(utf8);
+        if (it != _map.end())
+            return it->second;
+        const QString text = textFromUtf8(utf8);
+        const std::size_t units = std::size_t(text.size());
+        if (_units + units > kMaxUnits)
+            return std::nullopt;
+        if (_chunks.empty() || _chunkUsed + units > kChunkUnits) {
+            _chunks.push_back(std::make_unique<char16_t[]>(std::max(kChunkUnits, units)));
+            _chunkUsed = 0;
+        }
+        char16_t* at = _chunks.back().get() + _chunkUsed;
+        std::memcpy(at, text.constData(), units * sizeof(char16_t));
+        _chunkUsed += units;
+        _units += units;
+        QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(at), qsizetype(units));
+        _map.emplace(std::string(utf8), raw);
+        return raw;
+    }
+
+private:
+    static constexpr std::size_t kMaxUnits = 1 << 20;
+    static constexpr std::size_t kChunkUnits = 1 << 14;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::mutex _mutex;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> _map;
+    std::vector<std::unique_ptr<char16_t[]>> _chunks;
+    std::size_t _chunkUsed = 0;
+    std::size_t _units = 0;
+};
+
 // One QString per distinct text, so repeated keys and values share their buffer: an open
 // addressing table of UTF-8 bytes (kept in one arena) to the text built from them.
 class Interner {
 public:
-    Interner(std::size_t maxEntries, std::size_t maxLength) : _maxEntries(maxEntries), _maxLength(maxLength) {}
+    // With `processWide`, new texts come from ProcessKeyTexts while it has room.
+    Interner(std::size_t maxEntries, std::size_t maxLength, bool processWide = false)
+        : _maxEntries(maxEntries), _maxLength(maxLength), _processWide(processWide)
+    {
+    }
 
     // `shared` tells whether the text is the table's one copy (so equal texts are the same buffer).
     QString get(std::string_view s, bool* shared = nullptr)
@@ -107,8 +162,14 @@ public:
                 return slot.text;
             }
         }
-        QString text = textFromUtf8(s);
-        const bool room = _count < _maxEntries && _bytes.size() + s.size() < UINT32_MAX;
+        bool room = _count < _maxEntries && _bytes.size() + s.size() < UINT32_MAX;
+        QString text;
+        if (std::optional<QString> kept = _processWide ? ProcessKeyTexts::instance().get(s) : std::nullopt)
+            text = *kept;
+        else if (_processWide)
+            room = false;  // equal keys must all be shared or all not
+        if (text.isNull())
+            text = textFromUtf8(s);
         if (shared)
             *shared = room;
         if (room) {
@@ -142,8 +203,10 @@ public:
             h ^= h >> 31;
         }
         if (i < n) {
+            // Byte by byte: a variable-length memcpy here would be a library call per text.
             std::uint64_t w = 0;
-            std::memcpy(&w, p + i, n - i);
+            for (unsigned shift = 0; i < n; ++i, shift += 8)
+                w |= std::uint64_t(static_cast<unsigned char>(p[i])) << shift;
             h = (h ^ w) * 0x94D049BB133111EBULL;
             h ^= h >> 29;
         }
@@ -173,6 +236,7 @@ private:
     std::size_t _count = 0;
     std::size_t _maxEntries;
     std::size_t _maxLength;
+    bool _processWide;
 };
 
 // Shares texts of values that recur close together (a product id in the lines of many
@@ -238,8 +302,9 @@ struct JsonReader::Impl {
     od::parser parser;
     std::string buffer;
     std::vector<Slot> members;
+    std::vector<const void*> keyIds;  // beside members: the shared buffer of each key
     std::vector<Value> elements;
-    Interner keys{1 << 16, 256};
+    Interner keys{1 << 16, 256, true};
     RecentTexts texts;
 
     template <typename Source>
@@ -338,18 +403,23 @@ struct JsonReader::Impl {
             QString key = keys.get(keyText, &shared);
             const bool raw = decode && key == codec->prefix();
             Value v = value(field.value(), decode && !raw);
-            // Shared keys are equal exactly when they are the same buffer.
+            // Equal keys are either all shared or all not, and shared ones are equal exactly
+            // when they are the same buffer: a scan of pointers finds a repeated key.
             std::size_t at = start;
-            for (; at < members.size(); ++at) {
-                const Slot& m = members[at];
-                if (m.key.constData() == key.constData() || (!(shared && m.shared) && m.key == key))
-                    break;
+            const void* id = key.constData();
+            if (shared) {
+                while (at < keyIds.size() && keyIds[at] != id)
+                    ++at;
+            } else {
+                while (at < members.size() && (members[at].shared || members[at].key != key))
+                    ++at;
             }
             if (at < members.size()) {
                 members[at].value = std::move(v);
                 members[at].raw = raw;
             } else {
                 members.push_back(Slot{std::move(key), std::move(v), raw, shared});
+                keyIds.push_back(shared ? id : nullptr);
             }
         }
         const std::size_t n = members.size() - start;
@@ -358,6 +428,7 @@ struct JsonReader::Impl {
                 Slot& only = members[start];
                 if (std::optional<Value> tagged = codec->decodeTagged(only.key, only.value)) {
                     members.resize(start);
+                    keyIds.resize(start);
                     return *tagged;
                 }
             }
@@ -366,6 +437,7 @@ struct JsonReader::Impl {
                     members[i].value = codec->decode(members[i].value);
             }
         }
+        keyIds.resize(start);
         ValueMap map;
         if (n > 0) {
             map.reserve(qsizetype(n));
@@ -381,6 +453,7 @@ struct JsonReader::Impl {
         od::document doc = take<od::document>(parser.iterate(data, size, capacity));
         depth = 0;
         members.clear();
+        keyIds.clear();
         elements.clear();
         const bool decode = codec != nullptr;
         Value out;

@@ -30,10 +30,10 @@ bool hasLoneSurrogate(QStringView s)
                         QStringLiteral("value"), v);
 }
 
-void checkText(const Value& holder, QStringView text)
+void checkText(QStringView text)
 {
     if (hasLoneSurrogate(text))
-        refuse(holder, QStringLiteral("text with an unpaired UTF-16 surrogate cannot be written as UTF-8"));
+        refuse(Value(text.toString()), QStringLiteral("text with an unpaired UTF-16 surrogate cannot be written as UTF-8"));
 }
 
 // Inside an escaped map nothing is encoded, so a Timestamp or Blob there could not be written.
@@ -62,7 +62,7 @@ void walk(const Value& v)
         if (!std::isfinite(v.asDouble()))
             refuse(v, QStringLiteral("a non-finite number (") + v.toString() + QStringLiteral(") has no JSON form"));
         break;
-    case Value::Type::Text: checkText(v, v.asText()); break;
+    case Value::Type::Text: checkText(v.asText()); break;
     case Value::Type::List:
         for (const Value& e : v.asList())
             walk(e);
@@ -70,7 +70,7 @@ void walk(const Value& v)
     case Value::Type::Map: {
         const ValueMap& m = v.asMap();
         for (const auto& e : m) {
-            checkText(Value(e.key), e.key);
+            checkText(e.key);
             walk(e.value);
         }
         if (m.size() == 1 && m.begin()->key.startsWith(QLatin1Char('@')))

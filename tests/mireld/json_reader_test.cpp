@@ -111,6 +111,32 @@ TEST(JsonReader, EscapedKeysAreUnescaped)
     EXPECT_EQ(v["A"].asInt(), 5);
 }
 
+TEST(JsonReader, LongKeysAreNotSharedButDuplicatesStillMerge)
+{
+    const std::string longKey(300, 'k');
+    const std::string text = "{\"" + longKey + "\":1,\"x\":2,\"" + longKey + "\":3}";
+    const Value v = readRaw(text.c_str());
+    ASSERT_EQ(v.asMap().size(), 2);
+    EXPECT_EQ(v.asMap().entryAt(0).key, QString::fromStdString(longKey));
+    EXPECT_EQ(v.asMap().entryAt(0).value.asInt(), 3);
+}
+
+TEST(JsonReader, KeysAreSharedAcrossReadersAndOutliveThem)
+{
+    Value kept;
+    {
+        JsonReader a;
+        kept = a.read(R"({"sharedKeyName":1})");
+    }
+    JsonReader b;
+    const Value again = b.read(R"({"sharedKeyName":2})");
+    EXPECT_EQ(kept.asMap().entryAt(0).key.constData(), again.asMap().entryAt(0).key.constData());
+    QString key = kept.asMap().entryAt(0).key;
+    key.append(QStringLiteral("!"));  // a copy that changes detaches from the shared text
+    EXPECT_EQ(key, QStringLiteral("sharedKeyName!"));
+    EXPECT_EQ(again.asMap().keys(), QStringList{QStringLiteral("sharedKeyName")});
+}
+
 TEST(JsonReader, SharesRepeatedKeysAndShortTexts)
 {
     JsonReader reader;
