@@ -7,25 +7,22 @@ namespace mireld {
 MireldError::MireldError(QString message) : _message(std::move(message)), _utf8(_message.toUtf8()) {}
 
 ArgumentError::ArgumentError(QString message, QString name)
-    : MireldError(std::move(message)), _name(std::move(name))
-{
-}
+    : MireldError(std::move(message)), _name(std::move(name)) {}
 
 ArgumentError::ArgumentError(QString message, QString name, const Value& invalidValue)
-    : MireldError(std::move(message)), _name(std::move(name)), _invalid(std::make_shared<const Value>(invalidValue))
-{
-}
+    : MireldError(std::move(message)),
+      _name(std::move(name)),
+      _invalid(std::make_shared<const Value>(invalidValue)) {}
 
-const Value& ArgumentError::invalidValue() const
-{
+const Value& ArgumentError::invalidValue() const {
     static const Value none;
     return _invalid ? *_invalid : none;
 }
 
-DatabaseException::DatabaseException(int code, QString message) : MireldError(std::move(message)), _code(code) {}
+DatabaseException::DatabaseException(int code, QString message)
+    : MireldError(std::move(message)), _code(code) {}
 
-QString DatabaseException::toString() const
-{
+QString DatabaseException::toString() const {
     return QStringLiteral("[%1] %2").arg(_code).arg(message());
 }
 

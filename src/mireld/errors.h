@@ -10,26 +10,26 @@ class Value;
 
 // Base of the engine's errors; what() gives the message in UTF-8.
 class MireldError : public std::exception {
-public:
+  public:
     explicit MireldError(QString message);
     const QString& message() const { return _message; }
     const char* what() const noexcept override { return _utf8.constData(); }
 
-private:
+  private:
     QString _message;
     QByteArray _utf8;
 };
 
 // Bad input: an unsupported value, an out-of-range timestamp. Carries the offending value when there is one.
 class ArgumentError : public MireldError {
-public:
+  public:
     ArgumentError(QString message, QString name = {});
     ArgumentError(QString message, QString name, const Value& invalidValue);
     const QString& name() const { return _name; }
     // The offending value, or null when none was given.
     const Value& invalidValue() const;
 
-private:
+  private:
     QString _name;
     std::shared_ptr<const Value> _invalid;
 };
@@ -51,7 +51,7 @@ class FormatError : public MireldError {
 
 // Failure of opening, or use of a closed database. Text form "[code] message".
 class DatabaseException : public MireldError {
-public:
+  public:
     static constexpr int kErrNotFound = 1;
     static constexpr int kErrInvalidCodec = 2;
     static constexpr int kErrDatabaseClosed = 3;
@@ -62,7 +62,7 @@ public:
     int code() const { return _code; }
     QString toString() const;
 
-private:
+  private:
     int _code;
 };
 

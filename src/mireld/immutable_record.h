@@ -5,7 +5,7 @@
 namespace mireld {
 
 class ImmutableMireldRecord {
-public:
+  public:
     // The store of record lines that name none.
     static const QString& mainStoreName();
 
@@ -34,7 +34,7 @@ public:
     // Records are the same record when their keys are equal.
     bool operator==(const ImmutableMireldRecord& other) const;
 
-private:
+  private:
     ImmutableMireldRecord(QString storeName, Value key, Value value, bool deleted);
 
     QString _store;

@@ -5,57 +5,48 @@
 namespace mireld {
 
 JsonEncodableCodec::JsonEncodableCodec(std::vector<MireldTypeAdapter> adapters, QString prefix)
-    : _adapters(std::move(adapters)), _prefix(std::move(prefix))
-{
-}
+    : _adapters(std::move(adapters)), _prefix(std::move(prefix)) {}
 
-const MireldTypeAdapter* JsonEncodableCodec::adapterNamed(QStringView name) const
-{
+const MireldTypeAdapter* JsonEncodableCodec::adapterNamed(QStringView name) const {
     for (const MireldTypeAdapter& a : _adapters) {
-        if (a.name == name)
-            return &a;
+        if (a.name == name) return &a;
     }
     return nullptr;
 }
 
-bool JsonEncodableCodec::supportsType(const Value& value) const
-{
+bool JsonEncodableCodec::supportsType(const Value& value) const {
     for (const MireldTypeAdapter& a : _adapters) {
-        if (a.isType(value))
-            return true;
+        if (a.isType(value)) return true;
     }
     return false;
 }
 
 // Results are nullopt when nothing changed, so unchanged maps and lists stay shared.
-std::optional<Value> JsonEncodableCodec::encodeChanged(const Value& value, const Value& whole) const
-{
+std::optional<Value> JsonEncodableCodec::encodeChanged(const Value& value, const Value& whole) const {
     switch (value.type()) {
-    case Value::Type::Null:
-    case Value::Type::Bool:
-    case Value::Type::Int:
-    case Value::Type::Double:
-    case Value::Type::Text: return std::nullopt;
-    default: break;
+        case Value::Type::Null:
+        case Value::Type::Bool:
+        case Value::Type::Int:
+        case Value::Type::Double:
+        case Value::Type::Text:
+            return std::nullopt;
+        default:
+            break;
     }
     for (const MireldTypeAdapter& a : _adapters) {
-        if (a.isType(value))
-            return Value(ValueMap{{_prefix + a.name, a.encode(value)}});
+        if (a.isType(value)) return Value(ValueMap{{_prefix + a.name, a.encode(value)}});
     }
     if (value.isMap()) {
         const ValueMap& m = value.asMap();
-        if (m.size() == 1 && m.begin()->key.startsWith(_prefix))
-            return Value(ValueMap{{_prefix, value}});
+        if (m.size() == 1 && m.begin()->key.startsWith(_prefix)) return Value(ValueMap{{_prefix, value}});
         std::optional<ValueMap> copy;
         for (const auto& e : m) {
             if (std::optional<Value> v = encodeChanged(e.value, whole)) {
-                if (!copy)
-                    copy = m;
+                if (!copy) copy = m;
                 copy->insert(e.key, *v);
             }
         }
-        if (copy)
-            return Value(*copy);
+        if (copy) return Value(*copy);
         return std::nullopt;
     }
     if (value.isList()) {
@@ -63,35 +54,28 @@ std::optional<Value> JsonEncodableCodec::encodeChanged(const Value& value, const
         std::optional<ValueList> copy;
         for (qsizetype i = 0; i < l.size(); ++i) {
             if (std::optional<Value> v = encodeChanged(l[i], whole)) {
-                if (!copy)
-                    copy = l;
+                if (!copy) copy = l;
                 (*copy)[i] = *v;
             }
         }
-        if (copy)
-            return Value(*copy);
+        if (copy) return Value(*copy);
         return std::nullopt;
     }
-    throw ArgumentError(QStringLiteral("not supported"), value.typeName() + QStringLiteral(" in ") + whole.toString(),
-                        value);
+    throw ArgumentError(QStringLiteral("not supported"),
+                        value.typeName() + QStringLiteral(" in ") + whole.toString(), value);
 }
 
-Value JsonEncodableCodec::encode(const Value& value) const
-{
+Value JsonEncodableCodec::encode(const Value& value) const {
     std::optional<Value> v = encodeChanged(value, value);
     return v ? *v : value;
 }
 
-std::optional<Value> JsonEncodableCodec::decodeTagged(QStringView key, const Value& member) const
-{
-    if (!key.startsWith(_prefix))
-        return std::nullopt;
+std::optional<Value> JsonEncodableCodec::decodeTagged(QStringView key, const Value& member) const {
+    if (!key.startsWith(_prefix)) return std::nullopt;
     const QStringView name = key.mid(_prefix.size());
-    if (name.isEmpty())
-        return member;
+    if (name.isEmpty()) return member;
     const MireldTypeAdapter* a = adapterNamed(name);
-    if (!a)
-        return std::nullopt;
+    if (!a) return std::nullopt;
     try {
         return a->decode(member);
     } catch (const MireldError&) {
@@ -100,25 +84,21 @@ std::optional<Value> JsonEncodableCodec::decodeTagged(QStringView key, const Val
     }
 }
 
-std::optional<Value> JsonEncodableCodec::decodeChanged(const Value& value) const
-{
+std::optional<Value> JsonEncodableCodec::decodeChanged(const Value& value) const {
     if (value.isMap()) {
         const ValueMap& m = value.asMap();
         if (m.size() == 1) {
             const auto& e = *m.begin();
-            if (std::optional<Value> tagged = decodeTagged(e.key, e.value))
-                return tagged;
+            if (std::optional<Value> tagged = decodeTagged(e.key, e.value)) return tagged;
         }
         std::optional<ValueMap> copy;
         for (const auto& e : m) {
             if (std::optional<Value> v = decodeChanged(e.value)) {
-                if (!copy)
-                    copy = m;
+                if (!copy) copy = m;
                 copy->insert(e.key, *v);
             }
         }
-        if (copy)
-            return Value(*copy);
+        if (copy) return Value(*copy);
         return std::nullopt;
     }
     if (value.isList()) {
@@ -126,27 +106,23 @@ std::optional<Value> JsonEncodableCodec::decodeChanged(const Value& value) const
         std::optional<ValueList> copy;
         for (qsizetype i = 0; i < l.size(); ++i) {
             if (std::optional<Value> v = decodeChanged(l[i])) {
-                if (!copy)
-                    copy = l;
+                if (!copy) copy = l;
                 (*copy)[i] = *v;
             }
         }
-        if (copy)
-            return Value(*copy);
+        if (copy) return Value(*copy);
         return std::nullopt;
     }
     // Scalars come back as they are; Timestamp and Blob already are what a line stands for.
     return std::nullopt;
 }
 
-Value JsonEncodableCodec::decode(const Value& value) const
-{
+Value JsonEncodableCodec::decode(const Value& value) const {
     std::optional<Value> v = decodeChanged(value);
     return v ? *v : value;
 }
 
-const JsonEncodableCodec& mireldDefaultJsonEncodableCodec()
-{
+const JsonEncodableCodec& mireldDefaultJsonEncodableCodec() {
     static const JsonEncodableCodec codec(
         {
             MireldTypeAdapter{
@@ -154,8 +130,7 @@ const JsonEncodableCodec& mireldDefaultJsonEncodableCodec()
                 [](const Value& v) { return v.isTimestamp(); },
                 [](const Value& v) { return Value(v.asTimestamp().toIso8601String()); },
                 [](const Value& v) {
-                    if (!v.isText())
-                        throw FormatError(QStringLiteral("timestamp ") + v.toString());
+                    if (!v.isText()) throw FormatError(QStringLiteral("timestamp ") + v.toString());
                     return Value(Timestamp::parse(v.asText()));
                 },
             },
@@ -164,8 +139,7 @@ const JsonEncodableCodec& mireldDefaultJsonEncodableCodec()
                 [](const Value& v) { return v.isBlob(); },
                 [](const Value& v) { return Value(v.asBlob().toBase64()); },
                 [](const Value& v) {
-                    if (!v.isText())
-                        throw FormatError(QStringLiteral("Invalid Base64 text"));
+                    if (!v.isText()) throw FormatError(QStringLiteral("Invalid Base64 text"));
                     return Value(Blob::fromBase64(v.asText()));
                 },
             },

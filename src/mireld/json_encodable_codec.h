@@ -18,8 +18,9 @@ struct MireldTypeAdapter {
 };
 
 class JsonEncodableCodec {
-public:
-    explicit JsonEncodableCodec(std::vector<MireldTypeAdapter> adapters, QString prefix = QStringLiteral("@"));
+  public:
+    explicit JsonEncodableCodec(std::vector<MireldTypeAdapter> adapters,
+                                QString prefix = QStringLiteral("@"));
 
     // Throws ArgumentError ("not supported") for a value no adapter and no JSON kind takes.
     Value encode(const Value& value) const;
@@ -37,7 +38,7 @@ public:
     // is returned as it is) or an adapter's value. Nullopt when it stays an ordinary map.
     std::optional<Value> decodeTagged(QStringView key, const Value& member) const;
 
-private:
+  private:
     std::optional<Value> encodeChanged(const Value& value, const Value& whole) const;
     std::optional<Value> decodeChanged(const Value& value) const;
 

@@ -6,8 +6,8 @@
 #include <simdjson.h>
 
 #include <charconv>
-#include <mutex>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,42 +20,38 @@ static_assert(JsonReader::kPadding >= simdjson::SIMDJSON_PADDING);
 
 namespace {
 
-[[noreturn]] void fail(simdjson::error_code e)
-{
+[[noreturn]] void fail(simdjson::error_code e) {
     throw FormatError(QStringLiteral("invalid JSON: ") + QString::fromLatin1(simdjson::error_message(e)));
 }
 
 template <typename T, typename R>
-T take(R&& result)
-{
+T take(R&& result) {
     T out{};
-    if (const auto e = std::forward<R>(result).get(out))
-        fail(e);
+    if (const auto e = std::forward<R>(result).get(out)) fail(e);
     return out;
 }
 
-std::string_view token(od::value& v) { return v.raw_json_token(); }
-std::string_view token(od::document& d) { return take<std::string_view>(d.raw_json_token()); }
+std::string_view token(od::value& v) {
+    return v.raw_json_token();
+}
+std::string_view token(od::document& d) {
+    return take<std::string_view>(d.raw_json_token());
+}
 
 // simdjson has already checked the bytes are UTF-8; this only sizes and converts them.
-QString textFromUtf8(std::string_view s)
-{
+QString textFromUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
     std::size_t i = 0;
-    while (i < n && p[i] < 0x80)
-        ++i;
-    if (i == n)
-        return QString::fromLatin1(s.data(), qsizetype(n));
+    while (i < n && p[i] < 0x80) ++i;
+    if (i == n) return QString::fromLatin1(s.data(), qsizetype(n));
     qsizetype units = qsizetype(i);
     for (std::size_t j = i; j < n; ++j) {
-        if ((p[j] & 0xC0) != 0x80)
-            units += p[j] >= 0xF0 ? 2 : 1;
+        if ((p[j] & 0xC0) != 0x80) units += p[j] >= 0xF0 ? 2 : 1;
     }
     QString out(units, Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (std::size_t j = 0; j < i; ++j)
-        *d++ = p[j];
+    for (std::size_t j = 0; j < i; ++j) *d++ = p[j];
     while (i < n) {
         const unsigned char c = p[i];
         if (c < 0x80) {
@@ -68,8 +64,8 @@ QString textFromUtf8(std::string_view s)
             *d++ = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
             i += 3;
         } else {
-            const char32_t cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6)
-                                | (p[i + 3] & 0x3F);
+            const char32_t cp =
+                ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
             *d++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
             *d++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
             i += 4;
@@ -83,24 +79,20 @@ QString textFromUtf8(std::string_view s)
 // copying and dropping a key costs no reference count. Bounded: past the limit, keys are
 // ordinary texts again.
 class ProcessKeyTexts {
-public:
-    static ProcessKeyTexts& instance()
-    {
+  public:
+    static ProcessKeyTexts& instance() {
         // Never destroyed: values holding these keys may outlive every other static.
         static ProcessKeyTexts* table = new ProcessKeyTexts;
         return *table;
     }
 
-    std::optional<QString> get(std::string_view utf8)
-    {
+    std::optional<QString> get(std::string_view utf8) {
         std::lock_guard<std::mutex> lock(_mutex);
         const auto it = _map.find(utf8);
-        if (it != _map.end())
-            return it->second;
+        if (it != _map.end()) return it->second;
         const QString text = textFromUtf8(utf8);
         const std::size_t units = std::size_t(text.size());
-        if (_units + units > kMaxUnits)
-            return std::nullopt;
+        if (_units + units > kMaxUnits) return std::nullopt;
         if (_chunks.empty() || _chunkUsed + units > kChunkUnits) {
             _chunks.push_back(std::make_unique<char16_t[]>(std::max(kChunkUnits, units)));
             _chunkUsed = 0;
@@ -114,7 +106,7 @@ public:
         return raw;
     }
 
-private:
+  private:
     static constexpr std::size_t kMaxUnits = 1 << 20;
     static constexpr std::size_t kChunkUnits = 1 << 14;
     struct Hash {
@@ -131,34 +123,27 @@ private:
 // One QString per distinct text, so repeated keys and values share their buffer: an open
 // addressing table of UTF-8 bytes (kept in one arena) to the text built from them.
 class Interner {
-public:
+  public:
     // With `processWide`, new texts come from ProcessKeyTexts while it has room.
     Interner(std::size_t maxEntries, std::size_t maxLength, bool processWide = false)
-        : _maxEntries(maxEntries), _maxLength(maxLength), _processWide(processWide)
-    {
-    }
+        : _maxEntries(maxEntries), _maxLength(maxLength), _processWide(processWide) {}
 
     // `shared` tells whether the text is the table's one copy (so equal texts are the same buffer).
-    QString get(std::string_view s, bool* shared = nullptr)
-    {
+    QString get(std::string_view s, bool* shared = nullptr) {
         if (s.size() > _maxLength) {
-            if (shared)
-                *shared = false;
+            if (shared) *shared = false;
             return textFromUtf8(s);
         }
-        if (_slots.empty())
-            _slots.resize(1024);
+        if (_slots.empty()) _slots.resize(1024);
         const std::uint64_t h = hashOf(s);
         std::size_t mask = _slots.size() - 1;
         std::size_t i = std::size_t(h) & mask;
         for (;; i = (i + 1) & mask) {
             Slot& slot = _slots[i];
-            if (slot.hash == 0)
-                break;
-            if (slot.hash == h && slot.length == s.size()
-                && std::memcmp(_bytes.data() + slot.offset, s.data(), s.size()) == 0) {
-                if (shared)
-                    *shared = true;
+            if (slot.hash == 0) break;
+            if (slot.hash == h && slot.length == s.size() &&
+                std::memcmp(_bytes.data() + slot.offset, s.data(), s.size()) == 0) {
+                if (shared) *shared = true;
                 return slot.text;
             }
         }
@@ -168,20 +153,17 @@ public:
             text = *kept;
         else if (_processWide)
             room = false;  // equal keys must all be shared or all not
-        if (text.isNull())
-            text = textFromUtf8(s);
-        if (shared)
-            *shared = room;
+        if (text.isNull()) text = textFromUtf8(s);
+        if (shared) *shared = room;
         if (room) {
             _slots[i] = Slot{h, std::uint32_t(_bytes.size()), std::uint32_t(s.size()), text};
             _bytes.append(s);
-            if (++_count * 2 > _slots.size())
-                grow();
+            if (++_count * 2 > _slots.size()) grow();
         }
         return text;
     }
 
-private:
+  private:
     struct Slot {
         std::uint64_t hash = 0;  // 0: empty
         std::uint32_t offset = 0;
@@ -189,9 +171,8 @@ private:
         QString text;
     };
 
-public:
-    static std::uint64_t hashOf(std::string_view s)
-    {
+  public:
+    static std::uint64_t hashOf(std::string_view s) {
         const char* p = s.data();
         const std::size_t n = s.size();
         std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
@@ -215,18 +196,15 @@ public:
         return h | 1;
     }
 
-private:
-    void grow()
-    {
+  private:
+    void grow() {
         std::vector<Slot> old = std::move(_slots);
         _slots.assign(old.size() * 2, Slot{});
         const std::size_t mask = _slots.size() - 1;
         for (Slot& slot : old) {
-            if (slot.hash == 0)
-                continue;
+            if (slot.hash == 0) continue;
             std::size_t i = std::size_t(slot.hash) & mask;
-            while (_slots[i].hash != 0)
-                i = (i + 1) & mask;
+            while (_slots[i].hash != 0) i = (i + 1) & mask;
             _slots[i] = std::move(slot);
         }
     }
@@ -243,13 +221,10 @@ private:
 // sales, a unit, a status) without a table that grows past the cache: a direct-mapped cache
 // whose slot keeps the latest text that hashed to it.
 class RecentTexts {
-public:
-    QString get(std::string_view s)
-    {
-        if (s.size() > kMaxLength)
-            return textFromUtf8(s);
-        if (_slots.empty())
-            _slots.resize(kSlots);
+  public:
+    QString get(std::string_view s) {
+        if (s.size() > kMaxLength) return textFromUtf8(s);
+        if (_slots.empty()) _slots.resize(kSlots);
         const std::uint64_t h = Interner::hashOf(s);
         Slot& slot = _slots[std::size_t(h >> 40) & (kSlots - 1)];
         if (slot.hash == h && slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0)
@@ -261,7 +236,7 @@ public:
         return slot.text;
     }
 
-private:
+  private:
     static constexpr std::size_t kMaxLength = 40;
     static constexpr std::size_t kSlots = 1024;
     struct Slot {
@@ -275,16 +250,14 @@ private:
 
 // The text of a key as it stands in the line, when it has no escapes (nearly always):
 // read in place instead of copied out unescaped.
-bool plainKey(const od::field& field, std::string_view* out)
-{
+bool plainKey(const od::field& field, std::string_view* out) {
     const char* start = field.key().raw();
     for (const char* p = start;; ++p) {
         if (*p == '"') {
             *out = std::string_view(start, std::size_t(p - start));
             return true;
         }
-        if (*p == '\\')
-            return false;
+        if (*p == '\\') return false;
     }
 }
 
@@ -308,33 +281,29 @@ struct JsonReader::Impl {
     RecentTexts texts;
 
     template <typename Source>
-    Value number(Source& src)
-    {
+    Value number(Source& src) {
         switch (take<od::number_type>(src.get_number_type())) {
-        case od::number_type::signed_integer: return Value(qint64(take<int64_t>(src.get_int64())));
-        case od::number_type::unsigned_integer: {
-            // Beyond qint64: a double, the closest JSON reading; beyond 64 bits from the digits.
-            uint64_t u = 0;
-            if (!src.get_uint64().get(u))
-                return Value(double(u));
-            return bigNumber(token(src));
-        }
-        case od::number_type::floating_point_number: {
-            double d = 0;
-            if (const auto e = src.get_double().get(d))
-                fail(e);
-            return Value(d);
-        }
+            case od::number_type::signed_integer:
+                return Value(qint64(take<int64_t>(src.get_int64())));
+            case od::number_type::unsigned_integer: {
+                // Beyond qint64: a double, the closest JSON reading; beyond 64 bits from the digits.
+                uint64_t u = 0;
+                if (!src.get_uint64().get(u)) return Value(double(u));
+                return bigNumber(token(src));
+            }
+            case od::number_type::floating_point_number: {
+                double d = 0;
+                if (const auto e = src.get_double().get(d)) fail(e);
+                return Value(d);
+            }
         }
         fail(simdjson::NUMBER_ERROR);
     }
 
-    static Value bigNumber(std::string_view token)
-    {
+    static Value bigNumber(std::string_view token) {
         double d = 0;
         const auto res = std::from_chars(token.data(), token.data() + token.size(), d);
-        if (res.ec != std::errc() || !std::isfinite(d))
-            fail(simdjson::NUMBER_ERROR);
+        if (res.ec != std::errc() || !std::isfinite(d)) fail(simdjson::NUMBER_ERROR);
         return Value(d);
     }
 
@@ -344,8 +313,7 @@ struct JsonReader::Impl {
 
     struct Nest {
         int& depth;
-        explicit Nest(int& d) : depth(d)
-        {
+        explicit Nest(int& d) : depth(d) {
             if (++depth > kMaxDepth) {
                 --depth;
                 fail(simdjson::DEPTH_ERROR);
@@ -354,30 +322,30 @@ struct JsonReader::Impl {
         ~Nest() { --depth; }
     };
 
-    Value value(od::value v, bool decode)
-    {
+    Value value(od::value v, bool decode) {
         switch (take<od::json_type>(v.type())) {
-        case od::json_type::object: {
-            Nest nest(depth);
-            return object(take<od::object>(v.get_object()), decode);
-        }
-        case od::json_type::array: {
-            Nest nest(depth);
-            return array(take<od::array>(v.get_array()), decode);
-        }
-        case od::json_type::number: return number(v);
-        case od::json_type::string: return Value(texts.get(take<std::string_view>(v.get_string())));
-        case od::json_type::boolean: return Value(take<bool>(v.get_bool()));
-        case od::json_type::null:
-            if (!take<bool>(v.is_null()))
-                fail(simdjson::N_ATOM_ERROR);
-            return Value();
+            case od::json_type::object: {
+                Nest nest(depth);
+                return object(take<od::object>(v.get_object()), decode);
+            }
+            case od::json_type::array: {
+                Nest nest(depth);
+                return array(take<od::array>(v.get_array()), decode);
+            }
+            case od::json_type::number:
+                return number(v);
+            case od::json_type::string:
+                return Value(texts.get(take<std::string_view>(v.get_string())));
+            case od::json_type::boolean:
+                return Value(take<bool>(v.get_bool()));
+            case od::json_type::null:
+                if (!take<bool>(v.is_null())) fail(simdjson::N_ATOM_ERROR);
+                return Value();
         }
         fail(simdjson::TAPE_ERROR);
     }
 
-    Value array(od::array arr, bool decode)
-    {
+    Value array(od::array arr, bool decode) {
         const std::size_t start = elements.size();
         for (auto item : arr) {
             Value v = value(take<od::value>(item), decode);
@@ -385,20 +353,17 @@ struct JsonReader::Impl {
         }
         ValueList list;
         list.reserve(qsizetype(elements.size() - start));
-        for (std::size_t i = start; i < elements.size(); ++i)
-            list.append(std::move(elements[i]));
+        for (std::size_t i = start; i < elements.size(); ++i) list.append(std::move(elements[i]));
         elements.resize(start);
         return Value(std::move(list));
     }
 
-    Value object(od::object obj, bool decode)
-    {
+    Value object(od::object obj, bool decode) {
         const std::size_t start = members.size();
         for (auto item : obj) {
             od::field field = take<od::field>(std::move(item));
             std::string_view keyText;
-            if (!plainKey(field, &keyText))
-                keyText = take<std::string_view>(field.unescaped_key());
+            if (!plainKey(field, &keyText)) keyText = take<std::string_view>(field.unescaped_key());
             bool shared = false;
             QString key = keys.get(keyText, &shared);
             const bool raw = decode && key == codec->prefix();
@@ -408,11 +373,9 @@ struct JsonReader::Impl {
             std::size_t at = start;
             const void* id = key.constData();
             if (shared) {
-                while (at < keyIds.size() && keyIds[at] != id)
-                    ++at;
+                while (at < keyIds.size() && keyIds[at] != id) ++at;
             } else {
-                while (at < members.size() && (members[at].shared || members[at].key != key))
-                    ++at;
+                while (at < members.size() && (members[at].shared || members[at].key != key)) ++at;
             }
             if (at < members.size()) {
                 members[at].value = std::move(v);
@@ -433,8 +396,7 @@ struct JsonReader::Impl {
                 }
             }
             for (std::size_t i = start; i < members.size(); ++i) {
-                if (members[i].raw)
-                    members[i].value = codec->decode(members[i].value);
+                if (members[i].raw) members[i].value = codec->decode(members[i].value);
             }
         }
         keyIds.resize(start);
@@ -448,8 +410,7 @@ struct JsonReader::Impl {
         return Value(std::move(map));
     }
 
-    Value document(const char* data, std::size_t size, std::size_t capacity)
-    {
+    Value document(const char* data, std::size_t size, std::size_t capacity) {
         od::document doc = take<od::document>(parser.iterate(data, size, capacity));
         depth = 0;
         members.clear();
@@ -459,46 +420,50 @@ struct JsonReader::Impl {
         Value out;
         const od::json_type rootType = take<od::json_type>(doc.type());
         switch (rootType) {
-        case od::json_type::object: out = object(take<od::object>(doc.get_object()), decode); break;
-        case od::json_type::array: out = array(take<od::array>(doc.get_array()), decode); break;
-        case od::json_type::number: out = number(doc); break;
-        case od::json_type::string: out = Value(textFromUtf8(take<std::string_view>(doc.get_string()))); break;
-        case od::json_type::boolean: out = Value(take<bool>(doc.get_bool())); break;
-        case od::json_type::null:
-            if (!take<bool>(doc.is_null()))
-                fail(simdjson::N_ATOM_ERROR);
-            break;
+            case od::json_type::object:
+                out = object(take<od::object>(doc.get_object()), decode);
+                break;
+            case od::json_type::array:
+                out = array(take<od::array>(doc.get_array()), decode);
+                break;
+            case od::json_type::number:
+                out = number(doc);
+                break;
+            case od::json_type::string:
+                out = Value(textFromUtf8(take<std::string_view>(doc.get_string())));
+                break;
+            case od::json_type::boolean:
+                out = Value(take<bool>(doc.get_bool()));
+                break;
+            case od::json_type::null:
+                if (!take<bool>(doc.is_null())) fail(simdjson::N_ATOM_ERROR);
+                break;
         }
         // A scalar root is checked for left-over text by simdjson itself. After a list or map
         // the position is past the end of the text unless something follows.
         const char* rest = nullptr;
-        if ((rootType == od::json_type::object || rootType == od::json_type::array)
-            && doc.current_location().get(rest) == simdjson::SUCCESS)
+        if ((rootType == od::json_type::object || rootType == od::json_type::array) &&
+            doc.current_location().get(rest) == simdjson::SUCCESS)
             fail(simdjson::TRAILING_CONTENT);
         return out;
     }
 };
 
-JsonReader::JsonReader(const JsonEncodableCodec* codec) : _d(std::make_unique<Impl>())
-{
+JsonReader::JsonReader(const JsonEncodableCodec* codec) : _d(std::make_unique<Impl>()) {
     _d->codec = codec;
 }
 
 JsonReader::~JsonReader() = default;
 
-Value JsonReader::read(QByteArrayView text)
-{
+Value JsonReader::read(QByteArrayView text) {
     const std::size_t n = std::size_t(text.size());
-    if (_d->buffer.size() < n + kPadding)
-        _d->buffer.resize(n + kPadding);
+    if (_d->buffer.size() < n + kPadding) _d->buffer.resize(n + kPadding);
     std::memcpy(_d->buffer.data(), text.data(), n);
     return _d->document(_d->buffer.data(), n, _d->buffer.size());
 }
 
-Value JsonReader::readPadded(const char* data, std::size_t size, std::size_t capacity)
-{
-    if (capacity < size + kPadding)
-        return read(QByteArrayView(data, qsizetype(size)));
+Value JsonReader::readPadded(const char* data, std::size_t size, std::size_t capacity) {
+    if (capacity < size + kPadding) return read(QByteArrayView(data, qsizetype(size)));
     return _d->document(data, size, capacity);
 }
 

@@ -16,7 +16,7 @@ namespace mireld {
 class JsonEncodableCodec;
 
 class JsonReader {
-public:
+  public:
     // Bytes that must be readable after the text given to readPadded.
     static constexpr std::size_t kPadding = 64;
 
@@ -32,7 +32,7 @@ public:
     // least kPadding), as inside a whole file held with kPadding spare bytes at its end.
     Value readPadded(const char* data, std::size_t size, std::size_t capacity);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> _d;
 };

@@ -9,7 +9,7 @@
 namespace mireld {
 
 class JsonWriter {
-public:
+  public:
     // Throws ArgumentError for what JSON cannot hold: a non-finite double, a Timestamp or a
     // Blob (the codec turns those into maps first).
     static QByteArray write(const Value& value);
@@ -19,7 +19,7 @@ public:
     // "NaN", "Infinity" and "-Infinity" for the values JSON lacks (diagnostics only).
     static QString doubleText(double d);
 
-private:
+  private:
     static void appendText(QByteArray& out, QStringView text);
     static void appendDouble(QByteArray& out, double d);
 };

@@ -7,14 +7,12 @@
 namespace mireld {
 
 class Meta {
-public:
+  public:
     static constexpr qint64 kFormatRevision = 1;
 
     Meta() = default;
     Meta(std::optional<qint64> version, std::optional<qint64> mireld, Value codec = {})
-        : version(version), mireld(mireld), codec(std::move(codec))
-    {
-    }
+        : version(version), mireld(mireld), codec(std::move(codec)) {}
     // The meta line every new file starts with.
     static Meta forVersion(qint64 version) { return Meta(version, kFormatRevision); }
 

@@ -13,15 +13,13 @@ namespace {
 
 using TextData = QTypedArrayData<char16_t>;
 
-char16_t* textStart(QArrayData* d)
-{
+char16_t* textStart(QArrayData* d) {
     return TextData::dataStart(d, alignof(TextData::AlignmentDummy));
 }
 
 // A text whose buffer starts at its allocation can be kept as the bare header pointer;
 // raw, static or offset buffers are copied into a fresh one first.
-bool keepsAsHeader(const QString& s)
-{
+bool keepsAsHeader(const QString& s) {
     auto& dp = const_cast<QString&>(s).data_ptr();  // freeSpaceAtBegin() only reads
     return dp.d_ptr() != nullptr && dp.freeSpaceAtBegin() == 0;
 }
@@ -42,19 +40,26 @@ struct Value::BlobNode {
 
 Value::Value() = default;
 Value::Value(std::nullptr_t) {}
-Value::Value(bool b) : _type(Type::Bool) { _u.b = b; }
-Value::Value(int i) : _type(Type::Int) { _u.i = i; }
-Value::Value(long i) : _type(Type::Int) { _u.i = i; }
-Value::Value(long long i) : _type(Type::Int) { _u.i = i; }
-Value::Value(double d) : _type(Type::Double) { _u.d = d; }
+Value::Value(bool b) : _type(Type::Bool) {
+    _u.b = b;
+}
+Value::Value(int i) : _type(Type::Int) {
+    _u.i = i;
+}
+Value::Value(long i) : _type(Type::Int) {
+    _u.i = i;
+}
+Value::Value(long long i) : _type(Type::Int) {
+    _u.i = i;
+}
+Value::Value(double d) : _type(Type::Double) {
+    _u.d = d;
+}
 Value::Value(const QString& s) : Value(QString(s)) {}
-Value::Value(QString&& s) : _type(Type::Text)
-{
+Value::Value(QString&& s) : _type(Type::Text) {
     _u.text = nullptr;
-    if (s.isEmpty())
-        return;
-    if (s.size() > qsizetype(UINT32_MAX))
-        throw ArgumentError(QStringLiteral("text too long"));
+    if (s.isEmpty()) return;
+    if (s.size() > qsizetype(UINT32_MAX)) throw ArgumentError(QStringLiteral("text too long"));
     QString owned = keepsAsHeader(s) ? std::move(s) : QString(s.constData(), s.size());
     _aux = std::uint32_t(owned.size());
     // Take over the QString's reference: its pointer is moved into storage that is never
@@ -64,58 +69,71 @@ Value::Value(QString&& s) : _type(Type::Text)
     _u.text = taken->d_ptr();
 }
 Value::Value(const char* utf8) : Value(QString::fromUtf8(utf8)) {}
-Value::Value(const Timestamp& t) : _type(Type::Timestamp), _aux(std::uint32_t(t.nanoseconds()))
-{
+Value::Value(const Timestamp& t) : _type(Type::Timestamp), _aux(std::uint32_t(t.nanoseconds())) {
     _u.i = t.seconds();
 }
-Value::Value(const Blob& b) : _type(Type::Blob) { _u.blob = new BlobNode{{1}, b}; }
-Value::Value(const ValueList& l) : _type(Type::List) { _u.list = new ListNode{{1}, l}; }
-Value::Value(ValueList&& l) : _type(Type::List) { _u.list = new ListNode{{1}, std::move(l)}; }
-Value::Value(const ValueMap& m) : _type(Type::Map) { ::new (&_u.map) ValueMap(m); }
-Value::Value(ValueMap&& m) noexcept : _type(Type::Map) { ::new (&_u.map) ValueMap(std::move(m)); }
+Value::Value(const Blob& b) : _type(Type::Blob) {
+    _u.blob = new BlobNode{{1}, b};
+}
+Value::Value(const ValueList& l) : _type(Type::List) {
+    _u.list = new ListNode{{1}, l};
+}
+Value::Value(ValueList&& l) : _type(Type::List) {
+    _u.list = new ListNode{{1}, std::move(l)};
+}
+Value::Value(const ValueMap& m) : _type(Type::Map) {
+    ::new (&_u.map) ValueMap(m);
+}
+Value::Value(ValueMap&& m) noexcept : _type(Type::Map) {
+    ::new (&_u.map) ValueMap(std::move(m));
+}
 
-Value::~Value() { release(); }
+Value::~Value() {
+    release();
+}
 
-void Value::retain() const noexcept
-{
+void Value::retain() const noexcept {
     switch (_type) {
-    case Type::Text:
-        if (_u.text)
-            _u.text->ref();
-        break;
-    case Type::List: _u.list->ref.fetch_add(1, std::memory_order_relaxed); break;
-    case Type::Blob: _u.blob->ref.fetch_add(1, std::memory_order_relaxed); break;
-    default: break;
+        case Type::Text:
+            if (_u.text) _u.text->ref();
+            break;
+        case Type::List:
+            _u.list->ref.fetch_add(1, std::memory_order_relaxed);
+            break;
+        case Type::Blob:
+            _u.blob->ref.fetch_add(1, std::memory_order_relaxed);
+            break;
+        default:
+            break;
     }
 }
 
-void Value::release() noexcept
-{
+void Value::release() noexcept {
     switch (_type) {
-    case Type::Text:
-        if (_u.text) {
-            // Rebuilding the pointer and letting it go drops our reference the way QString does.
-            QString::DataPointer dp(static_cast<TextData*>(_u.text), textStart(_u.text), _aux);
-        }
-        break;
-    case Type::List:
-        if (_u.list->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete _u.list;
-        break;
-    case Type::Blob:
-        if (_u.blob->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete _u.blob;
-        break;
-    case Type::Map: _u.map.~ValueMap(); break;
-    default: break;
+        case Type::Text:
+            if (_u.text) {
+                // Rebuilding the pointer and letting it go drops our reference the way QString does.
+                QString::DataPointer dp(static_cast<TextData*>(_u.text), textStart(_u.text), _aux);
+            }
+            break;
+        case Type::List:
+            if (_u.list->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) delete _u.list;
+            break;
+        case Type::Blob:
+            if (_u.blob->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) delete _u.blob;
+            break;
+        case Type::Map:
+            _u.map.~ValueMap();
+            break;
+        default:
+            break;
     }
     _type = Type::Null;
     _aux = 0;
     _u.i = 0;
 }
 
-Value::Value(const Value& other) noexcept : _type(other._type), _aux(other._aux)
-{
+Value::Value(const Value& other) noexcept : _type(other._type), _aux(other._aux) {
     if (_type == Type::Map) {
         ::new (&_u.map) ValueMap(other._u.map);
     } else {
@@ -124,8 +142,7 @@ Value::Value(const Value& other) noexcept : _type(other._type), _aux(other._aux)
     }
 }
 
-Value::Value(Value&& other) noexcept : _type(other._type), _aux(other._aux)
-{
+Value::Value(Value&& other) noexcept : _type(other._type), _aux(other._aux) {
     if (_type == Type::Map) {
         ::new (&_u.map) ValueMap(std::move(other._u.map));
         other._u.map.~ValueMap();
@@ -137,8 +154,7 @@ Value::Value(Value&& other) noexcept : _type(other._type), _aux(other._aux)
     other._u.i = 0;
 }
 
-Value& Value::operator=(const Value& other) noexcept
-{
+Value& Value::operator=(const Value& other) noexcept {
     if (this != &other) {
         Value copy(other);
         *this = std::move(copy);
@@ -146,8 +162,7 @@ Value& Value::operator=(const Value& other) noexcept
     return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept
-{
+Value& Value::operator=(Value&& other) noexcept {
     if (this != &other) {
         release();
         ::new (this) Value(std::move(other));
@@ -155,132 +170,141 @@ Value& Value::operator=(Value&& other) noexcept
     return *this;
 }
 
-bool Value::asBool() const { return _type == Type::Bool && _u.b; }
-qint64 Value::asInt() const { return _type == Type::Int ? _u.i : 0; }
-double Value::asDouble() const
-{
-    if (_type == Type::Double)
-        return _u.d;
-    if (_type == Type::Int)
-        return double(_u.i);
+bool Value::asBool() const {
+    return _type == Type::Bool && _u.b;
+}
+qint64 Value::asInt() const {
+    return _type == Type::Int ? _u.i : 0;
+}
+double Value::asDouble() const {
+    if (_type == Type::Double) return _u.d;
+    if (_type == Type::Int) return double(_u.i);
     return 0.0;
 }
 
-QString Value::asText() const
-{
-    if (_type != Type::Text || !_u.text)
-        return QString();
+QString Value::asText() const {
+    if (_type != Type::Text || !_u.text) return QString();
     _u.text->ref();
     return QString(QString::DataPointer(static_cast<TextData*>(_u.text), textStart(_u.text), _aux));
 }
 
-Timestamp Value::asTimestamp() const
-{
-    if (_type != Type::Timestamp)
-        return Timestamp(0, 0);
+Timestamp Value::asTimestamp() const {
+    if (_type != Type::Timestamp) return Timestamp(0, 0);
     return Timestamp(_u.i, _aux);
 }
 
-Blob Value::asBlob() const { return _type == Type::Blob ? _u.blob->blob : Blob(); }
+Blob Value::asBlob() const {
+    return _type == Type::Blob ? _u.blob->blob : Blob();
+}
 
-const ValueList& Value::asList() const
-{
+const ValueList& Value::asList() const {
     static const ValueList empty;
     return _type == Type::List ? _u.list->list : empty;
 }
 
-const ValueMap& Value::asMap() const
-{
+const ValueMap& Value::asMap() const {
     static const ValueMap empty;
     return _type == Type::Map ? _u.map : empty;
 }
 
-Value Value::operator[](QStringView key) const
-{
-    if (_type != Type::Map)
-        return Value();
+Value Value::operator[](QStringView key) const {
+    if (_type != Type::Map) return Value();
     const Value* v = _u.map.find(key);
     return v ? *v : Value();
 }
 
-Value Value::at(qsizetype index) const
-{
-    if (_type != Type::List || index < 0 || index >= _u.list->list.size())
-        return Value();
+Value Value::at(qsizetype index) const {
+    if (_type != Type::List || index < 0 || index >= _u.list->list.size()) return Value();
     return _u.list->list.at(index);
 }
 
-bool Value::operator==(const Value& other) const
-{
-    if (_type != other._type)
-        return false;
+bool Value::operator==(const Value& other) const {
+    if (_type != other._type) return false;
     switch (_type) {
-    case Type::Null: return true;
-    case Type::Bool: return _u.b == other._u.b;
-    case Type::Int: return _u.i == other._u.i;
-    case Type::Double: return _u.d == other._u.d;
-    case Type::Text:
-        if (_aux != other._aux)
-            return false;
-        if (_u.text == other._u.text)
+        case Type::Null:
             return true;
-        return std::memcmp(textStart(_u.text), textStart(other._u.text), _aux * sizeof(char16_t)) == 0;
-    case Type::Timestamp: return _u.i == other._u.i && _aux == other._aux;
-    case Type::Blob: return _u.blob == other._u.blob || _u.blob->blob == other._u.blob->blob;
-    case Type::List: return _u.list == other._u.list || _u.list->list == other._u.list->list;
-    case Type::Map: return _u.map == other._u.map;
+        case Type::Bool:
+            return _u.b == other._u.b;
+        case Type::Int:
+            return _u.i == other._u.i;
+        case Type::Double:
+            return _u.d == other._u.d;
+        case Type::Text:
+            if (_aux != other._aux) return false;
+            if (_u.text == other._u.text) return true;
+            return std::memcmp(textStart(_u.text), textStart(other._u.text), _aux * sizeof(char16_t)) == 0;
+        case Type::Timestamp:
+            return _u.i == other._u.i && _aux == other._aux;
+        case Type::Blob:
+            return _u.blob == other._u.blob || _u.blob->blob == other._u.blob->blob;
+        case Type::List:
+            return _u.list == other._u.list || _u.list->list == other._u.list->list;
+        case Type::Map:
+            return _u.map == other._u.map;
     }
     return false;
 }
 
-QString Value::typeName() const
-{
+QString Value::typeName() const {
     switch (_type) {
-    case Type::Null: return QStringLiteral("Null");
-    case Type::Bool: return QStringLiteral("bool");
-    case Type::Int: return QStringLiteral("int");
-    case Type::Double: return QStringLiteral("double");
-    case Type::Text: return QStringLiteral("String");
-    case Type::Timestamp: return QStringLiteral("Timestamp");
-    case Type::Blob: return QStringLiteral("Blob");
-    case Type::List: return QStringLiteral("List");
-    case Type::Map: return QStringLiteral("Map");
+        case Type::Null:
+            return QStringLiteral("Null");
+        case Type::Bool:
+            return QStringLiteral("bool");
+        case Type::Int:
+            return QStringLiteral("int");
+        case Type::Double:
+            return QStringLiteral("double");
+        case Type::Text:
+            return QStringLiteral("String");
+        case Type::Timestamp:
+            return QStringLiteral("Timestamp");
+        case Type::Blob:
+            return QStringLiteral("Blob");
+        case Type::List:
+            return QStringLiteral("List");
+        case Type::Map:
+            return QStringLiteral("Map");
     }
     return QString();
 }
 
-QString Value::toString() const
-{
+QString Value::toString() const {
     switch (_type) {
-    case Type::Null: return QStringLiteral("null");
-    case Type::Bool: return _u.b ? QStringLiteral("true") : QStringLiteral("false");
-    case Type::Int: return QString::number(_u.i);
-    case Type::Double: return JsonWriter::doubleText(_u.d);
-    case Type::Text: return asText();
-    case Type::Timestamp: return asTimestamp().toString();
-    case Type::Blob: return _u.blob->blob.toString();
-    case Type::List: {
-        QString out = QStringLiteral("[");
-        bool first = true;
-        for (const Value& v : _u.list->list) {
-            if (!first)
-                out += QStringLiteral(", ");
-            first = false;
-            out += v.toString();
+        case Type::Null:
+            return QStringLiteral("null");
+        case Type::Bool:
+            return _u.b ? QStringLiteral("true") : QStringLiteral("false");
+        case Type::Int:
+            return QString::number(_u.i);
+        case Type::Double:
+            return JsonWriter::doubleText(_u.d);
+        case Type::Text:
+            return asText();
+        case Type::Timestamp:
+            return asTimestamp().toString();
+        case Type::Blob:
+            return _u.blob->blob.toString();
+        case Type::List: {
+            QString out = QStringLiteral("[");
+            bool first = true;
+            for (const Value& v : _u.list->list) {
+                if (!first) out += QStringLiteral(", ");
+                first = false;
+                out += v.toString();
+            }
+            return out + QLatin1Char(']');
         }
-        return out + QLatin1Char(']');
-    }
-    case Type::Map: {
-        QString out = QStringLiteral("{");
-        bool first = true;
-        for (const auto& e : _u.map) {
-            if (!first)
-                out += QStringLiteral(", ");
-            first = false;
-            out += e.key + QStringLiteral(": ") + e.value.toString();
+        case Type::Map: {
+            QString out = QStringLiteral("{");
+            bool first = true;
+            for (const auto& e : _u.map) {
+                if (!first) out += QStringLiteral(", ");
+                first = false;
+                out += e.key + QStringLiteral(": ") + e.value.toString();
+            }
+            return out + QLatin1Char('}');
         }
-        return out + QLatin1Char('}');
-    }
     }
     return QString();
 }
@@ -295,18 +319,15 @@ struct ValueMap::Data {
 
     Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
 
-    static Data* create(qsizetype capacity)
-    {
+    static Data* create(qsizetype capacity) {
         void* raw = ::operator new(sizeof(Data) + size_t(capacity) * sizeof(Entry));
         Data* d = ::new (raw) Data;
         d->capacity = std::uint32_t(capacity);
         return d;
     }
-    static void destroy(Data* d) noexcept
-    {
+    static void destroy(Data* d) noexcept {
         Entry* e = d->entries();
-        for (std::uint32_t i = 0; i < d->size; ++i)
-            e[i].~Entry();
+        for (std::uint32_t i = 0; i < d->size; ++i) e[i].~Entry();
         d->~Data();
         ::operator delete(d);
     }
@@ -316,84 +337,80 @@ static_assert(alignof(ValueMap::Entry) <= 16);
 
 ValueMap::ValueMap() = default;
 
-ValueMap::ValueMap(std::initializer_list<std::pair<QString, Value>> entries)
-{
+ValueMap::ValueMap(std::initializer_list<std::pair<QString, Value>> entries) {
     reserve(qsizetype(entries.size()));
-    for (const auto& [k, v] : entries)
-        insert(k, v);
+    for (const auto& [k, v] : entries) insert(k, v);
 }
 
-ValueMap::ValueMap(const ValueMap& other) noexcept : _d(other._d)
-{
-    if (_d)
-        _d->ref.fetch_add(1, std::memory_order_relaxed);
+ValueMap::ValueMap(const ValueMap& other) noexcept : _d(other._d) {
+    if (_d) _d->ref.fetch_add(1, std::memory_order_relaxed);
 }
 
-ValueMap::ValueMap(ValueMap&& other) noexcept : _d(other._d) { other._d = nullptr; }
+ValueMap::ValueMap(ValueMap&& other) noexcept : _d(other._d) {
+    other._d = nullptr;
+}
 
-ValueMap& ValueMap::operator=(const ValueMap& other) noexcept
-{
+ValueMap& ValueMap::operator=(const ValueMap& other) noexcept {
     ValueMap copy(other);
     std::swap(_d, copy._d);
     return *this;
 }
 
-ValueMap& ValueMap::operator=(ValueMap&& other) noexcept
-{
+ValueMap& ValueMap::operator=(ValueMap&& other) noexcept {
     std::swap(_d, other._d);
     return *this;
 }
 
-ValueMap::~ValueMap()
-{
-    if (_d && _d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        Data::destroy(_d);
+ValueMap::~ValueMap() {
+    if (_d && _d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) Data::destroy(_d);
 }
 
-ValueMap::Entry* ValueMap::entries() const { return _d ? _d->entries() : nullptr; }
+ValueMap::Entry* ValueMap::entries() const {
+    return _d ? _d->entries() : nullptr;
+}
 
-qsizetype ValueMap::size() const { return _d ? _d->size : 0; }
+qsizetype ValueMap::size() const {
+    return _d ? _d->size : 0;
+}
 
-const Value* ValueMap::find(QStringView key) const
-{
-    if (!_d)
-        return nullptr;
+const Value* ValueMap::find(QStringView key) const {
+    if (!_d) return nullptr;
     const Entry* e = _d->entries();
     for (std::uint32_t i = 0; i < _d->size; ++i) {
-        if (e[i].key.size() == key.size() && QStringView(e[i].key) == key)
-            return &e[i].value;
+        if (e[i].key.size() == key.size() && QStringView(e[i].key) == key) return &e[i].value;
     }
     return nullptr;
 }
 
-Value ValueMap::value(QStringView key) const
-{
+Value ValueMap::value(QStringView key) const {
     const Value* v = find(key);
     return v ? *v : Value();
 }
 
-Value ValueMap::operator[](QStringView key) const { return value(key); }
+Value ValueMap::operator[](QStringView key) const {
+    return value(key);
+}
 
-QStringList ValueMap::keys() const
-{
+QStringList ValueMap::keys() const {
     QStringList out;
     out.reserve(size());
-    for (const Entry& e : *this)
-        out.append(e.key);
+    for (const Entry& e : *this) out.append(e.key);
     return out;
 }
 
-const ValueMap::Entry& ValueMap::entryAt(qsizetype i) const
-{
+const ValueMap::Entry& ValueMap::entryAt(qsizetype i) const {
     Q_ASSERT(i >= 0 && i < size());
     return _d->entries()[i];
 }
 
-ValueMap::const_iterator ValueMap::begin() const { return entries(); }
-ValueMap::const_iterator ValueMap::end() const { return _d ? _d->entries() + _d->size : nullptr; }
+ValueMap::const_iterator ValueMap::begin() const {
+    return entries();
+}
+ValueMap::const_iterator ValueMap::end() const {
+    return _d ? _d->entries() + _d->size : nullptr;
+}
 
-void ValueMap::grow(qsizetype capacity)
-{
+void ValueMap::grow(qsizetype capacity) {
     Data* fresh = Data::create(capacity);
     if (_d) {
         Entry* from = _d->entries();
@@ -412,24 +429,19 @@ void ValueMap::grow(qsizetype capacity)
     _d = fresh;
 }
 
-void ValueMap::detach()
-{
-    if (_d && _d->ref.load(std::memory_order_acquire) > 1)
-        grow(_d->capacity);
+void ValueMap::detach() {
+    if (_d && _d->ref.load(std::memory_order_acquire) > 1) grow(_d->capacity);
 }
 
-void ValueMap::reserve(qsizetype n)
-{
-    if (n > qsizetype(UINT32_MAX))
-        throw ArgumentError(QStringLiteral("map too large"));
+void ValueMap::reserve(qsizetype n) {
+    if (n > qsizetype(UINT32_MAX)) throw ArgumentError(QStringLiteral("map too large"));
     if (!_d || n > qsizetype(_d->capacity))
         grow(std::max<qsizetype>(n, size()));
     else
         detach();
 }
 
-void ValueMap::insert(const QString& key, const Value& value)
-{
+void ValueMap::insert(const QString& key, const Value& value) {
     detach();
     if (_d) {
         Entry* e = _d->entries();
@@ -440,45 +452,35 @@ void ValueMap::insert(const QString& key, const Value& value)
             }
         }
     }
-    if (!_d || _d->size == _d->capacity)
-        grow(_d ? std::max<qsizetype>(4, qsizetype(_d->capacity) * 2) : 4);
+    if (!_d || _d->size == _d->capacity) grow(_d ? std::max<qsizetype>(4, qsizetype(_d->capacity) * 2) : 4);
     ::new (&_d->entries()[_d->size]) Entry{key, value};
     ++_d->size;
 }
 
-void ValueMap::appendUnchecked(QString&& key, Value&& value)
-{
+void ValueMap::appendUnchecked(QString&& key, Value&& value) {
     Q_ASSERT(_d && _d->ref.load() == 1 && _d->size < _d->capacity);
     ::new (&_d->entries()[_d->size]) Entry{std::move(key), std::move(value)};
     ++_d->size;
 }
 
-void ValueMap::remove(QStringView key)
-{
-    if (!find(key))
-        return;
+void ValueMap::remove(QStringView key) {
+    if (!find(key)) return;
     detach();
     Entry* e = _d->entries();
     std::uint32_t i = 0;
-    while (QStringView(e[i].key) != key)
-        ++i;
-    for (; i + 1 < _d->size; ++i)
-        e[i] = std::move(e[i + 1]);
+    while (QStringView(e[i].key) != key) ++i;
+    for (; i + 1 < _d->size; ++i) e[i] = std::move(e[i + 1]);
     e[_d->size - 1].~Entry();
     --_d->size;
 }
 
-bool ValueMap::operator==(const ValueMap& other) const
-{
-    if (_d == other._d)
-        return true;
-    if (size() != other.size())
-        return false;
+bool ValueMap::operator==(const ValueMap& other) const {
+    if (_d == other._d) return true;
+    if (size() != other.size()) return false;
     const Entry* a = begin();
     const Entry* b = other.begin();
     for (qsizetype i = 0; i < size(); ++i) {
-        if (a[i].key != b[i].key || !(a[i].value == b[i].value))
-            return false;
+        if (a[i].key != b[i].key || !(a[i].value == b[i].value)) return false;
     }
     return true;
 }

@@ -21,7 +21,7 @@ class Value;
 
 // A point in time with nanosecond precision, always UTC.
 class Timestamp {
-public:
+  public:
     static constexpr qint64 kMinSeconds = -62135596800LL;  // 0001-01-01T00:00:00Z
     static constexpr qint64 kMaxSeconds = 253402300799LL;  // 9999-12-31T23:59:59Z
 
@@ -41,14 +41,14 @@ public:
     qint64 hashCode() const { return _seconds * 17 + _nanos; }
     bool operator==(const Timestamp&) const = default;
 
-private:
+  private:
     qint64 _seconds = 0;
     qint64 _nanos = 0;
 };
 
 // An immutable byte string.
 class Blob {
-public:
+  public:
     Blob() = default;
     explicit Blob(QByteArray bytes) : _bytes(std::move(bytes)) {}
     static Blob fromBase64(const QString& text);  // throws FormatError on text that is not Base64
@@ -61,7 +61,7 @@ public:
     QString toString() const;  // "Blob(len: N)"
     bool operator==(const Blob& other) const { return _bytes == other._bytes; }
 
-private:
+  private:
     QByteArray _bytes;
 };
 
@@ -71,7 +71,7 @@ using ValueList = QList<Value>;
 // A map from text to values that keeps insertion order; implicitly shared, copy-on-write.
 // Lookups are linear for small maps; records of this system hold a few dozen keys at most.
 class ValueMap {
-public:
+  public:
     struct Entry;  // { QString key; Value value; }, defined after Value
 
     ValueMap();
@@ -104,7 +104,7 @@ public:
 
     bool operator==(const ValueMap& other) const;  // same keys in the same order, equal values
 
-private:
+  private:
     // One allocation: a reference count, the size and capacity, then the entries in order.
     struct Data;
     Data* _d = nullptr;
@@ -117,7 +117,7 @@ private:
 };
 
 class Value {
-public:
+  public:
     enum class Type : std::uint8_t { Null, Bool, Int, Double, Text, Timestamp, Blob, List, Map };
 
     Value();
@@ -181,7 +181,7 @@ public:
     Value& operator=(const Value& other) noexcept;
     Value& operator=(Value&& other) noexcept;
 
-private:
+  private:
     // Sixteen bytes: a kind tag, 32 spare bits (text length, timestamp nanoseconds) and one
     // payload word. Text keeps a reference on QString's own shared buffer, so handing it out
     // as QString costs a reference count; lists and blobs live in reference-counted nodes.

@@ -9,18 +9,20 @@ using namespace mireld;
 
 namespace {
 
-const JsonEncodableCodec& codec() { return mireldDefaultJsonEncodableCodec(); }
+const JsonEncodableCodec& codec() {
+    return mireldDefaultJsonEncodableCodec();
+}
 
-QByteArray line(const Value& v) { return JsonWriter::write(codec().encode(v)); }
+QByteArray line(const Value& v) {
+    return JsonWriter::write(codec().encode(v));
+}
 
-Value back(const QByteArray& text)
-{
+Value back(const QByteArray& text) {
     JsonReader reader(&codec());
     return reader.read(text);
 }
 
-TEST(Codec, EncodesEngineTypesAndEscapesLookalikeMaps)
-{
+TEST(Codec, EncodesEngineTypesAndEscapesLookalikeMaps) {
     struct Case {
         Value value;
         const char* line;
@@ -31,8 +33,10 @@ TEST(Codec, EncodesEngineTypesAndEscapesLookalikeMaps)
         {Value(Blob(QByteArray("\x00\x01", 2))), R"({"@Blob":"AAE="})"},
         {Value(ValueMap{{"@x", 1}}), R"({"@":{"@x":1}})"},
         {Value(ValueMap{{"@", 1}}), R"({"@":{"@":1}})"},
-        {Value(ValueMap{{"@Timestamp", "2024-01-01T00:00:00.000Z"}}), R"({"@":{"@Timestamp":"2024-01-01T00:00:00.000Z"}})"},
-        {Value(ValueMap{{"@a", 1}, {"@b", Timestamp(0, 0)}}), R"({"@a":1,"@b":{"@Timestamp":"1970-01-01T00:00:00.000Z"}})"},
+        {Value(ValueMap{{"@Timestamp", "2024-01-01T00:00:00.000Z"}}),
+         R"({"@":{"@Timestamp":"2024-01-01T00:00:00.000Z"}})"},
+        {Value(ValueMap{{"@a", 1}, {"@b", Timestamp(0, 0)}}),
+         R"({"@a":1,"@b":{"@Timestamp":"1970-01-01T00:00:00.000Z"}})"},
         {Value(ValueMap{{"x@", 1}}), R"({"x@":1})"},
         {Value(ValueList{Blob(), ValueMap{{"t", Timestamp(1, 1)}}}),
          R"([{"@Blob":""},{"t":{"@Timestamp":"1970-01-01T00:00:01.000000001Z"}}])"},
@@ -45,8 +49,7 @@ TEST(Codec, EncodesEngineTypesAndEscapesLookalikeMaps)
     }
 }
 
-TEST(Codec, TaggedMembersItsAdapterCannotReadStayMaps)
-{
+TEST(Codec, TaggedMembersItsAdapterCannotReadStayMaps) {
     struct Case {
         const char* line;
         Value expected;
@@ -54,7 +57,8 @@ TEST(Codec, TaggedMembersItsAdapterCannotReadStayMaps)
     const Case cases[] = {
         {R"({"@Timestamp":"2024-05-01T10:00:00.000Z"})", Value(Timestamp(1714557600, 0))},
         {R"({"@Timestamp":"not a time"})", Value(ValueMap{{"@Timestamp", "not a time"}})},
-        {R"({"@Timestamp":"10000-01-01T00:00:00.000Z"})", Value(ValueMap{{"@Timestamp", "10000-01-01T00:00:00.000Z"}})},
+        {R"({"@Timestamp":"10000-01-01T00:00:00.000Z"})",
+         Value(ValueMap{{"@Timestamp", "10000-01-01T00:00:00.000Z"}})},
         {R"({"@Timestamp":12})", Value(ValueMap{{"@Timestamp", 12}})},
         {R"({"@Blob":"%%"})", Value(ValueMap{{"@Blob", "%%"}})},
         {R"({"@Blob":["AA=="]})", Value(ValueMap{{"@Blob", ValueList{"AA=="}}})},
@@ -69,18 +73,17 @@ TEST(Codec, TaggedMembersItsAdapterCannotReadStayMaps)
     }
 }
 
-TEST(Codec, UnchangedMapsAreReturnedShared)
-{
+TEST(Codec, UnchangedMapsAreReturnedShared) {
     const ValueMap m{{"a", ValueList{1, 2}}, {"b", ValueMap{{"c", "d"}}}};
     const Value v(m);
     EXPECT_EQ(codec().encode(v).asMap().begin(), m.begin());
     EXPECT_EQ(codec().decode(v).asMap().begin(), m.begin());
     EXPECT_EQ(codec().toJsonEncodable(v).asMap().begin(), m.begin());
-    EXPECT_TRUE(codec().fromJsonEncodable(codec().toJsonEncodable(Value(Timestamp(3, 0)))) == Value(Timestamp(3, 0)));
+    EXPECT_TRUE(codec().fromJsonEncodable(codec().toJsonEncodable(Value(Timestamp(3, 0)))) ==
+                Value(Timestamp(3, 0)));
 }
 
-TEST(Codec, AdaptersAndRefusals)
-{
+TEST(Codec, AdaptersAndRefusals) {
     EXPECT_TRUE(codec().supportsType(Value(Timestamp(0, 0))));
     EXPECT_TRUE(codec().supportsType(Value(Blob())));
     EXPECT_FALSE(codec().supportsType(Value(ValueMap{})));

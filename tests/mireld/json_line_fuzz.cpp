@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static mireld::JsonReader reader(&mireld::mireldDefaultJsonEncodableCodec());
-    const std::string fault =
-        mireld::testing::arbitraryBytesFault(reader, QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const std::string fault = mireld::testing::arbitraryBytesFault(
+        reader, QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!fault.empty()) {
         std::fprintf(stderr, "%s\n", fault.c_str());
         std::abort();

@@ -1,6 +1,6 @@
+#include "mireld/json_reader.h"
 #include "mireld/errors.h"
 #include "mireld/json_encodable_codec.h"
-#include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +12,12 @@ using namespace mireld;
 
 namespace {
 
-Value readRaw(const char* text)
-{
+Value readRaw(const char* text) {
     JsonReader reader;
     return reader.read(QByteArrayView(text, qsizetype(std::strlen(text))));
 }
 
-TEST(JsonReader, ReadsEveryKindKeepingIntegersApartFromDoubles)
-{
+TEST(JsonReader, ReadsEveryKindKeepingIntegersApartFromDoubles) {
     struct Case {
         const char* text;
         Value expected;
@@ -49,7 +47,8 @@ TEST(JsonReader, ReadsEveryKindKeepingIntegersApartFromDoubles)
         {"[]", Value(ValueList{})},
         {"[1,2.0,\"x\",null,[true]]", Value(ValueList{1, 2.0, "x", Value(), Value(ValueList{true})})},
         {"{}", Value(ValueMap{})},
-        {" {\"b\":1, \"a\":{\"z\":[],\"y\":{}}}\n", Value(ValueMap{{"b", 1}, {"a", ValueMap{{"z", ValueList{}}, {"y", ValueMap{}}}}})},
+        {" {\"b\":1, \"a\":{\"z\":[],\"y\":{}}}\n",
+         Value(ValueMap{{"b", 1}, {"a", ValueMap{{"z", ValueList{}}, {"y", ValueMap{}}}}})},
     };
     for (const Case& c : cases) {
         const Value v = readRaw(c.text);
@@ -60,16 +59,14 @@ TEST(JsonReader, ReadsEveryKindKeepingIntegersApartFromDoubles)
     }
 }
 
-TEST(JsonReader, KeepsKeyOrderAndADuplicateKeyKeepsItsFirstPlaceWithTheLastValue)
-{
+TEST(JsonReader, KeepsKeyOrderAndADuplicateKeyKeepsItsFirstPlaceWithTheLastValue) {
     const Value v = readRaw(R"({"z":1,"a":2,"m":3,"a":4})");
     ASSERT_EQ(v.asMap().size(), 3);
     EXPECT_EQ(v.asMap().keys(), (QStringList{"z", "a", "m"}));
     EXPECT_EQ(v["a"].asInt(), 4);
 }
 
-TEST(JsonReader, RefusesWhatIsNotOneJsonValue)
-{
+TEST(JsonReader, RefusesWhatIsNotOneJsonValue) {
     const char* bad[] = {
         "",
         "   ",
@@ -97,22 +94,19 @@ TEST(JsonReader, RefusesWhatIsNotOneJsonValue)
         "\"\xff\"",
         "\"\xc0\xaf\"",
     };
-    for (const char* text : bad)
-        EXPECT_THROW(readRaw(text), FormatError) << text;
+    for (const char* text : bad) EXPECT_THROW(readRaw(text), FormatError) << text;
     JsonReader decoding(&mireldDefaultJsonEncodableCodec());
     EXPECT_THROW(decoding.read(R"({"@":1} 2)"), FormatError);
     EXPECT_THROW(decoding.read(R"({"@Blob":""}])"), FormatError);
 }
 
-TEST(JsonReader, EscapedKeysAreUnescaped)
-{
+TEST(JsonReader, EscapedKeysAreUnescaped) {
     const Value v = readRaw(R"({"a\"b":1,"\u0041":2,"\\":3,"ب\n":4,"A":5})");
     EXPECT_EQ(v.asMap().keys(), (QStringList{"a\"b", "A", "\\", "ب\n"}));
     EXPECT_EQ(v["A"].asInt(), 5);
 }
 
-TEST(JsonReader, LongKeysAreNotSharedButDuplicatesStillMerge)
-{
+TEST(JsonReader, LongKeysAreNotSharedButDuplicatesStillMerge) {
     const std::string longKey(300, 'k');
     const std::string text = "{\"" + longKey + "\":1,\"x\":2,\"" + longKey + "\":3}";
     const Value v = readRaw(text.c_str());
@@ -121,8 +115,7 @@ TEST(JsonReader, LongKeysAreNotSharedButDuplicatesStillMerge)
     EXPECT_EQ(v.asMap().entryAt(0).value.asInt(), 3);
 }
 
-TEST(JsonReader, KeysAreSharedAcrossReadersAndOutliveThem)
-{
+TEST(JsonReader, KeysAreSharedAcrossReadersAndOutliveThem) {
     Value kept;
     {
         JsonReader a;
@@ -137,8 +130,7 @@ TEST(JsonReader, KeysAreSharedAcrossReadersAndOutliveThem)
     EXPECT_EQ(again.asMap().keys(), QStringList{QStringLiteral("sharedKeyName")});
 }
 
-TEST(JsonReader, SharesRepeatedKeysAndShortTexts)
-{
+TEST(JsonReader, SharesRepeatedKeysAndShortTexts) {
     JsonReader reader;
     const Value a = reader.read(R"({"unit":"kg","name":"x"})");
     const Value b = reader.read(R"({"unit":"kg","name":"y"})");
@@ -147,20 +139,19 @@ TEST(JsonReader, SharesRepeatedKeysAndShortTexts)
     EXPECT_NE(a["name"].asText(), b["name"].asText());
 }
 
-TEST(JsonReader, PaddedInputIsReadInPlace)
-{
+TEST(JsonReader, PaddedInputIsReadInPlace) {
     std::string file = "{\"a\":1}\n{\"b\":[2]}\n";
     const std::size_t used = file.size();
     file.resize(used + JsonReader::kPadding);
     JsonReader reader;
     EXPECT_TRUE(reader.readPadded(file.data(), 7, file.size()) == Value(ValueMap{{"a", 1}}));
-    EXPECT_TRUE(reader.readPadded(file.data() + 8, 9, file.size() - 8) == Value(ValueMap{{"b", ValueList{2}}}));
+    EXPECT_TRUE(reader.readPadded(file.data() + 8, 9, file.size() - 8) ==
+                Value(ValueMap{{"b", ValueList{2}}}));
     // Too little room after the text: it is copied first.
     EXPECT_TRUE(reader.readPadded(file.data() + 8, 9, 10) == Value(ValueMap{{"b", ValueList{2}}}));
 }
 
-TEST(JsonReader, DeepNestingIsRefusedNotOverflowed)
-{
+TEST(JsonReader, DeepNestingIsRefusedNotOverflowed) {
     std::string deep(100000, '[');
     deep += std::string(100000, ']');
     EXPECT_THROW(readRaw(deep.c_str()), FormatError);
@@ -169,8 +160,7 @@ TEST(JsonReader, DeepNestingIsRefusedNotOverflowed)
     EXPECT_NO_THROW(readRaw(fine.c_str()));
 }
 
-TEST(JsonReader, DecodingWhileReadingMatchesDecodingAfter)
-{
+TEST(JsonReader, DecodingWhileReadingMatchesDecodingAfter) {
     const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
     const char* lines[] = {
         R"({"key":"k","value":{"t":{"@Timestamp":"2024-05-01T10:00:00.000Z"},"b":{"@Blob":"AAE="}}})",
@@ -188,7 +178,8 @@ TEST(JsonReader, DecodingWhileReadingMatchesDecodingAfter)
     for (const char* line : lines) {
         const Value after = codec.decode(raw.read(line));
         const Value during = decoding.read(line);
-        EXPECT_TRUE(after == during) << line << "\n" << after.toString().toStdString() << "\n"
+        EXPECT_TRUE(after == during) << line << "\n"
+                                     << after.toString().toStdString() << "\n"
                                      << during.toString().toStdString();
     }
     EXPECT_TRUE(decoding.read(lines[0])["value"]["t"].isTimestamp());

@@ -13,11 +13,12 @@
 
 namespace mireld::testing {
 
-inline QByteArray lineOf(const Value& v) { return JsonWriter::write(mireldDefaultJsonEncodableCodec().encode(v)); }
+inline QByteArray lineOf(const Value& v) {
+    return JsonWriter::write(mireldDefaultJsonEncodableCodec().encode(v));
+}
 
 // Empty when the value round-trips; otherwise what went wrong.
-inline std::string roundTripFault(JsonReader& reader, const Value& value)
-{
+inline std::string roundTripFault(JsonReader& reader, const Value& value) {
     const QByteArray first = lineOf(value);
     Value back;
     try {
@@ -28,15 +29,13 @@ inline std::string roundTripFault(JsonReader& reader, const Value& value)
     if (!(back == value))
         return "read back differently: " + first.toStdString() + " -> " + back.toString().toStdString();
     const QByteArray second = lineOf(back);
-    if (second != first)
-        return "lines differ: " + first.toStdString() + " / " + second.toStdString();
+    if (second != first) return "lines differ: " + first.toStdString() + " / " + second.toStdString();
     return {};
 }
 
 // Reads arbitrary bytes; when they make a value that passes the write check, that value
 // must round-trip. Empty on success.
-inline std::string arbitraryBytesFault(JsonReader& reader, QByteArrayView bytes)
-{
+inline std::string arbitraryBytesFault(JsonReader& reader, QByteArrayView bytes) {
     Value v;
     try {
         v = reader.read(bytes);

@@ -14,78 +14,89 @@ using namespace mireld::testing;
 namespace {
 
 class ValueGenerator {
-public:
+  public:
     explicit ValueGenerator(std::uint64_t seed) : _rng(seed) {}
 
-    Value value(int depth = 0)
-    {
+    Value value(int depth = 0) {
         const int kinds = depth > 4 ? 8 : 11;
         switch (pick(kinds)) {
-        case 0: return Value();
-        case 1: return Value(pick(2) == 1);
-        case 2: return Value(integer());
-        case 3: return Value(real());
-        case 4:
-        case 5: return Value(text());
-        case 6: return Value(Timestamp(range(Timestamp::kMinSeconds, Timestamp::kMaxSeconds), nanos()));
-        case 7: {
-            QByteArray bytes;
-            for (int i = pick(12); i > 0; --i)
-                bytes.append(char(pick(256)));
-            return Value(Blob(bytes));
-        }
-        case 8: {
-            ValueList l;
-            for (int i = pick(5); i > 0; --i)
-                l.append(value(depth + 1));
-            return Value(l);
-        }
-        default: {
-            ValueMap m;
-            for (int i = pick(6); i > 0; --i)
-                m.insert(key(), value(depth + 1));
-            return Value(m);
-        }
+            case 0:
+                return Value();
+            case 1:
+                return Value(pick(2) == 1);
+            case 2:
+                return Value(integer());
+            case 3:
+                return Value(real());
+            case 4:
+            case 5:
+                return Value(text());
+            case 6:
+                return Value(Timestamp(range(Timestamp::kMinSeconds, Timestamp::kMaxSeconds), nanos()));
+            case 7: {
+                QByteArray bytes;
+                for (int i = pick(12); i > 0; --i) bytes.append(char(pick(256)));
+                return Value(Blob(bytes));
+            }
+            case 8: {
+                ValueList l;
+                for (int i = pick(5); i > 0; --i) l.append(value(depth + 1));
+                return Value(l);
+            }
+            default: {
+                ValueMap m;
+                for (int i = pick(6); i > 0; --i) m.insert(key(), value(depth + 1));
+                return Value(m);
+            }
         }
     }
 
     int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(_rng)); }
     qint64 range(qint64 lo, qint64 hi) { return std::uniform_int_distribution<qint64>(lo, hi)(_rng); }
 
-private:
-    qint64 integer()
-    {
+  private:
+    qint64 integer() {
         switch (pick(4)) {
-        case 0: return range(-10, 10);
-        case 1: return pick(2) ? INT64_MAX : INT64_MIN;
-        default: return range(INT64_MIN, INT64_MAX);
+            case 0:
+                return range(-10, 10);
+            case 1:
+                return pick(2) ? INT64_MAX : INT64_MIN;
+            default:
+                return range(INT64_MIN, INT64_MAX);
         }
     }
 
-    double real()
-    {
+    double real() {
         switch (pick(6)) {
-        case 0: return double(range(-1000, 1000));  // integral doubles must stay doubles
-        case 1: return pick(2) ? -0.0 : 0.0;
-        case 2: return std::ldexp(double(range(1, 1LL << 52)), int(range(-1074, 971)));
-        case 3: return pick(2) ? std::numeric_limits<double>::quiet_NaN() : -std::numeric_limits<double>::infinity();
-        default: return double(range(-1000000, 1000000)) / double(range(1, 1000));
+            case 0:
+                return double(range(-1000, 1000));  // integral doubles must stay doubles
+            case 1:
+                return pick(2) ? -0.0 : 0.0;
+            case 2:
+                return std::ldexp(double(range(1, 1LL << 52)), int(range(-1074, 971)));
+            case 3:
+                return pick(2) ? std::numeric_limits<double>::quiet_NaN()
+                               : -std::numeric_limits<double>::infinity();
+            default:
+                return double(range(-1000000, 1000000)) / double(range(1, 1000));
         }
     }
 
-    qint64 nanos()
-    {
+    qint64 nanos() {
         switch (pick(3)) {
-        case 0: return range(0, 999) * 1000000;
-        case 1: return range(0, 999999) * 1000;
-        default: return range(0, 999999999);
+            case 0:
+                return range(0, 999) * 1000000;
+            case 1:
+                return range(0, 999999) * 1000;
+            default:
+                return range(0, 999999999);
         }
     }
 
-    QString text()
-    {
-        static const char16_t pool[] = {u'a', u'Z', u'0', u' ', u'"', u'\\', u'/', u'\n', u'\t', 0x01, 0x1f, 0x7f,
-                                        0x627, 0x644, 0x637, 0x645, 0x2028, 0xFEFF, 0xFFFD, u'@', u'.', u'{'};
+    QString text() {
+        static const char16_t pool[] = {u'a',   u'Z',   u'0',   u' ', u'"',  u'\\', u'/',  u'\n',
+                                        u'\t',  0x01,   0x1f,   0x7f, 0x627, 0x644, 0x637, 0x645,
+                                        0x2028, 0xFEFF, 0xFFFD, u'@', u'.',  u'{'};
         QString s;
         for (int i = pick(10); i > 0; --i) {
             const int r = pick(30);
@@ -102,22 +113,25 @@ private:
         return s;
     }
 
-    QString key()
-    {
+    QString key() {
         switch (pick(8)) {
-        case 0: return QStringLiteral("@") + text();
-        case 1: return QStringLiteral("@Timestamp");
-        case 2: return QStringLiteral("@Blob");
-        case 3: return QStringLiteral("@");
-        default: return text();
+            case 0:
+                return QStringLiteral("@") + text();
+            case 1:
+                return QStringLiteral("@Timestamp");
+            case 2:
+                return QStringLiteral("@Blob");
+            case 3:
+                return QStringLiteral("@");
+            default:
+                return text();
         }
     }
 
     std::mt19937_64 _rng;
 };
 
-TEST(JsonRoundTrip, EveryValueThatPassesTheCheckRoundTripsByteForByte)
-{
+TEST(JsonRoundTrip, EveryValueThatPassesTheCheckRoundTripsByteForByte) {
     ValueGenerator gen(20241214);
     JsonReader reader(&mireldDefaultJsonEncodableCodec());
     int passed = 0, refused = 0;
@@ -138,8 +152,7 @@ TEST(JsonRoundTrip, EveryValueThatPassesTheCheckRoundTripsByteForByte)
     EXPECT_GT(refused, 500);
 }
 
-TEST(JsonRoundTrip, DamagedLinesNeverCrashAndWhatReadsBackRoundTrips)
-{
+TEST(JsonRoundTrip, DamagedLinesNeverCrashAndWhatReadsBackRoundTrips) {
     ValueGenerator gen(7);
     JsonReader reader(&mireldDefaultJsonEncodableCodec());
     for (int i = 0; i < 20000; ++i) {
@@ -153,11 +166,21 @@ TEST(JsonRoundTrip, DamagedLinesNeverCrashAndWhatReadsBackRoundTrips)
         for (int edits = 1 + gen.pick(3); edits > 0 && !bytes.isEmpty(); --edits) {
             const qsizetype at = gen.pick(int(bytes.size()));
             switch (gen.pick(5)) {
-            case 0: bytes[at] = char(gen.pick(256)); break;
-            case 1: bytes.remove(at, 1); break;
-            case 2: bytes.insert(at, "{[\"\\u:,]}@e-."[gen.pick(13)]); break;
-            case 3: bytes.truncate(at); break;
-            default: bytes.insert(at, bytes.mid(at, gen.pick(8))); break;
+                case 0:
+                    bytes[at] = char(gen.pick(256));
+                    break;
+                case 1:
+                    bytes.remove(at, 1);
+                    break;
+                case 2:
+                    bytes.insert(at, "{[\"\\u:,]}@e-."[gen.pick(13)]);
+                    break;
+                case 3:
+                    bytes.truncate(at);
+                    break;
+                default:
+                    bytes.insert(at, bytes.mid(at, gen.pick(8)));
+                    break;
             }
         }
         const std::string fault = arbitraryBytesFault(reader, bytes);

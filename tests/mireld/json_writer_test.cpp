@@ -1,6 +1,6 @@
+#include "mireld/json_writer.h"
 #include "mireld/errors.h"
 #include "mireld/json_reader.h"
-#include "mireld/json_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@ using namespace mireld;
 
 namespace {
 
-TEST(JsonWriter, WritesCompactTextInOrder)
-{
+TEST(JsonWriter, WritesCompactTextInOrder) {
     struct Case {
         Value value;
         const char* expected;
@@ -30,12 +29,10 @@ TEST(JsonWriter, WritesCompactTextInOrder)
         {Value(ValueMap{{"z", 1}, {"a", ValueList{1, "b", Value()}}, {"m", ValueMap{{"x", false}}}}),
          R"({"z":1,"a":[1,"b",null],"m":{"x":false}})"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(JsonWriter::write(c.value), QByteArray(c.expected)) << c.expected;
+    for (const Case& c : cases) EXPECT_EQ(JsonWriter::write(c.value), QByteArray(c.expected)) << c.expected;
 }
 
-TEST(JsonWriter, DoublesInShortestFormThatReadsBackAsDouble)
-{
+TEST(JsonWriter, DoublesInShortestFormThatReadsBackAsDouble) {
     struct Case {
         double value;
         const char* expected;
@@ -67,8 +64,7 @@ TEST(JsonWriter, DoublesInShortestFormThatReadsBackAsDouble)
     }
 }
 
-TEST(JsonWriter, TextIsUtf8WithOnlyTheEscapesJsonNeeds)
-{
+TEST(JsonWriter, TextIsUtf8WithOnlyTheEscapesJsonNeeds) {
     struct Case {
         QString text;
         QByteArray expected;
@@ -89,8 +85,7 @@ TEST(JsonWriter, TextIsUtf8WithOnlyTheEscapesJsonNeeds)
     EXPECT_EQ(JsonWriter::write(Value(ValueMap{{QStringLiteral("اسم\n"), 1}})), QByteArray("{\"اسم\\n\":1}"));
 }
 
-TEST(JsonWriter, RefusesWhatJsonCannotHold)
-{
+TEST(JsonWriter, RefusesWhatJsonCannotHold) {
     const Value bad[] = {
         Value(std::numeric_limits<double>::quiet_NaN()),
         Value(std::numeric_limits<double>::infinity()),
@@ -102,8 +97,7 @@ TEST(JsonWriter, RefusesWhatJsonCannotHold)
         EXPECT_THROW(JsonWriter::write(v), ArgumentError) << v.toString().toStdString();
 }
 
-TEST(JsonWriter, DiagnosticDoubleText)
-{
+TEST(JsonWriter, DiagnosticDoubleText) {
     EXPECT_EQ(JsonWriter::doubleText(3.0), QStringLiteral("3.0"));
     EXPECT_EQ(JsonWriter::doubleText(std::nan("")), QStringLiteral("NaN"));
     EXPECT_EQ(JsonWriter::doubleText(-HUGE_VAL), QStringLiteral("-Infinity"));

@@ -11,22 +11,23 @@ using namespace mireld;
 
 namespace {
 
-QByteArray toLine(const ValueMap& m) { return JsonWriter::write(mireldDefaultJsonEncodableCodec().encode(Value(m))); }
+QByteArray toLine(const ValueMap& m) {
+    return JsonWriter::write(mireldDefaultJsonEncodableCodec().encode(Value(m)));
+}
 
-ValueMap fromLine(const char* text)
-{
+ValueMap fromLine(const char* text) {
     JsonReader reader(&mireldDefaultJsonEncodableCodec());
     return reader.read(QByteArrayView(text, qsizetype(strlen(text)))).asMap();
 }
 
-TEST(RecordRow, RowMapsInLineOrder)
-{
+TEST(RecordRow, RowMapsInLineOrder) {
     struct Case {
         ImmutableMireldRecord record;
         const char* line;
     };
     const Case cases[] = {
-        {ImmutableMireldRecord("products", "p1", ValueMap{{"name", "شاي"}}), R"({"key":"p1","store":"products","value":{"name":"شاي"}})"},
+        {ImmutableMireldRecord("products", "p1", ValueMap{{"name", "شاي"}}),
+         R"({"key":"p1","store":"products","value":{"name":"شاي"}})"},
         {ImmutableMireldRecord("_main", "k", ValueMap{{"a", 1}}), R"({"key":"k","value":{"a":1}})"},
         {ImmutableMireldRecord::deletion("sales", "s1"), R"({"key":"s1","deleted":true,"store":"sales"})"},
         {ImmutableMireldRecord::deletion("_main", 7), R"({"key":7,"deleted":true})"},
@@ -45,8 +46,7 @@ TEST(RecordRow, RowMapsInLineOrder)
     }
 }
 
-TEST(RecordRow, ReadingLines)
-{
+TEST(RecordRow, ReadingLines) {
     struct Case {
         const char* line;
         const char* store;
@@ -70,9 +70,9 @@ TEST(RecordRow, ReadingLines)
     }
 }
 
-TEST(RecordRow, BadLinesFailWithTheirErrors)
-{
-    EXPECT_THROW(ImmutableMireldRecord::fromDatabaseRowMap(fromLine(R"({"key":"a","store":5,"value":1})")), TypeError);
+TEST(RecordRow, BadLinesFailWithTheirErrors) {
+    EXPECT_THROW(ImmutableMireldRecord::fromDatabaseRowMap(fromLine(R"({"key":"a","store":5,"value":1})")),
+                 TypeError);
     try {
         ImmutableMireldRecord::fromDatabaseRowMap(fromLine(R"({"key":null,"value":1})"));
         ADD_FAILURE();
@@ -85,7 +85,8 @@ TEST(RecordRow, BadLinesFailWithTheirErrors)
     };
     const Case cases[] = {
         {R"({"key":"a","deleted":false})", "Invalid map value in {key: a, deleted: false}"},
-        {R"({"key":"a","deleted":"yes","value":null})", "Invalid map value in {key: a, deleted: yes, value: null}"},
+        {R"({"key":"a","deleted":"yes","value":null})",
+         "Invalid map value in {key: a, deleted: yes, value: null}"},
         {R"({"key":"a","store":"s"})", "Invalid map value in {key: a, store: s}"},
     };
     for (const Case& c : cases) {
@@ -98,8 +99,7 @@ TEST(RecordRow, BadLinesFailWithTheirErrors)
     }
 }
 
-TEST(RecordRow, RevisionsTextAndEquality)
-{
+TEST(RecordRow, RevisionsTextAndEquality) {
     const ImmutableMireldRecord a("s", "k", 1);
     const ImmutableMireldRecord b("s", "k", 2);
     const ImmutableMireldRecord c = ImmutableMireldRecord::deletion("s", "other");
@@ -108,11 +108,11 @@ TEST(RecordRow, RevisionsTextAndEquality)
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == c);
     EXPECT_EQ(a.toString(), QStringLiteral("{key: k, store: s, value: 1, revision: %1}").arg(a.revision()));
-    EXPECT_EQ(c.toString(), QStringLiteral("{key: other, deleted: true, store: s, revision: %1}").arg(c.revision()));
+    EXPECT_EQ(c.toString(),
+              QStringLiteral("{key: other, deleted: true, store: s, revision: %1}").arg(c.revision()));
 }
 
-TEST(MetaLine, WritesVersionAndRevisionAlwaysAndCodecOnlyWhenSet)
-{
+TEST(MetaLine, WritesVersionAndRevisionAlwaysAndCodecOnlyWhenSet) {
     struct Case {
         Meta meta;
         const char* line;

@@ -1,6 +1,6 @@
+#include "mireld/value_check.h"
 #include "mireld/errors.h"
 #include "mireld/value.h"
-#include "mireld/value_check.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@ using namespace mireld;
 
 namespace {
 
-TEST(ValueCheck, AcceptsEveryStorableValue)
-{
+TEST(ValueCheck, AcceptsEveryStorableValue) {
     const Value ok[] = {
         Value(),
         Value(ValueMap{{"name", "طماطم"}, {"price", 1250}, {"w", 0.5}, {"on", true}, {"none", Value()}}),
-        Value(ValueMap{{"t", Timestamp(1, 2)}, {"b", Blob(QByteArray("x"))}, {"l", ValueList{Timestamp(0, 0)}}}),
+        Value(ValueMap{
+            {"t", Timestamp(1, 2)}, {"b", Blob(QByteArray("x"))}, {"l", ValueList{Timestamp(0, 0)}}}),
         Value(ValueMap{{"@x", 1}}),
         Value(ValueMap{{"@x", ValueMap{{"@y", ValueList{1, "a"}}}}}),
         // Two members starting with "@" are written member by member, so an encoded value inside is fine.
@@ -23,12 +23,10 @@ TEST(ValueCheck, AcceptsEveryStorableValue)
         Value(QStringLiteral("😀 paired surrogates")),
         Value(-0.0),
     };
-    for (const Value& v : ok)
-        EXPECT_NO_THROW(sanitizeInputValue(v)) << v.toString().toStdString();
+    for (const Value& v : ok) EXPECT_NO_THROW(sanitizeInputValue(v)) << v.toString().toStdString();
 }
 
-TEST(ValueCheck, RefusesTheInnermostValueThatCannotBeWrittenBack)
-{
+TEST(ValueCheck, RefusesTheInnermostValueThatCannotBeWrittenBack) {
     const double inf = std::numeric_limits<double>::infinity();
     const QString lone = QStringLiteral("a") + QChar(0xD83D);
     struct Case {
@@ -52,7 +50,8 @@ TEST(ValueCheck, RefusesTheInnermostValueThatCannotBeWrittenBack)
             sanitizeInputValue(c.value);
             ADD_FAILURE() << c.value.toString().toStdString();
         } catch (const ArgumentError& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("type ") + e.invalidValue().typeName() + QStringLiteral(" not supported")))
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("type ") + e.invalidValue().typeName() +
+                                               QStringLiteral(" not supported")))
                 << e.what();
             if (!c.offending.isNull())
                 EXPECT_TRUE(e.invalidValue() == c.offending) << e.what();
@@ -62,8 +61,7 @@ TEST(ValueCheck, RefusesTheInnermostValueThatCannotBeWrittenBack)
     }
 }
 
-TEST(ValueCheck, AStoredCopyNeverSeesTheCallersLaterChanges)
-{
+TEST(ValueCheck, AStoredCopyNeverSeesTheCallersLaterChanges) {
     ValueMap line{{"qty", 1000}};
     ValueMap record{{"lines", ValueList{Value(line)}}, {"name", "x"}};
     const Value stored = cloneValue(Value(record));

@@ -7,8 +7,7 @@ using namespace mireld;
 
 namespace {
 
-TEST(ValueModel, KindsAccessorsAndTypeNames)
-{
+TEST(ValueModel, KindsAccessorsAndTypeNames) {
     struct Case {
         Value value;
         Value::Type type;
@@ -49,8 +48,7 @@ TEST(ValueModel, KindsAccessorsAndTypeNames)
     EXPECT_EQ(Value(1).asBlob().size(), 0);
 }
 
-TEST(ValueModel, IntAndDoubleAreDifferentValues)
-{
+TEST(ValueModel, IntAndDoubleAreDifferentValues) {
     EXPECT_FALSE(Value(1) == Value(1.0));
     EXPECT_TRUE(Value(1) == Value(1LL));
     EXPECT_TRUE(Value(ValueList{1, "a"}) == Value(ValueList{1, "a"}));
@@ -59,8 +57,7 @@ TEST(ValueModel, IntAndDoubleAreDifferentValues)
     EXPECT_FALSE(Value("") == Value());
 }
 
-TEST(ValueModel, TextSharesTheBufferAndSurvivesItsSource)
-{
+TEST(ValueModel, TextSharesTheBufferAndSurvivesItsSource) {
     QString source = QStringLiteral("شاي العروسة");
     Value v(source);
     source[0] = QLatin1Char('X');  // the caller's copy detaches; the value keeps its text
@@ -82,8 +79,7 @@ TEST(ValueModel, TextSharesTheBufferAndSurvivesItsSource)
     EXPECT_EQ(taken.asText(), QStringLiteral("moved"));
 }
 
-TEST(ValueModel, ChangingACopyNeverReachesTheOriginal)
-{
+TEST(ValueModel, ChangingACopyNeverReachesTheOriginal) {
     ValueMap inner{{"qty", 1000}};
     const Value stored(ValueMap{{"lines", ValueList{Value(inner)}}, {"name", "x"}});
 
@@ -101,13 +97,11 @@ TEST(ValueModel, ChangingACopyNeverReachesTheOriginal)
     EXPECT_EQ(inner.value(u"qty").asInt(), 1000);
 }
 
-TEST(ValueModel, MapKeepsInsertionOrderReplacesInPlaceAndRemoves)
-{
+TEST(ValueModel, MapKeepsInsertionOrderReplacesInPlaceAndRemoves) {
     ValueMap m;
     EXPECT_TRUE(m.isEmpty());
     EXPECT_EQ(m.begin(), m.end());
-    for (int i = 0; i < 20; ++i)
-        m.insert(QStringLiteral("k%1").arg(i), i);
+    for (int i = 0; i < 20; ++i) m.insert(QStringLiteral("k%1").arg(i), i);
     m.insert("k3", "three");
     EXPECT_EQ(m.size(), 20);
     EXPECT_EQ(m.entryAt(3).key, QStringLiteral("k3"));
@@ -142,8 +136,7 @@ TEST(ValueModel, MapKeepsInsertionOrderReplacesInPlaceAndRemoves)
     EXPECT_EQ(c.size(), 3);
 }
 
-TEST(ValueModel, LookupsOnOtherKindsAnswerNull)
-{
+TEST(ValueModel, LookupsOnOtherKindsAnswerNull) {
     const Value list(ValueList{1, 2});
     EXPECT_EQ(list.at(1).asInt(), 2);
     EXPECT_TRUE(list.at(2).isNull());
@@ -153,20 +146,22 @@ TEST(ValueModel, LookupsOnOtherKindsAnswerNull)
     EXPECT_TRUE(Value(5)["a"].isNull());
 }
 
-TEST(ValueModel, DiagnosticText)
-{
-    const Value v(ValueMap{{"a", ValueList{1, 2.0, "x", Value()}}, {"t", Timestamp(0, 0)}, {"b", Blob(QByteArray(3, 'z'))}});
-    EXPECT_EQ(v.toString(), QStringLiteral("{a: [1, 2.0, x, null], t: Timestamp(1970-01-01T00:00:00.000Z), b: Blob(len: 3)}"));
+TEST(ValueModel, DiagnosticText) {
+    const Value v(ValueMap{
+        {"a", ValueList{1, 2.0, "x", Value()}}, {"t", Timestamp(0, 0)}, {"b", Blob(QByteArray(3, 'z'))}});
+    EXPECT_EQ(
+        v.toString(),
+        QStringLiteral("{a: [1, 2.0, x, null], t: Timestamp(1970-01-01T00:00:00.000Z), b: Blob(len: 3)}"));
 }
 
-TEST(Errors, CarryMessageNameAndValue)
-{
+TEST(Errors, CarryMessageNameAndValue) {
     const ArgumentError e(QStringLiteral("not supported"), QStringLiteral("Blob in x"), Value(3));
     EXPECT_STREQ(e.what(), "not supported");
     EXPECT_EQ(e.name(), QStringLiteral("Blob in x"));
     EXPECT_EQ(e.invalidValue().asInt(), 3);
     EXPECT_TRUE(ArgumentError(QStringLiteral("m")).invalidValue().isNull());
-    EXPECT_EQ(DatabaseException(3, QStringLiteral("database is closed")).toString(), QStringLiteral("[3] database is closed"));
+    EXPECT_EQ(DatabaseException(3, QStringLiteral("database is closed")).toString(),
+              QStringLiteral("[3] database is closed"));
     EXPECT_STREQ(StateError(QStringLiteral("read only")).what(), "read only");
 }
 

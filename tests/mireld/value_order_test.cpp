@@ -12,10 +12,11 @@ using namespace mireld;
 
 namespace {
 
-int sgn(int v) { return (v > 0) - (v < 0); }
+int sgn(int v) {
+    return (v > 0) - (v < 0);
+}
 
-TEST(ValueOrder, PairsCompareAsTheOrderOfKeysSays)
-{
+TEST(ValueOrder, PairsCompareAsTheOrderOfKeysSays) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         Value a, b;
@@ -61,20 +62,23 @@ TEST(ValueOrder, PairsCompareAsTheOrderOfKeysSays)
         {Value(), Value(), 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sgn(compareValue(c.a, c.b)), c.sign) << c.a.toString().toStdString() << " vs " << c.b.toString().toStdString();
-        EXPECT_EQ(sgn(compareValue(c.b, c.a)), -c.sign) << c.b.toString().toStdString() << " vs " << c.a.toString().toStdString();
+        EXPECT_EQ(sgn(compareValue(c.a, c.b)), c.sign)
+            << c.a.toString().toStdString() << " vs " << c.b.toString().toStdString();
+        EXPECT_EQ(sgn(compareValue(c.b, c.a)), -c.sign)
+            << c.b.toString().toStdString() << " vs " << c.a.toString().toStdString();
     }
 }
 
-TEST(ValueOrder, SortsMixedValuesAndTextKeys)
-{
+TEST(ValueOrder, SortsMixedValuesAndTextKeys) {
     std::vector<Value> values{Value(10), Value(2.5), Value("10"), Value(), Value(true)};
-    std::sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return compareValue(a, b) < 0; });
+    std::sort(values.begin(), values.end(),
+              [](const Value& a, const Value& b) { return compareValue(a, b) < 0; });
     const std::vector<Value> expected{Value(), Value(true), Value(2.5), Value(10), Value("10")};
     EXPECT_TRUE(values == expected);
 
     std::vector<Value> keys{Value("b"), Value("a"), Value("B"), Value("ab")};
-    std::sort(keys.begin(), keys.end(), [](const Value& a, const Value& b) { return compareValue(a, b) < 0; });
+    std::sort(keys.begin(), keys.end(),
+              [](const Value& a, const Value& b) { return compareValue(a, b) < 0; });
     const std::vector<Value> expectedKeys{Value("B"), Value("a"), Value("ab"), Value("b")};
     EXPECT_TRUE(keys == expectedKeys);
 }

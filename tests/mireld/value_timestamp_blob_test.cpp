@@ -1,15 +1,14 @@
 #include "mireld/errors.h"
 #include "mireld/value.h"
 
-#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <QTimeZone>
 
 using namespace mireld;
 
 namespace {
 
-TEST(Timestamp, TextFormUsesThreeSixOrNineFractionDigits)
-{
+TEST(Timestamp, TextFormUsesThreeSixOrNineFractionDigits) {
     struct Case {
         qint64 seconds;
         qint64 nanos;
@@ -35,8 +34,7 @@ TEST(Timestamp, TextFormUsesThreeSixOrNineFractionDigits)
     EXPECT_EQ(Timestamp(0, 0).toString(), QStringLiteral("Timestamp(1970-01-01T00:00:00.000Z)"));
 }
 
-TEST(Timestamp, RangesAreCheckedSecondsFirst)
-{
+TEST(Timestamp, RangesAreCheckedSecondsFirst) {
     struct Case {
         qint64 seconds;
         qint64 nanos;
@@ -71,8 +69,7 @@ TEST(Timestamp, RangesAreCheckedSecondsFirst)
     }
 }
 
-TEST(Timestamp, ParseKeepsNineFractionDigitsAndTheZone)
-{
+TEST(Timestamp, ParseKeepsNineFractionDigitsAndTheZone) {
     // TZ is Africa/Cairo: UTC+2 in winter, UTC+3 in summer (2024).
     struct Case {
         const char* text;
@@ -110,19 +107,18 @@ TEST(Timestamp, ParseKeepsNineFractionDigitsAndTheZone)
     }
 }
 
-TEST(Timestamp, DateTimeAndMicrosecondConversions)
-{
+TEST(Timestamp, DateTimeAndMicrosecondConversions) {
     const QDateTime dt(QDate(2024, 5, 1), QTime(10, 0, 0, 250), QTimeZone::utc());
     EXPECT_EQ(Timestamp::fromDateTime(dt), Timestamp(1714557600, 250000000));
     EXPECT_EQ(Timestamp(1714557600, 250999999).toDateTime(), dt);
     EXPECT_EQ(Timestamp(1714557600, 0).toDateTime().timeSpec(), Qt::UTC);
-    EXPECT_EQ(Timestamp::fromDateTime(QDateTime::fromMSecsSinceEpoch(-1, QTimeZone::utc())), Timestamp(-1, 999000000));
+    EXPECT_EQ(Timestamp::fromDateTime(QDateTime::fromMSecsSinceEpoch(-1, QTimeZone::utc())),
+              Timestamp(-1, 999000000));
     EXPECT_EQ(Timestamp::fromMicrosecondsSinceEpoch(-1), Timestamp(-1, 999999000));
     EXPECT_EQ(Timestamp::fromMicrosecondsSinceEpoch(1500001), Timestamp(1, 500001000));
 }
 
-TEST(Timestamp, OrderEqualityAndHash)
-{
+TEST(Timestamp, OrderEqualityAndHash) {
     const Timestamp a(1, 5), b(1, 6), c(2, 0);
     EXPECT_LT(a.compareTo(b), 0);
     EXPECT_LT(b.compareTo(c), 0);
@@ -133,8 +129,7 @@ TEST(Timestamp, OrderEqualityAndHash)
     EXPECT_EQ(Timestamp(10, 3).hashCode(), 173);
 }
 
-TEST(Blob, Base64OrderEqualityAndText)
-{
+TEST(Blob, Base64OrderEqualityAndText) {
     const Blob b(QByteArray("\x00\x01\xfe\xff", 4));
     EXPECT_EQ(b.toBase64(), QStringLiteral("AAH+/w=="));
     EXPECT_EQ(Blob::fromBase64(QStringLiteral("AAH+/w==")), b);
@@ -153,8 +148,8 @@ TEST(Blob, Base64OrderEqualityAndText)
     };
     const Case cases[] = {
         {QByteArray("\x01\x02", 2), QByteArray("\x01\x03", 2), -1},
-        {QByteArray("\x7f", 1), QByteArray("\x80", 1), -1},  // bytes are unsigned
-        {QByteArray("\x02", 1), QByteArray("\x01\x09", 2), 1},  // common prefix first
+        {QByteArray("\x7f", 1), QByteArray("\x80", 1), -1},      // bytes are unsigned
+        {QByteArray("\x02", 1), QByteArray("\x01\x09", 2), 1},   // common prefix first
         {QByteArray("\x01", 1), QByteArray("\x01\x00", 2), -1},  // the prefix first
         {QByteArray(), QByteArray("\x00", 1), -1},
         {QByteArray("ab"), QByteArray("ab"), 0},
