@@ -72,8 +72,8 @@ public:
     // Creates the file empty (cutting an existing one to nothing) and opens it for appending.
     virtual std::unique_ptr<AppendFile> openTruncate(const QString& path) = 0;
     virtual std::unique_ptr<ReadFile> openRead(const QString& path) = 0;
-    // The whole file in memory.
-    virtual QByteArray readAll(const QString& path) = 0;
+    // The whole file in memory. Built on openRead unless a file system knows better.
+    virtual QByteArray readAll(const QString& path);
 
     // Queries never throw: anything unreadable answers false / -1.
     virtual bool exists(const QString& path) = 0;  // file, folder or anything else
@@ -88,7 +88,8 @@ public:
     // Removes a file or a folder with everything under it; answers false when nothing was there.
     virtual bool removeAll(const QString& path) = 0;
     // Copies a regular file's bytes to `to` (replacing it) and forces the copy to the device.
-    virtual void copyFile(const QString& from, const QString& to) = 0;
+    // Built on openRead and openTruncate unless a file system knows better.
+    virtual void copyFile(const QString& from, const QString& to);
     // Renames `from` to `to` in one step, replacing an existing `to`: a reader sees either the
     // old or the new file, never none. Both paths must be on one volume (same folder here).
     virtual void replace(const QString& from, const QString& to) = 0;

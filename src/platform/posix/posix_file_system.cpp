@@ -3,7 +3,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -142,30 +141,6 @@ std::unique_ptr<ReadFile> PosixFileSystem::openRead(const QString& path) {
     return std::make_unique<PosixReadFile>(path, openFd(path, O_RDONLY, "open"));
 }
 
-QByteArray PosixFileSystem::readAll(const QString& path) {
-    const int fd = openFd(path, O_RDONLY, "open");
-    PosixReadFile file(path, fd);
-    struct stat st {};
-    const bool sized = ::fstat(fd, &st) == 0;
-    QByteArray bytes;
-    qint64 used = 0;
-    // Read to the real end even if the size changed meanwhile; the stat only sizes the buffer.
-    qint64 capacity = sized ? std::max<qint64>(st.st_size + 1, 4096) : 65536;
-    bytes.resize(capacity);
-    for (;;) {
-        const qint64 n = file.read(bytes.data() + used, capacity - used);
-        if (n == 0)
-            break;
-        used += n;
-        if (used == capacity) {
-            capacity *= 2;
-            bytes.resize(capacity);
-        }
-    }
-    bytes.resize(used);
-    return bytes;
-}
-
 bool PosixFileSystem::exists(const QString& path) {
     struct stat st {};
     return ::lstat(nativePath(path).constData(), &st) == 0;
@@ -227,20 +202,6 @@ bool PosixFileSystem::removeAll(const QString& path) {
             removeAll(path + u'/' + name);
     }
     return remove(path);
-}
-
-void PosixFileSystem::copyFile(const QString& from, const QString& to) {
-    PosixReadFile source(from, openFd(from, O_RDONLY, "open"));
-    PosixAppendFile target(to, openFd(to, O_WRONLY | O_CREAT | O_TRUNC, "create"));
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = source.read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        target.append(QByteArrayView(buffer.constData(), n));
-    }
-    target.sync();
-    target.close();
 }
 
 void PosixFileSystem::replace(const QString& from, const QString& to) {

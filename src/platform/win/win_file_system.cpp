@@ -139,26 +139,6 @@ std::unique_ptr<ReadFile> WinFileSystem::openRead(const QString& path) {
     return std::make_unique<WinReadFile>(path, openHandle(path, GENERIC_READ, OPEN_EXISTING, "open"));
 }
 
-QByteArray WinFileSystem::readAll(const QString& path) {
-    WinReadFile file(path, openHandle(path, GENERIC_READ, OPEN_EXISTING, "open"));
-    QByteArray bytes;
-    qint64 used = 0;
-    qint64 capacity = qMax<qint64>(fileSize(path) + 1, 4096);
-    bytes.resize(capacity);
-    for (;;) {
-        const qint64 n = file.read(bytes.data() + used, capacity - used);
-        if (n == 0)
-            break;
-        used += n;
-        if (used == capacity) {
-            capacity *= 2;
-            bytes.resize(capacity);
-        }
-    }
-    bytes.resize(used);
-    return bytes;
-}
-
 bool WinFileSystem::exists(const QString& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool WinFileSystem::isFile(const QString& path) {
@@ -215,20 +195,6 @@ bool WinFileSystem::removeAll(const QString& path) {
             removeAll(path + u'/' + name);
     }
     return remove(path);
-}
-
-void WinFileSystem::copyFile(const QString& from, const QString& to) {
-    WinReadFile source(from, openHandle(from, GENERIC_READ, OPEN_EXISTING, "open"));
-    WinAppendFile target(to, openHandle(to, GENERIC_WRITE, CREATE_ALWAYS, "create"));
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = source.read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        target.append(QByteArrayView(buffer.constData(), n));
-    }
-    target.sync();
-    target.close();
 }
 
 void WinFileSystem::replace(const QString& from, const QString& to) {

@@ -10,7 +10,6 @@ public:
     std::unique_ptr<AppendFile> openAppend(const QString& path) override;
     std::unique_ptr<AppendFile> openTruncate(const QString& path) override;
     std::unique_ptr<ReadFile> openRead(const QString& path) override;
-    QByteArray readAll(const QString& path) override;
     bool exists(const QString& path) override;
     bool isFile(const QString& path) override;
     bool isDir(const QString& path) override;
@@ -18,7 +17,6 @@ public:
     void makeDirs(const QString& path) override;
     bool remove(const QString& path) override;
     bool removeAll(const QString& path) override;
-    void copyFile(const QString& from, const QString& to) override;
     void replace(const QString& from, const QString& to) override;
     void syncDir(const QString& path) override;
     QStringList list(const QString& path) override;
