@@ -2,6 +2,10 @@
 
 #include "mireld/errors.h"
 
+#include <QtGlobal>
+
+#include <atomic>
+
 namespace mireld {
 
 JsonEncodableCodec::JsonEncodableCodec(std::vector<MireldTypeAdapter> adapters, QString prefix)
@@ -78,8 +82,12 @@ std::optional<Value> JsonEncodableCodec::decodeTagged(QStringView key, const Val
     if (!a) return std::nullopt;
     try {
         return a->decode(member);
-    } catch (const MireldError&) {
-        // An unreadable tagged member is kept as the map it is.
+    } catch (const MireldError& e) {
+        // An unreadable tagged member is kept as the map it is; said once per process.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            qWarning("mireld: a \"%s\" member that cannot be read is kept as a map (%s)",
+                     qUtf8Printable(key.toString()), e.what());
         return std::nullopt;
     }
 }

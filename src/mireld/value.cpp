@@ -441,7 +441,10 @@ void ValueMap::reserve(qsizetype n) {
         detach();
 }
 
-void ValueMap::insert(const QString& key, const Value& value) {
+void ValueMap::insert(const QString& keyRef, const Value& valueRef) {
+    // Copies first: the arguments may live in this map's own entries, which detach and grow move.
+    const QString key = keyRef;
+    const Value value = valueRef;
     detach();
     if (_d) {
         Entry* e = _d->entries();

@@ -136,6 +136,15 @@ TEST(ValueModel, MapKeepsInsertionOrderReplacesInPlaceAndRemoves) {
     EXPECT_EQ(c.size(), 3);
 }
 
+TEST(ValueModel, InsertingAnEntryOfTheSameMapIsSafe) {
+    ValueMap m{{"a", ValueList{1, 2}}, {"b", "x"}, {"c", 3}, {"d", 4}};  // full: the next insert grows
+    m.insert(m.entryAt(1).key + QStringLiteral("2"), m.entryAt(0).value);
+    m.insert(m.entryAt(0).key, m.entryAt(1).value);
+    EXPECT_EQ(m.size(), 5);
+    EXPECT_TRUE(m[u"b2"] == Value(ValueList{1, 2}));
+    EXPECT_EQ(m[u"a"].asText(), QStringLiteral("x"));
+}
+
 TEST(ValueModel, LookupsOnOtherKindsAnswerNull) {
     const Value list(ValueList{1, 2});
     EXPECT_EQ(list.at(1).asInt(), 2);
