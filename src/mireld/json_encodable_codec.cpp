@@ -8,6 +8,36 @@
 
 namespace mireld {
 
+namespace {
+
+// Applies `change` to every member (or element) and copies the map (list) only when some
+// result is not nullopt, so unchanged maps and lists stay shared.
+template <typename Change>
+std::optional<Value> mapMembersChanged(const ValueMap& m, Change&& change) {
+    std::optional<ValueMap> copy;
+    for (const auto& e : m) {
+        if (std::optional<Value> v = change(e.value)) {
+            if (!copy) copy = m;
+            copy->insert(e.key, *v);
+        }
+    }
+    return copy ? std::optional<Value>(Value(std::move(*copy))) : std::nullopt;
+}
+
+template <typename Change>
+std::optional<Value> listElementsChanged(const ValueList& l, Change&& change) {
+    std::optional<ValueList> copy;
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        if (std::optional<Value> v = change(l[i])) {
+            if (!copy) copy = l;
+            (*copy)[i] = *v;
+        }
+    }
+    return copy ? std::optional<Value>(Value(std::move(*copy))) : std::nullopt;
+}
+
+}  // namespace
+
 JsonEncodableCodec::JsonEncodableCodec(std::vector<MireldTypeAdapter> adapters, QString prefix)
     : _adapters(std::move(adapters)), _prefix(std::move(prefix)) {}
 
@@ -25,7 +55,7 @@ bool JsonEncodableCodec::supportsType(const Value& value) const {
     return false;
 }
 
-// Results are nullopt when nothing changed, so unchanged maps and lists stay shared.
+// Nullopt when nothing changed.
 std::optional<Value> JsonEncodableCodec::encodeChanged(const Value& value, const Value& whole) const {
     switch (value.type()) {
         case Value::Type::Null:
@@ -43,28 +73,10 @@ std::optional<Value> JsonEncodableCodec::encodeChanged(const Value& value, const
     if (value.isMap()) {
         const ValueMap& m = value.asMap();
         if (m.size() == 1 && m.begin()->key.startsWith(_prefix)) return Value(ValueMap{{_prefix, value}});
-        std::optional<ValueMap> copy;
-        for (const auto& e : m) {
-            if (std::optional<Value> v = encodeChanged(e.value, whole)) {
-                if (!copy) copy = m;
-                copy->insert(e.key, *v);
-            }
-        }
-        if (copy) return Value(*copy);
-        return std::nullopt;
+        return mapMembersChanged(m, [&](const Value& v) { return encodeChanged(v, whole); });
     }
-    if (value.isList()) {
-        const ValueList& l = value.asList();
-        std::optional<ValueList> copy;
-        for (qsizetype i = 0; i < l.size(); ++i) {
-            if (std::optional<Value> v = encodeChanged(l[i], whole)) {
-                if (!copy) copy = l;
-                (*copy)[i] = *v;
-            }
-        }
-        if (copy) return Value(*copy);
-        return std::nullopt;
-    }
+    if (value.isList())
+        return listElementsChanged(value.asList(), [&](const Value& v) { return encodeChanged(v, whole); });
     throw ArgumentError(QStringLiteral("not supported"),
                         value.typeName() + QStringLiteral(" in ") + whole.toString(), value);
 }
@@ -99,28 +111,10 @@ std::optional<Value> JsonEncodableCodec::decodeChanged(const Value& value) const
             const auto& e = *m.begin();
             if (std::optional<Value> tagged = decodeTagged(e.key, e.value)) return tagged;
         }
-        std::optional<ValueMap> copy;
-        for (const auto& e : m) {
-            if (std::optional<Value> v = decodeChanged(e.value)) {
-                if (!copy) copy = m;
-                copy->insert(e.key, *v);
-            }
-        }
-        if (copy) return Value(*copy);
-        return std::nullopt;
+        return mapMembersChanged(m, [&](const Value& v) { return decodeChanged(v); });
     }
-    if (value.isList()) {
-        const ValueList& l = value.asList();
-        std::optional<ValueList> copy;
-        for (qsizetype i = 0; i < l.size(); ++i) {
-            if (std::optional<Value> v = decodeChanged(l[i])) {
-                if (!copy) copy = l;
-                (*copy)[i] = *v;
-            }
-        }
-        if (copy) return Value(*copy);
-        return std::nullopt;
-    }
+    if (value.isList())
+        return listElementsChanged(value.asList(), [&](const Value& v) { return decodeChanged(v); });
     // Scalars come back as they are; Timestamp and Blob already are what a line stands for.
     return std::nullopt;
 }
