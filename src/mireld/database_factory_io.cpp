@@ -11,8 +11,7 @@ namespace mireld {
 DatabaseFactoryIo::DatabaseFactoryIo(platform::FileSystem& fs) : _fs(fs) {}
 
 DatabaseFactoryIo::~DatabaseFactoryIo() {
-    for (const auto& database : std::as_const(_databases))
-        database->_factory = nullptr;
+    for (const auto& database : std::as_const(_databases)) database->_factory = nullptr;
 }
 
 QString DatabaseFactoryIo::normalizedPath(const QString& path) {
@@ -23,11 +22,10 @@ std::shared_ptr<MireldDatabase> DatabaseFactoryIo::openDatabase(const QString& p
     return openDatabaseWithOptions(path, DatabaseOpenOptions{});
 }
 
-std::shared_ptr<MireldDatabase> DatabaseFactoryIo::openDatabaseWithOptions(const QString& path,
-                                                                           const DatabaseOpenOptions& options) {
+std::shared_ptr<MireldDatabase> DatabaseFactoryIo::openDatabaseWithOptions(
+    const QString& path, const DatabaseOpenOptions& options) {
     const QString key = normalizedPath(path);
-    if (auto open = _databases.value(key))
-        return open;
+    if (auto open = _databases.value(key)) return open;
     auto database = std::make_shared<MireldDatabase>(MireldDatabase::PrivateTag{}, this, _fs, key, options);
     try {
         database->open();
@@ -47,8 +45,7 @@ std::shared_ptr<MireldDatabase> DatabaseFactoryIo::openedDatabase(const QString&
 
 void DatabaseFactoryIo::removeDatabase(const QString& path, const MireldDatabase* database) {
     const auto it = _databases.constFind(path);
-    if (it != _databases.cend() && it.value().get() == database)
-        _databases.erase(it);
+    if (it != _databases.cend() && it.value().get() == database) _databases.erase(it);
 }
 
 DatabaseFactoryIo& databaseFactoryIo() {

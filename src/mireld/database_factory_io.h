@@ -15,7 +15,7 @@ namespace mireld {
 class MireldDatabase;
 
 class DatabaseFactoryIo {
-public:
+  public:
     // A factory over the given file system (tests pass one that fails on demand).
     explicit DatabaseFactoryIo(platform::FileSystem& fs);
     ~DatabaseFactoryIo();
@@ -26,7 +26,8 @@ public:
     // when not absolute; missing folders are created. Default options: mode neverFails.
     // Throws DatabaseException on failure; nothing stays registered then.
     std::shared_ptr<MireldDatabase> openDatabase(const QString& path);
-    std::shared_ptr<MireldDatabase> openDatabaseWithOptions(const QString& path, const DatabaseOpenOptions& options);
+    std::shared_ptr<MireldDatabase> openDatabaseWithOptions(const QString& path,
+                                                            const DatabaseOpenOptions& options);
 
     // The open database at path, or nullptr.
     std::shared_ptr<MireldDatabase> openedDatabase(const QString& path) const;
@@ -36,7 +37,7 @@ public:
     // The absolute, normalised form of a path, as databases are keyed by.
     static QString normalizedPath(const QString& path);
 
-private:
+  private:
     friend class MireldDatabase;
     void removeDatabase(const QString& path, const MireldDatabase* database);
 

@@ -6,7 +6,7 @@
 namespace mireld {
 
 class DatabaseMode {
-public:
+  public:
     enum Index : int { kCreate = 0, kExisting = 1, kEmpty = 2, kNeverFails = 3, kReadOnly = 4 };
 
     static const DatabaseMode create;
@@ -22,7 +22,7 @@ public:
     QString toString() const;
     constexpr bool operator==(const DatabaseMode& other) const { return _index == other._index; }
 
-private:
+  private:
     Index _index;
 };
 

@@ -5,10 +5,10 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
+#include <simdjson.h>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <simdjson.h>
 
 namespace mireld {
 namespace {
@@ -17,17 +17,20 @@ namespace {
     throw DatabaseException(DatabaseException::kErrIo, e.message());
 }
 
-QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
 
-bool isUtf8(QByteArrayView bytes) { return simdjson::validate_utf8(bytes.data(), size_t(bytes.size())); }
+bool isUtf8(QByteArrayView bytes) {
+    return simdjson::validate_utf8(bytes.data(), size_t(bytes.size()));
+}
 
 // How many bytes before an append its marker keeps, to tell this file from another one.
 constexpr qsizetype kMarkerTail = 64;
 
 // The last kMarkerTail bytes of what is known to end with `tail` and then `more`.
 QByteArray newTail(const QByteArray& tail, QByteArrayView more) {
-    if (more.size() >= kMarkerTail)
-        return more.last(kMarkerTail).toByteArray();
+    if (more.size() >= kMarkerTail) return more.last(kMarkerTail).toByteArray();
     QByteArray joined = tail;
     joined.append(more);
     return joined.right(kMarkerTail);
@@ -54,27 +57,25 @@ QString FsDatabaseStorage::tmpPath() const {
     return info.absolutePath() + QStringLiteral("/~") + info.fileName();
 }
 
-bool FsDatabaseStorage::find() const { return _fs.isFile(_path); }
+bool FsDatabaseStorage::find() const {
+    return _fs.isFile(_path);
+}
 
 void FsDatabaseStorage::findOrCreate() {
-    if (find())
-        return;
-    if (!_isTmp && tmpRecover())
-        return;
+    if (find()) return;
+    if (!_isTmp && tmpRecover()) return;
     try {
         _fs.makeDirs(folderOf(_path));
         _fs.openAppend(_path)->close();
         _fs.syncDir(folderOf(_path));
     } catch (const platform::IoError& e) {
-        if (!find())
-            rethrowIo(e);
+        if (!find()) rethrowIo(e);
     }
 }
 
 bool FsDatabaseStorage::tmpRecover() {
     const QString tmp = tmpPath();
-    if (!_fs.isFile(tmp))
-        return false;
+    if (!_fs.isFile(tmp)) return false;
     try {
         // A commit marker belongs to the file being replaced.
         dropCommitMarker();
@@ -119,8 +120,7 @@ QByteArray FsDatabaseStorage::readAll() {
                 bytes.resize(room + kPadding);
             }
             const qint64 n = file->read(bytes.data() + size, room - size);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             size += qsizetype(n);
         }
         bytes.resize(size);  // keeps the allocation, so the padding stays readable
@@ -133,56 +133,48 @@ QByteArray FsDatabaseStorage::readAll() {
 }
 
 void FsDatabaseStorage::readLines(QByteArrayView bytes, const LineConsumer& consumer) {
-    if (!isUtf8(bytes))
-        throw FormatError(QStringLiteral("Invalid UTF-8 in database file"));
+    if (!isUtf8(bytes)) throw FormatError(QStringLiteral("Invalid UTF-8 in database file"));
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p < end) {
         const char* e = lineEnd(p, end);
-        if (!consumer(QByteArrayView(p, e - p)))
-            return;
-        if (e < end && *e == '\r' && e + 1 < end && e[1] == '\n')
-            ++e;
+        if (!consumer(QByteArrayView(p, e - p))) return;
+        if (e < end && *e == '\r' && e + 1 < end && e[1] == '\n') ++e;
         p = e + 1;
     }
 }
 
-void FsDatabaseStorage::readSafeLines(QByteArrayView bytes, const LineConsumer& consumer, qint64* droppedLines) {
+void FsDatabaseStorage::readSafeLines(QByteArrayView bytes, const LineConsumer& consumer,
+                                      qint64* droppedLines) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p < end) {
         const char* e = lineEnd(p, end);
         const QByteArrayView line(p, e - p);
         p = e + 1;
-        if (line.isEmpty())
-            continue;
+        if (line.isEmpty()) continue;
         if (!isUtf8(line)) {
-            if (droppedLines)
-                ++*droppedLines;
+            if (droppedLines) ++*droppedLines;
             continue;
         }
-        if (!consumer(line))
-            return;
+        if (!consumer(line)) return;
     }
 }
 
 platform::AppendFile& FsDatabaseStorage::appendFile() {
     if (!_append) {
         _append = _fs.openAppend(_path);
-        if (_goodLength < 0)
-            _goodLength = _append->size();
+        if (_goodLength < 0) _goodLength = _append->size();
     }
     return *_append;
 }
 
 void FsDatabaseStorage::appendLines(QByteArrayView lines) {
-    if (lines.isEmpty())
-        return;
+    if (lines.isEmpty()) return;
     try {
         // A compaction whose folder entry is not yet on the device would lose this append
         // with the new file at a power cut: no commit counts as written before it is.
-        if (_needsDirSync)
-            syncFolder();
+        if (_needsDirSync) syncFolder();
         platform::AppendFile& file = appendFile();
         if (_needsCut) {
             file.truncate(_goodLength);
@@ -192,13 +184,11 @@ void FsDatabaseStorage::appendLines(QByteArrayView lines) {
             _tail = _fs.readAll(_path).right(kMarkerTail);
         const QByteArrayView lineEnd = _needsLineEnd ? QByteArrayView("\n") : QByteArrayView();
         writeCommitMarker(_goodLength, lineEnd, lines);
-        if (_needsLineEnd)
-            file.append(lineEnd);
+        if (_needsLineEnd) file.append(lineEnd);
         file.append(lines);
         file.sync();
         _goodLength += lines.size() + lineEnd.size();
-        if (_tail)
-            _tail = newTail(newTail(*_tail, lineEnd), lines);
+        if (_tail) _tail = newTail(newTail(*_tail, lineEnd), lines);
         _needsLineEnd = false;
     } catch (const platform::IoError& e) {
         // Cut the file back to its last whole line, so that a torn write can never glue itself
@@ -220,8 +210,7 @@ QString FsDatabaseStorage::writeDamagedCopy(QByteArrayView bytes) {
     const QString stamp = platform::Clock::instance().localNow().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString base = _path + QStringLiteral(".damaged-") + stamp;
     QString copy = base;
-    for (int n = 2; _fs.exists(copy); ++n)
-        copy = base + u'-' + QString::number(n);
+    for (int n = 2; _fs.exists(copy); ++n) copy = base + u'-' + QString::number(n);
     try {
         auto file = _fs.openTruncate(copy);
         file->append(bytes);
@@ -291,7 +280,9 @@ void FsDatabaseStorage::syncFolder() {
     }
 }
 
-void FsDatabaseStorage::abortReplace() { _replace.reset(); }
+void FsDatabaseStorage::abortReplace() {
+    _replace.reset();
+}
 
 void FsDatabaseStorage::close() {
     _append.reset();
@@ -299,15 +290,16 @@ void FsDatabaseStorage::close() {
     _marker.reset();
 }
 
-QString FsDatabaseStorage::commitMarkerPath() const { return _path + QStringLiteral(".commit"); }
+QString FsDatabaseStorage::commitMarkerPath() const {
+    return _path + QStringLiteral(".commit");
+}
 
 void FsDatabaseStorage::writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines) {
-    if (!_marker)
-        _marker = _fs.openAppend(commitMarkerPath());
+    if (!_marker) _marker = _fs.openAppend(commitMarkerPath());
     // "<start> <length> <tail length>", the file's last bytes before the append, the append.
     const QByteArray tail = _tail.value_or(QByteArray());
-    QByteArray text = QByteArray::number(start) + ' ' + QByteArray::number(prefix.size() + lines.size()) + ' ' +
-                      QByteArray::number(tail.size()) + '\n';
+    QByteArray text = QByteArray::number(start) + ' ' + QByteArray::number(prefix.size() + lines.size()) +
+                      ' ' + QByteArray::number(tail.size()) + '\n';
     text.append(tail);
     text.append(prefix);
     text.append(lines);
@@ -318,14 +310,12 @@ void FsDatabaseStorage::writeCommitMarker(qint64 start, QByteArrayView prefix, Q
 
 void FsDatabaseStorage::dropCommitMarker() {
     _marker.reset();
-    if (_fs.remove(commitMarkerPath()))
-        _fs.syncDir(folderOf(_path));
+    if (_fs.remove(commitMarkerPath())) _fs.syncDir(folderOf(_path));
 }
 
 std::optional<qint64> FsDatabaseStorage::tornAppend(QByteArrayView file) {
     const QString marker = commitMarkerPath();
-    if (!_fs.isFile(marker))
-        return std::nullopt;
+    if (!_fs.isFile(marker)) return std::nullopt;
     QByteArray text;
     try {
         text = _fs.readAll(marker);
@@ -333,11 +323,9 @@ std::optional<qint64> FsDatabaseStorage::tornAppend(QByteArrayView file) {
         rethrowIo(e);
     }
     const qsizetype headerEnd = text.indexOf('\n');
-    if (headerEnd < 0)
-        return std::nullopt;
+    if (headerEnd < 0) return std::nullopt;
     const QList<QByteArray> header = text.left(headerEnd).split(' ');
-    if (header.size() != 3)
-        return std::nullopt;
+    if (header.size() != 3) return std::nullopt;
     bool ok[3] = {};
     const qint64 start = header[0].toLongLong(&ok[0]);
     const qint64 length = header[1].toLongLong(&ok[1]);
@@ -349,20 +337,16 @@ std::optional<qint64> FsDatabaseStorage::tornAppend(QByteArrayView file) {
     const QByteArrayView tail = QByteArrayView(text).sliced(headerEnd + 1, tailLength);
     const QByteArrayView appended = QByteArrayView(text).sliced(headerEnd + 1 + tailLength);
     const qint64 size = file.size();
-    if (size <= start || size >= start + length)
-        return std::nullopt;
+    if (size <= start || size >= start + length) return std::nullopt;
     // The file ends inside the append. It is this file (not a copy put back from elsewhere)
     // when the bytes before the append are the ones the marker kept, and what follows is the
     // append's own start, possibly followed by zeros that a power cut can leave at the end.
-    if (file.sliced(start - tailLength, tailLength) != tail)
-        return std::nullopt;
+    if (file.sliced(start - tailLength, tailLength) != tail) return std::nullopt;
     const QByteArrayView written = file.sliced(start);
     qsizetype same = 0;
-    while (same < written.size() && written[same] == appended[same])
-        ++same;
+    while (same < written.size() && written[same] == appended[same]) ++same;
     for (qsizetype i = same; i < written.size(); ++i) {
-        if (written[i] != '\0')
-            return std::nullopt;
+        if (written[i] != '\0') return std::nullopt;
     }
     return start;
 }

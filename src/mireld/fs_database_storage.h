@@ -16,7 +16,7 @@ class FileSystem;
 namespace mireld {
 
 class FsDatabaseStorage {
-public:
+  public:
     // Receives one line (without its line end); answers false to stop the reading.
     using LineConsumer = std::function<bool(QByteArrayView line)>;
 
@@ -51,7 +51,8 @@ public:
     static void readLines(QByteArrayView bytes, const LineConsumer& consumer);
     // Tolerant: lines end at every LF or CR; empty lines are skipped; a line that is not
     // valid UTF-8 is dropped and counted in droppedLines.
-    static void readSafeLines(QByteArrayView bytes, const LineConsumer& consumer, qint64* droppedLines = nullptr);
+    static void readSafeLines(QByteArrayView bytes, const LineConsumer& consumer,
+                              qint64* droppedLines = nullptr);
 
     // Appends the bytes (whole lines) in one write and forces them to the device. On failure
     // the file is cut back to its length before the write, so no torn line can swallow the
@@ -90,7 +91,7 @@ public:
     // Closes the append handle (the database is closing).
     void close();
 
-private:
+  private:
     platform::AppendFile& appendFile();
     void writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines);
     // Removes the marker (a replaced file starts without one) and forces the folder.

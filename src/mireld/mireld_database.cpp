@@ -39,8 +39,7 @@ void appendRecordLine(QByteArray& out, QByteArrayView storeMember, const Immutab
     const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
     out.append(QByteArrayView("{\"key\":"));
     JsonWriter::append(out, codec.encode(record.key()));
-    if (record.deleted())
-        out.append(QByteArrayView(",\"deleted\":true"));
+    if (record.deleted()) out.append(QByteArrayView(",\"deleted\":true"));
     out.append(storeMember);
     if (!record.deleted()) {
         out.append(QByteArrayView(",\"value\":"));
@@ -60,12 +59,17 @@ struct MireldDatabase::ReadResult {
 
 MireldDatabase::MireldDatabase(PrivateTag, DatabaseFactoryIo* factory, platform::FileSystem& fs, QString path,
                                DatabaseOpenOptions options)
-    : _factory(factory), _fs(fs), _path(std::move(path)), _options(options),
+    : _factory(factory),
+      _fs(fs),
+      _path(std::move(path)),
+      _options(options),
       _storage(std::make_unique<FsDatabaseStorage>(fs, _path)) {}
 
 MireldDatabase::~MireldDatabase() = default;
 
-int MireldDatabase::version() const { return int(_meta.version.value_or(0)); }
+int MireldDatabase::version() const {
+    return int(_meta.version.value_or(0));
+}
 
 void MireldDatabase::checkOpen() const {
     if (_closed)
@@ -74,22 +78,22 @@ void MireldDatabase::checkOpen() const {
 
 MireldStore& MireldDatabase::store(const QString& name) {
     checkOpen();
-    if (MireldStore* existing = _storeByName.value(name))
-        return *existing;
+    if (MireldStore* existing = _storeByName.value(name)) return *existing;
     _stores.push_back(std::make_unique<MireldStore>(*this, name));
     MireldStore* created = _stores.back().get();
     _storeByName.insert(name, created);
     return *created;
 }
 
-MireldStore* MireldDatabase::existingStore(const QString& name) const { return _storeByName.value(name); }
+MireldStore* MireldDatabase::existingStore(const QString& name) const {
+    return _storeByName.value(name);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Opening
 
 void MireldDatabase::open() {
-    if (_opened)
-        return;
+    if (_opened) return;
     _closed = false;
     const DatabaseMode mode = _options.effectiveMode();
     const bool readOnly = mode == DatabaseMode::readOnly;
@@ -114,7 +118,8 @@ void MireldDatabase::open() {
             bytes.truncate(qsizetype(*torn));
         } else {
             _damagedCopyPath = _storage->writeDamagedCopy(bytes);
-            qWarning().noquote() << "Database" << _path << "held an unfinished commit; it was removed and the file"
+            qWarning().noquote() << "Database" << _path
+                                 << "held an unfinished commit; it was removed and the file"
                                  << "as it was is kept in" << _damagedCopyPath;
             _storage->cutTo(*torn);
             bytes = _storage->readAll();
@@ -133,11 +138,10 @@ void MireldDatabase::open() {
     if (result.damaged && !readOnly) {
         // Nothing damaged is ever thrown away: the original goes aside before the rewrite
         // (unless it already went aside above, of which these bytes are the start).
-        if (_damagedCopyPath.isEmpty())
-            _damagedCopyPath = _storage->writeDamagedCopy(bytes);
-        if (!result.metaRead)
-            _meta = Meta::forVersion(1);
-        qWarning().noquote() << "Database" << _path << "was damaged and has been repaired; the original is kept in"
+        if (_damagedCopyPath.isEmpty()) _damagedCopyPath = _storage->writeDamagedCopy(bytes);
+        if (!result.metaRead) _meta = Meta::forVersion(1);
+        qWarning().noquote() << "Database" << _path
+                             << "was damaged and has been repaired; the original is kept in"
                              << _damagedCopyPath;
         txnCompact();
     } else if (!readOnly && _stat.needsCompaction()) {
@@ -159,14 +163,16 @@ void MireldDatabase::setMetaFromLine(const Value& line) {
     for (const char* member : {"version", "mireld"}) {
         const Value value = map.value(QString::fromLatin1(member));
         if (!value.isNull() && !value.isInt())
-            throw TypeError(QStringLiteral("Invalid meta member \"%1\": %2").arg(QLatin1String(member), value.toString()));
+            throw TypeError(QStringLiteral("Invalid meta member \"%1\": %2")
+                                .arg(QLatin1String(member), value.toString()));
     }
     const Value codec = map.value(QStringLiteral("codec"));
     if (!codec.isNull() && !codec.isText())
         throw TypeError(QStringLiteral("Invalid meta member \"codec\": ") + codec.toString());
     Meta meta = Meta::fromMap(map);
     if (!meta.codec.isNull())
-        throw DatabaseException(DatabaseException::kErrInvalidCodec, QStringLiteral("Invalid codec signature"));
+        throw DatabaseException(DatabaseException::kErrInvalidCodec,
+                                QStringLiteral("Invalid codec signature"));
     _meta = std::move(meta);
 }
 
@@ -203,8 +209,7 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
                 result.stoppedEarly = true;
                 return false;
             }
-            if (!json->isMap())
-                throw StateError(QStringLiteral("Invalid meta line"));
+            if (!json->isMap()) throw StateError(QStringLiteral("Invalid meta line"));
             setMetaFromLine(*json);
             result.metaRead = true;
             return true;
@@ -219,9 +224,9 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
                 result.damaged = true;
                 return true;
             }
-            if (json->isNull())
-                throw TypeError(QStringLiteral("Invalid line: null"));
-            throw StateError(QStringLiteral("Invalid line length ") + QString::number(QString::fromUtf8(line).size()));
+            if (json->isNull()) throw TypeError(QStringLiteral("Invalid line: null"));
+            throw StateError(QStringLiteral("Invalid line length ") +
+                             QString::number(QString::fromUtf8(line).size()));
         }
         const ValueMap& map = json->asMap();
         const Value* key = map.find(kKey);
@@ -238,10 +243,8 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
         }
         try {
             const ImmutableMireldRecord record = ImmutableMireldRecord::fromDatabaseRowMap(map);
-            if (!lastStore || lastStore->name() != record.storeName())
-                lastStore = &store(record.storeName());
-            if (lastStore->setRecordInMemory(record))
-                ++_stat.obsoleteLineCount;
+            if (!lastStore || lastStore->name() != record.storeName()) lastStore = &store(record.storeName());
+            if (lastStore->setRecordInMemory(record)) ++_stat.obsoleteLineCount;
         } catch (const MireldError&) {
             result.damaged = true;
         }
@@ -251,8 +254,7 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
     if (tolerant) {
         qint64 dropped = 0;
         FsDatabaseStorage::readSafeLines(bytes, consume, &dropped);
-        if (dropped > 0)
-            result.damaged = true;
+        if (dropped > 0) result.damaged = true;
     } else {
         FsDatabaseStorage::readLines(bytes, consume);
     }
@@ -269,8 +271,7 @@ void MireldDatabase::openDone() {
     else if (_options.version && *_options.version != current)
         newVersion = *_options.version;
     _opened = true;
-    if (!newVersion)
-        return;
+    if (!newVersion) return;
     Meta meta = Meta::forVersion(*newVersion);
     // The version change is the database's first write transaction.
     ++_transactionCounter;
@@ -290,14 +291,14 @@ void MireldDatabase::openDone() {
 void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)>& action) {
     checkOpen();
     if (_running)
-        throw StateError(QStringLiteral("A transaction cannot be started inside another transaction of the same "
-                                        "database (") +
-                         _running->toString() + QStringLiteral("); use the transaction it was given"));
+        throw StateError(
+            QStringLiteral("A transaction cannot be started inside another transaction of the same "
+                           "database (") +
+            _running->toString() + QStringLiteral("); use the transaction it was given"));
     auto txn = std::make_shared<MireldTransaction>(shared_from_this(), ++_transactionCounter);
     _running = txn;
     auto end = [&] {
-        for (const auto& store : _stores)
-            store->clearTransactionRecords();
+        for (const auto& store : _stores) store->clearTransactionRecords();
         txn->end();
         _running.reset();
     };
@@ -311,8 +312,7 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
         QByteArray lines;
         for (const auto& store : _stores) {
             const std::vector<TxnRecord>* written = store->transactionRecords();
-            if (!written)
-                continue;
+            if (!written) continue;
             const QByteArray member = storeMember(store->name());
             for (const TxnRecord& record : *written) {
                 changes.emplace_back(store.get(), &record);
@@ -326,8 +326,7 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
             // cannot be written fails whole and leaves memory as it was.
             _storage->appendLines(lines);
             for (const auto& [store, record] : changes) {
-                if (store->setRecordInMemory(record->record()))
-                    ++_stat.obsoleteLineCount;
+                if (store->setRecordInMemory(record->record())) ++_stat.obsoleteLineCount;
                 ++_stat.lineCount;
             }
             wrote = true;
@@ -337,16 +336,14 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
         throw;
     }
     end();
-    if (wrote)
-        compactAfterCommit();
+    if (wrote) compactAfterCommit();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Compaction
 
 void MireldDatabase::compactAfterCommit() {
-    if (!_stat.needsCompaction())
-        return;
+    if (!_stat.needsCompaction()) return;
     try {
         txnCompact();
     } catch (const MireldError& e) {
@@ -397,28 +394,28 @@ void MireldDatabase::txnCompact() {
 // Closing and diagnostics
 
 void MireldDatabase::close() {
-    if (_closed)
-        return;
-    if (_running)
-        throw StateError(QStringLiteral("A database cannot be closed inside its own transaction"));
+    if (_closed) return;
+    if (_running) throw StateError(QStringLiteral("A database cannot be closed inside its own transaction"));
     _opened = false;
     _closed = true;
     _storage->close();
-    if (_factory)
-        _factory->removeDatabase(_path, this);
+    if (_factory) _factory->removeDatabase(_path, this);
     _factory = nullptr;
 }
 
 Value MireldDatabase::toJson() const {
     ValueList stores;
     for (const auto& store : _stores)
-        stores.append(ValueMap{{QStringLiteral("name"), store->name()}, {QStringLiteral("count"), store->recordCount()}});
+        stores.append(ValueMap{{QStringLiteral("name"), store->name()},
+                               {QStringLiteral("count"), store->recordCount()}});
     return ValueMap{{QStringLiteral("path"), _path},
                     {QStringLiteral("version"), version()},
                     {QStringLiteral("stores"), stores},
                     {QStringLiteral("exportStat"), _stat.toJson()}};
 }
 
-QString MireldDatabase::toString() const { return toJson().toString(); }
+QString MireldDatabase::toString() const {
+    return toJson().toString();
+}
 
 }  // namespace mireld

@@ -31,7 +31,7 @@ class MireldTransaction;
 class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
     struct PrivateTag {};
 
-public:
+  public:
     static inline const QString kMainStoreName = QStringLiteral("_main");
 
     // Made by the factory only.
@@ -73,7 +73,8 @@ public:
     // changes nothing. An action that throws leaves no trace; its error passes unchanged.
     // A transaction requested inside another's action on the same database throws StateError.
     template <typename Action>
-    auto transaction(Action&& action) -> std::remove_cvref_t<std::invoke_result_t<Action&, MireldTransaction&>>;
+    auto transaction(Action&& action)
+        -> std::remove_cvref_t<std::invoke_result_t<Action&, MireldTransaction&>>;
     // The transaction whose action is running, or nullptr.
     MireldTransaction* runningTransaction() const { return _running.get(); }
 
@@ -90,7 +91,7 @@ public:
     Value toJson() const;
     QString toString() const;
 
-private:
+  private:
     friend class DatabaseFactoryIo;
     void open();
     void runTransaction(const std::function<void(MireldTransaction&)>& action);

@@ -9,11 +9,13 @@ namespace mireld {
 namespace {
 
 const QString kNoLongerActive = QStringLiteral(
-    "The transaction is no longer active. Make sure you (a)wait all pending operations in your transaction block");
+    "The transaction is no longer active. Make sure you (a)wait all pending operations in your transaction "
+    "block");
 
 }  // namespace
 
-MireldStore::MireldStore(MireldDatabase& database, QString name) : _database(database), _name(std::move(name)) {}
+MireldStore::MireldStore(MireldDatabase& database, QString name)
+    : _database(database), _name(std::move(name)) {}
 
 const ImmutableMireldRecord* MireldStore::committedRecord(const RecordKey& key) const {
     const auto it = _records.find(key);
@@ -24,14 +26,15 @@ const ImmutableMireldRecord* MireldStore::committedRecord(const Value& key) cons
     return committedRecord(RecordKey(key));
 }
 
-bool MireldStore::containsKey(const Value& key) const { return committedRecord(key) != nullptr; }
+bool MireldStore::containsKey(const Value& key) const {
+    return committedRecord(key) != nullptr;
+}
 
 const std::vector<ImmutableMireldRecord>& MireldStore::currentRecords() const {
     if (!_currentValid) {
         _current.clear();
         _current.reserve(_records.size());
-        for (const auto& entry : _records)
-            _current.push_back(entry.second);
+        for (const auto& entry : _records) _current.push_back(entry.second);
         _currentValid = true;
     }
     return _current;
@@ -41,8 +44,7 @@ bool MireldStore::setRecordInMemory(const ImmutableMireldRecord& record) {
     RecordKey key(record.key());
     _currentValid = false;
     _current.clear();
-    if (record.deleted())
-        return _records.erase(key) > 0;
+    if (record.deleted()) return _records.erase(key) > 0;
     // Files are written in key order by compaction, so most loads append at the end: try
     // there first before searching the tree.
     if (_records.empty() || _records.rbegin()->first.compare(key) < 0) {
@@ -50,19 +52,16 @@ bool MireldStore::setRecordInMemory(const ImmutableMireldRecord& record) {
         return false;
     }
     auto [it, inserted] = _records.try_emplace(std::move(key), record);
-    if (!inserted)
-        it->second = record;
+    if (!inserted) it->second = record;
     return !inserted;
 }
 
 void MireldStore::checkTransaction(const MireldTransaction* txn) const {
-    if (txn && txn != _database.runningTransaction())
-        throw StateError(kNoLongerActive);
+    if (txn && txn != _database.runningTransaction()) throw StateError(kNoLongerActive);
 }
 
 const TxnRecord* MireldStore::transactionRecord(const Value& key) const {
-    if (_txnRecords.empty())
-        return nullptr;
+    if (_txnRecords.empty()) return nullptr;
     const auto it = _txnIndex.find(RecordKey(key));
     return it == _txnIndex.end() ? nullptr : &_txnRecords[it->second];
 }
@@ -70,16 +69,14 @@ const TxnRecord* MireldStore::transactionRecord(const Value& key) const {
 const ImmutableMireldRecord* MireldStore::rawRead(const Value& key, const MireldTransaction* txn) const {
     checkTransaction(txn);
     if (txn) {
-        if (const TxnRecord* written = transactionRecord(key))
-            return &written->record();
+        if (const TxnRecord* written = transactionRecord(key)) return &written->record();
     }
     return committedRecord(key);
 }
 
 std::optional<Value> MireldStore::read(const Value& key, const MireldTransaction* txn) const {
     const ImmutableMireldRecord* record = rawRead(key, txn);
-    if (!record || record->deleted())
-        return std::nullopt;
+    if (!record || record->deleted()) return std::nullopt;
     return record->rawValue();
 }
 
@@ -106,8 +103,7 @@ Value MireldStore::txnPut(MireldTransaction& txn, const Value& value, const Valu
 
 std::optional<Value> MireldStore::txnDelete(MireldTransaction& txn, const Value& key) {
     const ImmutableMireldRecord* existing = rawRead(key, &txn);
-    if (!existing || existing->deleted())
-        return std::nullopt;
+    if (!existing || existing->deleted()) return std::nullopt;
     putTxnRecord(txn, ImmutableMireldRecord::deletion(_name, key));
     return key;
 }

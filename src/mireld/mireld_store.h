@@ -17,7 +17,7 @@ class MireldDatabase;
 class MireldTransaction;
 
 class MireldStore {
-public:
+  public:
     using RecordMap = std::map<RecordKey, ImmutableMireldRecord, RecordKeyLess>;
 
     MireldStore(MireldDatabase& database, QString name);
@@ -66,14 +66,16 @@ public:
 
     // The overlay in first-write order; nullptr while the running transaction has not written
     // to this store.
-    const std::vector<TxnRecord>* transactionRecords() const { return _txnRecords.empty() ? nullptr : &_txnRecords; }
+    const std::vector<TxnRecord>* transactionRecords() const {
+        return _txnRecords.empty() ? nullptr : &_txnRecords;
+    }
     // The overlay's write of a key, or nullptr.
     const TxnRecord* transactionRecord(const Value& key) const;
 
     // Drops the overlay (the database calls this when a transaction ends).
     void clearTransactionRecords();
 
-private:
+  private:
     MireldDatabase& _database;
     QString _name;
     RecordMap _records;

@@ -7,12 +7,13 @@ namespace mireld {
 MireldTransaction::MireldTransaction(std::shared_ptr<MireldDatabase> database, qint64 number)
     : _database(std::move(database)), _number(number) {}
 
-MireldStore& MireldTransaction::store(const QString& name) const { return _database->store(name); }
+MireldStore& MireldTransaction::store(const QString& name) const {
+    return _database->store(name);
+}
 
 QString MireldTransaction::toString() const {
     QString text = QStringLiteral("txn ") + QString::number(_number);
-    if (!_active)
-        text += QStringLiteral(" completed");
+    if (!_active) text += QStringLiteral(" completed");
     return text;
 }
 

@@ -10,7 +10,7 @@ class MireldDatabase;
 class MireldStore;
 
 class MireldTransaction : public std::enable_shared_from_this<MireldTransaction> {
-public:
+  public:
     MireldTransaction(std::shared_ptr<MireldDatabase> database, qint64 number);
     MireldTransaction(const MireldTransaction&) = delete;
     MireldTransaction& operator=(const MireldTransaction&) = delete;
@@ -26,7 +26,7 @@ public:
     // "txn 3", or "txn 3 completed" once ended.
     QString toString() const;
 
-private:
+  private:
     friend class MireldDatabase;
     void end() { _active = false; }
 

@@ -10,7 +10,7 @@
 namespace mireld {
 
 class RecordKey {
-public:
+  public:
     explicit RecordKey(const Value& value);
     explicit RecordKey(const QString& text);
 
@@ -22,7 +22,7 @@ public:
     // Negative, zero or positive, in the order of compareValue.
     int compare(const RecordKey& other) const;
 
-private:
+  private:
     Value _value;
     QString _text;
     bool _isText;

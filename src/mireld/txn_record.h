@@ -5,7 +5,7 @@
 namespace mireld {
 
 class TxnRecord {
-public:
+  public:
     explicit TxnRecord(ImmutableMireldRecord record) : _record(std::move(record)) {}
 
     const ImmutableMireldRecord& record() const { return _record; }
@@ -14,7 +14,7 @@ public:
     // The written value; null for a deletion marker.
     Value value() const { return _record.rawValue(); }
 
-private:
+  private:
     ImmutableMireldRecord _record;
 };
 

@@ -22,9 +22,10 @@ TEST_F(CompactTest, TheFileHoldsTheMetaLineThenEachStoresLiveRecordsInKeyOrder) 
     const qint64 compactions = db->exportStat().compactCount;
 
     db->compact();
-    EXPECT_EQ(bytes(), kMetaLine + "{\"key\":\"m\",\"value\":{\"n\":4}}\n"
-                                   "{\"key\":\"a\",\"store\":\"z\",\"value\":{\"n\":2}}\n"
-                                   "{\"key\":\"b\",\"store\":\"z\",\"value\":{\"n\":5}}\n");
+    EXPECT_EQ(bytes(), kMetaLine +
+                           "{\"key\":\"m\",\"value\":{\"n\":4}}\n"
+                           "{\"key\":\"a\",\"store\":\"z\",\"value\":{\"n\":2}}\n"
+                           "{\"key\":\"b\",\"store\":\"z\",\"value\":{\"n\":5}}\n");
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("~test.db"))));
     EXPECT_EQ(db->exportStat().lineCount, 4);
     EXPECT_EQ(db->exportStat().obsoleteLineCount, 0);
@@ -63,9 +64,11 @@ TEST_F(CompactTest, DiagnosticsNameThePathVersionStoresAndStatistics) {
     const Value json = db->toJson();
     EXPECT_EQ(json[u"path"], Value(path()));
     EXPECT_EQ(json[u"version"], Value(1));
-    EXPECT_EQ(json[u"stores"],
-              Value(ValueList{Value(ValueMap{{QStringLiteral("name"), QStringLiteral("_main")}, {QStringLiteral("count"), 0}}),
-                              Value(ValueMap{{QStringLiteral("name"), QStringLiteral("s")}, {QStringLiteral("count"), 1}})}));
+    EXPECT_EQ(
+        json[u"stores"],
+        Value(ValueList{
+            Value(ValueMap{{QStringLiteral("name"), QStringLiteral("_main")}, {QStringLiteral("count"), 0}}),
+            Value(ValueMap{{QStringLiteral("name"), QStringLiteral("s")}, {QStringLiteral("count"), 1}})}));
     EXPECT_EQ(json[u"exportStat"], Value(ValueMap{{QStringLiteral("lineCount"), 2},
                                                   {QStringLiteral("obsoleteLineCount"), 0},
                                                   {QStringLiteral("compactCount"), 0}}));

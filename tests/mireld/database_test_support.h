@@ -9,17 +9,16 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace mireld::testing {
 
 inline QByteArray readBytes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
 
@@ -31,10 +30,12 @@ inline void writeBytes(const QString& path, const QByteArray& bytes) {
 }
 
 // {"n": n}
-inline Value num(qint64 n) { return ValueMap{{QStringLiteral("n"), n}}; }
+inline Value num(qint64 n) {
+    return ValueMap{{QStringLiteral("n"), n}};
+}
 
 class DatabaseTest : public ::testing::Test {
-protected:
+  protected:
     explicit DatabaseTest(platform::FileSystem& fs = platform::FileSystem::standard()) : factory(fs) {}
 
     QString path(const QString& name = QStringLiteral("test.db")) const { return dir.filePath(name); }
@@ -62,8 +63,7 @@ protected:
     // Keys of a store in order, as text.
     static QStringList keys(MireldDatabase& db, const QString& store) {
         QStringList out;
-        for (const auto& record : db.store(store).currentRecords())
-            out << record.key().asText();
+        for (const auto& record : db.store(store).currentRecords()) out << record.key().asText();
         return out;
     }
 

@@ -66,12 +66,14 @@ TEST_F(OpenTest, MetaLinesDecideTheVersion) {
 
 TEST_F(OpenTest, TheLastLineOfAKeyWinsAndADeletionLineRemovesIt) {
     writeBytes(path(), kMetaLine + kA + kB + "{\"key\":\"a\",\"store\":\"s\",\"value\":{\"n\":9}}\n" +
-                           "{\"key\":\"b\",\"deleted\":true,\"store\":\"s\"}\n" + "{\"key\":\"m\",\"value\":{\"n\":0}}\n" +
+                           "{\"key\":\"b\",\"deleted\":true,\"store\":\"s\"}\n" +
+                           "{\"key\":\"m\",\"value\":{\"n\":0}}\n" +
                            "{\"key\":\"m2\",\"store\":\"_main\",\"value\":{\"n\":0}}\n");
     auto db = open();
     EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
     EXPECT_EQ(get(*db, QStringLiteral("s"), QStringLiteral("a")), num(9));
-    EXPECT_EQ(keys(*db, MireldDatabase::kMainStoreName), (QStringList{QStringLiteral("m"), QStringLiteral("m2")}));
+    EXPECT_EQ(keys(*db, MireldDatabase::kMainStoreName),
+              (QStringList{QStringLiteral("m"), QStringLiteral("m2")}));
     EXPECT_EQ(db->exportStat().lineCount, 7);
     EXPECT_EQ(db->exportStat().obsoleteLineCount, 2);
 }
@@ -86,7 +88,9 @@ TEST_F(OpenTest, DamagedFilesAreRepairedWithTheOriginalKeptAside) {
     };
     const Case cases[] = {
         {"cut last line", kMetaLine + kA + kB + "{\"key\":\"c\",\"sto", {"a", "b"}},
-        {"invalid UTF-8 in a line", kMetaLine + kA + "{\"key\":\"x\",\"store\":\"s\",\"value\":\"\xff\"}\n" + kB, {"a", "b"}},
+        {"invalid UTF-8 in a line",
+         kMetaLine + kA + "{\"key\":\"x\",\"store\":\"s\",\"value\":\"\xff\"}\n" + kB,
+         {"a", "b"}},
         {"empty line", kMetaLine + kA + "\n" + kB, {"a", "b"}},
         {"garbage first line", "garbage\n" + kA + kB, {}},
         {"record line first", kA + kB, {}},
@@ -95,7 +99,9 @@ TEST_F(OpenTest, DamagedFilesAreRepairedWithTheOriginalKeptAside) {
         {"line that is JSON but no object", kMetaLine + kA + "[1,2]\n" + kB, {"a", "b"}},
         {"null line", kMetaLine + kA + "null\n" + kB, {"a", "b"}},
         {"live record without value", kMetaLine + kA + "{\"key\":\"x\",\"store\":\"s\"}\n" + kB, {"a", "b"}},
-        {"store that is no text", kMetaLine + kA + "{\"key\":\"x\",\"store\":1,\"value\":{}}\n" + kB, {"a", "b"}},
+        {"store that is no text",
+         kMetaLine + kA + "{\"key\":\"x\",\"store\":1,\"value\":{}}\n" + kB,
+         {"a", "b"}},
         {"bad UTF-8 and a cut line", kMetaLine + kA + "\xfe\xff\n" + kB + "{\"key\":", {"a", "b"}},
     };
     for (const Case& c : cases) {
@@ -113,8 +119,7 @@ TEST_F(OpenTest, DamagedFilesAreRepairedWithTheOriginalKeptAside) {
         EXPECT_EQ(db->damagedCopyPath(), path() + QStringLiteral(".damaged-20260301-143005"));
         EXPECT_EQ(readBytes(db->damagedCopyPath()), c.file);
         QByteArray expected = kMetaLine;
-        for (const QString& key : c.keys)
-            expected += key == QStringLiteral("a") ? kA : kB;
+        for (const QString& key : c.keys) expected += key == QStringLiteral("a") ? kA : kB;
         EXPECT_EQ(bytes(), expected);
         EXPECT_EQ(db->exportStat().compactCount, 1);
         EXPECT_EQ(db->exportStat().lineCount, 1 + c.keys.size());
@@ -141,7 +146,8 @@ TEST_F(OpenTest, ACommitCutShortByACrashIsRemovedWhole) {
     const QByteArray marker = readBytes(path(QStringLiteral("test.db.commit")));
     db->close();
     const qsizetype firstLineEnd = whole.indexOf('\n', before.size()) + 1;
-    const QByteArray cuts[] = {whole.left(firstLineEnd), whole.left(firstLineEnd + 5), whole.left(whole.size() - 1)};
+    const QByteArray cuts[] = {whole.left(firstLineEnd), whole.left(firstLineEnd + 5),
+                               whole.left(whole.size() - 1)};
     for (const QByteArray& cut : cuts) {
         writeBytes(path(), cut);
         db = open();
@@ -215,8 +221,8 @@ TEST_F(OpenTest, ContentNoReadingCanPlaceFailsTheOpenAndRegistersNothing) {
 
 TEST_F(OpenTest, SupersededLinesAtOpenCompactPastTheThreshold) {
     struct Case {
-        int distinct;    // keys written once
-        int rewrites;    // lines that supersede an earlier one
+        int distinct;  // keys written once
+        int rewrites;  // lines that supersede an earlier one
         bool compacts;
     };
     // Lines read = 1 meta + distinct + rewrites.
@@ -334,7 +340,7 @@ namespace mireld::testing {
 namespace {
 
 class FailingOpenTest : public DatabaseTest {
-protected:
+  protected:
     FailingOpenTest() : DatabaseTest(fs) {}
     platform::FaultInjectingFileSystem fs;
 };
@@ -365,8 +371,7 @@ TEST_F(FailingOpenTest, ADamagedFileThatCannotBeCopiedAsideIsNotRewritten) {
 // A compaction that cannot finish fails the open; the file stays as it was.
 TEST_F(FailingOpenTest, AnOpenWhoseCompactionFailsLeavesTheFileAsItWas) {
     QByteArray file = kMetaLine;
-    for (int i = 0; i < 7; ++i)
-        file += "{\"key\":\"k\",\"value\":{\"n\":" + QByteArray::number(i) + "}}\n";
+    for (int i = 0; i < 7; ++i) file += "{\"key\":\"k\",\"value\":{\"n\":" + QByteArray::number(i) + "}}\n";
     writeBytes(path(), file);
     fs.failNth(platform::FileOp::Replace);
     EXPECT_THROW(open(), DatabaseException);

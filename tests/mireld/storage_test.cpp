@@ -47,8 +47,7 @@ TEST(StorageLinesTest, StrictReaderSplitsAtEveryLineEnd) {
         {"a\n\r\nb", {"a", "", "b"}},
         {"\xd9\x85\xd9\x86\n", {"\xd9\x85\xd9\x86"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(strictLines(c.bytes), c.lines) << c.bytes.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(strictLines(c.bytes), c.lines) << c.bytes.toStdString();
 }
 
 TEST(StorageLinesTest, StrictReaderRefusesInvalidUtf8BeforeAnyLine) {
@@ -79,7 +78,7 @@ TEST(StorageLinesTest, ReadersStopWhenTheConsumerSaysSo) {
 }
 
 class StorageTest : public ::testing::Test {
-protected:
+  protected:
     QString path(const QString& name = QStringLiteral("s.db")) const { return dir.filePath(name); }
     void tearAppend(int nth, qint64 keepBytes) {
         platform::Fault fault;

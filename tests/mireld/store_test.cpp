@@ -17,13 +17,18 @@ TEST_F(StoreTest, TextKeysAreOrderedByUtf16CodeUnits) {
     });
     // U+1F600 is a surrogate pair (D83D ...), so it sorts before U+FFFF.
     EXPECT_EQ(keys(*db, QStringLiteral("s")),
-              (QStringList{"", "B", "a", "ab", "b", QString::fromUtf8("\xd9\x85"), QString::fromUtf8("\xf0\x9f\x98\x80"),
-                           QString::fromUtf8("\xef\xbf\xbf")}));
+              (QStringList{"", "B", "a", "ab", "b", QString::fromUtf8("\xd9\x85"),
+                           QString::fromUtf8("\xf0\x9f\x98\x80"), QString::fromUtf8("\xef\xbf\xbf")}));
 }
 
 TEST_F(StoreTest, KeysOfDifferentKindsFollowTheOrderOfValues) {
     auto db = open();
-    const Value keysInOrder[] = {true, 2.5, 10, QStringLiteral("10"), Value(ValueList{1, 1, 5}), Value(ValueList{1, 2}),
+    const Value keysInOrder[] = {true,
+                                 2.5,
+                                 10,
+                                 QStringLiteral("10"),
+                                 Value(ValueList{1, 1, 5}),
+                                 Value(ValueList{1, 2}),
                                  Value(ValueList{1, 2, 0})};
     db->transaction([&](MireldTransaction& txn) {
         for (int i = int(std::size(keysInOrder)) - 1; i >= 0; --i)
@@ -31,8 +36,7 @@ TEST_F(StoreTest, KeysOfDifferentKindsFollowTheOrderOfValues) {
     });
     const auto& records = db->store(QStringLiteral("s")).currentRecords();
     ASSERT_EQ(records.size(), std::size(keysInOrder));
-    for (size_t i = 0; i < records.size(); ++i)
-        EXPECT_EQ(records[i].key(), keysInOrder[i]) << i;
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].key(), keysInOrder[i]) << i;
     // An integer and a double of the same value are one key.
     EXPECT_TRUE(db->store(QStringLiteral("s")).containsKey(10.0));
     // And they survive the file.
@@ -93,8 +97,9 @@ TEST_F(StoreTest, AWriteKeepsTheValueItWasGiven) {
     put(*db, QStringLiteral("s"), QStringLiteral("a"), value);
     value.insert(QStringLiteral("list"), ValueList{});
     value.insert(QStringLiteral("more"), 1);
-    EXPECT_EQ(get(*db, QStringLiteral("s"), QStringLiteral("a")),
-              Value(ValueMap{{QStringLiteral("list"), ValueList{Value(ValueMap{{QStringLiteral("x"), 1}})}}}));
+    EXPECT_EQ(
+        get(*db, QStringLiteral("s"), QStringLiteral("a")),
+        Value(ValueMap{{QStringLiteral("list"), ValueList{Value(ValueMap{{QStringLiteral("x"), 1}})}}}));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 
 const QString kS = QStringLiteral("s");
 const QString kNoLongerActive = QStringLiteral(
-    "The transaction is no longer active. Make sure you (a)wait all pending operations in your transaction block");
+    "The transaction is no longer active. Make sure you (a)wait all pending operations in your transaction "
+    "block");
 
 using TransactionTest = DatabaseTest;
 
@@ -32,12 +33,13 @@ TEST_F(TransactionTest, CommitLinesGoStoreByStoreInFirstWriteOrderWithEachKeysLa
         b.txnDelete(txn, QStringLiteral("gone"));
     });
     // "a" was created before "b" (by the first put), "_main" at the open.
-    EXPECT_EQ(bytes(), before + "{\"key\":\"m\",\"value\":{\"n\":4}}\n"
-                                "{\"key\":\"k1\",\"store\":\"a\",\"value\":{\"n\":1}}\n"
-                                "{\"key\":\"old\",\"deleted\":true,\"store\":\"a\"}\n"
-                                "{\"key\":\"k2\",\"store\":\"b\",\"value\":{\"n\":3}}\n"
-                                "{\"key\":\"k1\",\"store\":\"b\",\"value\":{\"n\":2}}\n"
-                                "{\"key\":\"gone\",\"deleted\":true,\"store\":\"b\"}\n");
+    EXPECT_EQ(bytes(), before +
+                           "{\"key\":\"m\",\"value\":{\"n\":4}}\n"
+                           "{\"key\":\"k1\",\"store\":\"a\",\"value\":{\"n\":1}}\n"
+                           "{\"key\":\"old\",\"deleted\":true,\"store\":\"a\"}\n"
+                           "{\"key\":\"k2\",\"store\":\"b\",\"value\":{\"n\":3}}\n"
+                           "{\"key\":\"k1\",\"store\":\"b\",\"value\":{\"n\":2}}\n"
+                           "{\"key\":\"gone\",\"deleted\":true,\"store\":\"b\"}\n");
     // 6 lines; only the deletion of "old" supersedes a live record.
     EXPECT_EQ(db->exportStat().lineCount, 2 + 6);
     EXPECT_EQ(db->exportStat().obsoleteLineCount, 1);
@@ -55,18 +57,18 @@ TEST_F(TransactionTest, StatisticsOfRewritesAndDeletions) {
     const Case cases[] = {
         {"new key written three times",
          [](MireldTransaction& t) {
-             for (int i = 0; i < 3; ++i)
-                 t.store(kS).txnPut(t, num(i), QStringLiteral("new"));
+             for (int i = 0; i < 3; ++i) t.store(kS).txnPut(t, num(i), QStringLiteral("new"));
          },
          1, 0},
         {"existing key written three times",
          [](MireldTransaction& t) {
-             for (int i = 0; i < 3; ++i)
-                 t.store(kS).txnPut(t, num(i), QStringLiteral("x"));
+             for (int i = 0; i < 3; ++i) t.store(kS).txnPut(t, num(i), QStringLiteral("x"));
          },
          1, 1},
-        {"existing key deleted", [](MireldTransaction& t) { t.store(kS).txnDelete(t, QStringLiteral("x")); }, 1, 1},
-        {"absent key deleted", [](MireldTransaction& t) { t.store(kS).txnDelete(t, QStringLiteral("none")); }, 0, 0},
+        {"existing key deleted", [](MireldTransaction& t) { t.store(kS).txnDelete(t, QStringLiteral("x")); },
+         1, 1},
+        {"absent key deleted", [](MireldTransaction& t) { t.store(kS).txnDelete(t, QStringLiteral("none")); },
+         0, 0},
         {"reads only",
          [](MireldTransaction& t) {
              t.store(kS).read(QStringLiteral("x"), &t);
@@ -185,12 +187,10 @@ TEST_F(TransactionTest, ATransactionInsideAnotherOfTheSameDatabaseIsRefused) {
 TEST_F(TransactionTest, TenRecordsRewrittenOneByOneCompactAtTheSixthRewrite) {
     auto db = open();
     db->transaction([](MireldTransaction& txn) {
-        for (int i = 0; i < 10; ++i)
-            txn.store(kS).txnPut(txn, num(i), QStringLiteral("k%1").arg(i));
+        for (int i = 0; i < 10; ++i) txn.store(kS).txnPut(txn, num(i), QStringLiteral("k%1").arg(i));
     });
     EXPECT_EQ(db->exportStat().lineCount, 11);
-    for (int i = 0; i < 5; ++i)
-        put(*db, kS, QStringLiteral("k%1").arg(i), num(100 + i));
+    for (int i = 0; i < 5; ++i) put(*db, kS, QStringLiteral("k%1").arg(i), num(100 + i));
     EXPECT_EQ(db->exportStat().lineCount, 16);
     EXPECT_EQ(db->exportStat().obsoleteLineCount, 5);
     EXPECT_EQ(db->exportStat().compactCount, 0);
@@ -205,7 +205,7 @@ TEST_F(TransactionTest, TenRecordsRewrittenOneByOneCompactAtTheSixthRewrite) {
 }
 
 class FailingTransactionTest : public DatabaseTest {
-protected:
+  protected:
     FailingTransactionTest() : DatabaseTest(fs) {}
     platform::FaultInjectingFileSystem fs;
 };
@@ -255,8 +255,7 @@ TEST_F(FailingTransactionTest, ACommitThatCannotBeWrittenFailsWholeAndChangesNot
 
 TEST_F(FailingTransactionTest, ACompactionThatFailsAfterACommitLeavesTheCommitStanding) {
     auto db = open();
-    for (int i = 0; i < 6; ++i)
-        put(*db, kS, QStringLiteral("k"), num(i));
+    for (int i = 0; i < 6; ++i) put(*db, kS, QStringLiteral("k"), num(i));
     EXPECT_EQ(db->exportStat().obsoleteLineCount, 5);
     fs.failNth(platform::FileOp::Replace);
     put(*db, kS, QStringLiteral("k"), num(6));  // the compaction after it fails
