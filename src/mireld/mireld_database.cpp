@@ -242,9 +242,9 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
             return false;
         }
         try {
-            const ImmutableMireldRecord record = ImmutableMireldRecord::fromDatabaseRowMap(map);
+            ImmutableMireldRecord record = ImmutableMireldRecord::fromDatabaseRowMap(map);
             if (!lastStore || lastStore->name() != record.storeName()) lastStore = &store(record.storeName());
-            if (lastStore->setRecordInMemory(record)) ++_stat.obsoleteLineCount;
+            if (lastStore->setRecordInMemory(std::move(record))) ++_stat.obsoleteLineCount;
         } catch (const MireldError&) {
             result.damaged = true;
         }

@@ -40,7 +40,7 @@ const std::vector<ImmutableMireldRecord>& MireldStore::currentRecords() const {
     return _current;
 }
 
-bool MireldStore::setRecordInMemory(const ImmutableMireldRecord& record) {
+bool MireldStore::setRecordInMemory(ImmutableMireldRecord record) {
     RecordKey key(record.key());
     _currentValid = false;
     _current.clear();
@@ -48,12 +48,16 @@ bool MireldStore::setRecordInMemory(const ImmutableMireldRecord& record) {
     // Files are written in key order by compaction, so most loads append at the end: try
     // there first before searching the tree.
     if (_records.empty() || _records.rbegin()->first.compare(key) < 0) {
-        _records.emplace_hint(_records.end(), std::move(key), record);
+        _records.emplace_hint(_records.end(), std::move(key), std::move(record));
         return false;
     }
-    auto [it, inserted] = _records.try_emplace(std::move(key), record);
-    if (!inserted) it->second = record;
-    return !inserted;
+    const auto it = _records.lower_bound(key);
+    if (it != _records.end() && it->first.compare(key) == 0) {
+        it->second = std::move(record);
+        return true;
+    }
+    _records.emplace_hint(it, std::move(key), std::move(record));
+    return false;
 }
 
 void MireldStore::checkTransaction(const MireldTransaction* txn) const {

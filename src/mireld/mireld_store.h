@@ -43,7 +43,7 @@ class MireldStore {
 
     // Applies one committed or loaded record: a deletion marker removes its key, anything else
     // takes the key's place. Answers whether the key was present before.
-    bool setRecordInMemory(const ImmutableMireldRecord& record);
+    bool setRecordInMemory(ImmutableMireldRecord record);
 
     // --- The running transaction's overlay ---
 
