@@ -167,6 +167,22 @@ TEST_F(OpenTest, ACommitCutShortByACrashIsRemovedWhole) {
     }
 }
 
+TEST_F(OpenTest, AReadOnlyOpenLeavesACutCommitInTheFileButDoesNotLoadIt) {
+    auto db = open();
+    put(*db, QStringLiteral("s"), QStringLiteral("a"), num(1));
+    const qsizetype before = bytes().size();
+    put(*db, QStringLiteral("s"), QStringLiteral("b"), num(2));
+    const QByteArray cut = bytes().left(before + 10);
+    db->close();
+    writeBytes(path(), cut);
+    DatabaseOpenOptions options;
+    options.mode = DatabaseMode::readOnly;
+    db = factory.openDatabaseWithOptions(path(), options);
+    EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
+    EXPECT_FALSE(db->wasRepaired());
+    EXPECT_EQ(bytes(), cut);
+}
+
 TEST_F(OpenTest, AWholeLastCommitAndAFileFromElsewhereAreLeftAlone) {
     auto db = open();
     put(*db, QStringLiteral("s"), QStringLiteral("a"), num(1));
