@@ -18,10 +18,11 @@ char16_t* textStart(QArrayData* d) {
 }
 
 // A text whose buffer starts at its allocation can be kept as the bare header pointer;
-// raw, static or offset buffers are copied into a fresh one first.
+// raw, static or offset buffers are copied into a fresh one first, and so are buffers with
+// much unused room (text built by appending), which a stored record would carry for good.
 bool keepsAsHeader(const QString& s) {
-    auto& dp = const_cast<QString&>(s).data_ptr();  // freeSpaceAtBegin() only reads
-    return dp.d_ptr() != nullptr && dp.freeSpaceAtBegin() == 0;
+    auto& dp = const_cast<QString&>(s).data_ptr();  // the free-space queries only read
+    return dp.d_ptr() != nullptr && dp.freeSpaceAtBegin() == 0 && dp.freeSpaceAtEnd() <= 8 + s.size() / 8;
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ TEST(ValueModel, TextSharesTheBufferAndSurvivesItsSource) {
     EXPECT_EQ(Value(chopped).asText(), QStringLiteral("3456789"));
     static const QChar raw[] = {u'r', u'a', u'w'};
     EXPECT_EQ(Value(QString::fromRawData(raw, 3)).asText(), QStringLiteral("raw"));
+    QString roomy = QStringLiteral("x");
+    roomy.reserve(1000);
+    EXPECT_EQ(Value(roomy).asText(), QStringLiteral("x"));
+    EXPECT_LT(Value(roomy).asText().capacity(), 100);
     Value moved(QString(QStringLiteral("moved")));
     Value copy = moved;
     Value taken = std::move(moved);
