@@ -49,8 +49,9 @@ class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
     bool isOpen() const { return _opened && !_closed; }
     bool isClosed() const { return _closed; }
 
-    // True when the open found damaged content and rewrote the file; the original was first
-    // copied to damagedCopyPath() beside it, so nothing is lost and the shop can be told.
+    // True when the open found damaged content (and rewrote the file) or a commit that a crash
+    // cut short (and removed it); the file as found was first copied to damagedCopyPath()
+    // beside it, so nothing is lost and the shop can be told.
     bool wasRepaired() const { return !_damagedCopyPath.isEmpty(); }
     const QString& damagedCopyPath() const { return _damagedCopyPath; }
 
