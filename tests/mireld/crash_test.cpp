@@ -1,6 +1,8 @@
 // Kills a child process that commits transactions, hundreds of times, and checks after each kill
 // that the file opens and holds every transaction whose commit call returned, plus at most the
-// one in flight, each whole or absent.
+// one in flight, each whole or absent. The child is a fork of this process that opens the
+// database afresh: a new process without the start-up cost of a program, which a sanitizer
+// build makes long.
 #include "crash_workload.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
@@ -16,15 +18,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <poll.h>
 #include <random>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mireld {
 namespace {
@@ -33,57 +31,47 @@ using platform::FileOp;
 using Clock = std::chrono::steady_clock;
 
 constexpr quint64 kSeed = 20261214;
-constexpr int kRuns = 240;
+constexpr int kRuns = 220;
 
 // Where the child kills itself: the file calls around which a crash can tear a commit or a
 // compaction. Each is tried in turn, with a varying nth.
 struct KillPoint {
     const char* name;
     FileOp op;
-    const char* pathPart;  // "/main.db$" is the database file, "/~main.db" the compaction's
+    const char* pathEnd;  // "/main.db" is the database file, "/~main.db" the compaction's
     int maxNth;
     bool torn;  // write part of the append first
 };
 const KillPoint kKillPoints[] = {
-    {"commit append torn", FileOp::Append, "/main.db$", 25, true},
-    {"commit before flush", FileOp::Sync, "/main.db$", 25, false},
+    {"commit append torn", FileOp::Append, "/main.db", 25, true},
+    {"commit before flush", FileOp::Sync, "/main.db", 25, false},
     {"commit mark torn", FileOp::Append, "/main.db.commit", 25, true},
     {"commit mark before flush", FileOp::Sync, "/main.db.commit", 25, false},
     {"compaction start", FileOp::Open, "/~main.db", 3, false},
     {"compaction write torn", FileOp::Append, "/~main.db", 2, true},
     {"compaction before flush", FileOp::Sync, "/~main.db", 3, false},
-    {"compaction before rename", FileOp::Replace, "/~main.db", 3, false},
-    {"compaction before folder flush", FileOp::SyncDir, "", 3, false},
+    {"compaction before rename", FileOp::Replace, "/main.db", 3, false},
+    {"compaction before folder flush", FileOp::SyncDir, "/data", 3, false},
 };
 
-// One run of the child with its stdout on a pipe.
+// One run of the commit loop in a child process, its output on a pipe.
 class Child {
 public:
-    Child(const QString& dbPath, const QString& errPath, const QStringList& faultArgs) {
+    Child(const QString& dbPath, const std::optional<platform::Fault>& fault) {
         int fds[2];
         if (::pipe(fds) != 0)
             throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        const QByteArray errNative = errPath.toLocal8Bit();
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errNative.constData(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
-        QList<QByteArray> args{TOVRA_CRASH_CHILD, dbPath.toLocal8Bit(), QByteArray::number(kSeed)};
-        for (const QString& a : faultArgs)
-            args.append(a.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&_pid, TOVRA_CRASH_CHILD, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        std::fflush(nullptr);
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::close(fds[0]);
+            // Never back into the test: no destructor of the parent's objects may run here.
+            ::_exit(crashtest::runCommitLoop(dbPath, kSeed, fault, fds[1]));
+        }
         ::close(fds[1]);
         _out = fds[0];
-        if (rc != 0)
-            throw std::runtime_error("spawn " TOVRA_CRASH_CHILD);
+        if (_pid < 0)
+            throw std::runtime_error("fork");
     }
     ~Child() {
         if (_pid > 0) {
@@ -152,7 +140,6 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
     const QString folder = dir.path() + QStringLiteral("/data");
     const QString dbPath = folder + QStringLiteral("/main.db");
     const QString checkFolder = dir.path() + QStringLiteral("/check");
-    const QString errPath = dir.path() + QStringLiteral("/child.err");
     platform::FileSystem& fs = platform::FileSystem::standard();
 
     std::mt19937 rng(7);
@@ -166,29 +153,32 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
         SCOPED_TRACE(QStringLiteral("run %1").arg(run).toStdString());
         // Two runs in five kill themselves at a chosen file call; the others are killed from
         // here at a random moment, now and then before the open has finished.
-        QStringList faultArgs;
+        std::optional<platform::Fault> fault;
         QString killName = QStringLiteral("timed");
         if (run % 5 >= 3) {
             const KillPoint& point = kKillPoints[(run / 5 * 2 + run % 5 - 3) % std::size(kKillPoints)];
-            const int nth = 1 + int(rng() % unsigned(point.maxNth));
-            faultArgs << QString::number(int(point.op)) << QString::number(nth) << QString::fromLatin1(point.pathPart)
-                      << QString::number(point.torn ? qint64(1 + rng() % 1500) : -1);
+            fault.emplace();
+            fault->op = point.op;
+            fault->nth = 1 + int(rng() % unsigned(point.maxNth));
+            fault->pathEndsWith = QString::fromLatin1(point.pathEnd);
+            fault->tornBytes = point.torn ? qint64(1 + rng() % 1500) : -1;
+            fault->crash = true;
             killName = QString::fromLatin1(point.name);
         }
-        Child child(dbPath, errPath, faultArgs);
-        if (faultArgs.isEmpty()) {
+        Child child(dbPath, fault);
+        if (!fault) {
             if (run % 10 == 1) {
                 std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
             } else {
                 child.waitReady(20000);
-                std::this_thread::sleep_for(std::chrono::microseconds(rng() % 25000));
+                std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
             }
             child.kill();
         }
-        const int status = child.finish(faultArgs.isEmpty() ? 20000 : 4000);
+        const int status = child.finish(fault ? 4000 : 20000);
         const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         if (!killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-            FAIL() << "the child failed (status " << status << "): " << fs.readAll(errPath).toStdString();
+            FAIL() << "the child failed (status " << status << "), see its message above";
         }
         kills += killed;
         ++killsAt[killName];

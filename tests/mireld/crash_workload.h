@@ -1,13 +1,21 @@
 #pragma once
 // The transactions the crash child commits, made from (seed, transaction id) alone, so the test
 // can rebuild exactly what each id wrote and check a reopened file against it.
-#include "mireld/value.h"
 #include "database_snapshot.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_store.h"
+#include "mireld/mireld_transaction.h"
+#include "mireld/value.h"
+#include "platform/fault_injecting_file_system.h"
 
 #include <QString>
 #include <map>
 #include <optional>
+#include <cstdio>
+#include <exception>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace mireld::crashtest {
@@ -30,7 +38,7 @@ inline std::vector<Op> transactionOps(quint64 seed, qint64 id) {
     const int count = 1 + below(20);
     for (int i = 0; i < count; ++i) {
         // A bounded pool of keys: the file stays small, and keys come, change and go.
-        const QString key = QStringLiteral("k%1").arg(below(300), 3, 10, QChar(u'0'));
+        const QString key = QStringLiteral("k%1").arg(below(150), 3, 10, QChar(u'0'));
         if (below(100) < 20) {
             ops.push_back({kItems, key, std::nullopt});
             continue;
@@ -76,6 +84,49 @@ inline bool isPartOf(const State& actual, const State& before, const State& afte
         }
     }
     return true;
+}
+
+// The work of the process the crash test kills: opens the database and commits transactions
+// in a loop, continuing from the id the file holds, and writes "ready <last id>" and then
+// "<id> <compactCount>" to outFd once each commit call has returned. With a fault, the process
+// kills itself at that file call, so kills land exactly inside a compaction or between a write
+// and its flush. Answers an exit code; runs until killed or for 3000 transactions.
+inline int runCommitLoop(const QString& path, quint64 seed, const std::optional<platform::Fault>& fault, int outFd) {
+    auto say = [outFd](const QByteArray& line) {
+        const QByteArray out = line + '\n';
+        // One write per line: the parent reads whole lines even when the kill comes right after.
+        return ::write(outFd, out.constData(), size_t(out.size())) == out.size();
+    };
+    platform::FaultInjectingFileSystem fs;
+    if (fault)
+        fs.add(*fault);
+    try {
+        DatabaseFactoryIo factory(fs);
+        std::shared_ptr<MireldDatabase> db = factory.openDatabase(path);
+        const ImmutableMireldRecord* last = db->store(kProgress).committedRecord(Value(QStringLiteral("last")));
+        qint64 id = last ? last->rawValue()[u"txn"].asInt() : 0;
+        if (!say("ready " + QByteArray::number(id)))
+            return 3;
+        for (int n = 0; n < 3000; ++n) {
+            const std::vector<Op> ops = transactionOps(seed, ++id);
+            db->transaction([&](MireldTransaction& txn) {
+                for (const Op& op : ops) {
+                    MireldStore& store = txn.store(op.store);
+                    if (op.value)
+                        store.txnPut(txn, *op.value, Value(op.key));
+                    else
+                        store.txnDelete(txn, Value(op.key));
+                }
+            });
+            if (!say(QByteArray::number(id) + ' ' + QByteArray::number(db->exportStat().compactCount)))
+                return 3;
+        }
+        db->close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "commit loop: %s\n", e.what());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace mireld::crashtest
