@@ -2,24 +2,32 @@
 
 namespace mireld {
 
-RecordKey::RecordKey(const Value& value) : _value(value), _isText(value.isText()) {
-    if (_isText) _text = value.asText();
+RecordKey::RecordKey(const Value& value) {
+    if (value.isText())
+        _key = value.asText();
+    else
+        _key = value;
 }
 
-RecordKey::RecordKey(const QString& text) : _value(text), _text(text), _isText(true) {}
+Value RecordKey::value() const {
+    if (const QString* text = std::get_if<QString>(&_key)) return Value(*text);
+    return std::get<Value>(_key);
+}
 
 int RecordKey::compare(const RecordKey& other) const {
-    if (_isText && other._isText) {
+    const QString* a = std::get_if<QString>(&_key);
+    const QString* b = std::get_if<QString>(&other._key);
+    if (a && b) {
         // UTF-16 code units from the first, a proper prefix first: the order of compareValue.
-        const qsizetype n = std::min(_text.size(), other._text.size());
-        const char16_t* a = reinterpret_cast<const char16_t*>(_text.constData());
-        const char16_t* b = reinterpret_cast<const char16_t*>(other._text.constData());
+        const qsizetype n = std::min(a->size(), b->size());
+        const char16_t* pa = reinterpret_cast<const char16_t*>(a->constData());
+        const char16_t* pb = reinterpret_cast<const char16_t*>(b->constData());
         for (qsizetype i = 0; i < n; ++i) {
-            if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+            if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
         }
-        return _text.size() < other._text.size() ? -1 : (_text.size() > other._text.size() ? 1 : 0);
+        return a->size() < b->size() ? -1 : (a->size() > b->size() ? 1 : 0);
     }
-    return compareValue(_value, other._value);
+    return compareValue(value(), other.value());
 }
 
 }  // namespace mireld
