@@ -18,14 +18,10 @@ int RecordKey::compare(const RecordKey& other) const {
     const QString* a = std::get_if<QString>(&_key);
     const QString* b = std::get_if<QString>(&other._key);
     if (a && b) {
-        // UTF-16 code units from the first, a proper prefix first: the order of compareValue.
-        const qsizetype n = std::min(a->size(), b->size());
-        const char16_t* pa = reinterpret_cast<const char16_t*>(a->constData());
-        const char16_t* pb = reinterpret_cast<const char16_t*>(b->constData());
-        for (qsizetype i = 0; i < n; ++i) {
-            if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
-        }
-        return a->size() < b->size() ? -1 : (a->size() > b->size() ? 1 : 0);
+        // UTF-16 code units from the first, a proper prefix first: the order of compareValue,
+        // through the same (vectorised) comparison it uses.
+        const int c = QStringView(*a).compare(QStringView(*b), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     return compareValue(value(), other.value());
 }
