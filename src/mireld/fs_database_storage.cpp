@@ -171,6 +171,8 @@ platform::AppendFile& FsDatabaseStorage::appendFile() {
 
 void FsDatabaseStorage::appendLines(QByteArrayView lines) {
     if (lines.isEmpty()) return;
+    QByteArrayView lineEnd;
+    bool markerWritten = false;
     try {
         // A compaction whose folder entry is not yet on the device would lose this append
         // with the new file at a power cut: no commit counts as written before it is.
@@ -182,8 +184,9 @@ void FsDatabaseStorage::appendLines(QByteArrayView lines) {
         }
         if (!_tail)  // not read since it was opened: learn its end once
             _tail = _fs.readAll(_path).right(kMarkerTail);
-        const QByteArrayView lineEnd = _needsLineEnd ? QByteArrayView("\n") : QByteArrayView();
+        lineEnd = _needsLineEnd ? QByteArrayView("\n") : QByteArrayView();
         writeCommitMarker(_goodLength, lineEnd, lines);
+        markerWritten = true;
         if (_needsLineEnd) file.append(lineEnd);
         file.append(lines);
         file.sync();
@@ -191,6 +194,15 @@ void FsDatabaseStorage::appendLines(QByteArrayView lines) {
         if (_tail) _tail = newTail(newTail(*_tail, lineEnd), lines);
         _needsLineEnd = false;
     } catch (const platform::IoError& e) {
+        // This append failed: the note now says so, so that the next open cuts it off even
+        // when it reached the file whole and the cut below fails before a crash.
+        if (markerWritten) {
+            try {
+                writeCommitMarker(_goodLength, lineEnd, lines, /*failed=*/true);
+            } catch (const platform::IoError&) {
+                // The note still names this append; only a whole copy of it would survive.
+            }
+        }
         // Cut the file back to its last whole line, so that a torn write can never glue itself
         // to the next commit's first line. If even that fails, the next append retries it.
         if (_goodLength >= 0) {
@@ -294,12 +306,14 @@ QString FsDatabaseStorage::commitMarkerPath() const {
     return _path + QStringLiteral(".commit");
 }
 
-void FsDatabaseStorage::writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines) {
+void FsDatabaseStorage::writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines,
+                                          bool failed) {
     if (!_marker) _marker = _fs.openAppend(commitMarkerPath());
-    // "<start> <length> <tail length>", the file's last bytes before the append, the append.
+    // "<start> <length> <tail length>[ failed]", the file's last bytes before the append, the
+    // append.
     const QByteArray tail = _tail.value_or(QByteArray());
     QByteArray text = QByteArray::number(start) + ' ' + QByteArray::number(prefix.size() + lines.size()) +
-                      ' ' + QByteArray::number(tail.size()) + '\n';
+                      ' ' + QByteArray::number(tail.size()) + (failed ? " failed\n" : "\n");
     text.append(tail);
     text.append(prefix);
     text.append(lines);
@@ -325,7 +339,9 @@ std::optional<qint64> FsDatabaseStorage::tornAppend(QByteArrayView file) {
     const qsizetype headerEnd = text.indexOf('\n');
     if (headerEnd < 0) return std::nullopt;
     const QList<QByteArray> header = text.left(headerEnd).split(' ');
-    if (header.size() != 3) return std::nullopt;
+    // A failed append is cut off whole too: its call reported the failure.
+    const bool failed = header.size() == 4 && header[3] == "failed";
+    if (header.size() != 3 && !failed) return std::nullopt;
     bool ok[3] = {};
     const qint64 start = header[0].toLongLong(&ok[0]);
     const qint64 length = header[1].toLongLong(&ok[1]);
@@ -337,9 +353,9 @@ std::optional<qint64> FsDatabaseStorage::tornAppend(QByteArrayView file) {
     const QByteArrayView tail = QByteArrayView(text).sliced(headerEnd + 1, tailLength);
     const QByteArrayView appended = QByteArrayView(text).sliced(headerEnd + 1 + tailLength);
     const qint64 size = file.size();
-    if (size <= start || size >= start + length) return std::nullopt;
-    // The file ends inside the append. It is this file (not a copy put back from elsewhere)
-    // when the bytes before the append are the ones the marker kept, and what follows is the
+    if (size <= start || size > start + length || (size == start + length && !failed)) return std::nullopt;
+    // The file ends inside the append (or at its end, for a failed one). It is this file (not a copy put back
+    // from elsewhere) when the bytes before the append are the ones the marker kept, and what follows is the
     // append's own start, possibly followed by zeros that a power cut can leave at the end.
     if (file.sliced(start - tailLength, tailLength) != tail) return std::nullopt;
     const QByteArrayView written = file.sliced(start);

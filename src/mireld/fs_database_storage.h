@@ -65,8 +65,9 @@ class FsDatabaseStorage {
     // back at the next open.
     void appendLines(QByteArrayView lines);
 
-    // Given the file's bytes: where the last append began when a crash cut it short, else
-    // none. The database cuts the file back there, so a commit is whole or absent.
+    // Given the file's bytes: where the last append began when a crash cut it short (or when
+    // it failed and may have reached the file whole), else none. The database cuts the file back there, so a
+    // commit is whole or absent.
     std::optional<qint64> tornAppend(QByteArrayView file);
     // Cuts the file to length bytes and forces it to the device.
     void cutTo(qint64 length);
@@ -93,7 +94,7 @@ class FsDatabaseStorage {
 
   private:
     platform::AppendFile& appendFile();
-    void writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines);
+    void writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines, bool failed = false);
     // Removes the marker (a replaced file starts without one) and forces the folder.
     void dropCommitMarker();
 

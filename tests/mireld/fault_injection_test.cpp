@@ -8,8 +8,8 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/fault_injecting_file_system.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -28,14 +28,15 @@ Value product(int n, const QString& name) {
 void commitChange(MireldDatabase& db, int round) {
     db.transaction([&](MireldTransaction& txn) {
         MireldStore& store = txn.store(kProducts);
-        store.txnPut(txn, product(round, QStringLiteral("تحديث %1").arg(round)), Value(QStringLiteral("p01")));
+        store.txnPut(txn, product(round, QStringLiteral("تحديث %1").arg(round)),
+                     Value(QStringLiteral("p01")));
         store.txnPut(txn, product(round, QStringLiteral("جديد")), Value(QStringLiteral("new%1").arg(round)));
         store.txnDelete(txn, Value(QStringLiteral("p%1").arg(2 + round % 8, 2, 10, QChar(u'0'))));
     });
 }
 
 class FaultInjectionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         path = dir.path() + QStringLiteral("/main.db");
@@ -49,12 +50,15 @@ protected:
 
     // What an open of the file as it is now finds. A copy is opened, so that the repair an open
     // may do never changes the file under the database being tested.
-    snapshot::State reopened() {
+    // With the engine's commit note too, the open sees what a crash at this moment leaves.
+    snapshot::State reopened(bool withCommitNote = false) {
         platform::FileSystem& fs = platform::FileSystem::standard();
         const QString check = dir.path() + QStringLiteral("/check");
         fs.removeAll(check);
         fs.makeDirs(check);
         fs.copyFile(path, check + QStringLiteral("/main.db"));
+        if (withCommitNote && fs.isFile(path + QStringLiteral(".commit")))
+            fs.copyFile(path + QStringLiteral(".commit"), check + QStringLiteral("/main.db.commit"));
         DatabaseFactoryIo other(fs);
         std::shared_ptr<MireldDatabase> again = other.openDatabase(check + QStringLiteral("/main.db"));
         snapshot::State state = snapshot::read(*again);
@@ -104,14 +108,18 @@ TEST_P(FailedCommitTest, ThrowsKeepsMemoryAndFileAndTheNextCommitWorks) {
         EXPECT_EQ(e.code(), DatabaseException::kErrIo) << e.what();
     }
     fake.clear();
-    EXPECT_EQ(snapshot::diff(snapshot::read(*db), before).toStdString(), "") << "memory changed by a failed commit";
+    EXPECT_EQ(snapshot::diff(snapshot::read(*db), before).toStdString(), "")
+        << "memory changed by a failed commit";
     EXPECT_EQ(db->exportStat().lineCount, statBefore.lineCount);
     EXPECT_EQ(db->exportStat().obsoleteLineCount, statBefore.obsoleteLineCount);
-    // When even the cut back fails, the file is set right by the next write, which cuts first.
+    // When even the cut back fails, the file is set right by the next write, which cuts first;
+    // a crash before that write must not bring the failed commit back at the next open.
     if (!c.truncateFails) {
         EXPECT_EQ(fake.fileSize(path), sizeBefore) << "the failed write was not cut back";
         EXPECT_EQ(snapshot::diff(reopened(), before).toStdString(), "") << "the file disagrees with memory";
     }
+    EXPECT_EQ(snapshot::diff(reopened(/*withCommitNote=*/true), before).toStdString(), "")
+        << "a crash now would bring back a commit that reported failure";
 
     // Still usable: the same change commits now, and both survive a reopen.
     commitChange(*db, 2);
@@ -198,15 +206,14 @@ TEST_P(FailedCompactionTest, CompactionAfterACommitFailsButTheCommitStands) {
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FailedCompactionTest,
-    ::testing::Values(CompactFault{"TempFileCreateFails", FileOp::Open, "/~main.db", -1},
-                      CompactFault{"TempWriteFails", FileOp::Append, "/~main.db", -1},
-                      CompactFault{"TempWriteTorn", FileOp::Append, "/~main.db", 7},
-                      CompactFault{"TempFlushFails", FileOp::Sync, "/~main.db", -1},
-                      CompactFault{"RenameFails", FileOp::Replace, "/~main.db", -1},
-                      CompactFault{"FolderFlushFails", FileOp::SyncDir, "", -1}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, FailedCompactionTest,
+                         ::testing::Values(CompactFault{"TempFileCreateFails", FileOp::Open, "/~main.db", -1},
+                                           CompactFault{"TempWriteFails", FileOp::Append, "/~main.db", -1},
+                                           CompactFault{"TempWriteTorn", FileOp::Append, "/~main.db", 7},
+                                           CompactFault{"TempFlushFails", FileOp::Sync, "/~main.db", -1},
+                                           CompactFault{"RenameFails", FileOp::Replace, "/~main.db", -1},
+                                           CompactFault{"FolderFlushFails", FileOp::SyncDir, "", -1}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FaultInjectionTest, FailedFolderCreationFailsTheOpenAndLeavesNothingRegistered) {
     const QString ledger = dir.path() + QStringLiteral("/ledger/2026-12.db");
@@ -220,7 +227,9 @@ TEST_F(FaultInjectionTest, FailedFolderCreationFailsTheOpenAndLeavesNothingRegis
         txn.store(kProducts).txnPut(txn, product(1, QStringLiteral("x")), Value(QStringLiteral("k")));
     });
     DatabaseFactoryIo other(platform::FileSystem::standard());
-    EXPECT_EQ(snapshot::diff(snapshot::read(*other.openDatabase(ledger)), snapshot::read(*opened)).toStdString(), "");
+    EXPECT_EQ(
+        snapshot::diff(snapshot::read(*other.openDatabase(ledger)), snapshot::read(*opened)).toStdString(),
+        "");
 }
 
 TEST_F(FaultInjectionTest, FailedFileCreationFailsTheOpen) {
@@ -239,7 +248,8 @@ TEST_F(FaultInjectionTest, FailedReadFailsTheOpenAndKeepsTheFile) {
     const QByteArray bytes = platform::FileSystem::standard().readAll(path);
     fake.failNth(FileOp::Read);
     EXPECT_THROW(factory.openDatabase(path), DatabaseException);
-    EXPECT_EQ(platform::FileSystem::standard().readAll(path), bytes) << "a failed read must never rewrite the file";
+    EXPECT_EQ(platform::FileSystem::standard().readAll(path), bytes)
+        << "a failed read must never rewrite the file";
     fake.clear();
     EXPECT_EQ(snapshot::diff(snapshot::read(*factory.openDatabase(path)), state).toStdString(), "");
 }

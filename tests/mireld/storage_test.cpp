@@ -150,7 +150,10 @@ TEST_F(StorageTest, ACutThatFailsIsRetriedBeforeTheNextAppend) {
     writeBytes(path(), "first\n");
     FsDatabaseStorage storage(fs, path());
     tearAppend(2, 3);
-    fs.failNth(platform::FileOp::Truncate, 2);
+    platform::Fault cut;  // the database file's cut back, not the commit note's rewrites
+    cut.op = platform::FileOp::Truncate;
+    cut.pathEndsWith = QStringLiteral("/s.db");
+    fs.add(cut);
     EXPECT_THROW(storage.appendLines("second\n"), DatabaseException);
     EXPECT_EQ(readBytes(path()), "first\nsec");
     storage.appendLines("third\n");
@@ -254,6 +257,25 @@ TEST_F(StorageTest, ATornAppendIsFoundByItsMarker) {
         FsDatabaseStorage storage(fs, path());
         EXPECT_EQ(storage.tornAppend(c.fileAfterCrash), c.tornAt);
     }
+}
+
+// An append whose call failed is cut off at the next open even when it reached the file whole.
+TEST_F(StorageTest, AFailedAppendIsCutOffEvenWhole) {
+    writeBytes(path(), "first\n");
+    {
+        FsDatabaseStorage storage(fs, path());
+        for (platform::FileOp op : {platform::FileOp::Sync, platform::FileOp::Truncate}) {
+            platform::Fault fault;  // the database file's flush, then its cut back
+            fault.op = op;
+            fault.pathEndsWith = QStringLiteral("/s.db");
+            fs.add(fault);
+        }
+        EXPECT_THROW(storage.appendLines("second\n"), DatabaseException);
+        fs.clear();
+    }
+    EXPECT_EQ(readBytes(path()), "first\nsecond\n");
+    FsDatabaseStorage storage(fs, path());
+    EXPECT_EQ(storage.tornAppend("first\nsecond\n"), 6);
 }
 
 TEST_F(StorageTest, AMarkerCutShortNamesNoAppend) {
