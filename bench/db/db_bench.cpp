@@ -20,8 +20,7 @@ namespace {
 constexpr int kSalesPerMonth = 10'000;
 const char* const kMonths[] = {"2026-01", "2026-02", "2026-03"};
 
-qint64 ms(const char* iso)
-{
+qint64 ms(const char* iso) {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
 }
 
@@ -32,8 +31,7 @@ struct Shop {
     std::unique_ptr<services::AppSettings> settings;
 };
 
-Shop& shop()
-{
+Shop& shop() {
     static Shop s = [] {
         Shop out;
         out.db = data::Db::openAt(out.dir.filePath("data"), mireld::databaseFactoryIo());
@@ -59,8 +57,7 @@ Shop& shop()
     return s;
 }
 
-void BM_QueryRangeThreeMonths(benchmark::State& state)
-{
+void BM_QueryRangeThreeMonths(benchmark::State& state) {
     Shop& s = shop();
     // The middle month whole, plus the end of the first and the start of the last.
     const qint64 from = ms("2026-01-20T00:00:00");
@@ -72,14 +69,13 @@ void BM_QueryRangeThreeMonths(benchmark::State& state)
         benchmark::DoNotOptimize(sales);
     }
     state.counters["kept"] = double(kept);
-    state.counters["ns_per_record"] = benchmark::Counter(double(3 * kSalesPerMonth),
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["ns_per_record"] =
+        benchmark::Counter(double(3 * kSalesPerMonth),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_QueryRangeThreeMonths)->Unit(benchmark::kMillisecond);
 
-void BM_SettingsTypedReads(benchmark::State& state)
-{
+void BM_SettingsTypedReads(benchmark::State& state) {
     Shop& s = shop();
     for (auto _ : state) {
         benchmark::DoNotOptimize(s.settings->storeName());

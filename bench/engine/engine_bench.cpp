@@ -9,10 +9,10 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/file_system.h"
 
-#include <QString>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
+#include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -32,10 +32,10 @@ namespace {
 
 // The real file system with the device flush left out: what a commit costs before its flush.
 class NoFlushFileSystem final : public platform::FileSystem {
-public:
+  public:
     explicit NoFlushFileSystem(platform::FileSystem& real) : _real(real) {}
     class File final : public platform::AppendFile {
-    public:
+      public:
         explicit File(std::unique_ptr<platform::AppendFile> real) : _real(std::move(real)) {}
         void append(QByteArrayView bytes) override { _real->append(bytes); }
         void sync() override {}
@@ -44,7 +44,7 @@ public:
         void close() override { _real->close(); }
         const QString& path() const override { return _real->path(); }
 
-    private:
+      private:
         std::unique_ptr<platform::AppendFile> _real;
     };
     std::unique_ptr<platform::AppendFile> openAppend(const QString& p) override {
@@ -67,11 +67,13 @@ public:
     void syncDir(const QString&) override {}
     QStringList list(const QString& p) override { return _real.list(p); }
 
-private:
+  private:
     platform::FileSystem& _real;
 };
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 template <typename F>
 double timeOnce(F&& f) {
@@ -84,8 +86,7 @@ double timeOnce(F&& f) {
 template <typename F>
 double best(int runs, F&& f) {
     double t = 1e100;
-    for (int i = 0; i < runs; ++i)
-        t = std::min(t, timeOnce(f));
+    for (int i = 0; i < runs; ++i) t = std::min(t, timeOnce(f));
     return t;
 }
 
@@ -97,18 +98,19 @@ double residentMb() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     }
     return 0;
 }
 
-const char* const kWords[] = {"أرز",   "سكر",  "زيت",    "شاي",  "مكرونة", "عدس",  "فول",   "جبنة", "لبن",
-                              "عصير",  "بسكويت", "صابون", "شامبو", "منظف",  "تونة", "صلصة", "ملح",  "دقيق",
-                              "قهوة",  "نسكافيه", "مياه", "بيبسي", "شيبسي", "حلاوة", "مربى", "عسل",  "بيض"};
+const char* const kWords[] = {"أرز",  "سكر",     "زيت",   "شاي",   "مكرونة", "عدس",   "فول",  "جبنة", "لبن",
+                              "عصير", "بسكويت",  "صابون", "شامبو", "منظف",   "تونة",  "صلصة", "ملح",  "دقيق",
+                              "قهوة", "نسكافيه", "مياه",  "بيبسي", "شيبسي",  "حلاوة", "مربى", "عسل",  "بيض"};
 const char* const kSizes[] = {"١ كيلو", "٥٠٠ جرام", "٢٥٠ جرام", "١ لتر", "٢ لتر", "عبوة", "كرتونة", "علبة"};
 
-QString productId(int i) { return QStringLiteral("0190a%1-prod").arg(i, 7, 10, QChar(u'0')); }
+QString productId(int i) {
+    return QStringLiteral("0190a%1-prod").arg(i, 7, 10, QChar(u'0'));
+}
 
 Value productRecord(int i, std::mt19937& rng) {
     const QString name = QString::fromUtf8(kWords[rng() % std::size(kWords)]) + u' ' +
@@ -134,7 +136,8 @@ Value productRecord(int i, std::mt19937& rng) {
 }
 
 Value levelRecord(std::mt19937& rng, qint64 at) {
-    return Value(ValueMap{{QStringLiteral("qty"), Value(qint64(rng() % 200000))}, {QStringLiteral("at"), Value(at)}});
+    return Value(
+        ValueMap{{QStringLiteral("qty"), Value(qint64(rng() % 200000))}, {QStringLiteral("at"), Value(at)}});
 }
 
 // Writes the database through the engine, in large transactions.
@@ -152,18 +155,23 @@ void generate(DatabaseFactoryIo& factory, const QString& path) {
             });
         }
     };
-    batches(QStringLiteral("products"), 50000, [&](int i) { return std::pair(productId(i), productRecord(i, rng)); });
+    batches(QStringLiteral("products"), 50000,
+            [&](int i) { return std::pair(productId(i), productRecord(i, rng)); });
     batches(QStringLiteral("stock_levels"), 50000,
             [&](int i) { return std::pair(productId(i), levelRecord(rng, 1735689600000LL)); });
     batches(QStringLiteral("applied"), 300000, [&](int i) {
-        return std::pair(QStringLiteral("0191%1-post").arg(i, 8, 16, QChar(u'0')),
-                         Value(ValueMap{{QStringLiteral("at"), Value(qint64(1735689600000LL + i * 60000LL))}}));
+        return std::pair(
+            QStringLiteral("0191%1-post").arg(i, 8, 16, QChar(u'0')),
+            Value(ValueMap{{QStringLiteral("at"), Value(qint64(1735689600000LL + i * 60000LL))}}));
     });
     batches(QStringLiteral("invoice_index"), 300000, [&](int i) {
-        return std::pair(QStringLiteral("1-1-%1").arg(i + 1, 6, 10, QChar(u'0')),
-                         Value(ValueMap{{QStringLiteral("id"), Value(QStringLiteral("0191%1-sale").arg(i, 8, 16, QChar(u'0')))},
-                                        {QStringLiteral("month"), Value(QStringLiteral("2025-%1").arg(1 + i % 12, 2, 10, QChar(u'0')))},
-                                        {QStringLiteral("total"), Value(qint64(rng() % 500000))}}));
+        return std::pair(
+            QStringLiteral("1-1-%1").arg(i + 1, 6, 10, QChar(u'0')),
+            Value(ValueMap{
+                {QStringLiteral("id"), Value(QStringLiteral("0191%1-sale").arg(i, 8, 16, QChar(u'0')))},
+                {QStringLiteral("month"),
+                 Value(QStringLiteral("2025-%1").arg(1 + i % 12, 2, 10, QChar(u'0')))},
+                {QStringLiteral("total"), Value(qint64(rng() % 500000))}}));
     });
     // Stock levels rewritten by later sales: the superseded lines a year of selling leaves.
     // A stride coprime to 50,000 keeps the keys of one batch apart, so every line stays a line.
@@ -179,12 +187,10 @@ double simdjsonPass(const QByteArray& bytes) {
     qint64 docs = 0;
     const double t = timeOnce([&] {
         simdjson::dom::document_stream stream;
-        if (parser.parse_many(padded, 1 << 22).get(stream))
-            std::abort();
+        if (parser.parse_many(padded, 1 << 22).get(stream)) std::abort();
         for (auto doc : stream) {
             simdjson::dom::element e;
-            if (doc.get(e))
-                std::abort();
+            if (doc.get(e)) std::abort();
             ++docs;
         }
     });
@@ -224,9 +230,10 @@ int main(int argc, char** argv) {
     real.makeDirs(folder);
     real.remove(path);
 
-    std::printf("generating 50,000 products, 50,000 levels, 300,000 applied marks, 300,000 invoice index records,\n"
-                "100,000 superseded level lines in %s ...\n",
-                qPrintable(folder));
+    std::printf(
+        "generating 50,000 products, 50,000 levels, 300,000 applied marks, 300,000 invoice index records,\n"
+        "100,000 superseded level lines in %s ...\n",
+        qPrintable(folder));
     {
         DatabaseFactoryIo factory(noFlush);
         generate(factory, path);
@@ -250,8 +257,8 @@ int main(int argc, char** argv) {
     std::printf("file: %.1f MB, %lld lines, %lld superseded\n", mb, stat.lineCount, stat.obsoleteLineCount);
     std::printf("read the bytes:      %8.1f ms  %8.0f MB/s\n", readTime * 1e3, mb / readTime);
     std::printf("plain simdjson pass: %8.1f ms  %8.0f MB/s\n", jsonTime * 1e3, mb / jsonTime);
-    std::printf("open:                %8.1f ms  %8.0f MB/s  = %.2f x the simdjson pass (target <= 4)\n", openTime * 1e3,
-                mb / openTime, openTime / jsonTime);
+    std::printf("open:                %8.1f ms  %8.0f MB/s  = %.2f x the simdjson pass (target <= 4)\n",
+                openTime * 1e3, mb / openTime, openTime / jsonTime);
     std::printf("resident after open: %8.1f MB   %.2f MB per MB of file\n", rssAfter - rssBefore,
                 (rssAfter - rssBefore) / mb);
 
@@ -262,15 +269,16 @@ int main(int argc, char** argv) {
     const Latency unflushed = commitLatency(*fast, 3000);
     std::printf("10-record commit, device flush:    median %8.1f us  p99 %8.1f us\n", flushed.median * 1e6,
                 flushed.p99 * 1e6);
-    std::printf("10-record commit, no device flush: median %8.1f us  p99 %8.1f us  (target < 100 us: %.2f x)\n",
-                unflushed.median * 1e6, unflushed.p99 * 1e6, unflushed.median * 1e6 / 100.0);
+    std::printf(
+        "10-record commit, no device flush: median %8.1f us  p99 %8.1f us  (target < 100 us: %.2f x)\n",
+        unflushed.median * 1e6, unflushed.p99 * 1e6, unflushed.median * 1e6 / 100.0);
 
     const double compactNoFlush = timeOnce([&] { fast->compact(); });
     fast->close();
     std::shared_ptr<MireldDatabase> again = factory.openDatabase(path);
     const double compactFlush = timeOnce([&] { again->compact(); });
-    std::printf("compaction before the device flush: %8.1f ms  (target < 300 ms: %.2f x)\n", compactNoFlush * 1e3,
-                compactNoFlush * 1e3 / 300.0);
+    std::printf("compaction before the device flush: %8.1f ms  (target < 300 ms: %.2f x)\n",
+                compactNoFlush * 1e3, compactNoFlush * 1e3 / 300.0);
     std::printf("compaction with the device flush:   %8.1f ms  -> %.1f MB\n", compactFlush * 1e3,
                 double(real.fileSize(path)) / (1024.0 * 1024.0));
     again->close();

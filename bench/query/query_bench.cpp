@@ -19,7 +19,9 @@ constexpr int kUncommitted = 1'000;
 
 const MireldStoreRef kBatches = stringMapStoreFactory.store("batches");
 
-QString productId(int i) { return QStringLiteral("p%1").arg(i % kProducts, 4, 10, QLatin1Char('0')); }
+QString productId(int i) {
+    return QStringLiteral("p%1").arg(i % kProducts, 4, 10, QLatin1Char('0'));
+}
 
 ValueMap batch(int i) {
     return ValueMap{{"productId", productId(i)},
@@ -57,14 +59,18 @@ MireldDatabase& database() {
 
 // Times the loop's body on a steady clock, so the figure per record is plain nanoseconds.
 class PerRecord {
-public:
+  public:
     void start() { _from = std::chrono::steady_clock::now(); }
-    void stop() { _total += std::chrono::steady_clock::now() - _from; ++_runs; }
+    void stop() {
+        _total += std::chrono::steady_clock::now() - _from;
+        ++_runs;
+    }
     double nanosPer(double visited) const {
-        return _runs ? std::chrono::duration<double, std::nano>(_total).count() / (double(_runs) * visited) : 0;
+        return _runs ? std::chrono::duration<double, std::nano>(_total).count() / (double(_runs) * visited)
+                     : 0;
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point _from;
     std::chrono::steady_clock::duration _total{};
     qint64 _runs = 0;
@@ -113,8 +119,7 @@ void insideTransactionWithWrites(benchmark::State& state, const Body& body) {
                 const int n = i % 2 ? i * 250 : kRecords + i;
                 kBatches.record(QStringLiteral("b%1").arg(n, 7, 10, QLatin1Char('0'))).put(txn, batch(n));
             }
-            for (auto _ : state)
-                body(txn);
+            for (auto _ : state) body(txn);
             throw Abandon{};
         });
     } catch (const Abandon&) {
@@ -153,8 +158,7 @@ BENCHMARK(BM_FindEqualsInTransaction)->Unit(benchmark::kMillisecond);
 
 void BM_CountCommitted(benchmark::State& state) {
     MireldDatabase& db = database();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kBatches.count(db));
+    for (auto _ : state) benchmark::DoNotOptimize(kBatches.count(db));
 }
 BENCHMARK(BM_CountCommitted);
 

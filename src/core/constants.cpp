@@ -10,7 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 using i18n::tr;
 
 QString LabelMap::value(QStringView key, const QString& fallback) const {
-    const auto it = std::find_if(_entries.cbegin(), _entries.cend(), [&](const Entry& e) { return e.key == key; });
+    const auto it =
+        std::find_if(_entries.cbegin(), _entries.cend(), [&](const Entry& e) { return e.key == key; });
     return it == _entries.cend() ? fallback : it->label;
 }
 
@@ -21,49 +22,37 @@ bool LabelMap::contains(QStringView key) const {
 QStringList LabelMap::keys() const {
     QStringList out;
     out.reserve(_entries.size());
-    for (const Entry& e : _entries)
-        out << e.key;
+    for (const Entry& e : _entries) out << e.key;
     return out;
 }
 
-QString kAppName() { return tr(u"توفرا"_s); }
+QString kAppName() {
+    return tr(u"توفرا"_s);
+}
 
-QString kTagline() { return tr(u"كل قرش محسوب"_s); }
+QString kTagline() {
+    return tr(u"كل قرش محسوب"_s);
+}
 
 QStringList kAdjustReasons() {
     return {
-        tr(u"جرد"_s),
-        tr(u"تالف"_s),
-        tr(u"منتهي الصلاحية"_s),
-        tr(u"سرقة/عجز"_s),
-        tr(u"هدية/عينة"_s),
-        tr(u"تصحيح"_s),
+        tr(u"جرد"_s),      tr(u"تالف"_s),      tr(u"منتهي الصلاحية"_s),
+        tr(u"سرقة/عجز"_s), tr(u"هدية/عينة"_s), tr(u"تصحيح"_s),
     };
 }
 
 const LabelMap& kUnits() {
     static const LabelMap units{
-        {u"piece"_s, tr(u"قطعة"_s)},
-        {u"kg"_s, tr(u"كجم"_s)},
-        {u"pack"_s, tr(u"عبوة"_s)},
-        {u"carton"_s, tr(u"كرتونة"_s)},
-        {u"liter"_s, tr(u"لتر"_s)},
-        {u"meter"_s, tr(u"متر"_s)},
+        {u"piece"_s, tr(u"قطعة"_s)},    {u"kg"_s, tr(u"كجم"_s)},    {u"pack"_s, tr(u"عبوة"_s)},
+        {u"carton"_s, tr(u"كرتونة"_s)}, {u"liter"_s, tr(u"لتر"_s)}, {u"meter"_s, tr(u"متر"_s)},
     };
     return units;
 }
 
 const QStringList& kExpenseCategories() {
     static const QStringList categories{
-        tr(u"إيجار"_s),
-        tr(u"كهرباء ومياه"_s),
-        tr(u"مرتبات"_s),
-        tr(u"نقل وشحن"_s),
-        tr(u"صيانة"_s),
-        tr(u"تنظيف"_s),
-        tr(u"أدوات مكتبية"_s),
-        tr(u"ضرائب ورسوم"_s),
-        tr(u"أخرى"_s),
+        tr(u"إيجار"_s), tr(u"كهرباء ومياه"_s), tr(u"مرتبات"_s),      tr(u"نقل وشحن"_s), tr(u"صيانة"_s),
+        tr(u"تنظيف"_s), tr(u"أدوات مكتبية"_s), tr(u"ضرائب ورسوم"_s), tr(u"أخرى"_s),
     };
     return categories;
 }
@@ -79,10 +68,8 @@ const LabelMap& kRoleNames() {
 }
 
 int roleRank(QStringView role) {
-    if (role == u"owner")
-        return 3;
-    if (role == u"manager")
-        return 2;
+    if (role == u"owner") return 3;
+    if (role == u"manager") return 2;
     return 1;
 }
 

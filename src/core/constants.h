@@ -15,7 +15,7 @@ namespace core {
 
 // Keys (as stored in records) to labels, in the order the interface lists them.
 class LabelMap {
-public:
+  public:
     struct Entry {
         QString key;
         QString label;
@@ -33,7 +33,7 @@ public:
     const_iterator begin() const { return _entries.cbegin(); }
     const_iterator end() const { return _entries.cend(); }
 
-private:
+  private:
     QList<Entry> _entries;
 };
 

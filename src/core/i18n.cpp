@@ -13,39 +13,52 @@ bool g_uiEnglish = false;
 bool g_receiptEnglish = false;
 std::function<void()> g_rebuild;
 
-bool isEnglishCode(const QString& code) { return code == QLatin1String("en"); }
-QString codeOf(bool english) { return english ? QStringLiteral("en") : QStringLiteral("ar"); }
+bool isEnglishCode(const QString& code) {
+    return code == QLatin1String("en");
+}
+QString codeOf(bool english) {
+    return english ? QStringLiteral("en") : QStringLiteral("ar");
+}
 
 }  // namespace
 
-QString appLang() { return codeOf(g_uiEnglish); }
-QString receiptLang() { return codeOf(g_receiptEnglish); }
+QString appLang() {
+    return codeOf(g_uiEnglish);
+}
+QString receiptLang() {
+    return codeOf(g_receiptEnglish);
+}
 
 void setAppLang(const QString& code) {
     const bool english = isEnglishCode(code);
-    if (english == g_uiEnglish)
-        return;
+    if (english == g_uiEnglish) return;
     g_uiEnglish = english;
-    if (g_rebuild)
-        g_rebuild();
+    if (g_rebuild) g_rebuild();
 }
 
-void setReceiptLang(const QString& code) { g_receiptEnglish = isEnglishCode(code); }
+void setReceiptLang(const QString& code) {
+    g_receiptEnglish = isEnglishCode(code);
+}
 
-void setRebuildHook(std::function<void()> hook) { g_rebuild = std::move(hook); }
+void setRebuildHook(std::function<void()> hook) {
+    g_rebuild = std::move(hook);
+}
 
-bool isArabic() { return !g_uiEnglish; }
+bool isArabic() {
+    return !g_uiEnglish;
+}
 
 QLocale appLocale() {
     return g_uiEnglish ? QLocale(QLocale::English, QLocale::UnitedStates)
                        : QLocale(QLocale::Arabic, QLocale::Egypt);
 }
 
-Qt::LayoutDirection appDirection() { return g_uiEnglish ? Qt::LeftToRight : Qt::RightToLeft; }
+Qt::LayoutDirection appDirection() {
+    return g_uiEnglish ? Qt::LeftToRight : Qt::RightToLeft;
+}
 
 QString tr(const QString& text) {
-    if (!g_uiEnglish)
-        return text;
+    if (!g_uiEnglish) return text;
     const QString* english = TextTable::instance().english(text);
     return english ? *english : text;
 }
@@ -59,8 +72,7 @@ Arg::Arg(double d) {
         // Shortest digits that read back as the same double, never in exponent form; a whole
         // number keeps ".0" so it reads as the fraction it is.
         _text = QString::number(d, 'f', QLocale::FloatingPointShortest);
-        if (!_text.contains(QLatin1Char('.')))
-            _text += QLatin1String(".0");
+        if (!_text.contains(QLatin1Char('.'))) _text += QLatin1String(".0");
     }
 }
 
@@ -77,9 +89,13 @@ QString trf(const QString& text, std::initializer_list<Arg> args) {
 
 namespace detail {
 
-ReceiptLangScope::ReceiptLangScope() : _savedEnglish(g_uiEnglish) { g_uiEnglish = g_receiptEnglish; }
+ReceiptLangScope::ReceiptLangScope() : _savedEnglish(g_uiEnglish) {
+    g_uiEnglish = g_receiptEnglish;
+}
 
-ReceiptLangScope::~ReceiptLangScope() { g_uiEnglish = _savedEnglish; }
+ReceiptLangScope::~ReceiptLangScope() {
+    g_uiEnglish = _savedEnglish;
+}
 
 }  // namespace detail
 

@@ -41,7 +41,7 @@ QString tr(const QString& text);
 // One argument of trf in its text form: a text as is, an integer in plain decimal, a bool as
 // true/false and a double as its shortest exact decimal ("1.5", "2.0").
 class Arg {
-public:
+  public:
     Arg(const QString& s) : _text(s) {}
     Arg(QString&& s) : _text(std::move(s)) {}
     Arg(QStringView s) : _text(s.toString()) {}
@@ -49,8 +49,7 @@ public:
     Arg(const char16_t* utf16) : _text(QString::fromUtf16(utf16)) {}
     Arg(bool b) : _text(b ? QStringLiteral("true") : QStringLiteral("false")) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    Arg(T n) : _text(QString::number(n)) {}
+    requires(!std::same_as<T, bool>) Arg(T n) : _text(QString::number(n)) {}
     Arg(char) = delete;  // a character is not a number; pass a text
     Arg(char16_t) = delete;
     Arg(double d);
@@ -60,7 +59,7 @@ public:
 
     const QString& text() const { return _text; }
 
-private:
+  private:
     QString _text;
 };
 
@@ -72,13 +71,13 @@ QString trf(const QString& text, const QList<Arg>& args);
 namespace detail {
 // Lends the UI language the receipt language until it goes out of scope.
 class ReceiptLangScope {
-public:
+  public:
     ReceiptLangScope();
     ~ReceiptLangScope();
     ReceiptLangScope(const ReceiptLangScope&) = delete;
     ReceiptLangScope& operator=(const ReceiptLangScope&) = delete;
 
-private:
+  private:
     bool _savedEnglish;
 };
 }  // namespace detail

@@ -30,12 +30,10 @@ QString uuidV7(std::optional<qint64> ms) {
     out.reserve(36);
     for (int shift = 40; shift >= 0; shift -= 8) {
         appendHex2(out, quint8(t >> shift));
-        if (shift == 16)
-            out += QLatin1Char('-');
+        if (shift == 16) out += QLatin1Char('-');
     }
     for (std::size_t i = 0; i < r.size(); ++i) {
-        if (i == 0 || i == 2 || i == 4)
-            out += QLatin1Char('-');
+        if (i == 0 || i == 2 || i == 4) out += QLatin1Char('-');
         appendHex2(out, r[i]);
     }
     return out;
@@ -47,8 +45,7 @@ QString shortId() {
     platform::Random& random = platform::Random::instance();
     QString out;
     out.reserve(12);
-    for (int i = 0; i < 12; ++i)
-        out += QLatin1Char(kAlphabet[random.uniform(32)]);
+    for (int i = 0; i < 12; ++i) out += QLatin1Char(kAlphabet[random.uniform(32)]);
     return out;
 }
 

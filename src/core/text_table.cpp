@@ -21,8 +21,7 @@ TextTable loadBuiltIn() {
         return {};
     }
     TextTable table = TextTable::fromJsonLines(file.readAll());
-    for (const QString& p : table.problems())
-        qWarning().noquote() << "text table:" << p;
+    for (const QString& p : table.problems()) qWarning().noquote() << "text table:" << p;
     return table;
 }
 
@@ -39,10 +38,8 @@ TextTable TextTable::fromJsonLines(const QByteArray& data) {
     const QList<QByteArray> lines = data.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QByteArray line = lines.at(i);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
         const QString where = QStringLiteral("line %1: ").arg(i + 1);
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
@@ -65,8 +62,7 @@ TextTable TextTable::fromJsonLines(const QByteArray& data) {
         seen.insert(key);
         t._keys << key;
         const QString english = en.toString();
-        if (!english.isEmpty())
-            t._english.insert(key, english);
+        if (!english.isEmpty()) t._english.insert(key, english);
     }
     return t;
 }

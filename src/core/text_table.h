@@ -13,7 +13,7 @@
 namespace i18n {
 
 class TextTable {
-public:
+  public:
     // The table built into the program, parsed once at its first use.
     static const TextTable& instance();
 
@@ -24,12 +24,12 @@ public:
     // The English of a source text, or nullptr when there is none.
     const QString* english(const QString& arabic) const;
 
-    qsizetype rowCount() const { return _keys.size(); }             // distinct keys
+    qsizetype rowCount() const { return _keys.size(); }            // distinct keys
     qsizetype translatedCount() const { return _english.size(); }  // rows with English
     const QStringList& keys() const { return _keys; }              // in file order
     const QStringList& problems() const { return _problems; }
 
-private:
+  private:
     QHash<QString, QString> _english;
     QStringList _keys;
     QStringList _problems;

@@ -20,13 +20,11 @@ using mireld::MireldDatabase;
 using mireld::Value;
 using mireld::ValueMap;
 
-std::unique_ptr<Db> Db::open()
-{
+std::unique_ptr<Db> Db::open() {
     return openAt(defaultDir(), mireld::databaseFactoryIo());
 }
 
-std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& factory)
-{
+std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& factory) {
     platform::FileSystem& fs = factory.fileSystem();
     const QDir root(dir);
     for (const char* sub : {"ledger", "backups", "journal"})
@@ -35,8 +33,7 @@ std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& fa
     return std::unique_ptr<Db>(new Db(dir, factory, std::move(main)));
 }
 
-QString Db::defaultDir()
-{
+QString Db::defaultDir() {
     return resolveDataDir(platform::Folders::system(), platform::FileSystem::standard());
 }
 
@@ -45,47 +42,37 @@ Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDa
       _factory(factory),
       _fs(factory.fileSystem()),
       _main(std::move(main)),
-      _journal(std::make_unique<Journal>(path(QStringLiteral("journal")), _fs))
-{
-}
+      _journal(std::make_unique<Journal>(path(QStringLiteral("journal")), _fs)) {}
 
 Db::~Db() = default;
 
-QString Db::path(const QString& relative) const
-{
+QString Db::path(const QString& relative) const {
     return QDir(_dir).filePath(relative);
 }
 
-ValueMap Db::readSettings() const
-{
+ValueMap Db::readSettings() const {
     return dbGet(*_main, st(QStringLiteral("settings")), QStringLiteral("app")).value_or(ValueMap());
 }
 
-void Db::writeSettings(const ValueMap& map)
-{
+void Db::writeSettings(const ValueMap& map) {
     dbPut(*_main, st(QStringLiteral("settings")), QStringLiteral("app"), map);
 }
 
-QStringList Db::months() const
-{
+QStringList Db::months() const {
     return listMonthFiles(_fs, path(QStringLiteral("ledger")));
 }
 
-QStringList Db::monthsBetween(qint64 fromMs, qint64 toMs) const
-{
+QStringList Db::monthsBetween(qint64 fromMs, qint64 toMs) const {
     const QString from = core::monthKey(fromMs);
     const QString to = core::monthKey(toMs);
     QStringList out;
     for (const QString& m : months())
-        if (m >= from && m <= to)
-            out.append(m);
+        if (m >= from && m <= to) out.append(m);
     return out;
 }
 
-std::shared_ptr<MireldDatabase> Db::ledgerFor(const QString& month)
-{
-    if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed())
-        return *it;
+std::shared_ptr<MireldDatabase> Db::ledgerFor(const QString& month) {
+    if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed()) return *it;
     // Cached only once open: a failure (a file briefly held by another program) is retried on
     // the next request instead of blocking the month's postings until restart.
     auto ledger = _factory.openDatabase(path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
@@ -93,23 +80,19 @@ std::shared_ptr<MireldDatabase> Db::ledgerFor(const QString& month)
     return ledger;
 }
 
-std::shared_ptr<MireldDatabase> Db::ledgerAt(const QDateTime& dateTime)
-{
+std::shared_ptr<MireldDatabase> Db::ledgerAt(const QDateTime& dateTime) {
     return ledgerFor(core::monthKey(dateTime.toLocalTime()));
 }
 
-std::shared_ptr<MireldDatabase> Db::ledgerAtMs(qint64 ms)
-{
+std::shared_ptr<MireldDatabase> Db::ledgerAtMs(qint64 ms) {
     return ledgerFor(core::monthKey(ms));
 }
 
-std::shared_ptr<MireldDatabase> Db::currentLedger()
-{
+std::shared_ptr<MireldDatabase> Db::currentLedger() {
     return ledgerAtMs(platform::Clock::instance().nowMs());
 }
 
-QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where)
-{
+QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where) {
     QList<ValueMap> out;
     const mireld::MireldStoreRef storeRef = st(store);
     for (const QString& month : monthsBetween(fromMs, toMs)) {
@@ -117,52 +100,43 @@ QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs,
         for (ValueMap& record : dbAll(ledger, storeRef)) {
             const Value ts = record.value(u"ts");
             const qint64 t = ts.isInt() ? ts.asInt() : 0;
-            if (t < fromMs || t > toMs)
-                continue;
-            if (where && !where(record))
-                continue;
+            if (t < fromMs || t > toMs) continue;
+            if (where && !where(record)) continue;
             out.append(std::move(record));
         }
     }
     return out;
 }
 
-void Db::journal(const QString& kind, const ValueMap& map) noexcept
-{
+void Db::journal(const QString& kind, const ValueMap& map) noexcept {
     _journal->append(kind, map, platform::Clock::instance().nowMs());
 }
 
-void Db::wipe(const WipeSets& sets)
-{
+void Db::wipe(const WipeSets& sets) {
     QStringList stores;
     auto add = [&stores](std::initializer_list<const char*> names) {
         for (const char* n : names)
-            if (const QString name = QString::fromLatin1(n); !stores.contains(name))
-                stores.append(name);
+            if (const QString name = QString::fromLatin1(n); !stores.contains(name)) stores.append(name);
     };
     if (sets.moves)
         add({"invoice_index", "shifts", "seq", "outbox", "levels", "batches", "cust_bal", "sup_bal"});
-    if (sets.catalog)
-        add({"products", "categories", "promos", "levels", "batches"});
-    if (sets.people)
-        add({"customers", "suppliers", "cust_bal", "sup_bal"});
+    if (sets.catalog) add({"products", "categories", "promos", "levels", "batches"});
+    if (sets.people) add({"customers", "suppliers", "cust_bal", "sup_bal"});
 
     _main->transaction([&](mireld::MireldTransaction& txn) {
-        for (const QString& name : stores)
-            st(name).remove(txn);
+        for (const QString& name : stores) st(name).remove(txn);
         // A user without a role is not an owner: deleted too.
         if (sets.users)
             st(QStringLiteral("users"))
-                .remove(txn, mireld::MireldFinder(mireld::Filter::notEquals(QStringLiteral("role"), QStringLiteral("owner"))));
+                .remove(txn, mireld::MireldFinder(
+                                 mireld::Filter::notEquals(QStringLiteral("role"), QStringLiteral("owner"))));
     });
 
-    if (!sets.moves)
-        return;
+    if (!sets.moves) return;
     closeLedgers();
     for (const char* sub : {"ledger", "journal"}) {
         const QString folder = path(QString::fromLatin1(sub));
-        if (!_fs.isDir(folder))
-            continue;
+        if (!_fs.isDir(folder)) continue;
         for (const QString& name : _fs.list(folder)) {
             const QString entry = folder + u'/' + name;
             try {
@@ -174,8 +148,7 @@ void Db::wipe(const WipeSets& sets)
     }
 }
 
-void Db::closeLedgers() noexcept
-{
+void Db::closeLedgers() noexcept {
     for (const auto& ledger : std::as_const(_ledgers)) {
         try {
             ledger->close();
@@ -186,8 +159,7 @@ void Db::closeLedgers() noexcept
     _ledgers.clear();
 }
 
-void Db::close()
-{
+void Db::close() {
     closeLedgers();
     _main->close();
 }

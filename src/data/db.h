@@ -35,7 +35,7 @@ struct WipeSets {
 };
 
 class Db {
-public:
+  public:
     // Opens the data folder of this computer (defaultDir()): makes its "ledger", "backups" and
     // "journal" folders and opens "main.db". Failures reach the caller.
     static std::unique_ptr<Db> open();
@@ -97,7 +97,7 @@ public:
 
     static constexpr int kKeptBackups = 30;
 
-private:
+  private:
     Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<mireld::MireldDatabase> main);
     QString path(const QString& relative) const;
     void closeLedgers() noexcept;

@@ -15,19 +15,16 @@ namespace data {
 using mireld::Value;
 using mireld::ValueMap;
 
-QString Db::claimBackupFolder(const QString& parent, const QString& name)
-{
+QString Db::claimBackupFolder(const QString& parent, const QString& name) {
     // A second backup in the same minute gets a folder of its own: sharing one would leave a
     // mix of two backups. The suffix keeps the names in time order for pruning.
     QString folder = parent + u'/' + name;
-    for (int n = 2; _fs.exists(folder); ++n)
-        folder = parent + u'/' + name + u'_' + QString::number(n);
+    for (int n = 2; _fs.exists(folder); ++n) folder = parent + u'/' + name + u'_' + QString::number(n);
     _fs.makeDirs(folder);
     return folder;
 }
 
-std::optional<QString> Db::backupNow(bool full, const QString& targetDir)
-{
+std::optional<QString> Db::backupNow(bool full, const QString& targetDir) {
     try {
         const QDateTime now = platform::Clock::instance().localNow();
         const QString name = QStringLiteral("tovra_") + core::dayKey(now) + u'_' +
@@ -38,15 +35,13 @@ std::optional<QString> Db::backupNow(bool full, const QString& targetDir)
         _fs.copyFile(path(QStringLiteral("main.db")), folder + QStringLiteral("/main.db"));
 
         QStringList months = this->months();
-        if (!full && months.size() > 2)
-            months = months.mid(months.size() - 2);
+        if (!full && months.size() > 2) months = months.mid(months.size() - 2);
         const QString ledgerCopy = folder + QStringLiteral("/ledger");
         _fs.makeDirs(ledgerCopy);
         for (const QString& month : months) {
             const QString file = month + QStringLiteral(".db");
             const QString from = path(QStringLiteral("ledger/") + file);
-            if (_fs.isFile(from))
-                _fs.copyFile(from, ledgerCopy + u'/' + file);
+            if (_fs.isFile(from)) _fs.copyFile(from, ledgerCopy + u'/' + file);
         }
         _fs.syncDir(ledgerCopy);
 
@@ -60,8 +55,7 @@ std::optional<QString> Db::backupNow(bool full, const QString& targetDir)
         _fs.syncDir(folder);
         _fs.syncDir(parent);
 
-        if (targetDir.isEmpty())
-            pruneBackups(parent);
+        if (targetDir.isEmpty()) pruneBackups(parent);
         return folder;
     } catch (const std::exception& e) {
         qWarning().noquote() << "backup failed:" << e.what();
@@ -69,14 +63,12 @@ std::optional<QString> Db::backupNow(bool full, const QString& targetDir)
     }
 }
 
-void Db::pruneBackups(const QString& folder) noexcept
-{
+void Db::pruneBackups(const QString& folder) noexcept {
     try {
         QStringList backups;
         for (const QString& name : _fs.list(folder)) {
             const QString entry = folder + u'/' + name;
-            if (name.startsWith(QStringLiteral("tovra_")) && _fs.isDir(entry))
-                backups.append(entry);
+            if (name.startsWith(QStringLiteral("tovra_")) && _fs.isDir(entry)) backups.append(entry);
         }
         std::sort(backups.begin(), backups.end());
         while (backups.size() > kKeptBackups) {
@@ -87,12 +79,10 @@ void Db::pruneBackups(const QString& folder) noexcept
     }
 }
 
-void Db::dailyBackupIfNeeded()
-{
+void Db::dailyBackupIfNeeded() {
     const QString today = core::dayKey(platform::Clock::instance().localNow());
     const auto last = dbGet(*_main, st(QStringLiteral("meta")), QStringLiteral("lastBackup"));
-    if (last && last->value(u"day") == Value(today))
-        return;
+    if (last && last->value(u"day") == Value(today)) return;
     if (const auto folder = backupNow())
         dbPut(*_main, st(QStringLiteral("meta")), QStringLiteral("lastBackup"),
               ValueMap{{QStringLiteral("day"), today}, {QStringLiteral("path"), *folder}});

@@ -22,8 +22,8 @@ mireld::MireldStoreRef st(const QString& name);
 QList<mireld::ValueMap> dbAll(const mireld::DatabaseClient& client, const mireld::MireldStoreRef& store,
                               const std::optional<mireld::MireldFinder>& finder = std::nullopt);
 // The record, or nothing when it does not exist.
-std::optional<mireld::ValueMap> dbGet(const mireld::DatabaseClient& client, const mireld::MireldStoreRef& store,
-                                      const QString& key);
+std::optional<mireld::ValueMap> dbGet(const mireld::DatabaseClient& client,
+                                      const mireld::MireldStoreRef& store, const QString& key);
 // Stores map as the record's whole value; a value the engine cannot store fails before any
 // transaction starts.
 void dbPut(const mireld::DatabaseClient& client, const mireld::MireldStoreRef& store, const QString& key,

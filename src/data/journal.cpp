@@ -10,13 +10,11 @@ namespace data {
 
 Journal::Journal(QString folder, platform::FileSystem& fs) : _folder(std::move(folder)), _fs(fs) {}
 
-QString Journal::fileFor(const QString& month) const
-{
+QString Journal::fileFor(const QString& month) const {
     return _folder + u'/' + month + QStringLiteral(".jsonl");
 }
 
-void Journal::append(const QString& kind, const mireld::ValueMap& map, qint64 nowMs) noexcept
-{
+void Journal::append(const QString& kind, const mireld::ValueMap& map, qint64 nowMs) noexcept {
     QString path;
     try {
         path = fileFor(core::monthKey(nowMs));

@@ -12,7 +12,7 @@ class FileSystem;
 namespace data {
 
 class Journal {
-public:
+  public:
     // Files "<month key>.jsonl" in folder, which is not made here: without it nothing is written.
     Journal(QString folder, platform::FileSystem& fs);
 
@@ -23,7 +23,7 @@ public:
     // The journal file of a month key.
     QString fileFor(const QString& month) const;
 
-private:
+  private:
     QString _folder;
     platform::FileSystem& _fs;
 };

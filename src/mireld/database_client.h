@@ -15,7 +15,7 @@ class MireldStore;
 class MireldStoreRef;
 
 class DatabaseClient {
-public:
+  public:
     DatabaseClient(MireldDatabase& database) : _database(&database) {}
     DatabaseClient(const std::shared_ptr<MireldDatabase>& database) : _database(database.get()) {}
     DatabaseClient(MireldTransaction& transaction)
@@ -34,12 +34,11 @@ public:
     template <typename Action>
     auto inTransaction(Action&& action) const
         -> std::remove_cvref_t<std::invoke_result_t<Action&, MireldTransaction&>> {
-        if (_transaction)
-            return action(*_transaction);
+        if (_transaction) return action(*_transaction);
         return _database->transaction(std::forward<Action>(action));
     }
 
-private:
+  private:
     MireldDatabase* _database;
     MireldTransaction* _transaction = nullptr;
 };

@@ -8,11 +8,9 @@ namespace {
 
 // A list index is a plain decimal number from 0; anything else ("-1", "+1", "1.0", "") is not.
 qsizetype parseIndex(const QString& text) {
-    if (text.isEmpty())
-        return -1;
+    if (text.isEmpty()) return -1;
     for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return -1;
+        if (c < u'0' || c > u'9') return -1;
     bool ok = false;
     const qlonglong index = text.toLongLong(&ok);
     return ok ? qsizetype(index) : -1;
@@ -35,8 +33,7 @@ FieldPath::FieldPath(const QString& field) {
                                   ? QStringList{field.mid(1, field.size() - 2)}
                                   : field.split(u'.');
     _parts.reserve(std::size_t(texts.size()));
-    for (const QString& text : texts)
-        _parts.push_back(Part{text, text == u"@", parseIndex(text)});
+    for (const QString& text : texts) _parts.push_back(Part{text, text == u"@", parseIndex(text)});
 }
 
 }  // namespace mireld

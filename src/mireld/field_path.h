@@ -8,7 +8,7 @@
 namespace mireld {
 
 class FieldPath {
-public:
+  public:
     explicit FieldPath(const QString& field);
 
     // Whether the value this path reaches in the record satisfies pred. A path through a list
@@ -18,11 +18,11 @@ public:
     template <typename Pred>
     bool test(const Value& key, const Value& value, const Pred& pred) const;
 
-private:
+  private:
     enum class Kind { Key, WholeValue, Inside };
     struct Part {
         QString text;
-        bool any = false;     // "@": any element of a list
+        bool any = false;      // "@": any element of a list
         qsizetype index = -1;  // the part as a list index, -1 when it is not one
     };
 
@@ -36,34 +36,36 @@ private:
 template <typename Pred>
 bool FieldPath::test(const Value& key, const Value& value, const Pred& pred) const {
     switch (_kind) {
-    case Kind::Key: return pred(key);
-    case Kind::WholeValue: return pred(value);
-    case Kind::Inside: return value.isMap() && walk(value, 0, pred);
+        case Kind::Key:
+            return pred(key);
+        case Kind::WholeValue:
+            return pred(value);
+        case Kind::Inside:
+            return value.isMap() && walk(value, 0, pred);
     }
     return false;
 }
 
 template <typename Pred>
 bool FieldPath::walk(const Value& at, std::size_t part, const Pred& pred) const {
-    if (part == _parts.size())
-        return pred(at);
+    if (part == _parts.size()) return pred(at);
     const Part& p = _parts[part];
     switch (at.type()) {
-    case Value::Type::Map: {
-        const Value* next = at.asMap().find(p.text);
-        return next && walk(*next, part + 1, pred);
-    }
-    case Value::Type::List: {
-        const ValueList& list = at.asList();
-        if (p.any) {
-            for (const Value& element : list)
-                if (walk(element, part + 1, pred))
-                    return true;
-            return false;
+        case Value::Type::Map: {
+            const Value* next = at.asMap().find(p.text);
+            return next && walk(*next, part + 1, pred);
         }
-        return p.index >= 0 && p.index < list.size() && walk(list.at(p.index), part + 1, pred);
-    }
-    default: return false;
+        case Value::Type::List: {
+            const ValueList& list = at.asList();
+            if (p.any) {
+                for (const Value& element : list)
+                    if (walk(element, part + 1, pred)) return true;
+                return false;
+            }
+            return p.index >= 0 && p.index < list.size() && walk(list.at(p.index), part + 1, pred);
+        }
+        default:
+            return false;
     }
 }
 

@@ -16,7 +16,7 @@ class Filter;
 using FilterPtr = std::shared_ptr<const Filter>;
 
 class Filter {
-public:
+  public:
     virtual ~Filter() = default;
 
     // Records whose field equals value: numbers by numerical value (1 equals 1.0), text by its

@@ -9,7 +9,7 @@
 namespace mireld {
 
 class MireldEqualsFilter : public Filter {
-public:
+  public:
     MireldEqualsFilter(QString field, Value value);
 
     const QString& field() const { return _field; }
@@ -21,20 +21,22 @@ public:
     // The filter's equality: null, lists and maps never equal; numbers compare by value.
     static bool valuesAreEquals(const Value& stored, const Value& wanted);
 
-protected:
+  protected:
     bool equalsMatches(const Value& key, const Value& value) const;
 
-private:
+  private:
     QString _field;
     Value _value;
     FieldPath _path;
 };
 
 class MireldNotEqualsFilter : public MireldEqualsFilter {
-public:
+  public:
     using MireldEqualsFilter::MireldEqualsFilter;
 
-    bool matchesRecord(const Value& key, const Value& value) const override { return !equalsMatches(key, value); }
+    bool matchesRecord(const Value& key, const Value& value) const override {
+        return !equalsMatches(key, value);
+    }
     QString toString() const override;
 };
 

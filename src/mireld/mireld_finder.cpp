@@ -5,8 +5,7 @@
 namespace mireld {
 
 MireldFinder::MireldFinder(FilterPtr filter) : _filter(std::move(filter)) {
-    if (!_filter)
-        throw ArgumentError(QStringLiteral("a finder needs a filter"), QStringLiteral("filter"));
+    if (!_filter) throw ArgumentError(QStringLiteral("a finder needs a filter"), QStringLiteral("filter"));
 }
 
 QString MireldFinder::toString() const {

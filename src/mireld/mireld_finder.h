@@ -7,17 +7,19 @@
 namespace mireld {
 
 class MireldFinder {
-public:
+  public:
     // A finder always carries a filter; a null one is refused with ArgumentError.
     explicit MireldFinder(FilterPtr filter);
 
     const Filter& filter() const { return *_filter; }
-    bool matchesRecord(const Value& key, const Value& value) const { return _filter->matchesRecord(key, value); }
+    bool matchesRecord(const Value& key, const Value& value) const {
+        return _filter->matchesRecord(key, value);
+    }
 
     // "Finder({filter: " + the filter's text + "})"
     QString toString() const;
 
-private:
+  private:
     FilterPtr _filter;
 };
 

@@ -26,19 +26,19 @@ Value MireldRecordRef::put(const DatabaseClient& client, const ValueMap& value) 
 }
 
 std::optional<Value> MireldRecordRef::remove(const DatabaseClient& client) const {
-    return client.inTransaction([&](MireldTransaction& txn) { return txn.store(_store.name()).txnDelete(txn, _key); });
+    return client.inTransaction(
+        [&](MireldTransaction& txn) { return txn.store(_store.name()).txnDelete(txn, _key); });
 }
 
 QString MireldRecordRef::toString() const {
-    return QStringLiteral("Record(") + _store.name() + QStringLiteral(", ") + _key.toString() + QLatin1Char(')');
+    return QStringLiteral("Record(") + _store.name() + QStringLiteral(", ") + _key.toString() +
+           QLatin1Char(')');
 }
 
 bool MireldRecordRef::operator==(const MireldRecordRef& other) const {
-    if (!(_store == other._store))
-        return false;
+    if (!(_store == other._store)) return false;
     // Keys are the same key when they compare equal, so 1 and 1.0 name one record.
-    if (_key.isNumber() && other._key.isNumber())
-        return compareValue(_key, other._key) == 0;
+    if (_key.isNumber() && other._key.isNumber()) return compareValue(_key, other._key) == 0;
     return _key == other._key;
 }
 
@@ -46,16 +46,19 @@ size_t qHash(const MireldRecordRef& ref, size_t seed) {
     using ::qHash;
     const Value& key = ref.key();
     switch (key.type()) {
-    case Value::Type::Text: return qHash(key.asText(), seed);
-    case Value::Type::Int: return qHash(key.asInt(), seed);
-    case Value::Type::Double: {
-        // An integral double hashes as the integer it equals.
-        const double d = key.asDouble();
-        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return qHash(qint64(d), seed);
-        return qHash(d, seed);
-    }
-    default: return qHash(key.toString(), seed);
+        case Value::Type::Text:
+            return qHash(key.asText(), seed);
+        case Value::Type::Int:
+            return qHash(key.asInt(), seed);
+        case Value::Type::Double: {
+            // An integral double hashes as the integer it equals.
+            const double d = key.asDouble();
+            if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+                return qHash(qint64(d), seed);
+            return qHash(d, seed);
+        }
+        default:
+            return qHash(key.toString(), seed);
     }
 }
 

@@ -12,7 +12,7 @@ namespace mireld {
 class DatabaseClient;
 
 class MireldRecordRef {
-public:
+  public:
     MireldRecordRef(MireldStoreRef store, Value key) : _store(std::move(store)), _key(std::move(key)) {}
 
     const MireldStoreRef& store() const { return _store; }
@@ -33,7 +33,7 @@ public:
 
     bool operator==(const MireldRecordRef& other) const;
 
-private:
+  private:
     MireldStoreRef _store;
     Value _key;
 };

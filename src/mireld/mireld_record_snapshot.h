@@ -6,7 +6,7 @@
 namespace mireld {
 
 class MireldRecordSnapshot {
-public:
+  public:
     MireldRecordSnapshot(MireldRecordRef ref, Value value) : _ref(std::move(ref)), _value(std::move(value)) {}
 
     const MireldRecordRef& ref() const { return _ref; }
@@ -17,7 +17,7 @@ public:
     // "Record(" + store + ", " + key + ") " + the value's text
     QString toString() const;
 
-private:
+  private:
     MireldRecordRef _ref;
     Value _value;
 };

@@ -37,7 +37,8 @@ qsizetype MireldStoreRef::count(const DatabaseClient& client) const {
     return StoreQuery::count(client.store(*this), client.transaction());
 }
 
-qsizetype MireldStoreRef::remove(const DatabaseClient& client, const std::optional<MireldFinder>& finder) const {
+qsizetype MireldStoreRef::remove(const DatabaseClient& client,
+                                 const std::optional<MireldFinder>& finder) const {
     return client.inTransaction([&](MireldTransaction& txn) {
         return StoreQuery::clear(txn.store(_name), txn, finder ? &*finder : nullptr);
     });

@@ -16,7 +16,7 @@ class MireldRecordRef;
 class MireldRecordSnapshot;
 
 class MireldStoreRef {
-public:
+  public:
     explicit MireldStoreRef(QString name) : _name(std::move(name)) {}
 
     const QString& name() const { return _name; }
@@ -34,17 +34,20 @@ public:
     qsizetype count(const DatabaseClient& client) const;
     // Deletes the records the client sees that match the finder (all of them when none is
     // given), in one transaction of the client; answers how many were deleted.
-    qsizetype remove(const DatabaseClient& client, const std::optional<MireldFinder>& finder = std::nullopt) const;
+    qsizetype remove(const DatabaseClient& client,
+                     const std::optional<MireldFinder>& finder = std::nullopt) const;
 
     // "Store(" + name + ")"
     QString toString() const;
 
     bool operator==(const MireldStoreRef& other) const { return _name == other._name; }
 
-private:
+  private:
     QString _name;
 };
 
-inline size_t qHash(const MireldStoreRef& ref, size_t seed = 0) { return qHash(ref.name(), seed); }
+inline size_t qHash(const MireldStoreRef& ref, size_t seed = 0) {
+    return qHash(ref.name(), seed);
+}
 
 }  // namespace mireld

@@ -13,8 +13,7 @@ namespace {
 
 // The overlay a read through txn must consult: only the running transaction's.
 const std::vector<TxnRecord>* overlayFor(const MireldStore& store, const MireldTransaction* txn) {
-    if (!txn || store.database().runningTransaction() != txn)
-        return nullptr;
+    if (!txn || store.database().runningTransaction() != txn) return nullptr;
     return store.transactionRecords();
 }
 
@@ -30,9 +29,12 @@ std::size_t seek(const std::vector<ImmutableMireldRecord>& records, std::size_t 
         step *= 2;
     }
     hi = std::min(hi, records.size());
-    const auto before = [](const ImmutableMireldRecord& r, const Value& k) { return compareValue(r.key(), k) < 0; };
-    return std::size_t(std::lower_bound(records.begin() + qsizetype(lo), records.begin() + qsizetype(hi), key, before) -
-                       records.begin());
+    const auto before = [](const ImmutableMireldRecord& r, const Value& k) {
+        return compareValue(r.key(), k) < 0;
+    };
+    return std::size_t(
+        std::lower_bound(records.begin() + qsizetype(lo), records.begin() + qsizetype(hi), key, before) -
+        records.begin());
 }
 
 }  // namespace
@@ -48,8 +50,7 @@ std::vector<const ImmutableMireldRecord*> StoreQuery::findRecords(const MireldSt
     const std::vector<TxnRecord>* overlay = overlayFor(store, txn);
     if (!overlay) {
         for (const ImmutableMireldRecord& r : committed)
-            if (matches(r))
-                out.push_back(&r);
+            if (matches(r)) out.push_back(&r);
         return out;
     }
 
@@ -59,25 +60,21 @@ std::vector<const ImmutableMireldRecord*> StoreQuery::findRecords(const MireldSt
     // writes of a usual transaction cost a few comparisons, not one per committed record.
     std::vector<const ImmutableMireldRecord*> written;
     written.reserve(overlay->size());
-    for (const TxnRecord& t : *overlay)
-        written.push_back(&t.record());
-    std::sort(written.begin(), written.end(), [](const ImmutableMireldRecord* a, const ImmutableMireldRecord* b) {
-        return compareValue(a->key(), b->key()) < 0;
-    });
+    for (const TxnRecord& t : *overlay) written.push_back(&t.record());
+    std::sort(written.begin(), written.end(),
+              [](const ImmutableMireldRecord* a, const ImmutableMireldRecord* b) {
+                  return compareValue(a->key(), b->key()) < 0;
+              });
     std::size_t i = 0;
     for (const ImmutableMireldRecord* w : written) {
         const std::size_t at = seek(committed, i, w->key());
         for (; i < at; ++i)
-            if (matches(committed[i]))
-                out.push_back(&committed[i]);
-        if (!w->deleted() && matches(*w))
-            out.push_back(w);
-        if (at < committed.size() && compareValue(committed[at].key(), w->key()) == 0)
-            i = at + 1;
+            if (matches(committed[i])) out.push_back(&committed[i]);
+        if (!w->deleted() && matches(*w)) out.push_back(w);
+        if (at < committed.size() && compareValue(committed[at].key(), w->key()) == 0) i = at + 1;
     }
     for (; i < committed.size(); ++i)
-        if (matches(committed[i]))
-            out.push_back(&committed[i]);
+        if (matches(committed[i])) out.push_back(&committed[i]);
     return out;
 }
 
@@ -103,8 +100,7 @@ qsizetype StoreQuery::clear(MireldStore& store, MireldTransaction& txn, const Mi
     const std::vector<const ImmutableMireldRecord*> found = findRecords(store, &txn, finder);
     std::vector<Value> keys;
     keys.reserve(found.size());
-    for (const ImmutableMireldRecord* r : found)
-        keys.push_back(r->key());
+    for (const ImmutableMireldRecord* r : found) keys.push_back(r->key());
     return deleteAll(store, txn, keys);
 }
 
@@ -113,11 +109,9 @@ qsizetype StoreQuery::deleteAll(MireldStore& store, MireldTransaction& txn, cons
     markers.reserve(keys.size());
     for (const Value& key : keys) {
         const ImmutableMireldRecord* seen = store.rawRead(key, &txn);
-        if (seen && !seen->deleted())
-            markers.push_back(ImmutableMireldRecord::deletion(store.name(), key));
+        if (seen && !seen->deleted()) markers.push_back(ImmutableMireldRecord::deletion(store.name(), key));
     }
-    for (const ImmutableMireldRecord& marker : markers)
-        store.putTxnRecord(txn, marker);
+    for (const ImmutableMireldRecord& marker : markers) store.putTxnRecord(txn, marker);
     return qsizetype(markers.size());
 }
 

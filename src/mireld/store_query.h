@@ -13,12 +13,13 @@ class MireldStore;
 class MireldTransaction;
 
 class StoreQuery {
-public:
+  public:
     // The records txn (or, when null, the database) sees that match the finder (all when
     // null), in key order. An ended transaction sees the committed records. The pointers stay
     // valid until the store or its overlay next changes.
-    static std::vector<const ImmutableMireldRecord*> findRecords(const MireldStore& store, const MireldTransaction* txn,
-                                                                  const MireldFinder* finder);
+    static std::vector<const ImmutableMireldRecord*> findRecords(const MireldStore& store,
+                                                                 const MireldTransaction* txn,
+                                                                 const MireldFinder* finder);
     // The number of records txn (or the database) sees.
     static qsizetype count(const MireldStore& store, const MireldTransaction* txn);
     // Deletes, in the running transaction txn, the records it sees that match the finder (all

@@ -8,7 +8,7 @@
 namespace mireld {
 
 class StringMapStoreFactory {
-public:
+  public:
     MireldStoreRef store(const QString& name) const { return MireldStoreRef(name); }
 };
 

@@ -9,13 +9,11 @@
 
 namespace platform {
 
-QString builtInFbApiKey()
-{
+QString builtInFbApiKey() {
     return QStringLiteral(TOVRA_FB_API_KEY);
 }
 
-QString builtInFbDbUrl()
-{
+QString builtInFbDbUrl() {
     return QStringLiteral(TOVRA_FB_DB_URL);
 }
 

@@ -7,13 +7,13 @@ namespace platform {
 namespace {
 
 QString opName(FileOp op) {
-    static const char* const names[] = {"open",   "append", "flush",   "truncate", "close", "read",
-                                        "mkdir",  "remove", "copy",    "rename",   "flush", "list"};
+    static const char* const names[] = {"open",  "append", "flush", "truncate", "close", "read",
+                                        "mkdir", "remove", "copy",  "rename",   "flush", "list"};
     return QString::fromLatin1(names[size_t(op)]);
 }
 
 class FaultAppendFile final : public AppendFile {
-public:
+  public:
     FaultAppendFile(FaultInjectingFileSystem& fs, std::unique_ptr<AppendFile> real)
         : _fs(fs), _real(std::move(real)) {}
 
@@ -40,21 +40,22 @@ public:
     }
     const QString& path() const override { return _real->path(); }
 
-private:
+  private:
     FaultInjectingFileSystem& _fs;
     std::unique_ptr<AppendFile> _real;
 };
 
 class FaultReadFile final : public ReadFile {
-public:
-    FaultReadFile(FaultInjectingFileSystem& fs, std::unique_ptr<ReadFile> real) : _fs(fs), _real(std::move(real)) {}
+  public:
+    FaultReadFile(FaultInjectingFileSystem& fs, std::unique_ptr<ReadFile> real)
+        : _fs(fs), _real(std::move(real)) {}
     qint64 read(char* buffer, qint64 maxBytes) override {
         _fs.check(FileOp::Read, path());
         return _real->read(buffer, maxBytes);
     }
     const QString& path() const override { return _real->path(); }
 
-private:
+  private:
     FaultInjectingFileSystem& _fs;
     std::unique_ptr<ReadFile> _real;
 };
@@ -63,13 +64,16 @@ private:
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& real) : _real(real) {}
 
-void FaultInjectingFileSystem::add(const Fault& fault) { _faults.push_back({fault, qMax(1, fault.nth)}); }
+void FaultInjectingFileSystem::add(const Fault& fault) {
+    _faults.push_back({fault, qMax(1, fault.nth)});
+}
 
 const Fault* FaultInjectingFileSystem::check(FileOp op, const QString& path) {
     ++_calls[size_t(op)];
     for (size_t i = 0; i < _faults.size(); ++i) {
         Armed& armed = _faults[i];
-        if (armed.fault.op != op || (!armed.fault.pathContains.isEmpty() && !path.contains(armed.fault.pathContains)) ||
+        if (armed.fault.op != op ||
+            (!armed.fault.pathContains.isEmpty() && !path.contains(armed.fault.pathContains)) ||
             (!armed.fault.pathEndsWith.isEmpty() && !path.endsWith(armed.fault.pathEndsWith)))
             continue;
         if (armed.countdown > 1) {
@@ -77,8 +81,7 @@ const Fault* FaultInjectingFileSystem::check(FileOp op, const QString& path) {
             continue;
         }
         const Fault fault = armed.fault;
-        if (!fault.always)
-            _faults.erase(_faults.begin() + qsizetype(i));
+        if (!fault.always) _faults.erase(_faults.begin() + qsizetype(i));
         if (op == FileOp::Append && fault.tornBytes >= 0) {
             _firedTorn = fault;
             return &_firedTorn;

@@ -15,7 +15,7 @@ enum class FileOp {
     Close,     // AppendFile::close
     Read,      // readAll, ReadFile::read
     MakeDirs,
-    Remove,    // remove, removeAll
+    Remove,  // remove, removeAll
     Copy,
     Replace,
     SyncDir,
@@ -25,19 +25,19 @@ enum class FileOp {
 // One planned failure.
 struct Fault {
     FileOp op = FileOp::Append;
-    int nth = 1;              // fails the nth matching call counted from when it was added
-    bool always = false;      // fails every matching call from the nth on, until cleared
-    QString pathContains;     // only calls whose path holds this text count; empty: all
-    QString pathEndsWith;     // only calls whose path ends with this text count; empty: all
-    qint64 tornBytes = -1;    // Append only: write this many bytes of the call first, then fail
-    int osError = 5;          // EIO
+    int nth = 1;            // fails the nth matching call counted from when it was added
+    bool always = false;    // fails every matching call from the nth on, until cleared
+    QString pathContains;   // only calls whose path holds this text count; empty: all
+    QString pathEndsWith;   // only calls whose path ends with this text count; empty: all
+    qint64 tornBytes = -1;  // Append only: write this many bytes of the call first, then fail
+    int osError = 5;        // EIO
     // Ends the process at once (as a kill would) instead of failing: crash tests. With
     // tornBytes, the part is written first.
     bool crash = false;
 };
 
 class FaultInjectingFileSystem final : public FileSystem {
-public:
+  public:
     explicit FaultInjectingFileSystem(FileSystem& real = FileSystem::standard());
 
     void add(const Fault& fault);
@@ -89,7 +89,7 @@ public:
     const Fault* check(FileOp op, const QString& path);
     [[noreturn]] void raise(const Fault& fault, FileOp op, const QString& path);
 
-private:
+  private:
     struct Armed {
         Fault fault;
         int countdown;

@@ -11,7 +11,9 @@ IoError::IoError(QString operation, QString path, int osError, QString osText)
       _osError(osError),
       _osText(std::move(osText)) {}
 
-QString IoError::message() const { return _operation + u' ' + _path + QStringLiteral(": ") + _osText; }
+QString IoError::message() const {
+    return _operation + u' ' + _path + QStringLiteral(": ") + _osText;
+}
 
 QByteArray FileSystem::readAll(const QString& path) {
     const std::unique_ptr<ReadFile> file = openRead(path);
@@ -21,8 +23,7 @@ QByteArray FileSystem::readAll(const QString& path) {
     qint64 used = 0;
     for (;;) {
         const qint64 n = file->read(bytes.data() + used, capacity - used);
-        if (n == 0)
-            break;
+        if (n == 0) break;
         used += n;
         if (used == capacity) {
             capacity *= 2;
@@ -39,8 +40,7 @@ void FileSystem::copyFile(const QString& from, const QString& to) {
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = source->read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
+        if (n == 0) break;
         target->append(QByteArrayView(buffer.constData(), n));
     }
     target->sync();

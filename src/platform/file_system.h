@@ -15,7 +15,7 @@ namespace platform {
 
 // A failed file operation: which operation, on which path, and the operating system's error.
 class IoError : public std::runtime_error {
-public:
+  public:
     // osError is errno on POSIX, GetLastError() on Windows; osText is the system's text for it.
     IoError(QString operation, QString path, int osError, QString osText);
 
@@ -26,7 +26,7 @@ public:
     // "append /data/main.db: No space left on device"
     QString message() const;
 
-private:
+  private:
     QString _operation;
     QString _path;
     int _osError;
@@ -35,7 +35,7 @@ private:
 
 // A file open for writing at its end. Closing happens when the object is destroyed (or close()).
 class AppendFile {
-public:
+  public:
     virtual ~AppendFile() = default;
     // Writes all the bytes at the end of the file, or throws. After a throw part of the bytes
     // may be in the file: the caller cuts it back with truncate() to what it knew was good.
@@ -53,7 +53,7 @@ public:
 
 // A file open for reading from its start, chunk by chunk.
 class ReadFile {
-public:
+  public:
     virtual ~ReadFile() = default;
     // Reads up to maxBytes into buffer; 0 at the end of the file.
     virtual qint64 read(char* buffer, qint64 maxBytes) = 0;
@@ -61,7 +61,7 @@ public:
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // This machine's file system; lives as long as the process.

@@ -5,7 +5,7 @@
 namespace platform {
 
 class Folders {
-public:
+  public:
     virtual ~Folders() = default;
     // Folder of the running executable.
     virtual QString executableDir() const = 0;

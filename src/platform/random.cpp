@@ -14,23 +14,21 @@ std::atomic<Random*> g_override{nullptr};
 
 quint32 Random::uniform(quint32 bound) {
     Q_ASSERT(bound >= 1);
-    if (bound <= 1)
-        return 0;
+    if (bound <= 1) return 0;
     // Accept only draws below the largest multiple of bound that fits in 32 bits.
     constexpr quint64 kRange = quint64(std::numeric_limits<quint32>::max()) + 1;
     const quint64 limit = kRange - kRange % bound;
     for (;;) {
         std::array<quint8, 4> bytes{};
         fill(bytes);
-        const quint32 v = quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
-        if (v < limit)
-            return v % bound;
+        const quint32 v =
+            quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+        if (v < limit) return v % bound;
     }
 }
 
 Random& Random::instance() {
-    if (Random* r = g_override.load(std::memory_order_acquire))
-        return *r;
+    if (Random* r = g_override.load(std::memory_order_acquire)) return *r;
     static SystemRandom system;
     return system;
 }

@@ -9,7 +9,7 @@
 namespace platform {
 
 class Random {
-public:
+  public:
     virtual ~Random() = default;
 
     // Fills out with bytes that are uniform and unpredictable.
@@ -27,13 +27,13 @@ public:
 
 // The operating system's cryptographically secure generator.
 class SystemRandom final : public Random {
-public:
+  public:
     void fill(std::span<quint8> out) override;
 };
 
 // A test source that serves the given bytes in order, starting over when they run out.
 class ScriptedRandom final : public Random {
-public:
+  public:
     explicit ScriptedRandom(QByteArray bytes) : _bytes(std::move(bytes)) { Q_ASSERT(!_bytes.isEmpty()); }
     void fill(std::span<quint8> out) override {
         for (quint8& b : out) {
@@ -42,20 +42,20 @@ public:
         }
     }
 
-private:
+  private:
     QByteArray _bytes;
     qsizetype _next = 0;
 };
 
 // Installs a source for the life of a scope and puts the previous one back afterwards.
 class ScopedRandom {
-public:
+  public:
     explicit ScopedRandom(Random& r) : _previous(Random::setInstance(&r)) {}
     ~ScopedRandom() { Random::setInstance(_previous); }
     ScopedRandom(const ScopedRandom&) = delete;
     ScopedRandom& operator=(const ScopedRandom&) = delete;
 
-private:
+  private:
     Random* _previous;
 };
 

@@ -11,7 +11,7 @@
 namespace platform {
 
 class SecretBox {
-public:
+  public:
     virtual ~SecretBox() = default;
     // The sealed form of plain, or nothing when protection is unavailable (no key can be made).
     virtual std::optional<QByteArray> seal(const QByteArray& plain) const = 0;

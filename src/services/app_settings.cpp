@@ -20,19 +20,16 @@ const QString kSealedPrefix = QStringLiteral("sealed:");
 
 }  // namespace
 
-std::unique_ptr<AppSettings> AppSettings::load(data::Db& db)
-{
+std::unique_ptr<AppSettings> AppSettings::load(data::Db& db) {
     return load(db, platform::SecretBox::forCurrentUser());
 }
 
-std::unique_ptr<AppSettings> AppSettings::load(data::Db& db, const platform::SecretBox& box)
-{
+std::unique_ptr<AppSettings> AppSettings::load(data::Db& db, const platform::SecretBox& box) {
     return std::unique_ptr<AppSettings>(new AppSettings(db, box, db.readSettings()));
 }
 
 AppSettings::AppSettings(data::Db& db, const platform::SecretBox& box, ValueMap stored)
-    : _db(db), _box(box), _values(std::move(stored))
-{
+    : _db(db), _box(box), _values(std::move(stored)) {
     const Value pass = _values.value(kCloudPass);
     if (!pass.isText() || !pass.asText().startsWith(kSealedPrefix))
         return;  // unset, or a plain value from before sealing: sealed on the next write
@@ -51,69 +48,54 @@ AppSettings::AppSettings(data::Db& db, const platform::SecretBox& box, ValueMap 
     _values.insert(kCloudPass, _sealedPlain);
 }
 
-QString AppSettings::str(QStringView key, const QString& fallback) const
-{
+QString AppSettings::str(QStringView key, const QString& fallback) const {
     const Value* v = _values.find(key);
     return v != nullptr && v->isText() ? v->asText() : fallback;
 }
 
-bool AppSettings::flag(QStringView key, bool fallback) const
-{
+bool AppSettings::flag(QStringView key, bool fallback) const {
     const Value* v = _values.find(key);
     return v != nullptr && v->isBool() ? v->asBool() : fallback;
 }
 
-qint64 AppSettings::integer(QStringView key, qint64 fallback) const
-{
+qint64 AppSettings::integer(QStringView key, qint64 fallback) const {
     const Value* v = _values.find(key);
-    if (v == nullptr)
-        return fallback;
-    if (v->isInt())
-        return v->asInt();
+    if (v == nullptr) return fallback;
+    if (v->isInt()) return v->asInt();
     if (v->isDouble()) {
         const double d = std::round(v->asDouble());  // halves away from zero
         // Beyond the integer range there is no sensible rounding: the default instead.
-        if (std::isfinite(d) && d >= -9.2e18 && d <= 9.2e18)
-            return qint64(d);
+        if (std::isfinite(d) && d >= -9.2e18 && d <= 9.2e18) return qint64(d);
     }
     return fallback;
 }
 
-void AppSettings::set(const QString& key, const Value& value)
-{
+void AppSettings::set(const QString& key, const Value& value) {
     ValueMap next = _values;
     next.insert(key, value);
-    if (key == kCloudPass)
-        _unopenedSealed.clear();
+    if (key == kCloudPass) _unopenedSealed.clear();
     store(std::move(next));
 }
 
-void AppSettings::setMany(const ValueMap& entries)
-{
+void AppSettings::setMany(const ValueMap& entries) {
     ValueMap next = _values;
-    for (const ValueMap::Entry& e : entries)
-        next.insert(e.key, e.value);
-    if (entries.contains(kCloudPass))
-        _unopenedSealed.clear();
+    for (const ValueMap::Entry& e : entries) next.insert(e.key, e.value);
+    if (entries.contains(kCloudPass)) _unopenedSealed.clear();
     store(std::move(next));
 }
 
-void AppSettings::store(ValueMap next)
-{
+void AppSettings::store(ValueMap next) {
     // Current before the write, so a reader (and a later write) sees the change at once.
     _values = std::move(next);
     _db.writeSettings(storedForm(_values));
     emit changed();
 }
 
-ValueMap AppSettings::storedForm(const ValueMap& values)
-{
+ValueMap AppSettings::storedForm(const ValueMap& values) {
     const Value pass = values.value(kCloudPass);
-    if (!pass.isText())
-        return values;
+    if (!pass.isText()) return values;
     if (pass.asText().isEmpty()) {
-        if (_unopenedSealed.isEmpty())
-            return values;
+        if (_unopenedSealed.isEmpty()) return values;
         ValueMap out = values;
         out.insert(kCloudPass, _unopenedSealed);
         return out;
@@ -121,8 +103,7 @@ ValueMap AppSettings::storedForm(const ValueMap& values)
     const QString plain = pass.asText();
     if (_sealedText.isEmpty() || plain != _sealedPlain) {
         const auto sealed = _box.seal(plain.toUtf8());
-        if (!sealed)
-            throw SecretProtectionError("the cloud password cannot be protected on this computer");
+        if (!sealed) throw SecretProtectionError("the cloud password cannot be protected on this computer");
         _sealedPlain = plain;
         _sealedText = kSealedPrefix + QString::fromLatin1(sealed->toBase64());
     }
@@ -131,62 +112,52 @@ ValueMap AppSettings::storedForm(const ValueMap& values)
     return out;
 }
 
-PrintRoute AppSettings::defaultRoute(QStringView kind) const
-{
+PrintRoute AppSettings::defaultRoute(QStringView kind) const {
     if (kind == u"label" || kind == u"shelfLabel")
         return PrintRoute(true, labelPrinter(), 1, QStringLiteral("label"));
     if (kind == u"debtStatement" || kind == u"dayReport") {
         const QString a4 = a4Printer();
-        if (!a4.isEmpty())
-            return PrintRoute(true, a4, 1, QStringLiteral("a4"));
+        if (!a4.isEmpty()) return PrintRoute(true, a4, 1, QStringLiteral("a4"));
     }
     return PrintRoute(true, receiptPrinter(), 1, receiptPaper());
 }
 
-PrintRoute AppSettings::route(QStringView kind) const
-{
+PrintRoute AppSettings::route(QStringView kind) const {
     const PrintRoute fallback = defaultRoute(kind);
     const Value routes = _values.value(u"routes");
     const Value stored = routes.isMap() ? routes.asMap().value(kind) : Value();
     return stored.isMap() ? PrintRoute::fromMap(stored.asMap(), fallback) : fallback;
 }
 
-void AppSettings::setRoute(const QString& kind, const PrintRoute& route)
-{
+void AppSettings::setRoute(const QString& kind, const PrintRoute& route) {
     const Value routes = _values.value(u"routes");
     ValueMap next = routes.isMap() ? routes.asMap() : ValueMap();
     next.insert(kind, route.toMap());
     set(QStringLiteral("routes"), next);
 }
 
-QString AppSettings::storeName() const
-{
+QString AppSettings::storeName() const {
     return str(u"storeName", i18n::tr(QStringLiteral("سوبر ماركت توفرا")));
 }
 
-QString AppSettings::currency() const
-{
+QString AppSettings::currency() const {
     return str(u"currency", i18n::tr(QStringLiteral("ج.م")));
 }
 
-QString AppSettings::deviceName() const
-{
+QString AppSettings::deviceName() const {
     return str(u"deviceName", i18n::tr(QStringLiteral("كاشير ١")));
 }
 
-QString AppSettings::receiptFooter() const
-{
+QString AppSettings::receiptFooter() const {
     return str(u"receiptFooter", i18n::tr(QStringLiteral("شكراً لزيارتكم — كل قرش محسوب")));
 }
 
-QString AppSettings::fbApiKey() const
-{
+QString AppSettings::fbApiKey() const {
     const QString v = str(u"fbApiKey");
     return v.isEmpty() ? platform::builtInFbApiKey() : v;
 }
 
-QString AppSettings::fbDbUrl() const
-{
+QString AppSettings::fbDbUrl() const {
     const QString v = str(u"fbDbUrl");
     return v.isEmpty() ? platform::builtInFbDbUrl() : v;
 }

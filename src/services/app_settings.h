@@ -25,14 +25,14 @@ namespace services {
 
 // The cloud password could not be sealed (no key can be made); nothing was stored.
 class SecretProtectionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class AppSettings : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Over db's stored settings (an empty map when there are none). The box seals the cloud
     // password; by default the current user's.
     static std::unique_ptr<AppSettings> load(data::Db& db);
@@ -135,11 +135,11 @@ public:
     QString fbApiKey() const;
     QString fbDbUrl() const;
 
-signals:
+  signals:
     // After each stored change.
     void changed();
 
-private:
+  private:
     AppSettings(data::Db& db, const platform::SecretBox& box, mireld::ValueMap stored);
     void store(mireld::ValueMap next);
     // The map as it goes to the database: the cloud password sealed.

@@ -7,7 +7,7 @@
 namespace services {
 
 class PrintRoute {
-public:
+  public:
     bool enabled = true;
     QString printer;  // empty: none chosen
     qint64 copies = 1;
@@ -15,9 +15,7 @@ public:
 
     PrintRoute() = default;
     PrintRoute(bool enabled_, QString printer_, qint64 copies_, QString paper_)
-        : enabled(enabled_), printer(std::move(printer_)), copies(copies_), paper(std::move(paper_))
-    {
-    }
+        : enabled(enabled_), printer(std::move(printer_)), copies(copies_), paper(std::move(paper_)) {}
 
     // Each field from the map when it holds the field's own type (copies only as an integer),
     // otherwise from fallback.

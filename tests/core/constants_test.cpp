@@ -9,12 +9,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 class ConstantsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { i18n::setAppLang(u"ar"_s); }
     void TearDown() override { i18n::setAppLang(u"ar"_s); }
 };
 
-const QStringList kAdjustReasonsEn{u"Stock count"_s,      u"Damaged"_s,      u"Expired"_s,
+const QStringList kAdjustReasonsEn{u"Stock count"_s,      u"Damaged"_s,       u"Expired"_s,
                                    u"Theft / shortage"_s, u"Gift / sample"_s, u"Correction"_s};
 
 // The English of an Arabic text per the table; the Arabic sources are checked against the
@@ -39,8 +39,7 @@ TEST_F(ConstantsTest, NameAndSloganFollowTheLanguageAtEachRead) {
 TEST_F(ConstantsTest, AdjustReasonsAreTranslatedAtEveryCall) {
     const QStringList arabic = core::kAdjustReasons();
     ASSERT_EQ(arabic.size(), 6);
-    for (qsizetype i = 0; i < arabic.size(); ++i)
-        EXPECT_EQ(englishOf(arabic[i]), kAdjustReasonsEn[i]);
+    for (qsizetype i = 0; i < arabic.size(); ++i) EXPECT_EQ(englishOf(arabic[i]), kAdjustReasonsEn[i]);
     i18n::setAppLang(u"en"_s);
     EXPECT_EQ(core::kAdjustReasons(), kAdjustReasonsEn);
     i18n::setAppLang(u"ar"_s);
@@ -57,20 +56,25 @@ TEST_F(ConstantsTest, LabelListsKeepTheLanguageOfTheirFirstUse) {
     const QStringList unitLabels{u"Piece"_s, u"kg"_s, u"Pack"_s, u"Carton"_s, u"Liter"_s, u"Meter"_s};
     const QStringList roleLabels{u"System manager (owner)"_s, u"Branch / store manager"_s, u"Cashier"_s,
                                  u"Storekeeper"_s};
-    const QStringList expenseLabels{u"Rent"_s,        u"Electricity and water"_s, u"Salaries"_s,
-                                    u"Transport and shipping"_s, u"Maintenance"_s, u"Cleaning"_s,
-                                    u"Office supplies"_s, u"Taxes and fees"_s, u"Other"_s};
+    const QStringList expenseLabels{u"Rent"_s,
+                                    u"Electricity and water"_s,
+                                    u"Salaries"_s,
+                                    u"Transport and shipping"_s,
+                                    u"Maintenance"_s,
+                                    u"Cleaning"_s,
+                                    u"Office supplies"_s,
+                                    u"Taxes and fees"_s,
+                                    u"Other"_s};
 
     const auto check = [&] {
-        EXPECT_EQ(units.keys(), (QStringList{u"piece"_s, u"kg"_s, u"pack"_s, u"carton"_s, u"liter"_s, u"meter"_s}));
+        EXPECT_EQ(units.keys(),
+                  (QStringList{u"piece"_s, u"kg"_s, u"pack"_s, u"carton"_s, u"liter"_s, u"meter"_s}));
         QStringList labels;
-        for (const auto& e : units)
-            labels << e.label;
+        for (const auto& e : units) labels << e.label;
         EXPECT_EQ(labels, unitLabels);
         EXPECT_EQ(roles.keys(), (QStringList{u"owner"_s, u"manager"_s, u"cashier"_s, u"stock"_s}));
         labels.clear();
-        for (const auto& e : roles)
-            labels << e.label;
+        for (const auto& e : roles) labels << e.label;
         EXPECT_EQ(labels, roleLabels);
         EXPECT_EQ(expenses, expenseLabels);
     };
@@ -99,10 +103,9 @@ TEST_F(ConstantsTest, RoleRankOutranksOnlyTheExactOwnerAndManagerKeys) {
         int rank;
     } cases[] = {
         {u"owner"_s, 3}, {u"manager"_s, 2}, {u"cashier"_s, 1}, {u"stock"_s, 1},
-        {u"Owner"_s, 1}, {u"owner "_s, 1}, {u"admin"_s, 1}, {QString(), 1},
+        {u"Owner"_s, 1}, {u"owner "_s, 1},  {u"admin"_s, 1},   {QString(), 1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(core::roleRank(c.role), c.rank) << c.role.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(core::roleRank(c.role), c.rank) << c.role.toStdString();
 }
 
 }  // namespace

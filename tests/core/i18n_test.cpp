@@ -13,7 +13,7 @@ namespace {
 
 // Each test starts from the process's start state: both languages Arabic, no UI yet.
 class I18nTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
@@ -23,11 +23,13 @@ protected:
     }
 };
 
-const QString kName = u"توفرا"_s;             // a row with English
-const QString kInvoiceNo = u"فاتورة رقم {0}"_s;        // a row with a placeholder
+const QString kName = u"توفرا"_s;                // a row with English
+const QString kInvoiceNo = u"فاتورة رقم {0}"_s;  // a row with a placeholder
 const QString kInvoiceNoEn = u"Invoice no. {0}"_s;
-const QString kDashed = u"الصنف ده مالوش كود PLU — عدّله من شاشة الأصناف عشان الباركود يتولّد"_s;            // a row whose text holds a long dash
-const QString kPerKg = u"{0} / كجم"_s;               // a text with one placeholder
+const QString kDashed =
+    u"الصنف ده مالوش كود PLU — عدّله من شاشة الأصناف عشان الباركود يتولّد"_s;  // a row whose text holds a long
+                                                                             // dash
+const QString kPerKg = u"{0} / كجم"_s;                                       // a text with one placeholder
 
 TEST_F(I18nTest, ArabicReturnsEveryTextUnchangedAlsoWithARow) {
     for (const QString& text : {kName, kInvoiceNo, kDashed, u"not in the table"_s, QString()})
@@ -49,15 +51,14 @@ TEST_F(I18nTest, EnglishLooksUpTheWholeExactText) {
         {kName, u"Tovra"_s},
         {kInvoiceNo, kInvoiceNoEn},
         {kDashed, *i18n::TextTable::instance().english(kDashed)},
-        {kName + u' ', kName + u' '},      // a trailing blank is another text
-        {u' ' + kName, u' ' + kName},      // and so is a leading one
-        {otherDash, otherDash},            // a hyphen is not the long dash
+        {kName + u' ', kName + u' '},  // a trailing blank is another text
+        {u' ' + kName, u' ' + kName},  // and so is a leading one
+        {otherDash, otherDash},        // a hyphen is not the long dash
         {lastLetterOff, lastLetterOff},
         {QString(), QString()},
         {u"not in the table"_s, u"not in the table"_s},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(i18n::tr(c.text), c.want) << c.text.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(i18n::tr(c.text), c.want) << c.text.toStdString();
 }
 
 TEST_F(I18nTest, RowsWithoutEnglishYetShowTheArabic) {
@@ -76,13 +77,14 @@ TEST_F(I18nTest, TrfFillsPlaceholdersInOrder) {
         QString want;
     } cases[] = {
         {kPerKg, {u"12.50"_s}, u"12.50 / كجم"_s},
-        {u"{0}"_s, {u"a"_s, u"b"_s}, u"a"_s},                  // extra arguments are ignored
-        {u"{0} {1} {2}"_s, {u"a"_s}, u"a {1} {2}"_s},          // missing ones stay as they are
-        {u"{0}+{0}"_s, {7}, u"7+7"_s},                         // every occurrence
+        {u"{0}"_s, {u"a"_s, u"b"_s}, u"a"_s},          // extra arguments are ignored
+        {u"{0} {1} {2}"_s, {u"a"_s}, u"a {1} {2}"_s},  // missing ones stay as they are
+        {u"{0}+{0}"_s, {7}, u"7+7"_s},                 // every occurrence
         {u"{1} before {0}"_s, {u"x"_s, u"y"_s}, u"y before x"_s},
-        {u"{0}|{1}"_s, {u"{1}"_s, u"z"_s}, u"z|z"_s},          // replaced on the growing result
-        {u"{1}|{0}"_s, {u"z"_s, u"{0}"_s}, u"{0}|z"_s},        // an earlier step is not redone
-        {u"{0} {1} {2}"_s, {qint64(-42), std::numeric_limits<qint64>::max(), 0u},
+        {u"{0}|{1}"_s, {u"{1}"_s, u"z"_s}, u"z|z"_s},    // replaced on the growing result
+        {u"{1}|{0}"_s, {u"z"_s, u"{0}"_s}, u"{0}|z"_s},  // an earlier step is not redone
+        {u"{0} {1} {2}"_s,
+         {qint64(-42), std::numeric_limits<qint64>::max(), 0u},
          u"-42 9223372036854775807 0"_s},
         {u"{0} {1}"_s, {true, false}, u"true false"_s},
         {u"{0} {1} {2} {3}"_s, {1.5, 2.0, 0.1, -3.25}, u"1.5 2.0 0.1 -3.25"_s},
@@ -90,8 +92,7 @@ TEST_F(I18nTest, TrfFillsPlaceholdersInOrder) {
         {u"{10}{1}"_s, {u"a"_s, u"b"_s}, u"{10}b"_s},
         {u"no placeholders"_s, {}, u"no placeholders"_s},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(i18n::trf(c.text, c.args), c.want) << c.text.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(i18n::trf(c.text, c.args), c.want) << c.text.toStdString();
 }
 
 TEST_F(I18nTest, TrfLooksUpTheSourceBeforeFillingIt) {
@@ -110,7 +111,7 @@ TEST_F(I18nTest, SetAppLangTakesOnlyExactlyEnAsEnglish) {
         QString code;
         QString want;
     } cases[] = {
-        {u"en"_s, u"en"_s}, {u"EN"_s, u"ar"_s}, {u"fr"_s, u"ar"_s},
+        {u"en"_s, u"en"_s},   {u"EN"_s, u"ar"_s},  {u"fr"_s, u"ar"_s},
         {QString(), u"ar"_s}, {u" en"_s, u"ar"_s}, {u"ar"_s, u"ar"_s},
     };
     for (const auto& c : cases) {
@@ -171,9 +172,9 @@ TEST_F(I18nTest, InReceiptLangRestoresTheLanguageWhenTheBuildThrows) {
     i18n::setReceiptLang(u"en"_s);
     QString seen;
     EXPECT_THROW(i18n::inReceiptLang([&]() -> int {
-        seen = i18n::tr(kName);
-        throw std::runtime_error("printer gone");
-    }),
+                     seen = i18n::tr(kName);
+                     throw std::runtime_error("printer gone");
+                 }),
                  std::runtime_error);
     EXPECT_EQ(seen, u"Tovra"_s);
     EXPECT_EQ(i18n::appLang(), u"ar"_s);

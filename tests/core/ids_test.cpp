@@ -21,10 +21,13 @@ TEST(IdsTest, UuidV7LaysOutTimeVersionVariantAndRandomBytes) {
     } cases[] = {
         {0, QByteArray(10, '\0'), u"00000000-0000-7000-8000-000000000000"_s},
         {0, QByteArray(10, '\xff'), u"00000000-0000-7fff-bfff-ffffffffffff"_s},
-        {0x0123456789ab, QByteArray::fromHex("00010203040506070809"), u"01234567-89ab-7001-8203-040506070809"_s},
+        {0x0123456789ab, QByteArray::fromHex("00010203040506070809"),
+         u"01234567-89ab-7001-8203-040506070809"_s},
         // 2026-12-14 09:00:00 UTC
-        {1797238800000, QByteArray::fromHex("a5c3f01e9b7d2c4a6e80"), u"01a273c7-be80-75c3-b01e-9b7d2c4a6e80"_s},
-        {0xffffffffffff, QByteArray::fromHex("5a5a5a5a5a5a5a5a5a5a"), u"ffffffff-ffff-7a5a-9a5a-5a5a5a5a5a5a"_s},
+        {1797238800000, QByteArray::fromHex("a5c3f01e9b7d2c4a6e80"),
+         u"01a273c7-be80-75c3-b01e-9b7d2c4a6e80"_s},
+        {0xffffffffffff, QByteArray::fromHex("5a5a5a5a5a5a5a5a5a5a"),
+         u"ffffffff-ffff-7a5a-9a5a-5a5a5a5a5a5a"_s},
     };
     for (const auto& c : cases) {
         platform::ScriptedRandom random(c.bytes);
@@ -87,8 +90,7 @@ TEST(IdsTest, ShortIdDrawsTwelveCharactersFromTheAlphabet) {
         }
     }
     EXPECT_EQ(used.size(), 32);  // 24000 draws reach every character
-    for (QChar banned : {u'l', u'o', u'0', u'1'})
-        EXPECT_FALSE(used.contains(banned));
+    for (QChar banned : {u'l', u'o', u'0', u'1'}) EXPECT_FALSE(used.contains(banned));
 }
 
 TEST(IdsTest, ShortIdMapsEachDrawToOneCharacter) {
@@ -108,16 +110,12 @@ TEST(IdsTest, InvoiceNumbersPadTheCounterToSixDigits) {
         qint64 counter;
         QString want;
     } cases[] = {
-        {u"01"_s, u"P1"_s, 5, u"01-P1-000005"_s},
-        {u"01"_s, u"P1"_s, 123, u"01-P1-000123"_s},
-        {u"01"_s, u"P1"_s, 0, u"01-P1-000000"_s},
-        {u"01"_s, u"P1"_s, 999999, u"01-P1-999999"_s},
-        {u"01"_s, u"P1"_s, 1234567, u"01-P1-1234567"_s},
-        {u"R-01"_s, u"P1"_s, 42, u"R-01-P1-000042"_s},
+        {u"01"_s, u"P1"_s, 5, u"01-P1-000005"_s},        {u"01"_s, u"P1"_s, 123, u"01-P1-000123"_s},
+        {u"01"_s, u"P1"_s, 0, u"01-P1-000000"_s},        {u"01"_s, u"P1"_s, 999999, u"01-P1-999999"_s},
+        {u"01"_s, u"P1"_s, 1234567, u"01-P1-1234567"_s}, {u"R-01"_s, u"P1"_s, 42, u"R-01-P1-000042"_s},
         {QString(), QString(), 7, u"--000007"_s},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(core::invoiceNo(c.prefix, c.middle, c.counter), c.want);
+    for (const auto& c : cases) EXPECT_EQ(core::invoiceNo(c.prefix, c.middle, c.counter), c.want);
 }
 
 }  // namespace

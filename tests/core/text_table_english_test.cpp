@@ -57,8 +57,7 @@ Table readTable() {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray& line = lines.at(i);
         const int lineNo = static_cast<int>(i) + 1;
-        if (line.isEmpty() && i == lines.size() - 1)
-            break;  // the newline that ends the last row
+        if (line.isEmpty() && i == lines.size() - 1) break;  // the newline that ends the last row
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
         if (err.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -71,8 +70,8 @@ Table readTable() {
             t.problems << QStringLiteral("line %1: needs exactly the texts \"ar\" and \"en\"").arg(lineNo);
             continue;
         }
-        t.rows.append({lineNo, o.value(QLatin1String("ar")).toString(),
-                       o.value(QLatin1String("en")).toString()});
+        t.rows.append(
+            {lineNo, o.value(QLatin1String("ar")).toString(), o.value(QLatin1String("en")).toString()});
     }
     return t;
 }
@@ -85,29 +84,33 @@ const Table& table() {
 QStringList sortedPlaceholders(const QString& text) {
     static const QRegularExpression re(QStringLiteral("\\{\\d+\\}"));
     QStringList found;
-    for (auto it = re.globalMatch(text); it.hasNext();)
-        found << it.next().captured();
+    for (auto it = re.globalMatch(text); it.hasNext();) found << it.next().captured();
     found.sort();
     return found;
 }
 
 bool hasArabicScript(const QString& text) {
     for (const QChar c : text) {
-        if (c.script() == QChar::Script_Arabic)
-            return true;
+        if (c.script() == QChar::Script_Arabic) return true;
     }
     return false;
 }
 
-bool startsBlank(const QString& s) { return !s.isEmpty() && s.front().isSpace(); }
-bool endsBlank(const QString& s) { return !s.isEmpty() && s.back().isSpace(); }
+bool startsBlank(const QString& s) {
+    return !s.isEmpty() && s.front().isSpace();
+}
+bool endsBlank(const QString& s) {
+    return !s.isEmpty() && s.back().isSpace();
+}
 
 // One message per offending row, shown in full so the row can be found and fixed.
 std::string describe(const QStringList& faults) {
     return faults.join(QLatin1Char('\n')).toStdString();
 }
 
-QString rowRef(const Row& r) { return QStringLiteral("line %1 \"%2\"").arg(r.line).arg(r.ar); }
+QString rowRef(const Row& r) {
+    return QStringLiteral("line %1 \"%2\"").arg(r.line).arg(r.ar);
+}
 
 TEST(TextTableEnglishTest, FileReadsAsOneRowPerDistinctKey) {
     const Table& t = table();
@@ -130,8 +133,7 @@ TEST(TextTableEnglishTest, FileReadsAsOneRowPerDistinctKey) {
 TEST(TextTableEnglishTest, EveryRowHasEnglish) {
     QStringList faults;
     for (const Row& r : table().rows) {
-        if (r.en.trimmed().isEmpty())
-            faults << rowRef(r);
+        if (r.en.trimmed().isEmpty()) faults << rowRef(r);
     }
     EXPECT_TRUE(faults.isEmpty()) << "rows without English:\n" << describe(faults);
 }
@@ -160,8 +162,7 @@ TEST(TextTableEnglishTest, EnglishHoldsNoArabicUnlessAllowed) {
     // An allowed row that no longer exists or no longer needs it is stale.
     QSet<QString> keys;
     for (const Row& r : table().rows) {
-        if (hasArabicScript(r.en))
-            keys.insert(r.ar);
+        if (hasArabicScript(r.en)) keys.insert(r.ar);
     }
     for (const QString& k : arabicAllowed())
         EXPECT_TRUE(keys.contains(k)) << "allow-list entry not needed: " << k.toStdString();

@@ -36,19 +36,19 @@ TEST(TextTableTest, BuiltInKeysKeepTheirExactCharacters) {
 
 TEST(TextTableTest, ParsesRowsAndSkipsWhatIsNotARow) {
     const QByteArray data =
-        "{\"ar\":\"\xd8\xa3\",\"en\":\"A\"}\r\n"        // CRLF line end
-        "\n"                                             // blank lines are nothing
+        "{\"ar\":\"\xd8\xa3\",\"en\":\"A\"}\r\n"  // CRLF line end
+        "\n"                                      // blank lines are nothing
         "   \n"
         "{\"ar\":\"two\\nlines \",\"en\":\"Two\\nlines\"}\n"
-        "{\"ar\":\"not yet\",\"en\":\"\"}\n"             // a key without English yet
+        "{\"ar\":\"not yet\",\"en\":\"\"}\n"  // a key without English yet
         "{\"ar\":\"no en\"}\n"
-        "{\"ar\":\"\xd8\xa3\",\"en\":\"again\"}\n"       // repeated key: the first row wins
+        "{\"ar\":\"\xd8\xa3\",\"en\":\"again\"}\n"  // repeated key: the first row wins
         "not json\n"
         "[\"a\",\"b\"]\n"
         "{\"ar\":\"\",\"en\":\"empty key\"}\n"
         "{\"ar\":5,\"en\":\"number key\"}\n"
         "{\"ar\":\"number en\",\"en\":7}\n"
-        "{\"ar\":\"last\",\"en\":\"Last\"}";             // no line end at the end of the file
+        "{\"ar\":\"last\",\"en\":\"Last\"}";  // no line end at the end of the file
     const i18n::TextTable t = i18n::TextTable::fromJsonLines(data);
 
     EXPECT_EQ(t.keys(), (QStringList{u"أ"_s, u"two\nlines "_s, u"not yet"_s, u"no en"_s, u"last"_s}));

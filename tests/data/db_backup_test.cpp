@@ -6,39 +6,35 @@
 #include "platform/clock.h"
 #include "platform/fault_injecting_file_system.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "data_test_support.h"
 
 namespace {
 
-using mireld::Value;
-using mireld::ValueMap;
 using datatest::bytes;
 using datatest::cairo;
 using datatest::entries;
+using mireld::Value;
+using mireld::ValueMap;
 
 class BackupTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_EQ(qgetenv("TZ"), QByteArray("Africa/Cairo"));
         _db = data::Db::openAt(dir(), _factory);
         data::dbPut(_db->main(), data::st("products"), "p1", ValueMap{{"id", "p1"}});
     }
-    void TearDown() override
-    {
-        if (_db->main().isOpen())
-            _db->close();
+    void TearDown() override {
+        if (_db->main().isOpen()) _db->close();
     }
     QString dir() const { return _tmp.path() + QStringLiteral("/data"); }
     QString backups() const { return dir() + QStringLiteral("/backups"); }
-    void makeLedgers(std::initializer_list<const char*> months)
-    {
+    void makeLedgers(std::initializer_list<const char*> months) {
         for (const char* m : months)
             data::dbPut(*_db->ledgerFor(QString::fromLatin1(m)), data::st("sales"), "s", ValueMap{{"m", m}});
     }
@@ -51,8 +47,7 @@ protected:
     std::unique_ptr<data::Db> _db;
 };
 
-TEST_F(BackupTest, FolderNamedByLocalDayAndMinuteHoldsCopies)
-{
+TEST_F(BackupTest, FolderNamedByLocalDayAndMinuteHoldsCopies) {
     makeLedgers({"2026-02", "2026-03"});
     _db->journal("sale", ValueMap{{"id", "s"}});
     const auto folder = _db->backupNow();
@@ -68,15 +63,16 @@ TEST_F(BackupTest, FolderNamedByLocalDayAndMinuteHoldsCopies)
     EXPECT_EQ(_db->backupNow(), backups() + QStringLiteral("/tovra_2026-03-06_0005"));
 }
 
-TEST_F(BackupTest, TwoNewestLedgersByDefaultAllWhenFull)
-{
+TEST_F(BackupTest, TwoNewestLedgersByDefaultAllWhenFull) {
     struct Case {
         std::initializer_list<const char*> months;
         bool full;
         QStringList copied;
     } cases[] = {
         {{"2025-11", "2025-12", "2026-01", "2026-02", "2026-03"}, false, {"2026-02.db", "2026-03.db"}},
-        {{"2025-11", "2025-12", "2026-01", "2026-02", "2026-03"}, true, {"2025-11.db", "2025-12.db", "2026-01.db", "2026-02.db", "2026-03.db"}},
+        {{"2025-11", "2025-12", "2026-01", "2026-02", "2026-03"},
+         true,
+         {"2025-11.db", "2025-12.db", "2026-01.db", "2026-02.db", "2026-03.db"}},
         {{"2026-01"}, false, {"2026-01.db"}},
         {{"2026-01"}, true, {"2026-01.db"}},
         {{}, false, {}},
@@ -85,8 +81,7 @@ TEST_F(BackupTest, TwoNewestLedgersByDefaultAllWhenFull)
         SCOPED_TRACE(c.copied.join(' ').toStdString() + (c.full ? " full" : ""));
         QTemporaryDir tmp;
         auto db = data::Db::openAt(tmp.path(), _factory);
-        for (const char* m : c.months)
-            db->ledgerFor(QString::fromLatin1(m));
+        for (const char* m : c.months) db->ledgerFor(QString::fromLatin1(m));
         const auto folder = db->backupNow(c.full);
         ASSERT_TRUE(folder.has_value());
         EXPECT_EQ(entries(*folder + "/ledger"), c.copied);
@@ -96,8 +91,7 @@ TEST_F(BackupTest, TwoNewestLedgersByDefaultAllWhenFull)
     }
 }
 
-TEST_F(BackupTest, OnlyThisMonthsJournal)
-{
+TEST_F(BackupTest, OnlyThisMonthsJournal) {
     _clock.set(cairo("2026-02-20T10:00:00"));
     _db->journal("sale", ValueMap{});
     _clock.set(cairo("2026-03-05T09:07:30"));
@@ -111,8 +105,7 @@ TEST_F(BackupTest, OnlyThisMonthsJournal)
     EXPECT_EQ(entries(*withCurrent + "/journal"), QStringList{"2026-03.jsonl"});
 }
 
-TEST_F(BackupTest, EachBackupInTheSameMinuteGetsItsOwnFolder)
-{
+TEST_F(BackupTest, EachBackupInTheSameMinuteGetsItsOwnFolder) {
     makeLedgers({"2026-03"});
     const auto first = _db->backupNow();
     data::dbPut(_db->main(), data::st("products"), "p2", ValueMap{{"id", "p2"}});
@@ -121,15 +114,15 @@ TEST_F(BackupTest, EachBackupInTheSameMinuteGetsItsOwnFolder)
     const auto second = _db->backupNow();
     const auto third = _db->backupNow(true);
     ASSERT_TRUE(first && second && third);
-    EXPECT_EQ(entries(backups()), (QStringList{"tovra_2026-03-05_0907", "tovra_2026-03-05_0907_2", "tovra_2026-03-05_0907_3"}));
+    EXPECT_EQ(entries(backups()),
+              (QStringList{"tovra_2026-03-05_0907", "tovra_2026-03-05_0907_2", "tovra_2026-03-05_0907_3"}));
     EXPECT_EQ(*second, backups() + "/tovra_2026-03-05_0907_2");
     // The first backup keeps its own copy.
     EXPECT_NE(bytes(*first + "/main.db"), mainAfterChange);
     EXPECT_EQ(bytes(*second + "/main.db"), mainAfterChange);
 }
 
-TEST_F(BackupTest, PruningKeepsTheThirtyNewest)
-{
+TEST_F(BackupTest, PruningKeepsTheThirtyNewest) {
     for (int day = 1; day <= 30; ++day)
         QDir().mkpath(backups() + QStringLiteral("/tovra_2026-02-%1_2300").arg(day, 2, 10, QChar('0')));
     QDir().mkpath(backups() + "/other folder");
@@ -147,8 +140,7 @@ TEST_F(BackupTest, PruningKeepsTheThirtyNewest)
     EXPECT_EQ(left.size(), data::Db::kKeptBackups + 2);
 }
 
-TEST_F(BackupTest, TypedFolderIsFullAndNeverPruned)
-{
+TEST_F(BackupTest, TypedFolderIsFullAndNeverPruned) {
     makeLedgers({"2026-01", "2026-02", "2026-03"});
     const QString usb = _tmp.path() + "/usb drive/نسخ";
     for (int day = 1; day <= 31; ++day)
@@ -161,8 +153,7 @@ TEST_F(BackupTest, TypedFolderIsFullAndNeverPruned)
     EXPECT_TRUE(entries(backups()).isEmpty());
 }
 
-TEST_F(BackupTest, AFailingBackupReportsFailure)
-{
+TEST_F(BackupTest, AFailingBackupReportsFailure) {
     makeLedgers({"2026-02", "2026-03"});
     struct Case {
         const char* name;
@@ -190,8 +181,7 @@ TEST_F(BackupTest, AFailingBackupReportsFailure)
     EXPECT_TRUE(_db->backupNow().has_value());
 }
 
-TEST_F(BackupTest, PruningFailureKeepsTheBackup)
-{
+TEST_F(BackupTest, PruningFailureKeepsTheBackup) {
     for (int day = 1; day <= 30; ++day)
         QDir().mkpath(backups() + QStringLiteral("/tovra_2026-02-%1_2300").arg(day, 2, 10, QChar('0')));
     _fs.failAll(platform::FileOp::Remove);
@@ -199,8 +189,7 @@ TEST_F(BackupTest, PruningFailureKeepsTheBackup)
     EXPECT_EQ(entries(backups()).size(), 31);
 }
 
-TEST_F(BackupTest, DailyBackupOncePerDay)
-{
+TEST_F(BackupTest, DailyBackupOncePerDay) {
     auto lastBackup = [&] { return data::dbGet(_db->main(), data::st("meta"), "lastBackup"); };
 
     // No record: one backup, remembered.
@@ -226,8 +215,8 @@ TEST_F(BackupTest, DailyBackupOncePerDay)
     _fs.clear();
     _clock.set(cairo("2026-03-06T08:40:00"));
     _db->dailyBackupIfNeeded();
-    EXPECT_EQ(lastBackup(),
-              std::optional<ValueMap>(ValueMap{{"day", "2026-03-06"}, {"path", backups() + "/tovra_2026-03-06_0840"}}));
+    EXPECT_EQ(lastBackup(), std::optional<ValueMap>(ValueMap{
+                                {"day", "2026-03-06"}, {"path", backups() + "/tovra_2026-03-06_0840"}}));
 }
 
 }  // namespace

@@ -9,40 +9,36 @@
 #include "platform/clock.h"
 #include "platform/fault_injecting_file_system.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "data_test_support.h"
 
 namespace {
 
-using mireld::Value;
-using mireld::ValueMap;
 using datatest::cairo;
 using datatest::dataEntries;
 using datatest::entries;
+using mireld::Value;
+using mireld::ValueMap;
 
 class DbTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_EQ(qgetenv("TZ"), QByteArray("Africa/Cairo"));
         _db = data::Db::openAt(dir(), _factory);
     }
-    void TearDown() override
-    {
-        if (_db && _db->main().isOpen())
-            _db->close();
+    void TearDown() override {
+        if (_db && _db->main().isOpen()) _db->close();
     }
     QString dir() const { return _tmp.path() + QStringLiteral("/data"); }
     QString file(const QString& rel) const { return dir() + u'/' + rel; }
 
     // A record of each store in a month's ledger, stamped ts.
-    void putMoves(const QString& month, const QString& id, qint64 ts)
-    {
+    void putMoves(const QString& month, const QString& id, qint64 ts) {
         auto ledger = _db->ledgerFor(month);
         data::dbPut(*ledger, data::st("sales"), id, ValueMap{{"id", id}, {"ts", ts}});
     }
@@ -55,24 +51,22 @@ protected:
     std::unique_ptr<data::Db> _db;
 };
 
-TEST_F(DbTest, OpenMakesTheFoldersAndTheMainDatabase)
-{
+TEST_F(DbTest, OpenMakesTheFoldersAndTheMainDatabase) {
     EXPECT_EQ(dataEntries(dir()), (QStringList{"backups", "journal", "ledger", "main.db"}));
     EXPECT_EQ(_db->dir(), dir());
     EXPECT_TRUE(_db->main().isOpen());
     EXPECT_TRUE(_db->readSettings().isEmpty());
 }
 
-TEST_F(DbTest, SettingsRecordIsReplacedWhole)
-{
+TEST_F(DbTest, SettingsRecordIsReplacedWhole) {
     _db->writeSettings(ValueMap{{"a", 1}, {"b", "x"}});
     _db->writeSettings(ValueMap{{"b", "y"}});
     EXPECT_EQ(_db->readSettings(), (ValueMap{{"b", "y"}}));
-    EXPECT_EQ(data::dbGet(_db->main(), data::st("settings"), "app"), std::optional<ValueMap>(ValueMap{{"b", "y"}}));
+    EXPECT_EQ(data::dbGet(_db->main(), data::st("settings"), "app"),
+              std::optional<ValueMap>(ValueMap{{"b", "y"}}));
 }
 
-TEST_F(DbTest, StoreHelpers)
-{
+TEST_F(DbTest, StoreHelpers) {
     auto& main = _db->main();
     EXPECT_EQ(data::dbGet(main, data::st("products"), "missing"), std::nullopt);
     EXPECT_NO_THROW(data::dbDel(main, data::st("products"), "missing"));
@@ -81,10 +75,11 @@ TEST_F(DbTest, StoreHelpers)
     data::dbPut(main, data::st("products"), "p3", ValueMap{{"id", "p3"}, {"n", 3}});
     EXPECT_EQ(data::dbCount(main, data::st("products")), 3);
     QStringList ids;
-    for (const ValueMap& m : data::dbAll(main, data::st("products")))
-        ids.append(m.value(u"id").asText());
+    for (const ValueMap& m : data::dbAll(main, data::st("products"))) ids.append(m.value(u"id").asText());
     EXPECT_EQ(ids, (QStringList{"p1", "p2", "p3"}));
-    EXPECT_EQ(data::dbAll(main, data::st("products"), mireld::MireldFinder(mireld::Filter::notEquals("n", 1))).size(), 2);
+    EXPECT_EQ(data::dbAll(main, data::st("products"), mireld::MireldFinder(mireld::Filter::notEquals("n", 1)))
+                  .size(),
+              2);
 
     // A read is the caller's own copy.
     ValueMap copy = *data::dbGet(main, data::st("products"), "p1");
@@ -102,14 +97,13 @@ TEST_F(DbTest, StoreHelpers)
     EXPECT_EQ(data::dbCount(main, data::st("products")), 3);
 
     // A value the engine cannot store fails before anything is written.
-    EXPECT_THROW(data::dbPut(main, data::st("products"), "bad", ValueMap{{"x", std::nan("")}}), mireld::ArgumentError);
+    EXPECT_THROW(data::dbPut(main, data::st("products"), "bad", ValueMap{{"x", std::nan("")}}),
+                 mireld::ArgumentError);
     EXPECT_EQ(data::dbGet(main, data::st("products"), "bad"), std::nullopt);
 }
 
-TEST_F(DbTest, MonthsBetweenOnlyExistingLedgers)
-{
-    for (const char* m : {"2026-01", "2026-03", "2026-05"})
-        _db->ledgerFor(QString::fromLatin1(m));
+TEST_F(DbTest, MonthsBetweenOnlyExistingLedgers) {
+    for (const char* m : {"2026-01", "2026-03", "2026-05"}) _db->ledgerFor(QString::fromLatin1(m));
     EXPECT_EQ(_db->months(), (QStringList{"2026-01", "2026-03", "2026-05"}));
 
     struct Case {
@@ -128,8 +122,7 @@ TEST_F(DbTest, MonthsBetweenOnlyExistingLedgers)
         EXPECT_EQ(_db->monthsBetween(cairo(c.from), cairo(c.to)), c.months) << c.from << " " << c.to;
 }
 
-TEST_F(DbTest, LedgersAreCachedAndAFailedOpenIsRetried)
-{
+TEST_F(DbTest, LedgersAreCachedAndAFailedOpenIsRetried) {
     auto first = _db->ledgerFor("2026-03");
     EXPECT_EQ(_db->ledgerFor("2026-03"), first);
     EXPECT_EQ(_db->ledgerAtMs(cairo("2026-03-31T23:00:00")), first);
@@ -152,8 +145,7 @@ TEST_F(DbTest, LedgersAreCachedAndAFailedOpenIsRetried)
     EXPECT_EQ(_db->ledgerFor("2026-04"), april);
 }
 
-TEST_F(DbTest, QueryRangeAcrossMonths)
-{
+TEST_F(DbTest, QueryRangeAcrossMonths) {
     const qint64 from = cairo("2026-01-15T00:00:00");
     const qint64 to = cairo("2026-03-10T12:00:00");
     putMoves("2026-03", "m3", cairo("2026-03-01T08:00:00"));
@@ -163,38 +155,41 @@ TEST_F(DbTest, QueryRangeAcrossMonths)
     putMoves("2026-02", "m2a", cairo("2026-02-10T08:00:00"));
     putMoves("2026-01", "before", from - 1);
     putMoves("2026-01", "first", from);
-    data::dbPut(*_db->ledgerFor("2026-02"), data::st("sales"), "textTs", ValueMap{{"id", "textTs"}, {"ts", "1767225600000"}});
+    data::dbPut(*_db->ledgerFor("2026-02"), data::st("sales"), "textTs",
+                ValueMap{{"id", "textTs"}, {"ts", "1767225600000"}});
     data::dbPut(*_db->ledgerFor("2026-02"), data::st("sales"), "noTs", ValueMap{{"id", "noTs"}});
     data::dbPut(*_db->ledgerFor("2026-02"), data::st("sales"), "realTs",
                 ValueMap{{"id", "realTs"}, {"ts", double(cairo("2026-02-11T08:00:00"))}});
 
     auto ids = [](const QList<ValueMap>& records) {
         QStringList out;
-        for (const ValueMap& r : records)
-            out.append(r.value(u"id").asText());
+        for (const ValueMap& r : records) out.append(r.value(u"id").asText());
         return out;
     };
     // Oldest month first, key order within a month; a non-integer ts counts as 0.
     EXPECT_EQ(ids(_db->queryRange("sales", from, to)), (QStringList{"first", "m2a", "m2b", "edge", "m3"}));
-    EXPECT_EQ(ids(_db->queryRange("sales", 0, to)), (QStringList{"before", "first", "m2a", "m2b", "noTs", "realTs", "textTs", "edge", "m3"}));
-    EXPECT_EQ(ids(_db->queryRange("sales", from, to, [](const ValueMap& r) { return r.value(u"id").asText().startsWith("m2"); })),
-              (QStringList{"m2a", "m2b"}));
+    EXPECT_EQ(ids(_db->queryRange("sales", 0, to)),
+              (QStringList{"before", "first", "m2a", "m2b", "noTs", "realTs", "textTs", "edge", "m3"}));
+    EXPECT_EQ(
+        ids(_db->queryRange("sales", from, to,
+                            [](const ValueMap& r) { return r.value(u"id").asText().startsWith("m2"); })),
+        (QStringList{"m2a", "m2b"}));
     EXPECT_TRUE(_db->queryRange("expenses", from, to).isEmpty());
 }
 
-TEST_F(DbTest, QueryRangeCreatesNoLedger)
-{
+TEST_F(DbTest, QueryRangeCreatesNoLedger) {
     putMoves("2026-03", "m3", cairo("2026-03-01T08:00:00"));
-    EXPECT_TRUE(_db->queryRange("sales", cairo("2025-06-01T00:00:00"), cairo("2026-02-28T23:59:59")).isEmpty());
+    EXPECT_TRUE(
+        _db->queryRange("sales", cairo("2025-06-01T00:00:00"), cairo("2026-02-28T23:59:59")).isEmpty());
     EXPECT_EQ(dataEntries(file("ledger")), (QStringList{"2026-03.db"}));
 }
 
-TEST_F(DbTest, JournalUsesTheClock)
-{
+TEST_F(DbTest, JournalUsesTheClock) {
     _db->journal("sale", ValueMap{{"id", "s1"}});
     QFile f(file("journal/2026-03.jsonl"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "{\"t\":" + QByteArray::number(_clock.nowMs()) + ",\"k\":\"sale\",\"d\":{\"id\":\"s1\"}}\n");
+    EXPECT_EQ(f.readAll(),
+              "{\"t\":" + QByteArray::number(_clock.nowMs()) + ",\"k\":\"sale\",\"d\":{\"id\":\"s1\"}}\n");
 
     QDir(file("journal")).removeRecursively();
     EXPECT_NO_THROW(_db->journal("sale", ValueMap{{"id", "s2"}}));
@@ -202,12 +197,11 @@ TEST_F(DbTest, JournalUsesTheClock)
 }
 
 // Every store the wipe may touch, with one record each (two users: an owner and a cashier).
-const QStringList kMainStores{"products", "categories", "promos", "customers", "suppliers", "shifts", "levels",
-                              "batches",  "cust_bal",   "sup_bal", "invoice_index", "outbox", "applied", "seq",
-                              "settings", "meta"};
+const QStringList kMainStores{"products", "categories", "promos",   "customers", "suppliers",     "shifts",
+                              "levels",   "batches",    "cust_bal", "sup_bal",   "invoice_index", "outbox",
+                              "applied",  "seq",        "settings", "meta"};
 
-TEST_F(DbTest, WipeSets)
-{
+TEST_F(DbTest, WipeSets) {
     struct Case {
         const char* name;
         data::WipeSets sets;
@@ -215,8 +209,16 @@ TEST_F(DbTest, WipeSets)
         QStringList usersLeft;
         bool movesGone;
     } cases[] = {
-        {"catalog", {.catalog = true}, {"products", "categories", "promos", "levels", "batches"}, {"cashier", "noRole", "owner"}, false},
-        {"people", {.people = true}, {"customers", "suppliers", "cust_bal", "sup_bal"}, {"cashier", "noRole", "owner"}, false},
+        {"catalog",
+         {.catalog = true},
+         {"products", "categories", "promos", "levels", "batches"},
+         {"cashier", "noRole", "owner"},
+         false},
+        {"people",
+         {.people = true},
+         {"customers", "suppliers", "cust_bal", "sup_bal"},
+         {"cashier", "noRole", "owner"},
+         false},
         {"users", {.users = true}, {}, {"owner"}, false},
         {"moves",
          {.moves = true},
@@ -225,8 +227,8 @@ TEST_F(DbTest, WipeSets)
          true},
         {"everything",
          {.catalog = true, .moves = true, .people = true, .users = true},
-         {"products", "categories", "promos", "customers", "suppliers", "shifts", "levels", "batches", "cust_bal",
-          "sup_bal", "invoice_index", "outbox", "seq"},
+         {"products", "categories", "promos", "customers", "suppliers", "shifts", "levels", "batches",
+          "cust_bal", "sup_bal", "invoice_index", "outbox", "seq"},
          {"owner"},
          true},
     };
@@ -235,12 +237,13 @@ TEST_F(DbTest, WipeSets)
         QTemporaryDir tmp;
         const QString root = tmp.path() + QStringLiteral("/data");
         auto db = data::Db::openAt(root, _factory);
-        for (const QString& s : kMainStores)
-            data::dbPut(db->main(), data::st(s), "k", ValueMap{{"id", "k"}});
+        for (const QString& s : kMainStores) data::dbPut(db->main(), data::st(s), "k", ValueMap{{"id", "k"}});
         data::dbPut(db->main(), data::st("users"), "owner", ValueMap{{"id", "owner"}, {"role", "owner"}});
-        data::dbPut(db->main(), data::st("users"), "cashier", ValueMap{{"id", "cashier"}, {"role", "cashier"}});
+        data::dbPut(db->main(), data::st("users"), "cashier",
+                    ValueMap{{"id", "cashier"}, {"role", "cashier"}});
         data::dbPut(db->main(), data::st("users"), "noRole", ValueMap{{"id", "noRole"}});
-        data::dbPut(*db->ledgerFor("2026-02"), data::st("sales"), "s", ValueMap{{"ts", cairo("2026-02-10T10:00:00")}});
+        data::dbPut(*db->ledgerFor("2026-02"), data::st("sales"), "s",
+                    ValueMap{{"ts", cairo("2026-02-10T10:00:00")}});
         db->journal("sale", ValueMap{});
         QDir().mkpath(root + QStringLiteral("/ledger/stray folder/inner"));
         QDir().mkpath(root + QStringLiteral("/backups/tovra_2026-03-01_0900"));
@@ -248,7 +251,8 @@ TEST_F(DbTest, WipeSets)
         db->wipe(c.sets);
 
         for (const QString& s : kMainStores)
-            EXPECT_EQ(data::dbCount(db->main(), data::st(s)), c.emptied.contains(s) ? 0 : 1) << s.toStdString();
+            EXPECT_EQ(data::dbCount(db->main(), data::st(s)), c.emptied.contains(s) ? 0 : 1)
+                << s.toStdString();
         QStringList users;
         for (const ValueMap& u : data::dbAll(db->main(), data::st("users")))
             users.append(u.value(u"id").asText());
@@ -267,13 +271,13 @@ TEST_F(DbTest, WipeSets)
         db->close();
         auto again = data::Db::openAt(root, _factory);
         for (const QString& s : kMainStores)
-            EXPECT_EQ(data::dbCount(again->main(), data::st(s)), c.emptied.contains(s) ? 0 : 1) << s.toStdString();
+            EXPECT_EQ(data::dbCount(again->main(), data::st(s)), c.emptied.contains(s) ? 0 : 1)
+                << s.toStdString();
         again->close();
     }
 }
 
-TEST_F(DbTest, FailedWipeDeletesNothing)
-{
+TEST_F(DbTest, FailedWipeDeletesNothing) {
     data::dbPut(_db->main(), data::st("products"), "p", ValueMap{{"id", "p"}});
     data::dbPut(_db->main(), data::st("users"), "cashier", ValueMap{{"role", "cashier"}});
     data::dbPut(*_db->ledgerFor("2026-03"), data::st("sales"), "s", ValueMap{{"ts", _clock.nowMs()}});
@@ -290,8 +294,7 @@ TEST_F(DbTest, FailedWipeDeletesNothing)
     EXPECT_EQ(_db->queryRange("sales", 0, _clock.nowMs()).size(), 1);
 }
 
-TEST_F(DbTest, CloseClosesLedgersThenMain)
-{
+TEST_F(DbTest, CloseClosesLedgersThenMain) {
     auto ledger = _db->ledgerFor("2026-03");
     _db->close();
     EXPECT_TRUE(ledger->isClosed());

@@ -2,25 +2,24 @@
 
 #include "platform/fault_injecting_file_system.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "data_test_support.h"
 
 namespace {
 
-using mireld::Value;
-using mireld::ValueMap;
 using datatest::bytes;
 using datatest::cairo;
+using mireld::Value;
+using mireld::ValueMap;
 
 class JournalTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_EQ(qgetenv("TZ"), QByteArray("Africa/Cairo"));
         QDir().mkpath(folder());
     }
@@ -28,8 +27,7 @@ protected:
     QTemporaryDir _tmp;
 };
 
-TEST_F(JournalTest, OneLinePerMovementInTheFileOfItsLocalMonth)
-{
+TEST_F(JournalTest, OneLinePerMovementInTheFileOfItsLocalMonth) {
     data::Journal journal(folder(), platform::FileSystem::standard());
     const ValueMap sale{{"id", "s1"}, {"total", 1250}, {"lines", mireld::ValueList{ValueMap{{"q", 1000}}}}};
     const qint64 t1 = cairo("2026-03-05T09:07:00");
@@ -41,18 +39,20 @@ TEST_F(JournalTest, OneLinePerMovementInTheFileOfItsLocalMonth)
     journal.append("shift_open", ValueMap{}, t3);
     journal.append("expense", ValueMap{}, cairo("2026-04-01T00:00:00"));
 
-    const QByteArray expected = "{\"t\":" + QByteArray::number(t1) +
-                                ",\"k\":\"sale\",\"d\":{\"id\":\"s1\",\"total\":1250,\"lines\":[{\"q\":1000}]}}\n"
-                                "{\"t\":" + QByteArray::number(t2) +
-                                ",\"k\":\"cash_move\",\"d\":{\"amount\":-500,\"note\":\"" +
-                                QStringLiteral("نثرية").toUtf8() + "\"}}\n"
-                                "{\"t\":" + QByteArray::number(t3) + ",\"k\":\"shift_open\",\"d\":{}}\n";
+    const QByteArray expected =
+        "{\"t\":" + QByteArray::number(t1) +
+        ",\"k\":\"sale\",\"d\":{\"id\":\"s1\",\"total\":1250,\"lines\":[{\"q\":1000}]}}\n"
+        "{\"t\":" +
+        QByteArray::number(t2) + ",\"k\":\"cash_move\",\"d\":{\"amount\":-500,\"note\":\"" +
+        QStringLiteral("نثرية").toUtf8() +
+        "\"}}\n"
+        "{\"t\":" +
+        QByteArray::number(t3) + ",\"k\":\"shift_open\",\"d\":{}}\n";
     EXPECT_EQ(bytes(folder() + QStringLiteral("/2026-03.jsonl")), expected);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), (QStringList{"2026-03.jsonl", "2026-04.jsonl"}));
 }
 
-TEST_F(JournalTest, NeverFails)
-{
+TEST_F(JournalTest, NeverFails) {
     struct Case {
         const char* name;
         std::function<void(platform::FaultInjectingFileSystem&)> fault;
@@ -61,7 +61,8 @@ TEST_F(JournalTest, NeverFails)
     } cases[] = {
         {"folder removed", nullptr, ValueMap{{"id", "a"}}, true},
         {"value JSON cannot hold", nullptr, ValueMap{{"at", mireld::Timestamp(1, 0)}}, false},
-        {"disk full on append", [](auto& fs) { fs.failNth(platform::FileOp::Append); }, ValueMap{{"id", "a"}}, false},
+        {"disk full on append", [](auto& fs) { fs.failNth(platform::FileOp::Append); }, ValueMap{{"id", "a"}},
+         false},
         {"open refused", [](auto& fs) { fs.failNth(platform::FileOp::Open); }, ValueMap{{"id", "a"}}, false},
         {"flush fails", [](auto& fs) { fs.failNth(platform::FileOp::Sync); }, ValueMap{{"id", "a"}}, false},
     };
@@ -69,11 +70,9 @@ TEST_F(JournalTest, NeverFails)
         SCOPED_TRACE(c.name);
         QTemporaryDir tmp;
         const QString dir = tmp.path() + QStringLiteral("/journal");
-        if (!c.removeFolder)
-            QDir().mkpath(dir);
+        if (!c.removeFolder) QDir().mkpath(dir);
         platform::FaultInjectingFileSystem fs;
-        if (c.fault)
-            c.fault(fs);
+        if (c.fault) c.fault(fs);
         data::Journal journal(dir, fs);
         const qint64 now = cairo("2026-03-05T09:07:00");
         EXPECT_NO_THROW(journal.append("sale", c.record, now));
@@ -84,12 +83,12 @@ TEST_F(JournalTest, NeverFails)
         QDir().mkpath(dir);
         fs.clear();
         journal.append("expense", ValueMap{{"id", "b"}}, now);
-        EXPECT_TRUE(bytes(dir + QStringLiteral("/2026-03.jsonl")).endsWith("\"k\":\"expense\",\"d\":{\"id\":\"b\"}}\n"));
+        EXPECT_TRUE(bytes(dir + QStringLiteral("/2026-03.jsonl"))
+                        .endsWith("\"k\":\"expense\",\"d\":{\"id\":\"b\"}}\n"));
     }
 }
 
-TEST_F(JournalTest, EachLineIsFlushedToTheDevice)
-{
+TEST_F(JournalTest, EachLineIsFlushedToTheDevice) {
     platform::FaultInjectingFileSystem fs;
     data::Journal journal(folder(), fs);
     journal.append("sale", ValueMap{}, cairo("2026-03-05T09:07:00"));

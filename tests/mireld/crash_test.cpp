@@ -10,19 +10,19 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <poll.h>
 #include <random>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace mireld {
 namespace {
@@ -56,11 +56,10 @@ const KillPoint kKillPoints[] = {
 
 // One run of the commit loop in a child process, its output on a pipe.
 class Child {
-public:
+  public:
     Child(const QString& dbPath, const std::optional<platform::Fault>& fault) {
         int fds[2];
-        if (::pipe(fds) != 0)
-            throw std::runtime_error("pipe");
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
         std::fflush(nullptr);
         _pid = ::fork();
         if (_pid == 0) {
@@ -70,8 +69,7 @@ public:
         }
         ::close(fds[1]);
         _out = fds[0];
-        if (_pid < 0)
-            throw std::runtime_error("fork");
+        if (_pid < 0) throw std::runtime_error("fork");
     }
     ~Child() {
         if (_pid > 0) {
@@ -84,12 +82,10 @@ public:
     // Reads what is there, waiting at most timeoutMs; false at the end of the output.
     bool pump(int timeoutMs) {
         pollfd p{_out, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0)
-            return true;
+        if (::poll(&p, 1, timeoutMs) <= 0) return true;
         char buffer[4096];
         const ssize_t n = ::read(_out, buffer, sizeof buffer);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         _text.append(buffer, n);
         return true;
     }
@@ -107,10 +103,8 @@ public:
         int status = 0;
         for (;;) {
             const pid_t r = ::waitpid(_pid, &status, WNOHANG);
-            if (r == _pid)
-                break;
-            if (Clock::now() > end)
-                kill();
+            if (r == _pid) break;
+            if (Clock::now() > end) kill();
             pump(5);
         }
         _pid = -1;
@@ -125,7 +119,7 @@ public:
         return out;
     }
 
-private:
+  private:
     pid_t _pid = -1;
     int _out = -1;
     QByteArray _text;
@@ -135,7 +129,8 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
     // A kill loses nothing the kernel already holds, so the device flush adds only waiting
     // here: memory-backed storage, when the machine has it, keeps the test short.
     const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
-    QTemporaryDir dir((shm ? QStringLiteral("/dev/shm") : QDir::tempPath()) + QStringLiteral("/tovra-crash-XXXXXX"));
+    QTemporaryDir dir((shm ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                      QStringLiteral("/tovra-crash-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/data");
     const QString dbPath = folder + QStringLiteral("/main.db");
@@ -190,7 +185,8 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.first() == "ready") {
                 // The open found exactly what the previous check found.
-                EXPECT_EQ(parts.value(1).toLongLong(), modelId) << "the child's open disagrees with the check";
+                EXPECT_EQ(parts.value(1).toLongLong(), modelId)
+                    << "the child's open disagrees with the check";
                 continue;
             }
             returned = qMax(returned, parts.first().toLongLong());
@@ -222,10 +218,10 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
         const qint64 last = progress == actual.end() || !progress->second.contains(QStringLiteral("last"))
                                 ? 0
                                 : progress->second.at(QStringLiteral("last"))[u"txn"].asInt();
-        ASSERT_GE(last, returned) << "a transaction whose commit returned is gone, after " << killName.toStdString();
+        ASSERT_GE(last, returned) << "a transaction whose commit returned is gone, after "
+                                  << killName.toStdString();
         ASSERT_LE(last, returned + 1) << "more than the one transaction in flight survived";
-        while (modelId < returned)
-            crashtest::apply(model, crashtest::transactionOps(kSeed, ++modelId));
+        while (modelId < returned) crashtest::apply(model, crashtest::transactionOps(kSeed, ++modelId));
         crashtest::State withInFlight = model;
         crashtest::apply(withInFlight, crashtest::transactionOps(kSeed, returned + 1));
         if (actual == withInFlight) {
@@ -233,9 +229,10 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
             model = withInFlight;
         } else {
             ASSERT_TRUE(actual == model)
-                << "transaction " << returned + 1 << " is neither whole nor absent after " << killName.toStdString()
-                << " (file " << rawSize << " bytes; "
-                << (crashtest::isPartOf(actual, model, withInFlight) ? "a part of it survived" : "other records changed")
+                << "transaction " << returned + 1 << " is neither whole nor absent after "
+                << killName.toStdString() << " (file " << rawSize << " bytes; "
+                << (crashtest::isPartOf(actual, model, withInFlight) ? "a part of it survived"
+                                                                     : "other records changed")
                 << "): " << snapshot::diff(actual, withInFlight).toStdString();
         }
         modelId = last;
@@ -246,10 +243,11 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
     std::string perPoint;
     for (const auto& [name, count] : killsAt)
         perPoint += "\n  " + name.toStdString() + ": " + std::to_string(count);
-    std::printf("%d runs, %d killed, %lld transactions, %d in-flight ones survived whole, %d opens repaired, "
-                "%d runs compacted (%d compactions)%s\n",
-                kRuns, kills, qint64(modelId), inFlightSurvived, repairedAtOpen, runsWithCompaction, childCompactions,
-                perPoint.c_str());
+    std::printf(
+        "%d runs, %d killed, %lld transactions, %d in-flight ones survived whole, %d opens repaired, "
+        "%d runs compacted (%d compactions)%s\n",
+        kRuns, kills, qint64(modelId), inFlightSurvived, repairedAtOpen, runsWithCompaction, childCompactions,
+        perPoint.c_str());
     EXPECT_GE(kills, 200);
     EXPECT_GT(runsWithCompaction, kRuns / 4);
 }

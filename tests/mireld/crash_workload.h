@@ -9,13 +9,13 @@
 #include "mireld/value.h"
 #include "platform/fault_injecting_file_system.h"
 
+#include <unistd.h>
 #include <QString>
-#include <map>
-#include <optional>
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <optional>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 namespace mireld::crashtest {
@@ -49,7 +49,8 @@ inline std::vector<Op> transactionOps(quint64 seed, qint64 id) {
                        {QStringLiteral("qty"), Value(qint64(below(1000000)) - 500000)}};
         ops.push_back({kItems, key, Value(value)});
     }
-    ops.push_back({kProgress, QStringLiteral("last"), Value(ValueMap{{QStringLiteral("txn"), Value(qint64(id))}})});
+    ops.push_back(
+        {kProgress, QStringLiteral("last"), Value(ValueMap{{QStringLiteral("txn"), Value(qint64(id))}})});
     return ops;
 }
 
@@ -69,8 +70,7 @@ inline void apply(State& state, const std::vector<Op>& ops) {
 inline bool isPartOf(const State& actual, const State& before, const State& after) {
     auto lookup = [](const State& state, const QString& store, const QString& key) -> std::optional<Value> {
         const auto s = state.find(store);
-        if (s == state.end())
-            return std::nullopt;
+        if (s == state.end()) return std::nullopt;
         const auto r = s->second.find(key);
         return r == s->second.end() ? std::nullopt : std::optional<Value>(r->second);
     };
@@ -91,22 +91,22 @@ inline bool isPartOf(const State& actual, const State& before, const State& afte
 // "<id> <compactCount>" to outFd once each commit call has returned. With a fault, the process
 // kills itself at that file call, so kills land exactly inside a compaction or between a write
 // and its flush. Answers an exit code; runs until killed or for 3000 transactions.
-inline int runCommitLoop(const QString& path, quint64 seed, const std::optional<platform::Fault>& fault, int outFd) {
+inline int runCommitLoop(const QString& path, quint64 seed, const std::optional<platform::Fault>& fault,
+                         int outFd) {
     auto say = [outFd](const QByteArray& line) {
         const QByteArray out = line + '\n';
         // One write per line: the parent reads whole lines even when the kill comes right after.
         return ::write(outFd, out.constData(), size_t(out.size())) == out.size();
     };
     platform::FaultInjectingFileSystem fs;
-    if (fault)
-        fs.add(*fault);
+    if (fault) fs.add(*fault);
     try {
         DatabaseFactoryIo factory(fs);
         std::shared_ptr<MireldDatabase> db = factory.openDatabase(path);
-        const ImmutableMireldRecord* last = db->store(kProgress).committedRecord(Value(QStringLiteral("last")));
+        const ImmutableMireldRecord* last =
+            db->store(kProgress).committedRecord(Value(QStringLiteral("last")));
         qint64 id = last ? last->rawValue()[u"txn"].asInt() : 0;
-        if (!say("ready " + QByteArray::number(id)))
-            return 3;
+        if (!say("ready " + QByteArray::number(id))) return 3;
         for (int n = 0; n < 3000; ++n) {
             const std::vector<Op> ops = transactionOps(seed, ++id);
             db->transaction([&](MireldTransaction& txn) {

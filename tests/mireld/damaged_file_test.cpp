@@ -7,9 +7,9 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/file_system.h"
 
+#include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace mireld {
 namespace {
@@ -30,31 +30,44 @@ std::vector<DamagedCase> cases() {
     const QByteArray meta = kMeta + '\n';
     return {
         {"CleanFileIsLeftAlone", meta + rec("a", 1) + '\n' + rec("b", 2) + '\n', {{"a", 1}, {"b", 2}}, false},
-        {"LastLineCut", meta + rec("a", 1) + '\n' + rec("b", 2) + '\n' + R"({"key":"c","store":"s","val)",
-         {{"a", 1}, {"b", 2}}, true},
+        {"LastLineCut",
+         meta + rec("a", 1) + '\n' + rec("b", 2) + '\n' + R"({"key":"c","store":"s","val)",
+         {{"a", 1}, {"b", 2}},
+         true},
         {"LastLineCutAfterUpdatesAndADeletion",
-         meta + rec("a", 1) + '\n' + rec("b", 2) + '\n' + rec("a", 3) + '\n' + R"({"key":"b","deleted":true,"store":"s"})" +
-             '\n' + R"({"key":"a","sto)",
-         {{"a", 3}}, true},
+         meta + rec("a", 1) + '\n' + rec("b", 2) + '\n' + rec("a", 3) + '\n' +
+             R"({"key":"b","deleted":true,"store":"s"})" + '\n' + R"({"key":"a","sto)",
+         {{"a", 3}},
+         true},
         {"InvalidUtf8InALine",
-         meta + rec("a", 1) + '\n' + R"({"key":"b","store":"s","value":{"name":")" + QByteArray("\xff\xfe") + "\"}}\n" +
-             rec("c", 3) + '\n',
-         {{"a", 1}, {"c", 3}}, true},
+         meta + rec("a", 1) + '\n' + R"({"key":"b","store":"s","value":{"name":")" + QByteArray("\xff\xfe") +
+             "\"}}\n" + rec("c", 3) + '\n',
+         {{"a", 1}, {"c", 3}},
+         true},
         {"InvalidUtf8AndALastLineCut",
-         meta + rec("a", 1) + '\n' + "{\"key\":\"b\",\"store\":\"s\",\"value\":\"\xc3\"}\n" + rec("c", 3) + '\n' +
-             R"({"key":"d")",
-         {{"a", 1}, {"c", 3}}, true},
-        {"EmptyLineBetweenRecords", meta + rec("a", 1) + "\n\n" + rec("b", 2) + '\n', {{"a", 1}, {"b", 2}}, true},
-        {"LineThatIsNotJson", meta + rec("a", 1) + "\n#garbage#\n" + rec("b", 2) + '\n', {{"a", 1}, {"b", 2}}, true},
+         meta + rec("a", 1) + '\n' + "{\"key\":\"b\",\"store\":\"s\",\"value\":\"\xc3\"}\n" + rec("c", 3) +
+             '\n' + R"({"key":"d")",
+         {{"a", 1}, {"c", 3}},
+         true},
+        {"EmptyLineBetweenRecords",
+         meta + rec("a", 1) + "\n\n" + rec("b", 2) + '\n',
+         {{"a", 1}, {"b", 2}},
+         true},
+        {"LineThatIsNotJson",
+         meta + rec("a", 1) + "\n#garbage#\n" + rec("b", 2) + '\n',
+         {{"a", 1}, {"b", 2}},
+         true},
         {"GarbageFirstLine", "#garbage#\n" + rec("a", 1) + '\n', {}, true},
         {"RecordAsFirstLine", rec("a", 1) + '\n' + rec("b", 2) + '\n', {}, true},
-        {"LineWithNeitherKeyNorVersion", meta + rec("a", 1) + "\n{\"kind\":\"x\"}\n" + rec("b", 2) + '\n', {{"a", 1}},
+        {"LineWithNeitherKeyNorVersion",
+         meta + rec("a", 1) + "\n{\"kind\":\"x\"}\n" + rec("b", 2) + '\n',
+         {{"a", 1}},
          true},
     };
 }
 
 class DamagedFileTest : public ::testing::TestWithParam<DamagedCase> {
-protected:
+  protected:
     QTemporaryDir dir;
     platform::FileSystem& fs = platform::FileSystem::standard();
 };
@@ -82,7 +95,8 @@ TEST_P(DamagedFileTest, OpensKeepsTheOriginalAsideAndReadsLaterCommitsBack) {
         if (c.repaired) {
             ASSERT_EQ(copies.size(), 1);
             EXPECT_EQ(QFileInfo(db->damagedCopyPath()).absolutePath(), QFileInfo(path).absolutePath());
-            EXPECT_TRUE(QFileInfo(db->damagedCopyPath()).fileName().startsWith(QStringLiteral("main.db.damaged-")));
+            EXPECT_TRUE(
+                QFileInfo(db->damagedCopyPath()).fileName().startsWith(QStringLiteral("main.db.damaged-")));
             EXPECT_EQ(fs.readAll(db->damagedCopyPath()), c.bytes) << "the original is not kept as it was";
         } else {
             EXPECT_TRUE(copies.isEmpty());
@@ -90,12 +104,14 @@ TEST_P(DamagedFileTest, OpensKeepsTheOriginalAsideAndReadsLaterCommitsBack) {
         }
 
         db->transaction([&](MireldTransaction& txn) {
-            txn.store(QStringLiteral("s")).txnPut(txn, Value(ValueMap{{QStringLiteral("n"), Value(99)}}),
-                                                  Value(QStringLiteral("later")));
+            txn.store(QStringLiteral("s"))
+                .txnPut(txn, Value(ValueMap{{QStringLiteral("n"), Value(99)}}),
+                        Value(QStringLiteral("later")));
         });
         db->close();
     }
-    expected[QStringLiteral("s")][QStringLiteral("later")] = Value(ValueMap{{QStringLiteral("n"), Value(99)}});
+    expected[QStringLiteral("s")][QStringLiteral("later")] =
+        Value(ValueMap{{QStringLiteral("n"), Value(99)}});
 
     DatabaseFactoryIo factory(fs);
     std::shared_ptr<MireldDatabase> again = factory.openDatabase(path);
@@ -131,8 +147,7 @@ TEST(DamagedFileCopies, RepeatedRepairsKeepEveryOriginal) {
     const QStringList copies = damagedCopies(fs, dir.path() + QStringLiteral("/ledger"));
     ASSERT_EQ(copies.size(), 2);
     QList<QByteArray> kept;
-    for (const QString& name : copies)
-        kept << fs.readAll(dir.path() + QStringLiteral("/ledger/") + name);
+    for (const QString& name : copies) kept << fs.readAll(dir.path() + QStringLiteral("/ledger/") + name);
     EXPECT_TRUE(kept.contains(originals[0]));
     EXPECT_TRUE(kept.contains(originals[1]));
 }

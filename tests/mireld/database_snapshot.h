@@ -44,8 +44,7 @@ inline QString diff(const State& actual, const State& expected) {
                 out << store + u'/' + key + QStringLiteral(" unexpected: ") + txnOf(value);
         }
     }
-    if (out.size() > 12)
-        out = out.mid(0, 12) << QStringLiteral("...");
+    if (out.size() > 12) out = out.mid(0, 12) << QStringLiteral("...");
     return out.join(QStringLiteral("; "));
 }
 

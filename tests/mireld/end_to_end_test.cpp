@@ -1,8 +1,8 @@
 // The database as the rest of the system uses it, through its public header only.
 #include "mireld/mireld.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 using namespace mireld;
 
@@ -10,8 +10,7 @@ namespace {
 
 QStringList keysOf(const std::vector<MireldRecordSnapshot>& found) {
     QStringList out;
-    for (const auto& s : found)
-        out << s.key().asText();
+    for (const auto& s : found) out << s.key().asText();
     return out;
 }
 
@@ -28,13 +27,14 @@ TEST(EndToEnd, WriteFindCompactCloseReopenFindAgain) {
         db->transaction([&](MireldTransaction& txn) {
             const qint64 n = seq.record("batch").get(txn).value_or(ValueMap{{"n", 0}})["n"].asInt() + 1;
             seq.record("batch").put(txn, ValueMap{{"n", n}});
-            batches.record(QStringLiteral("b%1").arg(n)).put(
-                txn, ValueMap{{"productId", round % 2 ? "p2" : "p1"}, {"qty", 1000 * n}});
+            batches.record(QStringLiteral("b%1").arg(n))
+                .put(txn, ValueMap{{"productId", round % 2 ? "p2" : "p1"}, {"qty", 1000 * n}});
         });
     }
     // Superseded lines for the compaction to drop.
     db->transaction([&](MireldTransaction& txn) { batches.record("b2").remove(txn); });
-    batches.record("b3").put(db, ValueMap{{"productId", "p1"}, {"qty", 3500}, {"lots", ValueList{"L1", "L2"}}});
+    batches.record("b3").put(db,
+                             ValueMap{{"productId", "p1"}, {"qty", 3500}, {"lots", ValueList{"L1", "L2"}}});
 
     EXPECT_EQ(keysOf(batches.find(db, ofP1)), QStringList({"b1", "b3"}));
     EXPECT_EQ(keysOf(batches.find(db, Finder(Filter::equals("lots.@", "L2")))), QStringList({"b3"}));
@@ -49,7 +49,8 @@ TEST(EndToEnd, WriteFindCompactCloseReopenFindAgain) {
     db = databaseFactoryIo().openDatabase(path);
     const auto found = batches.find(db, ofP1);
     ASSERT_EQ(keysOf(found), QStringList({"b1", "b3"}));
-    EXPECT_EQ(found[1].value(), Value(ValueMap{{"productId", "p1"}, {"qty", 3500}, {"lots", ValueList{"L1", "L2"}}}));
+    EXPECT_EQ(found[1].value(),
+              Value(ValueMap{{"productId", "p1"}, {"qty", 3500}, {"lots", ValueList{"L1", "L2"}}}));
     EXPECT_EQ(keysOf(batches.find(db, Finder(Filter::notEquals("productId", "p1")))), QStringList({"b4"}));
     EXPECT_EQ(seq.record("batch").get(db), Value(ValueMap{{"n", 4}}));
     EXPECT_EQ(batches.record("b2").get(db), std::nullopt);

@@ -1,5 +1,5 @@
-#include "mireld/errors.h"
 #include "mireld/filter.h"
+#include "mireld/errors.h"
 #include "mireld/mireld_finder.h"
 #include "mireld/value.h"
 
@@ -83,8 +83,10 @@ const PathCase kPathCases[] = {
     {"int and equal double", ValueMap{{"n", 1}}, "n", 1.0, true},
     {"double and equal int", ValueMap{{"n", 1.0}}, "n", 1, true},
     {"double and other int", ValueMap{{"n", 1.5}}, "n", 1, false},
-    {"large int and the double it rounds to", ValueMap{{"n", 9007199254740993LL}}, "n", 9007199254740992.0, false},
-    {"int64 max and 2^63", ValueMap{{"n", std::numeric_limits<qint64>::max()}}, "n", 9223372036854775808.0, false},
+    {"large int and the double it rounds to", ValueMap{{"n", 9007199254740993LL}}, "n", 9007199254740992.0,
+     false},
+    {"int64 max and 2^63", ValueMap{{"n", std::numeric_limits<qint64>::max()}}, "n", 9223372036854775808.0,
+     false},
     {"text holding a number", ValueMap{{"n", "1"}}, "n", 1, false},
     {"number against text", ValueMap{{"n", 1}}, "n", "1", false},
     {"booleans", ValueMap{{"b", true}}, "b", true, true},

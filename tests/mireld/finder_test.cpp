@@ -13,13 +13,12 @@ using namespace mireld;
 namespace {
 
 class FinderTest : public mireld::testing::DatabaseTest {
-protected:
+  protected:
     void SetUp() override { db = open(); }
 
     QStringList find(const std::optional<Finder>& finder) const {
         QStringList out;
-        for (const auto& s : store.find(*db, finder))
-            out << s.key().asText();
+        for (const auto& s : store.find(*db, finder)) out << s.key().asText();
         return out;
     }
 
@@ -46,8 +45,7 @@ TEST_F(FinderTest, EqualsAndNotEqualsSplitTheStore) {
 }
 
 TEST_F(FinderTest, ResultsComeInKeyOrderWhateverTheWriteOrder) {
-    for (const char* key : {"b", "a", "B", "ab"})
-        store.record(key).put(*db, ValueMap{{"k", "x"}});
+    for (const char* key : {"b", "a", "B", "ab"}) store.record(key).put(*db, ValueMap{{"k", "x"}});
     EXPECT_EQ(find(std::nullopt), QStringList({"B", "a", "ab", "b"}));
     EXPECT_EQ(find(Finder(Filter::equals("k", "x"))), QStringList({"B", "a", "ab", "b"}));
 }

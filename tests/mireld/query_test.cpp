@@ -18,13 +18,12 @@ using namespace mireld;
 namespace {
 
 class QueryTest : public mireld::testing::DatabaseTest {
-protected:
+  protected:
     void SetUp() override { db = open(); }
 
     static QStringList keysOf(const std::vector<MireldRecordSnapshot>& found) {
         QStringList out;
-        for (const auto& s : found)
-            out << s.key().asText();
+        for (const auto& s : found) out << s.key().asText();
         return out;
     }
     // The records {productId: p} of the store under the given keys, written in one transaction.
@@ -72,8 +71,10 @@ TEST_F(QueryTest, RefusedValueRequestsNoTransaction) {
     EXPECT_THROW(items.record("k1").put(*db, bad), ArgumentError);
     // Given the database inside another transaction's action, a put that reached the
     // transaction request would fail with StateError instead.
-    db->transaction([&](MireldTransaction&) { EXPECT_THROW(items.record("k1").put(*db, bad), ArgumentError); });
-    EXPECT_THROW(stringMapStoreFactory.store("s").record(Value()).put(*db, ValueMap{{"a", 1}}), ArgumentError);
+    db->transaction(
+        [&](MireldTransaction&) { EXPECT_THROW(items.record("k1").put(*db, bad), ArgumentError); });
+    EXPECT_THROW(stringMapStoreFactory.store("s").record(Value()).put(*db, ValueMap{{"a", 1}}),
+                 ArgumentError);
     EXPECT_EQ(items.count(*db), 0);
     EXPECT_EQ(bytes(), before);
 }
@@ -89,19 +90,19 @@ TEST_F(QueryTest, WriteGivenTheDatabaseInsideAnActionIsRefused) {
 // read for the key at the end.
 struct OverlayCase {
     const char* name;
-    bool committedBefore;  // {v: 0} committed under "k" before the transaction
+    bool committedBefore;                    // {v: 0} committed under "k" before the transaction
     std::vector<std::optional<int>> writes;  // a put of {v: n}, or none for a delete
     std::optional<int> txnReads;
 };
 
-class QueryOverlay : public mireld::testing::DatabaseTest, public ::testing::WithParamInterface<OverlayCase> {};
+class QueryOverlay : public mireld::testing::DatabaseTest,
+                     public ::testing::WithParamInterface<OverlayCase> {};
 
 TEST_P(QueryOverlay, TransactionSeesItsWritesDatabaseSeesCommitted) {
     const OverlayCase& c = GetParam();
     auto db = open();
     const auto ref = stringMapStoreFactory.store("s").record("k");
-    if (c.committedBefore)
-        ref.put(*db, ValueMap{{"v", 0}});
+    if (c.committedBefore) ref.put(*db, ValueMap{{"v", 0}});
     const auto asV = [](const std::optional<Value>& v) -> std::optional<int> {
         return v ? std::optional<int>(int((*v)["v"].asInt())) : std::nullopt;
     };
@@ -136,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueryOverlay, ::testing::ValuesIn(kOverlayCases)
 TEST_F(QueryTest, DeleteOfAKeyNeverWrittenAddsNothingToTheCommit) {
     items.record("a").put(*db, ValueMap{{"v", 1}});
     const qint64 lines = db->exportStat().lineCount;
-    db->transaction([&](MireldTransaction& txn) { EXPECT_EQ(items.record("nope").remove(txn), std::nullopt); });
+    db->transaction(
+        [&](MireldTransaction& txn) { EXPECT_EQ(items.record("nope").remove(txn), std::nullopt); });
     EXPECT_EQ(db->exportStat().lineCount, lines);
     EXPECT_EQ(items.record("a").remove(*db), Value("a"));
     EXPECT_EQ(db->exportStat().lineCount, lines + 1);
@@ -166,14 +168,17 @@ TEST_F(QueryTest, FindInsideATransactionMergesItsWritesInKeyOrder) {
 // keep key order, hide committed records behind writes and deletions, and filter both.
 TEST_F(QueryTest, FindInsideATransactionAgreesWithAModel) {
     std::mt19937 random(20261214);
-    const auto key = [&](int range) { return QStringLiteral("k%1").arg(int(random() % unsigned(range)), 3, 10, QLatin1Char('0')); };
+    const auto key = [&](int range) {
+        return QStringLiteral("k%1").arg(int(random() % unsigned(range)), 3, 10, QLatin1Char('0'));
+    };
     const Finder even(Filter::equals("even", true));
     struct Shape {
         int committed;
         int writes;
         int keyRange;
     };
-    const Shape shapes[] = {{0, 5, 20}, {50, 0, 100}, {50, 1, 100}, {200, 3, 400}, {200, 60, 300}, {30, 200, 60}, {5, 40, 10}};
+    const Shape shapes[] = {{0, 5, 20},     {50, 0, 100},  {50, 1, 100}, {200, 3, 400},
+                            {200, 60, 300}, {30, 200, 60}, {5, 40, 10}};
     for (const Shape& shape : shapes) {
         items.remove(*db);
         std::map<QString, bool> model;  // key -> even
@@ -200,8 +205,7 @@ TEST_F(QueryTest, FindInsideATransactionAgreesWithAModel) {
             QStringList all, evens;
             for (const auto& [k, e] : model) {
                 all << k;
-                if (e)
-                    evens << k;
+                if (e) evens << k;
             }
             EXPECT_EQ(keysOf(items.find(txn)), all) << shape.committed << "/" << shape.writes;
             EXPECT_EQ(keysOf(items.find(txn, even)), evens) << shape.committed << "/" << shape.writes;
@@ -297,7 +301,8 @@ TEST_F(QueryTest, AnEndedTransactionRefusesRecordOperationsAndFindsCommitted) {
         items.record("b").put(txn, ValueMap{{"productId", "p1"}});
     });
     const QString ended =
-        "The transaction is no longer active. Make sure you (a)wait all pending operations in your transaction block";
+        "The transaction is no longer active. Make sure you (a)wait all pending operations in your "
+        "transaction block";
     const auto expectEnded = [&](const std::function<void()>& op) {
         try {
             op();

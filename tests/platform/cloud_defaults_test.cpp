@@ -5,8 +5,7 @@
 namespace {
 
 // This build sets no cloud project, so the built-in defaults stay empty.
-TEST(CloudDefaults, EmptyUnlessTheBuildSetsThem)
-{
+TEST(CloudDefaults, EmptyUnlessTheBuildSetsThem) {
     EXPECT_EQ(platform::builtInFbApiKey(), QString());
     EXPECT_EQ(platform::builtInFbDbUrl(), QString());
 }

@@ -1,8 +1,8 @@
-#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system.h"
+#include "platform/fault_injecting_file_system.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <functional>
@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 class FileSystemTest : public ::testing::Test {
-protected:
+  protected:
     QString path(const QString& name) const { return dir.path() + u'/' + name; }
     void write(const QString& name, const QByteArray& bytes) {
         auto file = fs.openTruncate(path(name));
@@ -44,8 +44,7 @@ TEST_F(FileSystemTest, AppendsSyncsAndCutsBack) {
 
 TEST_F(FileSystemTest, ReadsWholeFilesAndInChunks) {
     QByteArray big;
-    for (int i = 0; i < 200000; ++i)
-        big += QByteArray::number(i) + '\n';
+    for (int i = 0; i < 200000; ++i) big += QByteArray::number(i) + '\n';
     write("big", big);
     EXPECT_EQ(fs.readAll(path("big")), big);
     EXPECT_EQ(fs.fileSize(path("big")), big.size());
@@ -53,8 +52,7 @@ TEST_F(FileSystemTest, ReadsWholeFilesAndInChunks) {
     auto reader = fs.openRead(path("big"));
     QByteArray joined;
     char chunk[4096];
-    while (const qint64 n = reader->read(chunk, sizeof chunk))
-        joined.append(chunk, n);
+    while (const qint64 n = reader->read(chunk, sizeof chunk)) joined.append(chunk, n);
     EXPECT_EQ(joined, big);
 
     write("empty", {});
@@ -131,7 +129,7 @@ TEST_F(FileSystemTest, FailuresCarryOperationPathAndSystemError) {
 }
 
 class FaultInjectingFileSystemTest : public FileSystemTest {
-protected:
+  protected:
     FaultInjectingFileSystem fake;
 };
 
@@ -156,7 +154,8 @@ TEST_F(FaultInjectingFileSystemTest, FailsTheNthCallOfAKindOnce) {
              fake.replace(path("~r%1").arg(i), db);
          }},
         {FileOp::SyncDir, [&](int) { fake.syncDir(dir.path()); }},
-        {FileOp::Remove, [&](int i) { write(QStringLiteral("x%1").arg(i), ""), fake.remove(path("x%1").arg(i)); }},
+        {FileOp::Remove,
+         [&](int i) { write(QStringLiteral("x%1").arg(i), ""), fake.remove(path("x%1").arg(i)); }},
         {FileOp::List, [&](int) { fake.list(dir.path()); }},
     };
     for (const Case& c : cases) {

@@ -14,10 +14,10 @@ TEST(RandomTest, UniformRejectsTheDrawsThatWouldBiasTheResult) {
         quint32 want;
     } cases[] = {
         {1, QByteArray::fromHex("ffffffff"), 0},
-        {32, QByteArray::fromHex("ffffffff"), 31},           // 2^32 is a multiple of 32: nothing rejected
-        {3, QByteArray::fromHex("ffffffff00000005"), 2},     // 2^32 - 1 would favour 0: drawn again
-        {10, QByteArray::fromHex("fffffffa00000017"), 3},    // the top 6 values are rejected
-        {10, QByteArray::fromHex("fffffff9"), 9},            // the largest accepted value
+        {32, QByteArray::fromHex("ffffffff"), 31},         // 2^32 is a multiple of 32: nothing rejected
+        {3, QByteArray::fromHex("ffffffff00000005"), 2},   // 2^32 - 1 would favour 0: drawn again
+        {10, QByteArray::fromHex("fffffffa00000017"), 3},  // the top 6 values are rejected
+        {10, QByteArray::fromHex("fffffff9"), 9},          // the largest accepted value
         {0x80000001, QByteArray::fromHex("8000000100000002"), 2},
     };
     for (const auto& c : cases) {
@@ -49,8 +49,7 @@ TEST(RandomTest, SystemSourceFillsEveryByte) {
         if (n == 19) {
             EXPECT_NE(a, b);
         }
-        for (std::size_t i = n; i < a.size(); ++i)
-            EXPECT_EQ(a[i], 0) << "wrote past the end";
+        for (std::size_t i = n; i < a.size(); ++i) EXPECT_EQ(a[i], 0) << "wrote past the end";
     }
 }
 

@@ -1,21 +1,20 @@
 #include "platform/secret_box.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
 class KeyFileSecretBoxTest : public ::testing::Test {
-protected:
+  protected:
     QString keyPath() const { return _tmp.path() + QStringLiteral("/support/Tovra/secret.key"); }
     QTemporaryDir _tmp;
 };
 
-TEST_F(KeyFileSecretBoxTest, RoundTripsAndHidesThePlainText)
-{
+TEST_F(KeyFileSecretBoxTest, RoundTripsAndHidesThePlainText) {
     auto box = platform::makeKeyFileSecretBox(keyPath());
     const QByteArray cases[] = {
         QByteArray(),
@@ -36,17 +35,16 @@ TEST_F(KeyFileSecretBoxTest, RoundTripsAndHidesThePlainText)
     }
 }
 
-TEST_F(KeyFileSecretBoxTest, SealingTwiceGivesDifferentBytes)
-{
+TEST_F(KeyFileSecretBoxTest, SealingTwiceGivesDifferentBytes) {
     auto box = platform::makeKeyFileSecretBox(keyPath());
     EXPECT_NE(*box->seal("same"), *box->seal("same"));
 }
 
-TEST_F(KeyFileSecretBoxTest, KeyFileAndFolderAreTheOwnersOnly)
-{
+TEST_F(KeyFileSecretBoxTest, KeyFileAndFolderAreTheOwnersOnly) {
     auto box = platform::makeKeyFileSecretBox(keyPath());
     ASSERT_TRUE(box->seal("x").has_value());
-    struct stat fileStat {}, dirStat {};
+    struct stat fileStat {
+    }, dirStat{};
     ASSERT_EQ(::stat(QFile::encodeName(keyPath()).constData(), &fileStat), 0);
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(keyPath()).absolutePath()).constData(), &dirStat), 0);
     EXPECT_EQ(fileStat.st_mode & 0777, 0600u);
@@ -54,15 +52,13 @@ TEST_F(KeyFileSecretBoxTest, KeyFileAndFolderAreTheOwnersOnly)
     EXPECT_EQ(fileStat.st_size, 32);
 }
 
-TEST_F(KeyFileSecretBoxTest, KeyOutlivesTheBox)
-{
+TEST_F(KeyFileSecretBoxTest, KeyOutlivesTheBox) {
     QByteArray sealed = *platform::makeKeyFileSecretBox(keyPath())->seal("kept");
     auto later = platform::makeKeyFileSecretBox(keyPath());
     EXPECT_EQ(later->open(sealed).value_or("failed"), QByteArray("kept"));
 }
 
-TEST_F(KeyFileSecretBoxTest, RefusesWhatItDidNotSeal)
-{
+TEST_F(KeyFileSecretBoxTest, RefusesWhatItDidNotSeal) {
     auto box = platform::makeKeyFileSecretBox(keyPath());
     auto other = platform::makeKeyFileSecretBox(_tmp.path() + QStringLiteral("/other.key"));
     QByteArray sealed = *box->seal("pass");
@@ -87,15 +83,13 @@ TEST_F(KeyFileSecretBoxTest, RefusesWhatItDidNotSeal)
     }
 }
 
-TEST_F(KeyFileSecretBoxTest, OpeningWithoutAKeyMakesNone)
-{
+TEST_F(KeyFileSecretBoxTest, OpeningWithoutAKeyMakesNone) {
     auto box = platform::makeKeyFileSecretBox(keyPath());
     EXPECT_FALSE(box->open(QByteArray(64, 'a')).has_value());
     EXPECT_FALSE(QFileInfo::exists(keyPath()));
 }
 
-TEST_F(KeyFileSecretBoxTest, DamagedKeyIsNeverReplaced)
-{
+TEST_F(KeyFileSecretBoxTest, DamagedKeyIsNeverReplaced) {
     const QString path = _tmp.path() + QStringLiteral("/secret.key");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

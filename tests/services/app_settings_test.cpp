@@ -8,9 +8,9 @@
 #include "mireld/mireld_database.h"
 #include "platform/secret_box.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <variant>
 
 namespace {
@@ -22,37 +22,32 @@ using services::AppSettings;
 using services::PrintRoute;
 
 class AppSettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         _db = data::Db::openAt(_tmp.path() + "/data", mireld::databaseFactoryIo());
         _settings = AppSettings::load(*_db, *_box);
     }
-    void TearDown() override
-    {
-        if (_db->main().isOpen())
-            _db->close();
+    void TearDown() override {
+        if (_db->main().isOpen()) _db->close();
     }
     // Stores a map as if written by an earlier run, and loads the settings over it.
-    void storeRaw(const ValueMap& map)
-    {
+    void storeRaw(const ValueMap& map) {
         _db->writeSettings(map);
         _settings = AppSettings::load(*_db, *_box);
     }
-    QByteArray mainBytes() const
-    {
+    QByteArray mainBytes() const {
         QFile f(_tmp.path() + "/data/main.db");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QTemporaryDir _tmp;
-    std::unique_ptr<platform::SecretBox> _box = platform::makeKeyFileSecretBox(_tmp.path() + "/user/secret.key");
+    std::unique_ptr<platform::SecretBox> _box =
+        platform::makeKeyFileSecretBox(_tmp.path() + "/user/secret.key");
     std::unique_ptr<data::Db> _db;
     std::unique_ptr<AppSettings> _settings;
 };
 
-TEST_F(AppSettingsTest, FreshDatabaseGivesDefaultsAndWritesNothing)
-{
+TEST_F(AppSettingsTest, FreshDatabaseGivesDefaultsAndWritesNothing) {
     const QByteArray before = mainBytes();
     EXPECT_EQ(_settings->str(u"deviceId", "P1"), "P1");
     EXPECT_TRUE(_settings->flag(u"printQr", true));
@@ -70,12 +65,21 @@ TEST_F(AppSettingsTest, FreshDatabaseGivesDefaultsAndWritesNothing)
     EXPECT_EQ(data::dbGet(_db->main(), data::st("settings"), "app"), std::nullopt);
 }
 
-TEST_F(AppSettingsTest, TypedReadsNeverConvert)
-{
+TEST_F(AppSettingsTest, TypedReadsNeverConvert) {
     storeRaw(ValueMap{
-        {"realStep", 25.5},  {"negReal", -2.5},   {"textStep", "25"}, {"intOne", 1},      {"boolTrue", true},
-        {"textTrue", "true"}, {"huge", 1e300},    {"nullKey", nullptr}, {"text", "abc"},  {"list", ValueList{1}},
-        {"map", ValueMap{{"a", 1}}}, {"realWhole", 7.0}, {"intMax", std::numeric_limits<qint64>::max()},
+        {"realStep", 25.5},
+        {"negReal", -2.5},
+        {"textStep", "25"},
+        {"intOne", 1},
+        {"boolTrue", true},
+        {"textTrue", "true"},
+        {"huge", 1e300},
+        {"nullKey", nullptr},
+        {"text", "abc"},
+        {"list", ValueList{1}},
+        {"map", ValueMap{{"a", 1}}},
+        {"realWhole", 7.0},
+        {"intMax", std::numeric_limits<qint64>::max()},
     });
     using Read = std::variant<QString, bool, qint64>;
     struct Case {
@@ -121,8 +125,7 @@ TEST_F(AppSettingsTest, TypedReadsNeverConvert)
     EXPECT_EQ(_settings->country(), "eg");
 }
 
-TEST_F(AppSettingsTest, WritesKeepKeyPositionsAndStoreTheWholeMap)
-{
+TEST_F(AppSettingsTest, WritesKeepKeyPositionsAndStoreTheWholeMap) {
     storeRaw(ValueMap{{"a", 1}, {"b", 2}, {"c", 3}});
     _settings->set("b", "two");
     EXPECT_EQ(_settings->values().keys(), (QStringList{"a", "b", "c"}));
@@ -134,8 +137,7 @@ TEST_F(AppSettingsTest, WritesKeepKeyPositionsAndStoreTheWholeMap)
     EXPECT_EQ(AppSettings::load(*_db, *_box)->values(), expected);
 }
 
-TEST_F(AppSettingsTest, NotifiesAfterEachStoredWrite)
-{
+TEST_F(AppSettingsTest, NotifiesAfterEachStoredWrite) {
     int notified = 0;
     QString seen;
     QObject::connect(_settings.get(), &AppSettings::changed, [&] {
@@ -155,31 +157,54 @@ TEST_F(AppSettingsTest, NotifiesAfterEachStoredWrite)
     EXPECT_EQ(notified, 2);
 }
 
-TEST_F(AppSettingsTest, RoutesWithDefaultsAndOverrides)
-{
+TEST_F(AppSettingsTest, RoutesWithDefaultsAndOverrides) {
     struct Case {
         const char* name;
         ValueMap stored;
         const char* kind;
         PrintRoute expected;
     } cases[] = {
-        {"receipt on 58 mm", {{"receiptPaper", "t58"}, {"receiptPrinter", "XP-58"}}, "receipt", {true, "XP-58", 1, "t58"}},
+        {"receipt on 58 mm",
+         {{"receiptPaper", "t58"}, {"receiptPrinter", "XP-58"}},
+         "receipt",
+         {true, "XP-58", 1, "t58"}},
         {"nothing stored", {}, "xReport", {true, "", 1, "t80"}},
-        {"labels", {{"labelPrinter", "Zebra"}, {"receiptPrinter", "XP"}}, "shelfLabel", {true, "Zebra", 1, "label"}},
-        {"day report on A4", {{"a4Printer", "HP"}, {"receiptPrinter", "XP"}}, "dayReport", {true, "HP", 1, "a4"}},
-        {"statement without A4", {{"receiptPrinter", "XP"}, {"receiptPaper", "t58"}}, "debtStatement", {true, "XP", 1, "t58"}},
-        {"stored copies only", {{"routes", ValueMap{{"receipt", ValueMap{{"copies", 2}}}}}}, "receipt", {true, "", 2, "t80"}},
-        {"real copies refused", {{"routes", ValueMap{{"receipt", ValueMap{{"copies", 2.0}}}}}}, "receipt", {true, "", 1, "t80"}},
+        {"labels",
+         {{"labelPrinter", "Zebra"}, {"receiptPrinter", "XP"}},
+         "shelfLabel",
+         {true, "Zebra", 1, "label"}},
+        {"day report on A4",
+         {{"a4Printer", "HP"}, {"receiptPrinter", "XP"}},
+         "dayReport",
+         {true, "HP", 1, "a4"}},
+        {"statement without A4",
+         {{"receiptPrinter", "XP"}, {"receiptPaper", "t58"}},
+         "debtStatement",
+         {true, "XP", 1, "t58"}},
+        {"stored copies only",
+         {{"routes", ValueMap{{"receipt", ValueMap{{"copies", 2}}}}}},
+         "receipt",
+         {true, "", 2, "t80"}},
+        {"real copies refused",
+         {{"routes", ValueMap{{"receipt", ValueMap{{"copies", 2.0}}}}}},
+         "receipt",
+         {true, "", 1, "t80"}},
         {"wrong field types",
          {{"routes", ValueMap{{"receipt", ValueMap{{"enabled", 0}, {"printer", 5}, {"paper", true}}}}}},
          "receipt",
          {true, "", 1, "t80"}},
         {"stored before the A4 printer",
-         {{"a4Printer", "HP"}, {"routes", ValueMap{{"dayReport", ValueMap{{"enabled", false}, {"printer", "XP"}, {"copies", 1}, {"paper", "t80"}}}}}},
+         {{"a4Printer", "HP"},
+          {"routes",
+           ValueMap{{"dayReport",
+                     ValueMap{{"enabled", false}, {"printer", "XP"}, {"copies", 1}, {"paper", "t80"}}}}}},
          "dayReport",
          {false, "XP", 1, "t80"}},
         {"routes not a map", {{"routes", "junk"}}, "receipt", {true, "", 1, "t80"}},
-        {"entry not a map", {{"routes", ValueMap{{"receipt", ValueList{}}}}}, "receipt", {true, "", 1, "t80"}},
+        {"entry not a map",
+         {{"routes", ValueMap{{"receipt", ValueList{}}}}},
+         "receipt",
+         {true, "", 1, "t80"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,17 +213,18 @@ TEST_F(AppSettingsTest, RoutesWithDefaultsAndOverrides)
     }
 }
 
-TEST_F(AppSettingsTest, SetRouteKeepsOtherKinds)
-{
-    storeRaw(ValueMap{{"routes", ValueMap{{"label", ValueMap{{"copies", 3}}}, {"receipt", ValueMap{{"copies", 2}}}}}});
+TEST_F(AppSettingsTest, SetRouteKeepsOtherKinds) {
+    storeRaw(ValueMap{
+        {"routes", ValueMap{{"label", ValueMap{{"copies", 3}}}, {"receipt", ValueMap{{"copies", 2}}}}}});
     _settings->setRoute("receipt", PrintRoute(false, "XP", 4, "t58"));
     _settings->setRoute("test", PrintRoute(true, "", 1, "a4"));
-    EXPECT_EQ(_db->readSettings().value(u"routes"),
-              Value(ValueMap{
-                  {"label", ValueMap{{"copies", 3}}},
-                  {"receipt", ValueMap{{"enabled", false}, {"printer", "XP"}, {"copies", 4}, {"paper", "t58"}}},
-                  {"test", ValueMap{{"enabled", true}, {"printer", ""}, {"copies", 1}, {"paper", "a4"}}},
-              }));
+    EXPECT_EQ(
+        _db->readSettings().value(u"routes"),
+        Value(ValueMap{
+            {"label", ValueMap{{"copies", 3}}},
+            {"receipt", ValueMap{{"enabled", false}, {"printer", "XP"}, {"copies", 4}, {"paper", "t58"}}},
+            {"test", ValueMap{{"enabled", true}, {"printer", ""}, {"copies", 1}, {"paper", "a4"}}},
+        }));
     EXPECT_EQ(_settings->route(u"label").copies, 3);
     EXPECT_EQ(_settings->route(u"receipt"), PrintRoute(false, "XP", 4, "t58"));
 
@@ -207,8 +233,7 @@ TEST_F(AppSettingsTest, SetRouteKeepsOtherKinds)
     EXPECT_EQ(_settings->values().value(u"routes").asMap().keys(), QStringList{"receipt"});
 }
 
-TEST_F(AppSettingsTest, CloudLink)
-{
+TEST_F(AppSettingsTest, CloudLink) {
     struct Case {
         ValueMap stored;
         bool linked;
@@ -231,8 +256,7 @@ TEST_F(AppSettingsTest, CloudLink)
     EXPECT_EQ(_settings->fbDbUrl(), "https://shop.example.net");
 }
 
-TEST_F(AppSettingsTest, CloudPasswordNeverStoredInPlainText)
-{
+TEST_F(AppSettingsTest, CloudPasswordNeverStoredInPlainText) {
     const QString pass = QStringLiteral("Zq7-pässwörd-كلمة");
     _settings->set("cloudEmail", "shop@example.net");
     _settings->set("cloudPass", pass);
@@ -259,8 +283,7 @@ TEST_F(AppSettingsTest, CloudPasswordNeverStoredInPlainText)
     EXPECT_EQ(AppSettings::load(*_db, *_box)->cloudPass(), QString());
 }
 
-TEST_F(AppSettingsTest, PasswordSealedOnAnotherComputerReadsEmptyAndStaysStored)
-{
+TEST_F(AppSettingsTest, PasswordSealedOnAnotherComputerReadsEmptyAndStaysStored) {
     _settings->set("cloudPass", "secret-1");
     const Value sealed = _db->readSettings().value(u"cloudPass");
     auto otherBox = platform::makeKeyFileSecretBox(_tmp.path() + "/other/secret.key");
@@ -275,8 +298,7 @@ TEST_F(AppSettingsTest, PasswordSealedOnAnotherComputerReadsEmptyAndStaysStored)
     EXPECT_EQ(AppSettings::load(*_db, *otherBox)->cloudPass(), "secret-2");
 }
 
-TEST_F(AppSettingsTest, PasswordThatCannotBeSealedIsNotStored)
-{
+TEST_F(AppSettingsTest, PasswordThatCannotBeSealedIsNotStored) {
     QFile blocker(_tmp.path() + "/blocker");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -289,8 +311,7 @@ TEST_F(AppSettingsTest, PasswordThatCannotBeSealedIsNotStored)
     EXPECT_FALSE(mainBytes().contains("secret-3"));
 }
 
-TEST_F(AppSettingsTest, PlainPasswordFromAnEarlierRunIsSealedOnTheNextWrite)
-{
+TEST_F(AppSettingsTest, PlainPasswordFromAnEarlierRunIsSealedOnTheNextWrite) {
     storeRaw(ValueMap{{"cloudPass", "plain-old"}});
     EXPECT_EQ(_settings->cloudPass(), "plain-old");
     _settings->set("theme", "blue");

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-QString systemExecutableDir()
-{
+QString systemExecutableDir() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 

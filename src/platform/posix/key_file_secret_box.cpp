@@ -1,38 +1,34 @@
 #include "platform/folders.h"
 #include "platform/secret_box.h"
 
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-bool sodiumReady()
-{
+bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
 }
 
-bool readExactly(int fd, unsigned char* buf, size_t n)
-{
+bool readExactly(int fd, unsigned char* buf, size_t n) {
     size_t got = 0;
     while (got < n) {
         ssize_t r = ::read(fd, buf + got, n - got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
         got += size_t(r);
     }
     // The key file holds the key and nothing else.
@@ -40,29 +36,24 @@ bool readExactly(int fd, unsigned char* buf, size_t n)
     return ::read(fd, &extra, 1) == 0;
 }
 
-bool writeAll(int fd, const unsigned char* buf, size_t n)
-{
+bool writeAll(int fd, const unsigned char* buf, size_t n) {
     size_t done = 0;
     while (done < n) {
         ssize_t w = ::write(fd, buf + done, n - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
         done += size_t(w);
     }
     return true;
 }
 
 class KeyFileSecretBox final : public SecretBox {
-public:
+  public:
     explicit KeyFileSecretBox(QString keyFile) : _path(std::move(keyFile)) {}
     ~KeyFileSecretBox() override { sodium_memzero(_key.data(), _key.size()); }
 
-    std::optional<QByteArray> seal(const QByteArray& plain) const override
-    {
-        if (!sodiumReady() || !key(true))
-            return std::nullopt;
+    std::optional<QByteArray> seal(const QByteArray& plain) const override {
+        if (!sodiumReady() || !key(true)) return std::nullopt;
         QByteArray out(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(),
                        Qt::Uninitialized);
         auto* nonce = reinterpret_cast<unsigned char*>(out.data());
@@ -73,36 +64,30 @@ public:
         return out;
     }
 
-    std::optional<QByteArray> open(const QByteArray& sealed) const override
-    {
+    std::optional<QByteArray> open(const QByteArray& sealed) const override {
         constexpr qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-        if (sealed.size() < overhead || !sodiumReady() || !key(false))
-            return std::nullopt;
+        if (sealed.size() < overhead || !sodiumReady() || !key(false)) return std::nullopt;
         const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
         QByteArray plain(sealed.size() - overhead, Qt::Uninitialized);
-        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                       nonce + crypto_secretbox_NONCEBYTES,
-                                       static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES),
-                                       nonce, _key.data()) != 0)
+        if (crypto_secretbox_open_easy(
+                reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+                static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), nonce,
+                _key.data()) != 0)
             return std::nullopt;
         return plain;
     }
 
-private:
+  private:
     // Loads the key once; with create, makes it when the file does not exist yet.
-    bool key(bool create) const
-    {
+    bool key(bool create) const {
         std::lock_guard lock(_mutex);
-        if (_loaded)
-            return true;
-        if (!load() && !(create && make() && load()))
-            return false;
+        if (_loaded) return true;
+        if (!load() && !(create && make() && load())) return false;
         _loaded = true;
         return true;
     }
 
-    bool load() const
-    {
+    bool load() const {
         const QByteArray path = QFile::encodeName(_path);
         int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
@@ -112,38 +97,38 @@ private:
         }
         bool ok = readExactly(fd, _key.data(), _key.size());
         ::close(fd);
-        if (!ok)
-            qWarning().noquote() << "secret key" << _path << "is damaged";
+        if (!ok) qWarning().noquote() << "secret key" << _path << "is damaged";
         return ok;
     }
 
     // Writes a fresh key under a temporary name and links it into place, so a reader never sees
     // half a key and two programs starting together end up with the same one.
-    bool make() const
-    {
+    bool make() const {
         const QFileInfo info(_path);
         const QString dir = info.absolutePath();
         if (!QFileInfo::exists(dir)) {
-            if (!QDir().mkpath(dir))
-                return false;
+            if (!QDir().mkpath(dir)) return false;
             ::chmod(QFile::encodeName(dir).constData(), S_IRWXU);
         }
         const QByteArray tmp = QFile::encodeName(_path + QStringLiteral(".%1.tmp").arg(::getpid()));
-        int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        int fd =
+            ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
         if (fd < 0) {
             qWarning().noquote() << "secret key" << _path << "cannot be made:" << std::strerror(errno);
             return false;
         }
         Key fresh;
         randombytes_buf(fresh.data(), fresh.size());
-        bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
+        bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, fresh.data(), fresh.size()) &&
+                  ::fsync(fd) == 0;
         sodium_memzero(fresh.data(), fresh.size());
         ok = ::close(fd) == 0 && ok;
         const QByteArray target = QFile::encodeName(_path);
         if (ok && ::link(tmp.constData(), target.constData()) != 0 && errno != EEXIST) {
             // A file system without hard links: a plain rename, never over a key already there.
             struct stat st {};
-            ok = ::lstat(target.constData(), &st) == 0 || (errno == ENOENT && ::rename(tmp.constData(), target.constData()) == 0);
+            ok = ::lstat(target.constData(), &st) == 0 ||
+                 (errno == ENOENT && ::rename(tmp.constData(), target.constData()) == 0);
         }
         ::unlink(tmp.constData());
         if (ok) {
@@ -166,13 +151,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SecretBox> makeKeyFileSecretBox(const QString& keyFile)
-{
+std::unique_ptr<SecretBox> makeKeyFileSecretBox(const QString& keyFile) {
     return std::make_unique<KeyFileSecretBox>(keyFile);
 }
 
-const SecretBox& SecretBox::forCurrentUser()
-{
+const SecretBox& SecretBox::forCurrentUser() {
     static const std::unique_ptr<SecretBox> box =
         makeKeyFileSecretBox(Folders::system().appSupportDir() + QStringLiteral("/secret.key"));
     return *box;

@@ -3,17 +3,19 @@
 
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 namespace {
 
-QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray nativePath(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 [[noreturn]] void fail(const char* operation, const QString& path, int error) {
     throw IoError(QString::fromLatin1(operation), path, error, QString::fromLocal8Bit(std::strerror(error)));
@@ -23,10 +25,8 @@ int openFd(const QString& path, int flags, const char* operation) {
     const QByteArray native = nativePath(path);
     for (;;) {
         const int fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EINTR)
-            fail(operation, path, errno);
+        if (fd >= 0) return fd;
+        if (errno != EINTR) fail(operation, path, errno);
     }
 }
 
@@ -45,8 +45,7 @@ void writeAll(int fd, const char* data, qint64 size, const QString& path, const 
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             fail(operation, path, errno);
         }
         data += n;
@@ -55,11 +54,10 @@ void writeAll(int fd, const char* data, qint64 size, const QString& path, const 
 }
 
 class PosixAppendFile final : public AppendFile {
-public:
+  public:
     PosixAppendFile(QString path, int fd) : _path(std::move(path)), _fd(fd) {}
     ~PosixAppendFile() override {
-        if (_fd >= 0)
-            ::close(_fd);
+        if (_fd >= 0) ::close(_fd);
     }
 
     void append(QByteArrayView bytes) override {
@@ -68,21 +66,18 @@ public:
     }
     void sync() override {
         checkOpen("flush");
-        if (syncFd(_fd) != 0)
-            fail("flush", _path, errno);
+        if (syncFd(_fd) != 0) fail("flush", _path, errno);
     }
     qint64 size() override {
         checkOpen("size");
         struct stat st {};
-        if (::fstat(_fd, &st) != 0)
-            fail("size", _path, errno);
+        if (::fstat(_fd, &st) != 0) fail("size", _path, errno);
         return st.st_size;
     }
     void truncate(qint64 length) override {
         checkOpen("truncate");
         while (::ftruncate(_fd, off_t(length)) != 0) {
-            if (errno != EINTR)
-                fail("truncate", _path, errno);
+            if (errno != EINTR) fail("truncate", _path, errno);
         }
     }
     void close() override {
@@ -90,42 +85,40 @@ public:
         const int fd = _fd;
         _fd = -1;
         // A failed close may still have released the descriptor: never retry it.
-        if (::close(fd) != 0 && errno != EINTR)
-            fail("close", _path, errno);
+        if (::close(fd) != 0 && errno != EINTR) fail("close", _path, errno);
     }
     const QString& path() const override { return _path; }
 
-private:
+  private:
     void checkOpen(const char* operation) const {
-        if (_fd < 0)
-            fail(operation, _path, EBADF);
+        if (_fd < 0) fail(operation, _path, EBADF);
     }
     QString _path;
     int _fd;
 };
 
 class PosixReadFile final : public ReadFile {
-public:
+  public:
     PosixReadFile(QString path, int fd) : _path(std::move(path)), _fd(fd) {}
     ~PosixReadFile() override { ::close(_fd); }
 
     qint64 read(char* buffer, qint64 maxBytes) override {
         for (;;) {
             const ssize_t n = ::read(_fd, buffer, size_t(maxBytes));
-            if (n >= 0)
-                return n;
-            if (errno != EINTR)
-                fail("read", _path, errno);
+            if (n >= 0) return n;
+            if (errno != EINTR) fail("read", _path, errno);
         }
     }
     const QString& path() const override { return _path; }
 
-private:
+  private:
     QString _path;
     int _fd;
 };
 
-bool statPath(const QString& path, struct stat& st) { return ::stat(nativePath(path).constData(), &st) == 0; }
+bool statPath(const QString& path, struct stat& st) {
+    return ::stat(nativePath(path).constData(), &st) == 0;
+}
 
 }  // namespace
 
@@ -134,7 +127,8 @@ std::unique_ptr<AppendFile> PosixFileSystem::openAppend(const QString& path) {
 }
 
 std::unique_ptr<AppendFile> PosixFileSystem::openTruncate(const QString& path) {
-    return std::make_unique<PosixAppendFile>(path, openFd(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, "create"));
+    return std::make_unique<PosixAppendFile>(path,
+                                             openFd(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, "create"));
 }
 
 std::unique_ptr<ReadFile> PosixFileSystem::openRead(const QString& path) {
@@ -162,30 +156,23 @@ qint64 PosixFileSystem::fileSize(const QString& path) {
 }
 
 void PosixFileSystem::makeDirs(const QString& path) {
-    if (path.isEmpty() || isDir(path))
-        return;
+    if (path.isEmpty() || isDir(path)) return;
     // Create from the top down; a folder made meanwhile by someone else is fine.
     const QString clean = path.endsWith(u'/') && path.size() > 1 ? path.chopped(1) : path;
     const qsizetype slash = clean.lastIndexOf(u'/');
-    if (slash > 0)
-        makeDirs(clean.left(slash));
-    if (::mkdir(nativePath(clean).constData(), 0777) == 0 || (errno == EEXIST && isDir(clean)))
-        return;
+    if (slash > 0) makeDirs(clean.left(slash));
+    if (::mkdir(nativePath(clean).constData(), 0777) == 0 || (errno == EEXIST && isDir(clean))) return;
     // Something that is not a folder is in the way: say so rather than "exists".
     fail("mkdir", clean, errno == EEXIST ? ENOTDIR : errno);
 }
 
 bool PosixFileSystem::remove(const QString& path) {
     const QByteArray native = nativePath(path);
-    if (::unlink(native.constData()) == 0)
-        return true;
-    if (errno == ENOENT)
-        return false;
+    if (::unlink(native.constData()) == 0) return true;
+    if (errno == ENOENT) return false;
     if (errno == EISDIR || errno == EPERM) {
-        if (::rmdir(native.constData()) == 0)
-            return true;
-        if (errno == ENOENT)
-            return false;
+        if (::rmdir(native.constData()) == 0) return true;
+        if (errno == ENOENT) return false;
     }
     fail("remove", path, errno);
 }
@@ -193,13 +180,11 @@ bool PosixFileSystem::remove(const QString& path) {
 bool PosixFileSystem::removeAll(const QString& path) {
     struct stat st {};
     if (::lstat(nativePath(path).constData(), &st) != 0) {
-        if (errno == ENOENT)
-            return false;
+        if (errno == ENOENT) return false;
         fail("remove", path, errno);
     }
     if (S_ISDIR(st.st_mode)) {
-        for (const QString& name : list(path))
-            removeAll(path + u'/' + name);
+        for (const QString& name : list(path)) removeAll(path + u'/' + name);
     }
     return remove(path);
 }
@@ -215,28 +200,23 @@ void PosixFileSystem::syncDir(const QString& path) {
     const int error = errno;
     ::close(fd);
     // Some file systems cannot sync a folder and say so; there is nothing more to force there.
-    if (rc != 0 && error != EINVAL && error != ENOTSUP)
-        fail("flush", path, error);
+    if (rc != 0 && error != EINVAL && error != ENOTSUP) fail("flush", path, error);
 }
 
 QStringList PosixFileSystem::list(const QString& path) {
     DIR* dir = ::opendir(nativePath(path).constData());
-    if (!dir)
-        fail("list", path, errno);
+    if (!dir) fail("list", path, errno);
     QStringList names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
-        if (!entry)
-            break;
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
+        if (!entry) break;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         names.append(QFile::decodeName(entry->d_name));
     }
     const int error = errno;
     ::closedir(dir);
-    if (error != 0)
-        fail("list", path, error);
+    if (error != 0) fail("list", path, error);
     names.sort();
     return names;
 }

@@ -5,7 +5,7 @@
 namespace platform {
 
 class PosixFileSystem final : public FileSystem {
-public:
+  public:
     std::unique_ptr<AppendFile> openAppend(const QString& path) override;
     std::unique_ptr<AppendFile> openTruncate(const QString& path) override;
     std::unique_ptr<ReadFile> openRead(const QString& path) override;

@@ -1,8 +1,8 @@
 #include "platform/secret_box.h"
 
-#include <QDebug>
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
+#include <QDebug>
 
 namespace platform {
 namespace {
@@ -11,8 +11,7 @@ namespace {
 // open them by accident.
 const char kEntropy[] = "Tovra cloud password";
 
-DATA_BLOB blobOf(const QByteArray& bytes)
-{
+DATA_BLOB blobOf(const QByteArray& bytes) {
     DATA_BLOB b;
     b.cbData = DWORD(bytes.size());
     b.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData()));
@@ -21,9 +20,8 @@ DATA_BLOB blobOf(const QByteArray& bytes)
 
 // The user's own data protection: keys held by Windows for the signed-in user.
 class DpapiSecretBox final : public SecretBox {
-public:
-    std::optional<QByteArray> seal(const QByteArray& plain) const override
-    {
+  public:
+    std::optional<QByteArray> seal(const QByteArray& plain) const override {
         DATA_BLOB in = blobOf(plain);
         DATA_BLOB entropy = blobOf(QByteArray::fromRawData(kEntropy, sizeof kEntropy - 1));
         DATA_BLOB out{};
@@ -36,8 +34,7 @@ public:
         return sealed;
     }
 
-    std::optional<QByteArray> open(const QByteArray& sealed) const override
-    {
+    std::optional<QByteArray> open(const QByteArray& sealed) const override {
         DATA_BLOB in = blobOf(sealed);
         DATA_BLOB entropy = blobOf(QByteArray::fromRawData(kEntropy, sizeof kEntropy - 1));
         DATA_BLOB out{};
@@ -52,8 +49,7 @@ public:
 
 }  // namespace
 
-const SecretBox& SecretBox::forCurrentUser()
-{
+const SecretBox& SecretBox::forCurrentUser() {
     static const DpapiSecretBox box;
     return box;
 }

@@ -16,16 +16,15 @@ namespace {
 std::wstring nativePath(const QString& path) {
     // Extended-length form, so deep data folders are not cut at MAX_PATH.
     QString native = QDir::toNativeSeparators(QDir::cleanPath(path));
-    if (!native.startsWith(QStringLiteral("\\\\")))
-        native = QStringLiteral("\\\\?\\") + native;
+    if (!native.startsWith(QStringLiteral("\\\\"))) native = QStringLiteral("\\\\?\\") + native;
     return native.toStdWString();
 }
 
 QString systemText(DWORD error) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     QString out = n ? QString::fromWCharArray(text, int(n)).trimmed() : QStringLiteral("error %1").arg(error);
     LocalFree(text);
     return out;
@@ -38,76 +37,68 @@ QString systemText(DWORD error) {
 HANDLE openHandle(const QString& path, DWORD access, DWORD disposition, const char* operation) {
     // Shared for reading and deleting, so a backup copy or a rename of the "~" file never
     // fails because the database holds its file open.
-    const HANDLE h = CreateFileW(nativePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        fail(operation, path);
+    const HANDLE h =
+        CreateFileW(nativePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fail(operation, path);
     return h;
 }
 
 class WinAppendFile final : public AppendFile {
-public:
+  public:
     WinAppendFile(QString path, HANDLE h) : _path(std::move(path)), _h(h) {}
     ~WinAppendFile() override {
-        if (_h != INVALID_HANDLE_VALUE)
-            CloseHandle(_h);
+        if (_h != INVALID_HANDLE_VALUE) CloseHandle(_h);
     }
 
     void append(QByteArrayView bytes) override {
         checkOpen("append");
         LARGE_INTEGER end{};
-        if (!SetFilePointerEx(_h, end, nullptr, FILE_END))
-            fail("append", _path);
+        if (!SetFilePointerEx(_h, end, nullptr, FILE_END)) fail("append", _path);
         const char* data = bytes.data();
         qint64 left = bytes.size();
         while (left > 0) {
             DWORD written = 0;
             const DWORD chunk = DWORD(std::min<qint64>(left, 1 << 30));
-            if (!WriteFile(_h, data, chunk, &written, nullptr))
-                fail("append", _path);
+            if (!WriteFile(_h, data, chunk, &written, nullptr)) fail("append", _path);
             data += written;
             left -= written;
         }
     }
     void sync() override {
         checkOpen("flush");
-        if (!FlushFileBuffers(_h))
-            fail("flush", _path);
+        if (!FlushFileBuffers(_h)) fail("flush", _path);
     }
     qint64 size() override {
         checkOpen("size");
         LARGE_INTEGER size{};
-        if (!GetFileSizeEx(_h, &size))
-            fail("size", _path);
+        if (!GetFileSizeEx(_h, &size)) fail("size", _path);
         return size.QuadPart;
     }
     void truncate(qint64 length) override {
         checkOpen("truncate");
         FILE_END_OF_FILE_INFO info{};
         info.EndOfFile.QuadPart = length;
-        if (!SetFileInformationByHandle(_h, FileEndOfFileInfo, &info, sizeof info))
-            fail("truncate", _path);
+        if (!SetFileInformationByHandle(_h, FileEndOfFileInfo, &info, sizeof info)) fail("truncate", _path);
     }
     void close() override {
         checkOpen("close");
         const HANDLE h = _h;
         _h = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(h))
-            fail("close", _path);
+        if (!CloseHandle(h)) fail("close", _path);
     }
     const QString& path() const override { return _path; }
 
-private:
+  private:
     void checkOpen(const char* operation) const {
-        if (_h == INVALID_HANDLE_VALUE)
-            fail(operation, _path, ERROR_INVALID_HANDLE);
+        if (_h == INVALID_HANDLE_VALUE) fail(operation, _path, ERROR_INVALID_HANDLE);
     }
     QString _path;
     HANDLE _h;
 };
 
 class WinReadFile final : public ReadFile {
-public:
+  public:
     WinReadFile(QString path, HANDLE h) : _path(std::move(path)), _h(h) {}
     ~WinReadFile() override { CloseHandle(_h); }
     qint64 read(char* buffer, qint64 maxBytes) override {
@@ -118,12 +109,14 @@ public:
     }
     const QString& path() const override { return _path; }
 
-private:
+  private:
     QString _path;
     HANDLE _h;
 };
 
-DWORD attributes(const QString& path) { return GetFileAttributesW(nativePath(path).c_str()); }
+DWORD attributes(const QString& path) {
+    return GetFileAttributesW(nativePath(path).c_str());
+}
 
 }  // namespace
 
@@ -139,7 +132,9 @@ std::unique_ptr<ReadFile> WinFileSystem::openRead(const QString& path) {
     return std::make_unique<WinReadFile>(path, openHandle(path, GENERIC_READ, OPEN_EXISTING, "open"));
 }
 
-bool WinFileSystem::exists(const QString& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
+bool WinFileSystem::exists(const QString& path) {
+    return attributes(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool WinFileSystem::isFile(const QString& path) {
     const DWORD a = attributes(path);
@@ -161,29 +156,24 @@ qint64 WinFileSystem::fileSize(const QString& path) {
 
 void WinFileSystem::makeDirs(const QString& path) {
     const QString clean = QDir::cleanPath(path);
-    if (clean.isEmpty() || isDir(clean))
-        return;
+    if (clean.isEmpty() || isDir(clean)) return;
     const qsizetype slash = clean.lastIndexOf(u'/');
-    if (slash > 0 && !clean.left(slash).endsWith(u':'))
-        makeDirs(clean.left(slash));
-    if (CreateDirectoryW(nativePath(clean).c_str(), nullptr))
-        return;
+    if (slash > 0 && !clean.left(slash).endsWith(u':')) makeDirs(clean.left(slash));
+    if (CreateDirectoryW(nativePath(clean).c_str(), nullptr)) return;
     const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS && isDir(clean))
-        return;
+    if (error == ERROR_ALREADY_EXISTS && isDir(clean)) return;
     fail("mkdir", clean, error == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : error);
 }
 
 bool WinFileSystem::remove(const QString& path) {
     const DWORD a = attributes(path);
-    if (a == INVALID_FILE_ATTRIBUTES)
-        return false;
+    if (a == INVALID_FILE_ATTRIBUTES) return false;
     const std::wstring native = nativePath(path);
-    const BOOL ok = (a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(native.c_str()) : DeleteFileW(native.c_str());
+    const BOOL ok =
+        (a & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(native.c_str()) : DeleteFileW(native.c_str());
     if (!ok) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return false;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
         fail("remove", path, error);
     }
     return true;
@@ -191,8 +181,7 @@ bool WinFileSystem::remove(const QString& path) {
 
 bool WinFileSystem::removeAll(const QString& path) {
     if (isDir(path)) {
-        for (const QString& name : list(path))
-            removeAll(path + u'/' + name);
+        for (const QString& name : list(path)) removeAll(path + u'/' + name);
     }
     return remove(path);
 }
@@ -212,18 +201,15 @@ void WinFileSystem::syncDir(const QString&) {
 QStringList WinFileSystem::list(const QString& path) {
     WIN32_FIND_DATAW data{};
     const HANDLE find = FindFirstFileW((nativePath(path) + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        fail("list", path);
+    if (find == INVALID_HANDLE_VALUE) fail("list", path);
     QStringList names;
     do {
         const QString name = QString::fromWCharArray(data.cFileName);
-        if (name != u"." && name != u"..")
-            names.append(name);
+        if (name != u"." && name != u"..") names.append(name);
     } while (FindNextFileW(find, &data));
     const DWORD error = GetLastError();
     FindClose(find);
-    if (error != ERROR_NO_MORE_FILES)
-        fail("list", path, error);
+    if (error != ERROR_NO_MORE_FILES) fail("list", path, error);
     names.sort();
     return names;
 }
