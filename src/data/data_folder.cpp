@@ -4,6 +4,8 @@
 #include "platform/folders.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QStringDecoder>
 
 namespace data {
 
@@ -11,11 +13,16 @@ QString resolveDataDir(const platform::Folders& folders, platform::FileSystem& f
     const QString pathFile = folders.executableDir() + QStringLiteral("/tovra_data_path.txt");
     try {
         if (fs.isFile(pathFile)) {
-            QString text = QString::fromUtf8(fs.readAll(pathFile));
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            QString text = utf8.decode(fs.readAll(pathFile));
+            // Text that is not UTF-8 names no folder we could find again: read it as a failed read.
+            if (utf8.hasError()) throw std::runtime_error("the path file is not UTF-8 text");
             // Editors on Windows may start the file with a byte-order mark; it is no part of the path.
             if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
             text = text.trimmed();
-            if (!text.isEmpty()) return text;
+            // A relative path is taken from the executable's folder, where the file lives, never
+            // from whatever folder the program happened to be started in.
+            if (!text.isEmpty()) return QDir::cleanPath(QDir(folders.executableDir()).absoluteFilePath(text));
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << "data folder: cannot read" << pathFile << "-" << e.what();

@@ -12,7 +12,8 @@ namespace data {
 
 // The trimmed text of "tovra_data_path.txt" beside the executable when that file exists and
 // the text is not empty (the file is only read), else "Tovra" in the user's Documents folder.
-// An unreadable path file counts as none.
+// A relative path is resolved against the executable's folder. An unreadable path file, or one
+// that is not UTF-8 text, counts as none.
 QString resolveDataDir(const platform::Folders& folders, platform::FileSystem& fs);
 
 // Whether a name is a month ledger's file name: four digits, "-", two digits, ".db".

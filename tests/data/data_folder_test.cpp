@@ -43,6 +43,9 @@ TEST(DataFolder, PathFileBesideTheExecutable) {
         {"byte-order mark", QByteArray("\xEF\xBB\xBF/srv/data\r\n"), QStringLiteral("/srv/data")},
         {"Arabic folder name", QStringLiteral("/srv/بيانات المحل\n").toUtf8(),
          QStringLiteral("/srv/بيانات المحل")},
+        {"relative path", QByteArray("shop/data\n"), QStringLiteral("@/bin/shop/data")},
+        {"relative path upwards", QByteArray("../data"), QStringLiteral("@/data")},
+        {"not UTF-8", QByteArray("/srv/\xff\xfe data"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,8 +53,10 @@ TEST(DataFolder, PathFileBesideTheExecutable) {
         TestFolders folders(tmp.path());
         if (c.pathFile)
             writeFile(folders.executableDir() + QStringLiteral("/tovra_data_path.txt"), *c.pathFile);
-        const QString expected =
+        // "@" stands for the temporary root the executable's folder lies in.
+        QString expected =
             c.expected.isEmpty() ? tmp.path() + QStringLiteral("/Documents/Tovra") : c.expected;
+        expected.replace(QStringLiteral("@"), tmp.path());
         EXPECT_EQ(data::resolveDataDir(folders, platform::FileSystem::standard()), expected);
         // The path file is only read.
         if (c.pathFile) {
