@@ -73,31 +73,33 @@ qint64 AppSettings::integer(QStringView key, qint64 fallback) const {
 void AppSettings::set(const QString& key, const Value& value) {
     ValueMap next = _values;
     next.insert(key, value);
-    if (key == kCloudPass) _unopenedSealed.clear();
-    store(std::move(next));
+    store(std::move(next), key == kCloudPass);
 }
 
 void AppSettings::setMany(const ValueMap& entries) {
     ValueMap next = _values;
     for (const ValueMap::Entry& e : entries) next.insert(e.key, e.value);
-    if (entries.contains(kCloudPass)) _unopenedSealed.clear();
-    store(std::move(next));
+    store(std::move(next), entries.contains(kCloudPass));
 }
 
-void AppSettings::store(ValueMap next) {
-    // Current before the write, so a reader (and a later write) sees the change at once.
+void AppSettings::store(ValueMap next, bool replacesPassword) {
+    // The stored form is built and written before memory changes: a value that cannot be stored
+    // (a password that cannot be sealed, a full disk) never becomes current, so it cannot make
+    // every later, unrelated write fail too.
+    const QString keptSealed = replacesPassword ? QString() : _unopenedSealed;
+    _db.writeSettings(storedForm(next, keptSealed));
     _values = std::move(next);
-    _db.writeSettings(storedForm(_values));
+    _unopenedSealed = keptSealed;
     emit changed();
 }
 
-ValueMap AppSettings::storedForm(const ValueMap& values) {
+ValueMap AppSettings::storedForm(const ValueMap& values, const QString& unopenedSealed) {
     const Value pass = values.value(kCloudPass);
     if (!pass.isText()) return values;
     if (pass.asText().isEmpty()) {
-        if (_unopenedSealed.isEmpty()) return values;
+        if (unopenedSealed.isEmpty()) return values;
         ValueMap out = values;
-        out.insert(kCloudPass, _unopenedSealed);
+        out.insert(kCloudPass, unopenedSealed);
         return out;
     }
     const QString plain = pass.asText();

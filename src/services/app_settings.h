@@ -3,8 +3,8 @@
 //
 // Reads are typed and take their default at the call site, so a key never written simply
 // yields its default, and a value of another type is never converted. Writes replace the whole
-// map in memory, store it, then emit changed(). The cloud password is kept usable in memory and
-// sealed in the stored map, so it never reaches the database file in plain text.
+// map: they store it first, then make it current and emit changed(). The cloud password is kept usable in
+// memory and sealed in the stored map, so it never reaches the database file in plain text.
 #include "mireld/value.h"
 #include "services/print_route.h"
 
@@ -50,8 +50,9 @@ class AppSettings : public QObject {
     qint64 integer(QStringView key, qint64 fallback = 0) const;
 
     // Puts key = value into a copy of the map (an existing key keeps its place, a new one goes
-    // last), makes the copy current, stores it, then emits changed(). When storing fails the
-    // copy stays current, nothing is emitted and the error reaches the caller.
+    // last), stores the copy, makes it current, then emits changed(). When storing fails (or
+    // the cloud password cannot be sealed) memory keeps the last stored map, nothing is emitted
+    // and the error reaches the caller.
     void set(const QString& key, const mireld::Value& value);
     // The same with every entry put in, in order: one write, one notification.
     void setMany(const mireld::ValueMap& entries);
@@ -141,9 +142,10 @@ class AppSettings : public QObject {
 
   private:
     AppSettings(data::Db& db, const platform::SecretBox& box, mireld::ValueMap stored);
-    void store(mireld::ValueMap next);
-    // The map as it goes to the database: the cloud password sealed.
-    mireld::ValueMap storedForm(const mireld::ValueMap& values);
+    void store(mireld::ValueMap next, bool replacesPassword);
+    // The map as it goes to the database: the cloud password sealed, or the sealed text this
+    // computer could not open kept while no new password replaces it.
+    mireld::ValueMap storedForm(const mireld::ValueMap& values, const QString& unopenedSealed);
     PrintRoute defaultRoute(QStringView kind) const;
 
     data::Db& _db;

@@ -150,10 +150,10 @@ TEST_F(AppSettingsTest, NotifiesAfterEachStoredWrite) {
     _settings->setMany(ValueMap{{"a", 1}, {"b", 2}});
     EXPECT_EQ(notified, 2);
 
-    // A failed write: the new map is current, nobody is told, the caller gets the error.
+    // A failed write: memory keeps the stored map, nobody is told, the caller gets the error.
     _db->main().close();
     EXPECT_THROW(_settings->set("storeName", "x"), mireld::DatabaseException);
-    EXPECT_EQ(_settings->storeName(), "x");
+    EXPECT_EQ(_settings->storeName(), QStringLiteral("بقالة"));
     EXPECT_EQ(notified, 2);
 }
 
@@ -309,6 +309,11 @@ TEST_F(AppSettingsTest, PasswordThatCannotBeSealedIsNotStored) {
     EXPECT_THROW(settings->set("cloudPass", "secret-3"), services::SecretProtectionError);
     EXPECT_EQ(notified, 0);
     EXPECT_FALSE(mainBytes().contains("secret-3"));
+    // The refused password never became current, so an unrelated write still goes through.
+    EXPECT_EQ(settings->cloudPass(), QString());
+    settings->set("theme", "slate");
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(_db->readSettings().value(u"theme"), Value("slate"));
 }
 
 TEST_F(AppSettingsTest, PlainPasswordFromAnEarlierRunIsSealedOnTheNextWrite) {
