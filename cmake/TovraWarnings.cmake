@@ -25,10 +25,11 @@ endfunction()
 # One GoogleTest executable per library: tovra_add_test(NAME sources... LIBS libs...)
 function(tovra_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Africa/Cairo;ASAN_OPTIONS=detect_leaks=1")
+  # The time zone and the offscreen platform are pinned inside every test executable
+  # (tests/support/test_environment.cpp), so the tests pass however they are started.
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Core GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
 endfunction()
 include(GoogleTest)
 
