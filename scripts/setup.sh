@@ -11,6 +11,7 @@ packages=(
   libsodium-dev
   libcups2-dev
   libgtest-dev libgmock-dev googletest
+  libzbar-dev
   libbenchmark-dev
   clang libclang-rt-14-dev
 )

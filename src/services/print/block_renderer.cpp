@@ -1,0 +1,82 @@
+#include "services/print/block_renderer.h"
+
+#include "services/print/print_raster.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <cmath>
+
+namespace print {
+
+QImage BlockRenderer::renderImage(const Blocks& blocks, int width, double scale, double pad,
+                                  std::optional<int> fixedHeight) {
+    const double margin = pad * scale;
+    const double inner = width - 2 * margin;
+    // Measured once: laying text out is most of the work.
+    std::vector<double> heights;
+    heights.reserve(blocks.size());
+    double total = 2 * margin;
+    for (const BlockPtr& block : blocks) total += heights.emplace_back(block->height(inner, scale));
+    const int height = fixedHeight ? *fixedHeight : int(std::ceil(total));
+    if (width <= 0 || height <= 0)
+        throw RenderError(QStringLiteral("empty page %1 x %2").arg(width).arg(height).toStdString());
+
+    QImage image = newRaster(width, height);
+    QPainter canvas;
+    if (!canvas.begin(&image)) throw RenderError("the canvas could not be opened");
+    canvas.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    canvas.translate(margin, 0);
+    double top = margin;
+    for (size_t i = 0; i < blocks.size() && top < height; ++i) {
+        blocks[i]->paint(canvas, inner, scale, top);
+        top += heights[i];
+    }
+    canvas.end();
+    return image;
+}
+
+QByteArray BlockRenderer::encodePng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    // Fast deflate: pages are mostly white and compress well at any level.
+    writer.setQuality(90);
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull() || !writer.write(grey) || bytes.isEmpty())
+        throw RenderError(("PNG encoding failed: " + writer.errorString()).toStdString());
+    return bytes;
+}
+
+QByteArray BlockRenderer::renderOne(const Blocks& blocks, int width, double scale, double pad,
+                                    std::optional<int> fixedHeight) {
+    return encodePng(renderImage(blocks, width, scale, pad, fixedHeight));
+}
+
+QList<Blocks> BlockRenderer::paginate(const Blocks& blocks, int width, double scale) {
+    QList<Blocks> pages(1);
+    const double inner = width - 20 * scale;
+    const double start = 10 * scale;
+    const double limit = kA4Height - 20 * scale;
+    double y = start;
+    for (const BlockPtr& block : blocks) {
+        const double h = block->height(inner, scale);
+        if (y + h > limit && !pages.back().empty()) {
+            pages.emplace_back();
+            y = start;
+        }
+        pages.back().push_back(block);
+        y += h;
+    }
+    return pages;
+}
+
+QList<QByteArray> BlockRenderer::renderPages(const Blocks& blocks, int width, double scale) {
+    QList<QByteArray> pngs;
+    for (const Blocks& page : paginate(blocks, width, scale))
+        pngs << renderOne(page, width, scale, 10, kA4Height);
+    return pngs;
+}
+
+}  // namespace print

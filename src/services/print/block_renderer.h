@@ -1,0 +1,47 @@
+#pragma once
+// Turns a document into PNG images: one long image for roll paper and labels, or A4 pages.
+//
+// Rendering is plain CPU work on the calling (UI) thread. The images are drawn at 72 dpi so a
+// block's pixel sizes are the image's pixels, black on white, and encoded as 8-bit grey PNG.
+#include "services/print/blocks.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <optional>
+#include <stdexcept>
+
+namespace print {
+
+// The canvas or the PNG encoder failed (no image could be allocated, no bytes produced).
+class RenderError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class BlockRenderer {
+  public:
+    // The height of an A4 page at 150 dpi.
+    static constexpr int kA4Height = 1754;
+
+    // The blocks drawn one under another in a column `width` pixels wide with a margin of
+    // pad x scale on every side; the image is as tall as the blocks plus both margins, or
+    // fixedHeight (content below it is cut off). Throws RenderError.
+    static QImage renderImage(const Blocks& blocks, int width, double scale, double pad = 10,
+                              std::optional<int> fixedHeight = std::nullopt);
+    // renderImage encoded as PNG. Throws RenderError.
+    static QByteArray renderOne(const Blocks& blocks, int width, double scale, double pad = 10,
+                                std::optional<int> fixedHeight = std::nullopt);
+    // The blocks spread over A4 pages 1754 pixels tall, a block never split: one that does not
+    // fit on a page that already holds blocks starts the next page. At least one page. Throws
+    // RenderError.
+    static QList<QByteArray> renderPages(const Blocks& blocks, int width, double scale);
+    // The page breaks of renderPages: the blocks of each page, in order.
+    static QList<Blocks> paginate(const Blocks& blocks, int width, double scale);
+
+    // The image as PNG bytes: one grey channel, which is all a thermal printer prints. Throws
+    // RenderError.
+    static QByteArray encodePng(const QImage& image);
+};
+
+}  // namespace print

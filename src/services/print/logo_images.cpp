@@ -1,0 +1,73 @@
+#include "services/print/logo_images.h"
+
+#include "services/print/blocks.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QImageReader>
+
+namespace print {
+namespace {
+
+QImage& customSlot() {
+    static QImage image;
+    return image;
+}
+
+QImage& builtInSlot() {
+    static QImage image;
+    return image;
+}
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+}  // namespace
+
+const QImage& customLogo() {
+    return customSlot();
+}
+const QImage& builtInLogo() {
+    return builtInSlot();
+}
+void setBuiltInLogo(const QImage& image) {
+    builtInSlot() = image;
+}
+
+QImage decodeLogo(const QString& base64Png) {
+    const auto decoded = QByteArray::fromBase64Encoding(base64Png.trimmed().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || !decoded.decoded.startsWith(kPngSignature)) return {};
+    QByteArray bytes = decoded.decoded;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kLogoMaxWidth || size.height() > kLogoMaxHeight)
+        return {};
+    // A prepared logo needs well under one megabyte at four bytes a pixel.
+    reader.setAllocationLimit(1);
+    QImage image;
+    if (!reader.read(&image) || image.size() != size) return {};
+    return image;
+}
+
+void LogoBlock::preload(const QString& customLogo) {
+    QImageReader reader{QString::fromLatin1(kReceiptImagePath)};
+    reader.setAllocationLimit(8);
+    QImage image;
+    if (!reader.read(&image))
+        qWarning() << "print: built-in receipt image unreadable:" << reader.errorString();
+    setBuiltInLogo(image);
+    setCustom(customLogo);
+}
+
+void LogoBlock::setCustom(const QString& base64Png) {
+    customSlot() = QImage();
+    if (base64Png.isEmpty()) return;
+    customSlot() = decodeLogo(base64Png);
+    if (customSlot().isNull())
+        qWarning() << "print: the shop logo is not a prepared PNG; printing without it";
+}
+
+}  // namespace print
