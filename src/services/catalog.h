@@ -1,0 +1,171 @@
+#pragma once
+// The shop's master data in memory: products, categories, promotions, customers and
+// suppliers, the stock level of every product and the balances and points of every party,
+// with the barcode, PLU and search indexes the counter asks at every scan and keystroke.
+//
+// One long-lived object, built at start-up over the main database and the settings, loaded
+// before the posting engine replays, kept for the life of the process. Screens read the maps
+// directly and rebuild on changed(). The levels, balances and points are derived state: after
+// load() only the posting engine writes them (straight into the maps below), and it then calls
+// notifyChanged(); the catalogue itself never writes one. Everything runs on the UI thread.
+#include "data/category.h"
+#include "data/customer.h"
+#include "data/product.h"
+#include "data/promo.h"
+#include "data/supplier.h"
+#include "services/catalog_map.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace data {
+class Db;
+}
+
+namespace services {
+
+class AppSettings;
+
+// What a scanned or typed code gives at the counter.
+struct ScanResult {
+    data::Product product;
+    qint64 qty = 1000;     // thousandths: 1000 for a barcode, the pack size for a carton code
+    bool weighed = false;  // true only for a scale label
+};
+
+class Catalog : public QObject {
+    Q_OBJECT
+
+  public:
+    // Every map empty; nothing is read until load().
+    Catalog(data::Db& db, AppSettings& settings, QObject* parent = nullptr);
+    ~Catalog() override;
+
+    data::Db& db() const { return _db; }
+    AppSettings& settings() const { return _settings; }
+
+    // Reads every map from the main database into new maps, swaps them in whole, rebuilds the
+    // indexes and notifies once. When a store cannot be read the error reaches the caller and
+    // the catalogue stays as it was. A stored record without an id is skipped (with a warning).
+    void load();
+
+    // The maps, in load-then-insertion order. The posting engine writes levels, custBalances,
+    // custPoints and supBalances, and replaces touched products' entries in products (never
+    // their barcodes, PLU or name), then calls notifyChanged().
+    CatalogMap<data::Product> products;
+    CatalogMap<data::Category> categories;
+    CatalogMap<data::Promo> promos;
+    CatalogMap<data::Customer> customers;
+    CatalogMap<data::Supplier> suppliers;
+    CatalogMap<qint64> levels;        // product id -> thousandths
+    CatalogMap<qint64> custBalances;  // customer id -> piasters the customer owes
+    CatalogMap<qint64> custPoints;    // customer id -> loyalty points
+    CatalogMap<qint64> supBalances;   // supplier id -> piasters the shop owes
+
+    // The indexes over products, rebuilt after load and after every product save.
+    // code (main, alternate or carton barcode) -> product id; the later product owns a shared code
+    const QHash<QString, QString>& barcodeIndex() const { return _barcodeIndex; }
+    // PLU padded to five characters -> product id
+    const QHash<QString, QString>& pluIndex() const { return _pluIndex; }
+    // The normalised search text of a product (name, barcode, PLU); empty when not indexed.
+    QString searchText(const QString& productId) const;
+
+    // Derived values, 0 when the id is not held.
+    qint64 levelOf(const QString& productId) const { return levels.value(productId, 0); }
+    qint64 balanceOf(const QString& customerId) const { return custBalances.value(customerId, 0); }
+    qint64 pointsOf(const QString& customerId) const { return custPoints.value(customerId, 0); }
+    qint64 supplierBalance(const QString& supplierId) const { return supBalances.value(supplierId, 0); }
+
+    // Sum of the customer balances above 0.
+    qint64 totalReceivables() const;
+    // Sum of the supplier balances above 0.
+    qint64 totalPayables() const;
+    // Sum over every product with a level above 0 of roundHalfUp(level * cost, 1000).
+    qint64 stockValueAtCost() const;
+    // Active products with minStock above 0 and a level at or below it, by name.
+    QList<data::Product> lowStock() const;
+    // Active products in map order.
+    QList<data::Product> activeProducts() const;
+    // Every category by sort, then name.
+    QList<data::Category> categoryList() const;
+    // Active promotions whose window holds the clock's now (bounds included; 0 = open), in map order.
+    QList<data::Promo> livePromos() const;
+
+    // Active customers whose normalised "name phone" holds the normalised text as one piece
+    // (every active customer for a blank text), by name.
+    QList<data::Customer> searchCustomers(const QString& text) const;
+
+    // The product a scanned or typed code names: barcode (carton rule), else scale label,
+    // else nothing. Arabic-Indic digits and surrounding blanks are accepted.
+    std::optional<ScanResult> scan(const QString& code) const;
+
+    // Products whose search text holds every token of the normalised query, in any order
+    // (every product for a blank query), of the category when one is given, only the active
+    // ones unless told; by name, at most limit.
+    QList<data::Product> search(const QString& query, const QString& categoryId = {}, int limit = 60,
+                                bool onlyActive = true) const;
+
+    // For the posting engine after it wrote the derived maps: tells every screen.
+    void notifyChanged() { emit changed(); }
+
+  signals:
+    // After every load, save and delete, and every posting that touched the derived maps.
+    void changed();
+
+  private:
+    // What was indexed for one product slot: the fields the indexes read, as they were then.
+    struct Indexed {
+        bool live = false;
+        QString name;
+        QString barcode;
+        QStringList altBarcodes;
+        QString cartonBarcode;
+        QString plu;
+        QStringList codes;  // the barcode index entries it claims, without repeats
+        QString pluKey;     // its PLU index entry, empty when none
+
+        bool sameFields(const data::Product& p) const {
+            return name == p.name && barcode == p.barcode && altBarcodes == p.altBarcodes &&
+                   cartonBarcode == p.cartonBarcode && plu == p.plu;
+        }
+    };
+
+    struct NameEntry {
+        QString name;
+        qsizetype slot;
+        QString text;  // the normalised search text
+    };
+
+    // Brings the three indexes in line with products, exactly as a rebuild over every product
+    // in map order would: a full rebuild after load (or when products was replaced), else only
+    // the products whose indexed fields changed since they were indexed.
+    void _reindex();
+    void rebuildIndexes();
+    void indexSlot(qsizetype slot);
+    void unindexSlot(qsizetype slot);
+    void claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
+               const QString& code, qsizetype slot);
+    void unclaim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
+                 const QString& code, qsizetype slot);
+
+    data::Db& _db;
+    AppSettings& _settings;
+
+    QHash<QString, QString> _barcodeIndex;
+    QHash<QString, QString> _pluIndex;
+    // Every product slot that holds a code, ascending: the highest owns it, as in a rebuild.
+    QHash<QString, std::vector<qsizetype>> _barcodeClaims;
+    QHash<QString, std::vector<qsizetype>> _pluClaims;
+    // Per product slot, what was indexed for it.
+    std::vector<Indexed> _indexed;
+    // Every indexed product by name, then map order: search walks it and stops at its limit.
+    std::vector<NameEntry> _byName;
+    quint64 _indexedGeneration = ~quint64(0);
+};
+
+}  // namespace services

@@ -1,0 +1,248 @@
+// The catalogue's indexes and the lookups over them: scan, product and customer search.
+//
+// The indexes must always hold what a rebuild over every product in map order would give
+// (a shared code belongs to the product indexed last). A rebuild of a supermarket's catalogue
+// costs more than a save may take, so after the first build only the products whose indexed
+// fields changed are taken out and put back; each code remembers every product slot that
+// claims it, and the highest slot owns it, which is exactly the rebuild's "last one wins".
+#include "core/arabic_search.h"
+#include "core/digits.h"
+#include "core/rounding.h"
+#include "core/scale_barcode.h"
+#include "services/app_settings.h"
+#include "services/catalog.h"
+
+#include <algorithm>
+
+namespace services {
+
+using data::Customer;
+using data::Product;
+
+namespace {
+
+// The five-character PLU key: padded on the left with "0"; a longer PLU is taken whole.
+QString pluKeyOf(const QString& plu) {
+    return plu.size() >= 5 ? plu : QString(5 - plu.size(), u'0') + plu;
+}
+
+QString searchTextOf(const Product& p) {
+    return core::normalizeArabic(QString(p.name + u' ' + p.barcode + u' ' + p.plu));
+}
+
+// The pieces between runs of white space, empty ones dropped.
+QStringList splitWords(const QString& text) {
+    QStringList out;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (!space && start < 0) start = i;
+        if (space && start >= 0) {
+            out.append(text.mid(start, i - start));
+            start = -1;
+        }
+    }
+    return out;
+}
+
+bool nameOrder(const QString& aName, qsizetype aSlot, const QString& bName, qsizetype bSlot) {
+    const int c = QStringView(aName).compare(QStringView(bName));
+    return c != 0 ? c < 0 : aSlot < bSlot;
+}
+
+}  // namespace
+
+QString Catalog::searchText(const QString& productId) const {
+    const auto slot = products.slotOf(productId);
+    if (!slot || size_t(*slot) >= _indexed.size() || !_indexed[size_t(*slot)].live) return {};
+    const Indexed& ix = _indexed[size_t(*slot)];
+    const auto it = std::lower_bound(_byName.begin(), _byName.end(), std::pair(ix.name, *slot),
+                                     [](const NameEntry& e, const std::pair<QString, qsizetype>& key) {
+                                         return nameOrder(e.name, e.slot, key.first, key.second);
+                                     });
+    return it != _byName.end() && it->slot == *slot ? it->text : QString();
+}
+
+void Catalog::_reindex() {
+    if (products.generation() != _indexedGeneration) {
+        rebuildIndexes();
+        return;
+    }
+    const qsizetype count = products.slotCount();
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto& s = products.slot(i);
+        const bool held = size_t(i) < _indexed.size() && _indexed[size_t(i)].live;
+        if (!s.live) {
+            if (held) unindexSlot(i);
+        } else if (!held) {
+            indexSlot(i);
+        } else if (!_indexed[size_t(i)].sameFields(s.value)) {
+            unindexSlot(i);
+            indexSlot(i);
+        }
+    }
+}
+
+void Catalog::rebuildIndexes() {
+    _barcodeIndex.clear();
+    _pluIndex.clear();
+    _barcodeClaims.clear();
+    _pluClaims.clear();
+    _indexed.assign(size_t(products.slotCount()), Indexed{});
+    _byName.clear();
+    _byName.reserve(size_t(products.size()));
+    _barcodeIndex.reserve(products.size());
+    _barcodeClaims.reserve(products.size());
+    for (qsizetype i = 0; i < products.slotCount(); ++i) {
+        const auto& s = products.slot(i);
+        if (!s.live) continue;
+        const Product& p = s.value;
+        Indexed& ix = _indexed[size_t(i)];
+        ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, {}, {}};
+        auto add = [&](const QString& code) {
+            if (code.isEmpty() || ix.codes.contains(code)) return;
+            ix.codes.append(code);
+            _barcodeClaims[code].push_back(i);  // slots come in ascending order
+            _barcodeIndex.insert(code, s.key);
+        };
+        add(p.barcode);
+        for (const QString& alt : p.altBarcodes) add(alt);
+        add(p.cartonBarcode);
+        if (!p.plu.isEmpty()) {
+            ix.pluKey = pluKeyOf(p.plu);
+            _pluClaims[ix.pluKey].push_back(i);
+            _pluIndex.insert(ix.pluKey, s.key);
+        }
+        _byName.push_back(NameEntry{p.name, i, searchTextOf(p)});
+    }
+    std::sort(_byName.begin(), _byName.end(), [](const NameEntry& a, const NameEntry& b) {
+        return nameOrder(a.name, a.slot, b.name, b.slot);
+    });
+    _indexedGeneration = products.generation();
+}
+
+void Catalog::claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
+                    const QString& code, qsizetype slot) {
+    std::vector<qsizetype>& owners = claims[code];
+    owners.insert(std::lower_bound(owners.begin(), owners.end(), slot), slot);
+    index.insert(code, products.slot(owners.back()).key);
+}
+
+void Catalog::unclaim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
+                      const QString& code, qsizetype slot) {
+    const auto it = claims.find(code);
+    if (it == claims.end()) return;
+    std::erase(*it, slot);
+    if (it->empty()) {
+        claims.erase(it);
+        index.remove(code);
+    } else {
+        index.insert(code, products.slot(it->back()).key);
+    }
+}
+
+void Catalog::indexSlot(qsizetype slot) {
+    if (size_t(slot) >= _indexed.size()) _indexed.resize(size_t(slot) + 1);
+    const auto& s = products.slot(slot);
+    const Product& p = s.value;
+    Indexed& ix = _indexed[size_t(slot)];
+    ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, {}, {}};
+    auto add = [&](const QString& code) {
+        if (code.isEmpty() || ix.codes.contains(code)) return;
+        ix.codes.append(code);
+        claim(_barcodeIndex, _barcodeClaims, code, slot);
+    };
+    add(p.barcode);
+    for (const QString& alt : p.altBarcodes) add(alt);
+    add(p.cartonBarcode);
+    if (!p.plu.isEmpty()) {
+        ix.pluKey = pluKeyOf(p.plu);
+        claim(_pluIndex, _pluClaims, ix.pluKey, slot);
+    }
+    NameEntry entry{p.name, slot, searchTextOf(p)};
+    const auto at = std::lower_bound(
+        _byName.begin(), _byName.end(), entry,
+        [](const NameEntry& a, const NameEntry& b) { return nameOrder(a.name, a.slot, b.name, b.slot); });
+    _byName.insert(at, std::move(entry));
+}
+
+void Catalog::unindexSlot(qsizetype slot) {
+    Indexed& ix = _indexed[size_t(slot)];
+    for (const QString& code : std::as_const(ix.codes)) unclaim(_barcodeIndex, _barcodeClaims, code, slot);
+    if (!ix.pluKey.isEmpty()) unclaim(_pluIndex, _pluClaims, ix.pluKey, slot);
+    const auto at = std::lower_bound(_byName.begin(), _byName.end(), std::pair(ix.name, slot),
+                                     [](const NameEntry& e, const std::pair<QString, qsizetype>& key) {
+                                         return nameOrder(e.name, e.slot, key.first, key.second);
+                                     });
+    if (at != _byName.end() && at->slot == slot) _byName.erase(at);
+    ix = Indexed{};
+}
+
+std::optional<ScanResult> Catalog::scan(const QString& typed) const {
+    const QString code = core::toWesternDigits(typed).trimmed();
+    if (code.isEmpty()) return std::nullopt;
+
+    if (const auto id = _barcodeIndex.constFind(code); id != _barcodeIndex.cend()) {
+        const Product* p = products.find(*id);
+        // A missing or stopped product does not end the scan: the code may still be a scale label.
+        if (p && p->active) {
+            const bool carton = code == p->cartonBarcode && p->packSize > 0 && code != p->barcode;
+            return ScanResult{*p, carton ? p->packSize : 1000, false};
+        }
+    }
+
+    const auto label =
+        core::parseScaleBarcode(code, _settings.scalePricePrefix(), _settings.scaleWeightPrefix());
+    if (!label) return std::nullopt;
+    const auto id = _pluIndex.constFind(label->plu);
+    if (id == _pluIndex.cend()) return std::nullopt;
+    const Product* p = products.find(*id);
+    if (!p || !p->active) return std::nullopt;
+    if (label->isPrice) {
+        if (p->price < 1) return std::nullopt;
+        return ScanResult{*p, core::roundHalfUp(qint64(label->value) * 1000, p->price), true};
+    }
+    return ScanResult{*p, label->value, true};
+}
+
+QList<Product> Catalog::search(const QString& query, const QString& categoryId, int limit,
+                               bool onlyActive) const {
+    const QStringList words = splitWords(core::normalizeArabic(query));
+    QList<Product> out;
+    if (limit <= 0) return out;
+    // Walking the name order means the first `limit` matches are the answer: no sort, and a
+    // common word stops after a few hundred products instead of visiting every one.
+    for (const NameEntry& e : _byName) {
+        const auto& s = products.slot(e.slot);
+        if (!s.live) continue;
+        const Product& p = s.value;
+        if (onlyActive && !p.active) continue;
+        if (!categoryId.isEmpty() && p.categoryId != categoryId) continue;
+        bool all = true;
+        for (const QString& w : std::as_const(words))
+            if (!e.text.contains(w)) {
+                all = false;
+                break;
+            }
+        if (!all) continue;
+        out.append(p);
+        if (out.size() >= limit) break;
+    }
+    return out;
+}
+
+QList<Customer> Catalog::searchCustomers(const QString& text) const {
+    const QString needle = core::normalizeArabic(text);
+    QList<Customer> out;
+    for (const auto& e : customers) {
+        const Customer& c = e.value;
+        if (!c.active) continue;
+        if (needle.isEmpty() || core::normalizeArabic(QString(c.name + u' ' + c.phone)).contains(needle))
+            out.append(c);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Customer& a, const Customer& b) { return a.name < b.name; });
+    return out;
+}
+
+}  // namespace services

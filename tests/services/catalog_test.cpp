@@ -1,0 +1,179 @@
+// Loading the catalogue and the lookups over its maps.
+#include "catalog_test_support.h"
+#include "mireld/errors.h"
+
+namespace {
+
+using catalogtest::CatalogFixture;
+using catalogtest::kNow;
+using data::Category;
+using data::Customer;
+using data::Product;
+using data::Promo;
+using data::Supplier;
+using mireld::ValueMap;
+
+class CatalogLoadTest : public CatalogFixture {};
+
+TEST_F(CatalogLoadTest, LoadReadsEveryStoreInKeyOrderAndNotifiesOnce) {
+    putProduct(Product{.id = "p2", .name = "Tea", .active = false});
+    putProduct(Product{.id = "p1", .name = "Rice"});
+    put("categories", "c1", Category{.id = "c1", .name = "Food"}.toMap());
+    put("promos", "m1", Promo{.id = "m1", .name = "Ten off"}.toMap());
+    put("customers", "u1", Customer{.id = "u1", .name = "Ali"}.toMap());
+    put("suppliers", "s1", Supplier{.id = "s1", .name = "Nile"}.toMap());
+    put("levels", "p1", ValueMap{{"id", "p1"}, {"qty", 2500}});
+    put("cust_bal", "u1", ValueMap{{"id", "u1"}, {"bal", 700}, {"points", 12}});
+    put("sup_bal", "s1", ValueMap{{"id", "s1"}, {"bal", -300}});
+
+    catalogtest::ChangeCount spy(*catalog);
+    catalog->load();
+    EXPECT_EQ(spy.count(), 1);
+
+    QStringList keys;
+    for (const auto& e : catalog->products) keys.append(e.key);
+    EXPECT_EQ(keys, QStringList({"p1", "p2"}));  // inactive products are held too
+    EXPECT_EQ(catalog->products.value("p2").name, "Tea");
+    EXPECT_EQ(catalog->categories.value("c1").name, "Food");
+    EXPECT_EQ(catalog->promos.value("m1").name, "Ten off");
+    EXPECT_EQ(catalog->customers.value("u1").name, "Ali");
+    EXPECT_EQ(catalog->suppliers.value("s1").name, "Nile");
+    EXPECT_EQ(catalog->levelOf("p1"), 2500);
+    EXPECT_EQ(catalog->balanceOf("u1"), 700);
+    EXPECT_EQ(catalog->pointsOf("u1"), 12);
+    EXPECT_EQ(catalog->supplierBalance("s1"), -300);
+    EXPECT_EQ(catalog->searchText("p2"), "tea");  // inactive products are indexed too
+}
+
+TEST_F(CatalogLoadTest, IdsNotHeldGiveZero) {
+    catalog->load();
+    EXPECT_EQ(catalog->levelOf("nope"), 0);
+    EXPECT_EQ(catalog->balanceOf("nope"), 0);
+    EXPECT_EQ(catalog->pointsOf("nope"), 0);
+    EXPECT_EQ(catalog->supplierBalance("nope"), 0);
+}
+
+TEST_F(CatalogLoadTest, OddRecordsAreReadLenientlyOrSkipped) {
+    put("products", "k1", ValueMap{{"name", "no id"}});
+    put("levels", "k2", ValueMap{{"qty", 5}});
+    put("levels", "p1", ValueMap{{"id", "p1"}, {"qty", 2.5}});
+    put("levels", "p2", ValueMap{{"id", "p2"}, {"qty", "40"}});
+    put("levels", "p3", ValueMap{{"id", "p3"}});
+    put("cust_bal", "u1", ValueMap{{"id", "u1"}, {"bal", 10}});
+    catalog->load();
+    EXPECT_TRUE(catalog->products.isEmpty());
+    EXPECT_EQ(catalog->levels.size(), 3);
+    EXPECT_EQ(catalog->levelOf("p1"), 3);  // a real rounds half away from zero
+    EXPECT_EQ(catalog->levelOf("p2"), 40);
+    EXPECT_EQ(catalog->levelOf("p3"), 0);
+    EXPECT_EQ(catalog->pointsOf("u1"), 0);
+    EXPECT_TRUE(catalog->custPoints.contains("u1"));
+}
+
+TEST_F(CatalogLoadTest, ReloadReplacesEverythingAndAFailedReadKeepsTheOldCatalogue) {
+    loadProducts({Product{.id = "p1", .name = "Rice", .barcode = "111"}});
+    data::dbDel(db->main(), data::st("products"), "p1");
+    putProduct(Product{.id = "p9", .name = "Salt", .barcode = "999"});
+    catalog->load();
+    EXPECT_FALSE(catalog->products.contains("p1"));
+    EXPECT_FALSE(catalog->barcodeIndex().contains("111"));
+    EXPECT_EQ(catalog->barcodeIndex().value("999"), "p9");
+
+    db->close();
+    catalogtest::ChangeCount spy(*catalog);
+    EXPECT_THROW(catalog->load(), mireld::DatabaseException);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(catalog->products.size(), 1);
+    EXPECT_EQ(catalog->scan("999")->product.id, "p9");
+}
+
+TEST_F(CatalogLoadTest, TotalsCountOnlyWhatIsOwedAndStockAbove0) {
+    loadProducts({
+        Product{.id = "a", .name = "a", .cost = 1250},
+        Product{.id = "b", .name = "b", .cost = 999, .active = false},
+        Product{.id = "c", .name = "c", .cost = 500},
+        Product{.id = "d", .name = "d", .cost = 700},
+    });
+    catalog->levels.insert("a", 1500);  // 1875
+    catalog->levels.insert("b", 333);   // 332.667 -> 333, counted although stopped
+    catalog->levels.insert("c", -4000);
+    catalog->levels.insert("d", 0);
+    EXPECT_EQ(catalog->stockValueAtCost(), 1875 + 333);
+
+    catalog->custBalances.insert("u1", 500);
+    catalog->custBalances.insert("u2", -200);
+    catalog->custBalances.insert("u3", 250);
+    catalog->supBalances.insert("s1", -50);
+    catalog->supBalances.insert("s2", 900);
+    EXPECT_EQ(catalog->totalReceivables(), 750);
+    EXPECT_EQ(catalog->totalPayables(), 900);
+}
+
+TEST_F(CatalogLoadTest, LowStockListsActiveProductsAtOrBelowTheirMinimumByName) {
+    loadProducts({
+        Product{.id = "1", .name = "Zaatar", .minStock = 5000},  // no level entry: 0
+        Product{.id = "2", .name = "Beans", .minStock = 2000},   // level 2000: at the minimum
+        Product{.id = "3", .name = "Cola", .minStock = 1000},    // level 1001: above
+        Product{.id = "4", .name = "Apple", .minStock = 0},      // no minimum
+        Product{.id = "5", .name = "Dates", .minStock = 3000, .active = false},
+    });
+    catalog->levels.insert("2", 2000);
+    catalog->levels.insert("3", 1001);
+    catalog->levels.insert("4", -5);
+    EXPECT_EQ(names(catalog->lowStock()), QStringList({"Beans", "Zaatar"}));
+    EXPECT_EQ(names(catalog->activeProducts()), QStringList({"Zaatar", "Beans", "Cola", "Apple"}));
+}
+
+TEST_F(CatalogLoadTest, CategoryListSortsBySortThenName) {
+    put("categories", "a", Category{.id = "a", .name = "Tea", .sort = 2}.toMap());
+    put("categories", "b", Category{.id = "b", .name = "Oil", .sort = 1}.toMap());
+    put("categories", "c", Category{.id = "c", .name = "Milk", .sort = 2}.toMap());
+    put("categories", "d", Category{.id = "d", .name = "Zz", .sort = -1}.toMap());
+    catalog->load();
+    QStringList got;
+    for (const Category& c : catalog->categoryList()) got.append(c.name);
+    EXPECT_EQ(got, QStringList({"Zz", "Oil", "Milk", "Tea"}));
+}
+
+TEST_F(CatalogLoadTest, LivePromosHoldNowWithinTheirWindowBoundsIncluded) {
+    struct Case {
+        const char* id;
+        qint64 from, to;
+        bool active, live;
+    };
+    const Case cases[] = {
+        {"open", 0, 0, true, true},
+        {"from-now", kNow, 0, true, true},
+        {"to-now", 0, kNow, true, true},
+        {"exactly-now", kNow, kNow, true, true},
+        {"starts-later", kNow + 1, 0, true, false},
+        {"ended", 0, kNow - 1, true, false},
+        {"stopped", 0, 0, false, false},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        put("promos", c.id, Promo{.id = c.id, .from = c.from, .to = c.to, .active = c.active}.toMap());
+        if (c.live) expected.append(c.id);
+    }
+    catalog->load();
+    QStringList got;
+    for (const Promo& p : catalog->livePromos()) got.append(p.id);
+    std::sort(expected.begin(), expected.end());  // the store's key order is the map's order
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(CatalogLoadTest, EngineWritesTheDerivedMapsAndNotifies) {
+    loadProducts({Product{.id = "p1", .name = "Rice", .barcode = "111", .cost = 100}});
+    catalogtest::ChangeCount spy(*catalog);
+    Product touched = catalog->products.value("p1");
+    touched.cost = 150;
+    catalog->products.insert("p1", touched);
+    catalog->levels.insert("p1", 2000);
+    catalog->notifyChanged();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(catalog->levelOf("p1"), 2000);
+    EXPECT_EQ(catalog->scan("111")->product.cost, 150);
+    EXPECT_EQ(catalog->stockValueAtCost(), 300);
+}
+
+}  // namespace
