@@ -110,6 +110,49 @@ class Catalog : public QObject {
     QList<data::Product> search(const QString& query, const QString& categoryId = {}, int limit = 60,
                                 bool onlyActive = true) const;
 
+    // --- Master data changes. Each writes the main database first and changes memory only
+    // after the write succeeded; a database error reaches the caller. Levels, balances, points
+    // and a product's cost after a goods receipt are never written here (the posting engine's).
+
+    // Stamps updatedAt with now, stores the product, puts it into products (a new one goes
+    // last), brings the indexes up to date and notifies. Answers the product as stored.
+    data::Product saveProduct(data::Product product);
+    // Stores every product in one transaction with one shared updatedAt; those held in
+    // products get the stored form there (products not held are written but not added); one
+    // index update, one notification. All or nothing.
+    void saveProducts(QList<data::Product> list);
+    // Saves the product stopped (active false). Nothing is removed; an id not held does nothing.
+    void deleteProduct(const QString& id);
+    // In one transaction deletes the products, their levels and every expiry batch of theirs,
+    // then reloads everything (one notification). Sales, ledgers and parties keep their ids.
+    void purgeProducts(const QStringList& ids);
+    // Stores the category, puts it into categories, notifies.
+    void saveCategory(const data::Category& category);
+    // Deletes the category, then stores each of its products with an empty categoryId and
+    // its updatedAt unchanged, one write after another; notifies once at the end. A failure
+    // part way leaves what was written written, memory in line with it, and no notification.
+    void deleteCategory(const QString& id);
+    // Stores the promotion, puts it into promos, notifies.
+    void savePromo(const data::Promo& promo);
+    // Deletes the promotion (no error when absent), removes it from promos, notifies.
+    void deletePromo(const QString& id);
+    // Stores the customer, puts it into customers, notifies.
+    void saveCustomer(const data::Customer& customer);
+    // Stores the supplier, puts it into suppliers, notifies.
+    void saveSupplier(const data::Supplier& supplier);
+
+    // A new unsaved product: a new id, the name, 15 % tax for a Saudi shop, defaults otherwise.
+    data::Product newProduct(const QString& name) const;
+    // The name of the product that holds code (exactly as given) in the barcode index, unless
+    // that product is exceptId; nothing otherwise.
+    std::optional<QString> barcodeOwner(const QString& code, const QString& exceptId = {}) const;
+    // The next five-digit PLU no product holds: the counter "plu" of store seq is advanced
+    // past every taken PLU and stored at once, even if the PLU is never used.
+    QString nextPlu();
+    // The next internal EAN-13 ("299", nine counter digits, check digit) no product holds;
+    // the counter "barcode" of store seq is stored at once the same way.
+    QString nextInternalBarcode();
+
     // For the posting engine after it wrote the derived maps: tells every screen.
     void notifyChanged() { emit changed(); }
 

@@ -6,6 +6,7 @@
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
+#include "platform/fault_injecting_file_system.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
@@ -36,7 +37,7 @@ class CatalogFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(_tmp.isValid());
-        db = data::Db::openAt(_tmp.path() + "/data", mireld::databaseFactoryIo());
+        db = data::Db::openAt(_tmp.path() + "/data", factory);
         settings = services::AppSettings::load(*db, *_box);
         catalog = std::make_unique<services::Catalog>(*db, *settings);
     }
@@ -68,7 +69,17 @@ class CatalogFixture : public ::testing::Test {
 
     platform::FixedClock clock{kNow};
     platform::ScopedClock scopedClock{clock};
+    // Fails the next commit of the main database (the append of its lines).
+    void failNextMainWrite() {
+        platform::Fault f;
+        f.op = platform::FileOp::Append;
+        f.pathEndsWith = QStringLiteral("main.db");
+        fs.add(f);
+    }
+
     QTemporaryDir _tmp;
+    platform::FaultInjectingFileSystem fs;
+    mireld::DatabaseFactoryIo factory{fs};
     std::unique_ptr<platform::SecretBox> _box =
         platform::makeKeyFileSecretBox(_tmp.path() + "/user/secret.key");
     std::unique_ptr<data::Db> db;

@@ -1,0 +1,182 @@
+// Changes to the catalogue's master data and the numbering of new PLUs and internal barcodes.
+// Every change is written first and reaches memory only once the write has succeeded.
+#include "core/ids.h"
+#include "core/scale_barcode.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/lenient.h"
+#include "mireld/filter.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_finder.h"
+#include "platform/clock.h"
+#include "services/app_settings.h"
+#include "services/catalog.h"
+
+#include <QSet>
+#include <algorithm>
+#include <memory>
+
+namespace services {
+
+using data::Category;
+using data::Customer;
+using data::Product;
+using data::Promo;
+using data::Supplier;
+
+namespace {
+
+const QString kProducts = QStringLiteral("products");
+
+// Expiry batches whose productId is one of a set.
+class ProductIn final : public mireld::Filter {
+  public:
+    explicit ProductIn(QSet<QString> ids) : _ids(std::move(ids)) {}
+    bool matchesRecord(const mireld::Value&, const mireld::Value& value) const override {
+        const mireld::Value id = value[u"productId"];
+        return id.isText() && _ids.contains(id.asText());
+    }
+    QString toString() const override { return QStringLiteral("productId in purged set"); }
+
+  private:
+    QSet<QString> _ids;
+};
+
+// The counter n of record key of store seq; 0 when the record or n is absent.
+qint64 counter(data::Db& db, const QString& key) {
+    const auto record = data::dbGet(db.main(), data::st(QStringLiteral("seq")), key);
+    // A negative counter (never written by this program) would number with a minus sign.
+    return record ? std::max<qint64>(0, data::_i(record->value(u"n"))) : 0;
+}
+
+void storeCounter(data::Db& db, const QString& key, qint64 n) {
+    data::dbPut(db.main(), data::st(QStringLiteral("seq")), key, mireld::ValueMap{{"n", n}});
+}
+
+}  // namespace
+
+Product Catalog::saveProduct(Product product) {
+    product.updatedAt = platform::Clock::instance().nowMs();
+    data::dbPut(_db.main(), data::st(kProducts), product.id, product.toMap());
+    products.insert(product.id, product);
+    _reindex();
+    emit changed();
+    return product;
+}
+
+void Catalog::saveProducts(QList<Product> list) {
+    const qint64 now = platform::Clock::instance().nowMs();
+    for (Product& p : list) p.updatedAt = now;
+    _db.main().transaction([&](mireld::MireldTransaction& txn) {
+        for (const Product& p : std::as_const(list)) data::dbPut(txn, data::st(kProducts), p.id, p.toMap());
+    });
+    for (const Product& p : std::as_const(list))
+        if (products.contains(p.id)) products.insert(p.id, p);
+    _reindex();
+    emit changed();
+}
+
+void Catalog::deleteProduct(const QString& id) {
+    const Product* held = products.find(id);
+    if (!held) return;
+    Product stopped = *held;
+    stopped.active = false;
+    saveProduct(std::move(stopped));
+}
+
+void Catalog::purgeProducts(const QStringList& ids) {
+    const QSet<QString> purged(ids.cbegin(), ids.cend());
+    _db.main().transaction([&](mireld::MireldTransaction& txn) {
+        for (const QString& id : purged) {
+            data::dbDel(txn, data::st(kProducts), id);
+            data::dbDel(txn, data::st(QStringLiteral("levels")), id);
+        }
+        data::st(QStringLiteral("batches"))
+            .remove(txn, mireld::MireldFinder(std::make_shared<ProductIn>(purged)));
+    });
+    load();
+}
+
+void Catalog::saveCategory(const Category& category) {
+    data::dbPut(_db.main(), data::st(QStringLiteral("categories")), category.id, category.toMap());
+    categories.insert(category.id, category);
+    emit changed();
+}
+
+void Catalog::deleteCategory(const QString& id) {
+    data::dbDel(_db.main(), data::st(QStringLiteral("categories")), id);
+    categories.remove(id);
+    QStringList moved;
+    for (const auto& e : products)
+        if (e.value.categoryId == id) moved.append(e.key);
+    for (const QString& productId : std::as_const(moved)) {
+        Product p = products.value(productId);
+        p.categoryId.clear();
+        data::dbPut(_db.main(), data::st(kProducts), p.id, p.toMap());
+        products.insert(productId, std::move(p));
+    }
+    emit changed();
+}
+
+void Catalog::savePromo(const Promo& promo) {
+    data::dbPut(_db.main(), data::st(QStringLiteral("promos")), promo.id, promo.toMap());
+    promos.insert(promo.id, promo);
+    emit changed();
+}
+
+void Catalog::deletePromo(const QString& id) {
+    data::dbDel(_db.main(), data::st(QStringLiteral("promos")), id);
+    promos.remove(id);
+    emit changed();
+}
+
+void Catalog::saveCustomer(const Customer& customer) {
+    data::dbPut(_db.main(), data::st(QStringLiteral("customers")), customer.id, customer.toMap());
+    customers.insert(customer.id, customer);
+    emit changed();
+}
+
+void Catalog::saveSupplier(const Supplier& supplier) {
+    data::dbPut(_db.main(), data::st(QStringLiteral("suppliers")), supplier.id, supplier.toMap());
+    suppliers.insert(supplier.id, supplier);
+    emit changed();
+}
+
+Product Catalog::newProduct(const QString& name) const {
+    return Product{.id = core::uuidV7(), .name = name, .taxRateBps = _settings.country() == u"sa" ? 1500 : 0};
+}
+
+std::optional<QString> Catalog::barcodeOwner(const QString& code, const QString& exceptId) const {
+    const auto id = _barcodeIndex.constFind(code);
+    if (id == _barcodeIndex.cend() || *id == exceptId) return std::nullopt;
+    const Product* p = products.find(*id);
+    if (!p) return std::nullopt;
+    return p->name;
+}
+
+QString Catalog::nextPlu() {
+    const QString key = QStringLiteral("plu");
+    qint64 n = counter(_db, key);
+    QString candidate;
+    do {
+        ++n;
+        candidate = QStringLiteral("%1").arg(n, 5, 10, QChar(u'0'));
+    } while (_pluIndex.contains(candidate));
+    storeCounter(_db, key, n);
+    return candidate;
+}
+
+QString Catalog::nextInternalBarcode() {
+    const QString key = QStringLiteral("barcode");
+    qint64 n = counter(_db, key);
+    QString candidate;
+    do {
+        ++n;
+        const QString head = QStringLiteral("299") + QStringLiteral("%1").arg(n, 9, 10, QChar(u'0')).left(9);
+        candidate = head + QString::number(*core::ean13CheckDigit(head));
+    } while (_barcodeIndex.contains(candidate));
+    storeCounter(_db, key, n);
+    return candidate;
+}
+
+}  // namespace services
