@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-multimedia-dev qt6-image-formats-plugins
   qcoro-qt6-dev
   libsimdjson-dev
   libqrcodegencpp-dev
