@@ -110,6 +110,13 @@ class Catalog : public QObject {
     QList<data::Product> search(const QString& query, const QString& categoryId = {}, int limit = 60,
                                 bool onlyActive = true) const;
 
+    // At most 8 other active products whose names are alike (nameSimilarity above 0), with
+    // 0.1 more for the same non-empty category; most similar first, equals in map order.
+    QList<data::Product> similarTo(const data::Product& product) const;
+    // The same products ordered by their category's sort (no known category: after every
+    // category), then by kind of goods, then by name; equals keep their order.
+    QList<data::Product> arrange(const QList<data::Product>& list) const;
+
     // --- Master data changes. Each writes the main database first and changes memory only
     // after the write succeeded; a database error reaches the caller. Levels, balances, points
     // and a product's cost after a goods receipt are never written here (the posting engine's).
