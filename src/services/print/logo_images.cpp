@@ -21,6 +21,21 @@ QImage& builtInSlot() {
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
+// Qt's allocation limit is one setting for the whole process: lowered for one logo read only,
+// then put back, so no other image reader is held to a logo's size.
+class AllocationLimit {
+  public:
+    explicit AllocationLimit(int megabytes) : _saved(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(_saved); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+  private:
+    int _saved;
+};
+
 }  // namespace
 
 const QImage& customLogo() {
@@ -46,7 +61,7 @@ QImage decodeLogo(const QString& base64Png) {
     if (!size.isValid() || size.isEmpty() || size.width() > kLogoMaxWidth || size.height() > kLogoMaxHeight)
         return {};
     // A prepared logo needs well under one megabyte at four bytes a pixel.
-    reader.setAllocationLimit(1);
+    const AllocationLimit limit(1);
     QImage image;
     if (!reader.read(&image) || image.size() != size) return {};
     return image;
@@ -54,7 +69,6 @@ QImage decodeLogo(const QString& base64Png) {
 
 void LogoBlock::preload(const QString& customLogo) {
     QImageReader reader{QString::fromLatin1(kReceiptImagePath)};
-    reader.setAllocationLimit(8);
     QImage image;
     if (!reader.read(&image))
         qWarning() << "print: built-in receipt image unreadable:" << reader.errorString();

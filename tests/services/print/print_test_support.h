@@ -57,7 +57,8 @@ inline bool isDark(const QImage& image, int x, int y) {
 }
 
 // The smallest rectangle holding every dark pixel (null when the image is all white).
-inline QRect inkBounds(const QImage& image) {
+inline QRect inkBounds(const QImage& any) {
+    const QImage image = any.convertToFormat(QImage::Format_RGB32);
     int left = image.width(), right = -1, topRow = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
