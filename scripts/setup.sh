@@ -10,6 +10,7 @@ packages=(
   libsimdjson-dev
   libqrcodegencpp-dev
   libsodium-dev
+  libssl-dev
   libcups2-dev
   libgtest-dev libgmock-dev googletest
   libzbar-dev

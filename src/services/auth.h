@@ -1,0 +1,148 @@
+#pragma once
+// The shop's user accounts and who is at the till.
+//
+// Auth loads every user of the main database's store "users", logs one in by PIN (five wrong
+// PINs in a row lock the account for five minutes), answers permission questions and checks a
+// supervisor's PIN when the user at the till needs approval. Supervisor approval has its own
+// lock on this device: five wrong approval PINs in a row refuse every approval for five minutes,
+// so the approval box (reachable from the login screen) cannot be used to guess the owner's PIN
+// around the login lock; each refused approval is written to the audit log. PINs are stored only
+// as salted PBKDF2 hashes. One object for the life of the process; changed() follows every
+// change of the users or of who is logged in. Time comes from platform::Clock.
+#include "core/constants.h"
+#include "data/app_user.h"
+#include "services/engine_error.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace data {
+class Db;
+}
+
+namespace services {
+
+// The permission keys, in the order the user editor lists them.
+struct Perm {
+    static constexpr QStringView sell = u"sell";
+    static constexpr QStringView discount = u"discount";
+    static constexpr QStringView priceChange = u"priceChange";
+    static constexpr QStringView voidLine = u"voidLine";
+    static constexpr QStringView voidSale = u"voidSale";
+    static constexpr QStringView refund = u"refund";
+    static constexpr QStringView openDrawer = u"openDrawer";
+    static constexpr QStringView shiftClose = u"shiftClose";
+    static constexpr QStringView viewReports = u"viewReports";
+    static constexpr QStringView viewCost = u"viewCost";
+    static constexpr QStringView products = u"products";
+    static constexpr QStringView stock = u"stock";
+    static constexpr QStringView customers = u"customers";
+    static constexpr QStringView purchases = u"purchases";
+    static constexpr QStringView expenses = u"expenses";
+    static constexpr QStringView credit = u"credit";
+    static constexpr QStringView settings = u"settings";
+    static constexpr QStringView users = u"users";
+    static constexpr QStringView backup = u"backup";
+    static constexpr QStringView promos = u"promos";
+    static constexpr QStringView managerFace = u"managerFace";
+
+    // Every key with its label in the language of the moment; a new list on each call.
+    static core::LabelMap labels();
+};
+
+// The outcome of a login: the user now logged in, or the message to show.
+struct LoginResult {
+    std::optional<data::AppUser> user;
+    QString error;  // empty exactly when user is set
+};
+
+// The outcome of a supervisor approval: the approving user, or the message to show.
+struct ApprovalResult {
+    std::optional<data::AppUser> user;
+    QString error;  // empty exactly when user is set
+};
+
+class Auth : public QObject {
+    Q_OBJECT
+
+  public:
+    // Wrong PINs in a row before a lock, and how long the lock lasts.
+    static constexpr int kMaxFailed = 5;
+    static constexpr qint64 kLockMs = 5 * 60 * 1000;
+
+    // No users and nobody logged in until load().
+    explicit Auth(data::Db& db);
+
+    // Replaces the users with every record of store "users" (owners made active, in memory
+    // only) and this device's approval lock with the stored one, then notifies once. Database
+    // errors reach the caller and leave the users as they were.
+    void load();
+
+    // Every user, active or not, in load order (new users last).
+    const QList<data::AppUser>& users() const { return _users; }
+    // The user with the id, or nothing.
+    std::optional<data::AppUser> user(const QString& id) const;
+    const std::optional<data::AppUser>& current() const { return _current; }
+    bool hasUsers() const { return !_users.isEmpty(); }
+    // The active users sorted by name (plain text order); a new list on each call.
+    QList<data::AppUser> activeUsers() const;
+    // The logged-in user, or the system actor when nobody is logged in.
+    Actor actor() const;
+    // False with nobody logged in; true for an owner; else whether the user holds the key.
+    bool can(QStringView permission) const;
+
+    // A new unsaved user of the role with the role's default permissions.
+    data::AppUser newUser(const QString& name, const QString& role) const;
+
+    // Stores user on behalf of the user with id byUserId (the logged-in user, or the supervisor
+    // who approved the change; empty only for the shop's very first user). The hierarchy of
+    // the user editor holds here too, whoever calls: the acting user must be active and hold
+    // "users"; on its own account it may change only the name and PIN; any other account it
+    // manages must rank below it before and after the change, and it grants no permission it
+    // does not hold itself. A refusal throws EngineError before anything changes. Then: an
+    // owner is made active; a non-empty pin gets a fresh salt and its hash and clears the
+    // failed count and the lock (an empty pin keeps the stored hash); the user replaces its
+    // entry (and the logged-in user when it is that user) and is written to store "users",
+    // listeners are notified and the stored user is returned. A failing write reaches the
+    // caller with memory already updated.
+    data::AppUser saveUser(data::AppUser user, const QString& pin, const QString& byUserId);
+
+    // Logs the user in with the PIN. A wrong PIN, an unknown or inactive user and a locked
+    // account are answered with a message, never thrown. A failing database write reaches the
+    // caller: on a correct PIN nobody is logged in then; on a wrong one the count stays raised
+    // in memory, so a disk that refuses writes does not lift the lock.
+    LoginResult login(const QString& userId, const QString& pin);
+
+    // The first user, in load order, that is active, is an owner or holds the permission, has
+    // a PIN, is not locked and whose PIN matches. Refused without comparing any PIN while this
+    // device's approval lock lasts. A refusal raises the device's failed-approval count (the
+    // fifth in a row sets the lock and clears the count) and is audited; a success clears the
+    // count. Nobody's login state or failed count changes.
+    ApprovalResult approve(QStringView permission, const QString& pin);
+
+    // Nobody is logged in afterwards; notifies. Writes nothing.
+    void logout();
+
+  signals:
+    void changed();
+
+  private:
+    qsizetype indexOf(const QString& id) const;
+    void put(const data::AppUser& user);
+    void writeUser(const data::AppUser& user);
+    void checkHierarchy(const data::AppUser& user, const QString& byUserId) const;
+    void writeApprovalLock() noexcept;
+    void auditRefusedApproval(QStringView permission, qint64 now) noexcept;
+
+    data::Db& _db;
+    QList<data::AppUser> _users;
+    std::optional<data::AppUser> _current;
+    // This device's supervisor-approval lock, kept in the main database beside the users.
+    qint64 _approvalFailed = 0;
+    qint64 _approvalLockedUntil = 0;
+};
+
+}  // namespace services

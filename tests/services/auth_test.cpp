@@ -1,0 +1,457 @@
+#include "services/auth.h"
+
+#include "core/dates.h"
+#include "core/i18n.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "platform/clock.h"
+#include "services/pin_hash.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using data::AppUser;
+using mireld::ValueMap;
+using services::Auth;
+
+// Known answers computed with Python's hashlib.pbkdf2_hmac("sha256", pin, salt, 20000, 32).
+TEST(PinHashTest, MatchesAnIndependentDerivation) {
+    const struct {
+        QString pin, salt;
+        const char* hex;
+    } cases[] = {
+        {u"1234"_s, u"abcdefghijkm"_s, "e6557c1d4615cd1ec4b3d4f5f49e7257b3ecc9be95fe8266f17e34e47df90897"},
+        {u""_s, u"x7kq9mzv2hrt"_s, "fede7648f33f27a2f94329b3b2c4d49a3c3e0e48290170b5086b998afbd4f606"},
+        {u"000000000000"_s, u"ZZZZZZZZZZZZ"_s,
+         "56a59602404b64695ed8c5250fde1342216de79b07ba2e1de2509a9e0f4498d5"},
+        // Non-ASCII text is hashed as its UTF-8 bytes.
+        {u"١٢٣٤"_s, u"ملح"_s, "0e47f4f042fd598ed8bfe626b79f5f90b3148de27e5524a6aa8aa017155830c8"},
+        {u"2580"_s, u""_s, "b7b441a19a22a9e28a2f2b32c195161a331bcc0783b7ac1f79524d132e53abfa"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(services::pbkdf2Pin(c.pin, c.salt), QLatin1String(c.hex)) << c.pin.toStdString();
+}
+
+class AuthTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        i18n::setAppLang(u"ar"_s);
+        _db = data::Db::openAt(_tmp.path() + u"/data"_s, mireld::databaseFactoryIo());
+        _auth = std::make_unique<Auth>(*_db);
+        _auth->load();
+        _owner = _auth->saveUser(_auth->newUser(u"Owner"_s, u"owner"_s), u"9999"_s, {});
+    }
+    void TearDown() override {
+        i18n::setAppLang(u"ar"_s);
+        if (_db->main().isOpen()) _db->close();
+    }
+
+    // A user saved by the owner.
+    AppUser add(const QString& name, const QString& role, const QString& pin,
+                std::optional<QStringList> perms = std::nullopt) {
+        _clock.advance(1);  // ids of later users sort later, as they load
+        AppUser u = _auth->newUser(name, role);
+        if (perms) u.perms = *perms;
+        return _auth->saveUser(u, pin, _owner.id);
+    }
+    // The user as stored in the database.
+    AppUser stored(const QString& id) const {
+        return AppUser::fromMap(data::dbGet(_db->main(), data::st(u"users"_s), id).value_or(ValueMap()));
+    }
+    // A fresh Auth over the same database, as after a restart.
+    std::unique_ptr<Auth> reloaded() const {
+        auto a = std::make_unique<Auth>(*_db);
+        a->load();
+        return a;
+    }
+    QList<ValueMap> audits() const { return data::dbAll(*_db->currentLedger(), data::st(u"audit"_s)); }
+
+    QTemporaryDir _tmp;
+    platform::FixedClock _clock{
+        QDateTime::fromString(u"2026-03-05T09:00:00"_s, Qt::ISODate).toMSecsSinceEpoch()};
+    platform::ScopedClock _pin{_clock};
+    std::unique_ptr<data::Db> _db;
+    std::unique_ptr<Auth> _auth;
+    AppUser _owner;
+};
+
+TEST_F(AuthTest, LoginLocksAfterFiveWrongPinsAndCountsDownInWholeMinutes) {
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
+    int changed = 0;
+    QObject::connect(_auth.get(), &Auth::changed, [&changed] { ++changed; });
+    for (int i = 1; i <= 4; ++i) {
+        const auto r = _auth->login(cashier.id, u"0000"_s);
+        EXPECT_FALSE(r.user);
+        EXPECT_EQ(r.error, u"الرقم السري غلط"_s);
+        EXPECT_EQ(stored(cashier.id).failed, i);
+    }
+    const qint64 t0 = _clock.nowMs();
+    auto r = _auth->login(cashier.id, u"0000"_s);
+    EXPECT_EQ(r.error, u"اتقفل الحساب 5 دقايق"_s);
+    EXPECT_EQ(stored(cashier.id).failed, 0);
+    EXPECT_EQ(stored(cashier.id).lockedUntil, t0 + 300000);
+    EXPECT_EQ(changed, 0);  // a refusal notifies nobody
+
+    // While locked even the right PIN is refused, with the minutes left rounded up, and
+    // nothing is counted or written.
+    const struct {
+        qint64 left;
+        int minutes;
+    } waits[] = {{299000, 5}, {61000, 2}, {60000, 1}, {1, 1}};
+    for (const auto& w : waits) {
+        _clock.set(t0 + 300000 - w.left);
+        r = _auth->login(cashier.id, u"1234"_s);
+        EXPECT_FALSE(r.user);
+        EXPECT_EQ(r.error, i18n::trf(u"الحساب مقفول {0} دقيقة بعد محاولات خاطئة"_s, {w.minutes})) << w.left;
+        EXPECT_EQ(stored(cashier.id).failed, 0);
+    }
+    // The lock survives a restart.
+    EXPECT_FALSE(reloaded()->login(cashier.id, u"1234"_s).user);
+
+    // Once passed, a wrong PIN counts from 1 again and the right one logs in and clears it.
+    _clock.set(t0 + 300000);
+    EXPECT_EQ(_auth->login(cashier.id, u"1111"_s).error, u"الرقم السري غلط"_s);
+    EXPECT_EQ(stored(cashier.id).failed, 1);
+    r = _auth->login(cashier.id, u"1234"_s);
+    ASSERT_TRUE(r.user);
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_EQ(r.user->id, cashier.id);
+    EXPECT_EQ(_auth->current()->id, cashier.id);
+    EXPECT_EQ(stored(cashier.id).failed, 0);
+    EXPECT_EQ(stored(cashier.id).lockedUntil, 0);
+    EXPECT_EQ(changed, 1);
+
+    _auth->logout();
+    EXPECT_FALSE(_auth->current());
+    EXPECT_EQ(changed, 2);
+}
+
+TEST_F(AuthTest, LoginRefusesUnknownInactiveAndPinlessUsers) {
+    AppUser off = add(u"Off"_s, u"cashier"_s, u"1234"_s);
+    off.active = false;
+    off = _auth->saveUser(off, {}, _owner.id);
+    const AppUser noPin = add(u"NoPin"_s, u"cashier"_s, {});
+
+    const ValueMap before = data::dbGet(_db->main(), data::st(u"users"_s), off.id).value();
+    EXPECT_EQ(_auth->login(u"nobody"_s, u"1234"_s).error, u"المستخدم غير موجود"_s);
+    EXPECT_EQ(_auth->login(off.id, u"1234"_s).error, u"المستخدم غير موجود"_s);
+    EXPECT_EQ(data::dbGet(_db->main(), data::st(u"users"_s), off.id).value(), before);  // nothing written
+
+    EXPECT_EQ(_auth->login(noPin.id, {}).error, u"الرقم السري غلط"_s);
+    EXPECT_EQ(_auth->login(noPin.id, u"1234"_s).error, u"الرقم السري غلط"_s);
+    EXPECT_FALSE(_auth->current());
+
+    i18n::setAppLang(u"en"_s);
+    EXPECT_EQ(_auth->login(u"nobody"_s, u"1234"_s).error, u"User not found"_s);
+}
+
+TEST_F(AuthTest, ApprovalTakesTheFirstEligibleUserWithThatPin) {
+    add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    AppUser narrow = add(u"Narrow"_s, u"manager"_s, u"6666"_s, QStringList{u"sell"_s});
+    AppUser off = add(u"Off"_s, u"manager"_s, u"7777"_s);
+    off.active = false;
+    _auth->saveUser(off, {}, _owner.id);
+    const AppUser locked = add(u"Locked"_s, u"manager"_s, u"8888"_s);
+    for (int i = 0; i < 5; ++i) _auth->login(locked.id, u"0000"_s);
+    add(u"NoPin"_s, u"manager"_s, {});
+    add(u"Cashier"_s, u"cashier"_s, u"4444"_s);
+    // Two users sharing a PIN: the first in load order answers.
+    add(u"Second"_s, u"manager"_s, u"5555"_s);
+
+    const struct {
+        const char16_t* perm;
+        const char16_t* pin;
+        const char16_t* approver;  // nullptr: refused
+    } cases[] = {
+        // Successes in between keep the refusals from locking approval on this device.
+        {u"voidSale", u"6666", nullptr},     // a manager without the permission
+        {u"voidSale", u"9999", u"Owner"},    // the owner approves anything
+        {u"voidSale", u"7777", nullptr},     // inactive
+        {u"voidSale", u"8888", nullptr},     // locked out of login
+        {u"settings", u"9999", u"Owner"},    //
+        {u"voidSale", u"", nullptr},         // no PIN set
+        {u"voidSale", u"4444", nullptr},     // a cashier lacks voidSale
+        {u"voidSale", u"5555", u"Manager"},  // a manager holding it, first of two with that PIN
+        {u"sell", u"6666", u"Narrow"},       //
+        {u"sell", u"4444", u"Cashier"},      // a cashier holds sell
+    };
+    for (const auto& c : cases) {
+        const services::ApprovalResult r = _auth->approve(QStringView(c.perm), QString::fromUtf16(c.pin));
+        SCOPED_TRACE(QString::fromUtf16(c.perm).toStdString() + " " +
+                     QString::fromUtf16(c.pin).toStdString());
+        if (c.approver) {
+            ASSERT_TRUE(r.user);
+            EXPECT_EQ(r.user->name, QString::fromUtf16(c.approver));
+            EXPECT_TRUE(r.error.isEmpty());
+        } else {
+            EXPECT_FALSE(r.user);
+            EXPECT_EQ(r.error, u"الرقم السري غلط أو مفيش صلاحية"_s);
+        }
+    }
+    // Approval changes nobody's login state or count.
+    EXPECT_FALSE(_auth->current());
+    for (const AppUser& u : _auth->users()) EXPECT_EQ(stored(u.id).failed, 0) << u.name.toStdString();
+    EXPECT_GT(stored(locked.id).lockedUntil, _clock.nowMs());
+}
+
+TEST_F(AuthTest, WrongApprovalsLockApprovalOnThisDeviceAndAreAudited) {
+    add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    // A success breaks the row: four wrong, one right, four wrong is no lock.
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(_auth->approve(u"voidSale", u"0000"_s).user);
+    ASSERT_TRUE(_auth->approve(u"voidSale", u"5555"_s).user);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(_auth->approve(u"voidSale", u"0000"_s).error, u"الرقم السري غلط أو مفيش صلاحية"_s);
+
+    // The fifth in a row locks approval for five minutes, even for the owner's right PIN.
+    const qint64 t0 = _clock.nowMs();
+    EXPECT_EQ(_auth->approve(u"voidSale", u"0000"_s).error, u"محاولات كتير — جرّب بعد شوية"_s);
+    _clock.set(t0 + 299999);
+    const auto during = _auth->approve(u"voidSale", u"9999"_s);
+    EXPECT_FALSE(during.user);
+    EXPECT_EQ(during.error, u"محاولات كتير — جرّب بعد شوية"_s);
+    // A restart does not lift it.
+    EXPECT_FALSE(reloaded()->approve(u"voidSale", u"9999"_s).user);
+    // Login keeps its own rules: the owner can still log in.
+    EXPECT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
+
+    // Every refusal is in the audit log with who was at the till and what was asked.
+    const QList<ValueMap> log = audits();
+    ASSERT_EQ(log.size(), 11);  // 4 + 4 + 1 wrong, 2 while locked
+    EXPECT_EQ(log.first().value(u"action"), u"approval_refused"_s);
+    EXPECT_EQ(log.first().value(u"detail"), u"voidSale"_s);
+    EXPECT_EQ(log.first().value(u"userId"), u"system"_s);
+    EXPECT_EQ(log.first().value(u"ts"), t0);
+
+    _clock.set(t0 + 300000);
+    i18n::setAppLang(u"en"_s);
+    EXPECT_EQ(_auth->approve(u"voidSale", u"0000"_s).error, u"Wrong PIN or no permission"_s);
+    const auto after = _auth->approve(u"voidSale", u"5555"_s);
+    ASSERT_TRUE(after.user);
+    EXPECT_EQ(after.user->name, u"Manager"_s);
+    EXPECT_EQ(audits().last().value(u"userId"), _owner.id);  // the owner is logged in now
+}
+
+TEST_F(AuthTest, CanFollowsTheLoggedInUser) {
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
+    for (const QString& key : data::allPermKeys()) EXPECT_FALSE(_auth->can(key)) << key.toStdString();
+    ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
+    for (const QString& key : data::allPermKeys())
+        EXPECT_EQ(_auth->can(key), cashier.perms.contains(key)) << key.toStdString();
+    EXPECT_TRUE(_auth->can(services::Perm::sell));
+    EXPECT_FALSE(_auth->can(services::Perm::voidSale));
+    ASSERT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
+    for (const QString& key : data::allPermKeys()) EXPECT_TRUE(_auth->can(key)) << key.toStdString();
+}
+
+TEST_F(AuthTest, ActorNamesTheUserOrTheSystem) {
+    EXPECT_EQ(_auth->actor().userId, u"system"_s);
+    EXPECT_EQ(_auth->actor().name, u"النظام"_s);
+    i18n::setAppLang(u"en"_s);
+    EXPECT_EQ(_auth->actor().name, u"System"_s);
+    ASSERT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
+    EXPECT_EQ(_auth->actor(), (services::Actor{_owner.id, u"Owner"_s}));
+}
+
+TEST_F(AuthTest, NewUserHasTheRoleDefaultsAndNoPin) {
+    const AppUser u = _auth->newUser(u"Sara"_s, u"stock"_s);
+    EXPECT_EQ(u.id.size(), 36);
+    EXPECT_NE(u.id, _auth->newUser(u"Sara"_s, u"stock"_s).id);
+    EXPECT_EQ(u.name, u"Sara"_s);
+    EXPECT_EQ(u.perms, (QStringList{u"products"_s, u"stock"_s, u"purchases"_s}));
+    EXPECT_TRUE(u.pinHash.isEmpty());
+    EXPECT_TRUE(u.pinSalt.isEmpty());
+    EXPECT_EQ(u.maxDiscountBps, 500);
+    EXPECT_TRUE(u.active);
+    EXPECT_FALSE(_auth->user(u.id));  // not saved
+}
+
+TEST_F(AuthTest, SavingKeepsOrRenewsThePinAndForcesOwnersActive) {
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
+    EXPECT_EQ(cashier.pinSalt.size(), 12);
+    EXPECT_EQ(cashier.pinHash, services::pbkdf2Pin(u"1234"_s, cashier.pinSalt));
+    EXPECT_EQ(stored(cashier.id), cashier);
+    for (int i = 0; i < 5; ++i) _auth->login(cashier.id, u"0000"_s);
+    const qint64 lock = stored(cashier.id).lockedUntil;
+    ASSERT_GT(lock, _clock.nowMs());
+
+    // An empty PIN keeps hash and salt and does not unlock.
+    AppUser renamed = *_auth->user(cashier.id);
+    renamed.name = u"Cashier 2"_s;
+    const AppUser kept = _auth->saveUser(renamed, {}, _owner.id);
+    EXPECT_EQ(kept.pinHash, cashier.pinHash);
+    EXPECT_EQ(kept.pinSalt, cashier.pinSalt);
+    EXPECT_EQ(stored(cashier.id).lockedUntil, lock);
+    EXPECT_EQ(stored(cashier.id).name, u"Cashier 2"_s);
+
+    // The same PIN again gets a new salt, and unlocks.
+    const AppUser again = _auth->saveUser(kept, u"1234"_s, _owner.id);
+    EXPECT_NE(again.pinSalt, cashier.pinSalt);
+    EXPECT_EQ(again.lockedUntil, 0);
+    EXPECT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
+
+    // Saving the logged-in user replaces the current user.
+    AppUser me = *_auth->current();
+    me.name = u"Cashier 3"_s;
+    _auth->saveUser(me, {}, _owner.id);
+    EXPECT_EQ(_auth->current()->name, u"Cashier 3"_s);
+
+    // An owner is always active: saved so, and loaded so even when stored otherwise.
+    AppUser owner = _owner;
+    owner.active = false;
+    EXPECT_TRUE(_auth->saveUser(owner, {}, _owner.id).active);
+    owner.active = false;
+    data::dbPut(_db->main(), data::st(u"users"_s), owner.id, owner.toMap());
+    const auto fresh = reloaded();
+    EXPECT_TRUE(fresh->user(owner.id)->active);
+    EXPECT_FALSE(stored(owner.id).active);  // in memory only
+    EXPECT_EQ(fresh->users().size(), 2);
+    EXPECT_EQ(fresh->users().first().id, owner.id);  // load order
+}
+
+TEST_F(AuthTest, InactiveOnlyUserStillCountsAsAUser) {
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
+    data::dbDel(_db->main(), data::st(u"users"_s), _owner.id);
+    AppUser off = cashier;
+    off.active = false;
+    data::dbPut(_db->main(), data::st(u"users"_s), off.id, off.toMap());
+    const auto fresh = reloaded();
+    EXPECT_TRUE(fresh->hasUsers());
+    EXPECT_TRUE(fresh->activeUsers().isEmpty());
+
+    auto empty = std::make_unique<Auth>(*_db);
+    EXPECT_FALSE(empty->hasUsers());
+}
+
+TEST_F(AuthTest, ActiveUsersAreSortedByName) {
+    add(u"b"_s, u"cashier"_s, {});
+    add(u"B"_s, u"cashier"_s, {});
+    AppUser off = add(u"A"_s, u"cashier"_s, {});
+    off.active = false;
+    _auth->saveUser(off, {}, _owner.id);
+    QStringList names;
+    for (const AppUser& u : _auth->activeUsers()) names.append(u.name);
+    EXPECT_EQ(names, (QStringList{u"B"_s, u"Owner"_s, u"b"_s}));
+}
+
+// The user editor's hierarchy, held by saveUser whoever calls it.
+TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
+    const AppUser manager = add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    QStringList noDrawer = data::allPermKeys();
+    noDrawer.removeAll(u"openDrawer"_s);
+    const AppUser narrow = add(u"Narrow"_s, u"manager"_s, u"6666"_s, noDrawer);
+    const AppUser holder = add(u"Holder"_s, u"cashier"_s, u"1234"_s);  // holds openDrawer
+    const AppUser clerk = add(u"Clerk"_s, u"cashier"_s, u"1234"_s, QStringList{u"sell"_s, u"users"_s});
+    AppUser gone = add(u"Gone"_s, u"manager"_s, u"7777"_s);
+    gone.active = false;
+    gone = _auth->saveUser(gone, {}, _owner.id);
+
+    const QString noRight = u"مفيش صلاحية لإدارة المستخدمين"_s;
+    const QString notYours = u"مش عندك الصلاحية دي عشان تديها"_s;
+    const QString ownOnly = u"ده حسابك — تقدر تغيّر الاسم والرقم السري بس"_s;
+    const auto outranks = [](const QString& name, const QString& role) {
+        return i18n::trf(u"«{0}» {1} — مش من صلاحيتك تعدّله"_s, {name, core::kRoleNames().value(role)});
+    };
+    const auto with = [this](const AppUser& base, auto change) {
+        AppUser u = _auth->user(base.id).value_or(base);
+        change(u);
+        return u;
+    };
+    const auto newOf = [this](const QString& role, auto change) {
+        AppUser u = _auth->newUser(u"New"_s, role);
+        change(u);
+        return u;
+    };
+    const auto same = [](AppUser&) {};
+
+    const struct {
+        const char* what;
+        AppUser user;
+        QString by;
+        QString error;  // empty: saved
+    } cases[] = {
+        {"nobody acting once users exist", newOf(u"owner"_s, same), {}, noRight},
+        {"an unknown acting user", newOf(u"cashier"_s, same), u"ghost"_s, noRight},
+        {"an inactive acting user", newOf(u"cashier"_s, same), gone.id, noRight},
+        {"an acting user without users", newOf(u"stock"_s, same), holder.id, noRight},
+        {"a manager adds a cashier", newOf(u"cashier"_s, same), manager.id, {}},
+        {"a manager adds a manager", newOf(u"manager"_s, same), manager.id, outranks(u"New"_s, u"manager"_s)},
+        {"the owner adds an owner", newOf(u"owner"_s, same), _owner.id, outranks(u"New"_s, u"owner"_s)},
+        {"a manager edits the owner", with(_owner, [](AppUser& u) { u.name = u"X"_s; }), manager.id,
+         outranks(u"Owner"_s, u"owner"_s)},
+        {"a manager edits another manager", with(narrow, [](AppUser& u) { u.name = u"X"_s; }), manager.id,
+         outranks(u"Narrow"_s, u"manager"_s)},
+        {"a manager promotes a cashier", with(holder, [](AppUser& u) { u.role = u"manager"_s; }), manager.id,
+         outranks(u"Holder"_s, u"manager"_s)},
+        {"a grant the acting user lacks", newOf(u"cashier"_s, same), narrow.id, notYours},
+        {"a grant it holds",
+         newOf(u"cashier"_s, [](AppUser& u) { u.perms.removeAll(u"openDrawer"_s); }),
+         narrow.id,
+         {}},
+        {"a permission the user had stays",
+         with(holder, [](AppUser& u) { u.name = u"Holder 2"_s; }),
+         narrow.id,
+         {}},
+        {"a cashier with users edits itself",
+         with(clerk, [](AppUser& u) { u.name = u"Clerk 2"_s; }),
+         clerk.id,
+         {}},
+        {"a cashier with users adds a user", newOf(u"stock"_s, same), clerk.id,
+         outranks(u"New"_s, u"stock"_s)},
+        {"own role", with(manager, [](AppUser& u) { u.role = u"owner"_s; }), manager.id, ownOnly},
+        {"own permissions", with(clerk, [](AppUser& u) { u.perms.append(u"voidSale"_s); }), clerk.id,
+         ownOnly},
+        {"own discount", with(manager, [](AppUser& u) { u.maxDiscountBps = 9000; }), manager.id, ownOnly},
+        {"own active flag", with(manager, [](AppUser& u) { u.active = false; }), manager.id, ownOnly},
+        {"the owner renames itself", with(_owner, [](AppUser& u) { u.name = u"Boss"_s; }), _owner.id, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ValueMap before =
+            data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap());
+        const qsizetype count = _auth->users().size();
+        if (c.error.isEmpty()) {
+            EXPECT_NO_THROW(_auth->saveUser(c.user, u"2468"_s, c.by));
+            EXPECT_EQ(stored(c.user.id).name, c.user.name);
+            continue;
+        }
+        try {
+            _auth->saveUser(c.user, u"2468"_s, c.by);
+            ADD_FAILURE() << "saved";
+        } catch (const services::EngineError& e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+        EXPECT_EQ(data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap()), before);
+        EXPECT_EQ(_auth->users().size(), count);
+    }
+}
+
+TEST_F(AuthTest, TheFirstUserNeedsNoActingUser) {
+    QTemporaryDir other;
+    auto db = data::Db::openAt(other.path(), mireld::databaseFactoryIo());
+    Auth fresh(*db);
+    fresh.load();
+    const AppUser first = fresh.saveUser(fresh.newUser(u"Boss"_s, u"owner"_s), u"1234"_s, {});
+    EXPECT_TRUE(fresh.login(first.id, u"1234"_s).user);
+    db->close();
+}
+
+TEST(PermTest, LabelsFollowTheLanguageInKeyOrder) {
+    i18n::setAppLang(u"ar"_s);
+    const core::LabelMap ar = services::Perm::labels();
+    EXPECT_EQ(ar.keys(), data::allPermKeys());
+    EXPECT_EQ(ar.value(u"voidSale"), u"إلغاء فاتورة"_s);
+    EXPECT_EQ(ar.value(u"managerFace"), u"واجهة المدير على الموبايل"_s);
+    i18n::setAppLang(u"en"_s);
+    EXPECT_EQ(services::Perm::labels().value(u"sell"), i18n::tr(u"البيع"_s));
+    EXPECT_NE(services::Perm::labels().value(u"sell"), u"البيع"_s);
+    i18n::setAppLang(u"ar"_s);
+    EXPECT_EQ(services::Perm::users, u"users"_s);
+}
+
+}  // namespace
