@@ -92,6 +92,26 @@ std::shared_ptr<MireldDatabase> Db::currentLedger() {
     return ledgerAtMs(platform::Clock::instance().nowMs());
 }
 
+void Db::releaseLedger(const QString& month) noexcept {
+    const auto it = _ledgers.find(month);
+    if (it == _ledgers.end()) return;
+    try {
+        if (month == core::monthKey(platform::Clock::instance().nowMs())) return;
+        const QStringList all = months();  // ascending
+        if (all.size() <= 3 || all.indexOf(month) >= all.size() - 3) return;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "releasing ledger" << month << "-" << e.what();
+        return;  // cannot tell whether it is a recent month: keep it
+    }
+    const std::shared_ptr<MireldDatabase> ledger = *it;
+    _ledgers.erase(it);
+    try {
+        ledger->close();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "closing ledger" << ledger->path() << "-" << e.what();
+    }
+}
+
 QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where) {
     QList<ValueMap> out;
     const mireld::MireldStoreRef storeRef = st(store);

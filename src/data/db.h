@@ -66,6 +66,11 @@ class Db {
     std::shared_ptr<mireld::MireldDatabase> ledgerAt(const QDateTime& dateTime);
     std::shared_ptr<mireld::MireldDatabase> ledgerAtMs(qint64 ms);
     std::shared_ptr<mireld::MireldDatabase> currentLedger();
+    // Closes the month's cached ledger and forgets it, unless it is the current month's or one
+    // of the three newest months' (those that postings and start-up recovery keep using), so a
+    // report over a long range leaves memory as it found it. The next request opens it again.
+    // A failure to close is logged, never thrown.
+    void releaseLedger(const QString& month) noexcept;
 
     using RecordFilter = std::function<bool(const mireld::ValueMap&)>;
     // The records of store whose integer "ts" lies within fromMs..toMs (both included; a

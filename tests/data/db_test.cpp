@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
 
 #include "data_test_support.h"
 
@@ -143,6 +144,27 @@ TEST_F(DbTest, LedgersAreCachedAndAFailedOpenIsRetried) {
     ASSERT_NE(april, nullptr);
     EXPECT_TRUE(april->isOpen());
     EXPECT_EQ(_db->ledgerFor("2026-04"), april);
+}
+
+// Only past months are let go: the current month and the three newest stay with the postings.
+TEST_F(DbTest, ReleasingALedgerKeepsTheCurrentAndNewestMonths) {
+    std::map<QString, std::shared_ptr<mireld::MireldDatabase>> open;
+    for (const char* m : {"2025-12", "2026-01", "2026-02", "2026-03", "2026-04", "2026-05"})
+        open[QString::fromLatin1(m)] = _db->ledgerFor(QString::fromLatin1(m));
+    // The clock stands in 2026-03, which is not among the three newest files.
+    for (const auto& [month, ledger] : open) _db->releaseLedger(month);
+    _db->releaseLedger("2027-01");  // never opened: nothing to do
+    QStringList closed;
+    for (const auto& [month, ledger] : open)
+        if (ledger->isClosed()) closed.append(month);
+    EXPECT_EQ(closed, (QStringList{"2025-12", "2026-01", "2026-02"}));
+    EXPECT_EQ(_db->ledgerFor("2026-03"), open["2026-03"]);
+    // A released month opens again on request, with its records.
+    data::dbPut(*open["2026-04"], data::st("sales"), "x", ValueMap{{"ts", cairo("2026-04-02T10:00:00")}});
+    auto january = _db->ledgerFor("2026-01");
+    EXPECT_NE(january, open["2026-01"]);
+    EXPECT_TRUE(january->isOpen());
+    EXPECT_EQ(_db->queryRange("sales", cairo("2026-01-01T00:00:00"), cairo("2026-05-01T00:00:00")).size(), 1);
 }
 
 TEST_F(DbTest, QueryRangeAcrossMonths) {

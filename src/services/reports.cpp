@@ -1,0 +1,187 @@
+#include "services/reports.h"
+
+#include "core/dates.h"
+#include "core/i18n.h"
+#include "core/rounding.h"
+#include "core/text_table.h"
+#include "data/category.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/expense.h"
+#include "data/lenient.h"
+#include "data/product.h"
+#include "data/sale.h"
+#include "data/shift.h"
+#include "data/stock_move.h"
+#include "mireld/mireld_database.h"
+
+#include <QDate>
+#include <algorithm>
+#include <array>
+
+namespace services {
+
+namespace {
+
+using mireld::ValueMap;
+
+// The stock-adjustment reasons that are losses, as their Arabic source texts.
+const std::array<QString, 3>& lossReasons() {
+    static const std::array<QString, 3> reasons{QStringLiteral("تالف"), QStringLiteral("منتهي الصلاحية"),
+                                                QStringLiteral("سرقة/عجز")};
+    return reasons;
+}
+
+// The loss a stored reason names, in the language of the moment, or an empty text when the
+// reason is no loss. A reason is stored as shown when it was recorded: Arabic or English.
+QString lossKey(const QString& stored) {
+    for (const QString& arabic : lossReasons()) {
+        const QString* english = i18n::TextTable::instance().english(arabic);
+        if (stored == arabic || (english && stored == *english)) return i18n::tr(arabic);
+    }
+    return {};
+}
+
+// Local midnight of the first day of a "yyyy-MM" month, and of the month after it.
+std::pair<qint64, qint64> monthBounds(const QString& month) {
+    const QDate first(month.left(4).toInt(), month.mid(5, 2).toInt(), 1);
+    return {first.startOfDay().toMSecsSinceEpoch(), first.addMonths(1).startOfDay().toMSecsSinceEpoch()};
+}
+
+// Category names of products as the catalogue stands now, looked up once per product.
+class CategoryNames {
+  public:
+    explicit CategoryNames(data::Db& db) : _db(db) {}
+
+    const QString& of(const QString& productId) {
+        const auto it = _byProduct.constFind(productId);
+        if (it != _byProduct.constEnd()) return *it;
+        return *_byProduct.insert(productId, lookUp(productId));
+    }
+
+  private:
+    QString lookUp(const QString& productId) const {
+        QString categoryId;
+        if (!productId.isEmpty())
+            if (const auto p = data::dbGet(_db.main(), data::st(QStringLiteral("products")), productId))
+                categoryId = data::Product::fromMap(*p).categoryId;
+        if (!categoryId.isEmpty())
+            if (const auto c = data::dbGet(_db.main(), data::st(QStringLiteral("categories")), categoryId))
+                return data::Category::fromMap(*c).name;
+        return i18n::tr(QStringLiteral("بدون تصنيف"));
+    }
+
+    data::Db& _db;
+    QHash<QString, QString> _byProduct;
+};
+
+void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories) {
+    if (sale.status == u"void") {
+        ++r.voidsCount;
+        r.voidsTotal += sale.total;
+        return;
+    }
+    const bool isReturn = sale.kind == u"return";
+    const qint64 sign = isReturn ? -1 : 1;
+    if (isReturn) {
+        ++r.returnsCount;
+        r.returnsTotal += sale.total;
+    } else {
+        ++r.salesCount;
+        r.salesTotal += sale.total;
+    }
+    r.discount += sign * sale.invoiceDiscount;
+    r.tax += sign * sale.tax;
+    r.cost += sign * sale.cost;
+
+    const QDateTime local = core::localDateTime(sale.ts);
+    r.byDay[core::dayKey(local)] += sign * sale.total;
+    r.byHour[local.time().hour()] += sign * sale.total;
+    r.byCashier[sale.cashierName] += sign * sale.total;
+
+    for (const data::Payment& p : sale.payments) r.byMethod[p.method] += sign * p.amount;
+    if (sale.change > 0) r.byMethod[QStringLiteral("cash")] -= sign * sale.change;
+
+    for (const data::SaleLine& line : sale.lines) {
+        ProductStat& stat = r.products[line.productId];
+        if (stat.productId.isEmpty() && stat.name.isEmpty()) {
+            stat.productId = line.productId;
+            stat.name = line.name;
+        }
+        stat.qty += sign * line.qty;
+        stat.revenue += sign * (line.net - line.tax);
+        stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
+        r.items += sign * (line.weighted ? 1 : core::roundHalfUp(line.qty, 1000));
+        r.byCategory[categories.of(line.productId)] += sign * line.net;
+    }
+}
+
+// The month's sales of the range, newest first; among equal times the later record first.
+QList<data::Sale> salesNewestFirst(data::Db& db, qint64 from, qint64 to) {
+    const QList<ValueMap> records = db.queryRange(QStringLiteral("sales"), from, to);
+    QList<data::Sale> sales;
+    sales.reserve(records.size());
+    for (auto it = records.crbegin(); it != records.crend(); ++it) sales.append(data::Sale::fromMap(*it));
+    std::stable_sort(sales.begin(), sales.end(),
+                     [](const data::Sale& a, const data::Sale& b) { return a.ts > b.ts; });
+    return sales;
+}
+
+bool isNegativeAdjustment(const ValueMap& m) {
+    return data::_s(m.value(u"type")) == u"adjust" && data::_i(m.value(u"qty")) < 0;
+}
+
+}  // namespace
+
+qint64 Reports::dayStart(const QDateTime& dateTime) {
+    return dateTime.toLocalTime().date().startOfDay().toMSecsSinceEpoch();
+}
+
+PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
+    PeriodReport r;
+    r.from = fromMs;
+    r.to = toMs;
+    CategoryNames categories(_db);
+
+    // Sales newest month first, so every map filled from them follows the sales newest first.
+    // Expenses and losses are kept aside and added afterwards in ascending time, as stored.
+    const QStringList months = _db.monthsBetween(fromMs, toMs);
+    QList<QList<data::Expense>> expenses(months.size());
+    QList<QList<data::StockMove>> losses(months.size());
+    for (qsizetype i = months.size() - 1; i >= 0; --i) {
+        const auto [monthStart, nextMonth] = monthBounds(months[i]);
+        const qint64 from = std::max(fromMs, monthStart);
+        const qint64 to = std::min(toMs, nextMonth - 1);
+        for (const data::Sale& sale : salesNewestFirst(_db, from, to)) addSale(r, sale, categories);
+        for (const ValueMap& m : _db.queryRange(QStringLiteral("expenses"), from, to))
+            expenses[i].append(data::Expense::fromMap(m));
+        for (const ValueMap& m :
+             _db.queryRange(QStringLiteral("stock_moves"), from, to, isNegativeAdjustment))
+            losses[i].append(data::StockMove::fromMap(m));
+        _db.releaseLedger(months[i]);
+    }
+
+    for (const QList<data::Expense>& month : std::as_const(expenses))
+        for (const data::Expense& e : month) {
+            r.expenses += e.amount;
+            r.expensesByCategory[e.category] += e.amount;
+        }
+
+    for (const QList<data::StockMove>& month : std::as_const(losses))
+        for (const data::StockMove& move : month) {
+            const QString reason = lossKey(move.reason);
+            if (reason.isEmpty()) continue;
+            const qint64 loss = core::roundHalfUp(-move.qty * move.unitCost, 1000);
+            r.losses += loss;
+            r.lossesByReason[reason] += loss;
+        }
+
+    for (const ValueMap& m : data::dbAll(_db.main(), data::st(QStringLiteral("shifts")))) {
+        const data::Shift shift = data::Shift::fromMap(m);
+        if (shift.closedAt != 0 && shift.closedAt >= fromMs && shift.closedAt <= toMs)
+            r.shiftVariance += shift.variance;
+    }
+    return r;
+}
+
+}  // namespace services

@@ -1,0 +1,37 @@
+#pragma once
+// Period reports, computed on demand from the month ledgers and the main database every time;
+// nothing is stored or cached.
+//
+// The sales are read month by month, newest month first, and each month's ledger is released
+// when read (Db::releaseLedger keeps the current and the three newest months open), so a year
+// report holds one past month in memory at a time instead of twelve for the rest of the run.
+// Categories are those of the catalogue as it stands now (its stored products and categories):
+// a product moved to another category moves its past figures with it. Stock losses are matched
+// by their reason in either language and filed under the reason's text in the language of the
+// moment, so the same shop shows the same losses in Arabic and in English.
+#include "services/period_report.h"
+
+#include <QDateTime>
+
+namespace data {
+class Db;
+}
+
+namespace services {
+
+class Reports {
+  public:
+    explicit Reports(data::Db& db) : _db(db) {}
+
+    // Everything of fromMs..toMs (both included). A failing read of a ledger or of the main
+    // database reaches the caller; no partial report is returned.
+    PeriodReport period(qint64 fromMs, qint64 toMs);
+
+    // Local midnight at the start of the local day of dateTime, in ms since the epoch.
+    static qint64 dayStart(const QDateTime& dateTime);
+
+  private:
+    data::Db& _db;
+};
+
+}  // namespace services
