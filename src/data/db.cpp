@@ -5,6 +5,7 @@
 #include "data/db_helpers.h"
 #include "data/journal.h"
 #include "mireld/database_factory_io.h"
+#include "mireld/filter.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
@@ -112,18 +113,43 @@ void Db::releaseLedger(const QString& month) noexcept {
     }
 }
 
+namespace {
+
+// A range read's test, run inside the store on each stored record, so only the records kept
+// are copied out: a day's report reads a few hundred sales of a month, not all of them.
+class RangeFilter final : public mireld::Filter {
+  public:
+    RangeFilter(qint64 fromMs, qint64 toMs, const Db::RecordFilter& where)
+        : _from(fromMs), _to(toMs), _where(where) {}
+
+    bool matchesRecord(const Value&, const Value& value) const override {
+        const ValueMap& record = value.asMap();
+        const Value* ts = record.find(u"ts");
+        const qint64 t = ts != nullptr && ts->isInt() ? ts->asInt() : 0;
+        if (t < _from || t > _to) return false;
+        return !_where || _where(record);
+    }
+    QString toString() const override { return QStringLiteral("ts in [%1, %2]").arg(_from).arg(_to); }
+
+  private:
+    qint64 _from;
+    qint64 _to;
+    const Db::RecordFilter& _where;
+};
+
+}  // namespace
+
 QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where) {
     QList<ValueMap> out;
     const mireld::MireldStoreRef storeRef = st(store);
+    const mireld::MireldFinder inRange(std::make_shared<RangeFilter>(fromMs, toMs, where));
     for (const QString& month : monthsBetween(fromMs, toMs)) {
         const auto ledger = ledgerFor(month);
-        for (ValueMap& record : dbAll(ledger, storeRef)) {
-            const Value ts = record.value(u"ts");
-            const qint64 t = ts.isInt() ? ts.asInt() : 0;
-            if (t < fromMs || t > toMs) continue;
-            if (where && !where(record)) continue;
-            out.append(std::move(record));
-        }
+        QList<ValueMap> kept = dbAll(*ledger, storeRef, inRange);
+        if (out.isEmpty())
+            out = std::move(kept);
+        else
+            out.append(std::move(kept));
     }
     return out;
 }

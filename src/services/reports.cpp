@@ -18,6 +18,7 @@
 #include <QDate>
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace services {
 
@@ -116,15 +117,18 @@ void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories)
     }
 }
 
-// The month's sales of the range, newest first; among equal times the later record first.
-QList<data::Sale> salesNewestFirst(data::Db& db, qint64 from, qint64 to) {
+// Adds the sales of the range, newest first; among equal times the later record first.
+void addSalesNewestFirst(PeriodReport& r, data::Db& db, qint64 from, qint64 to, CategoryNames& categories) {
     const QList<ValueMap> records = db.queryRange(QStringLiteral("sales"), from, to);
-    QList<data::Sale> sales;
-    sales.reserve(records.size());
-    for (auto it = records.crbegin(); it != records.crend(); ++it) sales.append(data::Sale::fromMap(*it));
-    std::stable_sort(sales.begin(), sales.end(),
-                     [](const data::Sale& a, const data::Sale& b) { return a.ts > b.ts; });
-    return sales;
+    // Sorted as (time, position) pairs, and each sale read only when its turn comes: a month
+    // of sales is never held decoded all at once.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(std::size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i) order.emplace_back(data::_i(records[i].value(u"ts")), i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    });
+    for (const auto& [ts, i] : order) addSale(r, data::Sale::fromMap(records[i]), categories);
 }
 
 bool isNegativeAdjustment(const ValueMap& m) {
@@ -152,7 +156,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
         const auto [monthStart, nextMonth] = monthBounds(months[i]);
         const qint64 from = std::max(fromMs, monthStart);
         const qint64 to = std::min(toMs, nextMonth - 1);
-        for (const data::Sale& sale : salesNewestFirst(_db, from, to)) addSale(r, sale, categories);
+        addSalesNewestFirst(r, _db, from, to, categories);
         for (const ValueMap& m : _db.queryRange(QStringLiteral("expenses"), from, to))
             expenses[i].append(data::Expense::fromMap(m));
         for (const ValueMap& m :
