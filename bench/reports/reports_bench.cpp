@@ -20,7 +20,10 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
 #include "services/auth.h"
+#include "services/catalog.h"
 #include "services/reports.h"
 
 #include <benchmark/benchmark.h>
@@ -220,6 +223,19 @@ data::Db& db() {
     return *d;
 }
 
+// The catalogue the reports file their categories by, loaded once as at start-up.
+const services::Catalog& catalog() {
+    static QTemporaryDir keyDir;
+    static const auto box = platform::makeKeyFileSecretBox(keyDir.filePath(QStringLiteral("secret.key")));
+    static const auto settings = services::AppSettings::load(db(), *box);
+    static const auto c = [] {
+        auto out = std::make_unique<services::Catalog>(db(), *settings);
+        out->load();
+        return out;
+    }();
+    return *c;
+}
+
 qint64 yearFrom() {
     return at(1, 1, 0, 0);
 }
@@ -229,6 +245,7 @@ qint64 yearTo() {
 
 void printColdYear() {
     data::Db& d = db();
+    catalog();  // loaded at start-up, not by the report
     // What opening the twelve files alone costs: the floor under a cold year report. It leaves
     // the three newest months open, as start-up recovery does on the shop computer.
     auto start = std::chrono::steady_clock::now();
@@ -243,7 +260,7 @@ void printColdYear() {
     resetPeak();
     const double cpuBefore = cpuSeconds();
     start = std::chrono::steady_clock::now();
-    const services::PeriodReport r = services::Reports(d).period(yearFrom(), yearTo());
+    const services::PeriodReport r = services::Reports(d, catalog()).period(yearFrom(), yearTo());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = cpuSeconds() - cpuBefore;
     const long peak = statusKb("VmHWM");
@@ -261,7 +278,8 @@ void printColdYear() {
 }
 
 void BM_YearReport(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(services::Reports(db()).period(yearFrom(), yearTo()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(services::Reports(db(), catalog()).period(yearFrom(), yearTo()));
 }
 BENCHMARK(BM_YearReport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -270,7 +288,7 @@ void BM_DayReport(benchmark::State& state) {
     const qint64 to = services::Reports::dayStart(QDateTime::fromMSecsSinceEpoch(at(12, 16, 12, 0))) - 1;
     qint64 sales = 0;
     for (auto _ : state) {
-        const services::PeriodReport r = services::Reports(db()).period(from, to);
+        const services::PeriodReport r = services::Reports(db(), catalog()).period(from, to);
         sales = r.salesCount;
         benchmark::DoNotOptimize(r);
     }
@@ -281,7 +299,7 @@ BENCHMARK(BM_DayReport)->Unit(benchmark::kMillisecond);
 // The current month whole, its ledger open: the report's own work on a month, without the open.
 void BM_MonthReport(benchmark::State& state) {
     const qint64 from = at(12, 1, 0, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(services::Reports(db()).period(from, yearTo()));
+    for (auto _ : state) benchmark::DoNotOptimize(services::Reports(db(), catalog()).period(from, yearTo()));
 }
 BENCHMARK(BM_MonthReport)->Unit(benchmark::kMillisecond);
 

@@ -4,16 +4,15 @@
 #include "core/i18n.h"
 #include "core/rounding.h"
 #include "core/text_table.h"
-#include "data/category.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/expense.h"
 #include "data/lenient.h"
-#include "data/product.h"
 #include "data/sale.h"
 #include "data/shift.h"
 #include "data/stock_move.h"
 #include "mireld/mireld_database.h"
+#include "services/catalog.h"
 
 #include <QDate>
 #include <algorithm>
@@ -52,7 +51,7 @@ std::pair<qint64, qint64> monthBounds(const QString& month) {
 // Category names of products as the catalogue stands now, looked up once per product.
 class CategoryNames {
   public:
-    explicit CategoryNames(data::Db& db) : _db(db) {}
+    explicit CategoryNames(const Catalog& catalog) : _catalog(catalog) {}
 
     const QString& of(const QString& productId) {
         const auto it = _byProduct.constFind(productId);
@@ -62,17 +61,12 @@ class CategoryNames {
 
   private:
     QString lookUp(const QString& productId) const {
-        QString categoryId;
-        if (!productId.isEmpty())
-            if (const auto p = data::dbGet(_db.main(), data::st(QStringLiteral("products")), productId))
-                categoryId = data::Product::fromMap(*p).categoryId;
-        if (!categoryId.isEmpty())
-            if (const auto c = data::dbGet(_db.main(), data::st(QStringLiteral("categories")), categoryId))
-                return data::Category::fromMap(*c).name;
-        return i18n::tr(QStringLiteral("بدون تصنيف"));
+        const data::Product* product = _catalog.products.find(productId);
+        const data::Category* category = product ? _catalog.categories.find(product->categoryId) : nullptr;
+        return category ? category->name : i18n::tr(QStringLiteral("بدون تصنيف"));
     }
 
-    data::Db& _db;
+    const Catalog& _catalog;
     QHash<QString, QString> _byProduct;
 };
 
@@ -145,7 +139,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
     PeriodReport r;
     r.from = fromMs;
     r.to = toMs;
-    CategoryNames categories(_db);
+    CategoryNames categories(_catalog);
 
     // Sales newest month first, so every map filled from them follows the sales newest first.
     // Expenses and losses are kept aside and added afterwards in ascending time, as stored.

@@ -5,10 +5,10 @@
 // The sales are read month by month, newest month first, and each month's ledger is released
 // when read (Db::releaseLedger keeps the current and the three newest months open), so a year
 // report holds one past month in memory at a time instead of twelve for the rest of the run.
-// Categories are those of the catalogue as it stands now (its stored products and categories):
-// a product moved to another category moves its past figures with it. Stock losses are matched
-// by their reason in either language and filed under the reason's text in the language of the
-// moment, so the same shop shows the same losses in Arabic and in English.
+// Categories are those of the catalogue as it stands now: a product moved to another category
+// moves its past figures with it, and a product since removed counts as uncategorised. Stock losses are
+// matched by their reason in either language and filed under the reason's text in the language of the moment,
+// so the same shop shows the same losses in Arabic and in English.
 #include "services/period_report.h"
 
 #include <QDateTime>
@@ -19,9 +19,11 @@ class Db;
 
 namespace services {
 
+class Catalog;
+
 class Reports {
   public:
-    explicit Reports(data::Db& db) : _db(db) {}
+    Reports(data::Db& db, const Catalog& catalog) : _db(db), _catalog(catalog) {}
 
     // Everything of fromMs..toMs (both included). A failing read of a ledger or of the main
     // database reaches the caller; no partial report is returned.
@@ -32,6 +34,7 @@ class Reports {
 
   private:
     data::Db& _db;
+    const Catalog& _catalog;
 };
 
 }  // namespace services

@@ -13,6 +13,9 @@
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
+#include "services/catalog.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
@@ -43,10 +46,20 @@ class ReportsTest : public ::testing::Test {
     void SetUp() override {
         i18n::setAppLang(u"ar"_s);
         _db = data::Db::openAt(_tmp.path() + u"/data"_s, mireld::databaseFactoryIo());
+        _settings = services::AppSettings::load(*_db, *_box);
+        _catalog = std::make_unique<services::Catalog>(*_db, *_settings);
     }
     void TearDown() override {
         i18n::setAppLang(u"ar"_s);
+        _catalog.reset();
         if (_db->main().isOpen()) _db->close();
+    }
+
+    // Reports over the catalogue as stored now (products and categories are written straight
+    // to the database here, so the catalogue loads them as a restart would).
+    Reports reports() {
+        _catalog->load();
+        return Reports(*_db, *_catalog);
     }
 
     void put(const QString& store, const QString& id, qint64 ts, const mireld::ValueMap& map) {
@@ -204,7 +217,7 @@ class ReportsTest : public ::testing::Test {
     }
 
     PeriodReport week() {
-        return Reports(*_db).period(
+        return reports().period(
             Reports::dayStart(QDateTime::fromMSecsSinceEpoch(cairo("2026-03-01T15:00:00"))),
             cairo("2026-03-08T00:00:00") - 1);
     }
@@ -213,6 +226,10 @@ class ReportsTest : public ::testing::Test {
     platform::FixedClock _clock{cairo("2026-03-10T09:00:00")};
     platform::ScopedClock _pin{_clock};
     std::unique_ptr<data::Db> _db;
+    std::unique_ptr<platform::SecretBox> _box =
+        platform::makeKeyFileSecretBox(_tmp.path() + u"/key/secret.key"_s);
+    std::unique_ptr<services::AppSettings> _settings;
+    std::unique_ptr<services::Catalog> _catalog;
     int _n = 0;
 };
 
@@ -289,9 +306,8 @@ TEST_F(ReportsTest, TheSameWeekGivesTheSameFiguresInEnglish) {
 
 TEST_F(ReportsTest, AnEmptyRangeGivesZeros) {
     fillWeek();
-    const PeriodReport r = Reports(*_db).period(cairo("2026-01-01T00:00:00"), cairo("2026-01-31T23:59:59"));
-    const PeriodReport none =
-        Reports(*_db).period(cairo("2025-01-01T00:00:00"), cairo("2025-01-31T23:59:59"));
+    const PeriodReport r = reports().period(cairo("2026-01-01T00:00:00"), cairo("2026-01-31T23:59:59"));
+    const PeriodReport none = reports().period(cairo("2025-01-01T00:00:00"), cairo("2025-01-31T23:59:59"));
     for (const PeriodReport* p : {&r, &none}) {
         EXPECT_EQ(p->salesCount + p->salesTotal + p->returnsCount + p->returnsTotal + p->voidsCount +
                       p->voidsTotal + p->discount + p->tax + p->cost + p->expenses + p->items + p->losses +
@@ -332,7 +348,7 @@ TEST_F(ReportsTest, AFullyReturnedProductIsNotAmongTheWorst) {
     sale({.kind = u"return"_s, .ts = cairo("2026-03-02T11:00:00"), .lines = {tea}, .total = 800});
     const SaleLine rice{.productId = u"rice"_s, .name = u"Rice"_s, .qty = 1000, .net = 500, .unitCost = 600};
     sale({.ts = cairo("2026-03-02T12:00:00"), .lines = {rice}, .total = 500});
-    const PeriodReport r = Reports(*_db).period(cairo("2026-03-02T00:00:00"), cairo("2026-03-02T23:59:59"));
+    const PeriodReport r = reports().period(cairo("2026-03-02T00:00:00"), cairo("2026-03-02T23:59:59"));
     EXPECT_EQ(r.products.value(u"tea"_s).revenue, 0);
     EXPECT_EQ(r.products.value(u"tea"_s).cost, 0);
     ASSERT_EQ(r.worstByProfit().size(), 1);
@@ -350,7 +366,7 @@ TEST_F(ReportsTest, CategoriesAreTheCatalogueAsItStandsNow) {
                     SaleLine{.productId = u"p2"_s, .qty = 1000, .net = 10}},
           .total = 110});
     const auto byCategory = [this] {
-        return Reports(*_db)
+        return reports()
             .period(cairo("2026-03-01T00:00:00"), cairo("2026-03-31T00:00:00"))
             .byCategory.entries();
     };
@@ -368,16 +384,14 @@ TEST_F(ReportsTest, AYearReportKeepsOnlyTheRecentLedgersOpen) {
         sale({.ts = ts, .cashierName = u"Ali"_s, .total = 100 * m});
         ledgers.append(_db->ledgerAtMs(ts));
     }
-    const PeriodReport r =
-        Reports(*_db).period(cairo("2026-01-01T00:00:00"), cairo("2026-12-31T23:59:59.999"));
+    const PeriodReport r = reports().period(cairo("2026-01-01T00:00:00"), cairo("2026-12-31T23:59:59.999"));
     EXPECT_EQ(r.salesCount, 12);
     EXPECT_EQ(r.salesTotal, 100 * 78);
     EXPECT_EQ(r.byDay.keys().first(), u"2026-12-10"_s);  // newest month first
     EXPECT_EQ(r.byDay.keys().last(), u"2026-01-10"_s);
     for (int m = 1; m <= 12; ++m) EXPECT_EQ(ledgers[m - 1]->isClosed(), m <= 9) << m;
     // A closed month opens again on the next request.
-    EXPECT_EQ(Reports(*_db).period(cairo("2026-02-01T00:00:00"), cairo("2026-02-28T00:00:00")).salesTotal,
-              200);
+    EXPECT_EQ(reports().period(cairo("2026-02-01T00:00:00"), cairo("2026-02-28T00:00:00")).salesTotal, 200);
 }
 
 }  // namespace
