@@ -41,9 +41,9 @@ struct Table {
 };
 
 QString tablePath() {
-    // The data file sits in the source tree next to the code that embeds it.
-    const QDir here = QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir();
-    return QDir::cleanPath(here.filePath(QStringLiteral("../../src/core/text_table.jsonl")));
+    // The data file in the source tree, named by the build: __FILE__ may be a relative path
+    // (a compiler cache rewrites it), which says nothing about where the sources are.
+    return QString::fromUtf8(TOVRA_TEXT_TABLE_FILE);
 }
 
 Table readTable() {
