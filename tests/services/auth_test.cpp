@@ -7,6 +7,7 @@
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
+#include "platform/fault_injecting_file_system.h"
 #include "services/pin_hash.h"
 
 #include <gtest/gtest.h>
@@ -438,6 +439,32 @@ TEST_F(AuthTest, TheFirstUserNeedsNoActingUser) {
     fresh.load();
     const AppUser first = fresh.saveUser(fresh.newUser(u"Boss"_s, u"owner"_s), u"1234"_s, {});
     EXPECT_TRUE(fresh.login(first.id, u"1234"_s).user);
+    db->close();
+}
+
+// A disk that refuses the write of a wrong PIN's count must not lift the lock it sets.
+TEST(AuthDiskTest, AFailedWriteKeepsTheLoginLockInMemory) {
+    QTemporaryDir tmp;
+    platform::FaultInjectingFileSystem fs;
+    mireld::DatabaseFactoryIo factory(fs);
+    platform::FixedClock clock(1772697600000);
+    platform::ScopedClock pinned(clock);
+    auto db = data::Db::openAt(tmp.path(), factory);
+    Auth auth(*db);
+    auth.load();
+    const AppUser owner = auth.saveUser(auth.newUser(u"Owner"_s, u"owner"_s), u"9999"_s, {});
+    for (int i = 0; i < 4; ++i) auth.login(owner.id, u"0000"_s);
+
+    platform::Fault full;
+    full.op = platform::FileOp::Append;
+    full.always = true;
+    full.pathEndsWith = u"main.db"_s;
+    fs.add(full);
+    EXPECT_ANY_THROW(auth.login(owner.id, u"0000"_s));  // the fifth: the error reaches the caller
+    fs.clear();
+    const auto r = auth.login(owner.id, u"9999"_s);
+    EXPECT_FALSE(r.user);
+    EXPECT_EQ(r.error, i18n::trf(u"الحساب مقفول {0} دقيقة بعد محاولات خاطئة"_s, {5}));
     db->close();
 }
 
