@@ -1,0 +1,118 @@
+#pragma once
+// A shop for the tests of the cart and the posting engine: a data folder in a temporary
+// directory with a real database, its settings, the catalogue and the engine, and a clock that
+// stands still in Cairo time until a test moves it.
+#include "core/i18n.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "platform/clock.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace shoptest {
+
+// Milliseconds of a local (TZ=Africa/Cairo) date-time written "2026-03-05T09:07:00".
+inline qint64 cairo(const char* iso) {
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
+}
+
+inline data::Product product(const QString& id, qint64 price, qint64 cost = 0, qint64 taxBps = 0) {
+    data::Product p{.id = id, .name = QStringLiteral("صنف ") + id, .barcode = QStringLiteral("62") + id};
+    p.price = price;
+    p.cost = cost;
+    p.taxRateBps = taxBps;
+    p.createdAt = 0;
+    p.updatedAt = 0;
+    return p;
+}
+
+// Counts the emissions of one signal while it lives.
+class SignalCount {
+  public:
+    template <typename Sender, typename Signal>
+    SignalCount(Sender* sender, Signal signal) {
+        QObject::connect(sender, signal, &_context, [this] { ++_count; });
+    }
+    int count() const { return _count; }
+
+  private:
+    QObject _context;
+    int _count = 0;
+};
+
+class ShopFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(_tmp.isValid());
+        openShop();
+    }
+    void TearDown() override { closeShop(); }
+
+    void openShop() {
+        _db = data::Db::openAt(_tmp.path() + QStringLiteral("/data"), *_factory);
+        _settings = services::AppSettings::load(*_db, *_box);
+        _catalog = std::make_unique<services::Catalog>(*_db, *_settings);
+        _catalog->load();
+        _engine = std::make_unique<services::Engine>(*_db, *_settings, *_catalog);
+    }
+    void closeShop() {
+        _fs.clear();
+        _engine.reset();
+        _catalog.reset();
+        _settings.reset();
+        if (_db) _db->close();
+        _db.reset();
+    }
+    // As after a restart: everything closed and opened again over the same folder.
+    void restart() {
+        closeShop();
+        _factory = std::make_unique<mireld::DatabaseFactoryIo>(_fs);
+        openShop();
+    }
+
+    // Stores records straight into the main database, then reloads the catalogue.
+    void putMain(const QString& store, const QString& key, const mireld::ValueMap& map) {
+        data::dbPut(_db->main(), data::st(store), key, map);
+    }
+    void addProduct(const data::Product& p) {
+        putMain(QStringLiteral("products"), p.id, p.toMap());
+        _catalog->load();
+    }
+    std::optional<mireld::ValueMap> mainGet(const QString& store, const QString& key) {
+        return data::dbGet(_db->main(), data::st(store), key);
+    }
+    QList<mireld::ValueMap> mainAll(const QString& store) {
+        return data::dbAll(_db->main(), data::st(store));
+    }
+    QList<mireld::ValueMap> ledgerAll(qint64 ts, const QString& store) {
+        return data::dbAll(_db->ledgerAtMs(ts), data::st(store));
+    }
+    std::optional<mireld::ValueMap> ledgerGet(qint64 ts, const QString& store, const QString& key) {
+        return data::dbGet(_db->ledgerAtMs(ts), data::st(store), key);
+    }
+
+    QTemporaryDir _tmp;
+    platform::FixedClock _clock{cairo("2026-03-05T10:00:00")};
+    platform::ScopedClock _clockScope{_clock};
+    // Passes every call through until a test plans a failure.
+    platform::FaultInjectingFileSystem _fs;
+    std::unique_ptr<mireld::DatabaseFactoryIo> _factory = std::make_unique<mireld::DatabaseFactoryIo>(_fs);
+    std::unique_ptr<platform::SecretBox> _box =
+        platform::makeKeyFileSecretBox(_tmp.path() + QStringLiteral("/user/secret.key"));
+    std::unique_ptr<data::Db> _db;
+    std::unique_ptr<services::AppSettings> _settings;
+    std::unique_ptr<services::Catalog> _catalog;
+    std::unique_ptr<services::Engine> _engine;
+};
+
+}  // namespace shoptest
