@@ -1,0 +1,312 @@
+#include "services/engine.h"
+
+#include "core/i18n.h"
+#include "core/ids.h"
+#include "core/rounding.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/product.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/clock.h"
+#include "services/app_settings.h"
+#include "services/catalog.h"
+
+#include <QDebug>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace services {
+namespace {
+
+using mireld::MireldTransaction;
+using mireld::Value;
+using mireld::ValueList;
+using mireld::ValueMap;
+
+const QString kPending = QStringLiteral("pending");
+const QString kApplied = QStringLiteral("applied");
+const QString kLevels = QStringLiteral("levels");
+const QString kProducts = QStringLiteral("products");
+const QString kBatches = QStringLiteral("batches");
+const QString kCustBal = QStringLiteral("cust_bal");
+const QString kSupBal = QStringLiteral("sup_bal");
+const QString kInvoiceIndex = QStringLiteral("invoice_index");
+const QString kOutbox = QStringLiteral("outbox");
+const QString kSeq = QStringLiteral("seq");
+const QString kAudit = QStringLiteral("audit");
+
+// How many of the newest month ledgers recovery looks at.
+constexpr int kRecoveredMonths = 3;
+
+ValueMap partyMap(const Effects::Party& p, bool withPoints) {
+    ValueMap m{{"id", p.id}, {"bal", p.bal}};
+    if (withPoints) m.insert(QStringLiteral("pts"), p.pts);
+    return m;
+}
+
+// Puts a batch, or adds to the one this posting already made under the same id (the same
+// product and expiry twice in one receipt, or a product on two lines of a return): the first
+// creation time stays, the cost becomes the quantity-weighted mean.
+void putBatch(MireldTransaction& txn, const QString& id, const QString& productId, qint64 qty, qint64 exp,
+              qint64 cost, qint64 now) {
+    const mireld::MireldStoreRef store = data::st(kBatches);
+    qint64 ts = now;
+    if (const auto old = data::dbGet(txn, store, id)) {
+        const qint64 oldQty = Engine::_n(old->value(u"qty"));
+        const qint64 oldCost = Engine::_n(old->value(u"cost"));
+        ts = Engine::_n(old->value(u"ts"));
+        if (oldQty > 0) {
+            cost = core::roundHalfUp(oldQty * oldCost + qty * cost, oldQty + qty);
+            qty += oldQty;
+        }
+    }
+    data::dbPut(
+        txn, store, id,
+        ValueMap{
+            {"id", id}, {"productId", productId}, {"qty", qty}, {"exp", exp}, {"cost", cost}, {"ts", ts}});
+}
+
+}  // namespace
+
+Actor Actor::system() {
+    return Actor{QStringLiteral("system"), i18n::tr(QStringLiteral("النظام"))};
+}
+
+ValueMap Effects::toMap() const {
+    ValueMap m{{"id", id}};
+    if (!stock.isEmpty()) {
+        ValueList items;
+        items.reserve(stock.size());
+        for (const StockEffect& s : stock) {
+            ValueMap item{{"p", s.p}, {"d", s.d}, {"recv", s.recv}};
+            if (s.recv) {
+                item.insert(QStringLiteral("cost"), s.cost);
+                item.insert(QStringLiteral("exp"), s.exp);
+            }
+            items.append(Value(std::move(item)));
+        }
+        m.insert(QStringLiteral("stock"), items);
+    }
+    if (cust) m.insert(QStringLiteral("cust"), partyMap(*cust, true));
+    if (sup) m.insert(QStringLiteral("sup"), partyMap(*sup, false));
+    if (index)
+        m.insert(QStringLiteral("index"), ValueMap{{"no", index->no}, {"id", index->id}, {"ts", index->ts}});
+    if (outbox)
+        m.insert(
+            QStringLiteral("outbox"),
+            ValueMap{
+                {"kind", outbox->kind}, {"ref", outbox->ref}, {"ts", outbox->ts}, {"month", outbox->month}});
+    return m;
+}
+
+Engine::Engine(data::Db& db, AppSettings& settings, Catalog& catalog, QObject* parent)
+    : QObject(parent), _db(db), _settings(settings), _catalog(catalog) {}
+
+qint64 Engine::_n(const Value& v) {
+    if (v.isInt()) return v.asInt();
+    if (v.isDouble()) {
+        const double d = v.asDouble();
+        if (!std::isfinite(d)) return 0;
+        return qint64(std::round(d));  // std::round: halves away from zero
+    }
+    return 0;
+}
+
+void Engine::init() {
+    recoverPending();
+}
+
+int Engine::recoverPending() {
+    QStringList months = _db.months();
+    if (months.size() > kRecoveredMonths) months = months.mid(months.size() - kRecoveredMonths);
+    int count = 0;
+    const mireld::MireldStoreRef pending = data::st(kPending);
+    for (const QString& month : months) {
+        const auto ledger = _db.ledgerFor(month);
+        for (const ValueMap& record : data::dbAll(ledger, pending)) {
+            const Value id = record.value(u"id");
+            _applyEffects(record.value(u"eff").asMap());
+            // Keyed by the effects id; the record's own copy of it is only a witness.
+            data::dbDel(ledger, pending, id.isText() ? id.asText() : record.value(u"eff")[u"id"].asText());
+            ++count;
+        }
+    }
+    if (count > 0) {
+        _catalog.load();
+        _bump();
+    }
+    return count;
+}
+
+void Engine::_commit(const ValueMap& effects, qint64 ts, const LedgerWriter& writer) {
+    const QString id = effects.value(u"id").asText();
+    const auto ledger = _db.ledgerAtMs(ts);
+    ledger->transaction([&](MireldTransaction& txn) {
+        writer(txn);
+        data::dbPut(txn, data::st(kPending), id, ValueMap{{"id", id}, {"eff", effects}});
+    });
+    step(PostingStep::LedgerCommitted, id);
+    _applyEffects(effects);
+    step(PostingStep::Applied, id);
+    data::dbDel(ledger, data::st(kPending), id);
+    step(PostingStep::PendingDeleted, id);
+}
+
+void Engine::_applyEffects(const ValueMap& effects) {
+    const QString id = effects.value(u"id").asText();
+    const qint64 now = platform::Clock::instance().nowMs();
+    const Value cust = effects.value(u"cust");
+    const Value sup = effects.value(u"sup");
+    QStringList touched;
+    bool custRan = false, supRan = false;
+
+    _db.main().transaction([&](MireldTransaction& txn) {
+        if (data::dbGet(txn, data::st(kApplied), id)) return;
+        const bool expiryOn = _settings.expiryEnabled();
+        QSet<QString> seen;
+        for (const Value& itemValue : effects.value(u"stock").asList()) {
+            const ValueMap& item = itemValue.asMap();
+            const QString p = item.value(u"p").asText();
+            const qint64 d = _n(item.value(u"d"));
+            if (!seen.contains(p)) {
+                seen.insert(p);
+                touched.append(p);
+            }
+            const auto level = data::dbGet(txn, data::st(kLevels), p);
+            const qint64 oldLevel = level ? _n(level->value(u"qty")) : 0;
+            auto product = data::dbGet(txn, data::st(kProducts), p);
+            data::dbPut(txn, data::st(kLevels), p, ValueMap{{"id", p}, {"qty", oldLevel + d}});
+            if (!product) continue;
+
+            const Value track = product->value(u"trackExpiry");
+            const bool tracked = expiryOn && track.isBool() && track.asBool();
+            if (item.value(u"recv").asBool() && d > 0) {
+                const qint64 cost = _n(item.value(u"cost"));
+                const qint64 exp = _n(item.value(u"exp"));
+                if (cost >= 0) {
+                    const qint64 base = oldLevel > 0 ? oldLevel : 0;
+                    const qint64 newCost =
+                        core::roundHalfUp(base * _n(product->value(u"cost")) + d * cost, base + d);
+                    product->insert(QStringLiteral("cost"), newCost);
+                    product->insert(QStringLiteral("updatedAt"), now);
+                    data::dbPut(txn, data::st(kProducts), p, *product);
+                }
+                if (tracked) putBatch(txn, id + u':' + p + u':' + QString::number(exp), p, d, exp, cost, now);
+            } else if (tracked) {
+                if (d < 0)
+                    _consumeBatches(txn, p, -d);
+                else if (d > 0)
+                    putBatch(txn, id + u':' + p + QStringLiteral(":r"), p, d, 0, _n(product->value(u"cost")),
+                             now);
+            }
+        }
+        if (cust.isMap()) {
+            custRan = true;
+            const QString cid = cust[u"id"].asText();
+            const auto old = data::dbGet(txn, data::st(kCustBal), cid).value_or(ValueMap());
+            data::dbPut(txn, data::st(kCustBal), cid,
+                        ValueMap{{"id", cid},
+                                 {"bal", _n(old.value(u"bal")) + _n(cust[u"bal"])},
+                                 {"points", qMax<qint64>(0, _n(old.value(u"points")) + _n(cust[u"pts"]))}});
+        }
+        if (sup.isMap()) {
+            supRan = true;
+            const QString sid = sup[u"id"].asText();
+            const auto old = data::dbGet(txn, data::st(kSupBal), sid).value_or(ValueMap());
+            data::dbPut(txn, data::st(kSupBal), sid,
+                        ValueMap{{"id", sid}, {"bal", _n(old.value(u"bal")) + _n(sup[u"bal"])}});
+        }
+        if (const Value index = effects.value(u"index"); index.isMap())
+            data::dbPut(txn, data::st(kInvoiceIndex), index[u"no"].asText(), index.asMap());
+        if (const Value outbox = effects.value(u"outbox"); outbox.isMap()) {
+            ValueMap row = outbox.asMap();
+            row.insert(QStringLiteral("id"), id);
+            data::dbPut(txn, data::st(kOutbox), id, row);
+        }
+        data::dbPut(txn, data::st(kApplied), id, ValueMap{{"ts", now}});
+    });
+
+    // The catalogue follows what the main database now holds, entry by entry.
+    mireld::MireldDatabase& main = _db.main();
+    for (const QString& p : std::as_const(touched)) {
+        const auto level = data::dbGet(main, data::st(kLevels), p);
+        _catalog.levels[p] = level ? _n(level->value(u"qty")) : 0;
+        if (const auto product = data::dbGet(main, data::st(kProducts), p))
+            _catalog.products[p] = data::Product::fromMap(*product);
+    }
+    if (custRan) {
+        const QString cid = cust[u"id"].asText();
+        const ValueMap bal = data::dbGet(main, data::st(kCustBal), cid).value_or(ValueMap());
+        _catalog.custBalances[cid] = _n(bal.value(u"bal"));
+        _catalog.custPoints[cid] = _n(bal.value(u"points"));
+    }
+    if (supRan) {
+        const QString sid = sup[u"id"].asText();
+        const ValueMap bal = data::dbGet(main, data::st(kSupBal), sid).value_or(ValueMap());
+        _catalog.supBalances[sid] = _n(bal.value(u"bal"));
+    }
+    _catalog.notifyChanged();
+}
+
+void Engine::_consumeBatches(MireldTransaction& txn, const QString& productId, qint64 qty) {
+    QList<ValueMap> batches =
+        data::dbAll(txn, data::st(kBatches),
+                    mireld::MireldFinder(mireld::Filter::equals(QStringLiteral("productId"), productId)));
+    // Soonest expiry first; batches without expiry after every dated one, oldest first.
+    std::stable_sort(batches.begin(), batches.end(), [](const ValueMap& a, const ValueMap& b) {
+        const qint64 ea = _n(a.value(u"exp")), eb = _n(b.value(u"exp"));
+        if (ea == 0 && eb == 0) return _n(a.value(u"ts")) < _n(b.value(u"ts"));
+        if (ea == 0 || eb == 0) return eb == 0;
+        return ea < eb;
+    });
+    qint64 remaining = qty;
+    for (ValueMap& batch : batches) {
+        if (remaining < 1) break;
+        const QString id = batch.value(u"id").asText();
+        const qint64 have = _n(batch.value(u"qty"));
+        const qint64 take = qMin(have, remaining);
+        if (have - take > 0) {
+            batch.insert(QStringLiteral("qty"), have - take);
+            data::dbPut(txn, data::st(kBatches), id, batch);
+        } else {
+            data::dbDel(txn, data::st(kBatches), id);
+        }
+        remaining -= take;
+    }
+}
+
+qint64 Engine::nextSeq(const QString& key) {
+    return _db.main().transaction([&](MireldTransaction& txn) {
+        const auto old = data::dbGet(txn, data::st(kSeq), key);
+        const qint64 n = (old ? _n(old->value(u"n")) : 0) + 1;
+        data::dbPut(txn, data::st(kSeq), key, ValueMap{{"n", n}});
+        return n;
+    });
+}
+
+void Engine::audit(const Actor& actor, const QString& action, const QString& detail) noexcept {
+    try {
+        const qint64 now = platform::Clock::instance().nowMs();
+        const auto ledger = _db.currentLedger();
+        const QString id = core::uuidV7(now);
+        data::dbPut(ledger, data::st(kAudit), id,
+                    ValueMap{{"id", id},
+                             {"ts", now},
+                             {"userId", actor.userId},
+                             {"user", actor.name},
+                             {"action", action},
+                             {"detail", detail}});
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "audit: cannot write" << action << "-" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "audit: cannot write" << action;
+    }
+}
+
+void Engine::_bump() {
+    emit changed();
+}
+
+}  // namespace services

@@ -1,0 +1,359 @@
+// Sales, returns and voids: the checks, the sale record, and its posting through the journal.
+#include "core/dates.h"
+#include "core/i18n.h"
+#include "core/ids.h"
+#include "core/money.h"
+#include "core/rounding.h"
+#include "data/cash_move.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/ledger_entry.h"
+#include "data/stock_move.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/clock.h"
+#include "services/app_settings.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace services {
+namespace {
+
+using data::Payment;
+using data::Sale;
+using data::SaleLine;
+using mireld::ValueMap;
+
+const QString kCash = QStringLiteral("cash");
+const QString kCredit = QStringLiteral("credit");
+const QString kPoints = QStringLiteral("points");
+
+QList<Payment> keptPayments(const QList<Payment>& payments) {
+    QList<Payment> out;
+    for (const Payment& p : payments)
+        if (p.amount > 0) out.append(p);
+    return out;
+}
+
+qint64 sumOf(const QList<Payment>& payments, const QString& method = {}) {
+    qint64 sum = 0;
+    for (const Payment& p : payments)
+        if (method.isEmpty() || p.method == method) sum += p.amount;
+    return sum;
+}
+
+[[noreturn]] void refuse(const QString& message) {
+    throw EngineError(message);
+}
+
+}  // namespace
+
+qint64 Engine::_pointsFor(qint64 amount) const {
+    if (!_settings.pointsEnabled()) return 0;
+    const qint64 step = _settings.pointsEveryPounds() * 100;
+    if (step <= 0) return 0;
+    return (amount / step) * _settings.pointsPerPound();
+}
+
+Sale Engine::commitSale(const Actor& actor, const CartTotals& totals, const QList<Payment>& payments,
+                        const data::Shift& shift, const QString& note,
+                        const std::optional<data::Customer>& customer) {
+    if (totals.lines.isEmpty()) refuse(i18n::tr(QStringLiteral("الفاتورة فاضية")));
+    const QList<Payment> kept = keptPayments(payments);
+    const qint64 tendered = sumOf(kept);
+    if (tendered < totals.total) refuse(i18n::tr(QStringLiteral("المدفوع أقل من الإجمالي")));
+    const qint64 change = tendered - totals.total;
+    if (change > sumOf(kept, kCash)) refuse(i18n::tr(QStringLiteral("الباقي أكبر من النقدي المدفوع")));
+    const qint64 credit = sumOf(kept, kCredit);
+    if (credit > 0) {
+        if (!customer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
+        const qint64 limit = customer->creditLimit;
+        if (limit <= 0 || _catalog.balanceOf(customer->id) + credit > limit)
+            refuse(i18n::trf(QStringLiteral("تجاوز حد الآجل للعميل ({0})"), {core::fmtMoney(limit)}));
+    }
+    const qint64 pointsPaid = sumOf(kept, kPoints);
+    if (pointsPaid > 0) {
+        if (!customer) refuse(i18n::tr(QStringLiteral("النقاط محتاجة عميل")));
+        const qint64 value = _settings.pointValue();
+        if (value <= 0 || _catalog.pointsOf(customer->id) * value < pointsPaid)
+            refuse(i18n::tr(QStringLiteral("نقاط العميل مش كفاية")));
+    }
+    if (!_settings.allowNegativeStock()) {
+        for (const SaleLine& line : totals.lines)
+            if (_catalog.levelOf(line.productId) < line.qty)
+                refuse(i18n::trf(QStringLiteral("المخزون مش كفاية: {0}"), {line.name}));
+    }
+
+    const qint64 now = platform::Clock::instance().nowMs();
+    const QString deviceId = _settings.deviceId();
+    const qint64 n = nextSeq(QStringLiteral("inv-") + deviceId);
+    Sale sale;
+    sale.id = core::uuidV7(now);
+    sale.no = core::invoiceNo(_settings.branch(), deviceId, n);
+    sale.kind = QStringLiteral("sale");
+    sale.ts = now;
+    sale.shiftId = shift.id;
+    sale.deviceId = deviceId;
+    sale.cashierId = actor.userId;
+    sale.cashierName = actor.name;
+    if (customer) {
+        sale.customerId = customer->id;
+        sale.customerName = customer->name;
+    }
+    sale.lines = totals.lines;
+    sale.payments = kept;
+    sale.subtotal = totals.subtotal;
+    sale.invoiceDiscount = totals.discount;
+    sale.tax = totals.tax;
+    sale.rounding = totals.rounding;
+    sale.total = totals.total;
+    sale.paid = totals.total;
+    sale.change = change;
+    sale.cost = totals.cost;
+    sale.pointsEarned = customer ? _pointsFor(totals.total) : 0;
+    sale.note = note;
+    _postSale(sale, QStringLiteral("sale"));
+    return sale;
+}
+
+Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, const QList<Payment>& payments,
+                          const std::optional<data::Shift>& shift, const QString& note,
+                          const std::optional<Sale>& original) {
+    if (lines.isEmpty()) refuse(i18n::tr(QStringLiteral("مفيش أصناف للمرتجع")));
+    const QList<Payment> kept = keptPayments(payments);
+    const qint64 refund = sumOf(kept);
+    // Cash handed back leaves a drawer, and a drawer is counted per shift.
+    const bool shiftOpen = shift && !shift->id.isEmpty() && shift->closedAt == 0;
+    if (sumOf(kept, kCash) > 0 && !shiftOpen) refuse(i18n::tr(QStringLiteral("افتح وردية الأول")));
+
+    qint64 gross = 0, discount = 0, tax = 0, net = 0, cost = 0;
+    for (const SaleLine& l : lines) {
+        gross += l.gross;
+        discount += l.discount;
+        tax += l.tax;
+        net += l.net;
+        cost += core::roundHalfUp(l.qty * l.unitCost, 1000);
+    }
+
+    if (original) {
+        // A second press or a second open return dialog must not take back more than was sold.
+        QHash<QString, qint64> sold;
+        QStringList order;
+        for (const SaleLine& l : original->lines) {
+            if (!sold.contains(l.productId)) order.append(l.productId);
+            sold[l.productId] += l.qty;
+        }
+        QHash<QString, qint64> asked;
+        QHash<QString, QString> names;
+        QStringList askedOrder;
+        for (const SaleLine& l : lines) {
+            if (!asked.contains(l.productId)) askedOrder.append(l.productId);
+            asked[l.productId] += l.qty;
+            names.insert(l.productId, l.name);
+        }
+        const QHash<QString, qint64> returned = returnedQtyFor(*original);
+        for (const QString& p : std::as_const(askedOrder)) {
+            const qint64 left = qMax<qint64>(0, sold.value(p) - returned.value(p));
+            if (asked.value(p) > left)
+                refuse(i18n::trf(QStringLiteral("الكمية المرتجعة من «{0}» أكبر من المتاح ({1})"),
+                                 {names.value(p), core::fmtQty(left)}));
+        }
+        // The lines' amount as the customer paid it (taxes added when prices exclude them), and
+        // at most one rounding step more, which the sale's own rounding may have added.
+        const qint64 linesAmount = net + (_settings.pricesIncludeTax() ? 0 : tax);
+        const qint64 step = _settings.roundingEnabled() ? qMax<qint64>(0, _settings.roundingStep()) : 0;
+        if (refund > linesAmount + step)
+            refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"),
+                             {core::fmtMoney(linesAmount)}));
+    }
+
+    const qint64 now = platform::Clock::instance().nowMs();
+    const QString deviceId = _settings.deviceId();
+    const qint64 n = nextSeq(QStringLiteral("ret-") + deviceId);
+    Sale ret;
+    ret.id = core::uuidV7(now);
+    ret.no = QStringLiteral("R-") + core::invoiceNo(_settings.branch(), deviceId, n);
+    ret.kind = QStringLiteral("return");
+    ret.ts = now;
+    ret.shiftId = shift ? shift->id : QString();
+    ret.deviceId = deviceId;
+    ret.cashierId = actor.userId;
+    ret.cashierName = actor.name;
+    if (original) {
+        ret.customerId = original->customerId;
+        ret.customerName = original->customerName;
+        ret.refSaleId = original->id;
+        ret.refSaleNo = original->no;
+    }
+    ret.lines = lines;
+    ret.payments = kept;
+    ret.subtotal = gross;
+    ret.invoiceDiscount = discount;
+    ret.tax = tax;
+    ret.rounding = refund - net;
+    ret.total = refund;
+    ret.paid = refund;
+    ret.change = 0;
+    ret.cost = cost;
+    ret.pointsEarned = ret.customerId.isEmpty() ? 0 : _pointsFor(refund);
+    ret.note = note;
+    _postSale(ret, QStringLiteral("sale"));
+    return ret;
+}
+
+void Engine::voidSale(Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift) {
+    if (sale.status == u"void") refuse(i18n::tr(QStringLiteral("الفاتورة ملغية بالفعل")));
+    if (sale.shiftId != shift.id)
+        refuse(i18n::tr(QStringLiteral("الإلغاء متاح في نفس الوردية فقط — استخدم المرتجع")));
+    if (sale.kind == u"return") refuse(i18n::tr(QStringLiteral("مينفعش إلغاء مرتجع")));
+    // The caller's sale changes only once the void is stored: a failed posting must not leave a
+    // screen showing a void that did not happen.
+    Sale voided = sale;
+    voided.status = QStringLiteral("void");
+    voided.voidReason = reason;
+    _postSale(voided, QStringLiteral("void"));
+    sale = voided;
+    audit(actor, QStringLiteral("void_sale"), sale.no + QStringLiteral(" — ") + reason);
+}
+
+void Engine::_postSale(const Sale& sale, const QString& op) {
+    const bool isReturn = sale.kind == u"return";
+    const bool isVoid = op == u"void";
+    const qint64 s = (isReturn ? 1 : -1) * (isVoid ? -1 : 1);
+    const qint64 c = (isReturn ? -1 : 1) * (isVoid ? -1 : 1);
+    const QString e = sale.id + u':' + op;
+    const qint64 credit = sale.amountBy(kCredit);
+    const qint64 pointsPaid = sale.amountBy(kPoints);
+    const qint64 pointValue = _settings.pointValue();
+    // Rounded up: paying part of a point's worth spends the whole point, so a customer never
+    // pays less than the sale on points.
+    const qint64 pointsUsed =
+        pointValue >= 1 && pointsPaid > 0 ? (pointsPaid + pointValue - 1) / pointValue : 0;
+
+    Effects effects;
+    effects.id = e;
+    for (const SaleLine& l : sale.lines) effects.stock.append(StockEffect{l.productId, s * l.qty});
+    if (!sale.customerId.isEmpty())
+        effects.cust = Effects::Party{sale.customerId, c * credit, c * (sale.pointsEarned - pointsUsed)};
+    if (!isVoid) effects.index = Effects::Index{sale.no, sale.id, sale.ts};
+    effects.outbox = Effects::Outbox{isVoid ? QStringLiteral("sale_void") : QStringLiteral("sale"), sale.id,
+                                     sale.ts, core::monthKey(sale.ts)};
+
+    const qint64 movesTs = isVoid ? platform::Clock::instance().nowMs() : sale.ts;
+    const QString moveType = isVoid     ? QStringLiteral("void")
+                             : isReturn ? QStringLiteral("return")
+                                        : QStringLiteral("sale");
+    const qint64 netCash = sale.amountBy(kCash) - (isReturn ? 0 : sale.change);
+
+    _commit(effects, sale.ts, [&](mireld::MireldTransaction& txn) {
+        data::dbPut(txn, data::st(QStringLiteral("sales")), sale.id, sale.toMap());
+        const mireld::MireldStoreRef moves = data::st(QStringLiteral("stock_moves"));
+        for (qsizetype i = 0; i < sale.lines.size(); ++i) {
+            const SaleLine& l = sale.lines[i];
+            const data::StockMove move{
+                .id = e + u':' + QString::number(i),
+                .ts = movesTs,
+                .productId = l.productId,
+                .productName = l.name,
+                .type = moveType,
+                .qty = s * l.qty,
+                .unitCost = l.unitCost,
+                .ref = sale.no,
+                .reason = {},
+                .userName = sale.cashierName,
+            };
+            data::dbPut(txn, moves, move.id, move.toMap());
+        }
+        if (netCash != 0) {
+            const data::CashMove cash{
+                .id = e + QStringLiteral(":cash"),
+                .ts = movesTs,
+                .shiftId = sale.shiftId,
+                .type = isVoid     ? QStringLiteral("void")
+                        : isReturn ? QStringLiteral("refund")
+                                   : QStringLiteral("sale"),
+                .amount = netCash * (isReturn ? -1 : 1) * (isVoid ? -1 : 1),
+                .ref = sale.no,
+                .note = {},
+                .userName = sale.cashierName,
+            };
+            data::dbPut(txn, data::st(QStringLiteral("cash_moves")), cash.id, cash.toMap());
+        }
+        if (credit != 0 && !sale.customerId.isEmpty()) {
+            const data::LedgerEntry entry{
+                .id = e + QStringLiteral(":led"),
+                .ts = movesTs,
+                .partyId = sale.customerId,
+                .partyName = sale.customerName,
+                .kind = isVoid     ? QStringLiteral("void_credit")
+                        : isReturn ? QStringLiteral("return_credit")
+                                   : QStringLiteral("sale_credit"),
+                .amount = c * credit,
+                .ref = sale.no,
+                .note = {},
+            };
+            data::dbPut(txn, data::st(QStringLiteral("cust_ledger")), entry.id, entry.toMap());
+        }
+    });
+    _db.journal(isVoid     ? QStringLiteral("sale_void")
+                : isReturn ? QStringLiteral("return")
+                           : QStringLiteral("sale"),
+                sale.toMap());
+    _bump();
+}
+
+std::optional<Sale> Engine::getSaleById(const QString& id, qint64 ts) {
+    const auto record = data::dbGet(_db.ledgerAtMs(ts), data::st(QStringLiteral("sales")), id);
+    if (!record) return std::nullopt;
+    return Sale::fromMap(*record);
+}
+
+std::optional<Sale> Engine::findSaleByNo(const QString& text) {
+    const QString no = text.trimmed();
+    if (no.isEmpty()) return std::nullopt;
+    const mireld::MireldStoreRef index = data::st(QStringLiteral("invoice_index"));
+    auto entry = data::dbGet(_db.main(), index, no);
+    if (!entry) {
+        static const QRegularExpression nonDigit(QStringLiteral("[^0-9]"));
+        QString digits = no;
+        digits.remove(nonDigit);
+        if (digits.isEmpty()) return std::nullopt;
+        const QString tail = u'-' + digits.rightJustified(6, u'0');
+        for (const ValueMap& record : data::dbAll(_db.main(), index)) {
+            if (record.value(u"no").asText().endsWith(tail)) {
+                entry = record;
+                break;
+            }
+        }
+        if (!entry) return std::nullopt;
+    }
+    return getSaleById(entry->value(u"id").asText(), _n(entry->value(u"ts")));
+}
+
+QList<Sale> Engine::salesBetween(qint64 from, qint64 to, bool includeVoid) {
+    QList<Sale> out;
+    for (const ValueMap& record : _db.queryRange(QStringLiteral("sales"), from, to)) {
+        Sale sale = Sale::fromMap(record);
+        if (!includeVoid && sale.status == u"void") continue;
+        out.append(std::move(sale));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Sale& a, const Sale& b) { return a.ts > b.ts; });
+    return out;
+}
+
+QHash<QString, qint64> Engine::returnedQtyFor(const Sale& sale) {
+    QHash<QString, qint64> out;
+    const qint64 until = platform::Clock::instance().nowMs() + 1000;
+    const auto records = _db.queryRange(QStringLiteral("sales"), sale.ts, until, [&sale](const ValueMap& r) {
+        return r.value(u"kind").asText() == u"return" && r.value(u"refSaleId").asText() == sale.id &&
+               r.value(u"status").asText() != u"void";
+    });
+    for (const ValueMap& record : records)
+        for (const SaleLine& line : Sale::fromMap(record).lines) out[line.productId] += line.qty;
+    return out;
+}
+
+}  // namespace services
