@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -45,7 +47,8 @@ data::Product makeProduct(int i) {
 }
 
 struct Shop {
-    QTemporaryDir dir;  // on the machine's disk: the flushes are real
+    explicit Shop(const QString& base) : dir(base + QStringLiteral("/tovra-posting-bench-XXXXXX")) {}
+    QTemporaryDir dir;
     platform::FixedClock clock{kMonthStart + 29LL * 86'400'000};
     std::unique_ptr<data::Db> db;
     std::unique_ptr<platform::SecretBox> box;
@@ -54,9 +57,12 @@ struct Shop {
     std::unique_ptr<services::Engine> engine;
 };
 
-Shop& shop() {
-    static Shop s = [] {
-        Shop out;
+// Built once per place: on the machine's disk, where every flush waits for the device, or in
+// memory-backed storage, where a flush costs nothing and what is left is the engine's own work.
+std::unique_ptr<Shop> build(const QString& base) {
+    auto made = std::make_unique<Shop>(base);
+    Shop& out = *made;
+    {
         platform::Clock::setInstance(&out.clock);
         out.db = data::Db::openAt(out.dir.filePath("data"), mireld::databaseFactoryIo());
         out.db->main().transaction([&](mireld::MireldTransaction& txn) {
@@ -107,13 +113,24 @@ Shop& shop() {
         out.catalog->load();
         out.engine = std::make_unique<services::Engine>(*out.db, *out.settings, *out.catalog);
         out.engine->init();
-        return out;
-    }();
-    return s;
+    }
+    return made;
 }
 
-QList<services::CartLine> cartOf(int n, int first) {
-    Shop& s = shop();
+Shop& diskShop() {
+    static std::unique_ptr<Shop> s = build(QDir::tempPath());
+    platform::Clock::setInstance(&s->clock);
+    return *s;
+}
+
+Shop& memoryShop() {
+    static std::unique_ptr<Shop> s = build(
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath());
+    platform::Clock::setInstance(&s->clock);
+    return *s;
+}
+
+QList<services::CartLine> cartOf(Shop& s, int n, int first) {
     QList<services::CartLine> lines;
     for (int i = 0; i < n; ++i) {
         const data::Product p = s.catalog->products.value(makeProduct((first + i * 997) % kProducts).id);
@@ -128,15 +145,14 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
 }
 
-void BM_CommitSaleFiveLinesCash(benchmark::State& state) {
-    Shop& s = shop();
+void commitSales(benchmark::State& state, Shop& s) {
     const services::Actor actor{QStringLiteral("u1"), QStringLiteral("كاشير")};
     const data::Shift shift{.id = QStringLiteral("sh1")};
     std::vector<double> micros;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const services::CartTotals totals = services::calcCart(cartOf(5, n * 13), *s.settings, {});
+        const services::CartTotals totals = services::calcCart(cartOf(s, 5, n * 13), *s.settings, {});
         const QList<data::Payment> pays{data::Payment{QStringLiteral("cash"), totals.total + 500, {}}};
         s.clock.advance(1000);
         ++n;
@@ -150,11 +166,22 @@ void BM_CommitSaleFiveLinesCash(benchmark::State& state) {
     state.counters["p99_us"] = percentile(micros, 0.99);
     state.counters["max_us"] = percentile(micros, 1.0);
 }
-BENCHMARK(BM_CommitSaleFiveLinesCash)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// Nine device flushes per sale: the counter, the ledger commit, the main commit and the pending
+// delete (a note and an append each), and the journal line.
+void BM_CommitSaleFiveLinesCash_DeviceFlush(benchmark::State& state) {
+    commitSales(state, diskShop());
+}
+BENCHMARK(BM_CommitSaleFiveLinesCash_DeviceFlush)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_CommitSaleFiveLinesCash_MemoryBacked(benchmark::State& state) {
+    commitSales(state, memoryShop());
+}
+BENCHMARK(BM_CommitSaleFiveLinesCash_MemoryBacked)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_CalcCartFiftyLinesTwentyPromos(benchmark::State& state) {
-    Shop& s = shop();
-    const QList<services::CartLine> lines = cartOf(50, 7);
+    Shop& s = memoryShop();
+    const QList<services::CartLine> lines = cartOf(s, 50, 7);
     // Twenty live promotions of every kind: half aimed at products in the cart, the rest at
     // categories, one invoice threshold.
     QList<data::Promo> promos;

@@ -60,7 +60,10 @@ qint64 Engine::_pointsFor(qint64 amount) const {
 
 Sale Engine::commitSale(const Actor& actor, const CartTotals& totals, const QList<Payment>& payments,
                         const data::Shift& shift, const QString& note,
-                        const std::optional<data::Customer>& customer) {
+                        const std::optional<data::Customer>& chosen) {
+    // The picker's walk-in choice is a customer without an id: no customer at all.
+    const std::optional<data::Customer> customer =
+        chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Customer>();
     if (totals.lines.isEmpty()) refuse(i18n::tr(QStringLiteral("الفاتورة فاضية")));
     const QList<Payment> kept = keptPayments(payments);
     const qint64 tendered = sumOf(kept);

@@ -146,6 +146,12 @@ TEST_F(SalesTest, SaleChecksRefuseInOrderAndWriteNothing) {
     EXPECT_TRUE(_db->months().isEmpty());
     EXPECT_EQ(level(QStringLiteral("A")), 10000);
 
+    // The walk-in choice (a customer without id) is no customer.
+    EXPECT_EQ(refusal([&] {
+                  _engine->commitSale(_actor, one, {pay("credit", 2000)}, _shift, {},
+                                      Customer{.id = {}, .name = {}});
+              }),
+              QStringLiteral("الآجل محتاج عميل"));
     // A value of 0 refuses every points payment; negative stock allowed lets the short line go.
     _settings->set(QStringLiteral("pointValue"), 0);
     EXPECT_EQ(
