@@ -582,3 +582,24 @@ TEST_F(SalesTest, SalesBetweenIncludesBothEndsNewestFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SalesTest, PointsEarnedPerStepOfPounds) {
+    struct Case {
+        bool on;
+        qint64 everyPounds, perPound, amount, points;
+    };
+    const Case cases[] = {
+        {false, 10, 1, 2500, 0}, {true, 10, 1, 999, 0},  {true, 10, 1, 1000, 1}, {true, 10, 1, 2500, 2},
+        {true, 0, 1, 2500, 0},   {true, -5, 1, 2500, 0}, {true, 5, 3, 2500, 15}, {true, 10, 1, -2500, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.everyPounds << " " << c.perPound << " " << c.amount);
+        _settings->setMany(
+            {{"pointsEnabled", c.on}, {"pointsEveryPounds", c.everyPounds}, {"pointsPerPound", c.perPound}});
+        EXPECT_EQ(_engine->_pointsFor(c.amount), c.points);
+    }
+}
+
+}  // namespace
