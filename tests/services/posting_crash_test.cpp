@@ -40,8 +40,13 @@ using mireld::ValueMap;
 using services::PostingStep;
 
 constexpr int kSales = 12;
-const qint64 kStart =
-    QDateTime::fromString(QStringLiteral("2026-03-31T23:50:00"), Qt::ISODate).toMSecsSinceEpoch();
+// 23:50 on the last day of March, local time (read at first use, after the time zone is pinned).
+qint64 dayStart() {
+    static const qint64 ms =
+        QDateTime::fromString(QStringLiteral("2026-03-31T23:50:00"), Qt::ISODate).toMSecsSinceEpoch();
+    return ms;
+}
+QDateTime::fromString(QStringLiteral("2026-03-31T23:50:00"), Qt::ISODate).toMSecsSinceEpoch();
 
 // Where the child stops: at a step of the posting of one sale, or at the nth append to the main
 // database, cut after a few bytes.
@@ -82,7 +87,7 @@ QString productId(int i) {
 
 // Products, two of them tracked with expiry batches, a customer on credit and the settings.
 void prepare(const QString& dir) {
-    platform::FixedClock clock(kStart - 3600'000);
+    platform::FixedClock clock(dayStart() - 3600'000);
     platform::ScopedClock scope(clock);
     Shop shop(dir, platform::FileSystem::standard());
     shop.settings->setMany({{"pointsEnabled", true}, {"roundingEnabled", true}, {"roundingStep", 25}});
@@ -94,7 +99,7 @@ void prepare(const QString& dir) {
         p.trackExpiry = i >= 4;
         data::dbPut(shop.db->main(), data::st(QStringLiteral("products")), p.id, p.toMap());
         received.append(
-            services::StockEffect{p.id, 20000, true, p.cost, i >= 4 ? kStart + 86400'000 * i : 0});
+            services::StockEffect{p.id, 20000, true, p.cost, i >= 4 ? dayStart() + 86400'000 * i : 0});
     }
     data::Customer c{.id = QStringLiteral("c1"), .name = QStringLiteral("عميل")};
     c.creditLimit = 10'000'000;
@@ -107,7 +112,7 @@ void prepare(const QString& dir) {
 // The notes of the sales already stored ("w3" for sale 3).
 QSet<QString> madeSales(data::Db& db) {
     QSet<QString> out;
-    for (const ValueMap& s : db.queryRange(QStringLiteral("sales"), 0, kStart + 86400'000LL * 40))
+    for (const ValueMap& s : db.queryRange(QStringLiteral("sales"), 0, dayStart() + 86400'000LL * 40))
         out.insert(s.value(u"note").asText());
     return out;
 }
@@ -126,7 +131,7 @@ int runDay(const QString& dir, const Kill& kill) {
             f.crash = true;
             fs.add(f);
         }
-        platform::FixedClock clock(kStart);
+        platform::FixedClock clock(dayStart());
         platform::ScopedClock scope(clock);
         Shop shop(dir, fs);
         shop.engine->init();
@@ -141,7 +146,7 @@ int runDay(const QString& dir, const Kill& kill) {
         for (int i = 0; i < kSales; ++i) {
             const QString note = QStringLiteral("w%1").arg(i);
             if (made.contains(note)) continue;
-            clock.set(kStart + qint64(i) * 120'000);
+            clock.set(dayStart() + qint64(i) * 120'000);
             current = i;
             QList<services::CartLine> lines;
             for (const auto& [p, qty] :
