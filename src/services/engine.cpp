@@ -1,6 +1,5 @@
 #include "services/engine.h"
 
-#include "core/i18n.h"
 #include "core/ids.h"
 #include "core/rounding.h"
 #include "data/db.h"
@@ -69,10 +68,6 @@ void putBatch(MireldTransaction& txn, const QString& id, const QString& productI
 }
 
 }  // namespace
-
-Actor Actor::system() {
-    return Actor{QStringLiteral("system"), i18n::tr(QStringLiteral("النظام"))};
-}
 
 ValueMap Effects::toMap() const {
     ValueMap m{{"id", id}};

@@ -1,8 +1,19 @@
 // The cart calculation and the cart's own rules: promotions, invoice discount shares, tax inside
 // and added to the price, rounding steps, pieces and cost, and how lines merge.
 #include "services/cart.h"
+
+#include "data/db.h"
+#include "mireld/database_factory_io.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/secret_box.h"
+#include "posting_test_support.h"
+#include "services/app_settings.h"
 #include "services/cart_state.h"
-#include "shop_fixture.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <memory>
 
 #include <numeric>
 
@@ -17,17 +28,33 @@ using services::CartTotals;
 using shoptest::cairo;
 using shoptest::product;
 
-class CartTest : public shoptest::ShopFixture {
+// Settings over a real database in a temporary folder, and a clock standing still.
+class CartTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ShopFixture::SetUp();
+        ASSERT_TRUE(_tmp.isValid());
+        _db = data::Db::openAt(_tmp.path() + QStringLiteral("/data"), *_factory);
+        _settings = services::AppSettings::load(*_db, *_box);
         // Plain arithmetic unless a test asks for tax or rounding.
         _settings->setMany({{"roundingEnabled", false}, {"pricesIncludeTax", true}});
+    }
+    void TearDown() override {
+        _settings.reset();
+        _db->close();
     }
     static CartLine line(const Product& p, qint64 qty, qint64 discount = 0) {
         return CartLine{QStringLiteral("L1"), p, qty, p.price, discount};
     }
+    QTemporaryDir _tmp;
     const qint64 _now = cairo("2026-03-05T10:00:00");
+    platform::FixedClock _clock{_now};
+    platform::ScopedClock _clockScope{_clock};
+    std::unique_ptr<mireld::DatabaseFactoryIo> _factory =
+        std::make_unique<mireld::DatabaseFactoryIo>(platform::FileSystem::standard());
+    std::unique_ptr<platform::SecretBox> _box =
+        platform::makeKeyFileSecretBox(_tmp.path() + QStringLiteral("/user/secret.key"));
+    std::unique_ptr<data::Db> _db;
+    std::unique_ptr<services::AppSettings> _settings;
 };
 
 Promo promo(const char* id, const char* type, qint64 value, const char* productId = "A",

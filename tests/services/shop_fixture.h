@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/secret_box.h"
+#include "posting_test_support.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/engine.h"
@@ -20,35 +21,6 @@
 #include <memory>
 
 namespace shoptest {
-
-// Milliseconds of a local (TZ=Africa/Cairo) date-time written "2026-03-05T09:07:00".
-inline qint64 cairo(const char* iso) {
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
-}
-
-inline data::Product product(const QString& id, qint64 price, qint64 cost = 0, qint64 taxBps = 0) {
-    data::Product p{.id = id, .name = QStringLiteral("صنف ") + id, .barcode = QStringLiteral("62") + id};
-    p.price = price;
-    p.cost = cost;
-    p.taxRateBps = taxBps;
-    p.createdAt = 0;
-    p.updatedAt = 0;
-    return p;
-}
-
-// Counts the emissions of one signal while it lives.
-class SignalCount {
-  public:
-    template <typename Sender, typename Signal>
-    SignalCount(Sender* sender, Signal signal) {
-        QObject::connect(sender, signal, &_context, [this] { ++_count; });
-    }
-    int count() const { return _count; }
-
-  private:
-    QObject _context;
-    int _count = 0;
-};
 
 class ShopFixture : public ::testing::Test {
   protected:
