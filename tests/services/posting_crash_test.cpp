@@ -46,7 +46,6 @@ qint64 dayStart() {
         QDateTime::fromString(QStringLiteral("2026-03-31T23:50:00"), Qt::ISODate).toMSecsSinceEpoch();
     return ms;
 }
-QDateTime::fromString(QStringLiteral("2026-03-31T23:50:00"), Qt::ISODate).toMSecsSinceEpoch();
 
 // Where the child stops: at a step of the posting of one sale, or at the nth append to the main
 // database, cut after a few bytes.
