@@ -36,15 +36,39 @@ QImage BlockRenderer::renderImage(const Blocks& blocks, int width, double scale,
     return image;
 }
 
+namespace {
+
+// Black where the drawn pixel is darker than mid-grey, white elsewhere: exactly the dots a
+// thermal head prints, with anti-aliased edges settled once here rather than by each driver's
+// dithering.
+QImage oneBit(const QImage& drawn) {
+    const QImage rgb = drawn.format() == QImage::Format_RGB32 ? drawn : drawn.convertToFormat(QImage::Format_RGB32);
+    QImage bits(rgb.size(), QImage::Format_Mono);
+    if (bits.isNull()) return bits;
+    bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    bits.fill(0);
+    bits.setDotsPerMeterX(rgb.dotsPerMeterX());
+    bits.setDotsPerMeterY(rgb.dotsPerMeterY());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = bits.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qGray(in[x]) < 128) out[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    return bits;
+}
+
+}  // namespace
+
 QByteArray BlockRenderer::encodePng(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    // Fast deflate: pages are mostly white and compress well at any level.
-    writer.setQuality(90);
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    if (grey.isNull() || !writer.write(grey) || bytes.isEmpty())
+    // A middle deflate level: a one-bit page is small at any level, and higher ones cost time.
+    writer.setQuality(50);
+    const QImage bits = oneBit(image);
+    if (bits.isNull() || !writer.write(bits) || bytes.isEmpty())
         throw RenderError(("PNG encoding failed: " + writer.errorString()).toStdString());
     return bytes;
 }

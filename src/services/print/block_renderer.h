@@ -2,7 +2,8 @@
 // Turns a document into PNG images: one long image for roll paper and labels, or A4 pages.
 //
 // Rendering is plain CPU work on the calling (UI) thread. The images are drawn at 72 dpi so a
-// block's pixel sizes are the image's pixels, black on white, and encoded as 8-bit grey PNG.
+// block's pixel sizes are the image's pixels, black on white, and encoded as one-bit PNG: what
+// a thermal printer prints, and a tenth of the bytes and time of a grey image.
 #include "services/print/blocks.h"
 
 #include <QByteArray>
@@ -39,7 +40,7 @@ class BlockRenderer {
     // The page breaks of renderPages: the blocks of each page, in order.
     static QList<Blocks> paginate(const Blocks& blocks, int width, double scale);
 
-    // The image as PNG bytes: one grey channel, which is all a thermal printer prints. Throws
+    // The image as one-bit PNG bytes, black where a pixel is darker than mid-grey. Throws
     // RenderError.
     static QByteArray encodePng(const QImage& image);
 };

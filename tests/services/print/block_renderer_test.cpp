@@ -113,21 +113,31 @@ TEST_F(Renderer, PagesBreakBeforeABlockThatDoesNotFit) {
     }
 }
 
-TEST_F(Renderer, PngIsOneGreyChannel) {
+TEST_F(Renderer, PngIsOneBitOfTheDrawing) {
     const QByteArray png =
         BlockRenderer::renderOne({make<TextBlock>(QStringLiteral("فاتورة"), 30, true)}, 576, 1);
     ASSERT_TRUE(png.startsWith("\x89PNG"));
     QBuffer buffer;
     buffer.setData(png);
     QImageReader reader(&buffer, "png");
-    EXPECT_EQ(reader.imageFormat(), QImage::Format_Grayscale8);
+    const QImage read = reader.read();
+    EXPECT_EQ(read.depth(), 1);
+    // Every pixel is the drawn pixel thresholded at mid-grey.
+    const QImage drawn = BlockRenderer::renderImage({make<TextBlock>(QStringLiteral("فاتورة"), 30, true)}, 576, 1);
+    ASSERT_EQ(read.size(), drawn.size());
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            differing += (qGray(read.pixel(x, y)) < 128) != (qGray(drawn.pixel(x, y)) < 128);
+    EXPECT_EQ(differing, 0);
+    EXPECT_FALSE(print_test::inkBounds(read).isNull());
     // The height sits in the header where the print service reads it.
     const auto bigEndian = [&](int at) {
         return (quint32(quint8(png[at])) << 24) | (quint32(quint8(png[at + 1])) << 16) |
                (quint32(quint8(png[at + 2])) << 8) | quint32(quint8(png[at + 3]));
     };
     EXPECT_EQ(bigEndian(16), 576u);
-    EXPECT_EQ(bigEndian(20), quint32(reader.size().height()));
+    EXPECT_EQ(bigEndian(20), quint32(drawn.height()));
 }
 
 TEST_F(Renderer, BadSizesAreRenderErrors) {
