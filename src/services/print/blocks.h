@@ -7,8 +7,11 @@
 // renderer asks each block only two things: how tall it is in a column of a given width at a
 // given scale, and to paint itself there. Every length stored in a block is in pixels of the
 // 80 mm roll (576 pixels wide) and is multiplied by the scale when measured or painted, so one
-// list prints on 80 mm, 58 mm, A4 and labels alike. Measuring and painting run on the UI thread
-// and read the receipt language and the logo images current at that moment.
+// list prints on 80 mm, 58 mm, A4 and labels alike. Measuring and painting run on the UI thread,
+// need the QGuiApplication (text is laid out with the bundled "Plex" fonts), and read the receipt
+// language and the logo images current at that moment. Building and reading blocks needs none of
+// that. Tests of document builders compare describe() texts or read fields through blockAs<T>;
+// tests/services/print/print_test_support.h has the helpers for drawing them.
 #include <QList>
 #include <QString>
 #include <QStringList>
