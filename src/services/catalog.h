@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace data {
@@ -178,6 +179,7 @@ class Catalog : public QObject {
         QString plu;
         QStringList codes;  // the barcode index entries it claims, without repeats
         QString pluKey;     // its PLU index entry, empty when none
+        QString text;       // its normalised search text
 
         bool sameFields(const data::Product& p) const {
             return name == p.name && barcode == p.barcode && altBarcodes == p.altBarcodes &&
@@ -188,14 +190,16 @@ class Catalog : public QObject {
     struct NameEntry {
         QString name;
         qsizetype slot;
-        QString text;  // the normalised search text
     };
 
     // Brings the three indexes in line with products, exactly as a rebuild over every product
-    // in map order would: a full rebuild after load (or when products was replaced), else only
-    // the products whose indexed fields changed since they were indexed.
-    void _reindex();
+    // in map order would. A full rebuild when products was loaded or replaced or lost an
+    // entry; otherwise only the given products (when their indexed fields changed) and any
+    // product added to the map since the last pass.
+    void _reindex(const QStringList& changedIds = {});
     void rebuildIndexes();
+    void addGrams(qsizetype slot, const QString& text);
+    void removeGrams(qsizetype slot, const QString& text);
     void indexSlot(qsizetype slot);
     void unindexSlot(qsizetype slot);
     void claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
@@ -215,6 +219,10 @@ class Catalog : public QObject {
     std::vector<Indexed> _indexed;
     // Every indexed product by name, then map order: search walks it and stops at its limit.
     std::vector<NameEntry> _byName;
+    // Every one- and two-character piece of the search texts -> the product slots whose text
+    // holds it, ascending. A query word can only be inside a text that holds all of its
+    // pieces, so search checks the texts of the rarest piece's products and skips the rest.
+    std::unordered_map<quint64, std::vector<qint32>> _grams;
     quint64 _indexedGeneration = ~quint64(0);
 };
 

@@ -5,6 +5,10 @@
 // costs more than a save may take, so after the first build only the products whose indexed
 // fields changed are taken out and put back; each code remembers every product slot that
 // claims it, and the highest slot owns it, which is exactly the rebuild's "last one wins".
+//
+// Search answers what a pass over every product in name order would, stopping at its limit;
+// the pass skips every product whose text lacks one of the rarest one- or two-character
+// pieces of the query, which a word it holds would have to contain.
 #include "core/arabic_search.h"
 #include "core/digits.h"
 #include "core/rounding.h"
@@ -45,6 +49,34 @@ QStringList splitWords(const QString& text) {
     return out;
 }
 
+constexpr quint64 kUnigram = quint64(1) << 32;
+
+// The distinct pieces of a text (blanks excluded): each character, and each pair of
+// neighbouring characters.
+std::vector<quint64> gramsOf(QStringView text) {
+    std::vector<quint64> out;
+    out.reserve(size_t(text.size()) * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isSpace(c)) continue;
+        out.push_back(kUnigram | c);
+        if (i + 1 < text.size() && !text[i + 1].isSpace())
+            out.push_back((quint64(c) << 16) | text[i + 1].unicode());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// The pieces a query word's holder must have: its pairs, or the character of a one-character word.
+std::vector<quint64> wordGrams(QStringView word) {
+    if (word.size() == 1) return {kUnigram | word[0].unicode()};
+    std::vector<quint64> out;
+    for (qsizetype i = 0; i + 1 < word.size(); ++i)
+        out.push_back((quint64(word[i].unicode()) << 16) | word[i + 1].unicode());
+    return out;
+}
+
 bool nameOrder(const QString& aName, qsizetype aSlot, const QString& bName, qsizetype bSlot) {
     const int c = QStringView(aName).compare(QStringView(bName));
     return c != 0 ? c < 0 : aSlot < bSlot;
@@ -55,32 +87,25 @@ bool nameOrder(const QString& aName, qsizetype aSlot, const QString& bName, qsiz
 QString Catalog::searchText(const QString& productId) const {
     const auto slot = products.slotOf(productId);
     if (!slot || size_t(*slot) >= _indexed.size() || !_indexed[size_t(*slot)].live) return {};
-    const Indexed& ix = _indexed[size_t(*slot)];
-    const auto it = std::lower_bound(_byName.begin(), _byName.end(), std::pair(ix.name, *slot),
-                                     [](const NameEntry& e, const std::pair<QString, qsizetype>& key) {
-                                         return nameOrder(e.name, e.slot, key.first, key.second);
-                                     });
-    return it != _byName.end() && it->slot == *slot ? it->text : QString();
+    return _indexed[size_t(*slot)].text;
 }
 
-void Catalog::_reindex() {
+void Catalog::_reindex(const QStringList& changedIds) {
+    // A map that was replaced or lost an entry has slots this index no longer knows.
     if (products.generation() != _indexedGeneration) {
         rebuildIndexes();
         return;
     }
-    const qsizetype count = products.slotCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        const auto& s = products.slot(i);
-        const bool held = size_t(i) < _indexed.size() && _indexed[size_t(i)].live;
-        if (!s.live) {
-            if (held) unindexSlot(i);
-        } else if (!held) {
-            indexSlot(i);
-        } else if (!_indexed[size_t(i)].sameFields(s.value)) {
-            unindexSlot(i);
-            indexSlot(i);
-        }
+    for (const QString& id : changedIds) {
+        const auto slot = products.slotOf(id);
+        if (!slot || size_t(*slot) >= _indexed.size()) continue;
+        const Indexed& ix = _indexed[size_t(*slot)];
+        if (ix.live && ix.sameFields(products.slot(*slot).value)) continue;
+        if (ix.live) unindexSlot(*slot);
+        indexSlot(*slot);
     }
+    for (qsizetype i = qsizetype(_indexed.size()); i < products.slotCount(); ++i)
+        if (products.slot(i).live) indexSlot(i);
 }
 
 void Catalog::rebuildIndexes() {
@@ -88,6 +113,7 @@ void Catalog::rebuildIndexes() {
     _pluIndex.clear();
     _barcodeClaims.clear();
     _pluClaims.clear();
+    _grams.clear();
     _indexed.assign(size_t(products.slotCount()), Indexed{});
     _byName.clear();
     _byName.reserve(size_t(products.size()));
@@ -98,7 +124,7 @@ void Catalog::rebuildIndexes() {
         if (!s.live) continue;
         const Product& p = s.value;
         Indexed& ix = _indexed[size_t(i)];
-        ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, {}, {}};
+        ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, {}, {}, searchTextOf(p)};
         auto add = [&](const QString& code) {
             if (code.isEmpty() || ix.codes.contains(code)) return;
             ix.codes.append(code);
@@ -113,12 +139,31 @@ void Catalog::rebuildIndexes() {
             _pluClaims[ix.pluKey].push_back(i);
             _pluIndex.insert(ix.pluKey, s.key);
         }
-        _byName.push_back(NameEntry{p.name, i, searchTextOf(p)});
+        for (const quint64 g : gramsOf(ix.text)) _grams[g].push_back(qint32(i));  // ascending too
+        _byName.push_back(NameEntry{p.name, i});
     }
     std::sort(_byName.begin(), _byName.end(), [](const NameEntry& a, const NameEntry& b) {
         return nameOrder(a.name, a.slot, b.name, b.slot);
     });
     _indexedGeneration = products.generation();
+}
+
+void Catalog::addGrams(qsizetype slot, const QString& text) {
+    for (const quint64 g : gramsOf(text)) {
+        std::vector<qint32>& list = _grams[g];
+        list.insert(std::lower_bound(list.begin(), list.end(), qint32(slot)), qint32(slot));
+    }
+}
+
+void Catalog::removeGrams(qsizetype slot, const QString& text) {
+    for (const quint64 g : gramsOf(text)) {
+        const auto it = _grams.find(g);
+        if (it == _grams.end()) continue;
+        std::vector<qint32>& list = it->second;
+        const auto at = std::lower_bound(list.begin(), list.end(), qint32(slot));
+        if (at != list.end() && *at == qint32(slot)) list.erase(at);
+        if (list.empty()) _grams.erase(it);
+    }
 }
 
 void Catalog::claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
@@ -146,7 +191,7 @@ void Catalog::indexSlot(qsizetype slot) {
     const auto& s = products.slot(slot);
     const Product& p = s.value;
     Indexed& ix = _indexed[size_t(slot)];
-    ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, {}, {}};
+    ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, {}, {}, searchTextOf(p)};
     auto add = [&](const QString& code) {
         if (code.isEmpty() || ix.codes.contains(code)) return;
         ix.codes.append(code);
@@ -159,7 +204,8 @@ void Catalog::indexSlot(qsizetype slot) {
         ix.pluKey = pluKeyOf(p.plu);
         claim(_pluIndex, _pluClaims, ix.pluKey, slot);
     }
-    NameEntry entry{p.name, slot, searchTextOf(p)};
+    addGrams(slot, ix.text);
+    NameEntry entry{p.name, slot};
     const auto at = std::lower_bound(
         _byName.begin(), _byName.end(), entry,
         [](const NameEntry& a, const NameEntry& b) { return nameOrder(a.name, a.slot, b.name, b.slot); });
@@ -170,10 +216,10 @@ void Catalog::unindexSlot(qsizetype slot) {
     Indexed& ix = _indexed[size_t(slot)];
     for (const QString& code : std::as_const(ix.codes)) unclaim(_barcodeIndex, _barcodeClaims, code, slot);
     if (!ix.pluKey.isEmpty()) unclaim(_pluIndex, _pluClaims, ix.pluKey, slot);
-    const auto at = std::lower_bound(_byName.begin(), _byName.end(), std::pair(ix.name, slot),
-                                     [](const NameEntry& e, const std::pair<QString, qsizetype>& key) {
-                                         return nameOrder(e.name, e.slot, key.first, key.second);
-                                     });
+    removeGrams(slot, ix.text);
+    const auto at = std::lower_bound(
+        _byName.begin(), _byName.end(), NameEntry{ix.name, slot},
+        [](const NameEntry& a, const NameEntry& b) { return nameOrder(a.name, a.slot, b.name, b.slot); });
     if (at != _byName.end() && at->slot == slot) _byName.erase(at);
     ix = Indexed{};
 }
@@ -210,17 +256,33 @@ QList<Product> Catalog::search(const QString& query, const QString& categoryId, 
     const QStringList words = splitWords(core::normalizeArabic(query));
     QList<Product> out;
     if (limit <= 0) return out;
-    // Walking the name order means the first `limit` matches are the answer: no sort, and a
-    // common word stops after a few hundred products instead of visiting every one.
+
+    // With words, only the products that hold the rarest piece of any word can match: mark
+    // them, and look at no other product's text.
+    std::vector<quint64> marked;
+    if (!words.isEmpty()) {
+        const std::vector<qint32>* rarest = nullptr;
+        for (const QString& w : words)
+            for (const quint64 g : wordGrams(w)) {
+                const auto it = _grams.find(g);
+                if (it == _grams.end()) return out;  // no text holds this piece
+                if (!rarest || it->second.size() < rarest->size()) rarest = &it->second;
+            }
+        marked.assign(size_t(products.slotCount()) / 64 + 1, 0);
+        for (const qint32 slot : *rarest) marked[size_t(slot) / 64] |= quint64(1) << (slot % 64);
+    }
+    // Walking the name order means the first `limit` matches are the answer, with no sort.
     for (const NameEntry& e : _byName) {
+        if (!marked.empty() && !(marked[size_t(e.slot) / 64] & (quint64(1) << (e.slot % 64)))) continue;
         const auto& s = products.slot(e.slot);
         if (!s.live) continue;
         const Product& p = s.value;
         if (onlyActive && !p.active) continue;
         if (!categoryId.isEmpty() && p.categoryId != categoryId) continue;
+        const QString& text = _indexed[size_t(e.slot)].text;
         bool all = true;
         for (const QString& w : std::as_const(words))
-            if (!e.text.contains(w)) {
+            if (!text.contains(w)) {
                 all = false;
                 break;
             }

@@ -59,7 +59,7 @@ Product Catalog::saveProduct(Product product) {
     product.updatedAt = platform::Clock::instance().nowMs();
     data::dbPut(_db.main(), data::st(kProducts), product.id, product.toMap());
     products.insert(product.id, product);
-    _reindex();
+    _reindex({product.id});
     emit changed();
     return product;
 }
@@ -72,7 +72,10 @@ void Catalog::saveProducts(QList<Product> list) {
     });
     for (const Product& p : std::as_const(list))
         if (products.contains(p.id)) products.insert(p.id, p);
-    _reindex();
+    QStringList ids;
+    ids.reserve(list.size());
+    for (const Product& p : std::as_const(list)) ids.append(p.id);
+    _reindex(ids);
     emit changed();
 }
 

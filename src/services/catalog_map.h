@@ -6,8 +6,8 @@
 //
 // Each entry keeps a slot number for as long as it lives: removing one leaves a hole instead
 // of moving the later ones, so the catalogue's indexes can refer to products by slot and stay
-// valid. Holes are dropped by clear(), which also changes generation() so that anything
-// holding slot numbers knows to rebuild.
+// valid. Holes are dropped by clear(). generation() changes with every removal, clear and
+// swap, so that an index built over the slots knows to rebuild.
 #include <QHash>
 #include <QString>
 #include <algorithm>
@@ -70,6 +70,7 @@ class CatalogMap {
         s.value = V();
         _index.erase(it);
         --_live;
+        ++_generation;
     }
     void clear() {
         _slots.clear();
@@ -89,7 +90,7 @@ class CatalogMap {
         const auto it = _index.constFind(key);
         return it == _index.cend() ? std::nullopt : std::optional<qsizetype>(*it);
     }
-    // Changes whenever slot numbers stop meaning what they meant (clear, swap, assignment).
+    // Changes with every remove, clear and swap: what was built over the slots is out of date.
     quint64 generation() const { return _generation; }
 
     // Iteration over the live entries in order; *it is the slot (key, value).

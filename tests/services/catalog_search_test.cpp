@@ -53,6 +53,7 @@ TEST_F(CatalogSearchTest, TokensMatchAnywhereInAnyOrder) {
         {"", "dry", true, {"2", "6"}},
         {"  ", {}, true, {"2", "1", "3", "6", "4"}},
         {"nothing", {}, true, {}},
+        {QStringLiteral("ز"), {}, true, {"1", "2", "3"}},  // one character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query.toStdString() + " / " + c.category.toStdString());
