@@ -139,7 +139,18 @@ void Catalog::rebuildIndexes() {
             _pluClaims[ix.pluKey].push_back(i);
             _pluIndex.insert(ix.pluKey, s.key);
         }
-        for (const quint64 g : gramsOf(ix.text)) _grams[g].push_back(qint32(i));  // ascending too
+        // Slots come in ascending order, so a repeated piece of this text is the list's last entry.
+        const QStringView text(ix.text);
+        auto enter = [&](quint64 g) {
+            std::vector<qint32>& list = _grams[g];
+            if (list.empty() || list.back() != qint32(i)) list.push_back(qint32(i));
+        };
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const char16_t c = text[k].unicode();
+            if (QChar::isSpace(c)) continue;
+            enter(kUnigram | c);
+            if (k + 1 < text.size() && !text[k + 1].isSpace()) enter((quint64(c) << 16) | text[k + 1].unicode());
+        }
         _byName.push_back(NameEntry{p.name, i});
     }
     std::sort(_byName.begin(), _byName.end(), [](const NameEntry& a, const NameEntry& b) {
