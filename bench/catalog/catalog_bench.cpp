@@ -55,7 +55,7 @@ QString ean13(qint64 twelve) {
 }
 
 struct Shop {
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<data::Db> db;
     std::unique_ptr<platform::SecretBox> box;
     std::unique_ptr<services::AppSettings> settings;
@@ -65,49 +65,62 @@ struct Shop {
     QStringList categoryIds;
 };
 
-Shop& shop() {
-    static Shop s = [] {
-        Shop out;
-        out.db = data::Db::openAt(out.dir.filePath("data"), mireld::databaseFactoryIo());
-        out.box = platform::makeKeyFileSecretBox(out.dir.filePath("key/secret.key"));
-        out.settings = services::AppSettings::load(*out.db, *out.box);
-        QRandomGenerator rng(20261214);
-        for (int c = 0; c < kCategories; ++c) out.categoryIds.append(QStringLiteral("cat-%1").arg(c));
-        out.db->main().transaction([&](mireld::MireldTransaction& txn) {
-            for (int i = 0; i < kProducts; ++i) {
-                Product p{.id = QStringLiteral("p%1").arg(i, 6, 10, QChar(u'0')),
-                          .name = pick(rng, kKinds) + u' ' + pick(rng, kBrands) + u' ' + pick(rng, kTraits) +
-                                  u' ' + pick(rng, kSizes),
-                          .barcode = ean13(622'000'000'000LL + i),
-                          .categoryId = out.categoryIds[int(rng.bounded(kCategories))],
-                          .price = 100 + rng.bounded(20'000),
-                          .cost = 80 + rng.bounded(15'000),
-                          .minStock = rng.bounded(4) ? 0 : 5000,
-                          .active = rng.bounded(50) != 0,
-                          .createdAt = 1,
-                          .updatedAt = 1};
-                if (i % 20 == 0) {  // one in twenty is weighed and has a PLU
-                    p.weighted = true;
-                    p.plu = QString::number(i / 20 + 1);
-                    if (p.active)
-                        out.weighedPlus.append(QStringLiteral("%1").arg(i / 20 + 1, 5, 10, QChar(u'0')));
-                } else if (i % 7 == 0) {
-                    p.packSize = 12'000;
-                    p.cartonBarcode = ean13(623'000'000'000LL + i);
-                    if (p.active) out.cartons.append(p.cartonBarcode);
-                }
-                if (i % 11 == 0) p.altBarcodes = {ean13(624'000'000'000LL + i)};
-                if (p.active) out.barcodes.append(p.barcode);
-                data::dbPut(txn, data::st("products"), p.id, p.toMap());
-                data::dbPut(txn, data::st("levels"), p.id,
-                            mireld::ValueMap{{"id", p.id}, {"qty", qint64(rng.bounded(100'000))}});
+// The generated shop in a new temporary folder under parent (the system's when empty).
+std::unique_ptr<Shop> makeShop(const QString& parent) {
+    auto made = std::make_unique<Shop>();
+    Shop& out = *made;
+    out.dir = parent.isEmpty() ? std::make_unique<QTemporaryDir>()
+                               : std::make_unique<QTemporaryDir>(parent + "/tovra-bench-XXXXXX");
+    out.db = data::Db::openAt(out.dir->filePath("data"), mireld::databaseFactoryIo());
+    out.box = platform::makeKeyFileSecretBox(out.dir->filePath("key/secret.key"));
+    out.settings = services::AppSettings::load(*out.db, *out.box);
+    QRandomGenerator rng(20261214);
+    for (int c = 0; c < kCategories; ++c) out.categoryIds.append(QStringLiteral("cat-%1").arg(c));
+    out.db->main().transaction([&](mireld::MireldTransaction& txn) {
+        for (int i = 0; i < kProducts; ++i) {
+            Product p{.id = QStringLiteral("p%1").arg(i, 6, 10, QChar(u'0')),
+                      .name = pick(rng, kKinds) + u' ' + pick(rng, kBrands) + u' ' + pick(rng, kTraits) +
+                              u' ' + pick(rng, kSizes),
+                      .barcode = ean13(622'000'000'000LL + i),
+                      .categoryId = out.categoryIds[int(rng.bounded(kCategories))],
+                      .price = 100 + rng.bounded(20'000),
+                      .cost = 80 + rng.bounded(15'000),
+                      .minStock = rng.bounded(4) ? 0 : 5000,
+                      .active = rng.bounded(50) != 0,
+                      .createdAt = 1,
+                      .updatedAt = 1};
+            if (i % 20 == 0) {  // one in twenty is weighed and has a PLU
+                p.weighted = true;
+                p.plu = QString::number(i / 20 + 1);
+                if (p.active)
+                    out.weighedPlus.append(QStringLiteral("%1").arg(i / 20 + 1, 5, 10, QChar(u'0')));
+            } else if (i % 7 == 0) {
+                p.packSize = 12'000;
+                p.cartonBarcode = ean13(623'000'000'000LL + i);
+                if (p.active) out.cartons.append(p.cartonBarcode);
             }
-        });
-        out.catalog = std::make_unique<services::Catalog>(*out.db, *out.settings);
-        out.catalog->load();
-        return out;
-    }();
-    return s;
+            if (i % 11 == 0) p.altBarcodes = {ean13(624'000'000'000LL + i)};
+            if (p.active) out.barcodes.append(p.barcode);
+            data::dbPut(txn, data::st("products"), p.id, p.toMap());
+            data::dbPut(txn, data::st("levels"), p.id,
+                        mireld::ValueMap{{"id", p.id}, {"qty", qint64(rng.bounded(100'000))}});
+        }
+    });
+    out.catalog = std::make_unique<services::Catalog>(*out.db, *out.settings);
+    out.catalog->load();
+    return made;
+}
+
+Shop& shop() {
+    static const std::unique_ptr<Shop> s = makeShop({});
+    return *s;
+}
+
+// The same shop in memory-backed files (/dev/shm): a save's cost without the disk's flush,
+// which on a busy or slow disk dominates and is the database engine's, not the catalogue's.
+Shop& memoryShop() {
+    static const std::unique_ptr<Shop> s = makeShop(QStringLiteral("/dev/shm"));
+    return *s;
 }
 
 // Times each call alone and reports its median and 99th percentile in microseconds.
@@ -211,7 +224,7 @@ BENCHMARK(BM_Search)
 // One product save as the editor makes it: a new name and barcode (the indexes change), or a
 // new price (they do not). With the database commit and its device flush.
 void BM_SaveProduct(benchmark::State& state) {
-    Shop& s = shop();
+    Shop& s = state.range(1) ? memoryShop() : shop();
     const bool renamed = state.range(0) != 0;
     QRandomGenerator rng(5);
     timed(state, [&](size_t i) {
@@ -227,8 +240,8 @@ void BM_SaveProduct(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_SaveProduct)
-    ->ArgName("renamed")
-    ->DenseRange(0, 1)
+    ->ArgNames({"renamed", "shm"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 
