@@ -192,6 +192,8 @@ void FsDatabaseStorage::appendLines(QByteArrayView lines) {
         file.sync();
         _goodLength += lines.size() + lineEnd.size();
         if (_tail) _tail = newTail(newTail(*_tail, lineEnd), lines);
+        // Not the line end that closed an unfinished last line: the new file has no such line.
+        if (_sinceReplaceStart) _sinceReplaceStart->append(lines);
         _needsLineEnd = false;
     } catch (const platform::IoError& e) {
         // This append failed: the note now says so, so that the next open cuts it off even
@@ -235,49 +237,46 @@ QString FsDatabaseStorage::writeDamagedCopy(QByteArrayView bytes) {
     return copy;
 }
 
-void FsDatabaseStorage::beginReplace() {
-    const QString tmp = tmpPath();
-    _replace.reset();
+void FsDatabaseStorage::replaceStart() {
+    _sinceReplaceStart.emplace();
+}
+
+void FsDatabaseStorage::abandonReplace() {
+    _sinceReplaceStart.reset();
     try {
-        _fs.removeAll(tmp);
+        _fs.removeAll(tmpPath());
     } catch (const platform::IoError&) {
-        // Creating it afresh below cuts what is left anyway.
-    }
-    try {
-        _fs.makeDirs(folderOf(tmp));
-        _replace = _fs.openTruncate(tmp);
-        _replaceLength = 0;
-        _replaceTail.clear();
-    } catch (const platform::IoError& e) {
-        rethrowIo(e);
+        // The next compaction removes it first.
     }
 }
 
-void FsDatabaseStorage::writeReplace(QByteArrayView lines) {
+void FsDatabaseStorage::swapIn(ReplaceWriter& file) {
+    const QByteArray since = _sinceReplaceStart.value_or(QByteArray());
+    _sinceReplaceStart.reset();
     try {
-        _replace->append(lines);
-        _replaceLength += lines.size();
-        _replaceTail = newTail(_replaceTail, lines);
-    } catch (const platform::IoError& e) {
-        rethrowIo(e);
-    }
-}
-
-void FsDatabaseStorage::commitReplace() {
-    try {
-        _replace->sync();
-        _replace->close();
-        _replace.reset();
+        // The commits made while the snapshot was written, exactly as they reached the file.
+        if (!since.isEmpty()) {
+            file.write(since);
+            file.flush();
+        }
+        file.close();
+        // A failed append that could not be cut back is still in the old file; the marker that
+        // says so goes below, so the cut must come first: a crash between the two steps would
+        // otherwise bring the failed commit back.
+        if (_needsCut) {
+            appendFile().truncate(_goodLength);
+            appendFile().sync();
+            _needsCut = false;
+        }
         // The append handle points at the old file; it must not outlive the rename.
         _append.reset();
         dropCommitMarker();
-        _fs.replace(tmpPath(), _path);
+        _fs.replace(file.path(), _path);
     } catch (const platform::IoError& e) {
-        _replace.reset();
         rethrowIo(e);
     }
-    _goodLength = _replaceLength;
-    _tail = _replaceTail;
+    _goodLength = file.length();
+    _tail = file.tail();
     _needsCut = false;
     _needsLineEnd = false;
     _needsDirSync = true;
@@ -292,13 +291,8 @@ void FsDatabaseStorage::syncFolder() {
     }
 }
 
-void FsDatabaseStorage::abortReplace() {
-    _replace.reset();
-}
-
 void FsDatabaseStorage::close() {
     _append.reset();
-    _replace.reset();
     _marker.reset();
 }
 
@@ -375,6 +369,51 @@ void FsDatabaseStorage::cutTo(qint64 length) {
         _goodLength = length;
         _tail.reset();
         _needsCut = false;
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ReplaceWriter
+
+ReplaceWriter::ReplaceWriter(platform::FileSystem& fs, QString tmpPath) : _path(std::move(tmpPath)) {
+    try {
+        fs.removeAll(_path);
+    } catch (const platform::IoError&) {
+        // Creating it afresh below cuts what is left anyway.
+    }
+    try {
+        fs.makeDirs(folderOf(_path));
+        _file = fs.openTruncate(_path);
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+}
+
+ReplaceWriter::~ReplaceWriter() = default;
+
+void ReplaceWriter::write(QByteArrayView lines) {
+    try {
+        _file->append(lines);
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+    _length += lines.size();
+    _tail = newTail(_tail, lines);
+}
+
+void ReplaceWriter::flush() {
+    try {
+        _file->sync();
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+}
+
+void ReplaceWriter::close() {
+    try {
+        _file->close();
     } catch (const platform::IoError& e) {
         rethrowIo(e);
     }

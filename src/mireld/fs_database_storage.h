@@ -15,6 +15,8 @@ class FileSystem;
 
 namespace mireld {
 
+class ReplaceWriter;
+
 class FsDatabaseStorage {
   public:
     // Receives one line (without its line end); answers false to stop the reading.
@@ -77,14 +79,18 @@ class FsDatabaseStorage {
     // answers its path: "<name>.damaged-<yyyyMMdd-HHmmss>" (a number is added when taken).
     QString writeDamagedCopy(QByteArrayView bytes);
 
-    // Compaction: begin starts an empty "~" file (removing a stale one), write adds lines,
-    // commit forces it to the device and renames it over the database file in one step (the
-    // caller then forces the folder with syncFolder). abort drops the "~" file's handle after
-    // a failure and leaves the file for the next compaction to remove.
-    void beginReplace();
-    void writeReplace(QByteArrayView lines);
-    void commitReplace();
-    void abortReplace();
+    // Compaction, in three steps. replaceStart() marks the moment the compaction's snapshot is
+    // taken: from then on every append is also kept in memory. A ReplaceWriter (on any thread)
+    // writes the snapshot's lines to the "~" file and forces them. swapIn() (on the owning
+    // thread) adds the lines appended since the start to the "~" file, forces it and renames it
+    // over the database file in one step; the caller then forces the folder with syncFolder().
+    // A run that fails or is given up calls abandonReplace(), which removes the "~" file.
+    void replaceStart();
+    bool replaceStarted() const { return _sinceReplaceStart.has_value(); }
+    // Throws DatabaseException (kErrIo); the database file then stays as it was, with every
+    // commit in it, and the "~" file is left for the next compaction to remove.
+    void swapIn(ReplaceWriter& file);
+    void abandonReplace();
     // Forces the folder's entries to the device; until it succeeds after a replace, every
     // append retries it first.
     void syncFolder();
@@ -102,7 +108,6 @@ class FsDatabaseStorage {
     QString _path;
     bool _isTmp;
     std::unique_ptr<platform::AppendFile> _append;
-    std::unique_ptr<platform::AppendFile> _replace;
     std::unique_ptr<platform::AppendFile> _marker;
     // The length of the file as last known to be whole lines; -1 when unknown.
     qint64 _goodLength = -1;
@@ -110,10 +115,38 @@ class FsDatabaseStorage {
     bool _needsCut = false;
     bool _needsLineEnd = false;
     bool _needsDirSync = false;
-    qint64 _replaceLength = 0;
     // The file's last bytes (a few dozen), for the commit marker; none while unknown.
     std::optional<QByteArray> _tail;
-    QByteArray _replaceTail;
+    // The bytes appended since replaceStart(), while a compaction runs.
+    std::optional<QByteArray> _sinceReplaceStart;
+};
+
+// The "~" file of one compaction. It touches nothing but its own file, so a worker thread can
+// write it while the database goes on appending to its file. Every call throws
+// DatabaseException (kErrIo) on failure.
+class ReplaceWriter {
+  public:
+    // Removes what a failed compaction left at tmpPath and creates the file empty.
+    ReplaceWriter(platform::FileSystem& fs, QString tmpPath);
+    ~ReplaceWriter();
+    ReplaceWriter(const ReplaceWriter&) = delete;
+    ReplaceWriter& operator=(const ReplaceWriter&) = delete;
+
+    const QString& path() const { return _path; }
+    void write(QByteArrayView lines);
+    // Forces what was written to the device.
+    void flush();
+    // Closes the file; reports a failure of the close.
+    void close();
+    qint64 length() const { return _length; }
+    // The file's last bytes, for the commit marker of the first append after the swap.
+    const QByteArray& tail() const { return _tail; }
+
+  private:
+    QString _path;
+    std::unique_ptr<platform::AppendFile> _file;
+    qint64 _length = 0;
+    QByteArray _tail;
 };
 
 }  // namespace mireld

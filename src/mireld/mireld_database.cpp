@@ -1,6 +1,8 @@
 #include "mireld/mireld_database.h"
 
+#include "mireld/background_compaction.h"
 #include "mireld/database_factory_io.h"
+#include "mireld/database_internals.h"
 #include "mireld/errors.h"
 #include "mireld/fs_database_storage.h"
 #include "mireld/immutable_record.h"
@@ -9,44 +11,18 @@
 #include "mireld/json_writer.h"
 #include "mireld/mireld_store.h"
 #include "mireld/mireld_transaction.h"
+#include "mireld/record_line.h"
 #include "mireld/txn_record.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QObject>
 
 namespace mireld {
 namespace {
 
-// Compaction hands its lines to the file in batches of about this many bytes.
-constexpr qsizetype kCompactBatchBytes = 4 << 20;
-
 const QString kKey = QStringLiteral("key");
 const QString kVersion = QStringLiteral("version");
-
-// The "store" member of a store's record lines, written once per store: empty for the main
-// store, whose lines name none.
-QByteArray storeMember(const QString& storeName) {
-    QByteArray member;
-    if (storeName != MireldDatabase::kMainStoreName) {
-        member = QByteArrayLiteral(",\"store\":");
-        JsonWriter::append(member, Value(storeName));
-    }
-    return member;
-}
-
-// One record line: "key", "deleted" for a deletion, "store" unless the main store, "value"
-// unless deleted; each member value as the codec writes it.
-void appendRecordLine(QByteArray& out, QByteArrayView storeMember, const ImmutableMireldRecord& record) {
-    const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
-    out.append(QByteArrayView("{\"key\":"));
-    JsonWriter::append(out, codec.encode(record.key()));
-    if (record.deleted()) out.append(QByteArrayView(",\"deleted\":true"));
-    out.append(storeMember);
-    if (!record.deleted()) {
-        out.append(QByteArrayView(",\"value\":"));
-        JsonWriter::append(out, codec.encode(record.rawValue()));
-    }
-    out.append(QByteArrayView("}\n"));
-}
 
 }  // namespace
 
@@ -65,7 +41,22 @@ MireldDatabase::MireldDatabase(PrivateTag, DatabaseFactoryIo* factory, platform:
       _options(options),
       _storage(std::make_unique<FsDatabaseStorage>(fs, _path)) {}
 
-MireldDatabase::~MireldDatabase() = default;
+// A compaction under way: the worker and what the statistics were when its snapshot was taken.
+struct MireldDatabase::CompactionRun {
+    DatabaseExportStat statAtStart;
+    std::unique_ptr<BackgroundCompaction> job;
+};
+
+MireldDatabase::~MireldDatabase() {
+    abandonCompaction();  // the worker can queue no call after this
+    if (_eventContext) {
+        // This may run inside a call queued through it: it goes when that call has returned.
+        if (QCoreApplication::instance())
+            _eventContext->deleteLater();
+        else
+            delete _eventContext;
+    }
+}
 
 int MireldDatabase::version() const {
     return int(_meta.version.value_or(0));
@@ -342,14 +333,93 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
 // ---------------------------------------------------------------------------------------------
 // Compaction
 
+namespace {
+
+CompactionSnapshot takeSnapshot(const Meta& meta, const std::vector<std::unique_ptr<MireldStore>>& stores) {
+    CompactionSnapshot snapshot;
+    JsonWriter::append(snapshot.metaLine, Value(meta.toMap()));
+    snapshot.metaLine += '\n';
+    snapshot.stores.reserve(stores.size());
+    for (const auto& store : stores) snapshot.stores.push_back({store->name(), store->sharedCurrentRecords()});
+    return snapshot;
+}
+
+}  // namespace
+
 void MireldDatabase::compactAfterCommit() {
-    if (!_stat.needsCompaction()) return;
+    // A finished run goes in first: its tail copy is the only compaction work a commit waits for.
+    if (_compaction && _compaction->job->done() && !finishCompaction()) return;  // retried next time
+    if (_compaction || !_stat.needsCompaction()) return;
     try {
-        txnCompact();
-    } catch (const MireldError& e) {
+        startCompaction();
+    } catch (const std::exception& e) {
         // The commit itself is on the device; a compaction can wait for the next chance.
-        qWarning().noquote() << "Compaction of" << _path << "failed:" << e.message();
+        qWarning().noquote() << "Compaction of" << _path << "could not start:" << e.what();
     }
+}
+
+void MireldDatabase::startCompaction() {
+    auto run = std::make_unique<CompactionRun>();
+    run->statAtStart = _stat;
+    std::function<void()> whenDone;
+    if (QCoreApplication::instance()) {
+        // Lives on this thread: the call queued through it runs here, when the event loop next
+        // turns, so an idle till puts the new file in place without waiting for a commit.
+        if (!_eventContext) _eventContext = new QObject;
+        QObject* context = _eventContext;
+        std::weak_ptr<MireldDatabase> weak = weak_from_this();
+        whenDone = [context, weak] {
+            QMetaObject::invokeMethod(
+                context,
+                [weak] {
+                    if (const std::shared_ptr<MireldDatabase> db = weak.lock()) db->finishCompactionIfDone();
+                },
+                Qt::QueuedConnection);
+        };
+    }
+    run->job = std::make_unique<BackgroundCompaction>(_fs, _storage->tmpPath(), takeSnapshot(_meta, _stores),
+                                                      std::move(whenDone));
+    // No append can come between the snapshot and this mark: both happen on this thread.
+    _storage->replaceStart();
+    _compaction = std::move(run);
+}
+
+void MireldDatabase::finishCompactionIfDone() {
+    if (_compaction && !_running && !_closed && _compaction->job->done()) finishCompaction();
+}
+
+bool MireldDatabase::finishCompaction() {
+    std::unique_ptr<CompactionRun> run = std::move(_compaction);
+    try {
+        _storage->swapIn(run->job->file());
+    } catch (const std::exception& e) {
+        // The old file holds every commit; the next compaction starts afresh.
+        run.reset();
+        _storage->abandonReplace();
+        qWarning().noquote() << "Compaction of" << _path << "failed:" << e.what();
+        return false;
+    }
+    // The new file: the snapshot's lines, then every line committed since, whose superseded
+    // ones were counted as they came.
+    DatabaseExportStat stat;
+    stat.compactCount = _stat.compactCount + 1;
+    stat.lineCount = run->job->lineCount() + (_stat.lineCount - run->statAtStart.lineCount);
+    stat.obsoleteLineCount = _stat.obsoleteLineCount - run->statAtStart.obsoleteLineCount;
+    _stat = stat;
+    try {
+        _storage->syncFolder();
+    } catch (const MireldError& e) {
+        // The next append retries it before it writes.
+        qWarning().noquote() << "Compaction of" << _path << "could not flush its folder:" << e.message();
+    }
+    return true;
+}
+
+void MireldDatabase::abandonCompaction() {
+    if (!_compaction) return;
+    _compaction->job->cancel();
+    _compaction.reset();
+    _storage->abandonReplace();
 }
 
 void MireldDatabase::compact() {
@@ -360,32 +430,21 @@ void MireldDatabase::compact() {
 }
 
 void MireldDatabase::txnCompact() {
-    DatabaseExportStat stat;
-    stat.compactCount = _stat.compactCount + 1;
-    _storage->beginReplace();
+    if (_compaction) finishCompaction();
+    const CompactionSnapshot snapshot = takeSnapshot(_meta, _stores);
+    _storage->replaceStart();
+    qint64 lines = 0;
     try {
-        QByteArray batch;
-        batch.reserve(kCompactBatchBytes + (64 << 10));
-        JsonWriter::append(batch, Value(_meta.toMap()));
-        batch += '\n';
-        ++stat.lineCount;
-        for (const auto& store : _stores) {
-            const QByteArray member = storeMember(store->name());
-            for (const auto& entry : store->committedMap()) {
-                appendRecordLine(batch, member, entry.second);
-                ++stat.lineCount;
-                if (batch.size() > kCompactBatchBytes) {
-                    _storage->writeReplace(batch);
-                    batch.truncate(0);  // keeps the buffer for the next batch
-                }
-            }
-        }
-        _storage->writeReplace(batch);
-        _storage->commitReplace();
+        ReplaceWriter file(_fs, _storage->tmpPath());
+        lines = writeCompaction(snapshot, file);
+        _storage->swapIn(file);
     } catch (...) {
-        _storage->abortReplace();
+        _storage->abandonReplace();
         throw;
     }
+    DatabaseExportStat stat;
+    stat.compactCount = _stat.compactCount + 1;
+    stat.lineCount = lines;
     _stat = stat;
     _storage->syncFolder();
 }
@@ -396,6 +455,12 @@ void MireldDatabase::txnCompact() {
 void MireldDatabase::close() {
     if (_closed) return;
     if (_running) throw StateError(QStringLiteral("A database cannot be closed inside its own transaction"));
+    if (_compaction) {
+        if (_compaction->job->done())
+            finishCompaction();
+        else
+            abandonCompaction();
+    }
     _opened = false;
     _closed = true;
     _storage->close();
@@ -416,6 +481,10 @@ Value MireldDatabase::toJson() const {
 
 QString MireldDatabase::toString() const {
     return toJson().toString();
+}
+
+bool DatabaseInternals::compactionWritten(const MireldDatabase& db) {
+    return db._compaction && db._compaction->job->done();
 }
 
 }  // namespace mireld

@@ -1,9 +1,13 @@
 #pragma once
 // One open database: named stores held whole in memory over an append-only file.
 //
-// Everything is synchronous: transaction(), compact() and close() do their work, with their
-// file writes forced to the device, before they return. Databases are made and shared by
-// DatabaseFactoryIo (one object per path); a holder keeps a closed one alive but cannot use it.
+// transaction(), compact() and close() do their work, with their file writes forced to the
+// device, before they return. A commit that makes a compaction due only starts it: the new file
+// is written from a snapshot on a thread of the database's own, and put in place on the thread
+// that uses the database (at a later commit, at close, or through a queued call when that
+// thread runs a Qt event loop). Nothing else ever runs on two threads; the database is used
+// from one thread. Databases are made and shared by DatabaseFactoryIo (one object per path); a
+// holder keeps a closed one alive but cannot use it.
 #include "mireld/database_export_stat.h"
 #include "mireld/database_open_options.h"
 #include "mireld/meta.h"
@@ -81,11 +85,13 @@ class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
 
     // --- File ---
 
-    // Rewrites the file with only the current records. Throws DatabaseException (kErrIo) when
-    // that fails; the old file then stays in place.
+    // Rewrites the file with only the current records, waiting for a compaction already under
+    // way first. Throws DatabaseException (kErrIo) when that fails; the old file then stays in
+    // place.
     void compact();
     // Closes the database; every later use of its stores throws code 3. A later open of the
-    // path reads the file again into a new object.
+    // path reads the file again into a new object. A compaction under way is put in place when
+    // it has finished, else given up (its "~" file removed).
     void close();
 
     // {"path", "version", "stores": [{"name", "count"}...], "exportStat"}
@@ -94,6 +100,7 @@ class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
 
   private:
     friend class DatabaseFactoryIo;
+    friend struct DatabaseInternals;
     void open();
     void runTransaction(const std::function<void(MireldTransaction&)>& action);
     void checkOpen() const;
@@ -106,8 +113,15 @@ class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
     void openDone();
 
     // Writing.
+    struct CompactionRun;
     void txnCompact();
     void compactAfterCommit();
+    void startCompaction();
+    // Puts a finished (or, when wait, a running) background compaction's file in place; a
+    // failure is written to the console and leaves the old file. Answers whether it did.
+    bool finishCompaction();
+    void finishCompactionIfDone();
+    void abandonCompaction();
 
     DatabaseFactoryIo* _factory;
     platform::FileSystem& _fs;
@@ -123,6 +137,10 @@ class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
     bool _opened = false;
     bool _closed = false;
     QString _damagedCopyPath;
+    std::unique_ptr<CompactionRun> _compaction;
+    // Made on this thread at the first compaction when a Qt application exists: the worker
+    // queues its "done" call through it.
+    class QObject* _eventContext = nullptr;
 };
 
 template <typename Action>

@@ -30,20 +30,19 @@ bool MireldStore::containsKey(const Value& key) const {
     return committedRecord(key) != nullptr;
 }
 
-const std::vector<ImmutableMireldRecord>& MireldStore::currentRecords() const {
-    if (!_currentValid) {
-        _current.clear();
-        _current.reserve(_records.size());
-        for (const auto& entry : _records) _current.push_back(entry.second);
-        _currentValid = true;
+std::shared_ptr<const std::vector<ImmutableMireldRecord>> MireldStore::sharedCurrentRecords() const {
+    if (!_current) {
+        auto current = std::make_shared<std::vector<ImmutableMireldRecord>>();
+        current->reserve(_records.size());
+        for (const auto& entry : _records) current->push_back(entry.second);
+        _current = std::move(current);
     }
     return _current;
 }
 
 bool MireldStore::setRecordInMemory(ImmutableMireldRecord record) {
     RecordKey key(record.key());
-    _currentValid = false;
-    _current.clear();
+    _current.reset();
     if (record.deleted()) return _records.erase(key) > 0;
     // Files are written in key order by compaction, so most loads append at the end: try
     // there first before searching the tree.

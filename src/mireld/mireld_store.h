@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,7 +38,10 @@ class MireldStore {
     qsizetype recordCount() const { return qsizetype(_records.size()); }
     // The committed records in key order. Built on first use after a change and kept until the
     // next one, so repeated scans between commits do not walk the tree.
-    const std::vector<ImmutableMireldRecord>& currentRecords() const;
+    const std::vector<ImmutableMireldRecord>& currentRecords() const { return *sharedCurrentRecords(); }
+    // The same array, shared: a holder keeps it as it is while later commits build new ones.
+    // What a background compaction writes from.
+    std::shared_ptr<const std::vector<ImmutableMireldRecord>> sharedCurrentRecords() const;
     // The committed records as the ordered tree itself (for a walk that needs no array).
     const RecordMap& committedMap() const { return _records; }
 
@@ -79,8 +83,8 @@ class MireldStore {
     MireldDatabase& _database;
     QString _name;
     RecordMap _records;
-    mutable std::vector<ImmutableMireldRecord> _current;
-    mutable bool _currentValid = false;
+    // Null until built after a change.
+    mutable std::shared_ptr<const std::vector<ImmutableMireldRecord>> _current;
     std::vector<TxnRecord> _txnRecords;
     std::map<RecordKey, std::size_t, RecordKeyLess> _txnIndex;
 };

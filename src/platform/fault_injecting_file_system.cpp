@@ -1,5 +1,6 @@
 #include "platform/fault_injecting_file_system.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -18,7 +19,7 @@ class FaultAppendFile final : public AppendFile {
         : _fs(fs), _real(std::move(real)) {}
 
     void append(QByteArrayView bytes) override {
-        if (const Fault* torn = _fs.check(FileOp::Append, path())) {
+        if (const std::optional<Fault> torn = _fs.check(FileOp::Append, path())) {
             const Fault fault = *torn;
             _real->append(bytes.first(qBound<qint64>(0, fault.tornBytes, bytes.size())));
             _fs.raise(fault, FileOp::Append, path());
@@ -65,10 +66,38 @@ class FaultReadFile final : public ReadFile {
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& real) : _real(real) {}
 
 void FaultInjectingFileSystem::add(const Fault& fault) {
+    const std::lock_guard lock(_mutex);
     _faults.push_back({fault, qMax(1, fault.nth)});
 }
 
-const Fault* FaultInjectingFileSystem::check(FileOp op, const QString& path) {
+void FaultInjectingFileSystem::clear() {
+    const std::lock_guard lock(_mutex);
+    _faults.clear();
+}
+
+bool FaultInjectingFileSystem::waitUntilHeld(int timeoutMs) {
+    std::unique_lock lock(_mutex);
+    return _heldChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return _held > 0; });
+}
+
+void FaultInjectingFileSystem::release() {
+    const std::lock_guard lock(_mutex);
+    ++_releases;
+    _heldChanged.notify_all();
+}
+
+int FaultInjectingFileSystem::calls(FileOp op) const {
+    const std::lock_guard lock(_mutex);
+    return _calls[size_t(op)];
+}
+
+int FaultInjectingFileSystem::injected() const {
+    const std::lock_guard lock(_mutex);
+    return _injected;
+}
+
+std::optional<Fault> FaultInjectingFileSystem::check(FileOp op, const QString& path) {
+    std::unique_lock lock(_mutex);
     ++_calls[size_t(op)];
     for (size_t i = 0; i < _faults.size(); ++i) {
         Armed& armed = _faults[i];
@@ -82,17 +111,26 @@ const Fault* FaultInjectingFileSystem::check(FileOp op, const QString& path) {
         }
         const Fault fault = armed.fault;
         if (!fault.always) _faults.erase(_faults.begin() + qsizetype(i));
-        if (op == FileOp::Append && fault.tornBytes >= 0) {
-            _firedTorn = fault;
-            return &_firedTorn;
+        if (fault.hold) {
+            ++_held;
+            _heldChanged.notify_all();
+            const int releases = _releases;
+            _heldChanged.wait(lock, [&] { return _releases != releases; });
+            --_held;
+            return std::nullopt;
         }
+        lock.unlock();
+        if (op == FileOp::Append && fault.tornBytes >= 0) return fault;
         raise(fault, op, path);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void FaultInjectingFileSystem::raise(const Fault& fault, FileOp op, const QString& path) {
-    ++_injected;
+    {
+        const std::lock_guard lock(_mutex);
+        ++_injected;
+    }
     if (fault.crash) {
 #ifndef _WIN32
         ::raise(SIGKILL);

@@ -1,8 +1,13 @@
 #pragma once
 // A file system for tests that passes every call to a real one and fails chosen calls on demand:
 // the Nth write, flush, rename or folder creation, every call of a kind, or a write cut short.
+// Calls may come from several threads (the database compacts on a worker of its own): the plan
+// and the counts are kept under a lock.
 #include "platform/file_system.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -34,6 +39,9 @@ struct Fault {
     // Ends the process at once (as a kill would) instead of failing: crash tests. With
     // tornBytes, the part is written first.
     bool crash = false;
+    // Neither fails nor crashes: the calling thread waits at the call until release(), then
+    // the call goes on. For a test to catch a worker thread in the middle of its work.
+    bool hold = false;
 };
 
 class FaultInjectingFileSystem final : public FileSystem {
@@ -63,10 +71,14 @@ class FaultInjectingFileSystem final : public FileSystem {
         add(f);
     }
     // Drops every planned failure; the counts stay.
-    void clear() { _faults.clear(); }
+    void clear();
+    // Waits until a thread is held at a call (Fault::hold), at most timeoutMs; answers whether.
+    bool waitUntilHeld(int timeoutMs = 10000);
+    // Lets every held thread go on.
+    void release();
 
-    int calls(FileOp op) const { return _calls[size_t(op)]; }
-    int injected() const { return _injected; }
+    int calls(FileOp op) const;
+    int injected() const;
 
     std::unique_ptr<AppendFile> openAppend(const QString& path) override;
     std::unique_ptr<AppendFile> openTruncate(const QString& path) override;
@@ -86,7 +98,7 @@ class FaultInjectingFileSystem final : public FileSystem {
 
     // Counts the call and throws when a planned failure is due. With tornBytes set, the fault is
     // returned instead of thrown, for the append to write its part first. For the file wrappers.
-    const Fault* check(FileOp op, const QString& path);
+    std::optional<Fault> check(FileOp op, const QString& path);
     [[noreturn]] void raise(const Fault& fault, FileOp op, const QString& path);
 
   private:
@@ -95,10 +107,13 @@ class FaultInjectingFileSystem final : public FileSystem {
         int countdown;
     };
     FileSystem& _real;
+    mutable std::mutex _mutex;
+    std::condition_variable _heldChanged;
+    int _held = 0;
+    int _releases = 0;
     std::vector<Armed> _faults;
     int _calls[size_t(FileOp::List) + 1] = {};
     int _injected = 0;
-    Fault _firedTorn;
 };
 
 }  // namespace platform

@@ -34,22 +34,29 @@ constexpr quint64 kSeed = 20261214;
 constexpr int kRuns = 220;
 
 // Where the child kills itself: the file calls around which a crash can tear a commit or a
-// compaction. Each is tried in turn, with a varying nth.
+// compaction. Each is tried in turn, with a varying nth (from minNth to maxNth).
 struct KillPoint {
     const char* name;
     FileOp op;
     const char* pathEnd;  // "/main.db" is the database file, "/~main.db" the compaction's
     int maxNth;
     bool torn;  // write part of the append first
+    int minNth = 1;
 };
 const KillPoint kKillPoints[] = {
     {"commit append torn", FileOp::Append, "/main.db", 25, true},
     {"commit before flush", FileOp::Sync, "/main.db", 25, false},
     {"commit mark torn", FileOp::Append, "/main.db.commit", 25, true},
     {"commit mark before flush", FileOp::Sync, "/main.db.commit", 25, false},
+    // The compaction's worker writes the snapshot and forces it while commits go on; the
+    // committing thread then copies the lines committed meanwhile (the second append and flush
+    // of the "~" file), renames it over the database file and forces the folder.
     {"compaction start", FileOp::Open, "/~main.db", 3, false},
-    {"compaction write torn", FileOp::Append, "/~main.db", 2, true},
-    {"compaction before flush", FileOp::Sync, "/~main.db", 3, false},
+    {"compaction write torn", FileOp::Append, "/~main.db", 1, true},
+    {"compaction before flush", FileOp::Sync, "/~main.db", 1, false},
+    {"tail copy torn", FileOp::Append, "/~main.db", 2, true, 2},
+    {"tail copy before flush", FileOp::Sync, "/~main.db", 2, false, 2},
+    {"later compactions", FileOp::Append, "/~main.db", 6, true, 3},
     {"compaction before rename", FileOp::Replace, "/main.db", 3, false},
     {"compaction before folder flush", FileOp::SyncDir, "/data", 3, false},
 };
@@ -154,7 +161,7 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
             const KillPoint& point = kKillPoints[(run / 5 * 2 + run % 5 - 3) % std::size(kKillPoints)];
             fault.emplace();
             fault->op = point.op;
-            fault->nth = 1 + int(rng() % unsigned(point.maxNth));
+            fault->nth = point.minNth + int(rng() % unsigned(point.maxNth - point.minNth + 1));
             fault->pathEndsWith = QString::fromLatin1(point.pathEnd);
             fault->tornBytes = point.torn ? qint64(1 + rng() % 1500) : -1;
             fault->crash = true;

@@ -87,6 +87,15 @@ class StorageTest : public ::testing::Test {
         fault.tornBytes = keepBytes;
         fs.add(fault);
     }
+    // The next append to the database file itself (not its commit marker) writes keepBytes, then
+    // fails.
+    void tearDatabaseAppend(qint64 keepBytes) {
+        platform::Fault fault;
+        fault.op = platform::FileOp::Append;
+        fault.pathEndsWith = QStringLiteral("/s.db");
+        fault.tornBytes = keepBytes;
+        fs.add(fault);
+    }
     QTemporaryDir dir;
     platform::FaultInjectingFileSystem fs;
 };
@@ -184,10 +193,12 @@ TEST_F(StorageTest, ReplaceWritesTheTmpFileFlushesItAndRenamesItOver) {
     storage.appendLines("more\n");
     const int syncs = fs.calls(platform::FileOp::Sync);
     const int dirSyncs = fs.calls(platform::FileOp::SyncDir);
-    storage.beginReplace();
-    storage.writeReplace("new 1\n");
-    storage.writeReplace("new 2\n");
-    storage.commitReplace();
+    storage.replaceStart();
+    ReplaceWriter file(fs, storage.tmpPath());
+    file.write("new 1\n");
+    file.write("new 2\n");
+    file.flush();
+    storage.swapIn(file);
     storage.syncFolder();
     EXPECT_EQ(readBytes(path()), "new 1\nnew 2\n");
     EXPECT_FALSE(QFile::exists(storage.tmpPath()));
@@ -200,14 +211,64 @@ TEST_F(StorageTest, ReplaceWritesTheTmpFileFlushesItAndRenamesItOver) {
     EXPECT_EQ(readBytes(path()), "new 1\nnew 2\nafter\n");
 }
 
+// The lines appended while the "~" file was written (the worker's snapshot does not have them)
+// follow it into the new file, exactly as they were appended, failed appends left out.
+TEST_F(StorageTest, AppendsMadeWhileTheTmpFileIsWrittenFollowItIntoTheNewFile) {
+    writeBytes(path(), "old\nlast without line end");
+    FsDatabaseStorage storage(fs, path());
+    storage.readAll();
+    storage.replaceStart();
+    ReplaceWriter file(fs, storage.tmpPath());
+    storage.appendLines("during 1\n");
+    file.write("snapshot\n");
+    tearDatabaseAppend(3);
+    EXPECT_THROW(storage.appendLines("failed\n"), DatabaseException);
+    storage.appendLines("during 2\n");
+    file.flush();
+    storage.swapIn(file);
+    storage.syncFolder();
+    // The line end that the first append added to the old file's unfinished last line is not
+    // copied: the new file has no such line.
+    EXPECT_EQ(readBytes(path()), "snapshot\nduring 1\nduring 2\n");
+    storage.appendLines("after\n");
+    EXPECT_EQ(readBytes(path()), "snapshot\nduring 1\nduring 2\nafter\n");
+    // The marker of that append refers to the new file: a torn copy of it would be found.
+    EXPECT_EQ(storage.tornAppend("snapshot\nduring 1\nduring 2\naf"), qint64(27));
+}
+
+// A failed append that could not be cut back must not come back through the swap: the old
+// file is cut before its "failed" marker goes.
+TEST_F(StorageTest, AFailedAppendThatCouldNotBeCutIsCutBeforeTheSwap) {
+    writeBytes(path(), "old\n");
+    FsDatabaseStorage storage(fs, path());
+    storage.replaceStart();
+    ReplaceWriter file(fs, storage.tmpPath());
+    file.write("snapshot\n");
+    file.flush();
+    tearDatabaseAppend(5);
+    platform::Fault cut;
+    cut.op = platform::FileOp::Truncate;
+    cut.pathEndsWith = QStringLiteral("/s.db");
+    fs.add(cut);
+    EXPECT_THROW(storage.appendLines("failed\n"), DatabaseException);
+    EXPECT_EQ(readBytes(path()), "old\nfaile");
+    fs.failNth(platform::FileOp::Replace);
+    EXPECT_THROW(storage.swapIn(file), DatabaseException);
+    EXPECT_EQ(readBytes(path()), "old\n") << "the failed append outlived its marker";
+    storage.appendLines("next\n");
+    EXPECT_EQ(readBytes(path()), "old\nnext\n");
+}
+
 TEST_F(StorageTest, AFailedReplaceLeavesTheFileAsItWas) {
     writeBytes(path(), "old\n");
     FsDatabaseStorage storage(fs, path());
-    storage.beginReplace();
-    storage.writeReplace("new\n");
+    storage.replaceStart();
+    ReplaceWriter file(fs, storage.tmpPath());
+    file.write("new\n");
     fs.failNth(platform::FileOp::Replace);
-    EXPECT_THROW(storage.commitReplace(), DatabaseException);
-    storage.abortReplace();
+    EXPECT_THROW(storage.swapIn(file), DatabaseException);
+    storage.abandonReplace();
+    EXPECT_FALSE(QFile::exists(storage.tmpPath()));
     EXPECT_EQ(readBytes(path()), "old\n");
     storage.appendLines("more\n");
     EXPECT_EQ(readBytes(path()), "old\nmore\n");
@@ -216,9 +277,10 @@ TEST_F(StorageTest, AFailedReplaceLeavesTheFileAsItWas) {
 TEST_F(StorageTest, AnAppendAfterAFailedFolderFlushRetriesTheFlushFirst) {
     writeBytes(path(), "old\n");
     FsDatabaseStorage storage(fs, path());
-    storage.beginReplace();
-    storage.writeReplace("new\n");
-    storage.commitReplace();
+    storage.replaceStart();
+    ReplaceWriter file(fs, storage.tmpPath());
+    file.write("new\n");
+    storage.swapIn(file);
     fs.failNth(platform::FileOp::SyncDir);
     EXPECT_THROW(storage.syncFolder(), DatabaseException);
     fs.failNth(platform::FileOp::SyncDir);

@@ -1,5 +1,6 @@
 // Transactions: what their actions see, the exact lines a commit appends, the statistics, and
 // that a commit either reaches the device whole or changes nothing.
+#include "mireld/database_internals.h"
 #include "mireld/errors.h"
 #include "platform/fault_injecting_file_system.h"
 
@@ -195,6 +196,11 @@ TEST_F(TransactionTest, TenRecordsRewrittenOneByOneCompactAtTheSixthRewrite) {
     EXPECT_EQ(db->exportStat().obsoleteLineCount, 5);
     EXPECT_EQ(db->exportStat().compactCount, 0);
     put(*db, kS, QStringLiteral("k5"), num(105));
+    // The commit only started the compaction; its new file goes in place later, off the
+    // committing call.
+    ASSERT_TRUE(DatabaseInternals::compactionUnderWay(*db));
+    EXPECT_EQ(db->exportStat().compactCount, 0);
+    ASSERT_TRUE(DatabaseInternals::finishCompaction(*db));
     EXPECT_EQ(db->exportStat().lineCount, 11);
     EXPECT_EQ(db->exportStat().obsoleteLineCount, 0);
     EXPECT_EQ(db->exportStat().compactCount, 1);
@@ -258,10 +264,12 @@ TEST_F(FailingTransactionTest, ACompactionThatFailsAfterACommitLeavesTheCommitSt
     for (int i = 0; i < 6; ++i) put(*db, kS, QStringLiteral("k"), num(i));
     EXPECT_EQ(db->exportStat().obsoleteLineCount, 5);
     fs.failNth(platform::FileOp::Replace);
-    put(*db, kS, QStringLiteral("k"), num(6));  // the compaction after it fails
+    put(*db, kS, QStringLiteral("k"), num(6));  // starts the compaction, which fails
+    EXPECT_FALSE(DatabaseInternals::finishCompaction(*db));
     EXPECT_EQ(db->exportStat().compactCount, 0);
     EXPECT_EQ(get(*db, kS, QStringLiteral("k")), num(6));
     put(*db, kS, QStringLiteral("k"), num(7));  // and is tried again
+    ASSERT_TRUE(DatabaseInternals::finishCompaction(*db));
     EXPECT_EQ(db->exportStat().compactCount, 1);
     reopen(db);
     EXPECT_EQ(get(*db, kS, QStringLiteral("k")), num(7));

@@ -1,0 +1,77 @@
+#pragma once
+// A compaction's "~" file written from a snapshot of the stores, inline or on a worker thread.
+//
+// The snapshot holds the meta line and each store's array of live records as they were at one
+// moment. Records and values are immutable and shared with atomic counts, so the worker reads
+// them while the owning thread goes on committing (each commit builds new arrays and leaves the
+// snapshot's alone). The worker touches nothing of the database but its own "~" file; putting
+// that file in place is the owning thread's job (FsDatabaseStorage::swapIn).
+#include "mireld/fs_database_storage.h"
+#include "mireld/immutable_record.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace platform {
+class FileSystem;
+}
+
+namespace mireld {
+
+struct CompactionSnapshot {
+    struct Store {
+        QString name;
+        std::shared_ptr<const std::vector<ImmutableMireldRecord>> records;
+    };
+    QByteArray metaLine;  // with its line feed
+    std::vector<Store> stores;
+};
+
+// Writes the meta line and then every store's records, in batches of a few megabytes, and forces
+// the file to the device. Answers the number of lines. Throws DatabaseException (kErrIo), or
+// StateError when cancel becomes true.
+qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
+                       const std::atomic<bool>* cancel = nullptr);
+
+// One run of writeCompaction on a thread of its own.
+class BackgroundCompaction {
+  public:
+    // Starts the worker at once. whenDone, when given, is called on the worker as its last step
+    // (to queue a call to the owning thread).
+    BackgroundCompaction(platform::FileSystem& fs, QString tmpPath, CompactionSnapshot snapshot,
+                         std::function<void()> whenDone = {});
+    // Asks the worker to stop and waits for it.
+    ~BackgroundCompaction();
+    BackgroundCompaction(const BackgroundCompaction&) = delete;
+    BackgroundCompaction& operator=(const BackgroundCompaction&) = delete;
+
+    // Whether the worker has finished, well or not; never waits.
+    bool done() const { return _done.load(std::memory_order_acquire); }
+    // Waits for the worker to finish.
+    void wait();
+    // Asks the worker to stop at its next batch and waits for it.
+    void cancel();
+    // After wait(): the written and flushed file, or the worker's error thrown again.
+    ReplaceWriter& file();
+    // Lines written (after a successful run).
+    qint64 lineCount() const { return _lines; }
+
+  private:
+    void run(platform::FileSystem& fs, const QString& tmpPath, const std::function<void()>& whenDone);
+
+    CompactionSnapshot _snapshot;
+    std::unique_ptr<ReplaceWriter> _file;
+    qint64 _lines = 0;
+    std::exception_ptr _error;
+    std::atomic<bool> _cancel{false};
+    std::atomic<bool> _done{false};
+    std::thread _thread;
+};
+
+}  // namespace mireld

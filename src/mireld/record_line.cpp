@@ -1,0 +1,30 @@
+#include "mireld/record_line.h"
+
+#include "mireld/json_encodable_codec.h"
+#include "mireld/json_writer.h"
+
+namespace mireld {
+
+QByteArray storeMember(const QString& storeName) {
+    QByteArray member;
+    if (storeName != ImmutableMireldRecord::mainStoreName()) {
+        member = QByteArrayLiteral(",\"store\":");
+        JsonWriter::append(member, Value(storeName));
+    }
+    return member;
+}
+
+void appendRecordLine(QByteArray& out, QByteArrayView storeMember, const ImmutableMireldRecord& record) {
+    const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
+    out.append(QByteArrayView("{\"key\":"));
+    JsonWriter::append(out, codec.encode(record.key()));
+    if (record.deleted()) out.append(QByteArrayView(",\"deleted\":true"));
+    out.append(storeMember);
+    if (!record.deleted()) {
+        out.append(QByteArrayView(",\"value\":"));
+        JsonWriter::append(out, codec.encode(record.rawValue()));
+    }
+    out.append(QByteArrayView("}\n"));
+}
+
+}  // namespace mireld

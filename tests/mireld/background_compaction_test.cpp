@@ -1,0 +1,253 @@
+// Compaction off the committing call: a commit that makes it due returns while a worker writes
+// the new file; later commits go on appending; the new file (the snapshot and then the lines
+// committed since) goes in place at a later commit, at close, through a queued call or when
+// compact() waits for it. When the worker's file calls fail, every commit stays in the file and
+// the next compaction tries again.
+#include "database_snapshot.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/database_internals.h"
+#include "mireld/errors.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_store.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/fault_injecting_file_system.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace mireld {
+namespace {
+
+using platform::FileOp;
+
+const QString kItems = QStringLiteral("items");
+
+class BackgroundCompactionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.path() + QStringLiteral("/main.db");
+        db = factory.openDatabase(path);
+        db->transaction([&](MireldTransaction& txn) {
+            for (int i = 0; i < 20; ++i) txn.store(kItems).txnPut(txn, item(0, i), key(i));
+        });
+    }
+
+    static Value key(int i) { return Value(QStringLiteral("k%1").arg(i, 2, 10, QChar(u'0'))); }
+    static Value item(int round, int i) {
+        return Value(ValueMap{{QStringLiteral("round"), Value(round)},
+                              {QStringLiteral("name"), Value(QStringLiteral("صنف %1").arg(i))}});
+    }
+    // Rewrites a few records and deletes one, in one transaction.
+    void commit(int round) {
+        db->transaction([&](MireldTransaction& txn) {
+            MireldStore& store = txn.store(kItems);
+            for (int i = 0; i < 3; ++i) store.txnPut(txn, item(round, (round + i) % 20), key((round + i) % 20));
+            store.txnDelete(txn, key((round + 7) % 20));
+        });
+    }
+    // Commits until a commit starts a compaction; answers the next round.
+    int commitUntilCompactionStarts(int round = 1) {
+        for (; round < 100 && !DatabaseInternals::compactionUnderWay(*db); ++round) commit(round);
+        EXPECT_TRUE(DatabaseInternals::compactionUnderWay(*db)) << "no commit started a compaction";
+        return round;
+    }
+    // Holds the worker at the first call of op on the "~" file.
+    void holdWorkerAt(FileOp op, int nth = 1) {
+        platform::Fault hold;
+        hold.op = op;
+        hold.nth = nth;
+        hold.pathEndsWith = QStringLiteral("/~main.db");
+        hold.hold = true;
+        fake.add(hold);
+    }
+    // What an open of a copy of the files as they are now finds (as after a crash now).
+    snapshot::State reopened() {
+        platform::FileSystem& fs = platform::FileSystem::standard();
+        const QString check = dir.path() + QStringLiteral("/check");
+        fs.removeAll(check);
+        fs.makeDirs(check);
+        for (const QString& name : {QStringLiteral("main.db"), QStringLiteral("main.db.commit")}) {
+            if (fs.isFile(dir.path() + u'/' + name)) fs.copyFile(dir.path() + u'/' + name, check + u'/' + name);
+        }
+        DatabaseFactoryIo other(fs);
+        std::shared_ptr<MireldDatabase> again = other.openDatabase(check + QStringLiteral("/main.db"));
+        EXPECT_FALSE(again->wasRepaired());
+        snapshot::State state = snapshot::read(*again);
+        again->close();
+        return state;
+    }
+    qint64 liveRecords() const {
+        qint64 n = 0;
+        for (const auto& store : db->stores()) n += store->recordCount();
+        return n;
+    }
+    QString tmpPath() const { return dir.path() + QStringLiteral("/~main.db"); }
+
+    QTemporaryDir dir;
+    QString path;
+    platform::FaultInjectingFileSystem fake;
+    DatabaseFactoryIo factory{fake};
+    std::shared_ptr<MireldDatabase> db;
+};
+
+TEST_F(BackgroundCompactionTest, CommitsGoOnWhileTheWorkerWritesAndFollowItIntoTheNewFile) {
+    holdWorkerAt(FileOp::Sync);  // the snapshot is written, not yet forced
+    int round = commitUntilCompactionStarts();
+    ASSERT_TRUE(fake.waitUntilHeld());
+    const qint64 compactsBefore = db->exportStat().compactCount;
+    // The worker is stuck: these commits return all the same, durable in the old file.
+    for (int n = 0; n < 5; ++n) commit(round++);
+    db->transaction([&](MireldTransaction& txn) {
+        txn.store(QStringLiteral("new store")).txnPut(txn, item(round, 1), key(1));
+    });
+    EXPECT_EQ(db->exportStat().compactCount, compactsBefore);
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+
+    fake.release();
+    ASSERT_TRUE(DatabaseInternals::finishCompaction(*db));
+    EXPECT_EQ(db->exportStat().compactCount, compactsBefore + 1);
+    EXPECT_FALSE(QFile::exists(tmpPath()));
+    // The snapshot's lines, then the six transactions' lines: 4 per rewrite round (3 puts, 1
+    // deletion) and the new store's one.
+    const qint64 lines = platform::FileSystem::standard().readAll(path).count('\n');
+    EXPECT_EQ(db->exportStat().lineCount, lines);
+    EXPECT_GT(db->exportStat().obsoleteLineCount, 0);
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+
+    // Appends and their commit note go on in the new file.
+    commit(round++);
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+    EXPECT_EQ(db->exportStat().lineCount, platform::FileSystem::standard().readAll(path).count('\n'));
+}
+
+TEST_F(BackgroundCompactionTest, TheNextCommitPutsAFinishedRunInPlace) {
+    int round = commitUntilCompactionStarts();
+    const qint64 compactsBefore = db->exportStat().compactCount;
+    // Wait for the worker the way a busy till would not: by committing until it is in place.
+    QElapsedTimer timer;
+    timer.start();
+    while (DatabaseInternals::compactionUnderWay(*db) && timer.elapsed() < 10000) commit(round++);
+    EXPECT_FALSE(DatabaseInternals::compactionUnderWay(*db));
+    EXPECT_GE(db->exportStat().compactCount, compactsBefore + 1);
+    EXPECT_EQ(db->exportStat().lineCount, platform::FileSystem::standard().readAll(path).count('\n'));
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+}
+
+TEST_F(BackgroundCompactionTest, ExplicitCompactionWaitsForTheRunAndLeavesOnlyLiveRecords) {
+    holdWorkerAt(FileOp::Append);
+    int round = commitUntilCompactionStarts();
+    ASSERT_TRUE(fake.waitUntilHeld());
+    commit(round++);
+    fake.release();
+    db->compact();
+    EXPECT_FALSE(DatabaseInternals::compactionUnderWay(*db));
+    EXPECT_EQ(db->exportStat().obsoleteLineCount, 0);
+    EXPECT_EQ(db->exportStat().lineCount, 1 + liveRecords());
+    EXPECT_EQ(platform::FileSystem::standard().readAll(path).count('\n'), 1 + liveRecords());
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+}
+
+TEST_F(BackgroundCompactionTest, CloseGivesUpARunningCompactionAndRemovesItsFile) {
+    holdWorkerAt(FileOp::Append);
+    int round = commitUntilCompactionStarts();
+    ASSERT_TRUE(fake.waitUntilHeld());
+    commit(round++);
+    const snapshot::State state = snapshot::read(*db);
+    const QByteArray file = platform::FileSystem::standard().readAll(path);
+    // Released but most likely not finished when close asks it to stop: either way, nothing of
+    // it may remain but, at most, the new file with every commit.
+    fake.release();
+    db->close();
+    EXPECT_FALSE(QFile::exists(tmpPath()));
+    const QByteArray after = platform::FileSystem::standard().readAll(path);
+    EXPECT_TRUE(after == file || after.count('\n') < file.count('\n'));
+    db = factory.openDatabase(path);
+    EXPECT_EQ(snapshot::diff(snapshot::read(*db), state).toStdString(), "");
+}
+
+TEST_F(BackgroundCompactionTest, AQueuedCallPutsTheFileInPlaceWhenTheEventLoopTurns) {
+    if (QCoreApplication::instance()) GTEST_SKIP() << "needs to own the application object";
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    commitUntilCompactionStarts();
+    const qint64 compactsBefore = db->exportStat().compactCount;
+    QElapsedTimer timer;
+    timer.start();
+    while (DatabaseInternals::compactionUnderWay(*db) && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(DatabaseInternals::compactionUnderWay(*db)) << "no commit came, and no queued call either";
+    EXPECT_EQ(db->exportStat().compactCount, compactsBefore + 1);
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+    db->close();
+    db.reset();  // its queued-call object goes with the next deferred deletions
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A failing file call of the background run: the commit that started it, and every later one,
+// stay in the file; no "~" file is left; the next compaction starts afresh and succeeds.
+struct WorkerFault {
+    const char* name;
+    FileOp op;
+    int nth;
+    qint64 tornBytes;
+};
+
+class FailingBackgroundCompactionTest : public BackgroundCompactionTest,
+                                        public ::testing::WithParamInterface<WorkerFault> {};
+
+TEST_P(FailingBackgroundCompactionTest, CommitsStayDurableAndTheNextCompactionTriesAgain) {
+    const WorkerFault& c = GetParam();
+    platform::Fault fault;
+    fault.op = c.op;
+    fault.nth = c.nth;
+    fault.tornBytes = c.tornBytes;
+    fault.pathContains = QStringLiteral("/~main.db");
+    fake.add(fault);
+    // Held before the snapshot is forced, so that commits come between the snapshot and the
+    // swap and the tail copy has lines to copy.
+    holdWorkerAt(FileOp::Sync);
+    int round = commitUntilCompactionStarts();
+    const qint64 compactsBefore = db->exportStat().compactCount;
+    // A failure before the hold ends the run before it.
+    while (!fake.waitUntilHeld(20) && !DatabaseInternals::compactionWritten(*db)) {
+    }
+    if (!DatabaseInternals::compactionWritten(*db)) {
+        for (int n = 0; n < 3; ++n) commit(round++);
+        fake.release();
+    }
+    EXPECT_FALSE(DatabaseInternals::finishCompaction(*db));
+    EXPECT_EQ(fake.injected(), 1);
+    EXPECT_EQ(db->exportStat().compactCount, compactsBefore);
+    EXPECT_FALSE(QFile::exists(tmpPath())) << "the failed run left its file";
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+    EXPECT_EQ(db->exportStat().lineCount, platform::FileSystem::standard().readAll(path).count('\n'));
+
+    fake.clear();
+    fake.release();
+    commitUntilCompactionStarts(round);
+    ASSERT_TRUE(DatabaseInternals::finishCompaction(*db));
+    EXPECT_EQ(db->exportStat().compactCount, compactsBefore + 1);
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingBackgroundCompactionTest,
+    ::testing::Values(WorkerFault{"CreateFails", FileOp::Open, 1, -1},
+                      WorkerFault{"WriteFails", FileOp::Append, 1, -1},
+                      WorkerFault{"WriteTorn", FileOp::Append, 1, 9},
+                      WorkerFault{"FlushFails", FileOp::Sync, 1, -1},
+                      // On the owning thread: the lines committed meanwhile, then their flush.
+                      WorkerFault{"TailCopyFails", FileOp::Append, 2, -1},
+                      WorkerFault{"TailCopyTorn", FileOp::Append, 2, 5},
+                      WorkerFault{"TailFlushFails", FileOp::Sync, 2, -1},
+                      WorkerFault{"RenameFails", FileOp::Replace, 1, -1}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace mireld
