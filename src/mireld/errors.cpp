@@ -19,8 +19,8 @@ const Value& ArgumentError::invalidValue() const {
     return _invalid ? *_invalid : none;
 }
 
-DatabaseException::DatabaseException(int code, QString message)
-    : MireldError(std::move(message)), _code(code) {}
+DatabaseException::DatabaseException(int code, QString message, platform::IoErrorKind ioKind)
+    : MireldError(std::move(message)), _code(code), _ioKind(ioKind) {}
 
 QString DatabaseException::toString() const {
     return QStringLiteral("[%1] %2").arg(_code).arg(message());

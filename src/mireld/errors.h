@@ -1,5 +1,7 @@
 #pragma once
 // Errors raised by the document database engine.
+#include "platform/io_error_kind.h"
+
 #include <QString>
 #include <exception>
 #include <memory>
@@ -58,12 +60,16 @@ class DatabaseException : public MireldError {
     // Not among the documented codes: a file operation of the engine failed (write, flush, rename).
     static constexpr int kErrIo = 100;
 
-    DatabaseException(int code, QString message);
+    DatabaseException(int code, QString message, platform::IoErrorKind ioKind = platform::IoErrorKind::None);
     int code() const { return _code; }
+    // For kErrIo: what kind of failure the file operation met (disk full, access denied, held by
+    // another program, not found, other), for the shop face to say; None for the other codes.
+    platform::IoErrorKind ioKind() const { return _ioKind; }
     QString toString() const;
 
   private:
     int _code;
+    platform::IoErrorKind _ioKind;
 };
 
 }  // namespace mireld

@@ -14,7 +14,7 @@ namespace mireld {
 namespace {
 
 [[noreturn]] void rethrowIo(const platform::IoError& e) {
-    throw DatabaseException(DatabaseException::kErrIo, e.message());
+    throw DatabaseException(DatabaseException::kErrIo, e.message(), e.kind());
 }
 
 QString folderOf(const QString& path) {

@@ -137,7 +137,8 @@ void FaultInjectingFileSystem::raise(const Fault& fault, FileOp op, const QStrin
 #endif
         std::_Exit(137);
     }
-    throw IoError(opName(op), path, fault.osError, QStringLiteral("injected fault"));
+    throw IoError(opName(op), path, fault.osError, QStringLiteral("injected fault"),
+                  ioErrorKindFromErrno(fault.osError));
 }
 
 std::unique_ptr<AppendFile> FaultInjectingFileSystem::openAppend(const QString& path) {

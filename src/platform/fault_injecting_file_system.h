@@ -35,7 +35,7 @@ struct Fault {
     QString pathContains;   // only calls whose path holds this text count; empty: all
     QString pathEndsWith;   // only calls whose path ends with this text count; empty: all
     qint64 tornBytes = -1;  // Append only: write this many bytes of the call first, then fail
-    int osError = 5;        // EIO
+    int osError = 5;        // EIO; the error's kind is mapped from it as on POSIX
     // Ends the process at once (as a kill would) instead of failing: crash tests. With
     // tornBytes, the part is written first.
     bool crash = false;

@@ -4,12 +4,13 @@
 
 namespace platform {
 
-IoError::IoError(QString operation, QString path, int osError, QString osText)
+IoError::IoError(QString operation, QString path, int osError, QString osText, IoErrorKind kind)
     : std::runtime_error((operation + u' ' + path + QStringLiteral(": ") + osText).toStdString()),
       _operation(std::move(operation)),
       _path(std::move(path)),
       _osError(osError),
-      _osText(std::move(osText)) {}
+      _osText(std::move(osText)),
+      _kind(kind) {}
 
 QString IoError::message() const {
     return _operation + u' ' + _path + QStringLiteral(": ") + _osText;

@@ -4,6 +4,8 @@
 // One interface, one implementation per operating system (posix/, win/) and a fake that fails
 // on demand (fault_injecting_file_system.h), so crash and I/O-error paths can be tested without
 // tricks. Every failure throws platform::IoError; a call that returns has done its whole job.
+#include "platform/io_error_kind.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -13,16 +15,19 @@
 
 namespace platform {
 
-// A failed file operation: which operation, on which path, and the operating system's error.
+// A failed file operation: which operation, on which path, the operating system's error and
+// what kind of failure that is.
 class IoError : public std::runtime_error {
   public:
-    // osError is errno on POSIX, GetLastError() on Windows; osText is the system's text for it.
-    IoError(QString operation, QString path, int osError, QString osText);
+    // osError is errno on POSIX, GetLastError() on Windows; osText is the system's text for it;
+    // kind is mapped from osError by the system's table (io_error_kind.h).
+    IoError(QString operation, QString path, int osError, QString osText, IoErrorKind kind);
 
     const QString& operation() const { return _operation; }
     const QString& path() const { return _path; }
     int osError() const { return _osError; }
     const QString& osText() const { return _osText; }
+    IoErrorKind kind() const { return _kind; }
     // "append /data/main.db: No space left on device"
     QString message() const;
 
@@ -31,6 +36,7 @@ class IoError : public std::runtime_error {
     QString _path;
     int _osError;
     QString _osText;
+    IoErrorKind _kind;
 };
 
 // A file open for writing at its end. Closing happens when the object is destroyed (or close()).

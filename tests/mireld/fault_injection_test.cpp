@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <functional>
 
 namespace mireld {
@@ -214,6 +215,45 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedCompactionTest,
                                            CompactFault{"RenameFails", FileOp::Replace, "/~main.db", -1},
                                            CompactFault{"FolderFlushFails", FileOp::SyncDir, "", -1}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The kind of a failed file call reaches the caller, so the shop face can say "the disk is full".
+TEST_F(FaultInjectionTest, AFailedCommitOrCompactionSaysWhatKindOfFailureItMet) {
+    struct Case {
+        const char* name;
+        FileOp op;
+        int osError;
+        platform::IoErrorKind kind;
+        bool compact;
+    };
+    const Case cases[] = {
+        {"disk full on write", FileOp::Append, ENOSPC, platform::IoErrorKind::DiskFull, false},
+        {"read-only disk on flush", FileOp::Sync, EROFS, platform::IoErrorKind::AccessDenied, false},
+        {"file busy on rename", FileOp::Replace, EBUSY, platform::IoErrorKind::FileInUse, true},
+        {"disk full on compaction", FileOp::Append, ENOSPC, platform::IoErrorKind::DiskFull, true},
+        {"device error", FileOp::Sync, EIO, platform::IoErrorKind::Other, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Fault fault;
+        fault.op = c.op;
+        fault.osError = c.osError;
+        fault.pathContains = c.compact ? QStringLiteral("~main.db") : QStringLiteral("/main.db");
+        fake.add(fault);
+        try {
+            if (c.compact)
+                db->compact();
+            else
+                commitChange(*db, 1);
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.code(), DatabaseException::kErrIo);
+            EXPECT_EQ(platform::ioErrorKindName(e.ioKind()), platform::ioErrorKindName(c.kind)) << e.what();
+        }
+        fake.clear();
+    }
+    EXPECT_EQ(platform::ioErrorKindName(DatabaseException(DatabaseException::kErrDatabaseClosed, {}).ioKind()),
+              QStringLiteral("None"));
+}
 
 TEST_F(FaultInjectionTest, FailedFolderCreationFailsTheOpenAndLeavesNothingRegistered) {
     const QString ledger = dir.path() + QStringLiteral("/ledger/2026-12.db");

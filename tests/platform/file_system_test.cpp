@@ -121,6 +121,7 @@ TEST_F(FileSystemTest, FailuresCarryOperationPathAndSystemError) {
         } catch (const IoError& e) {
             EXPECT_EQ(e.operation(), QString::fromLatin1(c.operation));
             EXPECT_EQ(e.osError(), c.osError);
+            EXPECT_EQ(e.kind(), IoErrorKind::NotFound);
             EXPECT_TRUE(e.path().startsWith(dir.path())) << e.what();
             EXPECT_FALSE(e.osText().isEmpty());
             EXPECT_EQ(QString::fromUtf8(e.what()), e.message());

@@ -18,7 +18,8 @@ QByteArray nativePath(const QString& path) {
 }
 
 [[noreturn]] void fail(const char* operation, const QString& path, int error) {
-    throw IoError(QString::fromLatin1(operation), path, error, QString::fromLocal8Bit(std::strerror(error)));
+    throw IoError(QString::fromLatin1(operation), path, error, QString::fromLocal8Bit(std::strerror(error)),
+                  ioErrorKindFromErrno(error));
 }
 
 int openFd(const QString& path, int flags, const char* operation) {

@@ -31,7 +31,8 @@ QString systemText(DWORD error) {
 }
 
 [[noreturn]] void fail(const char* operation, const QString& path, DWORD error = GetLastError()) {
-    throw IoError(QString::fromLatin1(operation), path, int(error), systemText(error));
+    throw IoError(QString::fromLatin1(operation), path, int(error), systemText(error),
+                  ioErrorKindFromWindowsError(error));
 }
 
 HANDLE openHandle(const QString& path, DWORD access, DWORD disposition, const char* operation) {
