@@ -108,10 +108,20 @@ void MireldDatabase::open() {
         if (readOnly) {
             bytes.truncate(qsizetype(*torn));
         } else {
-            _damagedCopyPath = _storage->writeDamagedCopy(bytes);
-            qWarning().noquote() << "Database" << _path
-                                 << "held an unfinished commit; it was removed and the file"
-                                 << "as it was is kept in" << _damagedCopyPath;
+            // A commit that never returned must not survive in part, so it goes even when the
+            // copy cannot be made: nothing the shop was told is saved is lost by that.
+            try {
+                _damagedCopyPath = _storage->writeDamagedCopy(bytes);
+            } catch (const DatabaseException& e) {
+                qWarning().noquote() << "Database" << _path
+                                     << "held an unfinished commit; its copy could not be set aside:"
+                                     << e.message();
+            }
+            qWarning().noquote() << "Database" << _path << "held an unfinished commit; it was removed"
+                                 << (_damagedCopyPath.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral("and the file as it was is kept in ") +
+                                               _damagedCopyPath);
             _storage->cutTo(*torn);
             bytes = _storage->readAll();
         }
@@ -128,13 +138,28 @@ void MireldDatabase::open() {
 
     if (result.damaged && !readOnly) {
         // Nothing damaged is ever thrown away: the original goes aside before the rewrite
-        // (unless it already went aside above, of which these bytes are the start).
-        if (_damagedCopyPath.isEmpty()) _damagedCopyPath = _storage->writeDamagedCopy(bytes);
+        // (unless it already went aside above, of which these bytes are the start). Without
+        // that copy there is no rewrite: the file stays as it is for a later open to repair.
+        if (_damagedCopyPath.isEmpty()) {
+            try {
+                _damagedCopyPath = _storage->writeDamagedCopy(bytes);
+            } catch (const DatabaseException& e) {
+                _repairPendingReason = e.message();
+                _repairPendingKind = e.ioKind();
+                _writesRefused = result.stoppedEarly;
+            }
+        }
         if (!result.metaRead) _meta = Meta::forVersion(1);
-        qWarning().noquote() << "Database" << _path
-                             << "was damaged and has been repaired; the original is kept in"
-                             << _damagedCopyPath;
-        txnCompact();
+        if (repairPending()) {
+            qWarning().noquote() << "Database" << _path << "is damaged and its copy could not be set aside ("
+                                 << _repairPendingReason
+                                 << "); it is left as it is until a later open repairs it";
+        } else {
+            qWarning().noquote() << "Database" << _path
+                                 << "was damaged and has been repaired; the original is kept in"
+                                 << _damagedCopyPath;
+            txnCompact();
+        }
     } else if (!readOnly && _stat.needsCompaction()) {
         txnCompact();
     }
@@ -313,6 +338,11 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
         if (!changes.empty()) {
             if (_options.effectiveMode() == DatabaseMode::readOnly)
                 throw StateError(QStringLiteral("database is read-only"));
+            if (_writesRefused)
+                throw DatabaseException(
+                    DatabaseException::kErrIo,
+                    QStringLiteral("Database is damaged and waits for its repair: ") + _repairPendingReason,
+                    _repairPendingKind);
             // The lines reach the device before any reader can see the records: a commit that
             // cannot be written fails whole and leaves memory as it was.
             _storage->appendLines(lines);
@@ -340,7 +370,8 @@ CompactionSnapshot takeSnapshot(const Meta& meta, const std::vector<std::unique_
     JsonWriter::append(snapshot.metaLine, Value(meta.toMap()));
     snapshot.metaLine += '\n';
     snapshot.stores.reserve(stores.size());
-    for (const auto& store : stores) snapshot.stores.push_back({store->name(), store->sharedCurrentRecords()});
+    for (const auto& store : stores)
+        snapshot.stores.push_back({store->name(), store->sharedCurrentRecords()});
     return snapshot;
 }
 
@@ -349,7 +380,9 @@ CompactionSnapshot takeSnapshot(const Meta& meta, const std::vector<std::unique_
 void MireldDatabase::compactAfterCommit() {
     // A finished run goes in first: its tail copy is the only compaction work a commit waits for.
     if (_compaction && _compaction->job->done() && !finishCompaction()) return;  // retried next time
-    if (_compaction || !_stat.needsCompaction()) return;
+    // A file left damaged for want of its copy is not rewritten: what could not be read is
+    // only in it.
+    if (_compaction || !_stat.needsCompaction() || repairPending()) return;
     try {
         startCompaction();
     } catch (const std::exception& e) {
@@ -426,6 +459,11 @@ void MireldDatabase::compact() {
     checkOpen();
     if (_running)
         throw StateError(QStringLiteral("A database cannot be compacted inside its own transaction"));
+    if (repairPending())
+        throw DatabaseException(
+            DatabaseException::kErrIo,
+            QStringLiteral("Database is damaged and waits for its repair: ") + _repairPendingReason,
+            _repairPendingKind);
     txnCompact();
 }
 

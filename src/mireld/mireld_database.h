@@ -12,6 +12,7 @@
 #include "mireld/database_open_options.h"
 #include "mireld/meta.h"
 #include "mireld/value.h"
+#include "platform/io_error_kind.h"
 
 #include <QHash>
 #include <QString>
@@ -59,6 +60,17 @@ class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
     bool wasRepaired() const { return !_damagedCopyPath.isEmpty(); }
     const QString& damagedCopyPath() const { return _damagedCopyPath; }
 
+    // True when the open found damaged content but could not copy the file aside (a full or
+    // read-only disk): the records that could be read are loaded, the file is left as it is
+    // (nothing lost), and a later open repairs it once the copy can be made. Commits append as
+    // usual, unless the reading stopped at a line it could not place (lines after it would not
+    // be read back): then each commit throws DatabaseException (kErrIo) with the copy's
+    // failure. repairPendingReason() is the copy's failure, for the shop face to show;
+    // repairPendingKind() its kind.
+    bool repairPending() const { return !_repairPendingReason.isEmpty(); }
+    const QString& repairPendingReason() const { return _repairPendingReason; }
+    platform::IoErrorKind repairPendingKind() const { return _repairPendingKind; }
+
     // --- Stores ---
 
     // The store of that name, created empty on first use. Throws DatabaseException code 3 when
@@ -86,8 +98,8 @@ class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
     // --- File ---
 
     // Rewrites the file with only the current records, waiting for a compaction already under
-    // way first. Throws DatabaseException (kErrIo) when that fails; the old file then stays in
-    // place.
+    // way first. Throws DatabaseException (kErrIo) when that fails, or while a repair is pending
+    // (repairPending()); the old file then stays in place.
     void compact();
     // Closes the database; every later use of its stores throws code 3. A later open of the
     // path reads the file again into a new object. A compaction under way is put in place when
@@ -137,6 +149,9 @@ class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
     bool _opened = false;
     bool _closed = false;
     QString _damagedCopyPath;
+    QString _repairPendingReason;
+    platform::IoErrorKind _repairPendingKind = platform::IoErrorKind::None;
+    bool _writesRefused = false;
     std::unique_ptr<CompactionRun> _compaction;
     // Made on this thread at the first compaction when a Qt application exists: the worker
     // queues its "done" call through it.

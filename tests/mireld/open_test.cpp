@@ -4,6 +4,10 @@
 #include "platform/fault_injecting_file_system.h"
 
 #include "database_test_support.h"
+#include "mireld/database_internals.h"
+#include "mireld/fs_database_storage.h"
+
+#include <cerrno>
 
 namespace mireld::testing {
 namespace {
@@ -361,26 +365,97 @@ class FailingOpenTest : public DatabaseTest {
     platform::FaultInjectingFileSystem fs;
 };
 
-// Without its copy aside a damaged file is not rewritten: the open fails and leaves it as it is.
-TEST_F(FailingOpenTest, ADamagedFileThatCannotBeCopiedAsideIsNotRewritten) {
-    const QByteArray damaged = kMetaLine + kA + "{\"key\":\"c\"";
+// Without its copy aside a damaged file is not rewritten, but it opens: with the records that
+// could be read, the reason for the shop face, commits appended as usual; a later open whose
+// copy succeeds repairs it, keeping those commits.
+TEST_F(FailingOpenTest, ADamagedFileThatCannotBeCopiedAsideOpensUnrewrittenAndIsRepairedLater) {
+    const QByteArray damaged = kMetaLine + kA + "not json\n" + "{\"key\":\"c\"";
+    writeBytes(path(), damaged);
+    platform::Fault fault;
+    fault.op = platform::FileOp::Append;
+    fault.pathContains = QStringLiteral(".damaged-");
+    fault.osError = ENOSPC;
+    fs.add(fault);
+    auto db = open();
+    EXPECT_FALSE(db->wasRepaired());
+    ASSERT_TRUE(db->repairPending());
+    EXPECT_EQ(platform::ioErrorKindName(db->repairPendingKind()), QStringLiteral("DiskFull"));
+    EXPECT_TRUE(db->repairPendingReason().contains(QStringLiteral(".damaged-")))
+        << db->repairPendingReason().toStdString();
+    EXPECT_EQ(bytes(), damaged) << "rewritten without its copy";
+    EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
+    fs.clear();
+
+    // Commits append (after a line end for the cut last line) and never compact the file.
+    for (int i = 0; i < 12; ++i) put(*db, QStringLiteral("s"), QStringLiteral("b"), num(i));
+    EXPECT_TRUE(bytes().startsWith(damaged + "\n"));
+    EXPECT_EQ(db->exportStat().compactCount, 0);
+    EXPECT_FALSE(DatabaseInternals::compactionUnderWay(*db));
+    EXPECT_THROW(db->compact(), DatabaseException);
+
+    auto again = reopen(db);
+    EXPECT_TRUE(again->wasRepaired());
+    EXPECT_FALSE(again->repairPending());
+    EXPECT_EQ(readBytes(again->damagedCopyPath()).left(damaged.size()), damaged);
+    EXPECT_EQ(keys(*again, QStringLiteral("s")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(get(*again, QStringLiteral("s"), QStringLiteral("b")), num(11));
+    EXPECT_EQ(bytes().count('\n'), 3);  // meta, a, b
+}
+
+// When the reading stopped at a line it could not place, lines after it would not be read back:
+// such a file opens with what was read before it, but refuses commits until it is repaired.
+TEST_F(FailingOpenTest, ADamagedFileWhoseReadingStoppedRefusesCommitsUntilItsCopyCanBeMade) {
+    const QByteArray damaged = kMetaLine + kA + "{\"neither\":1}\n" + kA;
     writeBytes(path(), damaged);
     platform::Fault fault;
     fault.op = platform::FileOp::Open;
     fault.pathContains = QStringLiteral(".damaged-");
+    fault.osError = EROFS;
     fs.add(fault);
+    auto db = open();
+    ASSERT_TRUE(db->repairPending());
+    fs.clear();
+    EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
     try {
-        open();
-        ADD_FAILURE() << "opened";
+        put(*db, QStringLiteral("s"), QStringLiteral("b"), num(1));
+        ADD_FAILURE() << "a commit went where no open reads it";
     } catch (const DatabaseException& e) {
         EXPECT_EQ(e.code(), DatabaseException::kErrIo);
+        EXPECT_EQ(platform::ioErrorKindName(e.ioKind()), QStringLiteral("AccessDenied"));
     }
+    EXPECT_FALSE(get(*db, QStringLiteral("s"), QStringLiteral("b")));
     EXPECT_EQ(bytes(), damaged);
-    EXPECT_EQ(factory.openedDatabase(path()), nullptr);
+    auto again = reopen(db);
+    EXPECT_TRUE(again->wasRepaired());
+    put(*again, QStringLiteral("s"), QStringLiteral("b"), num(1));
+    EXPECT_EQ(get(*reopen(again), QStringLiteral("s"), QStringLiteral("b")), num(1));
+}
 
-    fs.clear();
+// A commit cut short by a crash goes even when its copy cannot be made: no part of a
+// transaction may survive, and the shop was never told it was saved.
+TEST_F(FailingOpenTest, ACutCommitGoesEvenWhenItsCopyCannotBeMade) {
+    {
+        auto db = open();
+        put(*db, QStringLiteral("s"), QStringLiteral("a"), num(1));
+        db->close();
+    }
+    const QByteArray whole = bytes();
+    // Tear the next commit by hand as a crash would: its note written, half its bytes in the file.
+    FsDatabaseStorage storage(platform::FileSystem::standard(), path());
+    storage.readAll();
+    const QByteArray line = "{\"key\":\"b\",\"store\":\"s\",\"value\":{\"n\":2}}\n";
+    storage.appendLines(line);
+    storage.close();
+    writeBytes(path(), whole + line.left(10));
+    platform::Fault fault;
+    fault.op = platform::FileOp::Open;
+    fault.pathContains = QStringLiteral(".damaged-");
+    fs.add(fault);
     auto db = open();
-    EXPECT_TRUE(db->wasRepaired());
+    fs.clear();
+    EXPECT_FALSE(db->wasRepaired());
+    EXPECT_FALSE(db->repairPending());
+    EXPECT_EQ(bytes(), whole);
     EXPECT_EQ(keys(*db, QStringLiteral("s")), QStringList{QStringLiteral("a")});
 }
 
