@@ -11,7 +11,8 @@ constexpr qsizetype kBatchBytes = 4 << 20;
 
 }  // namespace
 
-qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file, const std::atomic<bool>* cancel) {
+qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
+                       const std::atomic<bool>* cancel) {
     auto checkCancel = [cancel] {
         if (cancel && cancel->load(std::memory_order_relaxed))
             throw StateError(QStringLiteral("compaction given up"));
@@ -38,8 +39,8 @@ qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file, 
     return lines;
 }
 
-BackgroundCompaction::BackgroundCompaction(platform::FileSystem& fs, QString tmpPath, CompactionSnapshot snapshot,
-                                           std::function<void()> whenDone)
+BackgroundCompaction::BackgroundCompaction(platform::FileSystem& fs, QString tmpPath,
+                                           CompactionSnapshot snapshot, std::function<void()> whenDone)
     : _snapshot(std::move(snapshot)) {
     _thread = std::thread([this, &fs, tmpPath = std::move(tmpPath), whenDone = std::move(whenDone)] {
         run(fs, tmpPath, whenDone);

@@ -29,8 +29,8 @@ IoErrorKind ioErrorKindFromErrno(int error) {
 IoErrorKind ioErrorKindFromWindowsError(unsigned long error) {
     // The codes of winerror.h, by number: this builds without it.
     switch (error) {
-        case 39:   // ERROR_HANDLE_DISK_FULL
-        case 112:  // ERROR_DISK_FULL
+        case 39:    // ERROR_HANDLE_DISK_FULL
+        case 112:   // ERROR_DISK_FULL
         case 1295:  // ERROR_DISK_QUOTA_EXCEEDED
             return IoErrorKind::DiskFull;
         case 5:   // ERROR_ACCESS_DENIED

@@ -45,7 +45,8 @@ class BackgroundCompactionTest : public ::testing::Test {
     void commit(int round) {
         db->transaction([&](MireldTransaction& txn) {
             MireldStore& store = txn.store(kItems);
-            for (int i = 0; i < 3; ++i) store.txnPut(txn, item(round, (round + i) % 20), key((round + i) % 20));
+            for (int i = 0; i < 3; ++i)
+                store.txnPut(txn, item(round, (round + i) % 20), key((round + i) % 20));
             store.txnDelete(txn, key((round + 7) % 20));
         });
     }
@@ -71,7 +72,8 @@ class BackgroundCompactionTest : public ::testing::Test {
         fs.removeAll(check);
         fs.makeDirs(check);
         for (const QString& name : {QStringLiteral("main.db"), QStringLiteral("main.db.commit")}) {
-            if (fs.isFile(dir.path() + u'/' + name)) fs.copyFile(dir.path() + u'/' + name, check + u'/' + name);
+            if (fs.isFile(dir.path() + u'/' + name))
+                fs.copyFile(dir.path() + u'/' + name, check + u'/' + name);
         }
         DatabaseFactoryIo other(fs);
         std::shared_ptr<MireldDatabase> again = other.openDatabase(check + QStringLiteral("/main.db"));
@@ -238,15 +240,13 @@ TEST_P(FailingBackgroundCompactionTest, CommitsStayDurableAndTheNextCompactionTr
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailingBackgroundCompactionTest,
-    ::testing::Values(WorkerFault{"CreateFails", FileOp::Open, 1, -1},
-                      WorkerFault{"WriteFails", FileOp::Append, 1, -1},
-                      WorkerFault{"WriteTorn", FileOp::Append, 1, 9},
-                      WorkerFault{"FlushFails", FileOp::Sync, 1, -1},
-                      // On the owning thread: the lines committed meanwhile, then their flush.
-                      WorkerFault{"TailCopyFails", FileOp::Append, 2, -1},
-                      WorkerFault{"TailCopyTorn", FileOp::Append, 2, 5},
-                      WorkerFault{"TailFlushFails", FileOp::Sync, 2, -1},
-                      WorkerFault{"RenameFails", FileOp::Replace, 1, -1}),
+    ::testing::Values(
+        WorkerFault{"CreateFails", FileOp::Open, 1, -1}, WorkerFault{"WriteFails", FileOp::Append, 1, -1},
+        WorkerFault{"WriteTorn", FileOp::Append, 1, 9}, WorkerFault{"FlushFails", FileOp::Sync, 1, -1},
+        // On the owning thread: the lines committed meanwhile, then their flush.
+        WorkerFault{"TailCopyFails", FileOp::Append, 2, -1},
+        WorkerFault{"TailCopyTorn", FileOp::Append, 2, 5}, WorkerFault{"TailFlushFails", FileOp::Sync, 2, -1},
+        WorkerFault{"RenameFails", FileOp::Replace, 1, -1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

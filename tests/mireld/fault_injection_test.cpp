@@ -251,8 +251,9 @@ TEST_F(FaultInjectionTest, AFailedCommitOrCompactionSaysWhatKindOfFailureItMet) 
         }
         fake.clear();
     }
-    EXPECT_EQ(platform::ioErrorKindName(DatabaseException(DatabaseException::kErrDatabaseClosed, {}).ioKind()),
-              QStringLiteral("None"));
+    EXPECT_EQ(
+        platform::ioErrorKindName(DatabaseException(DatabaseException::kErrDatabaseClosed, {}).ioKind()),
+        QStringLiteral("None"));
 }
 
 TEST_F(FaultInjectionTest, FailedFolderCreationFailsTheOpenAndLeavesNothingRegistered) {

@@ -21,7 +21,8 @@ TEST(IoErrorKindTest, PosixErrorsMapToTheKindTheShopIsTold) {
         {EINVAL, IoErrorKind::Other},        {0, IoErrorKind::Other},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ioErrorKindName(ioErrorKindFromErrno(c.error)), ioErrorKindName(c.kind)) << "errno " << c.error;
+        EXPECT_EQ(ioErrorKindName(ioErrorKindFromErrno(c.error)), ioErrorKindName(c.kind))
+            << "errno " << c.error;
 }
 
 TEST(IoErrorKindTest, WindowsErrorsMapToTheKindTheShopIsTold) {
