@@ -1,9 +1,15 @@
-// The database engine on a generated database shaped like a shop's main file after a year:
-// open speed beside a plain read and a plain JSON pass, memory per MB of file, commit latency
-// with and without the device flush, and compaction time.
+// The database engine on a generated database shaped like a shop's main file, like a busy
+// month's ledger, or on a given file: open speed beside a plain read and a plain JSON pass,
+// memory per MB of file, commit latency with and without the device flush, commit latency
+// while a compaction runs, and compaction time.
 //
-//   tovra_engine_bench [folder]    (a temporary folder on the default volume when none is given)
+//   tovra_engine_bench [folder]                 a main-like file, generated in folder
+//   tovra_engine_bench --ledger [folder]        a month ledger of large sale documents
+//   tovra_engine_bench --file PATH [folder]     a copy of PATH
+// (a temporary folder on the default volume when none is given)
 #include "mireld/database_factory_io.h"
+#include "mireld/database_internals.h"
+#include "mireld/parallel_line_reader.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_store.h"
 #include "mireld/mireld_transaction.h"
@@ -22,6 +28,8 @@
 #include <malloc.h>
 #endif
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -181,6 +189,99 @@ void generate(DatabaseFactoryIo& factory, const QString& path) {
     db->close();
 }
 
+// A sale document as a month ledger holds it: two to six lines with Arabic names,
+// payments and totals.
+Value saleRecord(int i, std::mt19937& rng) {
+    ValueList lines;
+    const int count = 2 + int(rng() % 5);
+    qint64 total = 0;
+    for (int l = 0; l < count; ++l) {
+        const int product = int(rng() % 50000);
+        const qint64 qty = 1000 * qint64(1 + rng() % 5);
+        const qint64 price = qint64(500 + rng() % 50000);
+        total += price * qty / 1000;
+        lines.append(Value(ValueMap{
+            {QStringLiteral("productId"), Value(productId(product))},
+            {QStringLiteral("name"), Value(QString::fromUtf8(kWords[rng() % std::size(kWords)]) + u' ' +
+                                           QString::fromUtf8(kSizes[rng() % std::size(kSizes)]))},
+            {QStringLiteral("qty"), Value(qty)},
+            {QStringLiteral("unitPrice"), Value(price)},
+            {QStringLiteral("discount"), Value(qint64(0))},
+            {QStringLiteral("total"), Value(price * qty / 1000)},
+        }));
+    }
+    return Value(ValueMap{
+        {QStringLiteral("id"), Value(QStringLiteral("0192%1-sale").arg(i, 8, 16, QChar(u'0')))},
+        {QStringLiteral("invoiceNo"), Value(QStringLiteral("1-1-%1").arg(i + 1, 6, 10, QChar(u'0')))},
+        {QStringLiteral("at"), Value(qint64(1764547200000LL + i * 6000LL))},
+        {QStringLiteral("cashierId"), Value(QStringLiteral("user%1").arg(rng() % 6))},
+        {QStringLiteral("shiftId"), Value(QStringLiteral("0192shift-%1").arg(i / 400))},
+        {QStringLiteral("customerId"), Value(QString())},
+        {QStringLiteral("lines"), Value(lines)},
+        {QStringLiteral("payments"),
+         Value(ValueList{Value(ValueMap{{QStringLiteral("method"), Value(QStringLiteral("cash"))},
+                                        {QStringLiteral("amount"), Value(total)}})})},
+        {QStringLiteral("subtotal"), Value(total)},
+        {QStringLiteral("total"), Value(total)},
+        {QStringLiteral("status"), Value(QStringLiteral("posted"))},
+    });
+}
+
+// A busy month's ledger: sale documents, each written once.
+void generateLedger(DatabaseFactoryIo& factory, const QString& path, int sales) {
+    std::shared_ptr<MireldDatabase> db = factory.openDatabase(path);
+    std::mt19937 rng(43);
+    for (int from = 0; from < sales; from += 5000) {
+        db->transaction([&](MireldTransaction& txn) {
+            MireldStore& s = txn.store(QStringLiteral("sales"));
+            for (int i = from; i < std::min(sales, from + 5000); ++i)
+                s.txnPut(txn, saleRecord(i, rng), Value(QStringLiteral("0192%1-sale").arg(i, 8, 16, QChar(u'0'))));
+        });
+    }
+    db->close();
+}
+
+// Every value of a document: keys unescaped, texts unescaped, numbers parsed.
+void visitAll(simdjson::ondemand::value value, qint64& seen) {
+    ++seen;
+    switch (value.type().value()) {
+        case simdjson::ondemand::json_type::object:
+            for (auto field : value.get_object()) {
+                seen += qint64(field.unescaped_key().value().size());
+                visitAll(field.value().value(), seen);
+            }
+            break;
+        case simdjson::ondemand::json_type::array:
+            for (auto element : value.get_array()) visitAll(element.value(), seen);
+            break;
+        case simdjson::ondemand::json_type::string:
+            seen += qint64(value.get_string().value().size());
+            break;
+        case simdjson::ondemand::json_type::number:
+            seen += qint64(value.get_number().value().get_number_type());
+            break;
+        case simdjson::ondemand::json_type::boolean:
+            seen += value.get_bool().value();
+            break;
+        case simdjson::ondemand::json_type::null:
+            seen += value.is_null().value();
+            break;
+    }
+}
+
+// The plain On-Demand pass of the table: every line parsed, every field visited.
+double onDemandPass(const QByteArray& bytes) {
+    simdjson::ondemand::parser parser;
+    simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
+    qint64 seen = 0;
+    const double t = timeOnce([&] {
+        simdjson::ondemand::document_stream stream = parser.iterate_many(padded, 1 << 22).value();
+        for (auto doc : stream) visitAll(doc.get_value().value(), seen);
+    });
+    benchmark::DoNotOptimize(seen);
+    return t;
+}
+
 double simdjsonPass(const QByteArray& bytes) {
     simdjson::dom::parser parser;
     simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
@@ -202,6 +303,57 @@ struct Latency {
     double median, p99;
 };
 
+Latency summarize(std::vector<double> times) {
+    if (times.empty()) return {0, 0};
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times[times.size() * 99 / 100]};
+}
+
+// Sale-sized commits until one starts a compaction, then while it runs: the latency of the
+// commits made while it ran (the one that put it in place included), and how long it ran.
+struct DuringCompaction {
+    Latency latency;
+    int commits = 0;
+    double runTime = 0;
+    double startCommit = 0;
+    double swapCommit = 0;
+};
+
+DuringCompaction commitsDuringCompaction(MireldDatabase& db) {
+    std::mt19937 rng(11);
+    auto commit = [&](int n) {
+        db.transaction([&](MireldTransaction& txn) {
+            MireldStore& s = txn.store(QStringLiteral("bench_levels"));
+            for (int i = 0; i < 10; ++i) s.txnPut(txn, levelRecord(rng, n), Value(productId(int(rng() % 50))));
+        });
+    };
+    DuringCompaction out;
+    int n = 0;
+    // Rewrites of a few keys: superseded lines pile up until the threshold is crossed; large
+    // transactions bring it near first.
+    for (;;) {
+        const DatabaseExportStat stat = db.exportStat();
+        if (double(stat.obsoleteLineCount + 2000) > 0.2 * double(stat.lineCount + 2000)) break;
+        db.transaction([&](MireldTransaction& txn) {
+            MireldStore& s = txn.store(QStringLiteral("bench_levels"));
+            for (int i = 0; i < 1000; ++i) s.txnPut(txn, levelRecord(rng, n), Value(productId(i)));
+        });
+    }
+    while (!DatabaseInternals::compactionUnderWay(db) && n < 10000000)
+        out.startCommit = timeOnce([&] { commit(n++); });
+    const auto start = Clock::now();
+    std::vector<double> times;
+    while (DatabaseInternals::compactionUnderWay(db)) {
+        const double t = timeOnce([&] { commit(n++); });
+        times.push_back(t);
+        if (!DatabaseInternals::compactionUnderWay(db)) out.swapCommit = t;
+    }
+    out.runTime = seconds(Clock::now() - start);
+    out.commits = int(times.size());
+    out.latency = summarize(times);
+    return out;
+}
+
 // Sale-sized transactions: 10 stock levels rewritten.
 Latency commitLatency(MireldDatabase& db, int commits) {
     std::mt19937 rng(7);
@@ -215,26 +367,44 @@ Latency commitLatency(MireldDatabase& db, int commits) {
             });
         }));
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[times.size() * 99 / 100]};
+    return summarize(times);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    QString given;
+    bool ledger = false;
+    if (args.value(0) == QStringLiteral("--file")) {
+        given = args.value(1);
+        args = args.mid(2);
+    } else if (args.value(0) == QStringLiteral("--ledger")) {
+        ledger = true;
+        args = args.mid(1);
+    }
     QTemporaryDir tmp;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+    const QString folder = args.isEmpty() ? tmp.path() : args.value(0);
     const QString path = folder + QStringLiteral("/main.db");
     platform::FileSystem& real = platform::FileSystem::standard();
     NoFlushFileSystem noFlush(real);
     real.makeDirs(folder);
     real.remove(path);
+    real.remove(path + QStringLiteral(".commit"));
 
-    std::printf(
-        "generating 50,000 products, 50,000 levels, 300,000 applied marks, 300,000 invoice index records,\n"
-        "100,000 superseded level lines in %s ...\n",
-        qPrintable(folder));
-    {
+    if (!given.isEmpty()) {
+        std::printf("copying %s to %s ...\n", qPrintable(given), qPrintable(folder));
+        real.copyFile(given, path);
+    } else if (ledger) {
+        std::printf("generating a month ledger of 390,000 sale documents in %s ...\n", qPrintable(folder));
+        DatabaseFactoryIo factory(noFlush);
+        generateLedger(factory, path, 390000);
+    } else {
+        std::printf(
+            "generating 50,000 products, 50,000 levels, 300,000 applied marks, 300,000 invoice index records,\n"
+            "100,000 superseded level lines in %s ...\n",
+            qPrintable(folder));
         DatabaseFactoryIo factory(noFlush);
         generate(factory, path);
     }
@@ -242,27 +412,65 @@ int main(int argc, char** argv) {
 
     QByteArray bytes;
     const double readTime = best(3, [&] { bytes = real.readAll(path); });
-    const double jsonTime = std::min({simdjsonPass(bytes), simdjsonPass(bytes), simdjsonPass(bytes)});
+    const double domTime = std::min({simdjsonPass(bytes), simdjsonPass(bytes), simdjsonPass(bytes)});
+    const double jsonTime = std::min({onDemandPass(bytes), onDemandPass(bytes), onDemandPass(bytes)});
     bytes = QByteArray();
 
     DatabaseFactoryIo factory(real);
-    const double openTime = best(3, [&] {
-        std::shared_ptr<MireldDatabase> db = factory.openDatabase(path);
-        db->close();
-    });
+    const int allThreads = openThreadCount();
+    // Resident memory in a process of its own (what a shop's start-up sees): a child opens
+    // the file and reports, before this process has touched it.
+    const double rssPerMb = [&] {
+        int fds[2];
+        if (::pipe(fds) != 0) return 0.0;
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const double before = residentMb();
+            DatabaseFactoryIo own(real);
+            std::shared_ptr<MireldDatabase> db = own.openDatabase(path);
+            const double after = residentMb();
+            const double perMb = (after - before) / mb;
+            if (::write(fds[1], &perMb, sizeof perMb) != sizeof perMb) ::_exit(1);
+            ::_exit(0);
+        }
+        double perMb = 0;
+        if (::read(fds[0], &perMb, sizeof perMb) != sizeof perMb) perMb = 0;
+        ::waitpid(pid, nullptr, 0);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return perMb;
+    }();
+    std::vector<std::pair<int, double>> opens;
+    for (int threads : {1, 2, allThreads}) {
+        if (!opens.empty() && opens.back().first == threads) continue;
+        setOpenThreadCount(threads);
+        opens.emplace_back(threads, best(3, [&] {
+                               std::shared_ptr<MireldDatabase> db = factory.openDatabase(path);
+                               db->close();
+                           }));
+    }
+    setOpenThreadCount(0);
+    const double openTime = opens.back().second;
     const double rssBefore = residentMb();
     std::shared_ptr<MireldDatabase> db = factory.openDatabase(path);
     const double rssAfter = residentMb();
     const DatabaseExportStat stat = db->exportStat();
     std::printf("file: %.1f MB, %lld lines, %lld superseded\n", mb, stat.lineCount, stat.obsoleteLineCount);
     std::printf("read the bytes:      %8.1f ms  %8.0f MB/s\n", readTime * 1e3, mb / readTime);
-    std::printf("plain simdjson pass: %8.1f ms  %8.0f MB/s\n", jsonTime * 1e3, mb / jsonTime);
-    std::printf("open:                %8.1f ms  %8.0f MB/s  = %.2f x the simdjson pass (target <= 4)\n",
-                openTime * 1e3, mb / openTime, openTime / jsonTime);
-    std::printf("resident after open: %8.1f MB   %.2f MB per MB of file\n", rssAfter - rssBefore,
+    std::printf("plain simdjson DOM pass: %8.1f ms  %8.0f MB/s\n", domTime * 1e3, mb / domTime);
+    std::printf("plain simdjson On-Demand pass, every field visited: %8.1f ms  %8.0f MB/s\n", jsonTime * 1e3,
+                mb / jsonTime);
+    for (const auto& [threads, time] : opens)
+        std::printf("open, %d thread%s: %8.1f ms  %8.0f MB/s  = %.2f x the simdjson pass (target <= 4)\n", threads,
+                    threads == 1 ? " " : "s", time * 1e3, mb / time, time / jsonTime);
+    std::printf("resident after open in a fresh process: %.2f MB per MB of file (target <= 2.5)\n", rssPerMb);
+    std::printf("resident after open in this process:  %8.1f MB   %.2f MB per MB of file\n", rssAfter - rssBefore,
                 (rssAfter - rssBefore) / mb);
+    (void)openTime;
 
     const Latency flushed = commitLatency(*db, 300);
+    const DuringCompaction during = commitsDuringCompaction(*db);
     db->close();
     DatabaseFactoryIo noFlushFactory(noFlush);
     std::shared_ptr<MireldDatabase> fast = noFlushFactory.openDatabase(path);
@@ -273,12 +481,18 @@ int main(int argc, char** argv) {
         "10-record commit, no device flush: median %8.1f us  p99 %8.1f us  (target < 100 us: %.2f x)\n",
         unflushed.median * 1e6, unflushed.p99 * 1e6, unflushed.median * 1e6 / 100.0);
 
+    std::printf(
+        "10-record commit, device flush, while a compaction runs: median %8.1f us  p99 %8.1f us  (%d commits)\n"
+        "  the commit that started it (snapshot): %.1f ms; the one that put the new file in place: %.1f ms;\n"
+        "  the compaction ran %.1f ms from its start to its swap\n",
+        during.latency.median * 1e6, during.latency.p99 * 1e6, during.commits, during.startCommit * 1e3,
+        during.swapCommit * 1e3, during.runTime * 1e3);
     const double compactNoFlush = timeOnce([&] { fast->compact(); });
     fast->close();
     std::shared_ptr<MireldDatabase> again = factory.openDatabase(path);
     const double compactFlush = timeOnce([&] { again->compact(); });
-    std::printf("compaction before the device flush: %8.1f ms  (target < 300 ms: %.2f x)\n",
-                compactNoFlush * 1e3, compactNoFlush * 1e3 / 300.0);
+    std::printf("compaction before the device flush: %8.1f ms  (on a worker; compact() waits for it)\n",
+                compactNoFlush * 1e3);
     std::printf("compaction with the device flush:   %8.1f ms  -> %.1f MB\n", compactFlush * 1e3,
                 double(real.fileSize(path)) / (1024.0 * 1024.0));
     again->close();

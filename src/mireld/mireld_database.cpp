@@ -11,9 +11,11 @@
 #include "mireld/json_writer.h"
 #include "mireld/mireld_store.h"
 #include "mireld/mireld_transaction.h"
+#include "mireld/parallel_line_reader.h"
 #include "mireld/record_line.h"
 #include "mireld/txn_record.h"
 
+#include <simdjson.h>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QObject>
@@ -21,8 +23,10 @@
 namespace mireld {
 namespace {
 
-const QString kKey = QStringLiteral("key");
 const QString kVersion = QStringLiteral("version");
+
+// Files past this size are parsed on several threads.
+constexpr qsizetype kParallelBytes = 2 << 20;
 
 }  // namespace
 
@@ -215,6 +219,44 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
         }
     };
 
+    // Loads one line after the first into the stores, as parsed here or by a worker.
+    auto load = [&](ParsedLine& parsed) -> bool {
+        if (parsed.record) {
+            ImmutableMireldRecord& record = *parsed.record;
+            try {
+                if (!lastStore || lastStore->name() != record.storeName()) lastStore = &store(record.storeName());
+                if (lastStore->setRecordInMemory(std::move(record))) ++_stat.obsoleteLineCount;
+            } catch (const MireldError&) {
+                result.damaged = true;
+            }
+            return true;
+        }
+        if (!parsed.isJson() || parsed.recordFailed) {
+            result.damaged = true;
+            return true;
+        }
+        const Value& json = *parsed.json;
+        if (!json.isMap()) {
+            if (tolerant) {
+                result.damaged = true;
+                return true;
+            }
+            if (json.isNull()) throw TypeError(QStringLiteral("Invalid line: null"));
+            throw StateError(QStringLiteral("Invalid line length ") +
+                             QString::number(QString::fromUtf8(parsed.line).size()));
+        }
+        // An object without a key: a later meta line, or a line no reading can place.
+        const Value* version = json.asMap().find(kVersion);
+        if (version && !version->isNull()) {
+            setMetaFromLine(json);
+            result.metaRead = true;
+            return true;
+        }
+        result.damaged = true;
+        result.stoppedEarly = true;
+        return false;
+    };
+
     auto consume = [&](QByteArrayView line) -> bool {
         ++_stat.lineCount;
         if (first) {
@@ -230,47 +272,30 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
             result.metaRead = true;
             return true;
         }
-        const std::optional<Value> json = parse(recordReader, line);
-        if (!json) {
-            result.damaged = true;
-            return true;
-        }
-        if (!json->isMap()) {
-            if (tolerant) {
-                result.damaged = true;
-                return true;
-            }
-            if (json->isNull()) throw TypeError(QStringLiteral("Invalid line: null"));
-            throw StateError(QStringLiteral("Invalid line length ") +
-                             QString::number(QString::fromUtf8(line).size()));
-        }
-        const ValueMap& map = json->asMap();
-        const Value* key = map.find(kKey);
-        if (!key || key->isNull()) {
-            const Value* version = map.find(kVersion);
-            if (version && !version->isNull()) {
-                setMetaFromLine(*json);
-                result.metaRead = true;
-                return true;
-            }
-            result.damaged = true;
-            result.stoppedEarly = true;
-            return false;
-        }
-        try {
-            ImmutableMireldRecord record = ImmutableMireldRecord::fromDatabaseRowMap(map);
-            if (!lastStore || lastStore->name() != record.storeName()) lastStore = &store(record.storeName());
-            if (lastStore->setRecordInMemory(std::move(record))) ++_stat.obsoleteLineCount;
-        } catch (const MireldError&) {
-            result.damaged = true;
-        }
-        return true;
+        ParsedLine parsed = parseRecordLine(recordReader, line, bufferEnd);
+        return load(parsed);
     };
 
     if (tolerant) {
         qint64 dropped = 0;
         FsDatabaseStorage::readSafeLines(bytes, consume, &dropped);
         if (dropped > 0) result.damaged = true;
+    } else if (const int threads = openThreadCount(); threads > 1 && bytes.size() > kParallelBytes) {
+        // The first line (the meta) here, then the rest parsed on workers and loaded here in
+        // file order. Same rules as the reading below, which a small file takes.
+        if (!simdjson::validate_utf8(bytes.constData(), size_t(bytes.size())))
+            throw FormatError(QStringLiteral("Invalid UTF-8 in database file"));
+        const qsizetype lf = bytes.indexOf('\n');
+        const qsizetype firstEnd = lf < 0 ? bytes.size() : lf + 1;
+        bool go = true;
+        FsDatabaseStorage::readLines(QByteArrayView(bytes).first(firstEnd), [&](QByteArrayView line) {
+            return go = consume(line);
+        });
+        if (go)
+            parseLinesInParallel(QByteArrayView(bytes).sliced(firstEnd), bufferEnd, threads, [&](ParsedLine& line) {
+                ++_stat.lineCount;
+                return load(line);
+            });
     } else {
         FsDatabaseStorage::readLines(bytes, consume);
     }

@@ -1,0 +1,158 @@
+#include "mireld/parallel_line_reader.h"
+
+#include "mireld/errors.h"
+#include "mireld/fs_database_storage.h"
+#include "mireld/json_encodable_codec.h"
+#include "mireld/json_reader.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace mireld {
+namespace {
+
+const QString kKey = QStringLiteral("key");
+
+std::atomic<int> g_openThreads{0};
+
+// Chunks of about this many bytes: small enough that the workers keep busy to the end and the
+// parsed lines waiting for the loading thread stay few, large enough to cost little to hand out.
+constexpr qsizetype kChunkBytes = 1 << 20;
+
+}  // namespace
+
+ParsedLine parseRecordLine(JsonReader& reader, QByteArrayView line, const char* bufferEnd) {
+    ParsedLine out;
+    out.line = line;
+    try {
+        out.json = reader.readPadded(line.data(), size_t(line.size()), size_t(bufferEnd - line.data()));
+    } catch (const FormatError&) {
+        return out;
+    }
+    if (!out.json->isMap()) return out;
+    const Value* key = out.json->asMap().find(kKey);
+    if (!key || key->isNull()) return out;
+    try {
+        out.record.emplace(ImmutableMireldRecord::fromDatabaseRowMap(out.json->asMap()));
+        out.json.reset();
+    } catch (const MireldError&) {
+        out.recordFailed = true;
+        out.json.reset();
+    }
+    return out;
+}
+
+int openThreadCount() {
+    const int set = g_openThreads.load(std::memory_order_relaxed);
+    if (set > 0) return set;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+void setOpenThreadCount(int threads) {
+    g_openThreads.store(std::max(threads, 0), std::memory_order_relaxed);
+}
+
+void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threads,
+                          const std::function<bool(ParsedLine&)>& apply) {
+    struct Chunk {
+        QByteArrayView bytes;
+        std::vector<ParsedLine> lines;
+        std::exception_ptr error;
+        bool ready = false;
+    };
+    std::vector<Chunk> chunks;
+    for (const char* p = bytes.data(); p < bytes.end();) {
+        const char* stop = p + std::min<qsizetype>(kChunkBytes, bytes.end() - p);
+        if (stop < bytes.end()) {
+            const void* lf = std::memchr(stop, '\n', size_t(bytes.end() - stop));
+            stop = lf ? static_cast<const char*>(lf) + 1 : bytes.end();
+        }
+        chunks.push_back(Chunk{QByteArrayView(p, stop - p), {}, {}, false});
+        p = stop;
+    }
+    const int workers = std::max(1, threads - 1);
+    // Workers run at most this many chunks ahead of the loading, so parsed lines never pile up.
+    const std::size_t ahead = std::size_t(workers) * 4;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;     // the next chunk a worker takes
+    std::size_t applied = 0;  // chunks loaded so far
+    bool stop = false;
+
+    auto work = [&] {
+        const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
+        JsonReader reader(&codec);
+        for (;;) {
+            std::size_t k;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || next >= chunks.size() || next < applied + ahead; });
+                if (stop || next >= chunks.size()) return;
+                k = next++;
+            }
+            Chunk& chunk = chunks[k];
+            std::vector<ParsedLine> lines;
+            std::exception_ptr error;
+            try {
+                FsDatabaseStorage::readLines(chunk.bytes, [&](QByteArrayView line) {
+                    lines.push_back(parseRecordLine(reader, line, bufferEnd));
+                    return true;
+                });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            const std::lock_guard lock(mutex);
+            chunk.lines = std::move(lines);
+            chunk.error = error;
+            chunk.ready = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(std::size_t(workers));
+    auto finish = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& t : pool) t.join();
+    };
+    try {
+        for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
+            std::vector<ParsedLine> lines;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return chunks[k].ready; });
+                if (chunks[k].error) std::rethrow_exception(chunks[k].error);
+                lines = std::move(chunks[k].lines);
+            }
+            bool go = true;
+            for (ParsedLine& line : lines) {
+                if (!apply(line)) {
+                    go = false;
+                    break;
+                }
+            }
+            {
+                const std::lock_guard lock(mutex);
+                applied = k + 1;
+            }
+            changed.notify_all();
+            if (!go) break;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+}  // namespace mireld
