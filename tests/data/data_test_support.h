@@ -23,7 +23,9 @@ inline QStringList entries(const QString& dir) {
 inline QStringList dataEntries(const QString& dir) {
     QStringList out;
     for (const QString& name : entries(dir))
-        if (!name.endsWith(QStringLiteral(".commit"))) out.append(name);
+        // The engine's own files beside a database: its commit note, and the new file of a
+        // compaction running in the background.
+        if (!name.endsWith(QStringLiteral(".commit")) && !name.startsWith(u'~')) out.append(name);
     return out;
 }
 
