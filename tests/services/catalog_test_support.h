@@ -73,7 +73,8 @@ class CatalogFixture : public ::testing::Test {
     void failNextMainWrite() {
         platform::Fault f;
         f.op = platform::FileOp::Append;
-        f.pathEndsWith = QStringLiteral("main.db");
+        // The database file itself, not "~main.db", which a background compaction may be writing.
+        f.pathEndsWith = QStringLiteral("/main.db");
         fs.add(f);
     }
 
