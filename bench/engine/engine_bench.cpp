@@ -28,6 +28,7 @@
 #include <malloc.h>
 #endif
 #include <random>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -417,7 +418,7 @@ int main(int argc, char** argv) {
     bytes = QByteArray();
 
     DatabaseFactoryIo factory(real);
-    const int allThreads = openThreadCount();
+    const int allThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     // Resident memory in a process of its own (what a shop's start-up sees): a child opens
     // the file and reports, before this process has touched it.
     const double rssPerMb = [&] {

@@ -48,9 +48,11 @@ ParsedLine parseRecordLine(JsonReader& reader, QByteArrayView line, const char* 
 }
 
 int openThreadCount() {
+    // One unless set: measured on an 85 MB main-like file, the loading into the stores on the
+    // opening thread is the bound, and the workers only add their hand-over (1.9 s on one
+    // thread, 2.3 s on two, 2.2 s on eight).
     const int set = g_openThreads.load(std::memory_order_relaxed);
-    if (set > 0) return set;
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return set > 0 ? set : 1;
 }
 
 void setOpenThreadCount(int threads) {
