@@ -221,7 +221,7 @@ class Catalog : public QObject {
     std::vector<NameEntry> _byName;
     // Every one- and two-character piece of the search texts -> the product slots whose text
     // holds it, ascending. A query word can only be inside a text that holds all of its
-    // pieces, so search checks the texts of the rarest piece's products and skips the rest.
+    // pieces, so search checks only the texts that hold the two rarest pieces of the query.
     std::unordered_map<quint64, std::vector<qint32>> _grams;
     quint64 _indexedGeneration = ~quint64(0);
 };

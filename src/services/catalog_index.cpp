@@ -7,7 +7,7 @@
 // claims it, and the highest slot owns it, which is exactly the rebuild's "last one wins".
 //
 // Search answers what a pass over every product in name order would, stopping at its limit;
-// the pass skips every product whose text lacks one of the rarest one- or two-character
+// the pass skips every product whose text lacks one of the two rarest one- or two-character
 // pieces of the query, which a word it holds would have to contain.
 #include "core/arabic_search.h"
 #include "core/digits.h"
@@ -149,7 +149,8 @@ void Catalog::rebuildIndexes() {
             const char16_t c = text[k].unicode();
             if (QChar::isSpace(c)) continue;
             enter(kUnigram | c);
-            if (k + 1 < text.size() && !text[k + 1].isSpace()) enter((quint64(c) << 16) | text[k + 1].unicode());
+            if (k + 1 < text.size() && !text[k + 1].isSpace())
+                enter((quint64(c) << 16) | text[k + 1].unicode());
         }
         _byName.push_back(NameEntry{p.name, i});
     }
@@ -272,15 +273,30 @@ QList<Product> Catalog::search(const QString& query, const QString& categoryId, 
     // them, and look at no other product's text.
     std::vector<quint64> marked;
     if (!words.isEmpty()) {
+        // The two rarest pieces: a match holds both.
         const std::vector<qint32>* rarest = nullptr;
+        const std::vector<qint32>* second = nullptr;
         for (const QString& w : words)
             for (const quint64 g : wordGrams(w)) {
                 const auto it = _grams.find(g);
                 if (it == _grams.end()) return out;  // no text holds this piece
-                if (!rarest || it->second.size() < rarest->size()) rarest = &it->second;
+                const std::vector<qint32>* list = &it->second;
+                if (list == rarest || list == second) continue;
+                if (!rarest || list->size() < rarest->size()) {
+                    second = rarest;
+                    rarest = list;
+                } else if (!second || list->size() < second->size()) {
+                    second = list;
+                }
             }
-        marked.assign(size_t(products.slotCount()) / 64 + 1, 0);
+        const size_t words64 = size_t(products.slotCount()) / 64 + 1;
+        marked.assign(words64, 0);
         for (const qint32 slot : *rarest) marked[size_t(slot) / 64] |= quint64(1) << (slot % 64);
+        if (second) {
+            std::vector<quint64> also(words64, 0);
+            for (const qint32 slot : *second) also[size_t(slot) / 64] |= quint64(1) << (slot % 64);
+            for (size_t k = 0; k < words64; ++k) marked[k] &= also[k];
+        }
     }
     // Walking the name order means the first `limit` matches are the answer, with no sort.
     for (const NameEntry& e : _byName) {
