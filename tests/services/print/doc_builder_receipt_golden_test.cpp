@@ -1,0 +1,185 @@
+// Receipts drawn to pixels and compared with reviewed images in golden/, and their codes read
+// back with zbar. With TOVRA_UPDATE_GOLDEN=1 the images are written instead of compared.
+#include "services/print/doc_builder.h"
+
+#include "platform/clock.h"
+#include "print_test_support.h"
+#include "receipt_test_support.h"
+#include "services/print/block_renderer.h"
+#include "services/print/blocks.h"
+#include "services/zatca.h"
+#include "zbar_reader.h"
+
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QDir>
+#include <QTimeZone>
+
+namespace {
+
+using mireld::Value;
+using mireld::ValueList;
+using mireld::ValueMap;
+using print::DocBuilder;
+
+constexpr int kWidth80 = 576;
+constexpr int kWidth58 = 384;
+constexpr double kScale58 = 2.0 / 3.0;
+
+// 2026-03-07 14:05:09 in Cairo.
+const qint64 kTs =
+    QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9), QTimeZone("Africa/Cairo")).toMSecsSinceEpoch();
+
+void expectGolden(const QImage& image, const QString& name) {
+    const QString dir = QStringLiteral(TOVRA_PRINT_GOLDEN_DIR);
+    const QString path = dir + u'/' + name + QStringLiteral(".png");
+    const QImage actual = image.convertToFormat(QImage::Format_Grayscale8);
+    if (qEnvironmentVariableIsSet("TOVRA_UPDATE_GOLDEN")) {
+        QDir().mkpath(dir);
+        ASSERT_TRUE(actual.save(path)) << path.toStdString();
+        return;
+    }
+    const QImage golden = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(golden.isNull()) << "no golden image " << path.toStdString()
+                                  << " (TOVRA_UPDATE_GOLDEN=1 writes it; look at it before committing)";
+    ASSERT_EQ(actual.size(), golden.size()) << name.toStdString();
+    qint64 differing = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        const uchar* a = actual.constScanLine(y);
+        const uchar* g = golden.constScanLine(y);
+        for (int x = 0; x < actual.width(); ++x) differing += a[x] != g[x];
+    }
+    if (differing != 0) {
+        const QString out = QDir::tempPath() + u'/' + name + QStringLiteral("-actual.png");
+        actual.save(out);
+        ADD_FAILURE() << name.toStdString() << ": " << differing
+                      << " pixels differ; drawn: " << out.toStdString();
+    }
+}
+
+data::SaleLine line(const char* name, qint64 qty, qint64 price, qint64 discount = 0, const char* promo = "",
+                    qint64 rateBps = 0, bool weighted = false) {
+    data::SaleLine l;
+    l.productId = QString::fromUtf8(name);
+    l.name = QString::fromUtf8(name);
+    l.weighted = weighted;
+    l.qty = qty;
+    l.unitPrice = price;
+    l.gross = price * qty / 1000;
+    l.discount = discount;
+    l.net = l.gross - discount;
+    l.promoName = QString::fromUtf8(promo);
+    l.taxRateBps = rateBps;
+    return l;
+}
+
+class ReceiptGoldenTest : public print_test::PrintTest {
+  protected:
+    void SetUp() override {
+        PrintTest::SetUp();
+        print::LogoBlock::preload(QString());  // the program's own receipt image, no shop logo
+    }
+    void set(std::initializer_list<std::pair<const char*, Value>> entries) {
+        ValueMap m;
+        for (const auto& [k, v] : entries) m.insert(QString::fromLatin1(k), v);
+        _fx.settings().setMany(m);
+    }
+    DocBuilder docs() { return DocBuilder(_fx.settings()); }
+
+    receipttest::SettingsFixture _fx;
+    platform::FixedClock _clock{kTs};
+    platform::ScopedClock _scopedClock{_clock};
+};
+
+TEST_F(ReceiptGoldenTest, SampleReceiptEgyptOnBothRolls) {
+    set({{"storeName", "سوبر ماركت النور"},
+         {"storeAddress", "١٢ شارع التحرير، الدقي"},
+         {"storePhone", "01012345678"},
+         {"shopLinks", Value(ValueList{Value([] {
+              ValueMap m;
+              m.insert("t", "whatsapp");
+              m.insert("v", "01012345678");
+              return m;
+          }())})}});
+    const print::Blocks doc = docs().sampleReceipt();
+    const QImage roll80 = print::BlockRenderer::renderImage(doc, kWidth80, 1.0);
+    expectGolden(roll80, "receipt_sample_eg_80");
+    expectGolden(print::BlockRenderer::renderImage(doc, kWidth58, kScale58), "receipt_sample_eg_58");
+
+    // The invoice barcode and the sale code read back; the shop link too.
+    QStringList read;
+    for (const print_test::Decoded& d : print_test::decodeAll(roll80)) read.append(d.type + ": " + d.data);
+    read.sort();
+    EXPECT_EQ(read, (QStringList{"CODE-39: 01-P1-000123",
+                                 "QR-Code: TOVRA|01-P1-000123|7800|" + QString::number(kTs),
+                                 "QR-Code: https://wa.me/201012345678"}));
+}
+
+TEST_F(ReceiptGoldenTest, SampleReceiptSaudiCarriesAReadableEInvoiceCode) {
+    set({{"country", "sa"},
+         {"storeName", "أسواق الريان"},
+         {"taxNumber", "310122393500003"},
+         {"crNumber", "1010123456"},
+         {"currency", "ر.س"},
+         {"rcTitle", "فاتورة ضريبية مبسطة"}});
+    const QImage roll80 = print::BlockRenderer::renderImage(docs().sampleReceipt(), kWidth80, 1.0);
+    expectGolden(roll80, "receipt_sample_sa_80");
+
+    QByteArray tlvText;
+    for (const print_test::Decoded& d : print_test::decodeAll(roll80))
+        if (d.type == u"QR-Code") tlvText = d.data;
+    ASSERT_FALSE(tlvText.isEmpty());
+    EXPECT_EQ(QString::fromLatin1(tlvText),
+              services::zatcaQr("أسواق الريان", QDateTime::fromMSecsSinceEpoch(kTs), 7800, 1017,
+                                "310122393500003"));
+    const QByteArray tlv = QByteArray::fromBase64(tlvText, QByteArray::AbortOnBase64DecodingErrors);
+    QList<QByteArray> values;
+    for (qsizetype i = 0; i + 2 <= tlv.size();) {
+        EXPECT_EQ(int(quint8(tlv[i])), values.size() + 1);
+        const int len = quint8(tlv[i + 1]);
+        values.append(tlv.mid(i + 2, len));
+        i += 2 + len;
+    }
+    EXPECT_EQ(values, (QList<QByteArray>{QString("أسواق الريان").toUtf8(), "310122393500003",
+                                         "2026-03-07T12:05:09Z", "78.00", "10.17"}));
+}
+
+TEST_F(ReceiptGoldenTest, ReturnAndReprint) {
+    set({{"storeName", "سوبر ماركت النور"}, {"printLogo", false}});
+    data::Sale ret;
+    ret.no = "01-P1-000057";
+    ret.kind = "return";
+    ret.ts = kTs;
+    ret.cashierName = "منى";
+    ret.customerId = "c1";
+    ret.customerName = "أم أحمد";
+    ret.refSaleNo = "01-P1-000051";
+    ret.lines = {line("زيت عباد الشمس ١ لتر", 2000, 6500, 1000, "عرض الزيت")};
+    ret.subtotal = 13000;
+    ret.total = 12000;
+    ret.payments = {{"credit", 12000, ""}};
+    expectGolden(print::BlockRenderer::renderImage(docs().receipt(ret, -4550), kWidth80, 1.0),
+                 "receipt_return_80");
+
+    // A reprint in English of a sale with a weighed line, a discount, rounding and points.
+    print_test::ReceiptLang english("en");
+    set({{"storeName", "Al Nour Market"}, {"printLogo", true}, {"rcTitleInv", false}, {"rcNetInv", false}});
+    data::Sale sale;
+    sale.no = "01-P1-000058";
+    sale.ts = kTs;
+    sale.cashierName = "Mona";
+    sale.customerId = "c2";
+    sale.customerName = "Hany";
+    sale.lines = {line("جبنة رومي", 350, 24000, 0, "", 0, true), line("Rice 1kg", 3000, 3150, 450)};
+    sale.subtotal = 17850;
+    sale.invoiceDiscount = 500;
+    sale.rounding = 25;
+    sale.total = 16925;
+    sale.payments = {{"card", 10000, ""}, {"cash", 10000, ""}};
+    sale.change = 3075;
+    sale.pointsEarned = 16;
+    expectGolden(print::BlockRenderer::renderImage(docs().receipt(sale, 120000, true), kWidth80, 1.0),
+                 "receipt_reprint_en_80");
+}
+
+}  // namespace
