@@ -1,5 +1,5 @@
 // Receipts drawn to pixels and compared with reviewed images in golden/, and their codes read
-// back with zbar. With TOVRA_UPDATE_GOLDEN=1 the images are written instead of compared.
+// back with zbar. With TOVRA_UPDATE_GOLDENS=1 the images are written instead of compared.
 #include "services/print/doc_builder.h"
 
 #include "platform/clock.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimeZone>
 
 namespace {
@@ -30,18 +31,30 @@ constexpr double kScale58 = 2.0 / 3.0;
 const qint64 kTs =
     QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9), QTimeZone("Africa/Cairo")).toMSecsSinceEpoch();
 
+// Compared as the printer prints, one bit a pixel, with a budget of half a per mille of the
+// page, as the printing goldens are: a moved glyph edge after a FreeType update passes, a lost or
+// moved line does not.
+QImage oneBit(const QImage& image) {
+    QImage bits = image.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y) {
+        uchar* line = bits.scanLine(y);
+        for (int x = 0; x < bits.width(); ++x) line[x] = line[x] < 128 ? 0 : 255;
+    }
+    return bits;
+}
+
 void expectGolden(const QImage& image, const QString& name) {
-    const QString dir = QStringLiteral(TOVRA_PRINT_GOLDEN_DIR);
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
-    const QImage actual = image.convertToFormat(QImage::Format_Grayscale8);
-    if (qEnvironmentVariableIsSet("TOVRA_UPDATE_GOLDEN")) {
-        QDir().mkpath(dir);
-        ASSERT_TRUE(actual.save(path)) << path.toStdString();
+    const QString path = QStringLiteral(TOVRA_PRINT_GOLDEN_DIR) + u'/' + name + QStringLiteral(".png");
+    const QImage actual = oneBit(image);
+    if (qEnvironmentVariableIntValue("TOVRA_UPDATE_GOLDENS") == 1) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(actual.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither).save(path))
+            << path.toStdString();
         return;
     }
-    const QImage golden = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_FALSE(golden.isNull()) << "no golden image " << path.toStdString()
-                                  << " (TOVRA_UPDATE_GOLDEN=1 writes it; look at it before committing)";
+    QImage golden;
+    ASSERT_TRUE(golden.load(path)) << path.toStdString() << " missing: run with TOVRA_UPDATE_GOLDENS=1";
+    golden = oneBit(golden);
     ASSERT_EQ(actual.size(), golden.size()) << name.toStdString();
     qint64 differing = 0;
     for (int y = 0; y < actual.height(); ++y) {
@@ -49,11 +62,12 @@ void expectGolden(const QImage& image, const QString& name) {
         const uchar* g = golden.constScanLine(y);
         for (int x = 0; x < actual.width(); ++x) differing += a[x] != g[x];
     }
-    if (differing != 0) {
-        const QString out = QDir::tempPath() + u'/' + name + QStringLiteral("-actual.png");
-        actual.save(out);
+    const qint64 budget = qint64(actual.width()) * actual.height() / 2000;
+    if (differing > budget) {
+        const QString seen = QDir::temp().filePath(name + QStringLiteral("_actual.png"));
+        actual.save(seen);
         ADD_FAILURE() << name.toStdString() << ": " << differing
-                      << " pixels differ; drawn: " << out.toStdString();
+                      << " pixels differ; drawn: " << seen.toStdString();
     }
 }
 
