@@ -27,9 +27,7 @@ constexpr int kWidth80 = 576;
 constexpr int kWidth58 = 384;
 constexpr double kScale58 = 2.0 / 3.0;
 
-// 2026-03-07 14:05:09 in Cairo.
-const qint64 kTs =
-    QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9), QTimeZone("Africa/Cairo")).toMSecsSinceEpoch();
+const qint64 kTs = receipttest::kSaleTs;
 
 // Compared as the printer prints, one bit a pixel, with a budget of half a per mille of the
 // page, as the printing goldens are: a moved glyph edge after a FreeType update passes, a lost or
@@ -71,21 +69,7 @@ void expectGolden(const QImage& image, const QString& name) {
     }
 }
 
-data::SaleLine line(const char* name, qint64 qty, qint64 price, qint64 discount = 0, const char* promo = "",
-                    qint64 rateBps = 0, bool weighted = false) {
-    data::SaleLine l;
-    l.productId = QString::fromUtf8(name);
-    l.name = QString::fromUtf8(name);
-    l.weighted = weighted;
-    l.qty = qty;
-    l.unitPrice = price;
-    l.gross = price * qty / 1000;
-    l.discount = discount;
-    l.net = l.gross - discount;
-    l.promoName = QString::fromUtf8(promo);
-    l.taxRateBps = rateBps;
-    return l;
-}
+using receipttest::saleLine;
 
 class ReceiptGoldenTest : public print_test::PrintTest {
   protected:
@@ -168,7 +152,7 @@ TEST_F(ReceiptGoldenTest, ReturnAndReprint) {
     ret.customerId = "c1";
     ret.customerName = "أم أحمد";
     ret.refSaleNo = "01-P1-000051";
-    ret.lines = {line("زيت عباد الشمس ١ لتر", 2000, 6500, 1000, "عرض الزيت")};
+    ret.lines = {saleLine("زيت عباد الشمس ١ لتر", 2000, 6500, 1000, "عرض الزيت")};
     ret.subtotal = 13000;
     ret.total = 12000;
     ret.payments = {{"credit", 12000, ""}};
@@ -184,7 +168,7 @@ TEST_F(ReceiptGoldenTest, ReturnAndReprint) {
     sale.cashierName = "Mona";
     sale.customerId = "c2";
     sale.customerName = "Hany";
-    sale.lines = {line("جبنة رومي", 350, 24000, 0, "", 0, true), line("Rice 1kg", 3000, 3150, 450)};
+    sale.lines = {saleLine("جبنة رومي", 350, 24000, 0, "", 0, true), saleLine("Rice 1kg", 3000, 3150, 450)};
     sale.subtotal = 17850;
     sale.invoiceDiscount = 500;
     sale.rounding = 25;

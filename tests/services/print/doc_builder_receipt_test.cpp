@@ -80,25 +80,8 @@ void expectLines(const QStringList& actual, const QStringList& expected) {
     }
 }
 
-// 2026-03-07 14:05 in Cairo.
-const qint64 kSaleTs =
-    QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9), QTimeZone("Africa/Cairo")).toMSecsSinceEpoch();
-
-data::SaleLine saleLine(const char* name, qint64 qty, qint64 price, qint64 discount = 0,
-                        const char* promo = "", qint64 rateBps = 0, bool weighted = false) {
-    data::SaleLine l;
-    l.productId = QString::fromUtf8(name);
-    l.name = QString::fromUtf8(name);
-    l.weighted = weighted;
-    l.qty = qty;
-    l.unitPrice = price;
-    l.gross = price * qty / 1000;
-    l.discount = discount;
-    l.net = l.gross - discount;
-    l.promoName = QString::fromUtf8(promo);
-    l.taxRateBps = rateBps;
-    return l;
-}
+using receipttest::kSaleTs;
+using receipttest::saleLine;
 
 // A cash sale of two lines, one weighed with a promotion.
 data::Sale cashSale() {

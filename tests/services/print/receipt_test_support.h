@@ -1,12 +1,17 @@
 #pragma once
 // A real settings object over a database in a temporary folder, for the receipt's tests.
 #include "data/db.h"
+#include "data/sale.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QTemporaryDir>
+#include <QTime>
+#include <QTimeZone>
 #include <memory>
 
 namespace receipttest {
@@ -31,5 +36,26 @@ class SettingsFixture {
     std::unique_ptr<data::Db> _db;
     std::unique_ptr<services::AppSettings> _settings;
 };
+
+// 2026-03-07 14:05:09 in Cairo: the time of the receipts' sales.
+inline const qint64 kSaleTs =
+    QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9), QTimeZone("Africa/Cairo")).toMSecsSinceEpoch();
+
+// A sale line of qty thousandths at price, its gross and net worked out.
+inline data::SaleLine saleLine(const char* name, qint64 qty, qint64 price, qint64 discount = 0,
+                               const char* promo = "", qint64 rateBps = 0, bool weighted = false) {
+    data::SaleLine l;
+    l.productId = QString::fromUtf8(name);
+    l.name = QString::fromUtf8(name);
+    l.weighted = weighted;
+    l.qty = qty;
+    l.unitPrice = price;
+    l.gross = price * qty / 1000;
+    l.discount = discount;
+    l.net = l.gross - discount;
+    l.promoName = QString::fromUtf8(promo);
+    l.taxRateBps = rateBps;
+    return l;
+}
 
 }  // namespace receipttest
