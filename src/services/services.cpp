@@ -1,0 +1,77 @@
+#include "services/services.h"
+
+#include "data/db.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
+#include "services/sync/sync_service.h"
+
+#include <QDebug>
+
+namespace services {
+namespace {
+
+std::unique_ptr<Services>& slot() {
+    static std::unique_ptr<Services> record;
+    return record;
+}
+
+}  // namespace
+
+Services::~Services() = default;
+
+std::unique_ptr<Services> Services::init(const StartOptions& options) {
+    auto s = std::make_unique<Services>();
+    // 1. The data folder, its sub-folders and the main database.
+    if (options.dataDir.isEmpty() && !options.factory)
+        s->db = data::Db::open();
+    else
+        s->db = data::Db::openAt(options.dataDir.isEmpty() ? data::Db::defaultDir() : options.dataDir,
+                                 options.factory ? *options.factory : mireld::databaseFactoryIo());
+    // 2. The settings.
+    s->settings = options.box ? AppSettings::load(*s->db, *options.box) : AppSettings::load(*s->db);
+    // 3. Seam: Catalog(db, settings) and its load.
+    // 4. Seam: Engine(db, settings, catalog) and its init (re-applies unfinished postings).
+    // 5. Seam: Auth(db) and its load.
+    // 6. Seam: PrintService(settings).
+    // 7. Seam: LogoBlock::preload(settings.shopLogo()).
+    // 8. Seam: the scan beeps on or off from the setting scanBeep (default on).
+    // 9. Seam: Reports(db, engine, catalog).
+    // 10. The cloud sync, not started here.
+    s->sync = std::make_unique<InactiveSyncService>();
+    // 11. The retired manager-login settings.
+    clearLegacySettings(*s->db, *s->settings);
+    // 12. Today's backup, once a day; a failed one is tried again at the next start.
+    s->db->dailyBackupIfNeeded();
+    return s;
+}
+
+bool clearLegacySettings(data::Db& db, AppSettings& settings) {
+    if (settings.str(u"mgrLogin").isEmpty() && settings.str(u"mgrPass").isEmpty()) return false;
+    settings.setMany(mireld::ValueMap{{QStringLiteral("mgrLogin"), mireld::Value()},
+                                      {QStringLiteral("mgrPass"), mireld::Value()},
+                                      {QStringLiteral("mgrRecAt"), mireld::Value()}});
+    db.main().compact();
+    return true;
+}
+
+Services& S() {
+    Q_ASSERT(slot());
+    return *slot();
+}
+
+bool hasServices() {
+    return slot() != nullptr;
+}
+
+void assignServices(std::unique_ptr<Services> services) {
+    Q_ASSERT(!slot());
+    slot() = std::move(services);
+}
+
+std::unique_ptr<Services> releaseServicesForTest() {
+    return std::move(slot());
+}
+
+}  // namespace services

@@ -1,0 +1,65 @@
+#pragma once
+// The composition root: every long-lived service of the program, built once at start-up in a
+// fixed order and kept for the life of the process in the one record S().
+//
+// Services::init builds them in this order, each step finished before the next: the data
+// folder and main database, the settings, [catalogue, posting engine, users], [printing and
+// its logo], [beeps], [reports], the cloud sync (not started), the clean-up of the retired
+// manager-login settings (one write and a compaction, only when one of them is set), and the
+// daily backup. The steps in brackets belong to services that are not in this build yet; each
+// stands as a named seam in init. Any step's exception reaches the caller, with what earlier
+// steps wrote left written; the next start runs the same steps again.
+#include <QString>
+#include <memory>
+
+namespace data {
+class Db;
+}
+namespace mireld {
+class DatabaseFactoryIo;
+}
+namespace platform {
+class SecretBox;
+}
+
+namespace services {
+
+class AppSettings;
+class SyncService;
+
+// Where a start looks for its data. The program passes nothing and gets this computer's data
+// folder; tests and tools name a folder of their own.
+struct StartOptions {
+    QString dataDir;                               // empty: Db::defaultDir()
+    mireld::DatabaseFactoryIo* factory = nullptr;  // null: the process's factory
+    const platform::SecretBox* box = nullptr;      // null: the current user's
+};
+
+struct Services {
+    std::unique_ptr<data::Db> db;
+    std::unique_ptr<AppSettings> settings;
+    // Seams: catalog (Catalog), engine (Engine), auth (Auth), print (PrintService) and
+    // reports (Reports) join here, in this order, as they are built.
+    std::unique_ptr<SyncService> sync;
+
+    ~Services();
+
+    // Builds every service in the order above. Throws whatever a step throws.
+    static std::unique_ptr<Services> init(const StartOptions& options = {});
+};
+
+// The retired manager-login settings: when mgrLogin or mgrPass is set, writes all three keys
+// as null in one write and compacts the main database so its file keeps no copy of them.
+// Answers whether it did. Failures reach the caller.
+bool clearLegacySettings(data::Db& db, AppSettings& settings);
+
+// The record of this process. Assigned once, after a successful init and before any view
+// exists; S() must not be called before or after a failed start.
+Services& S();
+bool hasServices();
+// Takes the record for the rest of the process. A second assignment is a programming error.
+void assignServices(std::unique_ptr<Services> services);
+// Tests only: forgets the record so the next test can start afresh.
+std::unique_ptr<Services> releaseServicesForTest();
+
+}  // namespace services

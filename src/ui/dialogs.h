@@ -1,0 +1,56 @@
+#pragma once
+// The shared one-question dialogs. Each is modal over the window of its context and answers
+// when it closes; a dialog that is cancelled, dismissed or closed with Escape answers none
+// (a confirmation answers false). Titles, bodies and hints come translated from the caller
+// and are shown as plain text; button texts are translated here.
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace ui {
+
+struct ConfirmOptions {
+    bool danger = false;                   // the confirming button in red
+    QString no = QStringLiteral("إلغاء");  // the refusing button, translated here
+};
+
+// True only when the ok button was pressed (or Enter, which presses it).
+QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, QString ok,
+                                ConfirmOptions options = {});
+
+struct PromptTextOptions {
+    QString hint;
+    QString initial;
+    QString ok = QStringLiteral("حفظ");
+    Qt::InputMethodHints type = Qt::ImhNone;
+};
+
+// The text exactly as typed (blanks kept, an empty text is an answer), or none.
+QCoro::Task<std::optional<QString>> promptText(QWidget* context, QString title,
+                                               PromptTextOptions options = {});
+
+struct PromptMoneyOptions {
+    QString hint = QStringLiteral("المبلغ");
+    std::optional<qint64> initial;  // piasters
+    QString ok = QStringLiteral("تأكيد");
+    bool allowSign = false;  // a "-" may be typed and a negative amount answered
+};
+
+// The amount in piasters, or none for a cancelled dialog or a text that is not an amount.
+// The field takes only what the money field takes; a negative amount is refused in the
+// dialog (it stays open with a message) unless allowSign.
+QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title,
+                                               PromptMoneyOptions options = {});
+
+struct PromptQtyOptions {
+    bool allowZeroOrNegative = false;
+};
+
+// The quantity in thousandths ("," is a decimal comma), or none for a cancelled dialog or a
+// text that is not a quantity. Zero is refused in the dialog unless allowed.
+QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qint64 initial,
+                                             PromptQtyOptions options = {});
+
+}  // namespace ui

@@ -1,0 +1,16 @@
+#pragma once
+// The whole program when start-up failed: the logo, a title that is the same whichever step
+// failed, a line saying the data is safe, and the error itself as selectable left-to-right
+// text that can be copied for support. Right to left, no navigation.
+#include <QWidget>
+
+namespace ui {
+
+class FatalScreen final : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit FatalScreen(const QString& message, QWidget* parent = nullptr);
+};
+
+}  // namespace ui

@@ -1,0 +1,73 @@
+#pragma once
+// What the shop face asks of the users of this computer: who is signed in, whether anyone or
+// any business data exists yet, what the signed-in user may do, a supervisor's approval by
+// PIN and the audit line of an approval; changed() after each sign-in, sign-out or user save.
+//
+// The screens call this interface, never a store. StoredSession stands in for the users
+// service until it is built: it reads whether users and data exist, signs nobody in and
+// approves nobody.
+#include "data/app_user.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace data {
+class Db;
+}
+
+namespace ui {
+
+// A supervisor's answer: the approver, or none; refusal is set (a translated text) while
+// approvals are refused after too many wrong PINs, and then no PIN was compared.
+struct ApprovalAnswer {
+    std::optional<data::AppUser> approver;
+    QString refusal;
+};
+
+class Session : public QObject {
+    Q_OBJECT
+
+  public:
+    // The signed-in user, or null.
+    virtual const data::AppUser* current() const = 0;
+    // At least one user exists, active or not.
+    virtual bool hasUsers() const = 0;
+    // Products or sales exist in the data folder.
+    virtual bool hasBusinessData() const = 0;
+    // The signed-in user holds the permission (an owner holds every one); false when nobody is.
+    virtual bool can(const QString& permission) const = 0;
+    // The first eligible user whose PIN matches; see ApprovalAnswer.
+    virtual ApprovalAnswer approve(const QString& permission, const QString& pin) = 0;
+    // Until when approvals are refused (milliseconds since the epoch); 0 when they are not.
+    virtual qint64 approvalsLockedUntil() const = 0;
+    // Appends the audit line under the signed-in user (the system when nobody is). Throws
+    // when the line could not be written.
+    virtual void audit(const QString& action, const QString& detail) = 0;
+    // The data folder, for messages that must name it.
+    virtual QString dataDir() const = 0;
+
+  signals:
+    void changed();
+};
+
+class StoredSession final : public Session {
+    Q_OBJECT
+
+  public:
+    explicit StoredSession(data::Db& db) : _db(db) {}
+    const data::AppUser* current() const override { return nullptr; }
+    bool hasUsers() const override;
+    bool hasBusinessData() const override;
+    bool can(const QString&) const override { return false; }
+    ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
+    qint64 approvalsLockedUntil() const override { return 0; }
+    // Throws: without the users service nobody can approve, so nothing is ever audited here.
+    void audit(const QString& action, const QString& detail) override;
+    QString dataDir() const override;
+
+  private:
+    data::Db& _db;
+};
+
+}  // namespace ui

@@ -1,0 +1,37 @@
+#pragma once
+// Start-up of the shop face: builds the services (Services::init) and, when that succeeds,
+// keeps them in S(), applies the UI and receipt languages from the settings, gives the sync
+// its quit callback, starts it without waiting, marks start-up finished and shows the root
+// window. When building the services throws, the fatal screen is the whole program and
+// nothing else starts: S() stays empty, no language is applied, the sync never starts.
+#include "services/services.h"
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace ui {
+
+class AppFace;
+class ManagerFace;
+class Session;
+
+struct ShopFront {
+    ShopFront();
+    ~ShopFront();
+    ShopFront(ShopFront&&) noexcept;
+    ShopFront& operator=(ShopFront&&) noexcept;
+
+    std::unique_ptr<Session> session;
+    std::unique_ptr<ManagerFace> manager;
+    std::unique_ptr<AppFace> face;
+    // The root window, or the fatal screen; destroyed first.
+    std::unique_ptr<QWidget> window;
+    bool started = false;
+    QString error;  // the fatal screen's message
+};
+
+ShopFront startShop(const services::StartOptions& options = {});
+
+}  // namespace ui

@@ -1,0 +1,96 @@
+#pragma once
+// The shop face's look: five palettes in a light and a dark variant, drawn with the Fusion
+// style, an application palette and one style sheet generated from the palette's colours.
+//
+// Buttons take their look from the dynamic property "kind": "filled" (the main action),
+// "outlined" (the default), "text" and "danger" (a red filled button). Cards are frames with
+// the property "card" set. A palette key that is not in the table is drawn as "green".
+#include <QColor>
+#include <QList>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+class QPushButton;
+
+namespace ui {
+
+// The bundled typeface, by the name the screens use; substituted by the installed family.
+inline const QString kFontFamily = QStringLiteral("Plex");
+
+struct PaletteColors {
+    QColor primary;  // header, filled buttons, selected entries
+    QColor light;    // hover, focus, highlight tints, focused field border
+    QColor deep;     // navigation rail, drawer, splash
+};
+
+struct PaletteEntry {
+    QString key;
+    PaletteColors colors;
+};
+
+// The five palettes in the order the appearance settings list them; "green" first.
+const QList<PaletteEntry>& kPalettes();
+
+// Colours shared by every palette.
+namespace colors {
+inline const QColor kAmber{0xF5, 0x9E, 0x0B};
+inline const QColor kAmberLight{0xFB, 0xBF, 0x24};
+inline const QColor kRed{0xDC, 0x26, 0x26};
+inline const QColor kGreen{0x16, 0xA3, 0x4A};
+inline const QColor kSuccess{0x0B, 0x5A, 0x54};
+inline const QColor kGrey{0x64, 0x74, 0x8B};
+inline const QColor kLine{0xE2, 0xE8, 0xF0};
+inline const QColor kSlate{0x0F, 0x17, 0x2A};
+inline const QColor kLockTeal{0x06, 0x3F, 0x3B};
+}  // namespace colors
+
+// Everything a screen needs of the theme in force.
+struct Theme {
+    QString key;  // the palette key actually used
+    bool dark = false;
+    PaletteColors colors;
+    QColor surface;      // cards, dialogs
+    QColor page;         // page background
+    QColor line;         // borders and dividers
+    QColor text;         // default text
+    QColor fieldFill;    // text field background
+    QColor fieldLine;    // text field border
+    QPalette palette;    // the application palette
+    QString styleSheet;  // the application style sheet
+};
+
+class TovraTheme {
+  public:
+    // The theme of a palette key and brightness; an unknown key is "green".
+    static Theme build(const QString& key, bool dark);
+    static QColor primaryOf(const QString& key);  // #0F766E for an unknown key
+    static QColor deepOf(const QString& key);     // #0B5A54 for an unknown key
+
+    // Makes the theme the application's: Fusion style, palette, style sheet, typeface.
+    // Remembered as current().
+    static void apply(QApplication& app, const Theme& theme);
+    // The theme last applied (green, light before any).
+    static const Theme& current();
+};
+
+// The manager face's theme (its own colours and shapes).
+class MTheme {
+  public:
+    static Theme build(bool dark);
+};
+
+// Registers the bundled typeface files when they are found and maps kFontFamily onto them,
+// or onto an installed family that covers Arabic when they are not.
+void loadAppFonts();
+
+// A colour as "rgba(r, g, b, a)" for style sheets, with the given opacity (0 to 1).
+QString rgba(const QColor& c, double opacity = 1.0);
+
+// The colour moved toward white by amount (0 to 1): white laid over it at that opacity.
+QColor blendWhite(const QColor& c, double amount);
+
+// Sets a button's look ("filled", "outlined", "text", "danger") and refreshes its style.
+void setButtonKind(QPushButton* button, const QString& kind);
+
+}  // namespace ui

@@ -1,0 +1,76 @@
+#pragma once
+// The small views that give the shop face one look: a card, a key-figure tile, a label/value
+// row, a coloured pill, an empty-list message and a section heading. They hold nothing but
+// their fields and call no service. Texts from outside (names, values) are plain text.
+#include <QColor>
+#include <QFrame>
+#include <QIcon>
+#include <QString>
+#include <functional>
+
+#include <QLabel>
+
+namespace ui {
+
+// The theme's card around child, inset on every side. With onTap the card reacts to clicks
+// (and shows the hand); without, it does not.
+class TovraCard : public QFrame {
+    Q_OBJECT
+
+  public:
+    TovraCard(QWidget* child, int inset, std::function<void()> onTap = {}, QWidget* parent = nullptr);
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    std::function<void()> _onTap;
+};
+
+// A key figure: a tinted icon box, the label in grey, the value large (shrunk to fit, never
+// wrapped or grown), an optional grey line below.
+class KpiTile final : public TovraCard {
+    Q_OBJECT
+
+  public:
+    KpiTile(const QString& label, const QString& value, const QIcon& icon, const QColor& color,
+            const QString& sub = {}, QWidget* parent = nullptr);
+    QLabel* valueLabel() const { return _value; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void fitValue();
+    QLabel* _value;
+};
+
+// A label taking the width left by its value; the value is always laid out left to right.
+class KV final : public QWidget {
+    Q_OBJECT
+
+  public:
+    KV(const QString& label, const QString& value, bool bold = false, const QColor& color = {},
+       QWidget* parent = nullptr);
+};
+
+// A rounded coloured label as narrow as its text, with an optional icon before it.
+QWidget* pill(const QString& text, const QColor& color, const QIcon& icon = {}, QWidget* parent = nullptr);
+
+// A large light-grey icon over a grey text, centred in the space it gets.
+class EmptyState final : public QWidget {
+    Q_OBJECT
+
+  public:
+    EmptyState(const QString& text, const QIcon& icon = {}, QWidget* parent = nullptr);
+};
+
+// A bold heading filling the width, with room above and below.
+class SectionTitle final : public QLabel {
+    Q_OBJECT
+
+  public:
+    explicit SectionTitle(const QString& text, QWidget* parent = nullptr);
+};
+
+}  // namespace ui
