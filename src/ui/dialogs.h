@@ -21,8 +21,8 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, Q
                                 ConfirmOptions options = {});
 
 struct PromptTextOptions {
-    QString hint;
-    QString initial;
+    QString hint{};
+    QString initial{};
     QString ok = QStringLiteral("حفظ");
     Qt::InputMethodHints type = Qt::ImhNone;
 };
@@ -33,7 +33,7 @@ QCoro::Task<std::optional<QString>> promptText(QWidget* context, QString title,
 
 struct PromptMoneyOptions {
     QString hint = QStringLiteral("المبلغ");
-    std::optional<qint64> initial;  // piasters
+    std::optional<qint64> initial{};  // piasters
     QString ok = QStringLiteral("تأكيد");
     bool allowSign = false;  // a "-" may be typed and a negative amount answered
 };

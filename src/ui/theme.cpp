@@ -174,8 +174,13 @@ QColor TovraTheme::deepOf(const QString& key) {
 }
 
 void TovraTheme::apply(QApplication& app, const Theme& theme) {
-    if (app.style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+    // Once: the style sheet wraps the style afterwards, so the style in force no longer says
+    // which it is.
+    static bool fusion = false;
+    if (!fusion) {
         app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        fusion = true;
+    }
     QFont font(kFontFamily);
     font.setPixelSize(14);
     app.setFont(font);
