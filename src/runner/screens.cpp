@@ -75,12 +75,16 @@ class Shots {
     explicit Shots(QString dir) : _dir(std::move(dir)) {}
     void save(QWidget* w, const QString& name) {
         QApplication::processEvents();
-        const QString path = QDir(_dir).filePath(name + QStringLiteral("-") + i18n::appLang() + QStringLiteral(".png"));
-        if (!w->grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-        else QTextStream(stdout) << path << "\n";
+        const QString path =
+            QDir(_dir).filePath(name + QStringLiteral("-") + i18n::appLang() + QStringLiteral(".png"));
+        if (!w->grab().save(path))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        else
+            QTextStream(stdout) << path << "\n";
     }
     void saveImage(const QImage& img, const QString& name) {
-        const QString path = QDir(_dir).filePath(name + QStringLiteral("-") + i18n::appLang() + QStringLiteral(".png"));
+        const QString path =
+            QDir(_dir).filePath(name + QStringLiteral("-") + i18n::appLang() + QStringLiteral(".png"));
         img.save(path);
         QTextStream(stdout) << path << "\n";
     }
@@ -110,17 +114,20 @@ QWidget* gallery(services::AppSettings& settings) {
     grid->setContentsMargins(24, 16, 24, 16);
     grid->setSpacing(14);
     grid->addWidget(new ui::SectionTitle(tr(QStringLiteral("ملخص اليوم")), page), 0, 0, 1, 3);
-    grid->addWidget(new ui::KpiTile(tr(QStringLiteral("المبيعات")), QStringLiteral("12,450.75"), {}, QColor("#0F766E"),
-                                    tr(QStringLiteral("٣٨ فاتورة"))),
+    grid->addWidget(new ui::KpiTile(tr(QStringLiteral("المبيعات")), QStringLiteral("12,450.75"), {},
+                                    QColor("#0F766E"), tr(QStringLiteral("٣٨ فاتورة"))),
                     1, 0);
-    grid->addWidget(new ui::KpiTile(tr(QStringLiteral("الربح")), QStringLiteral("3,210.00"), {}, ui::colors::kGreen), 1, 1);
+    grid->addWidget(
+        new ui::KpiTile(tr(QStringLiteral("الربح")), QStringLiteral("3,210.00"), {}, ui::colors::kGreen), 1,
+        1);
     grid->addWidget(new ui::KpiTile(tr(QStringLiteral("المرتجعات")), QStringLiteral("1,234,567,890.25"), {},
                                     QColor("#D97706")),
                     1, 2);
     auto* rows = new QWidget(page);
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->addWidget(new ui::KV(tr(QStringLiteral("الإجمالي")), QStringLiteral("1,250.00")));
-    rowsLayout->addWidget(new ui::KV(tr(QStringLiteral("الخصم")), QStringLiteral("-50.00"), false, ui::colors::kRed));
+    rowsLayout->addWidget(
+        new ui::KV(tr(QStringLiteral("الخصم")), QStringLiteral("-50.00"), false, ui::colors::kRed));
     rowsLayout->addWidget(new ui::KV(tr(QStringLiteral("المطلوب")), QStringLiteral("1,200.00"), true));
     auto* pills = new QHBoxLayout();
     pills->addWidget(ui::pill(tr(QStringLiteral("نشط")), ui::colors::kGreen));
@@ -197,16 +204,20 @@ void shootLanguage(Shots& shots, services::AppSettings& settings, const QString&
         emit session.changed();
         ui::toast(&app, tr(QStringLiteral("تم الحفظ")));
         shots.save(&app, QStringLiteral("03-toast"));
-        ui::toast(&app, tr(QStringLiteral("المخزون مش كفاية: {0}")).replace(QStringLiteral("{0}"), tr(QStringLiteral("سكر"))), true);
+        ui::toast(&app,
+                  tr(QStringLiteral("المخزون مش كفاية: {0}"))
+                      .replace(QStringLiteral("{0}"), tr(QStringLiteral("سكر"))),
+                  true);
         shots.save(&app, QStringLiteral("04-toast-error"));
 
         std::vector<QCoro::Task<bool>> confirms;
         confirms.push_back(ui::confirmDialog(&app, tr(QStringLiteral("مسح الفاتورة؟")),
-                                             tr(QStringLiteral("كل الأصناف هتتشال من الفاتورة.")), QStringLiteral("مسح"),
-                                             {.danger = true}));
+                                             tr(QStringLiteral("كل الأصناف هتتشال من الفاتورة.")),
+                                             QStringLiteral("مسح"), {.danger = true}));
         shots.save(visibleTop(QStringLiteral("confirmDialog")), QStringLiteral("05-confirm"));
         closeDialogs();
-        auto text = ui::promptText(&app, tr(QStringLiteral("ملاحظة")), {.hint = tr(QStringLiteral("اكتب ملاحظة"))});
+        auto text =
+            ui::promptText(&app, tr(QStringLiteral("ملاحظة")), {.hint = tr(QStringLiteral("اكتب ملاحظة"))});
         shots.save(visibleTop(QStringLiteral("promptDialog")), QStringLiteral("06-prompt-text"));
         closeDialogs();
         auto money = ui::promptMoney(&app, tr(QStringLiteral("المبلغ")), {.initial = 123456});
@@ -220,7 +231,8 @@ void shootLanguage(Shots& shots, services::AppSettings& settings, const QString&
             shots.save(d, QStringLiteral("08-prompt-qty-refused"));
         }
         closeDialogs();
-        auto approval = ui::askApproval(&app, session, QStringLiteral("void"), tr(QStringLiteral("إلغاء فاتورة")));
+        auto approval =
+            ui::askApproval(&app, session, QStringLiteral("void"), tr(QStringLiteral("إلغاء فاتورة")));
         if (QWidget* d = visibleTop(QStringLiteral("approvalDialog"))) {
             QTest::keyClicks(d, QStringLiteral("1234"));
             QTest::keyClick(d, Qt::Key_Return);
@@ -248,7 +260,8 @@ void shootLanguage(Shots& shots, services::AppSettings& settings, const QString&
         delete page;
     }
     {
-        ui::FatalScreen fatal(QStringLiteral("mkdir C:/Users/Shop/Documents/Tovra/ledger: Access is denied\n\nplatform::IoError"));
+        ui::FatalScreen fatal(QStringLiteral(
+            "mkdir C:/Users/Shop/Documents/Tovra/ledger: Access is denied\n\nplatform::IoError"));
         fatal.resize(900, 640);
         fatal.show();
         shots.save(&fatal, QStringLiteral("15-fatal"));
@@ -258,7 +271,8 @@ void shootLanguage(Shots& shots, services::AppSettings& settings, const QString&
                                   {1.0, QStringLiteral("18-splash-idle")}}) {
         QImage img(1280, 800, QImage::Format_ARGB32);
         QPainter p(&img);
-        ui::paintIntro(p, img.size(), ui::TovraTheme::deepOf(QStringLiteral("green")), {t, 0.3, 0.0, t >= 1.0});
+        ui::paintIntro(p, img.size(), ui::TovraTheme::deepOf(QStringLiteral("green")),
+                       {t, 0.3, 0.0, t >= 1.0});
         p.end();
         shots.saveImage(img, name);
     }
@@ -276,18 +290,21 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
     ui::loadAppFonts();
     ui::setReducedMotion(true);
-    platform::FixedClock clock(QDateTime::fromString(QStringLiteral("2026-03-05T10:30:00"), Qt::ISODate).toMSecsSinceEpoch());
+    platform::FixedClock clock(
+        QDateTime::fromString(QStringLiteral("2026-03-05T10:30:00"), Qt::ISODate).toMSecsSinceEpoch());
     platform::ScopedClock scope(clock);
 
     // The demo shop: a data folder of its own with its settings.
     QTemporaryDir tmp;
     auto box = platform::makeKeyFileSecretBox(tmp.path() + QStringLiteral("/secret.key"));
     auto db = data::Db::openAt(tmp.path() + QStringLiteral("/shop"), mireld::databaseFactoryIo());
-    db->writeSettings({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")}, {QStringLiteral("introOff"), true}});
+    db->writeSettings({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
+                       {QStringLiteral("introOff"), true}});
     auto settings = services::AppSettings::load(*db, *box);
 
     Shots shots(out);
-    for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) shootLanguage(shots, *settings, lang);
+    for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")})
+        shootLanguage(shots, *settings, lang);
     db->close();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "ui/retranslate.h"
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -43,14 +44,21 @@ void LangSwitch::choose(const QString& code) {
     refresh();
 }
 
+void LangSwitch::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refresh();
+}
+
 void LangSwitch::refresh() {
     const QString current = _receipt ? i18n::receiptLang() : i18n::appLang();
-    const QColor primary = TovraTheme::current().colors.primary;
+    const Theme& theme = TovraTheme::current();
+    const QColor primary = theme.colors.primary;
+    const QColor text = theme.dark ? theme.colors.light : primary;
     const QString on = QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; }")
                            .arg(primary.name());
     const QString off =
         QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; }")
-            .arg(primary.name(), colors::kLine.name());
+            .arg(text.name(), theme.line.name());
     const auto corner = [](bool start) {
         return start ? QStringLiteral(
                            " QPushButton { border-top-left-radius: 10px; border-bottom-left-radius: 10px;"

@@ -21,6 +21,10 @@ class LangSwitch final : public QWidget {
     // Chooses a side as a click does.
     void choose(const QString& code);
 
+  protected:
+    // A new palette means a new theme: the segments take its colours.
+    void changeEvent(QEvent* event) override;
+
   private:
     void refresh();
 

@@ -38,6 +38,30 @@ QPixmap padlock() {
     return pm;
 }
 
+// An amber megaphone.
+QPixmap megaphone() {
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::kAmber);
+    QPainterPath horn;
+    horn.moveTo(8, 18);
+    horn.lineTo(34, 6);
+    horn.lineTo(34, 38);
+    horn.lineTo(8, 28);
+    horn.closeSubpath();
+    p.drawPath(horn);
+    p.drawRoundedRect(QRectF(4, 17, 8, 12), 2, 2);
+    p.drawRoundedRect(QRectF(12, 27, 7, 14), 2, 2);
+    p.setPen(QPen(colors::kAmber, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(39, 16), QPointF(44, 13));
+    p.drawLine(QPointF(39, 22), QPointF(45, 22));
+    p.drawLine(QPointF(39, 28), QPointF(44, 31));
+    return pm;
+}
+
 }  // namespace
 
 LockCover::LockCover(const QString& message, QWidget* window) : QWidget(window), _message(message) {
@@ -135,9 +159,10 @@ void RemoteLockLayer::onSync() {
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("font: 800 22px '%1';").arg(kFontFamily));
-    auto* icon = new QLabel(QStringLiteral("📣"), f.dialog);
+    auto* icon = new QLabel(f.dialog);
+    icon->setPixmap(megaphone());
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1; font-size: 40px;").arg(colors::kAmber.name()));
+    f.dialog->setMinimumWidth(380);
     f.content->addWidget(icon);
     f.content->addWidget(text);
     f.dialog->open();

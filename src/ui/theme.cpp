@@ -58,6 +58,8 @@ QString styleSheetOf(const Theme& t) {
     const QColor& li = t.colors.light;
     const bool d = t.dark;
     const QString hover = rgba(li, d ? 0.20 : 0.10);
+    // Text in the palette's colour on a dark page: the light shade, or slate would not show.
+    const QColor accent = d ? li : pr;
     const QString pressed = rgba(li, d ? 0.30 : 0.18);
     QString s;
     s += QStringLiteral("QWidget#page, QMainWindow { background: %1; }\n").arg(name(t.page));
@@ -80,7 +82,8 @@ QString styleSheetOf(const Theme& t) {
              "QPushButton:focus { background: %4; }\n"
              "QPushButton:pressed { background: %5; }\n"
              "QPushButton:disabled { color: %6; border-color: %7; }\n")
-             .arg(name(pr), kFontFamily, rgba(pr, 0.5), hover, pressed, name(colors::kGrey), name(t.line));
+             .arg(name(accent), kFontFamily, rgba(accent, 0.5), hover, pressed, name(colors::kGrey),
+                  name(t.line));
     s += QStringLiteral(
              "QPushButton[kind=\"filled\"] { color: white; background: %1; font: bold 15px '%2'; border: 1px "
              "solid %1; }\n"

@@ -2,6 +2,7 @@
 // manager-login settings, and the fatal screen when the folder cannot be opened.
 #include "ui/start.h"
 #include "data/db.h"
+#include "data/db_helpers.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "services/app_settings.h"
@@ -122,6 +123,47 @@ TEST_F(StartTest, OnlyASetLoginOrPasswordTriggersTheCleanUp) {
     ASSERT_TRUE(shop.started);
     EXPECT_EQ(services::S().settings->integer(u"mgrRecAt"), 7);
     stop(shop);
+}
+
+TEST_F(StartTest, FirstRunSetupOnlyForAFolderWithoutUsersOrData) {
+    struct Case {
+        const char* name;
+        std::function<void(data::Db&)> fill;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"empty", [](data::Db&) {}, "welcomeScreen"},
+        {"product without users",
+         [](data::Db& db) {
+             data::dbPut(db.main(), data::st("products"), "p1", {{"id", "p1"}, {"name", "شاي"}});
+         },
+         "usersMissingScreen"},
+        {"a month of sales without users", [](data::Db& db) { db.currentLedger(); }, "usersMissingScreen"},
+        {"users",
+         [](data::Db& db) {
+             data::dbPut(db.main(), data::st("products"), "p1", {{"id", "p1"}});
+             data::dbPut(db.main(), data::st("users"), "u1",
+                         data::AppUser{.id = "u1", .name = "Owner"}.toMap());
+         },
+         "loginScreen"},
+    };
+    for (const Case& c : cases) {
+        const QString dir = _tmp.path() + "/" + c.name;
+        {
+            auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
+            db->writeSettings({{"introOff", true}});
+            c.fill(*db);
+            db->close();
+        }
+        ui::ShopFront shop = start(dir);
+        ASSERT_TRUE(shop.started) << c.name;
+        auto* app = static_cast<ui::TovraApp*>(shop.window.get());
+        EXPECT_EQ(app->gate()->page()->objectName(), c.page) << c.name;
+        if (QString(c.page) == "usersMissingScreen") {
+            EXPECT_EQ(uitest::child<QLabel>(app, "usersMissingFolder")->text(), dir) << c.name;
+        }
+        stop(shop);
+    }
 }
 
 TEST_F(StartTest, UnopenableFolderShowsTheFatalScreenAndStartsNothingElse) {
