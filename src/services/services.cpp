@@ -5,6 +5,9 @@
 #include "mireld/mireld_database.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
+#include "services/beep.h"
+#include "services/catalog.h"
+#include "services/print/blocks.h"
 #include "services/sync/sync_service.h"
 
 #include <QDebug>
@@ -31,12 +34,16 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
                                  options.factory ? *options.factory : mireld::databaseFactoryIo());
     // 2. The settings.
     s->settings = options.box ? AppSettings::load(*s->db, *options.box) : AppSettings::load(*s->db);
-    // 3. Seam: Catalog(db, settings) and its load.
+    // 3. The catalogue: products, categories, promotions, people, levels and balances.
+    s->catalog = std::make_unique<Catalog>(*s->db, *s->settings);
+    s->catalog->load();
     // 4. Seam: Engine(db, settings, catalog) and its init (re-applies unfinished postings).
     // 5. Seam: Auth(db) and its load.
     // 6. Seam: PrintService(settings).
-    // 7. Seam: LogoBlock::preload(settings.shopLogo()).
-    // 8. Seam: the scan beeps on or off from the setting scanBeep (default on).
+    // 7. The receipt's built-in image and the shop's own logo; never fails.
+    print::LogoBlock::preload(s->settings->shopLogo());
+    // 8. The scan beeps.
+    Beep::enabled = s->settings->flag(u"scanBeep", true);
     // 9. Seam: Reports(db, engine, catalog).
     // 10. The cloud sync, not started here.
     s->sync = std::make_unique<InactiveSyncService>();

@@ -3,12 +3,13 @@
 // fixed order and kept for the life of the process in the one record S().
 //
 // Services::init builds them in this order, each step finished before the next: the data
-// folder and main database, the settings, [catalogue, posting engine, users], [printing and
-// its logo], [beeps], [reports], the cloud sync (not started), the clean-up of the retired
-// manager-login settings (one write and a compaction, only when one of them is set), and the
-// daily backup. The steps in brackets belong to services that are not in this build yet; each
-// stands as a named seam in init. Any step's exception reaches the caller, with what earlier
-// steps wrote left written; the next start runs the same steps again.
+// folder and main database, the settings, the catalogue (loaded), [posting engine, users],
+// [print service], the receipt images, the scan beeps on or off, [reports], the cloud sync
+// (not started), the clean-up of the retired manager-login settings (one write and a
+// compaction, only when one of them is set), and the daily backup. The steps in brackets
+// belong to services that are not in this build yet; each stands as a named seam in init. Any step's
+// exception reaches the caller, with what earlier steps wrote left written; the next start runs the same
+// steps again.
 #include <QString>
 #include <memory>
 
@@ -25,6 +26,7 @@ class SecretBox;
 namespace services {
 
 class AppSettings;
+class Catalog;
 class SyncService;
 
 // Where a start looks for its data. The program passes nothing and gets this computer's data
@@ -38,8 +40,9 @@ struct StartOptions {
 struct Services {
     std::unique_ptr<data::Db> db;
     std::unique_ptr<AppSettings> settings;
-    // Seams: catalog (Catalog), engine (Engine), auth (Auth), print (PrintService) and
-    // reports (Reports) join here, in this order, as they are built.
+    std::unique_ptr<Catalog> catalog;
+    // Seams: engine (Engine), auth (Auth), print (PrintService) and reports (Reports) join
+    // here, in this order, as they are built.
     std::unique_ptr<SyncService> sync;
 
     ~Services();

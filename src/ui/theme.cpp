@@ -1,7 +1,8 @@
 #include "ui/theme.h"
 
+#include "services/print/plex_font.h"
+
 #include <QApplication>
-#include <QDirIterator>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPushButton>
@@ -221,27 +222,10 @@ Theme MTheme::build(bool dark) {
 }
 
 void loadAppFonts() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    QStringList families;
-    const QStringList roots = {QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"),
-                               QStringLiteral(TOVRA_FONT_DIR)};
-    for (const QString& root : roots) {
-        QDirIterator it(root, {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const int id = QFontDatabase::addApplicationFont(it.next());
-            if (id >= 0)
-                for (const QString& f : QFontDatabase::applicationFontFamilies(id))
-                    if (!families.contains(f)) families.append(f);
-        }
-        if (!families.isEmpty()) break;
-    }
-    // The bundled family first; an installed family with Arabic letters when it is missing.
-    families.append({QStringLiteral("IBM Plex Sans Arabic"), QStringLiteral("Noto Sans Arabic"),
-                     QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(kFontFamily, families);
+    // The bundled typeface maps "Plex" onto itself; without it, a family that has Arabic.
+    if (!print::registerPlexFont())
+        QFont::insertSubstitutions(kFontFamily,
+                                   {QStringLiteral("Noto Sans Arabic"), QStringLiteral("DejaVu Sans")});
 }
 
 void setButtonKind(QPushButton* button, const QString& kind) {

@@ -80,8 +80,8 @@ class MTheme {
     static Theme build(bool dark);
 };
 
-// Registers the bundled typeface files when they are found and maps kFontFamily onto them,
-// or onto an installed family that covers Arabic when they are not.
+// Registers the bundled typeface under kFontFamily, or maps kFontFamily onto an installed
+// family that covers Arabic when the bundled one cannot be loaded.
 void loadAppFonts();
 
 // A colour as "rgba(r, g, b, a)" for style sheets, with the given opacity (0 to 1).
