@@ -5,9 +5,11 @@
 #include "mireld/mireld_database.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/beep.h"
 #include "services/catalog.h"
 #include "services/print/blocks.h"
+#include "services/reports.h"
 #include "services/sync/sync_service.h"
 
 #include <QDebug>
@@ -38,13 +40,16 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     s->catalog = std::make_unique<Catalog>(*s->db, *s->settings);
     s->catalog->load();
     // 4. Seam: Engine(db, settings, catalog) and its init (re-applies unfinished postings).
-    // 5. Seam: Auth(db) and its load.
+    // 5. The users.
+    s->auth = std::make_unique<Auth>(*s->db);
+    s->auth->load();
     // 6. Seam: PrintService(settings).
     // 7. The receipt's built-in image and the shop's own logo; never fails.
     print::LogoBlock::preload(s->settings->shopLogo());
     // 8. The scan beeps.
     Beep::enabled = s->settings->flag(u"scanBeep", true);
-    // 9. Seam: Reports(db, engine, catalog).
+    // 9. The reports (they read sales from the ledgers; the engine joins them when built).
+    s->reports = std::make_unique<Reports>(*s->db, *s->catalog);
     // 10. The cloud sync, not started here.
     s->sync = std::make_unique<InactiveSyncService>();
     // 11. The retired manager-login settings.

@@ -3,8 +3,9 @@
 // fixed order and kept for the life of the process in the one record S().
 //
 // Services::init builds them in this order, each step finished before the next: the data
-// folder and main database, the settings, the catalogue (loaded), [posting engine, users],
-// [print service], the receipt images, the scan beeps on or off, [reports], the cloud sync
+// folder and main database, the settings, the catalogue (loaded), [posting engine], the users
+// (loaded), [print service], the receipt images, the scan beeps on or off, the reports, the
+// cloud sync
 // (not started), the clean-up of the retired manager-login settings (one write and a
 // compaction, only when one of them is set), and the daily backup. The steps in brackets
 // belong to services that are not in this build yet; each stands as a named seam in init. Any step's
@@ -26,7 +27,9 @@ class SecretBox;
 namespace services {
 
 class AppSettings;
+class Auth;
 class Catalog;
+class Reports;
 class SyncService;
 
 // Where a start looks for its data. The program passes nothing and gets this computer's data
@@ -41,8 +44,10 @@ struct Services {
     std::unique_ptr<data::Db> db;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<Catalog> catalog;
-    // Seams: engine (Engine), auth (Auth), print (PrintService) and reports (Reports) join
-    // here, in this order, as they are built.
+    // Seam: engine (Engine) joins here when it is built.
+    std::unique_ptr<Auth> auth;
+    // Seam: print (PrintService) joins here when it is built.
+    std::unique_ptr<Reports> reports;
     std::unique_ptr<SyncService> sync;
 
     ~Services();

@@ -5,6 +5,7 @@
 #include "services/app_settings.h"
 #include "services/sync/sync_service.h"
 #include "ui/app_face.h"
+#include "ui/auth_session.h"
 #include "ui/fatal_screen.h"
 #include "ui/manager_face.h"
 #include "ui/session.h"
@@ -48,7 +49,7 @@ ShopFront startShop(const services::StartOptions& options) {
     i18n::setReceiptLang(s.settings->str(u"receiptLang"));
     s.sync->onQuit = [] { std::exit(0); };
     s.sync->start();
-    shop.session = std::make_unique<StoredSession>(*s.db);
+    shop.session = std::make_unique<AuthSession>(*s.auth, *s.db);
     shop.manager = std::make_unique<InactiveManagerFace>();
     shop.face = std::make_unique<AppFace>(*shop.manager);
     shop.face->boot();
