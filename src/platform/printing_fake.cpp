@@ -1,0 +1,89 @@
+#include "platform/printing_fake.h"
+
+#include "platform/pdf_writer.h"
+
+namespace platform {
+
+bool FakePrinting::knows(const QString& printer) const {
+    for (const PrinterInfo& p : printerList) {
+        if (p.name == printer) return true;
+    }
+    return false;
+}
+
+QCoro::Task<QList<PrinterInfo>> FakePrinting::printers() {
+    ++listCalls;
+    if (!listError.isEmpty()) throw PrintingError(listError);
+    co_return printerList;
+}
+
+QCoro::Task<bool> FakePrinting::printPdf(QString printer, PageFormat format, QString jobName, PdfSource pdf) {
+    if (!printError.isEmpty()) throw PrintingError(printError);
+    const QByteArray bytes = pdf(format);
+    if (!knows(printer) || refusing.contains(printer)) co_return false;
+    jobs.append({printer, format, jobName, bytes, {}, false});
+    co_return true;
+}
+
+QCoro::Task<bool> FakePrinting::printPages(QString printer, RasterDocument document) {
+    if (!printError.isEmpty()) throw PrintingError(printError);
+    const QByteArray bytes = PdfWriter::write(document.pages);
+    if (!knows(printer) || refusing.contains(printer)) co_return false;
+    jobs.append({printer, document.format(), document.jobName, bytes, document.pages, false});
+    co_return true;
+}
+
+QCoro::Task<bool> FakePrinting::printWithDialog(RasterDocument document) {
+    if (!dialogPrints) co_return false;
+    if (!printError.isEmpty()) throw PrintingError(printError);
+    jobs.append({QString(), document.format(), document.jobName, PdfWriter::write(document.pages),
+                 document.pages, true});
+    co_return true;
+}
+
+QCoro::Task<bool> FakePrinting::savePdf(QByteArray pdf, QString fileName) {
+    if (!saveAccepted) co_return false;
+    if (!saveError.isEmpty()) throw PrintingError(saveError);
+    saved.append({pdf, fileName});
+    co_return true;
+}
+
+RawSendResult FakePrinting::sendRaw(const QString& printer, QByteArrayView bytes, const QString& jobName) {
+    if (!rawError.isEmpty()) throw PrintingError(rawError);
+    RawSendResult result;
+    result.printer = printer;
+    if (printer.isEmpty()) {
+        for (const PrinterInfo& p : printerList) {
+            if (p.isDefault) result.printer = p.name;
+        }
+        if (result.printer.isEmpty()) {
+            result.status = RawStatus::NoDefaultPrinter;
+            return result;
+        }
+    }
+    if (!knows(result.printer)) {
+        result.status = RawStatus::OpenFailed;
+        return result;
+    }
+    result.status = rawStatus.value(result.printer, RawStatus::Sent);
+    if (result.ok()) rawJobs.append({result.printer, bytes.toByteArray(), jobName});
+    return result;
+}
+
+QCoro::Task<QList<PrinterInventoryRow>> FakePrinting::inventory() {
+    ++listCalls;
+    if (!listError.isEmpty()) throw PrintingError(listError);
+    if (!inventoryRows.isEmpty()) co_return inventoryRows;
+    QList<PrinterInventoryRow> rows;
+    for (const PrinterInfo& p : printerList) {
+        PrinterInventoryRow row;
+        row.name = p.name;
+        row.driver = p.model;
+        row.port = p.url;
+        row.isDefault = p.isDefault;
+        rows.append(row);
+    }
+    co_return rows;
+}
+
+}  // namespace platform
