@@ -11,7 +11,7 @@ packages=(
   libqrcodegencpp-dev
   libsodium-dev
   libssl-dev
-  libcups2-dev
+  libcups2-dev cups cups-client printer-driver-cups-pdf poppler-utils
   libgtest-dev libgmock-dev googletest
   libzbar-dev
   libbenchmark-dev

@@ -5,6 +5,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash scripts/setup.sh
+# The printing tests print through a real CUPS scheduler, started here when none runs.
+source scripts/cups_for_tests.sh
+cups_for_tests_start
+trap cups_for_tests_stop EXIT
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen TZ=Africa/Cairo
