@@ -99,3 +99,17 @@ QCoro::Task<bool> savePdf(QByteArray bytes, QString fileName) {
 }
 
 }  // namespace platform::qtprint
+
+namespace platform {
+
+QCoro::Task<bool> QtDialogPrinting::printWithDialog(RasterDocument document) {
+    const bool printed = co_await qtprint::printWithDialog(std::move(document));
+    co_return printed;
+}
+
+QCoro::Task<bool> QtDialogPrinting::savePdf(QByteArray pdf, QString fileName) {
+    const bool saved = co_await qtprint::savePdf(std::move(pdf), std::move(fileName));
+    co_return saved;
+}
+
+}  // namespace platform

@@ -22,3 +22,14 @@ QCoro::Task<bool> printWithDialog(RasterDocument document);
 QCoro::Task<bool> savePdf(QByteArray pdf, QString fileName);
 
 }  // namespace platform::qtprint
+
+namespace platform {
+
+// A printing whose dialogs are Qt's: the print dialog and the save dialog above.
+class QtDialogPrinting : public Printing {
+  public:
+    QCoro::Task<bool> printWithDialog(RasterDocument document) override;
+    QCoro::Task<bool> savePdf(QByteArray pdf, QString fileName) override;
+};
+
+}  // namespace platform

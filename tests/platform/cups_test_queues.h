@@ -154,6 +154,14 @@ class Queues {
     QString error;  // empty when every queue was made
 };
 
+// A sink and the queues on it, the raw queue being the user's default printer while it lives.
+struct TestPrinters {
+    TestPrinters() { qputenv("LPDEST", queues.raw.toUtf8()); }
+    ~TestPrinters() { qunsetenv("LPDEST"); }
+    TcpSink sink;
+    Queues queues{sink.port()};
+};
+
 // The title of the newest job of a queue, waiting for it to be listed.
 inline QString newestJobTitle(const QString& queue) {
     cups_job_t* jobs = nullptr;

@@ -175,7 +175,7 @@ QCoro::Task<QList<PrinterInventoryRow>> queuesOffThread() {
     co_return list.rows;
 }
 
-class CupsPrinting final : public Printing {
+class CupsPrinting final : public QtDialogPrinting {
   public:
     QCoro::Task<QList<PrinterInfo>> printers() override {
         const QList<PrinterInventoryRow> rows = co_await queuesOffThread();
@@ -205,16 +205,6 @@ class CupsPrinting final : public Printing {
         const bool accepted =
             co_await printPdf(printer, document.format(), document.jobName, std::move(source));
         co_return accepted;
-    }
-
-    QCoro::Task<bool> printWithDialog(RasterDocument document) override {
-        const bool printed = co_await qtprint::printWithDialog(std::move(document));
-        co_return printed;
-    }
-
-    QCoro::Task<bool> savePdf(QByteArray pdf, QString fileName) override {
-        const bool saved = co_await qtprint::savePdf(std::move(pdf), std::move(fileName));
-        co_return saved;
     }
 
     RawSendResult sendRaw(const QString& printer, QByteArrayView bytes, const QString& jobName) override {

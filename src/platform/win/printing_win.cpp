@@ -68,7 +68,7 @@ SpoolerCalls windowsSpooler() {
     return calls;
 }
 
-class WindowsPrinting final : public Printing {
+class WindowsPrinting final : public QtDialogPrinting {
   public:
     QCoro::Task<QList<PrinterInfo>> printers() override {
         QList<PrinterInfo> out;
@@ -100,16 +100,6 @@ class WindowsPrinting final : public Printing {
             co_return true;
         }
         co_return false;
-    }
-
-    QCoro::Task<bool> printWithDialog(RasterDocument document) override {
-        const bool printed = co_await qtprint::printWithDialog(std::move(document));
-        co_return printed;
-    }
-
-    QCoro::Task<bool> savePdf(QByteArray pdf, QString fileName) override {
-        const bool saved = co_await qtprint::savePdf(std::move(pdf), std::move(fileName));
-        co_return saved;
     }
 
     RawSendResult sendRaw(const QString& printer, QByteArrayView bytes, const QString& jobName) override {

@@ -260,12 +260,10 @@ TEST_F(PrinterDetectorTest, ScanSortsByKindWithTheDefaultFirst) {
 TEST_F(PrinterDetectorTest, CupsQueuesComeBackClassified) {
     cups_test::ensureApplication();
     REQUIRE_CUPS_SCHEDULER();
-    cups_test::TcpSink sink;
-    cups_test::Queues queues(sink.port());
+    cups_test::TestPrinters testPrinters;
+    const cups_test::Queues& queues = testPrinters.queues;
     ASSERT_TRUE(queues.error.isEmpty()) << queues.error.toStdString();
-    qputenv("LPDEST", queues.raw.toUtf8());
     const QList<DetectedPrinter> printers = QCoro::waitFor(PrinterDetector::scan());
-    qunsetenv("LPDEST");
     auto find = [&](const QString& name) {
         for (const auto& p : printers) {
             if (p.name == name) return p;

@@ -86,13 +86,12 @@ TEST_F(RawPrinterTest, RefusalsAnswerTheirReason) {
 TEST(RawPrinterCupsTest, PulseArrivesAtThePrinterWhole) {
     cups_test::ensureApplication();
     REQUIRE_CUPS_SCHEDULER();
-    cups_test::TcpSink sink;
-    cups_test::Queues queues(sink.port());
+    cups_test::TestPrinters printers;
+    const cups_test::Queues& queues = printers.queues;
     ASSERT_TRUE(queues.error.isEmpty()) << queues.error.toStdString();
-    qputenv("LPDEST", queues.raw.toUtf8());
 
     EXPECT_EQ(RawPrinter::openDrawer(""), std::nullopt);
-    const QList<QByteArray> received = sink.waitFor(1);
+    const QList<QByteArray> received = printers.sink.waitFor(1);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0], kPulse);
     EXPECT_EQ(cups_test::newestJobTitle(queues.raw), "Tovra drawer");
@@ -100,7 +99,6 @@ TEST(RawPrinterCupsTest, PulseArrivesAtThePrinterWhole) {
     const std::optional<QString> closed = RawPrinter::openDrawer(queues.closed);
     ASSERT_TRUE(closed.has_value());
     EXPECT_EQ(*closed, "تعذر بدء المهمة الخام");
-    qunsetenv("LPDEST");
 }
 
 }  // namespace
