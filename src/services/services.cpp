@@ -8,6 +8,7 @@
 #include "services/auth.h"
 #include "services/beep.h"
 #include "services/catalog.h"
+#include "services/engine.h"
 #include "services/print/blocks.h"
 #include "services/reports.h"
 #include "services/sync/sync_service.h"
@@ -39,7 +40,9 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // 3. The catalogue: products, categories, promotions, people, levels and balances.
     s->catalog = std::make_unique<Catalog>(*s->db, *s->settings);
     s->catalog->load();
-    // 4. Seam: Engine(db, settings, catalog) and its init (re-applies unfinished postings).
+    // 4. The posting engine; it first finishes the postings a crash cut short.
+    s->engine = std::make_unique<Engine>(*s->db, *s->settings, *s->catalog);
+    s->engine->init();
     // 5. The users.
     s->auth = std::make_unique<Auth>(*s->db);
     s->auth->load();

@@ -3,7 +3,8 @@
 // fixed order and kept for the life of the process in the one record S().
 //
 // Services::init builds them in this order, each step finished before the next: the data
-// folder and main database, the settings, the catalogue (loaded), [posting engine], the users
+// folder and main database, the settings, the catalogue (loaded), the posting engine (with the
+// postings a crash cut short finished), the users
 // (loaded), [print service], the receipt images, the scan beeps on or off, the reports, the
 // cloud sync
 // (not started), the clean-up of the retired manager-login settings (one write and a
@@ -29,6 +30,7 @@ namespace services {
 class AppSettings;
 class Auth;
 class Catalog;
+class Engine;
 class Reports;
 class SyncService;
 
@@ -44,7 +46,7 @@ struct Services {
     std::unique_ptr<data::Db> db;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<Catalog> catalog;
-    // Seam: engine (Engine) joins here when it is built.
+    std::unique_ptr<Engine> engine;
     std::unique_ptr<Auth> auth;
     // Seam: print (PrintService) joins here when it is built.
     std::unique_ptr<Reports> reports;

@@ -6,6 +6,7 @@
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "services/app_settings.h"
+#include "services/engine.h"
 #include "ui/app_face.h"
 #include "ui/logo.h"
 #include "ui/tovra_app.h"
@@ -49,6 +50,7 @@ TEST_F(StartTest, EmptyFolderStartsTheShopAndTakesOneBackupPerDay) {
     ASSERT_TRUE(services::hasServices());
     EXPECT_EQ(shop.window->objectName(), "tovraApp");
     EXPECT_TRUE(shop.face->ready());
+    EXPECT_NE(services::S().engine, nullptr);
     for (const char* sub : {"ledger", "backups", "journal"})
         EXPECT_TRUE(QDir(dir + "/" + sub).exists()) << sub;
     EXPECT_EQ(backupFolders(dir).size(), 1);
