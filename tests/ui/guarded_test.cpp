@@ -3,7 +3,8 @@
 #include "ui/guarded.h"
 #include "ui_fixture.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <chrono>
 #include <QTimer>
 #include <stdexcept>
 
@@ -24,10 +25,9 @@ class Thrower final : public QObject {
 };
 
 QCoro::Task<int> failsLater() {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(1);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // A timer's private-signal argument cannot be awaited under the undefined-behaviour
+    // sanitizer (the library binds a null reference to it), so wait through the library's sleep.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     throw std::runtime_error("continuation broke");
 }
 
