@@ -13,7 +13,7 @@
 namespace services {
 
 // The Base64 text (standard alphabet, padded) of the five records for a sale at time (any
-// time spec; it is written in UTC to the second). total and vat are hundredths; their sign is
+// time zone given; it is written in UTC to the second). total and vat are hundredths; their sign is
 // dropped, so a return prints its amounts as positive. A value longer than 255 bytes is cut
 // at the last whole character that fits, so the text stays valid UTF-8.
 QString zatcaQr(const QString& sellerName, const QDateTime& time, qint64 total, qint64 vat,
