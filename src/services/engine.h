@@ -19,11 +19,17 @@
 // Everything runs on the caller's thread and returns when done; changed() is emitted once per
 // operation, after its documents, effects, catalogue, audit and journal line are written.
 #include "data/customer.h"
+#include "data/expense.h"
+#include "data/ledger_entry.h"
+#include "data/product.h"
+#include "data/purchase.h"
 #include "data/sale.h"
 #include "data/shift.h"
+#include "data/supplier.h"
 #include "mireld/value.h"
 #include "services/cart.h"
 #include "services/engine_error.h"
+#include "services/shift_summary.h"
 
 #include <QHash>
 #include <QList>
@@ -145,6 +151,67 @@ class Engine : public QObject {
     // Product id -> thousandths already taken back by the sale's returns that are not void.
     QHash<QString, qint64> returnedQtyFor(const data::Sale& sale);
 
+    // --- Shifts, cash moves and expenses ---
+    // None of these has effects on the main database's derived stores: the shift record is
+    // written to the main database, its cash moves and expenses to the month ledger of their time.
+
+    // The device's open shift, or a new one. With a shift already open on this device it is
+    // returned as stored: the opening cash given is ignored and nothing is written. A new shift
+    // writes its "opening" cash move (also of 0) before the shift record, so a failure between
+    // the two leaves no open shift without its opening cash.
+    data::Shift openShift(const Actor& actor, qint64 openingCash);
+    // Closes the shift with the counted cash: stores its closing time, expected cash (from the
+    // summary taken before the close), variance, note and closer. Throws EngineError when the
+    // stored shift is closed already (a second press, or the phone closing it meanwhile), so a
+    // recorded count is never overwritten. Answers the summary of the closed shift.
+    ShiftSummary closeShift(const data::Shift& shift, qint64 countedCash, const Actor& actor,
+                            const QString& note);
+    // A drawer move of the open shift: "deposit" adds the amount, any other type ("withdraw",
+    // "drop") takes it out. Throws EngineError when the amount is below 1, before writing.
+    void cashMove(const QString& type, qint64 amount, const Actor& actor, const data::Shift& shift,
+                  const QString& note);
+    // Records an expense, and its "expense" cash move when paid from the drawer of a shift.
+    // Throws EngineError, in this order: amount below 1; from the drawer without a shift.
+    data::Expense addExpense(const Actor& actor, qint64 amount, const QString& category, bool fromDrawer,
+                             const QString& note, const std::optional<data::Shift>& shift);
+    // The shift's totals from the sales and cash moves carrying its id, stamped from one second
+    // before its opening to one second after its close (now for an open shift).
+    ShiftSummary shiftSummary(const data::Shift& shift);
+    // The first open shift of the device in key order, or none.
+    std::optional<data::Shift> openShiftOf(const QString& deviceId);
+    // Every shift, newest opening first.
+    QList<data::Shift> allShifts();
+
+    // --- Stock, purchases and party accounts ---
+
+    // Corrects a product's stock by delta (wins when both are given) or to newQty; without
+    // either, or when the change is 0, nothing is written and nobody is notified.
+    void adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
+                     std::optional<qint64> delta = std::nullopt, std::optional<qint64> newQty = std::nullopt);
+    // Receives goods ("PU-" reference): stock with cost and expiry per line, the supplier's
+    // account and the drawer when paid from it. Throws EngineError, in this order: no lines;
+    // paid from the drawer without a shift; paid above the total. Answers the posted receipt.
+    data::Purchase receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines, qint64 paid,
+                                   bool paidFromDrawer, const std::optional<data::Shift>& shift,
+                                   const std::optional<data::Supplier>& supplier, const QString& note = {});
+    // A customer pays off the account ("CP-" reference); a cash payment goes into the shift's
+    // drawer. Throws EngineError: amount below 1; cash without a shift. Answers the entry.
+    data::LedgerEntry customerPayment(const Actor& actor, const data::Customer& customer, qint64 amount,
+                                      const QString& method, const std::optional<data::Shift>& shift);
+    // Sets off a customer's balance by a signed amount (opening balance or correction); any
+    // amount is posted.
+    void adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor);
+    // The shop pays a supplier ("SP-" reference), from the shift's drawer or not. Throws
+    // EngineError: amount below 1; from the drawer without a shift. Answers the entry.
+    data::LedgerEntry supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
+                                      bool fromDrawer, const std::optional<data::Shift>& shift);
+    // A party's account from every month ledger, oldest first.
+    QList<data::LedgerEntry> customerLedger(const QString& customerId);
+    QList<data::LedgerEntry> supplierLedger(const QString& supplierId);
+    // Batches holding stock whose expiry falls before now + days (past ones included),
+    // earliest expiry first, as stored.
+    QList<mireld::ValueMap> expiringBatches(qint64 days);
+
     // --- The posting journal ---
 
     // Posts: ledger transaction (writer, then pending), apply, pending delete.
@@ -177,6 +244,9 @@ class Engine : public QObject {
 
   private:
     void _postSale(const data::Sale& sale, const QString& op);
+    QList<data::LedgerEntry> partyLedger(const QString& store, const QString& partyId);
+    // prefix + the counter's next number padded to 6 digits ("PU-000001").
+    QString _reference(const QString& prefix, const QString& counter);
     void step(PostingStep s, const QString& id) {
         if (_stepHook) _stepHook(s, id);
     }

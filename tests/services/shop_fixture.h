@@ -2,6 +2,7 @@
 // A shop for the tests of the cart and the posting engine: a data folder in a temporary
 // directory with a real database, its settings, the catalogue and the engine, and a clock that
 // stands still in Cairo time until a test moves it.
+#include "core/dates.h"
 #include "core/i18n.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -17,6 +18,10 @@
 
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -71,6 +76,23 @@ class ShopFixture : public ::testing::Test {
     }
     std::optional<mireld::ValueMap> ledgerGet(qint64 ts, const QString& store, const QString& key) {
         return data::dbGet(_db->ledgerAtMs(ts), data::st(store), key);
+    }
+
+    // The kinds ("k") of the journal lines of ts's month, in the order they were written.
+    QStringList journalKinds(qint64 ts) {
+        QFile f(_db->dir() + QStringLiteral("/journal/") + core::monthKey(ts) + QStringLiteral(".jsonl"));
+        QStringList kinds;
+        if (!f.open(QIODevice::ReadOnly)) return kinds;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty()) kinds.append(QJsonDocument::fromJson(line).object().value(u"k").toString());
+        return kinds;
+    }
+    // The actions of the audit records of ts's month, in key (time) order.
+    QStringList auditActions(qint64 ts) {
+        QStringList actions;
+        for (const mireld::ValueMap& row : ledgerAll(ts, QStringLiteral("audit")))
+            actions.append(row.value(u"action").asText());
+        return actions;
     }
 
     QTemporaryDir _tmp;

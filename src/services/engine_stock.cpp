@@ -1,0 +1,175 @@
+// Stock corrections, goods received from suppliers, and the batches about to expire.
+#include "core/i18n.h"
+#include "core/ids.h"
+#include "core/money.h"
+#include "core/quantity.h"
+#include "core/rounding.h"
+#include "data/cash_move.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/stock_move.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/clock.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+
+#include <algorithm>
+
+namespace services {
+namespace {
+
+using mireld::ValueMap;
+
+constexpr qint64 kDayMs = 86'400'000;
+
+}  // namespace
+
+QString Engine::_reference(const QString& prefix, const QString& counter) {
+    return prefix + QString::number(nextSeq(counter)).rightJustified(6, u'0');
+}
+
+void Engine::adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
+                         std::optional<qint64> delta, std::optional<qint64> newQty) {
+    const qint64 level = _catalog.levelOf(product.id);
+    const qint64 change = delta ? *delta : newQty.value_or(level) - level;
+    if (change == 0) return;
+
+    const qint64 now = platform::Clock::instance().nowMs();
+    const QString u = core::uuidV7(now);
+    // The cost the stock is valued at now, which the editor's copy may lag behind.
+    const data::Product* current = _catalog.products.find(product.id);
+    const qint64 unitCost = current ? current->cost : product.cost;
+
+    Effects effects;
+    effects.id = QStringLiteral("adj:") + u;
+    effects.stock.append(StockEffect{product.id, change});
+    const data::StockMove move{
+        .id = u,
+        .ts = now,
+        .productId = product.id,
+        .productName = product.name,
+        .type = QStringLiteral("adjust"),
+        .qty = change,
+        .unitCost = unitCost,
+        .ref = {},
+        .reason = reason,
+        .userName = actor.name,
+    };
+    _commit(effects, now, [&](mireld::MireldTransaction& txn) {
+        data::dbPut(txn, data::st(QStringLiteral("stock_moves")), move.id, move.toMap());
+    });
+    audit(actor, QStringLiteral("stock_adjust"),
+          product.name + u' ' + core::fmtQty(change, product.weighted) + QStringLiteral(" — ") + reason);
+    _bump();
+}
+
+data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines,
+                                       qint64 paid, bool paidFromDrawer,
+                                       const std::optional<data::Shift>& shift,
+                                       const std::optional<data::Supplier>& chosen, const QString& note) {
+    // A picker's "no supplier" choice is a supplier without an id: no supplier at all.
+    const std::optional<data::Supplier> supplier =
+        chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Supplier>();
+    if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
+    if (paid > 0 && paidFromDrawer && !shift) throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول")));
+    qint64 total = 0;
+    for (const data::PurchaseLine& line : lines) total += core::roundHalfUp(line.qty * line.unitCost, 1000);
+    if (total < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));
+
+    const qint64 now = platform::Clock::instance().nowMs();
+    data::Purchase purchase;
+    purchase.no = _reference(QStringLiteral("PU-"), QStringLiteral("pu"));
+    purchase.id = core::uuidV7(now);
+    purchase.ts = now;
+    if (supplier) {
+        purchase.supplierId = supplier->id;
+        purchase.supplierName = supplier->name;
+    }
+    purchase.lines = lines;
+    purchase.total = total;
+    purchase.paid = paid;
+    purchase.paidFromDrawer = paidFromDrawer;
+    purchase.note = note;
+    purchase.userName = actor.name;
+    const QString& u = purchase.id;
+
+    Effects effects;
+    effects.id = QStringLiteral("pu:") + u;
+    for (const data::PurchaseLine& line : lines)
+        effects.stock.append(StockEffect{line.productId, line.qty, true, line.unitCost, line.expiry});
+    if (supplier) effects.sup = Effects::Party{supplier->id, total - paid, 0};
+
+    _commit(effects, now, [&](mireld::MireldTransaction& txn) {
+        data::dbPut(txn, data::st(QStringLiteral("purchases")), u, purchase.toMap());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const data::PurchaseLine& line = lines[i];
+            const data::StockMove move{
+                .id = u + u':' + QString::number(i),
+                .ts = now,
+                .productId = line.productId,
+                .productName = line.name,
+                .type = QStringLiteral("purchase"),
+                .qty = line.qty,
+                .unitCost = line.unitCost,
+                .ref = purchase.no,
+                .reason = {},
+                .userName = actor.name,
+            };
+            data::dbPut(txn, data::st(QStringLiteral("stock_moves")), move.id, move.toMap());
+        }
+        if (supplier) {
+            const mireld::MireldStoreRef ledger = data::st(QStringLiteral("sup_ledger"));
+            const data::LedgerEntry invoice{
+                .id = u + QStringLiteral(":inv"),
+                .ts = now,
+                .partyId = supplier->id,
+                .partyName = supplier->name,
+                .kind = QStringLiteral("purchase"),
+                .amount = total,
+                .ref = purchase.no,
+                .note = {},
+            };
+            data::dbPut(txn, ledger, invoice.id, invoice.toMap());
+            if (paid > 0) {
+                data::LedgerEntry payment = invoice;
+                payment.id = u + QStringLiteral(":pay");
+                payment.kind = QStringLiteral("sup_payment");
+                payment.amount = -paid;
+                data::dbPut(txn, ledger, payment.id, payment.toMap());
+            }
+        }
+        if (paid > 0 && paidFromDrawer) {
+            const data::CashMove cash{
+                .id = u + QStringLiteral(":cash"),
+                .ts = now,
+                .shiftId = shift->id,
+                .type = QStringLiteral("sup_payment"),
+                .amount = -paid,
+                .ref = purchase.no,
+                .note = purchase.supplierName,
+                .userName = actor.name,
+            };
+            data::dbPut(txn, data::st(QStringLiteral("cash_moves")), cash.id, cash.toMap());
+        }
+    });
+    audit(actor, QStringLiteral("purchase"), purchase.no + u' ' + core::fmtMoney(total));
+    _db.journal(QStringLiteral("purchase"), purchase.toMap());
+    _bump();
+    return purchase;
+}
+
+QList<mireld::ValueMap> Engine::expiringBatches(qint64 days) {
+    const qint64 limit = platform::Clock::instance().nowMs() + days * kDayMs;
+    QList<ValueMap> out;
+    for (ValueMap& batch : data::dbAll(_db.main(), data::st(QStringLiteral("batches")))) {
+        const qint64 exp = _n(batch.value(u"exp"));
+        if (exp > 0 && exp <= limit && _n(batch.value(u"qty")) > 0) out.append(std::move(batch));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const ValueMap& a, const ValueMap& b) {
+        return _n(a.value(u"exp")) < _n(b.value(u"exp"));
+    });
+    return out;
+}
+
+}  // namespace services
