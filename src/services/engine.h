@@ -245,6 +245,11 @@ class Engine : public QObject {
   private:
     void _postSale(const data::Sale& sale, const QString& op);
     QList<data::LedgerEntry> partyLedger(const QString& store, const QString& partyId);
+    // Posts a checked payment of a customer (fromCustomer) or to a supplier; drawer is the
+    // shift whose drawer the money passes through, none when it does not.
+    data::LedgerEntry _postPayment(const Actor& actor, bool fromCustomer, const QString& partyId,
+                                   const QString& partyName, qint64 amount,
+                                   const std::optional<data::Shift>& drawer);
     // prefix + the counter's next number padded to 6 digits ("PU-000001").
     QString _reference(const QString& prefix, const QString& counter);
     void step(PostingStep s, const QString& id) {

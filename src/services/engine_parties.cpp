@@ -17,8 +17,6 @@ namespace {
 
 using mireld::ValueMap;
 
-const QString kCashMoves = QStringLiteral("cash_moves");
-
 }  // namespace
 
 data::LedgerEntry Engine::customerPayment(const Actor& actor, const data::Customer& customer, qint64 amount,
@@ -26,41 +24,59 @@ data::LedgerEntry Engine::customerPayment(const Actor& actor, const data::Custom
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
     const bool cash = method == u"cash";
     if (cash && !shift) throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول")));
+    return _postPayment(actor, true, customer.id, customer.name, amount, cash ? shift : std::nullopt);
+}
 
+data::LedgerEntry Engine::supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
+                                          bool fromDrawer, const std::optional<data::Shift>& shift) {
+    if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
+    if (fromDrawer && !shift) throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول")));
+    return _postPayment(actor, false, supplier.id, supplier.name, amount, fromDrawer ? shift : std::nullopt);
+}
+
+data::LedgerEntry Engine::_postPayment(const Actor& actor, bool fromCustomer, const QString& partyId,
+                                       const QString& partyName, qint64 amount,
+                                       const std::optional<data::Shift>& drawer) {
+    // A customer's payment comes into the drawer and lowers what they owe; a payment to a
+    // supplier leaves the drawer and lowers what the shop owes. Both reduce the account.
+    const QString action = fromCustomer ? QStringLiteral("cust_payment") : QStringLiteral("sup_payment");
     const qint64 now = platform::Clock::instance().nowMs();
-    const QString ref = _reference(QStringLiteral("CP-"), QStringLiteral("cp"));
+    const QString ref = fromCustomer ? _reference(QStringLiteral("CP-"), QStringLiteral("cp"))
+                                     : _reference(QStringLiteral("SP-"), QStringLiteral("sp"));
     const QString u = core::uuidV7(now);
     const data::LedgerEntry entry{
         .id = u,
         .ts = now,
-        .partyId = customer.id,
-        .partyName = customer.name,
-        .kind = QStringLiteral("payment"),
+        .partyId = partyId,
+        .partyName = partyName,
+        .kind = fromCustomer ? QStringLiteral("payment") : QStringLiteral("sup_payment"),
         .amount = -amount,
         .ref = ref,
         .note = {},
     };
     Effects effects;
-    effects.id = QStringLiteral("cp:") + u;
-    effects.cust = Effects::Party{customer.id, -amount, 0};
+    effects.id = (fromCustomer ? QStringLiteral("cp:") : QStringLiteral("sp:")) + u;
+    (fromCustomer ? effects.cust : effects.sup) = Effects::Party{partyId, -amount, 0};
     _commit(effects, now, [&](mireld::MireldTransaction& txn) {
-        data::dbPut(txn, data::st(QStringLiteral("cust_ledger")), entry.id, entry.toMap());
-        if (cash) {
+        data::dbPut(txn,
+                    data::st(fromCustomer ? QStringLiteral("cust_ledger") : QStringLiteral("sup_ledger")),
+                    entry.id, entry.toMap());
+        if (drawer) {
             const data::CashMove move{
                 .id = u + QStringLiteral(":cash"),
                 .ts = now,
-                .shiftId = shift->id,
-                .type = QStringLiteral("cust_payment"),
-                .amount = amount,
+                .shiftId = drawer->id,
+                .type = action,
+                .amount = fromCustomer ? amount : -amount,
                 .ref = ref,
-                .note = customer.name,
+                .note = partyName,
                 .userName = actor.name,
             };
-            data::dbPut(txn, data::st(kCashMoves), move.id, move.toMap());
+            data::dbPut(txn, data::st(QStringLiteral("cash_moves")), move.id, move.toMap());
         }
     });
-    audit(actor, QStringLiteral("cust_payment"), customer.name + u' ' + core::fmtMoney(amount));
-    _db.journal(QStringLiteral("cust_payment"), entry.toMap());
+    audit(actor, action, partyName + u' ' + core::fmtMoney(amount));
+    _db.journal(action, entry.toMap());
     _bump();
     return entry;
 }
@@ -86,49 +102,6 @@ void Engine::adjustCustomerBalance(const data::Customer& customer, qint64 amount
     });
     audit(actor, QStringLiteral("cust_adjust"), customer.name + u' ' + core::fmtMoney(amount));
     _bump();
-}
-
-data::LedgerEntry Engine::supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
-                                          bool fromDrawer, const std::optional<data::Shift>& shift) {
-    if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
-    if (fromDrawer && !shift) throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول")));
-
-    const qint64 now = platform::Clock::instance().nowMs();
-    const QString ref = _reference(QStringLiteral("SP-"), QStringLiteral("sp"));
-    const QString u = core::uuidV7(now);
-    const data::LedgerEntry entry{
-        .id = u,
-        .ts = now,
-        .partyId = supplier.id,
-        .partyName = supplier.name,
-        .kind = QStringLiteral("sup_payment"),
-        .amount = -amount,
-        .ref = ref,
-        .note = {},
-    };
-    Effects effects;
-    effects.id = QStringLiteral("sp:") + u;
-    effects.sup = Effects::Party{supplier.id, -amount, 0};
-    _commit(effects, now, [&](mireld::MireldTransaction& txn) {
-        data::dbPut(txn, data::st(QStringLiteral("sup_ledger")), entry.id, entry.toMap());
-        if (fromDrawer) {
-            const data::CashMove move{
-                .id = u + QStringLiteral(":cash"),
-                .ts = now,
-                .shiftId = shift->id,
-                .type = QStringLiteral("sup_payment"),
-                .amount = -amount,
-                .ref = ref,
-                .note = supplier.name,
-                .userName = actor.name,
-            };
-            data::dbPut(txn, data::st(kCashMoves), move.id, move.toMap());
-        }
-    });
-    audit(actor, QStringLiteral("sup_payment"), supplier.name + u' ' + core::fmtMoney(amount));
-    _db.journal(QStringLiteral("sup_payment"), entry.toMap());
-    _bump();
-    return entry;
 }
 
 QList<data::LedgerEntry> Engine::customerLedger(const QString& customerId) {

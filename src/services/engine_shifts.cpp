@@ -3,7 +3,6 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
-#include "core/rounding.h"
 #include "data/cash_move.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -12,6 +11,7 @@
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/engine.h"
+#include "services/sale_tally.h"
 
 #include <algorithm>
 
@@ -162,30 +162,8 @@ ShiftSummary Engine::shiftSummary(const data::Shift& shift) {
         (shift.closedAt != 0 ? shift.closedAt : platform::Clock::instance().nowMs()) + kWindowSlackMs;
     const auto ofShift = [&shift](const ValueMap& r) { return r.value(u"shiftId").asText() == shift.id; };
 
-    for (const ValueMap& record : _db.queryRange(QStringLiteral("sales"), start, end, ofShift)) {
-        const data::Sale sale = data::Sale::fromMap(record);
-        if (sale.status == u"void") {
-            ++s.voidsCount;
-            s.voidsTotal += sale.total;
-            continue;
-        }
-        const bool isReturn = sale.kind == u"return";
-        const qint64 c = isReturn ? -1 : 1;
-        if (isReturn) {
-            ++s.returnsCount;
-            s.returnsTotal += sale.total;
-        } else {
-            ++s.salesCount;
-            s.salesTotal += sale.total;
-        }
-        s.discount += c * sale.invoiceDiscount;
-        s.tax += c * sale.tax;
-        s.cost += c * sale.cost;
-        for (const data::SaleLine& line : sale.lines)
-            s.items += c * (line.weighted ? 1 : core::roundHalfUp(line.qty, 1000));
-        for (const data::Payment& p : sale.payments) s.byMethod[p.method] += c * p.amount;
-        if (sale.change >= 1) s.byMethod[QStringLiteral("cash")] -= c * sale.change;
-    }
+    for (const ValueMap& record : _db.queryRange(QStringLiteral("sales"), start, end, ofShift))
+        tallySale(s, data::Sale::fromMap(record));
     for (const ValueMap& record : _db.queryRange(kCashMoves, start, end, ofShift)) {
         const qint64 amount = _n(record.value(u"amount"));
         s.cashByType[record.value(u"type").asText()] += amount;

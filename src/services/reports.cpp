@@ -13,6 +13,7 @@
 #include "data/stock_move.h"
 #include "mireld/mireld_database.h"
 #include "services/catalog.h"
+#include "services/sale_tally.h"
 
 #include <QDate>
 #include <algorithm>
@@ -71,31 +72,13 @@ class CategoryNames {
 };
 
 void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories) {
-    if (sale.status == u"void") {
-        ++r.voidsCount;
-        r.voidsTotal += sale.total;
-        return;
-    }
-    const bool isReturn = sale.kind == u"return";
-    const qint64 sign = isReturn ? -1 : 1;
-    if (isReturn) {
-        ++r.returnsCount;
-        r.returnsTotal += sale.total;
-    } else {
-        ++r.salesCount;
-        r.salesTotal += sale.total;
-    }
-    r.discount += sign * sale.invoiceDiscount;
-    r.tax += sign * sale.tax;
-    r.cost += sign * sale.cost;
+    const qint64 sign = tallySale(r, sale);
+    if (sign == 0) return;
 
     const QDateTime local = core::localDateTime(sale.ts);
     r.byDay[core::dayKey(local)] += sign * sale.total;
     r.byHour[local.time().hour()] += sign * sale.total;
     r.byCashier[sale.cashierName] += sign * sale.total;
-
-    for (const data::Payment& p : sale.payments) r.byMethod[p.method] += sign * p.amount;
-    if (sale.change > 0) r.byMethod[QStringLiteral("cash")] -= sign * sale.change;
 
     for (const data::SaleLine& line : sale.lines) {
         ProductStat& stat = r.products[line.productId];
@@ -106,7 +89,6 @@ void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories)
         stat.qty += sign * line.qty;
         stat.revenue += sign * (line.net - line.tax);
         stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
-        r.items += sign * (line.weighted ? 1 : core::roundHalfUp(line.qty, 1000));
         r.byCategory[categories.of(line.productId)] += sign * line.net;
     }
 }

@@ -13,7 +13,6 @@ using data::Shift;
 using data::Supplier;
 using mireld::ValueMap;
 using services::Actor;
-using services::EngineError;
 using shoptest::cairo;
 
 class PartiesTest : public shoptest::ShopFixture {
@@ -27,14 +26,6 @@ class PartiesTest : public shoptest::ShopFixture {
         _other = Customer{.id = QStringLiteral("c2"), .name = QStringLiteral("عم سيد")};
         _other.createdAt = 0;
         _supplier = Supplier{.id = QStringLiteral("s1"), .name = QStringLiteral("شركة النيل")};
-    }
-    QString refusal(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const EngineError& e) {
-            return e.message();
-        }
-        return QStringLiteral("<accepted>");
     }
     qint64 seq(const char* key) {
         return mainGet(QStringLiteral("seq"), QString::fromLatin1(key))

@@ -63,14 +63,6 @@ class SalesTest : public shoptest::ShopFixture {
         }
         return services::calcCart(out, *_settings, {});
     }
-    QString refusal(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const EngineError& e) {
-            return e.message();
-        }
-        return QStringLiteral("<accepted>");
-    }
     qint64 level(const QString& p) {
         return mainGet(QStringLiteral("levels"), p).value_or(ValueMap()).value(u"qty").asInt();
     }

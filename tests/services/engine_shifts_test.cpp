@@ -15,7 +15,6 @@ using data::Shift;
 using mireld::ValueMap;
 using services::Actor;
 using services::CartLine;
-using services::EngineError;
 using services::ShiftSummary;
 using shoptest::cairo;
 using shoptest::product;
@@ -67,14 +66,6 @@ class ShiftTest : public shoptest::ShopFixture {
         const data::CashMove m{
             .id = id, .ts = ts, .shiftId = shiftId, .type = QStringLiteral("deposit"), .amount = amount};
         data::dbPut(_db->ledgerAtMs(ts), data::st(QStringLiteral("cash_moves")), id, m.toMap());
-    }
-    QString refusal(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const EngineError& e) {
-            return e.message();
-        }
-        return QStringLiteral("<accepted>");
     }
     void tick() { _clock.advance(kMinute); }
 

@@ -16,7 +16,6 @@ using data::Shift;
 using data::Supplier;
 using mireld::ValueMap;
 using services::Actor;
-using services::EngineError;
 using shoptest::cairo;
 using shoptest::product;
 
@@ -49,14 +48,6 @@ class StockTest : public shoptest::ShopFixture {
             if (b.value(u"productId").asText() == p)
                 out.append({b.value(u"qty").asInt(), b.value(u"exp").asInt()});
         return out;
-    }
-    QString refusal(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const EngineError& e) {
-            return e.message();
-        }
-        return QStringLiteral("<accepted>");
     }
     PurchaseLine line(const char* p, qint64 qty, qint64 unitCost, qint64 expiry = 0) {
         const QString id = QString::fromLatin1(p);

@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace shoptest {
@@ -78,6 +79,15 @@ class ShopFixture : public ::testing::Test {
         return data::dbGet(_db->ledgerAtMs(ts), data::st(store), key);
     }
 
+    // The message of the business rule that refused f, or "<accepted>" when none did.
+    static QString refusal(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const services::EngineError& e) {
+            return e.message();
+        }
+        return QStringLiteral("<accepted>");
+    }
     // The kinds ("k") of the journal lines of ts's month, in the order they were written.
     QStringList journalKinds(qint64 ts) {
         QFile f(_db->dir() + QStringLiteral("/journal/") + core::monthKey(ts) + QStringLiteral(".jsonl"));
