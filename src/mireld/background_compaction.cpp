@@ -23,7 +23,7 @@ qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
     batch.append(snapshot.metaLine);
     for (const CompactionSnapshot::Store& store : snapshot.stores) {
         const QByteArray member = storeMember(store.name);
-        for (const ImmutableMireldRecord& record : *store.records) {
+        store.records.forEach([&](const ImmutableMireldRecord& record) {
             appendRecordLine(batch, member, record);
             ++lines;
             if (batch.size() > kBatchBytes) {
@@ -31,7 +31,7 @@ qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
                 file.write(batch);
                 batch.truncate(0);  // keeps the buffer for the next batch
             }
-        }
+        });
     }
     checkCancel();
     file.write(batch);

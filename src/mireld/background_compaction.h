@@ -1,13 +1,13 @@
 #pragma once
 // A compaction's "~" file written from a snapshot of the stores, inline or on a worker thread.
 //
-// The snapshot holds the meta line and each store's array of live records as they were at one
-// moment. Records and values are immutable and shared with atomic counts, so the worker reads
-// them while the owning thread goes on committing (each commit builds new arrays and leaves the
-// snapshot's alone). The worker touches nothing of the database but its own "~" file; putting
+// The snapshot holds the meta line and each store's records as they were at one moment. Records and values are immutable and shared with atomic counts, so the worker reads
+// them while the owning thread goes on committing (a frozen store leaves its records alone and
+// keeps later changes aside until the run ends). The worker touches nothing of the database but its own "~" file; putting
 // that file in place is the owning thread's job (FsDatabaseStorage::swapIn).
 #include "mireld/fs_database_storage.h"
 #include "mireld/immutable_record.h"
+#include "mireld/mireld_store.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,7 +27,7 @@ namespace mireld {
 struct CompactionSnapshot {
     struct Store {
         QString name;
-        std::shared_ptr<const std::vector<ImmutableMireldRecord>> records;
+        MireldStore::Snapshot records;
     };
     QByteArray metaLine;  // with its line feed
     std::vector<Store> stores;

@@ -225,7 +225,7 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
             ImmutableMireldRecord& record = *parsed.record;
             try {
                 if (!lastStore || lastStore->name() != record.storeName()) lastStore = &store(record.storeName());
-                if (lastStore->setRecordInMemory(std::move(record))) ++_stat.obsoleteLineCount;
+                lastStore->loadRecord(std::move(record));
             } catch (const MireldError&) {
                 result.damaged = true;
             }
@@ -299,6 +299,9 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
     } else {
         FsDatabaseStorage::readLines(bytes, consume);
     }
+    // Each store's lines become its records, superseded lines counted as they would have been
+    // one by one.
+    for (const auto& s : _stores) _stat.obsoleteLineCount += s->finishLoading();
     return result;
 }
 
@@ -390,14 +393,21 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
 
 namespace {
 
+// Freezes every store: its tree goes into the snapshot as it is, and changes wait aside until
+// thawStores().
 CompactionSnapshot takeSnapshot(const Meta& meta, const std::vector<std::unique_ptr<MireldStore>>& stores) {
     CompactionSnapshot snapshot;
     JsonWriter::append(snapshot.metaLine, Value(meta.toMap()));
     snapshot.metaLine += '\n';
     snapshot.stores.reserve(stores.size());
     for (const auto& store : stores)
-        snapshot.stores.push_back({store->name(), store->sharedCurrentRecords()});
+        snapshot.stores.push_back({store->name(), store->freeze()});
     return snapshot;
+}
+
+// Folds what each store kept aside while a snapshot was out back into its tree.
+void thawStores(const std::vector<std::unique_ptr<MireldStore>>& stores) {
+    for (const auto& store : stores) store->thaw();
 }
 
 }  // namespace
@@ -435,10 +445,16 @@ void MireldDatabase::startCompaction() {
                 Qt::QueuedConnection);
         };
     }
-    run->job = std::make_unique<BackgroundCompaction>(_fs, _storage->tmpPath(), takeSnapshot(_meta, _stores),
-                                                      std::move(whenDone));
-    // No append can come between the snapshot and this mark: both happen on this thread.
-    _storage->replaceStart();
+    try {
+        run->job = std::make_unique<BackgroundCompaction>(_fs, _storage->tmpPath(), takeSnapshot(_meta, _stores),
+                                                          std::move(whenDone));
+        // No append can come between the snapshot and this mark: both happen on this thread.
+        _storage->replaceStart();
+    } catch (...) {
+        run.reset();  // stops the worker, if it started, and drops its snapshot
+        thawStores(_stores);
+        throw;
+    }
     _compaction = std::move(run);
 }
 
@@ -453,16 +469,21 @@ bool MireldDatabase::finishCompaction() {
     } catch (const std::exception& e) {
         // The old file holds every commit; the next compaction starts afresh.
         run.reset();
+        thawStores(_stores);
         _storage->abandonReplace();
         qWarning().noquote() << "Compaction of" << _path << "failed:" << e.what();
         return false;
     }
     // The new file: the snapshot's lines, then every line committed since, whose superseded
     // ones were counted as they came.
+    const qint64 written = run->job->lineCount();
+    const DatabaseExportStat atStart = run->statAtStart;
+    run.reset();  // the worker has ended and let go of its snapshot
+    thawStores(_stores);
     DatabaseExportStat stat;
     stat.compactCount = _stat.compactCount + 1;
-    stat.lineCount = run->job->lineCount() + (_stat.lineCount - run->statAtStart.lineCount);
-    stat.obsoleteLineCount = _stat.obsoleteLineCount - run->statAtStart.obsoleteLineCount;
+    stat.lineCount = written + (_stat.lineCount - atStart.lineCount);
+    stat.obsoleteLineCount = _stat.obsoleteLineCount - atStart.obsoleteLineCount;
     _stat = stat;
     try {
         _storage->syncFolder();
@@ -477,6 +498,7 @@ void MireldDatabase::abandonCompaction() {
     if (!_compaction) return;
     _compaction->job->cancel();
     _compaction.reset();
+    thawStores(_stores);
     _storage->abandonReplace();
 }
 
@@ -494,16 +516,20 @@ void MireldDatabase::compact() {
 
 void MireldDatabase::txnCompact() {
     if (_compaction) finishCompaction();
-    const CompactionSnapshot snapshot = takeSnapshot(_meta, _stores);
-    _storage->replaceStart();
     qint64 lines = 0;
-    try {
-        ReplaceWriter file(_fs, _storage->tmpPath());
-        lines = writeCompaction(snapshot, file);
-        _storage->swapIn(file);
-    } catch (...) {
-        _storage->abandonReplace();
-        throw;
+    {
+        // Nothing commits while this runs, so the stores are thawed with nothing aside.
+        const CompactionSnapshot snapshot = takeSnapshot(_meta, _stores);
+        thawStores(_stores);
+        _storage->replaceStart();
+        try {
+            ReplaceWriter file(_fs, _storage->tmpPath());
+            lines = writeCompaction(snapshot, file);
+            _storage->swapIn(file);
+        } catch (...) {
+            _storage->abandonReplace();
+            throw;
+        }
     }
     DatabaseExportStat stat;
     stat.compactCount = _stat.compactCount + 1;
