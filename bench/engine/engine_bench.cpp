@@ -7,6 +7,10 @@
 //   tovra_engine_bench --ledger [folder]        a month ledger of large sale documents
 //   tovra_engine_bench --file PATH [folder]     a copy of PATH
 // (a temporary folder on the default volume when none is given)
+//   tovra_engine_bench --write-main PATH        only writes the generated main-like file to PATH
+//   tovra_engine_bench --write-ledger PATH      only writes the generated month ledger to PATH
+//   tovra_engine_bench --open-only PATH [threads]  opens PATH five times and nothing else (for a
+//                                                  profiler)
 #include "mireld/database_factory_io.h"
 #include "mireld/database_internals.h"
 #include "mireld/parallel_line_reader.h"
@@ -378,6 +382,28 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString given;
     bool ledger = false;
+    if (args.value(0) == QStringLiteral("--write-main") || args.value(0) == QStringLiteral("--write-ledger")) {
+        NoFlushFileSystem noFlush(platform::FileSystem::standard());
+        DatabaseFactoryIo factory(noFlush);
+        if (args.value(0) == QStringLiteral("--write-main"))
+            generate(factory, args.value(1));
+        else
+            generateLedger(factory, args.value(1), 390000);
+        return 0;
+    }
+    if (args.value(0) == QStringLiteral("--open-only")) {
+        setOpenThreadCount(args.value(2).toInt());
+        DatabaseFactoryIo factory(platform::FileSystem::standard());
+        for (int i = 0; i < 5; ++i) {
+            const double t = timeOnce([&] {
+                std::shared_ptr<MireldDatabase> db =
+                    factory.openDatabaseWithOptions(args.value(1), DatabaseOpenOptions{std::nullopt, DatabaseMode::readOnly});
+                db->close();
+            });
+            std::printf("open: %.1f ms\n", t * 1e3);
+        }
+        return 0;
+    }
     if (args.value(0) == QStringLiteral("--file")) {
         given = args.value(1);
         args = args.mid(2);

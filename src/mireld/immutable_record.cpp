@@ -32,22 +32,34 @@ ImmutableMireldRecord ImmutableMireldRecord::deletion(QString storeName, Value k
     return ImmutableMireldRecord(std::move(storeName), std::move(key), Value(), true);
 }
 
-ImmutableMireldRecord ImmutableMireldRecord::fromDatabaseRowMap(const ValueMap& map) {
-    QString store = mainStoreName();
-    const Value storeValue = map.value(u"store");
+namespace {
+
+template <typename Describe>
+ImmutableMireldRecord fromMembers(Value key, const Value& storeValue, const Value& deletedValue, Value value,
+                                  Describe&& describe) {
+    QString store = ImmutableMireldRecord::mainStoreName();
     if (!storeValue.isNull()) {
         if (!storeValue.isText())
             throw TypeError(QStringLiteral("type '") + storeValue.typeName() +
                             QStringLiteral("' is not a subtype of type 'String' of 'store'"));
         store = storeValue.asText();
     }
-    Value key = map.value(u"key");
     if (key.isNull()) throw StateError(QStringLiteral("Invalid map key in map"));
-    const bool deleted = map.value(u"deleted") == Value(true);
-    if (deleted) return deletion(std::move(store), std::move(key));
-    Value value = map.value(u"value");
-    if (value.isNull()) throw StateError(QStringLiteral("Invalid map value in ") + Value(map).toString());
-    return ImmutableMireldRecord(std::move(store), std::move(key), std::move(value), false);
+    if (deletedValue == Value(true)) return ImmutableMireldRecord::deletion(std::move(store), std::move(key));
+    if (value.isNull()) throw StateError(QStringLiteral("Invalid map value in ") + describe());
+    return ImmutableMireldRecord(std::move(store), std::move(key), std::move(value));
+}
+
+}  // namespace
+
+ImmutableMireldRecord ImmutableMireldRecord::fromDatabaseRowMap(const ValueMap& map) {
+    return fromMembers(map.value(u"key"), map.value(u"store"), map.value(u"deleted"), map.value(u"value"),
+                       [&] { return Value(map).toString(); });
+}
+
+ImmutableMireldRecord ImmutableMireldRecord::fromLineMembers(Value key, const Value& store, const Value& deleted,
+                                                             Value value) {
+    return fromMembers(std::move(key), store, deleted, std::move(value), [] { return QStringLiteral("a line"); });
 }
 
 ValueMap ImmutableMireldRecord::toDatabaseRowMap() const {

@@ -16,6 +16,9 @@ class ImmutableMireldRecord {
     // From the decoded map of a record line. Throws StateError ("Invalid map key in map",
     // "Invalid map value in ...") and TypeError for a "store" that is not text.
     static ImmutableMireldRecord fromDatabaseRowMap(const ValueMap& map);
+    // The same from the line's members (null where the line has none), with the same checks;
+    // the errors' texts do not show the line.
+    static ImmutableMireldRecord fromLineMembers(Value key, const Value& store, const Value& deleted, Value value);
 
     const QString& storeName() const { return _store; }
     const Value& key() const { return _key; }

@@ -358,7 +358,39 @@ struct JsonReader::Impl {
         return Value(std::move(list));
     }
 
-    Value object(od::object obj, bool decode) {
+    // Set while reading a line whose root object may be a record line's.
+    JsonReader::LineMembers* lineMembers = nullptr;
+    bool tookLine = false;
+
+    // A root object with a "key" that is not null: its members go to lineMembers.
+    bool takeLineMembers(std::size_t start, JsonReader::LineMembers& out) {
+        static const QString kKey = QStringLiteral("key");
+        static const QString kStore = QStringLiteral("store");
+        static const QString kDeleted = QStringLiteral("deleted");
+        static const QString kValue = QStringLiteral("value");
+        std::size_t key = members.size();
+        for (std::size_t i = start; i < members.size(); ++i)
+            if (members[i].key == kKey) key = i;
+        if (key == members.size() || members[key].value.isNull()) return false;
+        out = JsonReader::LineMembers{};
+        for (std::size_t i = start; i < members.size(); ++i) {
+            const QString& name = members[i].key;
+            if (i == key)
+                out.key = std::move(members[i].value);
+            else if (name == kStore)
+                out.store = std::move(members[i].value);
+            else if (name == kDeleted)
+                out.deleted = std::move(members[i].value);
+            else if (name == kValue)
+                out.value = std::move(members[i].value);
+        }
+        members.resize(start);
+        tookLine = true;
+        return true;
+    }
+
+    // `line`: given for the root object of readLinePadded.
+    Value object(od::object obj, bool decode, JsonReader::LineMembers* line = nullptr) {
         const std::size_t start = members.size();
         for (auto item : obj) {
             od::field field = take<od::field>(std::move(item));
@@ -400,6 +432,7 @@ struct JsonReader::Impl {
             }
         }
         keyIds.resize(start);
+        if (line && takeLineMembers(start, *line)) return Value();
         ValueMap map;
         if (n > 0) {
             map.reserve(qsizetype(n));
@@ -421,7 +454,7 @@ struct JsonReader::Impl {
         const od::json_type rootType = take<od::json_type>(doc.type());
         switch (rootType) {
             case od::json_type::object:
-                out = object(take<od::object>(doc.get_object()), decode);
+                out = object(take<od::object>(doc.get_object()), decode, lineMembers);
                 break;
             case od::json_type::array:
                 out = array(take<od::array>(doc.get_array()), decode);
@@ -448,6 +481,35 @@ struct JsonReader::Impl {
         return out;
     }
 };
+
+std::optional<Value> JsonReader::readLinePadded(const char* data, std::size_t size, std::size_t capacity,
+                                                LineMembers& members) {
+    if (capacity < size + kPadding) {
+        Value whole = read(QByteArrayView(data, qsizetype(size)));
+        if (whole.isMap()) {
+            const Value* key = whole.asMap().find(u"key");
+            if (key && !key->isNull()) {
+                const ValueMap& map = whole.asMap();
+                members = LineMembers{map.value(u"key"), map.value(u"store"), map.value(u"deleted"),
+                                      map.value(u"value")};
+                return std::nullopt;
+            }
+        }
+        return whole;
+    }
+    _d->lineMembers = &members;
+    _d->tookLine = false;
+    Value whole;
+    try {
+        whole = _d->document(data, size, capacity);
+    } catch (...) {
+        _d->lineMembers = nullptr;
+        throw;
+    }
+    _d->lineMembers = nullptr;
+    if (_d->tookLine) return std::nullopt;
+    return whole;
+}
 
 JsonReader::JsonReader(const JsonEncodableCodec* codec) : _d(std::make_unique<Impl>()) {
     _d->codec = codec;

@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 namespace mireld {
 
@@ -31,6 +32,16 @@ class JsonReader {
     // As read, without copying: `capacity` - `size` bytes after the text are readable (at
     // least kPadding), as inside a whole file held with kPadding spare bytes at its end.
     Value readPadded(const char* data, std::size_t size, std::size_t capacity);
+
+    // The members of a record line, taken straight from the text.
+    struct LineMembers {
+        Value key, store, deleted, value;
+    };
+    // As readPadded, except that when the text is an object with a "key" member that is not
+    // null, its members go into `members` and the answer is none (the line's own map is never
+    // built). Members the line lacks stay null.
+    std::optional<Value> readLinePadded(const char* data, std::size_t size, std::size_t capacity,
+                                        LineMembers& members);
 
   private:
     struct Impl;

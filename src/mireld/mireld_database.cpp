@@ -224,7 +224,10 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
         if (parsed.record) {
             ImmutableMireldRecord& record = *parsed.record;
             try {
-                if (!lastStore || lastStore->name() != record.storeName()) lastStore = &store(record.storeName());
+                // Lines of one store share its name's text: the same buffer is the same store.
+                if (!lastStore || (lastStore->name().constData() != record.storeName().constData() &&
+                                   lastStore->name() != record.storeName()))
+                    lastStore = &store(record.storeName());
                 lastStore->loadRecord(std::move(record));
             } catch (const MireldError&) {
                 result.damaged = true;

@@ -16,8 +16,6 @@
 namespace mireld {
 namespace {
 
-const QString kKey = QStringLiteral("key");
-
 std::atomic<int> g_openThreads{0};
 
 // Chunks of about this many bytes: small enough that the workers keep busy to the end and the
@@ -29,20 +27,19 @@ constexpr qsizetype kChunkBytes = 1 << 20;
 ParsedLine parseRecordLine(JsonReader& reader, QByteArrayView line, const char* bufferEnd) {
     ParsedLine out;
     out.line = line;
+    JsonReader::LineMembers members;
     try {
-        out.json = reader.readPadded(line.data(), size_t(line.size()), size_t(bufferEnd - line.data()));
+        out.json = reader.readLinePadded(line.data(), size_t(line.size()), size_t(bufferEnd - line.data()), members);
     } catch (const FormatError&) {
+        out.json.reset();
         return out;
     }
-    if (!out.json->isMap()) return out;
-    const Value* key = out.json->asMap().find(kKey);
-    if (!key || key->isNull()) return out;
+    if (out.json) return out;  // not a record line
     try {
-        out.record.emplace(ImmutableMireldRecord::fromDatabaseRowMap(out.json->asMap()));
-        out.json.reset();
+        out.record.emplace(ImmutableMireldRecord::fromLineMembers(std::move(members.key), members.store,
+                                                                  members.deleted, std::move(members.value)));
     } catch (const MireldError&) {
         out.recordFailed = true;
-        out.json.reset();
     }
     return out;
 }
