@@ -482,32 +482,39 @@ struct JsonReader::Impl {
     }
 };
 
+namespace {
+
+// A line's whole value when it is a map with a non-null "key": its members into `members`.
+bool takeFromMap(const Value& whole, JsonReader::LineMembers& members) {
+    if (!whole.isMap()) return false;
+    const ValueMap& map = whole.asMap();
+    const Value* key = map.find(u"key");
+    if (!key || key->isNull()) return false;
+    members = JsonReader::LineMembers{*key, map.value(u"store"), map.value(u"deleted"), map.value(u"value")};
+    return true;
+}
+
+}  // namespace
+
 std::optional<Value> JsonReader::readLinePadded(const char* data, std::size_t size, std::size_t capacity,
                                                 LineMembers& members) {
-    if (capacity < size + kPadding) {
-        Value whole = read(QByteArrayView(data, qsizetype(size)));
-        if (whole.isMap()) {
-            const Value* key = whole.asMap().find(u"key");
-            if (key && !key->isNull()) {
-                const ValueMap& map = whole.asMap();
-                members = LineMembers{map.value(u"key"), map.value(u"store"), map.value(u"deleted"),
-                                      map.value(u"value")};
-                return std::nullopt;
-            }
-        }
-        return whole;
-    }
-    _d->lineMembers = &members;
-    _d->tookLine = false;
     Value whole;
-    try {
-        whole = _d->document(data, size, capacity);
-    } catch (...) {
+    if (capacity < size + kPadding) {
+        whole = read(QByteArrayView(data, qsizetype(size)));
+    } else {
+        _d->lineMembers = &members;
+        _d->tookLine = false;
+        try {
+            whole = _d->document(data, size, capacity);
+        } catch (...) {
+            _d->lineMembers = nullptr;
+            throw;
+        }
         _d->lineMembers = nullptr;
-        throw;
+        if (_d->tookLine) return std::nullopt;
     }
-    _d->lineMembers = nullptr;
-    if (_d->tookLine) return std::nullopt;
+    // Also a root that decodes to such a map (an escaped one).
+    if (takeFromMap(whole, members)) return std::nullopt;
     return whole;
 }
 

@@ -189,4 +189,61 @@ TEST(JsonReader, DecodingWhileReadingMatchesDecodingAfter) {
     EXPECT_TRUE(decoding.read(lines[3])["@Blob"].isText());
 }
 
+// A line read for its record members gives what the line's whole map holds, and only the root
+// object of a line with a non-null "key" is taken apart; every other text reads as readPadded
+// reads it. Both with room after the text and without (then it is copied first).
+TEST(JsonReader, RecordLineMembersMatchTheWholeLine) {
+    const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
+    struct Case {
+        const char* line;
+        bool isRecord;
+    };
+    const Case cases[] = {
+        {R"({"key":"k","store":"s","value":{"t":{"@Timestamp":"2024-05-01T10:00:00.000Z"},"n":1}})", true},
+        {R"({"key":"k","deleted":true,"store":"s"})", true},
+        {R"({"key":{"@Timestamp":"2024-05-01T10:00:00.000Z"},"value":{"key":"inner"}})", true},
+        {R"({"key":"a","key":"b","value":1,"value":2})", true},  // the last of each wins
+        {R"({"key":3,"store":7,"extra":[1,{"key":"x"}]})", true},  // checked later, not here
+        {R"({"value":{"key":"k"},"key":"late"})", true},
+        {R"({"key":null,"value":1})", false},
+        {R"({"value":{"key":"k"}})", false},
+        {R"([{"key":"k","value":1}])", false},
+        {R"({"version":1,"mireld":1})", false},
+        {R"({"@":{"key":"k","value":1}})", true},  // the escape hands back a line's map
+        {R"("key")", false},
+    };
+    JsonReader whole(&codec);
+    JsonReader members(&codec);
+    for (const Case& c : cases) {
+        for (const bool roomAfter : {true, false}) {
+            SCOPED_TRACE(std::string(c.line) + (roomAfter ? " (room after)" : " (no room)"));
+            std::string text = c.line;
+            const std::size_t size = text.size();
+            text.resize(size + JsonReader::kPadding);
+            const Value expected = whole.read(QByteArrayView(c.line, qsizetype(size)));
+            JsonReader::LineMembers got{Value(1), Value(1), Value(1), Value(1)};  // overwritten
+            const std::optional<Value> rest =
+                members.readLinePadded(text.data(), size, roomAfter ? text.size() : size, got);
+            EXPECT_EQ(!rest, c.isRecord);
+            if (rest) {
+                EXPECT_TRUE(*rest == expected) << rest->toString().toStdString();
+                continue;
+            }
+            const ValueMap& map = expected.asMap();  // the escaped line: the inner map
+            EXPECT_TRUE(got.key == map.value(u"key"));
+            EXPECT_TRUE(got.store == map.value(u"store"));
+            EXPECT_TRUE(got.deleted == map.value(u"deleted"));
+            EXPECT_TRUE(got.value == map.value(u"value")) << got.value.toString().toStdString();
+        }
+    }
+    // A text that is not JSON fails as read fails.
+    std::string bad = R"({"key":"k",)";
+    bad.resize(bad.size() + JsonReader::kPadding);
+    JsonReader::LineMembers got;
+    EXPECT_THROW(members.readLinePadded(bad.data(), 11, bad.size(), got), FormatError);
+    // And the reader is left as it was: a later plain read takes nothing apart.
+    const char* plain = R"({"key":"k","value":1})";
+    EXPECT_TRUE(members.read(plain) == whole.read(plain));
+}
+
 }  // namespace
