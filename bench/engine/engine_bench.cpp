@@ -13,10 +13,10 @@
 //                                                  profiler)
 #include "mireld/database_factory_io.h"
 #include "mireld/database_internals.h"
-#include "mireld/parallel_line_reader.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_store.h"
 #include "mireld/mireld_transaction.h"
+#include "mireld/parallel_line_reader.h"
 #include "platform/file_system.h"
 
 #include <benchmark/benchmark.h>
@@ -31,11 +31,11 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <random>
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mireld;
@@ -240,7 +240,8 @@ void generateLedger(DatabaseFactoryIo& factory, const QString& path, int sales) 
         db->transaction([&](MireldTransaction& txn) {
             MireldStore& s = txn.store(QStringLiteral("sales"));
             for (int i = from; i < std::min(sales, from + 5000); ++i)
-                s.txnPut(txn, saleRecord(i, rng), Value(QStringLiteral("0192%1-sale").arg(i, 8, 16, QChar(u'0'))));
+                s.txnPut(txn, saleRecord(i, rng),
+                         Value(QStringLiteral("0192%1-sale").arg(i, 8, 16, QChar(u'0'))));
         });
     }
     db->close();
@@ -329,7 +330,8 @@ DuringCompaction commitsDuringCompaction(MireldDatabase& db) {
     auto commit = [&](int n) {
         db.transaction([&](MireldTransaction& txn) {
             MireldStore& s = txn.store(QStringLiteral("bench_levels"));
-            for (int i = 0; i < 10; ++i) s.txnPut(txn, levelRecord(rng, n), Value(productId(int(rng() % 50))));
+            for (int i = 0; i < 10; ++i)
+                s.txnPut(txn, levelRecord(rng, n), Value(productId(int(rng() % 50))));
         });
     };
     DuringCompaction out;
@@ -382,7 +384,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString given;
     bool ledger = false;
-    if (args.value(0) == QStringLiteral("--write-main") || args.value(0) == QStringLiteral("--write-ledger")) {
+    if (args.value(0) == QStringLiteral("--write-main") ||
+        args.value(0) == QStringLiteral("--write-ledger")) {
         NoFlushFileSystem noFlush(platform::FileSystem::standard());
         DatabaseFactoryIo factory(noFlush);
         if (args.value(0) == QStringLiteral("--write-main"))
@@ -394,13 +397,20 @@ int main(int argc, char** argv) {
     if (args.value(0) == QStringLiteral("--open-only")) {
         setOpenThreadCount(args.value(2).toInt());
         DatabaseFactoryIo factory(platform::FileSystem::standard());
+        const double mb =
+            double(platform::FileSystem::standard().fileSize(args.value(1))) / (1024.0 * 1024.0);
         for (int i = 0; i < 5; ++i) {
+            const double before = residentMb();
+            std::shared_ptr<MireldDatabase> db;
             const double t = timeOnce([&] {
-                std::shared_ptr<MireldDatabase> db =
-                    factory.openDatabaseWithOptions(args.value(1), DatabaseOpenOptions{std::nullopt, DatabaseMode::readOnly});
-                db->close();
+                db = factory.openDatabaseWithOptions(
+                    args.value(1), DatabaseOpenOptions{std::nullopt, DatabaseMode::readOnly});
             });
-            std::printf("open: %.1f ms\n", t * 1e3);
+            const double after = residentMb();
+            db->close();
+            db.reset();
+            std::printf("open: %.1f ms, resident %.2f MB per MB of file%s\n", t * 1e3, (after - before) / mb,
+                        i == 0 ? " (fresh process)" : "");
         }
         return 0;
     }
@@ -429,7 +439,8 @@ int main(int argc, char** argv) {
         generateLedger(factory, path, 390000);
     } else {
         std::printf(
-            "generating 50,000 products, 50,000 levels, 300,000 applied marks, 300,000 invoice index records,\n"
+            "generating 50,000 products, 50,000 levels, 300,000 applied marks, 300,000 invoice index "
+            "records,\n"
             "100,000 superseded level lines in %s ...\n",
             qPrintable(folder));
         DatabaseFactoryIo factory(noFlush);
@@ -489,11 +500,11 @@ int main(int argc, char** argv) {
     std::printf("plain simdjson On-Demand pass, every field visited: %8.1f ms  %8.0f MB/s\n", jsonTime * 1e3,
                 mb / jsonTime);
     for (const auto& [threads, time] : opens)
-        std::printf("open, %d thread%s: %8.1f ms  %8.0f MB/s  = %.2f x the simdjson pass (target <= 4)\n", threads,
-                    threads == 1 ? " " : "s", time * 1e3, mb / time, time / jsonTime);
+        std::printf("open, %d thread%s: %8.1f ms  %8.0f MB/s  = %.2f x the simdjson pass (target <= 4)\n",
+                    threads, threads == 1 ? " " : "s", time * 1e3, mb / time, time / jsonTime);
     std::printf("resident after open in a fresh process: %.2f MB per MB of file (target <= 2.5)\n", rssPerMb);
-    std::printf("resident after open in this process:  %8.1f MB   %.2f MB per MB of file\n", rssAfter - rssBefore,
-                (rssAfter - rssBefore) / mb);
+    std::printf("resident after open in this process:  %8.1f MB   %.2f MB per MB of file\n",
+                rssAfter - rssBefore, (rssAfter - rssBefore) / mb);
     (void)openTime;
 
     const Latency flushed = commitLatency(*db, 300);
@@ -509,7 +520,8 @@ int main(int argc, char** argv) {
         unflushed.median * 1e6, unflushed.p99 * 1e6, unflushed.median * 1e6 / 100.0);
 
     std::printf(
-        "10-record commit, device flush, while a compaction runs: median %8.1f us  p99 %8.1f us  (%d commits)\n"
+        "10-record commit, device flush, while a compaction runs: median %8.1f us  p99 %8.1f us  (%d "
+        "commits)\n"
         "  the commit that started it (snapshot): %.1f ms; the one that put the new file in place: %.1f ms;\n"
         "  the compaction ran %.1f ms from its start to its swap\n",
         during.latency.median * 1e6, during.latency.p99 * 1e6, during.commits, during.startCommit * 1e3,

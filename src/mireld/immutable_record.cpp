@@ -57,9 +57,10 @@ ImmutableMireldRecord ImmutableMireldRecord::fromDatabaseRowMap(const ValueMap& 
                        [&] { return Value(map).toString(); });
 }
 
-ImmutableMireldRecord ImmutableMireldRecord::fromLineMembers(Value key, const Value& store, const Value& deleted,
-                                                             Value value) {
-    return fromMembers(std::move(key), store, deleted, std::move(value), [] { return QStringLiteral("a line"); });
+ImmutableMireldRecord ImmutableMireldRecord::fromLineMembers(Value key, const Value& store,
+                                                             const Value& deleted, Value value) {
+    return fromMembers(std::move(key), store, deleted, std::move(value),
+                       [] { return QStringLiteral("a line"); });
 }
 
 ValueMap ImmutableMireldRecord::toDatabaseRowMap() const {

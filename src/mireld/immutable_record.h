@@ -18,7 +18,8 @@ class ImmutableMireldRecord {
     static ImmutableMireldRecord fromDatabaseRowMap(const ValueMap& map);
     // The same from the line's members (null where the line has none), with the same checks;
     // the errors' texts do not show the line.
-    static ImmutableMireldRecord fromLineMembers(Value key, const Value& store, const Value& deleted, Value value);
+    static ImmutableMireldRecord fromLineMembers(Value key, const Value& store, const Value& deleted,
+                                                 Value value);
 
     const QString& storeName() const { return _store; }
     const Value& key() const { return _key; }

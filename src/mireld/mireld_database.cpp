@@ -291,14 +291,14 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
         const qsizetype lf = bytes.indexOf('\n');
         const qsizetype firstEnd = lf < 0 ? bytes.size() : lf + 1;
         bool go = true;
-        FsDatabaseStorage::readLines(QByteArrayView(bytes).first(firstEnd), [&](QByteArrayView line) {
-            return go = consume(line);
-        });
+        FsDatabaseStorage::readLines(QByteArrayView(bytes).first(firstEnd),
+                                     [&](QByteArrayView line) { return go = consume(line); });
         if (go)
-            parseLinesInParallel(QByteArrayView(bytes).sliced(firstEnd), bufferEnd, threads, [&](ParsedLine& line) {
-                ++_stat.lineCount;
-                return load(line);
-            });
+            parseLinesInParallel(QByteArrayView(bytes).sliced(firstEnd), bufferEnd, threads,
+                                 [&](ParsedLine& line) {
+                                     ++_stat.lineCount;
+                                     return load(line);
+                                 });
     } else {
         FsDatabaseStorage::readLines(bytes, consume);
     }
@@ -403,8 +403,7 @@ CompactionSnapshot takeSnapshot(const Meta& meta, const std::vector<std::unique_
     JsonWriter::append(snapshot.metaLine, Value(meta.toMap()));
     snapshot.metaLine += '\n';
     snapshot.stores.reserve(stores.size());
-    for (const auto& store : stores)
-        snapshot.stores.push_back({store->name(), store->freeze()});
+    for (const auto& store : stores) snapshot.stores.push_back({store->name(), store->freeze()});
     return snapshot;
 }
 
@@ -449,8 +448,8 @@ void MireldDatabase::startCompaction() {
         };
     }
     try {
-        run->job = std::make_unique<BackgroundCompaction>(_fs, _storage->tmpPath(), takeSnapshot(_meta, _stores),
-                                                          std::move(whenDone));
+        run->job = std::make_unique<BackgroundCompaction>(_fs, _storage->tmpPath(),
+                                                          takeSnapshot(_meta, _stores), std::move(whenDone));
         // No append can come between the snapshot and this mark: both happen on this thread.
         _storage->replaceStart();
     } catch (...) {

@@ -59,8 +59,8 @@ bool MireldStore::containsKey(const Value& key) const {
 namespace {
 
 // An ordered array and a tree of changes over it merged into a new array.
-MireldStore::RecordArray mergeChanges(const MireldStore::RecordArray& base, const MireldStore::RecordMap& changes,
-                                      std::size_t sizeHint) {
+MireldStore::RecordArray mergeChanges(const MireldStore::RecordArray& base,
+                                      const MireldStore::RecordMap& changes, std::size_t sizeHint) {
     MireldStore::RecordArray out;
     out.reserve(sizeHint);
     MireldStore::Snapshot{std::shared_ptr<const MireldStore::RecordArray>(&base, [](const auto*) {}),

@@ -29,7 +29,8 @@ ParsedLine parseRecordLine(JsonReader& reader, QByteArrayView line, const char* 
     out.line = line;
     JsonReader::LineMembers members;
     try {
-        out.json = reader.readLinePadded(line.data(), size_t(line.size()), size_t(bufferEnd - line.data()), members);
+        out.json =
+            reader.readLinePadded(line.data(), size_t(line.size()), size_t(bufferEnd - line.data()), members);
     } catch (const FormatError&) {
         out.json.reset();
         return out;

@@ -202,7 +202,7 @@ TEST(JsonReader, RecordLineMembersMatchTheWholeLine) {
         {R"({"key":"k","store":"s","value":{"t":{"@Timestamp":"2024-05-01T10:00:00.000Z"},"n":1}})", true},
         {R"({"key":"k","deleted":true,"store":"s"})", true},
         {R"({"key":{"@Timestamp":"2024-05-01T10:00:00.000Z"},"value":{"key":"inner"}})", true},
-        {R"({"key":"a","key":"b","value":1,"value":2})", true},  // the last of each wins
+        {R"({"key":"a","key":"b","value":1,"value":2})", true},    // the last of each wins
         {R"({"key":3,"store":7,"extra":[1,{"key":"x"}]})", true},  // checked later, not here
         {R"({"value":{"key":"k"},"key":"late"})", true},
         {R"({"key":null,"value":1})", false},

@@ -113,7 +113,8 @@ TEST_F(StoreTest, AFrozenSnapshotStaysAsItWasWhileReadsSeeLaterChanges) {
         SCOPED_TRACE(holderLetGo ? "holder let go" : "holder still holds");
         const QString name = holderLetGo ? QStringLiteral("a.db") : QStringLiteral("b.db");
         auto db = open(name);
-        for (const char* key : {"f", "b", "d"}) put(*db, QStringLiteral("s"), QString::fromLatin1(key), num(1));
+        for (const char* key : {"f", "b", "d"})
+            put(*db, QStringLiteral("s"), QString::fromLatin1(key), num(1));
         reopen(db);
         put(*db, QStringLiteral("s"), QStringLiteral("e"), num(1));
         MireldStore& s = db->store(QStringLiteral("s"));
@@ -138,18 +139,18 @@ TEST_F(StoreTest, AFrozenSnapshotStaysAsItWasWhileReadsSeeLaterChanges) {
             bool wasPresent;
         };
         const Step steps[] = {
-            {rec("a", 2), false},  // new, before the first key
-            {rec("d", 2), true},   // rewritten
-            {gone("f"), true},     // taken away
-            {gone("f"), false},    // already gone
-            {gone("z"), false},    // never there
-            {rec("f", 3), false},  // back again
-            {rec("c", 2), false},  // new, then taken away again
-            {gone("c"), true},
-            {gone("e"), true},  // a change made before the freeze, taken away
+            {rec("a", 2), false},                     // new, before the first key
+            {rec("d", 2), true},                      // rewritten
+            {gone("f"), true},                        // taken away
+            {gone("f"), false},                       // already gone
+            {gone("z"), false},                       // never there
+            {rec("f", 3), false},                     // back again
+            {rec("c", 2), false},                     // new, then taken away again
+            {gone("c"), true},    {gone("e"), true},  // a change made before the freeze, taken away
         };
         for (const Step& step : steps)
-            EXPECT_EQ(s.setRecordInMemory(step.record), step.wasPresent) << step.record.toString().toStdString();
+            EXPECT_EQ(s.setRecordInMemory(step.record), step.wasPresent)
+                << step.record.toString().toStdString();
 
         const QStringList expected{"a", "b", "d", "f"};
         auto check = [&] {
@@ -205,8 +206,8 @@ TEST_F(StoreTest, LoadedAndChangedStoresMatchLinesAppliedOneByOne) {
     // Store "t" holds rising keys only: the plain case, taken as it stands.
     for (unsigned k = 0; k < 50; ++k) {
         const Value key = QStringLiteral("t%1").arg(k, 3, 10, QChar(u'0'));
-        file += "{\"key\":\"" + key.asText().toUtf8() + "\",\"store\":\"t\",\"value\":{\"n\":" +
-                QByteArray::number(k) + "}}\n";
+        file += "{\"key\":\"" + key.asText().toUtf8() +
+                "\",\"store\":\"t\",\"value\":{\"n\":" + QByteArray::number(k) + "}}\n";
         model[QStringLiteral("t")][RecordKey(key)] = k;
     }
     for (int line = 0; line < 3000; ++line) {
@@ -214,14 +215,17 @@ TEST_F(StoreTest, LoadedAndChangedStoresMatchLinesAppliedOneByOne) {
         const Value key = keyOf(rng() % 120);
         auto& records = model[store];
         const bool present = records.count(RecordKey(key)) > 0;
-        const QByteArray keyJson = key.isText() ? "\"" + key.asText().toUtf8() + "\"" : QByteArray::number(key.asInt());
-        const QByteArray storeMember = store == stores[0] ? QByteArray() : ",\"store\":\"" + store.toUtf8() + "\"";
+        const QByteArray keyJson =
+            key.isText() ? "\"" + key.asText().toUtf8() + "\"" : QByteArray::number(key.asInt());
+        const QByteArray storeMember =
+            store == stores[0] ? QByteArray() : ",\"store\":\"" + store.toUtf8() + "\"";
         if (rng() % 4 == 0) {
             file += "{\"key\":" + keyJson + ",\"deleted\":true" + storeMember + "}\n";
             if (present) ++superseded;
             records.erase(RecordKey(key));
         } else {
-            file += "{\"key\":" + keyJson + storeMember + ",\"value\":{\"n\":" + QByteArray::number(line) + "}}\n";
+            file += "{\"key\":" + keyJson + storeMember + ",\"value\":{\"n\":" + QByteArray::number(line) +
+                    "}}\n";
             if (present) ++superseded;
             records[RecordKey(key)] = line;
         }
@@ -246,7 +250,8 @@ TEST_F(StoreTest, LoadedAndChangedStoresMatchLinesAppliedOneByOne) {
                 EXPECT_EQ(s.containsKey(keyOf(k)), records.count(RecordKey(keyOf(k))) > 0) << k;
         }
     };
-    auto db = factory.openDatabaseWithOptions(path(), DatabaseOpenOptions{std::nullopt, DatabaseMode::readOnly});
+    auto db =
+        factory.openDatabaseWithOptions(path(), DatabaseOpenOptions{std::nullopt, DatabaseMode::readOnly});
     EXPECT_EQ(db->exportStat().obsoleteLineCount, superseded);
     matches(*db);
     db->close();
