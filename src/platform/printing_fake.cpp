@@ -14,7 +14,9 @@ bool FakePrinting::knows(const QString& printer) const {
 QCoro::Task<QList<PrinterInfo>> FakePrinting::printers() {
     ++listCalls;
     if (!listError.isEmpty()) throw PrintingError(listError);
-    co_return printerList;
+    // A copy: the task library moves from any lvalue given to co_return, a member included.
+    QList<PrinterInfo> list = printerList;
+    co_return list;
 }
 
 QCoro::Task<bool> FakePrinting::printPdf(QString printer, PageFormat format, QString jobName, PdfSource pdf) {
@@ -73,7 +75,10 @@ RawSendResult FakePrinting::sendRaw(const QString& printer, QByteArrayView bytes
 QCoro::Task<QList<PrinterInventoryRow>> FakePrinting::inventory() {
     ++listCalls;
     if (!listError.isEmpty()) throw PrintingError(listError);
-    if (!inventoryRows.isEmpty()) co_return inventoryRows;
+    if (!inventoryRows.isEmpty()) {
+        QList<PrinterInventoryRow> rows = inventoryRows;  // a copy, as in printers()
+        co_return rows;
+    }
     QList<PrinterInventoryRow> rows;
     for (const PrinterInfo& p : printerList) {
         PrinterInventoryRow row;
