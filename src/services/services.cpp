@@ -10,6 +10,7 @@
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/print/blocks.h"
+#include "services/print/print_service.h"
 #include "services/reports.h"
 #include "services/sync/sync_service.h"
 
@@ -46,7 +47,8 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // 5. The users.
     s->auth = std::make_unique<Auth>(*s->db);
     s->auth->load();
-    // 6. Seam: PrintService(settings).
+    // 6. The print service; it contacts no printer until something prints.
+    s->print = std::make_unique<print::PrintService>(*s->settings);
     // 7. The receipt's built-in image and the shop's own logo; never fails.
     print::LogoBlock::preload(s->settings->shopLogo());
     // 8. The scan beeps.

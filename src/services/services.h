@@ -5,11 +5,10 @@
 // Services::init builds them in this order, each step finished before the next: the data
 // folder and main database, the settings, the catalogue (loaded), the posting engine (with the
 // postings a crash cut short finished), the users
-// (loaded), [print service], the receipt images, the scan beeps on or off, the reports, the
-// cloud sync
+// (loaded), the print service (no printer contacted), the receipt images, the scan beeps on or
+// off, the reports, the cloud sync
 // (not started), the clean-up of the retired manager-login settings (one write and a
-// compaction, only when one of them is set), and the daily backup. The steps in brackets
-// belong to services that are not in this build yet; each stands as a named seam in init. Any step's
+// compaction, only when one of them is set), and the daily backup. Any step's
 // exception reaches the caller, with what earlier steps wrote left written; the next start runs the same
 // steps again.
 #include <QString>
@@ -23,6 +22,9 @@ class DatabaseFactoryIo;
 }
 namespace platform {
 class SecretBox;
+}
+namespace print {
+class PrintService;
 }
 
 namespace services {
@@ -48,7 +50,7 @@ struct Services {
     std::unique_ptr<Catalog> catalog;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<Auth> auth;
-    // Seam: print (PrintService) joins here when it is built.
+    std::unique_ptr<print::PrintService> print;
     std::unique_ptr<Reports> reports;
     std::unique_ptr<SyncService> sync;
 

@@ -1,0 +1,260 @@
+#include "services/print/print_service.h"
+
+#include "core/i18n.h"
+#include "platform/clock.h"
+#include "platform/pdf_writer.h"
+#include "services/app_settings.h"
+#include "services/print/block_renderer.h"
+#include "services/print/doc_labels.h"
+#include "services/print/raw_printer.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <exception>
+
+namespace print {
+
+namespace {
+
+const QString kOpenDrawer = QStringLiteral("openDrawer");
+
+QString receiptKind(const data::Sale& sale) {
+    return sale.kind == u"return" ? QStringLiteral("returnReceipt") : QStringLiteral("receipt");
+}
+
+bool paidInCash(const data::Sale& sale) {
+    for (const data::Payment& p : sale.payments) {
+        if (p.method == u"cash") return true;
+    }
+    return false;
+}
+
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::PrintingError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The rendered images of a document and the page each becomes.
+struct Rendered {
+    QList<QImage> images;
+    platform::PageFormat format;
+};
+
+QImage decode(const QByteArray& png) {
+    QImage image = QImage::fromData(png, "PNG");
+    if (image.isNull()) throw RenderError("a rendered page could not be read back");
+    return image;
+}
+
+// The pages of `copies` collated copies (1, 2, 1, 2): each copy shows the very same images, so
+// the PDF keeps one image object per distinct page however many copies there are.
+QList<platform::RasterPage> pagesOf(const Rendered& doc, const QString& paper, qint64 copies) {
+    QList<platform::RasterPage> pages;
+    pages.reserve(doc.images.size() * copies);
+    for (qint64 copy = 0; copy < copies; ++copy) {
+        for (const QImage& image : doc.images) {
+            pages.append(
+                {image, doc.format, imagePlacement(paper, doc.format, image.width(), image.height())});
+        }
+    }
+    return pages;
+}
+
+// The printer a route names: the last listed printer whose name, else whose address, is the
+// route's text; with no text the last default printer. None when nothing matches.
+std::optional<platform::PrinterInfo> targetPrinter(const QList<platform::PrinterInfo>& printers,
+                                                   const QString& routePrinter) {
+    std::optional<platform::PrinterInfo> target;
+    for (const platform::PrinterInfo& p : printers) {
+        if (routePrinter.isEmpty() ? p.isDefault : (p.name == routePrinter || p.url == routePrinter))
+            target = p;
+    }
+    return target;
+}
+
+}  // namespace
+
+PrintService::PrintService(const services::AppSettings& settings, QObject* parent)
+    : QObject(parent), _settings(settings) {}
+
+PaperGeometry PrintService::_geometry(const QString& paper) const {
+    return paperGeometry(paper, _settings);
+}
+
+LabelImage PrintService::_renderLabel(const Blocks& blocks, int widthPx) const {
+    return renderLabel(blocks, widthPx, int(_settings.labelHeightMm() * kDotsPerMm));
+}
+
+void PrintService::_log(const QString& kind, const QString& printer, bool ok, const QString& message) {
+    _printLog.add({platform::Clock::instance().nowMs(), kind, printer, ok, message});
+    emit logChanged();
+}
+
+QCoro::Task<PrintResult> PrintService::printDoc(QString kind, Blocks blocks, std::optional<qint64> copies,
+                                                bool force, std::optional<services::PrintRoute> via) {
+    const services::PrintRoute route = via ? *via : _settings.route(kind);
+    if (!route.enabled && !force)
+        co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("الطباعة متوقفة لهذا النوع"))};
+    const qint64 count = std::clamp<qint64>(copies.value_or(route.copies), 1, kMaxCopies);
+
+    // The guard: whatever fails on the way becomes a failed result. Every co_return stays out of
+    // the try block: GCC 12 destroys a coroutine's locals twice when one returns from inside it.
+    std::optional<PrintResult> result;
+    std::exception_ptr error;
+    try {
+        result = co_await deliver(kind, std::move(blocks), route, count);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (result) co_return *result;
+    const QString reason = errorText(error);
+    qWarning().noquote() << "printing" << kind << "failed:" << reason;
+    _log(kind, route.printer, false, reason);
+    co_return PrintResult{PrintOutcome::failed, i18n::trf(QStringLiteral("فشلت الطباعة: {0}"), {reason})};
+}
+
+QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, services::PrintRoute route,
+                                               qint64 copies) {
+    const PaperGeometry geometry = _geometry(route.paper);
+    Rendered doc;
+    if (route.paper == u"a4") {
+        for (const QByteArray& png : BlockRenderer::renderPages(blocks, geometry.widthPx, geometry.scale))
+            doc.images.append(decode(png));
+        doc.format = pageFormat(route.paper, geometry, 0, _settings);
+    } else {
+        const QByteArray png = route.paper == u"label"
+                                   ? _renderLabel(blocks, geometry.widthPx).png
+                                   : BlockRenderer::renderOne(blocks, geometry.widthPx, geometry.scale);
+        doc.images.append(decode(png));
+        doc.format = pageFormat(route.paper, geometry, pngHeight(png), _settings);
+    }
+    const QList<platform::RasterPage> pages = pagesOf(doc, route.paper, copies);
+    const QByteArray pdf = platform::PdfWriter::write(pages);
+    const QString jobName = Doc::title(kind);
+
+    const QList<platform::PrinterInfo> printers = co_await listPrinters();
+    const std::optional<platform::PrinterInfo> target = targetPrinter(printers, route.printer);
+    if (!route.printer.isEmpty() && !target) {
+        _log(kind, route.printer, false, i18n::tr(QStringLiteral("الطابعة غير موجودة")));
+        co_return PrintResult{
+            PrintOutcome::failed,
+            i18n::trf(QStringLiteral("الطابعة \"{0}\" مش موجودة — راجع الإعدادات"), {route.printer})};
+    }
+    if (!target) {
+        // A named document: GCC 12 destroys a braced temporary inside a co_await twice.
+        const platform::RasterDocument document{jobName, pages};
+        const bool printed = co_await platform::Printing::instance().printWithDialog(document);
+        _log(kind, i18n::tr(QStringLiteral("نافذة النظام")), printed, QString());
+        if (printed) co_return PrintResult{};
+        co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("اتلغت الطباعة"))};
+    }
+    platform::PdfSource source = [pdf](const platform::PageFormat&) { return pdf; };
+    const bool accepted = co_await platform::Printing::instance().printPdf(target->name, doc.format, jobName,
+                                                                           std::move(source));
+    if (accepted) {
+        _log(kind, target->name, true, QString());
+        co_return PrintResult{};
+    }
+    _log(kind, target->name, false, i18n::tr(QStringLiteral("رفضت الطابعة المهمة")));
+    co_return PrintResult{PrintOutcome::failed, i18n::tr(QStringLiteral("الطابعة رفضت المهمة"))};
+}
+
+QCoro::Task<QByteArray> PrintService::preview(QString kind, Blocks blocks) {
+    const services::PrintRoute route = _settings.route(kind);
+    const PaperGeometry geometry = _geometry(route.paper);
+    if (route.paper == u"label") co_return _renderLabel(blocks, geometry.widthPx).png;
+    if (route.paper == u"a4")
+        co_return BlockRenderer::renderPages(blocks, geometry.widthPx, geometry.scale).first();
+    co_return BlockRenderer::renderOne(blocks, geometry.widthPx, geometry.scale);
+}
+
+QCoro::Task<PrintResult> PrintService::printReceipt(data::Sale sale, std::optional<qint64> customerBalance,
+                                                    bool force, bool reprint) {
+    const PrintResult result = co_await printDoc(
+        receiptKind(sale), docs().receipt(sale, customerBalance, reprint), std::nullopt, force);
+    if (!reprint) drawerAfterSale(sale);
+    co_return result;
+}
+
+QCoro::Task<QByteArray> PrintService::receiptPreview(data::Sale sale, std::optional<qint64> customerBalance) {
+    const QByteArray png = co_await preview(receiptKind(sale), docs().receipt(sale, customerBalance));
+    co_return png;
+}
+
+QString PrintService::shareFileName(const QString& saleNo) {
+    // The number comes from free-text settings (branch, device); nothing of it may name a
+    // folder or another file.
+    QString safe;
+    for (const QChar c : saleNo) {
+        if (c.isLetter() || c.isDigit() || c == u'.' || c == u'_' || c == u'-') safe.append(c);
+    }
+    return QStringLiteral("tovra-") + safe + QStringLiteral(".pdf");
+}
+
+QCoro::Task<PrintResult> PrintService::shareReceipt(data::Sale sale) {
+    std::optional<PrintResult> result;
+    std::exception_ptr error;
+    try {
+        result = co_await share(sale);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (result) co_return *result;
+    const QString reason = errorText(error);
+    qWarning().noquote() << "sharing receipt" << sale.no << "failed:" << reason;
+    co_return PrintResult{PrintOutcome::failed,
+                          i18n::trf(QStringLiteral("تعذرت مشاركة الفاتورة: {0}"), {reason})};
+}
+
+QCoro::Task<PrintResult> PrintService::share(data::Sale sale) {
+    // The 80 mm roll whatever the receipt route's paper: a shared receipt looks the same on
+    // every phone.
+    const QString paper = QStringLiteral("t80");
+    const PaperGeometry geometry = paperGeometry(paper, _settings);
+    const QByteArray png = BlockRenderer::renderOne(docs().receipt(sale), geometry.widthPx, geometry.scale);
+    const QImage image = decode(png);
+    const platform::PageFormat format = pageFormat(paper, geometry, pngHeight(png), _settings);
+    const QByteArray pdf = platform::PdfWriter::write(
+        {{image, format, imagePlacement(paper, format, image.width(), image.height())}});
+    const bool shared = co_await platform::Printing::instance().savePdf(pdf, shareFileName(sale.no));
+    if (shared) co_return PrintResult{};
+    co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("اتلغت المشاركة"))};
+}
+
+std::optional<QString> PrintService::kickDrawer(const QString& kind) {
+    const QString printer = _settings.route(kind).printer;
+    const std::optional<QString> reason = RawPrinter::openDrawer(printer);
+    _log(kOpenDrawer, printer, !reason, reason.value_or(QString()));
+    return reason;
+}
+
+bool PrintService::opensDrawerAfter(const data::Sale& sale) const {
+    return sale.kind != u"return" && _settings.openDrawerOnSale() && paidInCash(sale);
+}
+
+void PrintService::drawerAfterSale(const data::Sale& sale) {
+    if (opensDrawerAfter(sale)) kickDrawer(QStringLiteral("receipt"));
+}
+
+QCoro::Task<QList<platform::PrinterInfo>> PrintService::listPrinters() {
+    QList<platform::PrinterInfo> printers;
+    try {
+        printers = co_await platform::Printing::instance().printers();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "printers cannot be listed:" << e.what();
+        printers.clear();
+    } catch (...) {
+        qWarning().noquote() << "printers cannot be listed";
+        printers.clear();
+    }
+    co_return printers;
+}
+
+}  // namespace print

@@ -1,0 +1,139 @@
+#pragma once
+// The one door through which the system prints. A caller hands over a document kind and its
+// blocks; the service finds the kind's route in the settings, renders the blocks for the
+// route's paper, makes a PDF of the pages and sends it to the route's printer, to the system's
+// default printer or, when there is none, through the system print dialog. Every attempt
+// answers a PrintResult whose message a screen shows as it is; nothing here throws to a
+// caller that prints. It also prints sale receipts and opens the cash drawer after a cash
+// sale, previews documents, shares a receipt as a PDF, and keeps a log of the last 60 attempts
+// in memory (logChanged() after each new entry).
+//
+// The service reads the settings at every call and caches nothing. Rendering is plain work on
+// the UI thread; listing printers, printing and the dialogs are coroutines on the event loop
+// through platform::Printing::instance(), so two prints may interleave and log in the order
+// they finish. The drawer kick is synchronous: a few raw bytes to the local spooler. The
+// coroutines take their arguments by value and must finish before the service is destroyed.
+#include "data/sale.h"
+#include "platform/printing.h"
+#include "services/print/blocks.h"
+#include "services/print/doc_builder.h"
+#include "services/print/label_fitting.h"
+#include "services/print/paper_geometry.h"
+#include "services/print/print_log.h"
+#include "services/print_route.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace services {
+class AppSettings;
+}
+
+namespace print {
+
+enum class PrintOutcome {
+    printed,
+    skipped,  // nothing printed and no error: the route is off, or the user cancelled
+    failed,
+};
+
+struct PrintResult {
+    PrintOutcome outcome = PrintOutcome::printed;
+    QString message;  // translated; empty when printed
+
+    bool ok() const { return outcome == PrintOutcome::printed; }
+    bool operator==(const PrintResult&) const = default;
+};
+
+class PrintService : public QObject {
+    Q_OBJECT
+
+  public:
+    // The most copies one request prints: a mistyped route must not empty the paper roll.
+    static constexpr qint64 kMaxCopies = 99;
+
+    // Contacts no printer; the log starts empty. settings must outlive the service.
+    explicit PrintService(const services::AppSettings& settings, QObject* parent = nullptr);
+
+    // A document builder over the same settings.
+    DocBuilder docs() const { return DocBuilder(_settings); }
+
+    // Prints a document of the kind. The route is via when given, else the kind's route from
+    // the settings. A switched-off route answers skipped unless force; otherwise the answer is
+    // printed, skipped (the dialog was cancelled) or failed with the reason (the named printer
+    // is missing, the printer refused the job, or any error on the way), and the attempt is
+    // logged. copies replaces the route's copies; below 1 prints one, above 99 prints 99.
+    // Never throws.
+    QCoro::Task<PrintResult> printDoc(QString kind, Blocks blocks,
+                                      std::optional<qint64> copies = std::nullopt, bool force = false,
+                                      std::optional<services::PrintRoute> via = std::nullopt);
+
+    // PNG bytes of the document as it would print on the paper of the kind's route (the route's
+    // switch, printer and copies play no part): the label image, the first A4 page, or one long
+    // roll image. Throws RenderError.
+    QCoro::Task<QByteArray> preview(QString kind, Blocks blocks);
+
+    // Prints the sale's receipt ("returnReceipt" for a return) with the customer's balance and
+    // the reprint mark, then, unless it is a reprint or a return, opens the drawer after a cash
+    // sale whatever the print's outcome (see drawerAfterSale). Answers the print's result; throws
+    // only what building the receipt throws, before anything is printed.
+    QCoro::Task<PrintResult> printReceipt(data::Sale sale,
+                                          std::optional<qint64> customerBalance = std::nullopt,
+                                          bool force = false, bool reprint = false);
+
+    // PNG bytes of the sale's receipt on its route's paper, never marked as a reprint. Throws
+    // RenderError.
+    QCoro::Task<QByteArray> receiptPreview(data::Sale sale,
+                                           std::optional<qint64> customerBalance = std::nullopt);
+
+    // Offers the sale's receipt on 80 mm paper as a one-page PDF named "tovra-<no>.pdf" (the
+    // number kept to letters, digits, '.', '_' and '-'). printed when it was handed over,
+    // skipped when the user cancelled, failed with the reason for the caller to show. Never
+    // throws; nothing is logged.
+    QCoro::Task<PrintResult> shareReceipt(data::Sale sale);
+
+    // Sends the drawer pulse to the printer of the kind's route (empty: the default printer),
+    // whatever the route's switch, and logs it as "openDrawer". Nothing when sent, else the
+    // translated reason. Synchronous; never throws.
+    std::optional<QString> kickDrawer(const QString& kind = QStringLiteral("receipt"));
+
+    // Opens the drawer after a sale when openDrawerOnSale is on (default), the sale is not a
+    // return and some payment is in cash. Synchronous; never throws.
+    void drawerAfterSale(const data::Sale& sale);
+
+    // The installed printers; the empty list when they cannot be listed. Never throws.
+    QCoro::Task<QList<platform::PrinterInfo>> listPrinters();
+
+    // Newest first, at most PrintLog::kCapacity entries.
+    const QList<PrintLogEntry>& log() const { return _printLog.entries(); }
+
+    // The file name a shared receipt is offered under.
+    static QString shareFileName(const QString& saleNo);
+
+    // The geometry of a paper under the current settings.
+    PaperGeometry _geometry(const QString& paper) const;
+    // The document fitted on a label of the current height.
+    LabelImage _renderLabel(const Blocks& blocks, int widthPx) const;
+    // Adds a log entry stamped by the process clock and announces it.
+    void _log(const QString& kind, const QString& printer, bool ok, const QString& message);
+
+  signals:
+    void logChanged();
+
+  private:
+    // printDoc past the route's switch, unguarded: throws whatever rendering or printing throws.
+    QCoro::Task<PrintResult> deliver(QString kind, Blocks blocks, services::PrintRoute route, qint64 copies);
+    // shareReceipt, unguarded.
+    QCoro::Task<PrintResult> share(data::Sale sale);
+    bool opensDrawerAfter(const data::Sale& sale) const;
+
+    const services::AppSettings& _settings;
+    PrintLog _printLog;
+};
+
+}  // namespace print
