@@ -177,14 +177,18 @@ QCoro::Task<QByteArray> PrintService::preview(QString kind, Blocks blocks) {
 
 QCoro::Task<PrintResult> PrintService::printReceipt(data::Sale sale, std::optional<qint64> customerBalance,
                                                     bool force, bool reprint) {
-    const PrintResult result = co_await printDoc(
-        receiptKind(sale), docs().receipt(sale, customerBalance, reprint), std::nullopt, force);
+    // Named arguments, no temporaries in the awaited call: GCC 12 can destroy those twice.
+    const QString kind = receiptKind(sale);
+    Blocks blocks = docs().receipt(sale, customerBalance, reprint);
+    const PrintResult result = co_await printDoc(kind, std::move(blocks), std::nullopt, force);
     if (!reprint) drawerAfterSale(sale);
     co_return result;
 }
 
 QCoro::Task<QByteArray> PrintService::receiptPreview(data::Sale sale, std::optional<qint64> customerBalance) {
-    const QByteArray png = co_await preview(receiptKind(sale), docs().receipt(sale, customerBalance));
+    const QString kind = receiptKind(sale);
+    Blocks blocks = docs().receipt(sale, customerBalance);
+    const QByteArray png = co_await preview(kind, std::move(blocks));
     co_return png;
 }
 

@@ -3,6 +3,7 @@
 // the drawer after a sale, previews and sharing.
 #include "services/print/print_service.h"
 
+#include "data/db.h"
 #include "platform/clock.h"
 #include "platform/printing_fake.h"
 #include "print_test_support.h"
@@ -10,6 +11,7 @@
 #include "services/app_settings.h"
 #include "services/print/block_renderer.h"
 #include "services/print/doc_labels.h"
+#include "services/services.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -615,6 +617,33 @@ TEST(PngHeightTest, ReadsTheHeaderOrRefuses) {
     EXPECT_EQ(print::pngHeight(print::BlockRenderer::encodePng(image)), 1234);
     EXPECT_THROW(print::pngHeight(QByteArray("\x89PNG\r\n\x1a\n", 8)), print::RenderError);
     EXPECT_THROW(print::pngHeight(QByteArray(40, 'x')), print::RenderError);
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up makes the one print service over the loaded settings; no printer is contacted.
+TEST(PrintServiceStartTest, StartUpMakesTheServiceWithoutContactingAPrinter) {
+    print_test::ensureGuiApp();
+    QTemporaryDir tmp;
+    const std::unique_ptr<platform::SecretBox> box =
+        platform::makeKeyFileSecretBox(tmp.path() + "/secret.key");
+    FakePrinting fake;
+    platform::ScopedPrinting scope(fake);
+    services::StartOptions options;
+    options.dataDir = tmp.path() + "/data";
+    options.box = box.get();
+    std::unique_ptr<services::Services> s = services::Services::init(options);
+    ASSERT_NE(s->print, nullptr);
+    EXPECT_TRUE(s->print->log().isEmpty());
+    EXPECT_EQ(fake.listCalls, 0);
+    EXPECT_TRUE(fake.jobs.isEmpty());
+    EXPECT_TRUE(fake.rawJobs.isEmpty());
+    s->settings->setRoute("xReport", PrintRoute(false, "", 1, "t80"));
+    EXPECT_EQ(QCoro::waitFor(s->print->printDoc("xReport", tallDoc(100))).outcome, PrintOutcome::skipped)
+        << "the service reads the settings it was made with";
+    s->db->close();
 }
 
 }  // namespace
