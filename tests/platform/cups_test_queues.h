@@ -213,6 +213,32 @@ inline QString waitForCupsPdfFile(const QString& title, int timeoutMs = 60000) {
     return {};
 }
 
+// What pdfinfo tells of a PDF file: its page count and the first page's size in points, or
+// -1 for what it did not tell.
+struct PdfInfo {
+    int pages = -1;
+    double widthPt = -1;
+    double heightPt = -1;
+    QString text;  // pdfinfo's whole answer, for a failure message
+};
+
+inline PdfInfo pdfInfo(const QString& path) {
+    PdfInfo info;
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {path});
+    if (!process.waitForFinished(30000)) return info;
+    info.text = QString::fromUtf8(process.readAllStandardOutput());
+    const auto pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)\\n")).match(info.text);
+    if (pages.hasMatch()) info.pages = pages.captured(1).toInt();
+    const auto size =
+        QRegularExpression(QStringLiteral("Page size: +([\\d.]+) x ([\\d.]+) pts")).match(info.text);
+    if (size.hasMatch()) {
+        info.widthPt = size.captured(1).toDouble();
+        info.heightPt = size.captured(2).toDouble();
+    }
+    return info;
+}
+
 }  // namespace cups_test
 
 // Skips the test without a scheduler, or fails it under CI.

@@ -8,7 +8,6 @@
 #include "services/print/print_service.h"
 
 #include <gtest/gtest.h>
-#include <QProcess>
 
 namespace {
 
@@ -114,17 +113,12 @@ TEST_F(PrintServiceCupsTest, ReceiptThroughCupsPdfKeepsTheRollWidth) {
     ASSERT_EQ(result.outcome, PrintOutcome::printed) << result.message.toStdString();
     const QString path = cups_test::waitForCupsPdfFile(title);
     ASSERT_FALSE(path.isEmpty()) << "no PDF from cups-pdf in " << cups_test::cupsPdfFolder().toStdString();
-    QProcess info;
-    info.start("pdfinfo", {path});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const cups_test::PdfInfo info = cups_test::pdfInfo(path);
     QFile::remove(path);
-    EXPECT_TRUE(text.contains(QRegularExpression("Pages: +2\\n"))) << text.toStdString();
-    const auto size = QRegularExpression("Page size: +([\\d.]+) x ([\\d.]+) pts").match(text);
-    ASSERT_TRUE(size.hasMatch()) << text.toStdString();
+    EXPECT_EQ(info.pages, 2) << info.text.toStdString();
     // 80 mm; the PostScript step in between rounds to whole points.
-    EXPECT_NEAR(size.captured(1).toDouble(), 226.77, 0.6);
-    EXPECT_GT(size.captured(2).toDouble(), 226.77) << "a receipt is longer than it is wide";
+    EXPECT_NEAR(info.widthPt, 226.77, 0.6) << info.text.toStdString();
+    EXPECT_GT(info.heightPt, 226.77) << "a receipt is longer than it is wide";
 }
 
 // A queue that rejects jobs answers the refusal; the drawer pulse reaches the raw queue.
