@@ -34,8 +34,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The printed and on-screen typeface, pinned so receipts look the same everywhere.
+# The printed and on-screen typeface, pinned so receipts look the same everywhere. Only its
+# files are needed: no install script of a package runs (one would start usage reporting).
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ -f "$here/package.json" ] && [ ! -d "$here/node_modules/@ibm/plex-sans-arabic" ]; then
-  (cd "$here" && npm ci --no-audit --no-fund --silent)
+  (cd "$here" && npm ci --ignore-scripts --no-audit --no-fund --silent)
 fi
