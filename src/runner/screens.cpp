@@ -1,6 +1,8 @@
 // Draws every screen and dialog of the shop face to PNG files, in Arabic and in English, so
 // the screens can be looked at without a till: tovra_screens <folder>. Runs on a fixed clock
 // over a demo shop made in a temporary folder; meant for the offscreen platform.
+#include "front_shots.h"
+
 #include "core/i18n.h"
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
@@ -303,8 +305,10 @@ int main(int argc, char** argv) {
     auto settings = services::AppSettings::load(*db, *box);
 
     Shots shots(out);
-    for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")})
+    for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
         shootLanguage(shots, *settings, lang);
+        shootFront(out);
+    }
     db->close();
     return 0;
 }

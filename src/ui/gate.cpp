@@ -131,7 +131,12 @@ void Gate::rebuild() {
                                              _session.hasBusinessData(), _settings.flag(u"welcomeSeen"));
     if (_page && next == _screen) return;
     _screen = next;
-    delete _page;
+    // The old screen may be the one whose action changed the state (a login, the owner's
+    // setup, the lock button): it goes once that action has returned.
+    if (_page) {
+        _page->hide();
+        _page->deleteLater();
+    }
     switch (next) {
         case GateScreen::Welcome:
             _page = _screens.welcome(this);

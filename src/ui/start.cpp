@@ -3,12 +3,16 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "services/app_settings.h"
+#include "services/print/raw_printer.h"
 #include "services/sync/sync_service.h"
 #include "ui/app_face.h"
 #include "ui/auth_session.h"
 #include "ui/fatal_screen.h"
 #include "ui/manager_face.h"
 #include "ui/session.h"
+#include "ui/shift_state.h"
+#include "ui/shop_context.h"
+#include "ui/shop_screens.h"
 #include "ui/tovra_app.h"
 
 #include <QApplication>
@@ -22,7 +26,26 @@ namespace ui {
 ShopFront::ShopFront() = default;
 ShopFront::~ShopFront() = default;
 ShopFront::ShopFront(ShopFront&&) noexcept = default;
-ShopFront& ShopFront::operator=(ShopFront&&) noexcept = default;
+// The window goes first: its screens hold the session, the shop's context and the shift.
+ShopFront& ShopFront::operator=(ShopFront&& other) noexcept {
+    window.reset();
+    session = std::move(other.session);
+    manager = std::move(other.manager);
+    face = std::move(other.face);
+    shop = std::move(other.shop);
+    shift = std::move(other.shift);
+    window = std::move(other.window);
+    started = other.started;
+    error = std::move(other.error);
+    return *this;
+}
+
+// The actions of screens that stand in this build.
+static ShopActions shopActions(services::AppSettings& settings) {
+    ShopActions a;
+    a.kickDrawer = [&settings] { return print::RawPrinter::openDrawer(settings.route(u"receipt").printer); };
+    return a;
+}
 
 ShopFront startShop(const services::StartOptions& options) {
     ShopFront shop;
@@ -53,8 +76,11 @@ ShopFront startShop(const services::StartOptions& options) {
     shop.manager = std::make_unique<InactiveManagerFace>();
     shop.face = std::make_unique<AppFace>(*shop.manager);
     shop.face->boot();
-    shop.window = std::make_unique<TovraApp>(AppParts{*s.settings, *shop.session, *s.sync, *shop.face,
-                                                      GateScreens::placeholders(*s.settings, *shop.session)});
+    shop.shop = std::make_unique<ShopContext>(
+        ShopContext{*s.settings, *s.auth, *shop.session, *s.engine, *s.sync, shopActions(*s.settings)});
+    shop.shift = std::make_unique<ShiftState>(ShiftBook{});
+    shop.window = std::make_unique<TovraApp>(
+        AppParts{*s.settings, *shop.session, *s.sync, *shop.face, shopScreens(*shop.shop, *shop.shift)});
     shop.window->show();
     shop.started = true;
     return shop;

@@ -16,6 +16,8 @@ namespace ui {
 class AppFace;
 class ManagerFace;
 class Session;
+class ShiftState;
+struct ShopContext;
 
 struct ShopFront {
     ShopFront();
@@ -26,6 +28,8 @@ struct ShopFront {
     std::unique_ptr<Session> session;
     std::unique_ptr<ManagerFace> manager;
     std::unique_ptr<AppFace> face;
+    std::unique_ptr<ShopContext> shop;
+    std::unique_ptr<ShiftState> shift;
     // The root window, or the fatal screen; destroyed first.
     std::unique_ptr<QWidget> window;
     bool started = false;

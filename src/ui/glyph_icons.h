@@ -1,0 +1,16 @@
+#pragma once
+// Small icons drawn in code for the shop front's header, pills and buttons, so they look the
+// same on every machine whatever symbol fonts it has.
+#include <QColor>
+#include <QIcon>
+
+namespace ui {
+
+// A padlock, open or shut, in the colour.
+QIcon padlockIcon(const QColor& color, bool open, int size = 18);
+// A printer.
+QIcon printerIcon(const QColor& color, int size = 18);
+// A clock beside a small padlock: no shift.
+QIcon clockLockIcon(const QColor& color, int size = 18);
+
+}  // namespace ui

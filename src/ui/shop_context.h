@@ -1,0 +1,49 @@
+#pragma once
+// What the shop face's screens after the gate reach: the settings, the users, the signed-in
+// session, the posting engine and the cloud sync, and the few actions of other screens that
+// they only start (the calculator, the cloud-link dialog, the user editor, the quick return).
+// An action left empty is not in this build: its caller says so with a toast, or does nothing
+// where the action would only show something.
+#include "data/app_user.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace services {
+class AppSettings;
+class Auth;
+class Engine;
+class SyncService;
+}  // namespace services
+
+namespace ui {
+
+class Session;
+
+struct ShopActions {
+    // Shows or hides the floating calculator over the window.
+    std::function<void(QWidget* window)> toggleCalculator;
+    // The dialog that links this computer with the manager's phone.
+    std::function<void(QWidget* context)> showLinkDialog;
+    // The user editor for a new user, approved by approver; answers whether a user was saved.
+    std::function<QCoro::Task<bool>(QWidget* context, data::AppUser approver)> newUserEditor;
+    // The quick return.
+    std::function<void(QWidget* context)> startSmartReturn;
+    // Sends the cash drawer's pulse through the receipt printer: nothing, or why it failed.
+    std::function<std::optional<QString>()> kickDrawer;
+};
+
+struct ShopContext {
+    services::AppSettings& settings;
+    services::Auth& auth;
+    Session& session;
+    services::Engine& engine;
+    services::SyncService& sync;
+    ShopActions actions{};
+};
+
+}  // namespace ui
