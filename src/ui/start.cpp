@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "services/app_settings.h"
+#include "services/engine.h"
 #include "services/print/raw_printer.h"
 #include "services/sync/sync_service.h"
 #include "ui/app_face.h"
@@ -79,6 +80,8 @@ ShopFront startShop(const services::StartOptions& options) {
     shop.shop = std::make_unique<ShopContext>(
         ShopContext{*s.settings, *s.auth, *shop.session, *s.engine, *s.sync, shopActions(*s.settings)});
     shop.shift = std::make_unique<ShiftState>(ShiftBook{});
+    // A shift closed by another path is dropped at once, so nothing posts into it.
+    QObject::connect(s.engine.get(), &services::Engine::changed, shop.shift.get(), &ShiftState::refreshQuietly);
     shop.window = std::make_unique<TovraApp>(
         AppParts{*s.settings, *shop.session, *s.sync, *shop.face, shopScreens(*shop.shop, *shop.shift)});
     shop.window->show();
