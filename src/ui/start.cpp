@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/engine.h"
 #include "services/print/raw_printer.h"
 #include "services/sync/sync_service.h"
@@ -79,9 +80,15 @@ ShopFront startShop(const services::StartOptions& options) {
     shop.face->boot();
     shop.shop = std::make_unique<ShopContext>(
         ShopContext{*s.settings, *s.auth, *shop.session, *s.engine, *s.sync, shopActions(*s.settings)});
-    shop.shift = std::make_unique<ShiftState>(ShiftBook{});
+    services::Engine& engine = *s.engine;
+    services::AppSettings& settings = *s.settings;
+    services::Auth& auth = *s.auth;
+    shop.shift = std::make_unique<ShiftState>(ShiftBook{
+        [&engine, &settings] { return engine.openShiftOf(settings.str(u"deviceId", QStringLiteral("P1"))); },
+        [&engine, &auth](qint64 cash) { return engine.openShift(auth.actor(), cash); }});
     // A shift closed by another path is dropped at once, so nothing posts into it.
-    QObject::connect(s.engine.get(), &services::Engine::changed, shop.shift.get(), &ShiftState::refreshQuietly);
+    QObject::connect(s.engine.get(), &services::Engine::changed, shop.shift.get(),
+                     &ShiftState::refreshQuietly);
     shop.window = std::make_unique<TovraApp>(
         AppParts{*s.settings, *shop.session, *s.sync, *shop.face, shopScreens(*shop.shop, *shop.shift)});
     shop.window->show();

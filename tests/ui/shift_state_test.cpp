@@ -14,15 +14,15 @@ class ShiftStateTest : public ShopTest {
   protected:
     void SetUp() override {
         ShopTest::SetUp();
-        // The shift book of a till: what is stored, and an open that answers the open shift.
-        _state = std::make_unique<ui::ShiftState>(ui::ShiftBook{
-            [this] { return _stored; },
-            [this](qint64 cash) {
-                ++_opens;
-                if (!_stored || _stored->closedAt != 0)
-                    _stored = data::Shift{.id = QStringLiteral("s%1").arg(_opens), .deviceId = "P1", .openingCash = cash};
-                return *_stored;
-            }});
+        addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+        ASSERT_TRUE(auth().login(auth().users().first().id, QStringLiteral("9999")).user);
+        // As the program wires it: this computer's shift in the posting engine, read again on
+        // every change the engine reports.
+        _state = std::make_unique<ui::ShiftState>(
+            ui::ShiftBook{[this] { return engine().openShiftOf(QStringLiteral("P1")); },
+                          [this](qint64 cash) { return engine().openShift(auth().actor(), cash); }});
+        QObject::connect(&engine(), &services::Engine::changed, _state.get(),
+                         &ui::ShiftState::refreshQuietly);
         _host.resize(600, 400);
         _host.show();
     }
@@ -35,8 +35,6 @@ class ShiftStateTest : public ShopTest {
         return dialog(QStringLiteral("promptDialog"));
     }
 
-    std::optional<data::Shift> _stored;
-    int _opens = 0;
     QWidget _host;
     std::unique_ptr<ui::ShiftState> _state;
 };
@@ -49,7 +47,7 @@ TEST_F(ShiftStateTest, EnsureOpenAsksForTheOpeningCashOnlyWithoutAShift) {
     EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("promptField"))->text(), QStringLiteral("0.00"));
     d->reject();
     EXPECT_FALSE(uitest::answer(cancelled));
-    EXPECT_EQ(_opens, 0);
+    EXPECT_FALSE(engine().openShiftOf(QStringLiteral("P1")));
     // "0.00" as it stands opens a shift with no opening cash.
     QSignalSpy changed(_state.get(), &ui::ShiftState::changed);
     auto opened = _state->ensureOpen(&_host);
@@ -58,29 +56,34 @@ TEST_F(ShiftStateTest, EnsureOpenAsksForTheOpeningCashOnlyWithoutAShift) {
     ASSERT_TRUE(shift);
     EXPECT_EQ(shift->openingCash, 0);
     EXPECT_EQ(_state->shift(), shift);
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(engine().openShiftOf(QStringLiteral("P1")), shift);
+    EXPECT_GE(changed.count(), 1);
     // Held: answered at once, no dialog.
     auto again = _state->ensureOpen(&_host);
     EXPECT_FALSE(prompt());
     EXPECT_EQ(uitest::answer(again), shift);
-    EXPECT_EQ(_opens, 1);
+    EXPECT_EQ(engine().allShifts().size(), 1);
 }
 
-// A shift closed elsewhere is dropped on the next read; a closed one read back counts as none.
-TEST_F(ShiftStateTest, AShiftClosedElsewhereIsNoneAfterRefresh) {
-    _stored = data::Shift{.id = "s1", .deviceId = "P1", .openedAt = 1000};
-    _state->refresh();
-    ASSERT_TRUE(_state->shift());
+// A shift closed by another path (the phone, another screen) is dropped at once.
+TEST_F(ShiftStateTest, AShiftClosedElsewhereIsDroppedAtOnce) {
+    const data::Shift opened = engine().openShift(auth().actor(), 50000);
+    ASSERT_TRUE(_state->shift());  // the engine's notice was enough
     QSignalSpy changed(_state.get(), &ui::ShiftState::changed);
     _state->refresh();  // nothing new: no notification
     EXPECT_EQ(changed.count(), 0);
-    _stored->closedAt = 2000;
-    _state->refresh();
+    engine().closeShift(opened, 50000, auth().actor(), {});
     EXPECT_FALSE(_state->shift());
     EXPECT_EQ(changed.count(), 1);
-    // A read that fails keeps what is held and is only written to the console when quiet.
-    _stored = data::Shift{.id = "s2", .deviceId = "P1", .openedAt = 3000};
-    ui::ShiftState failing(ui::ShiftBook{[]() -> std::optional<data::Shift> { throw std::runtime_error("disk"); }, {}});
+    // A closed shift read back by an older reader counts as none.
+    data::Shift closed = opened;
+    closed.closedAt = 1;
+    ui::ShiftState stale(ui::ShiftBook{[closed] { return std::optional<data::Shift>(closed); }, {}});
+    stale.refresh();
+    EXPECT_FALSE(stale.shift());
+    // A read that fails keeps what is held; quietly it is only written to the console.
+    ui::ShiftState failing(
+        ui::ShiftBook{[]() -> std::optional<data::Shift> { throw std::runtime_error("disk"); }, {}});
     EXPECT_THROW(failing.refresh(), std::runtime_error);
     failing.refreshQuietly();
     EXPECT_FALSE(failing.shift());
