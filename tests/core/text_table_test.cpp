@@ -84,7 +84,7 @@ TEST(TextTableTest, ParsesRowsAndSkipsWhatIsNotARow) {
 
 TEST(TextTableTest, EmptyDataIsAnEmptyTable) {
     const i18n::TextTable t = i18n::TextTable::fromJsonLines({});
-    EXPECT_EQ(t.rowCount(), 1621);
+    EXPECT_EQ(t.rowCount(), 0);
     EXPECT_TRUE(t.problems().isEmpty());
     EXPECT_EQ(t.english(u"x"_s), nullptr);
 }
