@@ -121,17 +121,12 @@ TEST_F(CupsPrintingTest, PdfQueueKeepsThePageSize) {
     ASSERT_TRUE(QCoro::waitFor(printing().printPages(_queues->pdf, twoPages(title))));
     const QString path = cups_test::waitForCupsPdfFile(title);
     ASSERT_FALSE(path.isEmpty()) << "no PDF from cups-pdf in " << cups_test::cupsPdfFolder().toStdString();
-    QProcess info;
-    info.start("pdfinfo", {path});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const cups_test::PdfInfo info = cups_test::pdfInfo(path);
     QFile::remove(path);
-    EXPECT_TRUE(text.contains(QRegularExpression("Pages: +2\\n"))) << text.toStdString();
+    EXPECT_EQ(info.pages, 2) << info.text.toStdString();
     // 80 x 100 mm; the PostScript step in between rounds to whole points.
-    const auto size = QRegularExpression("Page size: +([\\d.]+) x ([\\d.]+) pts").match(text);
-    ASSERT_TRUE(size.hasMatch()) << text.toStdString();
-    EXPECT_NEAR(size.captured(1).toDouble(), 226.77, 0.6);
-    EXPECT_NEAR(size.captured(2).toDouble(), 283.46, 0.6);
+    EXPECT_NEAR(info.widthPt, 226.77, 0.6) << info.text.toStdString();
+    EXPECT_NEAR(info.heightPt, 283.46, 0.6);
 }
 
 }  // namespace
