@@ -10,9 +10,11 @@
 #include "services/sync/sync_service.h"
 #include "ui/auth_session.h"
 #include "ui/function_keys.h"
+#include "ui/guarded.h"
 #include "ui/login_screen.h"
 #include "ui/setup_screen.h"
 #include "ui/shell.h"
+#include "ui/shift_screen.h"
 #include "ui/shift_state.h"
 #include "ui/shop_context.h"
 #include "ui/welcome_screen.h"
@@ -79,7 +81,7 @@ void shootFront(const QString& dir) {
     s->settings->setMany({{QStringLiteral("introOff"), true}, {QStringLiteral("lang"), i18n::appLang()}});
     ui::AuthSession session(*s->auth, *s->db);
     FrontSync sync;
-    ui::ShopContext shop{*s->settings, *s->auth, session, *s->engine, sync, {}};
+    ui::ShopContext shop{*s->settings, *s->auth, session, *s->engine, sync, {}, s->print.get()};
     ui::ShiftState shift(ui::ShiftBook{});
 
     {
@@ -149,6 +151,36 @@ void shootFront(const QString& dir) {
         shell.runHotkey(1);
         save(visibleDialog(QStringLiteral("hotkeysHelp")), dir, QStringLiteral("30-hotkeys-help"));
         closeDialogs();
+
+        // The shift page without a shift, then a worked shift and its close.
+        ui::ShiftState book(
+            ui::ShiftBook{[&] { return s->engine->openShiftOf(QStringLiteral("P1")); },
+                          [&](qint64 cash) { return s->engine->openShift(s->auth->actor(), cash); }});
+        {
+            ui::ShiftScreen page(shop, book);
+            page.resize(1000, 760);
+            page.show();
+            save(&page, dir, QStringLiteral("31-shift-none"));
+        }
+        const data::Shift open = s->engine->openShift(s->auth->actor(), 50000);
+        s->engine->cashMove(QStringLiteral("deposit"), 10000, s->auth->actor(), open, {});
+        s->engine->cashMove(QStringLiteral("withdraw"), 5000, s->auth->actor(), open, {});
+        s->engine->cashMove(QStringLiteral("drop"), 7000, s->auth->actor(), open, {});
+        book.refresh();
+        ui::ShiftScreen page(shop, book);
+        page.resize(1000, 900);
+        page.show();
+        save(&page, dir, QStringLiteral("32-shift-open"));
+        ui::runGuarded(page.close());
+        QApplication::processEvents();
+        if (QWidget* d = visibleDialog(QStringLiteral("closeShiftDialog"))) {
+            d->findChild<QLineEdit*>(QStringLiteral("countedField"))->setText(QStringLiteral("470"));
+            save(d, dir, QStringLiteral("33-shift-close"));
+        }
+        closeDialogs();
+        s->engine->closeShift(open, 47000, s->auth->actor(), {});
+        book.refresh();
+        save(&page, dir, QStringLiteral("34-shift-closed-log"));
         s->auth->logout();
     }
     s->db->close();

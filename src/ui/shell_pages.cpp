@@ -1,5 +1,6 @@
 #include "ui/shell_pages.h"
 
+#include "ui/shift_screen.h"
 #include "ui/shop_context.h"
 #include "ui/theme.h"
 #include "ui/tr_label.h"
@@ -50,8 +51,8 @@ QWidget* purchasesPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("المشتريات"), parent);
 }
 
-QWidget* shiftPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("الوردية والدرج"), parent);
+QWidget* shiftPage(PageContext& c, QWidget* parent) {
+    return new ShiftScreen(c.shop, c.shift, standingShiftDocs(), parent);
 }
 
 QWidget* expensesPage(PageContext&, QWidget* parent) {

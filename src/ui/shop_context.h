@@ -13,6 +13,9 @@
 
 class QWidget;
 
+namespace print {
+class PrintService;
+}
 namespace services {
 class AppSettings;
 class Auth;
@@ -44,6 +47,8 @@ struct ShopContext {
     services::Engine& engine;
     services::SyncService& sync;
     ShopActions actions{};
+    // Printing; null where nothing prints (a test of a screen that prints nothing).
+    print::PrintService* print = nullptr;
 };
 
 }  // namespace ui

@@ -5,7 +5,7 @@
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/engine.h"
-#include "services/print/raw_printer.h"
+#include "services/print/print_service.h"
 #include "services/sync/sync_service.h"
 #include "ui/app_face.h"
 #include "ui/auth_session.h"
@@ -43,9 +43,9 @@ ShopFront& ShopFront::operator=(ShopFront&& other) noexcept {
 }
 
 // The actions of screens that stand in this build.
-static ShopActions shopActions(services::AppSettings& settings) {
+static ShopActions shopActions(print::PrintService& printing) {
     ShopActions a;
-    a.kickDrawer = [&settings] { return print::RawPrinter::openDrawer(settings.route(u"receipt").printer); };
+    a.kickDrawer = [&printing] { return printing.kickDrawer(); };
     return a;
 }
 
@@ -78,8 +78,8 @@ ShopFront startShop(const services::StartOptions& options) {
     shop.manager = std::make_unique<InactiveManagerFace>();
     shop.face = std::make_unique<AppFace>(*shop.manager);
     shop.face->boot();
-    shop.shop = std::make_unique<ShopContext>(
-        ShopContext{*s.settings, *s.auth, *shop.session, *s.engine, *s.sync, shopActions(*s.settings)});
+    shop.shop = std::make_unique<ShopContext>(ShopContext{*s.settings, *s.auth, *shop.session, *s.engine,
+                                                          *s.sync, shopActions(*s.print), s.print.get()});
     services::Engine& engine = *s.engine;
     services::AppSettings& settings = *s.settings;
     services::Auth& auth = *s.auth;

@@ -1,0 +1,20 @@
+#pragma once
+// The printed documents of the shift page: the shift report (X while open, Z at the close) and
+// the voucher of a drawer move. ShiftDocs lets the page take them from whoever builds them;
+// standingShiftDocs builds plain ones from the shift's figures, in the receipt language.
+#include "data/cash_move.h"
+#include "services/print/blocks.h"
+#include "services/shift_summary.h"
+
+#include <functional>
+
+namespace ui {
+
+struct ShiftDocs {
+    std::function<print::Blocks(const services::ShiftSummary& summary, bool close)> shiftReport;
+    std::function<print::Blocks(const data::CashMove& move)> cashMoveVoucher;
+};
+
+ShiftDocs standingShiftDocs();
+
+}  // namespace ui
