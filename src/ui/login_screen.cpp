@@ -86,6 +86,7 @@ LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     auto* centre = new QHBoxLayout(page);
     auto* form = new QWidget(page);

@@ -53,6 +53,7 @@ SetupScreen::SetupScreen(services::AppSettings& settings, services::Auth& auth, 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* page = new QWidget(scroll);
     auto* centre = new QHBoxLayout(page);

@@ -84,6 +84,7 @@ ShiftScreen::ShiftScreen(ShopContext& shop, ShiftState& shift, ShiftDocs docs, Q
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* page = new QWidget(scroll);
     _column = new QVBoxLayout(page);
