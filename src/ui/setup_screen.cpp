@@ -213,7 +213,8 @@ void SetupScreen::go() {
         self->setError(failure);
         self->_busy = false;
         self->_start->setEnabled(true);
-    } else if (window) {
+    }
+    if ((!self || !self->isVisible()) && window) {
         // The owner is stored and the login screen stands here now: the owner signs in there.
         toast(window, failure, true);
     }

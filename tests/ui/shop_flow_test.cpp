@@ -1,5 +1,7 @@
 // From a new shop folder to a cashier at work, through the gate's real screens.
 #include "data/db.h"
+#include "mireld/database_factory_io.h"
+#include "platform/fault_injecting_file_system.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "ui/gate.h"
@@ -59,6 +61,41 @@ TEST_F(ShopFlowTest, WelcomeSetupShellLockAndLoginAgain) {
     uitest::typeText(page(), QStringLiteral("44٥5"));
     QTest::keyClick(page(), Qt::Key_Return);
     EXPECT_EQ(page()->objectName(), "shellScreen");
+}
+
+// The owner is stored but signing in fails: the login screen takes over and says why; the
+// owner then signs in there, and no second owner is ever made.
+TEST_F(ShopFlowTest, ASignInThatFailsAfterTheOwnerIsStoredLeavesTheLoginWithTheReason) {
+    ui::setReducedMotion(true);
+    platform::FaultInjectingFileSystem fs;
+    mireld::DatabaseFactoryIo factory(fs);
+    services::StartOptions options = optionsAt(_tmp.path() + "/shop");
+    options.factory = &factory;
+    _front = ui::startShop(options);
+    ASSERT_TRUE(_front.started);
+    services::Services& s = services::S();
+    s.settings->setMany({{QStringLiteral("introOff"), true}, {QStringLiteral("welcomeSeen"), true}});
+    ASSERT_EQ(page()->objectName(), "setupScreen");
+    find<QLineEdit>("setupStore")->setText(QStringLiteral("محل"));
+    find<QLineEdit>("setupOwner")->setText(QStringLiteral("أحمد"));
+    find<QLineEdit>("setupPin")->setText(QStringLiteral("1234"));
+    find<QLineEdit>("setupRepeat")->setText(QStringLiteral("1234"));
+    platform::Fault fault;
+    fault.op = platform::FileOp::Append;
+    fault.nth = 3;  // the settings, the owner, then the sign-in's write
+    fault.pathEndsWith = QStringLiteral("main.db");
+    fs.add(fault);
+    find<QPushButton>("setupStart")->click();
+    EXPECT_EQ(page()->objectName(), "loginScreen");
+    EXPECT_FALSE(s.auth->current());
+    const auto bars = _front.window->findChildren<QLabel*>(QStringLiteral("toast"));
+    ASSERT_FALSE(bars.isEmpty());
+    EXPECT_TRUE(bars.last()->property("error").toBool());
+    fs.clear();
+    uitest::typeText(page(), QStringLiteral("1234"));
+    QTest::keyClick(page(), Qt::Key_Return);
+    EXPECT_EQ(page()->objectName(), "shellScreen");
+    EXPECT_EQ(s.auth->users().size(), 1);
 }
 
 }  // namespace
