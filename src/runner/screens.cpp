@@ -8,6 +8,7 @@
 #include "mireld/database_factory_io.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
+#include "runner/paper_shots.h"
 #include "services/app_settings.h"
 #include "services/sync/sync_service.h"
 #include "ui/app_face.h"
@@ -309,6 +310,12 @@ int main(int argc, char** argv) {
         shootLanguage(shots, *settings, lang);
         shootFront(out);
     }
+    // The shop's papers in both receipt languages.
+    for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        i18n::setReceiptLang(lang);
+        runner::shootPapers(out, *settings);
+    }
+    i18n::setReceiptLang(QStringLiteral("ar"));
     db->close();
     return 0;
 }

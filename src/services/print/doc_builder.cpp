@@ -1,5 +1,7 @@
 #include "services/print/doc_builder.h"
 
+#include "services/print/doc_blocks.h"
+
 #include "core/arabic_words.h"
 #include "core/i18n.h"
 #include "core/money.h"
@@ -19,29 +21,15 @@ namespace {
 using i18n::tr;
 using i18n::trf;
 
-// Column weights and alignments of the item table: name, quantity, price, line total.
-const QList<double> kItemWeights = {5.0, 1.7, 1.8, 2.1};
-const QList<TextAlign> kItemAligns = {TextAlign::start, TextAlign::center, TextAlign::center, TextAlign::end};
+using docs::add;
+using docs::addRow;
+using docs::addText;
+using docs::append;
+using docs::kItemAligns;
+using docs::kItemWeights;
 
 // The smallest ZATCA code a phone reads reliably off thermal paper.
 constexpr double kMinZatcaQrSize = 130;
-
-template <typename T, typename... Args>
-void add(Blocks& doc, Args&&... args) {
-    doc.push_back(std::make_shared<const T>(std::forward<Args>(args)...));
-}
-
-void addText(Blocks& doc, const QString& text, double size, bool bold = false, bool invert = false) {
-    add<TextBlock>(doc, text, size, bold, TextAlign::center, invert);
-}
-
-void addRow(Blocks& doc, const QString& label, const QString& value, double size, bool bold = false) {
-    add<RowBlock>(doc, label, value, size, bold);
-}
-
-void append(Blocks& doc, const Blocks& part) {
-    doc.insert(doc.end(), part.begin(), part.end());
-}
 
 bool isSaudi(const services::AppSettings& s) {
     return s.country() == u"sa";

@@ -2,6 +2,7 @@
 // back with zbar. With TOVRA_UPDATE_GOLDENS=1 the images are written instead of compared.
 #include "services/print/doc_builder.h"
 
+#include "golden_support.h"
 #include "platform/clock.h"
 #include "print_test_support.h"
 #include "receipt_test_support.h"
@@ -29,46 +30,7 @@ constexpr double kScale58 = 2.0 / 3.0;
 
 const qint64 kTs = receipttest::kSaleTs;
 
-// Compared as the printer prints, one bit a pixel, with a budget of half a per mille of the
-// page, as the printing goldens are: a moved glyph edge after a FreeType update passes, a lost or
-// moved line does not.
-QImage oneBit(const QImage& image) {
-    QImage bits = image.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < bits.height(); ++y) {
-        uchar* line = bits.scanLine(y);
-        for (int x = 0; x < bits.width(); ++x) line[x] = line[x] < 128 ? 0 : 255;
-    }
-    return bits;
-}
-
-void expectGolden(const QImage& image, const QString& name) {
-    const QString path = QStringLiteral(TOVRA_PRINT_GOLDEN_DIR) + u'/' + name + QStringLiteral(".png");
-    const QImage actual = oneBit(image);
-    if (qEnvironmentVariableIntValue("TOVRA_UPDATE_GOLDENS") == 1) {
-        QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(actual.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither).save(path))
-            << path.toStdString();
-        return;
-    }
-    QImage golden;
-    ASSERT_TRUE(golden.load(path)) << path.toStdString() << " missing: run with TOVRA_UPDATE_GOLDENS=1";
-    golden = oneBit(golden);
-    ASSERT_EQ(actual.size(), golden.size()) << name.toStdString();
-    qint64 differing = 0;
-    for (int y = 0; y < actual.height(); ++y) {
-        const uchar* a = actual.constScanLine(y);
-        const uchar* g = golden.constScanLine(y);
-        for (int x = 0; x < actual.width(); ++x) differing += a[x] != g[x];
-    }
-    const qint64 budget = qint64(actual.width()) * actual.height() / 2000;
-    if (differing > budget) {
-        const QString seen = QDir::temp().filePath(name + QStringLiteral("_actual.png"));
-        actual.save(seen);
-        ADD_FAILURE() << name.toStdString() << ": " << differing
-                      << " pixels differ; drawn: " << seen.toStdString();
-    }
-}
-
+using print_test::expectGolden;
 using receipttest::saleLine;
 
 class ReceiptGoldenTest : public print_test::PrintTest {

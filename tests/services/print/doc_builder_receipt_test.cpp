@@ -2,6 +2,7 @@
 
 #include "core/arabic_words.h"
 #include "core/i18n.h"
+#include "doc_test_support.h"
 #include "platform/clock.h"
 #include "receipt_test_support.h"
 #include "services/zatca.h"
@@ -22,63 +23,9 @@ using print::BlockPtr;
 using print::Blocks;
 using print::DocBuilder;
 
-QString num(double v) {
-    return QString::number(v);
-}
-
-// One block as a line of text: its kind and the fields a builder sets.
-QString summary(const BlockPtr& b) {
-    using namespace print;
-    if (const auto* t = blockAs<TextBlock>(b)) {
-        QString s = "text(" + t->text + ", " + num(t->size);
-        if (t->bold) s += ", bold";
-        if (t->invert) s += ", inverted";
-        if (t->align == TextAlign::start) s += ", start";
-        if (t->align == TextAlign::end) s += ", end";
-        if (t->maxLines) s += ", lines " + QString::number(*t->maxLines);
-        return s + ")";
-    }
-    if (const auto* r = blockAs<RowBlock>(b)) {
-        return "row(" + r->label + " / " + r->value + ", " + num(r->size) + (r->bold ? ", bold)" : ")");
-    }
-    if (const auto* c = blockAs<ColsBlock>(b)) {
-        return "cols(" + c->cells.join(" | ") + ", " + num(c->size) + (c->header ? ", header)" : ")");
-    }
-    if (const auto* d = blockAs<DividerBlock>(b)) return d->dashed ? "divider(dashed)" : "divider";
-    if (const auto* bc = blockAs<BarcodeBlock>(b)) {
-        return "barcode(" + bc->data + ", " + bc->type + ", " + num(bc->barHeight) + ")";
-    }
-    if (const auto* q = blockAs<QrBlock>(b)) return "qr(" + q->data + ", " + num(q->size) + ")";
-    if (const auto* qr = blockAs<QrRowBlock>(b)) {
-        QStringList items;
-        for (const QrItem& i : qr->items) items.append(i.data + " [" + i.caption + "]");
-        return "qrRow(" + num(qr->size) + ": " + items.join("; ") + ")";
-    }
-    if (const auto* l = blockAs<LogoBlock>(b)) return "logo(" + num(l->size) + ")";
-    if (const auto* sp = blockAs<SpaceBlock>(b)) return "space(" + num(sp->h) + ")";
-    return "unknown";
-}
-
-QStringList lines(const Blocks& doc) {
-    QStringList out;
-    for (const BlockPtr& b : doc) out.append(summary(b));
-    return out;
-}
-
-QStringList utf8(std::initializer_list<const char*> texts) {
-    QStringList out;
-    for (const char* t : texts) out.append(QString::fromUtf8(t));
-    return out;
-}
-
-// Compares line by line, so a failure names the first line that differs.
-void expectLines(const QStringList& actual, const QStringList& expected) {
-    for (qsizetype i = 0; i < std::max(actual.size(), expected.size()); ++i) {
-        const QString a = i < actual.size() ? actual[i] : "<none>";
-        const QString e = i < expected.size() ? expected[i] : "<none>";
-        EXPECT_EQ(a.toStdString(), e.toStdString()) << "line " << i;
-    }
-}
+using doctest::expectLines;
+using doctest::lines;
+using doctest::utf8;
 
 using receipttest::kSaleTs;
 using receipttest::saleLine;
@@ -99,28 +46,8 @@ data::Sale cashSale() {
     return s;
 }
 
-class ReceiptTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        i18n::setAppLang("ar");
-        i18n::setReceiptLang("ar");
-    }
-    void TearDown() override {
-        i18n::setAppLang("ar");
-        i18n::setReceiptLang("ar");
-    }
-    void set(std::initializer_list<std::pair<const char*, Value>> entries) {
-        ValueMap m;
-        for (const auto& [k, v] : entries) m.insert(QString::fromLatin1(k), v);
-        settings().setMany(m);
-    }
-    services::AppSettings& settings() { return _fx.settings(); }
-    DocBuilder docs() { return DocBuilder(settings()); }
-
-    receipttest::SettingsFixture _fx;
-    platform::FixedClock _clock{kSaleTs};
-    platform::ScopedClock _scopedClock{_clock};
-};
+// Real settings in a temporary folder, on the clock of the sale.
+class ReceiptTest : public doctest::DocTest {};
 
 TEST_F(ReceiptTest, SampleReceiptWholeInBothLanguages) {
     const QString ts = QString::number(kSaleTs);
