@@ -172,7 +172,9 @@ void shootPapers(const QString& dir, const services::AppSettings& settings) {
     purchase.paid = 200000;
     shots.roll(docs.purchaseNote(purchase), QStringLiteral("purchase-note"));
 
-    shots.roll(docs.dayReport(demoWeek(now), i18n::tr(QStringLiteral("آخر ٧ أيام"))),
+    shots.roll(docs.dayReport(demoWeek(now), i18n::inReceiptLang([] {
+                                  return i18n::tr(QStringLiteral("تقرير آخر 7 أيام"));
+                              })),
                QStringLiteral("period-report"));
     shots.roll(docs.testPage(), QStringLiteral("test-page"));
 
