@@ -21,6 +21,17 @@ inline QImage oneBit(const QImage& image) {
     return bits;
 }
 
+// The number of pixels that differ between two one-bit images of the same size.
+inline qint64 differingPixels(const QImage& a, const QImage& b) {
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* lineA = a.constScanLine(y);
+        const uchar* lineB = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) differing += lineA[x] != lineB[x];
+    }
+    return differing;
+}
+
 inline void expectGolden(const QImage& image, const QString& name) {
     const QString path = QStringLiteral(TOVRA_PRINT_GOLDEN_DIR) + u'/' + name + QStringLiteral(".png");
     const QImage actual = oneBit(image);
@@ -34,12 +45,7 @@ inline void expectGolden(const QImage& image, const QString& name) {
     ASSERT_TRUE(golden.load(path)) << path.toStdString() << " missing: run with TOVRA_UPDATE_GOLDENS=1";
     golden = oneBit(golden);
     ASSERT_EQ(actual.size(), golden.size()) << name.toStdString();
-    qint64 differing = 0;
-    for (int y = 0; y < actual.height(); ++y) {
-        const uchar* a = actual.constScanLine(y);
-        const uchar* g = golden.constScanLine(y);
-        for (int x = 0; x < actual.width(); ++x) differing += a[x] != g[x];
-    }
+    const qint64 differing = differingPixels(actual, golden);
     const qint64 budget = qint64(actual.width()) * actual.height() / 2000;
     if (differing > budget) {
         const QString seen = QDir::temp().filePath(name + QStringLiteral("_actual.png"));

@@ -4,6 +4,7 @@
 // so that a FreeType or HarfBuzz update that moves a few anti-aliased edges does not fail the
 // build while a moved block, a lost line or a broken shape does. Run the tests with
 // TOVRA_UPDATE_GOLDENS=1 to rewrite the pictures after an intended change, then look at them.
+#include "golden_support.h"
 #include "print_test_support.h"
 #include "services/print/logo_images.h"
 
@@ -95,15 +96,6 @@ QImage render(const char* paper, bool english) {
     return BlockRenderer::renderImage(label(english), 400, 1, 6, 240);
 }
 
-QImage oneBit(const QImage& image) {
-    QImage bits = image.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < bits.height(); ++y) {
-        uchar* line = bits.scanLine(y);
-        for (int x = 0; x < bits.width(); ++x) line[x] = line[x] < 128 ? 0 : 255;
-    }
-    return bits;
-}
-
 class Golden : public print_test::PrintTest,
                public ::testing::WithParamInterface<std::tuple<const char*, bool>> {
   protected:
@@ -122,7 +114,7 @@ TEST_P(Golden, MatchesThePicture) {
     const QString file = QStringLiteral("%1/%2_%3.png")
                              .arg(QStringLiteral(TOVRA_PRINT_GOLDEN_DIR), QString::fromLatin1(paper),
                                   english ? QStringLiteral("en") : QStringLiteral("ar"));
-    const QImage actual = oneBit(render(paper, english));
+    const QImage actual = print_test::oneBit(render(paper, english));
     if (qEnvironmentVariableIntValue("TOVRA_UPDATE_GOLDENS") == 1) {
         QDir().mkpath(QFileInfo(file).path());
         ASSERT_TRUE(actual.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither).save(file))
@@ -131,14 +123,9 @@ TEST_P(Golden, MatchesThePicture) {
     }
     QImage golden;
     ASSERT_TRUE(golden.load(file)) << file.toStdString() << " missing: run with TOVRA_UPDATE_GOLDENS=1";
-    golden = oneBit(golden);
+    golden = print_test::oneBit(golden);
     ASSERT_EQ(actual.size(), golden.size());
-    qint64 differing = 0;
-    for (int y = 0; y < actual.height(); ++y) {
-        const uchar* a = actual.constScanLine(y);
-        const uchar* g = golden.constScanLine(y);
-        for (int x = 0; x < actual.width(); ++x) differing += a[x] != g[x];
-    }
+    const qint64 differing = print_test::differingPixels(actual, golden);
     // Half a per mille of the page: a few glyph edges, not a glyph.
     const qint64 budget = qint64(actual.width()) * actual.height() / 2000;
     EXPECT_LE(differing, budget) << file.toStdString();
