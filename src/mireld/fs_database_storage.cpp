@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace mireld {
 namespace {
@@ -50,7 +51,13 @@ const char* lineEnd(const char* p, const char* end) {
 FsDatabaseStorage::FsDatabaseStorage(platform::FileSystem& fs, QString path, bool isTmp)
     : _fs(fs), _path(std::move(path)), _isTmp(isTmp) {}
 
-FsDatabaseStorage::~FsDatabaseStorage() = default;
+FsDatabaseStorage::~FsDatabaseStorage() {
+    joinRelease();
+}
+
+void FsDatabaseStorage::joinRelease() {
+    if (_release.joinable()) _release.join();
+}
 
 QString FsDatabaseStorage::tmpPath() const {
     const QFileInfo info(_path);
@@ -271,7 +278,25 @@ void FsDatabaseStorage::swapIn(ReplaceWriter& file) {
         // The append handle points at the old file; it must not outlive the rename.
         _append.reset();
         dropCommitMarker();
+        std::unique_ptr<platform::ReadFile> old;
+#if !defined(_WIN32)
+        // A read handle keeps the old file's pages past the rename; they are freed on a thread
+        // of their own. (Windows refuses a rename over a file open without delete sharing.)
+        try {
+            old = _fs.openRead(_path);
+        } catch (const platform::IoError&) {
+            // Then the rename frees them itself, as it would anyway.
+        }
+#endif
         _fs.replace(file.path(), _path);
+        if (old) {
+            joinRelease();
+            try {
+                _release = std::thread([held = std::move(old)]() mutable { held.reset(); });
+            } catch (const std::system_error&) {
+                // No thread to spare: the handle closes here.
+            }
+        }
     } catch (const platform::IoError& e) {
         rethrowIo(e);
     }
@@ -294,6 +319,7 @@ void FsDatabaseStorage::syncFolder() {
 void FsDatabaseStorage::close() {
     _append.reset();
     _marker.reset();
+    joinRelease();
 }
 
 QString FsDatabaseStorage::commitMarkerPath() const {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -99,6 +100,9 @@ class FsDatabaseStorage {
     void close();
 
   private:
+    // Waits for the last release of a replaced file (see swapIn).
+    void joinRelease();
+
     platform::AppendFile& appendFile();
     void writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines, bool failed = false);
     // Removes the marker (a replaced file starts without one) and forces the folder.
@@ -119,6 +123,10 @@ class FsDatabaseStorage {
     std::optional<QByteArray> _tail;
     // The bytes appended since replaceStart(), while a compaction runs.
     std::optional<QByteArray> _sinceReplaceStart;
+    // Lets go of the file a swap replaced: its last handle, whose closing frees the old file's
+    // cached pages (a tenth of a second or more for a large file), closes here instead of in
+    // the rename on the committing call.
+    std::thread _release;
 };
 
 // The "~" file of one compaction. It touches nothing but its own file, so a worker thread can
