@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -138,6 +139,27 @@ TEST_F(BackgroundCompactionTest, TheNextCommitPutsAFinishedRunInPlace) {
     EXPECT_EQ(db->exportStat().lineCount, platform::FileSystem::standard().readAll(path).count('\n'));
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
 }
+
+#if defined(__linux__)
+// The file a swap replaced is let go off the committing call, but it is let go: after close no
+// handle of this process still points at a removed copy of the database file.
+TEST_F(BackgroundCompactionTest, TheReplacedFileIsLetGoByClose) {
+    auto handlesOfRemovedFile = [&] {
+        int n = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+            const QString target = QFile::symLinkTarget(fds.filePath(fd));
+            if (target.startsWith(path) && target.endsWith(QStringLiteral("(deleted)"))) ++n;
+        }
+        return n;
+    };
+    int round = commitUntilCompactionStarts();
+    db->compact();  // waits for the run and swaps it in, then compacts once more
+    commit(round++);
+    db->close();
+    EXPECT_EQ(handlesOfRemovedFile(), 0);
+}
+#endif
 
 TEST_F(BackgroundCompactionTest, ExplicitCompactionWaitsForTheRunAndLeavesOnlyLiveRecords) {
     holdWorkerAt(FileOp::Append);
