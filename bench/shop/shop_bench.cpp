@@ -1,0 +1,400 @@
+// A shop five years old at the counter: how long the program takes to start to a ready
+// composition of its services, how much memory it holds then, and what the counter waits for
+// on it: a durable sale, a scan, a search, and a year report.
+//
+//   tovra_shop_bench [--shop DIR] [Google Benchmark flags]
+//
+// DIR keeps the generated shop between runs (made there when it holds none; TOVRA_SHOP_DIR
+// does the same); without it the shop is made in a temporary folder and removed afterwards.
+// The shop is generated, and every start-up measured, in a child process of its own, so each
+// figure carries no memory or warm cache of the process but the files' pages in the system's
+// cache, as on a shop computer that was used yesterday.
+#include "shop_generator.h"
+
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/sale.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "platform/clock.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
+#include "services/auth.h"
+#include "services/cart.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/reports.h"
+#include "services/services.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+const shopgen::ShopShape kShape;
+
+double since(Steady::time_point start) {
+    return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+long statusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+    return 0;
+}
+
+double residentMb() {
+    return double(statusKb("VmRSS")) / 1024.0;
+}
+
+double trimmedResidentMb() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    return residentMb();
+}
+
+// Starts a new peak-memory window: the high-water mark becomes the resident size of now.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+struct Places {
+    QString dir;
+    QString keyFile;
+};
+
+Places& places() {
+    static Places p;
+    return p;
+}
+
+qint64 megabytes(const QString& path) {
+    qint64 bytes = 0;
+    if (QFileInfo(path).isFile()) return QFileInfo(path).size() / (1024 * 1024);
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) bytes += QFileInfo(it.next()).size();
+    return bytes / (1024 * 1024);
+}
+
+// Runs work in a child process and answers the line it wrote, or an empty text when it failed.
+template <typename F>
+std::string inChild(F&& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::string line;
+        try {
+            line = work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "failed: %s\n", e.what());
+            _exit(1);
+        }
+        (void)!write(fds[1], line.data(), line.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+}
+
+void generateIfMissing() {
+    if (QFileInfo::exists(places().dir + QStringLiteral("/main.db"))) {
+        std::printf("shop: %s (kept from an earlier run)\n", qPrintable(places().dir));
+        return;
+    }
+    std::printf("generating the shop in %s ...\n", qPrintable(places().dir));
+    const auto start = Steady::now();
+    const std::string line = inChild([] {
+        const shopgen::GeneratedShop made = shopgen::generateShop(
+            places().dir, places().keyFile, kShape,
+            [](const QString& text) { std::printf("  %s\n", qPrintable(text)), std::fflush(stdout); });
+        char out[256];
+        std::snprintf(out, sizeof out, "%lld older postings, %lld sales, %lld returns, %lld voids posted",
+                      static_cast<long long>(made.olderSales), static_cast<long long>(made.postedSales),
+                      static_cast<long long>(made.postedReturns), static_cast<long long>(made.postedVoids));
+        return std::string(out);
+    });
+    if (line.empty()) {
+        std::fprintf(stderr, "generation failed\n");
+        std::exit(1);
+    }
+    std::printf("generated in %.0f s: %s\n", since(start), line.c_str());
+}
+
+void printSizes() {
+    const QString& d = places().dir;
+    std::printf("files: main.db %lld MB, ledgers %lld MB (%lld months), journal %lld MB\n",
+                static_cast<long long>(megabytes(d + QStringLiteral("/main.db"))),
+                static_cast<long long>(megabytes(d + QStringLiteral("/ledger"))),
+                static_cast<long long>(
+                    QDir(d + QStringLiteral("/ledger")).entryList({QStringLiteral("*.db")}).size()),
+                static_cast<long long>(megabytes(d + QStringLiteral("/journal"))));
+}
+
+// One start in a fresh process: the whole composition, then its resident memory.
+std::string startOnce(qint64 at) {
+    return inChild([at] {
+        int argc = 1;
+        char name[] = "tovra_shop_bench";
+        char* argv[] = {name, nullptr};
+        QGuiApplication app(argc, argv);
+        platform::FixedClock clock(at);
+        platform::ScopedClock pin(clock);
+        const auto box = platform::makeKeyFileSecretBox(places().keyFile);
+        const auto start = Steady::now();
+        auto services =
+            services::Services::init(services::StartOptions{.dataDir = places().dir, .box = box.get()});
+        const double seconds = since(start);
+        const double rss = residentMb(), peak = double(statusKb("VmHWM")) / 1024.0,
+                     trimmed = trimmedResidentMb();
+        char out[256];
+        std::snprintf(out, sizeof out,
+                      "%.3f s, resident %.0f MB (%.0f MB after handing freed heap back), peak %.0f MB",
+                      seconds, rss, trimmed, peak);
+        services->db->close();
+        return std::string(out);
+    });
+}
+
+// The same steps one by one, to show where the time goes.
+std::string startSteps(qint64 at) {
+    return inChild([at] {
+        int argc = 1;
+        char name[] = "tovra_shop_bench";
+        char* argv[] = {name, nullptr};
+        QGuiApplication app(argc, argv);
+        platform::FixedClock clock(at);
+        platform::ScopedClock pin(clock);
+        const auto box = platform::makeKeyFileSecretBox(places().keyFile);
+        std::string out;
+        char step[160];
+        auto timed = [&](const char* what, auto&& work) {
+            const double before = residentMb();
+            const auto start = Steady::now();
+            work();
+            std::snprintf(step, sizeof step, "  %-34s %7.3f s  %+6.0f MB\n", what, since(start),
+                          residentMb() - before);
+            out += step;
+        };
+        std::unique_ptr<data::Db> db;
+        std::unique_ptr<services::AppSettings> settings;
+        std::unique_ptr<services::Catalog> catalog;
+        std::unique_ptr<services::Engine> engine;
+        std::unique_ptr<services::Auth> auth;
+        timed("main database open",
+              [&] { db = data::Db::openAt(places().dir, mireld::databaseFactoryIo()); });
+        timed("settings", [&] { settings = services::AppSettings::load(*db, *box); });
+        timed("catalogue load", [&] {
+            catalog = std::make_unique<services::Catalog>(*db, *settings);
+            catalog->load();
+        });
+        timed("engine init (three newest ledgers)", [&] {
+            engine = std::make_unique<services::Engine>(*db, *settings, *catalog);
+            engine->init();
+        });
+        timed("users", [&] {
+            auth = std::make_unique<services::Auth>(*db);
+            auth->load();
+        });
+        std::snprintf(step, sizeof step, "  main database: %lld lines;",
+                      static_cast<long long>(db->main().exportStat().lineCount));
+        out += step;
+        for (const char* store : {"products", "levels", "applied", "invoice_index", "outbox", "shifts"}) {
+            std::snprintf(
+                step, sizeof step, " %s %lld", store,
+                static_cast<long long>(data::dbCount(db->main(), data::st(QString::fromLatin1(store)))));
+            out += step;
+        }
+        out += "\n";
+        db->close();
+        return out;
+    });
+}
+
+// --- The running shop, for the counter's figures -----------------------------------------------
+
+platform::FixedClock& shopClock() {
+    static platform::FixedClock clock(shopgen::shopNow(kShape) + 3'600'000);
+    return clock;
+}
+
+services::Services& shop() {
+    static std::unique_ptr<services::Services> s = [] {
+        static const auto box = platform::makeKeyFileSecretBox(places().keyFile);
+        return services::Services::init(services::StartOptions{.dataDir = places().dir, .box = box.get()});
+    }();
+    return *s;
+}
+
+void BM_DurableSaleFiveLinesCash(benchmark::State& state) {
+    services::Services& s = shop();
+    const services::Actor actor{QStringLiteral("bench"), QStringLiteral("منى")};
+    const data::Shift shift{.id = QStringLiteral("bench-shift"), .openedAt = shopClock().nowMs()};
+    std::mt19937 rng(7);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<services::CartLine> lines;
+        for (int l = 0; l < 5; ++l) {
+            const data::Product p =
+                s.catalog->products.value(shopgen::productId(int(rng() % kShape.products)));
+            lines.append(services::CartLine{QStringLiteral("L%1").arg(l + 1), p, 1000, p.price, 0});
+        }
+        const services::CartTotals totals = services::calcCart(lines, *s.settings, {});
+        const QList<data::Payment> pays{data::Payment{QStringLiteral("cash"), totals.total + 500, {}}};
+        shopClock().advance(1000);
+        state.ResumeTiming();
+        const auto start = Steady::now();
+        benchmark::DoNotOptimize(s.engine->commitSale(actor, totals, pays, shift, {}));
+        micros.push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
+    }
+    state.counters["median_us"] = percentile(micros, 0.5);
+    state.counters["p99_us"] = percentile(micros, 0.99);
+    state.counters["max_us"] = percentile(micros, 1.0);
+}
+BENCHMARK(BM_DurableSaleFiveLinesCash)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_ScanBarcode(benchmark::State& state) {
+    services::Services& s = shop();
+    std::mt19937 rng(11);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const QString code = shopgen::productBarcode(int(rng() % kShape.products));
+        const auto start = Steady::now();
+        benchmark::DoNotOptimize(s.catalog->scan(code));
+        micros.push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
+    }
+    state.counters["median_us"] = percentile(micros, 0.5);
+    state.counters["p99_us"] = percentile(micros, 0.99);
+}
+BENCHMARK(BM_ScanBarcode)->Iterations(20'000)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchByName(benchmark::State& state) {
+    services::Services& s = shop();
+    const QStringList queries{
+        QStringLiteral("زيت"),          QStringLiteral("جبنة رومي"), QStringLiteral("عصير بالمانجو الوادي"),
+        QStringLiteral("مكرونة"),       QStringLiteral("شاي الهرم"), QStringLiteral("لبن كامل"),
+        QStringLiteral("بسكويت الفجر"), QStringLiteral("ملح")};
+    std::vector<double> micros;
+    int i = 0;
+    for (auto _ : state) {
+        const QString& q = queries[i++ % queries.size()];
+        const auto start = Steady::now();
+        benchmark::DoNotOptimize(s.catalog->search(q));
+        micros.push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
+    }
+    state.counters["median_us"] = percentile(micros, 0.5);
+    state.counters["p99_us"] = percentile(micros, 0.99);
+}
+BENCHMARK(BM_SearchByName)->Iterations(2'000)->Unit(benchmark::kMicrosecond);
+
+qint64 yearFrom() {
+    return QDateTime::fromMSecsSinceEpoch(shopgen::shopNow(kShape)).addYears(-1).toMSecsSinceEpoch();
+}
+
+// The last twelve months, as the reports screen asks for them; the months older than the three
+// the engine keeps open are opened from their files and released again.
+void BM_YearReport(benchmark::State& state) {
+    services::Services& s = shop();
+    qint64 sales = 0;
+    for (auto _ : state) {
+        const services::PeriodReport r = s.reports->period(yearFrom(), shopClock().nowMs());
+        sales = r.salesCount;
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["sales"] = double(sales);
+}
+BENCHMARK(BM_YearReport)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void printColdYear() {
+    services::Services& s = shop();
+    const double before = residentMb();
+    resetPeak();
+    const auto start = Steady::now();
+    const services::PeriodReport r = s.reports->period(yearFrom(), shopClock().nowMs());
+    std::printf(
+        "year report, cold: %.2f s, peak resident %.0f MB (%.0f MB before); %lld sales, %lld returns\n",
+        since(start), double(statusKb("VmHWM")) / 1024.0, before, static_cast<long long>(r.salesCount),
+        static_cast<long long>(r.returnsCount));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("TZ", "Africa/Cairo", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tzset();
+    QString dir = qEnvironmentVariable("TOVRA_SHOP_DIR");
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--shop" && i + 1 < argc)
+            dir = QString::fromLocal8Bit(argv[++i]);
+        else
+            rest.push_back(argv[i]);
+    }
+    QTemporaryDir tmp;
+    if (dir.isEmpty()) dir = tmp.filePath(QStringLiteral("data"));
+    places().dir = QDir(dir).absolutePath();
+    places().keyFile = QFileInfo(places().dir).absolutePath() + QStringLiteral("/tovra-shop-bench.key");
+
+    generateIfMissing();
+    printSizes();
+    // The first start of a day also makes the daily backup; the later ones are the usual start.
+    const qint64 now = shopgen::shopNow(kShape);
+    std::printf("start-up to a ready composition, each in a fresh process:\n");
+    std::printf("  first of the day (with the daily backup): %s\n", startOnce(now).c_str());
+    for (int i = 1; i <= 3; ++i) std::printf("  start %d: %s\n", i + 1, startOnce(now + i * 60'000).c_str());
+    std::printf("where a start's time goes:\n%s", startSteps(now + 5 * 60'000).c_str());
+
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
+    platform::ScopedClock pin(shopClock());
+    const auto start = Steady::now();
+    shop();
+    std::printf("this process: started in %.3f s, resident %.0f MB\n", since(start), residentMb());
+    printColdYear();
+
+    int benchArgc = int(rest.size());
+    benchmark::Initialize(&benchArgc, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    shop().db->close();
+    return 0;
+}

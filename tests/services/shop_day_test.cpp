@@ -1,0 +1,376 @@
+// A day of trading through the composed services, as the program starts them: a shift of 500
+// sales of mixed payments, returns, a void; then a restart, after which every figure the shop
+// shows (stock levels, customer balances and points, the day's report, invoice numbers, the
+// sync outbox, the day's sales) must be what it was before, and what the cashier's own sums say.
+#include "core/ids.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "mireld/json_writer.h"
+#include "mireld/mireld_database.h"
+#include "platform/clock.h"
+#include "platform/secret_box.h"
+#include "posting_test_support.h"
+#include "services/app_settings.h"
+#include "services/cart.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/reports.h"
+#include "services/services.h"
+
+#include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <map>
+#include <random>
+
+namespace {
+
+using data::Payment;
+using data::Sale;
+using mireld::ValueMap;
+using shoptest::cairo;
+
+constexpr int kProducts = 40;
+constexpr int kCustomers = 6;
+constexpr qint64 kStartLevel = 500'000;  // 500 pieces of each
+
+QString productId(int i) {
+    return QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+QString customerId(int i) {
+    return QStringLiteral("c%1").arg(i);
+}
+
+// What the cashier's own sums say the day should leave.
+struct Expected {
+    std::map<QString, qint64> levels;
+    std::map<QString, qint64> balances;
+    std::map<QString, qint64> points;
+    qint64 salesCount = 0, salesTotal = 0, returnsCount = 0, returnsTotal = 0, voidsCount = 0, voidsTotal = 0;
+    qint64 cashInDrawer = 0;  // cash taken less change and refunds
+    qint64 invoices = 0, returnNos = 0;
+    QStringList outbox;  // effects ids, in posting order
+};
+
+class ShopDayTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "shop_day_test";
+            static char* argv[] = {name, nullptr};
+            static QGuiApplication app(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(_tmp.isValid());
+        start();
+        stock();
+    }
+    void TearDown() override { stop(); }
+
+    void start() {
+        _s = services::Services::init(
+            services::StartOptions{.dataDir = _tmp.filePath("data"), .box = _box.get()});
+    }
+    void stop() {
+        if (_s) _s->db->close();
+        _s.reset();
+    }
+    void restart() {
+        stop();
+        start();
+    }
+
+    // The shop before opening: products (every ninth taxed, every tenth weighed), their
+    // stock, customers on credit, points on.
+    void stock() {
+        _s->settings->setMany(ValueMap{{"pointsEnabled", true}});
+        _s->db->main().transaction([&](mireld::MireldTransaction& txn) {
+            for (int i = 0; i < kProducts; ++i) {
+                data::Product p =
+                    shoptest::product(productId(i), 250 + 175 * i, 200 + 140 * i, i % 9 == 0 ? 1400 : 0);
+                p.weighted = i % 10 == 0;
+                data::dbPut(txn, data::st("products"), p.id, p.toMap());
+                data::dbPut(txn, data::st("levels"), p.id, ValueMap{{"id", p.id}, {"qty", kStartLevel}});
+                _expected.levels[p.id] = kStartLevel;
+            }
+            for (int c = 0; c < kCustomers; ++c) {
+                data::Customer cu{.id = customerId(c), .name = QStringLiteral("عميل %1").arg(c)};
+                cu.creditLimit = 2'000'000;
+                cu.createdAt = 0;
+                data::dbPut(txn, data::st("customers"), cu.id, cu.toMap());
+            }
+        });
+        _s->catalog->load();
+    }
+
+    services::CartTotals cart() {
+        QList<services::CartLine> lines;
+        const int count = 1 + int(_rng() % 6);
+        for (int l = 0; l < count; ++l) {
+            const data::Product p = _s->catalog->products.value(productId(int(_rng() % kProducts)));
+            const qint64 qty = p.weighted ? 125 + qint64(_rng() % 2000) : 1000 * (1 + qint64(_rng() % 3));
+            lines.append(services::CartLine{QStringLiteral("L%1").arg(l + 1), p, qty, p.price, 0});
+        }
+        return services::calcCart(lines, *_s->settings, {});
+    }
+
+    // Mixed payments: cash with change, card, wallet, split, credit and points for customers.
+    QList<Payment> pay(const services::CartTotals& t, int n, std::optional<data::Customer>& customer) {
+        const int kind = n % 10;
+        if (kind >= 6) customer = _s->catalog->customers.value(customerId(n % kCustomers));
+        switch (kind) {
+            case 0:
+            case 1:
+            case 2:
+                return {Payment{"cash", (t.total + 999) / 1000 * 1000, {}}};
+            case 3:
+                return {Payment{"card", t.total, {}}};
+            case 4:
+                return {Payment{"wallet", t.total / 2, {}}, Payment{"cash", t.total - t.total / 2 + 500, {}}};
+            case 5:
+            case 6:
+                return {Payment{"cash", t.total, {}}};
+            case 7:
+                return {Payment{"credit", t.total, {}}};
+            case 8: {
+                const qint64 worth = _s->catalog->pointsOf(customer->id) * _s->settings->pointValue();
+                const qint64 points = std::min(worth, t.total) / 2;
+                if (points > 0) return {Payment{"points", points, {}}, Payment{"cash", t.total - points, {}}};
+                return {Payment{"cash", t.total, {}}};
+            }
+            default:
+                return {Payment{"card", t.total - t.total / 3, {}}, Payment{"credit", t.total / 3, {}}};
+        }
+    }
+
+    // Adds what a posted sale (sign 1), return (sign -1 on stock) or void of a sale did, by the
+    // cashier's reckoning rather than the engine's.
+    void reckon(const Sale& sale, bool isVoid) {
+        const bool isReturn = sale.kind == u"return";
+        const qint64 s = (isReturn ? 1 : -1) * (isVoid ? -1 : 1);
+        const qint64 c = (isReturn ? -1 : 1) * (isVoid ? -1 : 1);
+        for (const data::SaleLine& l : sale.lines) _expected.levels[l.productId] += s * l.qty;
+        const qint64 pointValue = _s->settings->pointValue();
+        const qint64 pointsUsed = (sale.amountBy("points") + pointValue - 1) / pointValue;
+        if (!sale.customerId.isEmpty()) {
+            _expected.balances[sale.customerId] += c * sale.amountBy("credit");
+            _expected.points[sale.customerId] += c * (sale.pointsEarned - pointsUsed);
+        }
+        const qint64 cash = sale.amountBy("cash") - (isReturn ? 0 : sale.change);
+        _expected.cashInDrawer += (isReturn ? -cash : cash) * (isVoid ? -1 : 1);
+        _expected.outbox.append(sale.id + (isVoid ? QStringLiteral(":void") : QStringLiteral(":sale")));
+        if (isVoid) {
+            --_expected.salesCount;
+            _expected.salesTotal -= sale.total;
+            ++_expected.voidsCount;
+            _expected.voidsTotal += sale.total;
+        } else if (isReturn) {
+            ++_expected.returnsCount;
+            _expected.returnsTotal += sale.total;
+            ++_expected.returnNos;
+        } else {
+            ++_expected.salesCount;
+            _expected.salesTotal += sale.total;
+            ++_expected.invoices;
+        }
+    }
+
+    // sales turns from 08:00, one every 90 s; every 45th turn a return of an earlier sale's first
+    // line (cash, or credit for a sale on credit); the 123rd sale voided at once; a sale on
+    // credit beyond the customer's limit refused.
+    void tradeTheDay(int turns) {
+        _clock.set(cairo("2026-03-05T07:55:00"));
+        _shift = data::Shift{
+            .id = core::uuidV7(_clock.nowMs()), .openedAt = _clock.nowMs(), .openingCash = 50'000};
+        QList<Sale> sold;
+        for (int n = 0; n < turns; ++n) {
+            _clock.set(cairo("2026-03-05T08:00:00") + qint64(n) * 90'000);
+            if (n % 45 == 44) {
+                const Sale original = sold[(n * 7) % sold.size()];
+                if (_returned.contains(original.id)) continue;
+                _returned.insert(original.id);
+                const data::SaleLine line = original.lines.first();
+                const QString method = original.amountBy("credit") > 0 ? "credit" : "cash";
+                const Sale ret = _s->engine->commitReturn(_actor, {line}, {Payment{method, line.net, {}}},
+                                                          _shift, {}, original);
+                reckon(ret, false);
+                continue;
+            }
+            const services::CartTotals totals = cart();
+            std::optional<data::Customer> customer;
+            const QList<Payment> pays = pay(totals, n, customer);
+            Sale sale = _s->engine->commitSale(_actor, totals, pays, _shift, {}, customer);
+            reckon(sale, false);
+            if (n == 123) {
+                _clock.advance(30'000);
+                _s->engine->voidSale(sale, QStringLiteral("غلط في الصنف"), _actor, _shift);
+                reckon(sale, true);
+                continue;
+            }
+            sold.append(sale);
+        }
+        // Beyond the limit: refused before anything is written, so no invoice number is spent.
+        data::Customer poor = _s->catalog->customers.value(customerId(0));
+        const services::CartTotals big = services::calcCart(
+            {services::CartLine{"L1", _s->catalog->products.value(productId(39)), 1'000'000, 7075, 0}},
+            *_s->settings, {});
+        EXPECT_THROW(
+            _s->engine->commitSale(_actor, big, {Payment{"credit", big.total, {}}}, _shift, {}, poor),
+            services::EngineError);
+        _dayEnd = _clock.nowMs() + 60'000;
+    }
+
+    // Every figure the shop shows, one line each, in a stable order.
+    QStringList figures() {
+        QStringList out;
+        services::Catalog& catalog = *_s->catalog;
+        for (int i = 0; i < kProducts; ++i)
+            out << QStringLiteral("level %1 %2").arg(productId(i)).arg(catalog.levelOf(productId(i)));
+        for (int c = 0; c < kCustomers; ++c)
+            out << QStringLiteral("customer %1 owes %2, points %3")
+                       .arg(customerId(c))
+                       .arg(catalog.balanceOf(customerId(c)))
+                       .arg(catalog.pointsOf(customerId(c)));
+        const services::PeriodReport r =
+            _s->reports->period(cairo("2026-03-05T00:00:00"), cairo("2026-03-05T23:59:59"));
+        out << QStringLiteral(
+                   "report sales %1/%2 returns %3/%4 voids %5/%6 discount %7 tax %8 cost %9 items %10")
+                   .arg(r.salesCount)
+                   .arg(r.salesTotal)
+                   .arg(r.returnsCount)
+                   .arg(r.returnsTotal)
+                   .arg(r.voidsCount)
+                   .arg(r.voidsTotal)
+                   .arg(r.discount)
+                   .arg(r.tax)
+                   .arg(r.cost)
+                   .arg(r.items);
+        for (const auto& [method, amount] : r.byMethod)
+            out << QStringLiteral("by method %1 %2").arg(method).arg(amount);
+        for (const auto& [hour, amount] : r.byHour)
+            out << QStringLiteral("by hour %1 %2").arg(hour).arg(amount);
+        for (const auto& [id, stat] : r.products)
+            out << QStringLiteral("product %1 qty %2 revenue %3 cost %4")
+                       .arg(id)
+                       .arg(stat.qty)
+                       .arg(stat.revenue)
+                       .arg(stat.cost);
+        auto& main = _s->db->main();
+        for (const ValueMap& seq : data::dbAll(main, data::st("seq")))
+            out << QStringLiteral("counter %1")
+                       .arg(QString::fromUtf8(mireld::JsonWriter::write(mireld::Value(seq))));
+        out << QStringLiteral("invoice index %1 entries").arg(data::dbCount(main, data::st("invoice_index")));
+        for (const ValueMap& row : data::dbAll(main, data::st("outbox")))
+            out << QStringLiteral("outbox %1")
+                       .arg(QString::fromUtf8(mireld::JsonWriter::write(mireld::Value(row))));
+        for (const Sale& sale : _s->engine->salesBetween(cairo("2026-03-05T00:00:00"), _dayEnd))
+            out << QStringLiteral("sale %1 %2 %3 %4").arg(sale.no, sale.status).arg(sale.total).arg(sale.id);
+        out << QStringLiteral("pending %1")
+                   .arg(data::dbCount(_s->db->ledgerAtMs(_dayEnd), data::st("pending")));
+        return out;
+    }
+
+    // The catalogue, the day's report, the invoice numbers and the outbox against the cashier's sums.
+    void expectTheCashiersSums() {
+        services::Catalog& catalog = *_s->catalog;
+
+        // The catalogue's levels, balances and points are the cashier's sums.
+        for (const auto& [id, qty] : _expected.levels)
+            EXPECT_EQ(catalog.levelOf(id), qty) << id.toStdString();
+        for (int c = 0; c < kCustomers; ++c) {
+            EXPECT_EQ(catalog.balanceOf(customerId(c)), _expected.balances[customerId(c)]) << c;
+            EXPECT_EQ(catalog.pointsOf(customerId(c)), _expected.points[customerId(c)]) << c;
+        }
+        // The day's report.
+        const services::PeriodReport r =
+            _s->reports->period(cairo("2026-03-05T00:00:00"), cairo("2026-03-05T23:59:59"));
+        EXPECT_EQ(r.salesCount, _expected.salesCount);
+        EXPECT_EQ(r.salesTotal, _expected.salesTotal);
+        EXPECT_EQ(r.returnsCount, _expected.returnsCount);
+        EXPECT_EQ(r.returnsTotal, _expected.returnsTotal);
+        EXPECT_EQ(r.voidsCount, _expected.voidsCount);
+        EXPECT_EQ(r.voidsTotal, _expected.voidsTotal);
+        EXPECT_EQ(r.byMethod.value("cash"), _expected.cashInDrawer);
+
+        // Invoice numbers run without a gap, the refused sale took none, and every one is found.
+        auto& main = _s->db->main();
+        EXPECT_EQ(data::dbCount(main, data::st("invoice_index")), _expected.invoices + _expected.returnNos);
+        const auto last = _s->engine->findSaleByNo(QString::number(_expected.invoices));
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(last->no, QStringLiteral("01-P1-%1").arg(_expected.invoices, 6, 10, QLatin1Char('0')));
+        EXPECT_FALSE(_s->engine->findSaleByNo(QString::number(_expected.invoices + 1)).has_value());
+        // One outbox row per posting, keyed by its effects id; nothing left pending.
+        QStringList outbox;
+        for (const ValueMap& row : data::dbAll(main, data::st("outbox"))) outbox << row.value(u"id").asText();
+        QStringList expectedOutbox = _expected.outbox;
+        outbox.sort();
+        expectedOutbox.sort();
+        EXPECT_EQ(outbox, expectedOutbox);
+    }
+
+    QTemporaryDir _tmp;
+    platform::FixedClock _clock{cairo("2026-03-05T07:30:00")};
+    platform::ScopedClock _clockScope{_clock};
+    std::unique_ptr<platform::SecretBox> _box =
+        platform::makeKeyFileSecretBox(_tmp.filePath("key/secret.key"));
+    std::unique_ptr<services::Services> _s;
+    std::mt19937 _rng{20260305};
+    const services::Actor _actor{"u-mona", QStringLiteral("منى")};
+    data::Shift _shift;
+    QSet<QString> _returned;
+    Expected _expected;
+    qint64 _dayEnd = 0;
+};
+
+TEST_F(ShopDayTest, ADayOfTradingAddsUpAndSurvivesARestart) {
+    tradeTheDay(500);
+    expectTheCashiersSums();
+    // The day held every kind of payment and enough returns to count.
+    const services::PeriodReport r =
+        _s->reports->period(cairo("2026-03-05T00:00:00"), cairo("2026-03-05T23:59:59"));
+    for (const char* method : {"cash", "card", "wallet", "credit", "points"})
+        EXPECT_GT(r.byMethod.value(method), 0) << method;
+    EXPECT_GT(_expected.returnsCount, 5);
+    EXPECT_EQ(_expected.voidsCount, 1);
+
+    const QStringList before = figures();
+    EXPECT_TRUE(before.contains(QStringLiteral("pending 0")));
+    restart();
+    const QStringList after = figures();
+    EXPECT_EQ(after, before);
+
+    // The counter goes on from where it stood.
+    _clock.set(cairo("2026-03-05T21:00:00"));
+    const services::CartTotals t = cart();
+    const Sale next = _s->engine->commitSale(_actor, t, {Payment{"cash", t.total, {}}}, _shift, {});
+    EXPECT_EQ(next.no, QStringLiteral("01-P1-%1").arg(_expected.invoices + 1, 6, 10, QLatin1Char('0')));
+}
+
+// A sale whose effects a crash kept from the main database: the next start finishes it, and the
+// day adds up as if nothing had happened.
+TEST_F(ShopDayTest, TheNextStartFinishesASaleACrashCutShort) {
+    tradeTheDay(60);
+    _s->engine->setStepHook([](services::PostingStep step, const QString&) {
+        if (step == services::PostingStep::LedgerCommitted) throw std::runtime_error("power cut");
+    });
+    _clock.set(cairo("2026-03-05T12:00:00"));
+    const services::CartTotals t = cart();
+    EXPECT_THROW(_s->engine->commitSale(_actor, t, {Payment{"card", t.total, {}}}, _shift, {}),
+                 std::runtime_error);
+    EXPECT_EQ(data::dbCount(_s->db->ledgerAtMs(_clock.nowMs()), data::st("pending")), 1);
+
+    restart();
+    const QList<Sale> day =
+        _s->engine->salesBetween(cairo("2026-03-05T00:00:00"), cairo("2026-03-05T23:59:59"));
+    ASSERT_FALSE(day.isEmpty());
+    ASSERT_EQ(day.first().ts, cairo("2026-03-05T12:00:00"));
+    reckon(day.first(), false);
+    _dayEnd = cairo("2026-03-05T12:01:00");
+    expectTheCashiersSums();
+    EXPECT_TRUE(figures().contains(QStringLiteral("pending 0")));
+}
+
+}  // namespace
