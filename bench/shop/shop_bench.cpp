@@ -11,11 +11,15 @@
 // cache, as on a shop computer that was used yesterday.
 #include "shop_generator.h"
 
+#include "no_flush_file_system.h"
+
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/sale.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
+#include "mireld/mireld_store.h"
+#include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
@@ -32,12 +36,14 @@
 #include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -63,6 +69,13 @@ long statusKb(const char* key) {
     while (std::getline(status, line))
         if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
     return 0;
+}
+
+// Processor time of the whole process: on a loaded machine, nearer to what an idle one takes.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double residentMb() {
@@ -178,16 +191,18 @@ std::string startOnce(qint64 at) {
         platform::FixedClock clock(at);
         platform::ScopedClock pin(clock);
         const auto box = platform::makeKeyFileSecretBox(places().keyFile);
+        const double cpuBefore = cpuSeconds();
         const auto start = Steady::now();
         auto services =
             services::Services::init(services::StartOptions{.dataDir = places().dir, .box = box.get()});
-        const double seconds = since(start);
+        const double seconds = since(start), cpu = cpuSeconds() - cpuBefore;
         const double rss = residentMb(), peak = double(statusKb("VmHWM")) / 1024.0,
                      trimmed = trimmedResidentMb();
         char out[256];
         std::snprintf(out, sizeof out,
-                      "%.3f s, resident %.0f MB (%.0f MB after handing freed heap back), peak %.0f MB",
-                      seconds, rss, trimmed, peak);
+                      "%.2f s (%.2f s of processor time), resident %.0f MB (%.0f MB after handing freed heap "
+                      "back), peak %.0f MB",
+                      seconds, cpu, rss, trimmed, peak);
         services->db->close();
         return std::string(out);
     });
@@ -206,11 +221,11 @@ std::string startSteps(qint64 at) {
         std::string out;
         char step[160];
         auto timed = [&](const char* what, auto&& work) {
-            const double before = residentMb();
+            const double before = residentMb(), cpuBefore = cpuSeconds();
             const auto start = Steady::now();
             work();
-            std::snprintf(step, sizeof step, "  %-34s %7.3f s  %+6.0f MB\n", what, since(start),
-                          residentMb() - before);
+            std::snprintf(step, sizeof step, "  %-36s %6.2f s (%5.2f s processor)  %+5.0f MB\n", what,
+                          since(start), cpuSeconds() - cpuBefore, residentMb() - before);
             out += step;
         };
         std::unique_ptr<data::Db> db;
@@ -248,6 +263,50 @@ std::string startSteps(qint64 at) {
     });
 }
 
+// What the main database would hold if applied marks and invoice-index entries older than the
+// three newest months were not kept there: a copy with them removed, opened in a fresh process.
+std::string prunedMainOpen() {
+    const QString folder = QFileInfo(places().dir).absolutePath() + QStringLiteral("/pruned");
+    const QString path = folder + QStringLiteral("/main.db");
+    if (!QFileInfo::exists(path)) {
+        const std::string made = inChild([&] {
+            QDir().mkpath(folder);
+            QFile::copy(places().dir + QStringLiteral("/main.db"), path);
+            shopgen::NoFlushFileSystem fs;
+            mireld::DatabaseFactoryIo factory(fs);
+            const auto db = factory.openDatabase(path);
+            const QDate now = QDateTime::fromMSecsSinceEpoch(shopgen::shopNow(kShape)).date();
+            const qint64 cutoff =
+                QDateTime(QDate(now.year(), now.month(), 1).addMonths(-3), QTime(0, 0)).toMSecsSinceEpoch();
+            db->transaction([&](mireld::MireldTransaction& txn) {
+                for (const char* name : {"applied", "invoice_index"}) {
+                    mireld::MireldStore& store = txn.store(QString::fromLatin1(name));
+                    const auto records = store.sharedCurrentRecords();
+                    for (const mireld::ImmutableMireldRecord& r : *records)
+                        if (services::Engine::_n(r.rawValue()[u"ts"]) < cutoff) store.txnDelete(txn, r.key());
+                }
+            });
+            db->compact();
+            db->close();
+            return std::string("made");
+        });
+        if (made.empty()) return "  could not make the pruned copy\n";
+    }
+    return inChild([&] {
+        const double cpuBefore = cpuSeconds(), before = residentMb();
+        const auto start = Steady::now();
+        const auto db = mireld::databaseFactoryIo().openDatabase(path);
+        char out[200];
+        std::snprintf(out, sizeof out,
+                      "  open %.2f s (%.2f s processor), %+.0f MB resident, %lld MB file, %lld lines\n",
+                      since(start), cpuSeconds() - cpuBefore, residentMb() - before,
+                      static_cast<long long>(megabytes(path)),
+                      static_cast<long long>(db->exportStat().lineCount));
+        db->close();
+        return std::string(out);
+    });
+}
+
 // --- The running shop, for the counter's figures -----------------------------------------------
 
 platform::FixedClock& shopClock() {
@@ -255,15 +314,27 @@ platform::FixedClock& shopClock() {
     return clock;
 }
 
-services::Services& shop() {
-    static std::unique_ptr<services::Services> s = [] {
-        static const auto box = platform::makeKeyFileSecretBox(places().keyFile);
-        return services::Services::init(services::StartOptions{.dataDir = places().dir, .box = box.get()});
-    }();
-    return *s;
+// The running shop: started once over the real file system, or again over one that skips the
+// device flushes, to tell the engine's own work on a sale from the waits for the disk.
+std::unique_ptr<services::Services>& running() {
+    static std::unique_ptr<services::Services> s;
+    return s;
 }
 
-void BM_DurableSaleFiveLinesCash(benchmark::State& state) {
+void startShop(mireld::DatabaseFactoryIo* factory) {
+    static const auto box = platform::makeKeyFileSecretBox(places().keyFile);
+    if (running()) running()->db->close();
+    running().reset();
+    running() = services::Services::init(
+        services::StartOptions{.dataDir = places().dir, .factory = factory, .box = box.get()});
+}
+
+services::Services& shop() {
+    if (!running()) startShop(nullptr);
+    return *running();
+}
+
+void commitSales(benchmark::State& state) {
     services::Services& s = shop();
     const services::Actor actor{QStringLiteral("bench"), QStringLiteral("منى")};
     const data::Shift shift{.id = QStringLiteral("bench-shift"), .openedAt = shopClock().nowMs()};
@@ -289,7 +360,21 @@ void BM_DurableSaleFiveLinesCash(benchmark::State& state) {
     state.counters["p99_us"] = percentile(micros, 0.99);
     state.counters["max_us"] = percentile(micros, 1.0);
 }
+// Nine device flushes per sale (counter, ledger, main and pending delete, a note and an append
+// each, and the journal line).
+void BM_DurableSaleFiveLinesCash(benchmark::State& state) {
+    commitSales(state);
+}
 BENCHMARK(BM_DurableSaleFiveLinesCash)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// The same sale with the flushes left out: the engine's own work on a five-year shop. Runs last.
+void BM_SaleWithoutDeviceFlush(benchmark::State& state) {
+    static shopgen::NoFlushFileSystem fs;
+    static mireld::DatabaseFactoryIo factory(fs);
+    static const bool started = (startShop(&factory), true);
+    (void)started;
+    commitSales(state);
+}
 
 void BM_ScanBarcode(benchmark::State& state) {
     services::Services& s = shop();
@@ -342,6 +427,7 @@ void BM_YearReport(benchmark::State& state) {
     state.counters["sales"] = double(sales);
 }
 BENCHMARK(BM_YearReport)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaleWithoutDeviceFlush)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 void printColdYear() {
     services::Services& s = shop();
@@ -382,6 +468,8 @@ int main(int argc, char** argv) {
     std::printf("  first of the day (with the daily backup): %s\n", startOnce(now).c_str());
     for (int i = 1; i <= 3; ++i) std::printf("  start %d: %s\n", i + 1, startOnce(now + i * 60'000).c_str());
     std::printf("where a start's time goes:\n%s", startSteps(now + 5 * 60'000).c_str());
+    std::printf("the main database without applied marks and index entries older than three months:\n%s",
+                prunedMainOpen().c_str());
 
     int appArgc = 1;
     QGuiApplication app(appArgc, argv);
