@@ -465,7 +465,15 @@ int main(int argc, char** argv) {
     // The first start of a day also makes the daily backup; the later ones are the usual start.
     const qint64 now = shopgen::shopNow(kShape);
     std::printf("start-up to a ready composition, each in a fresh process:\n");
-    std::printf("  first of the day (with the daily backup): %s\n", startOnce(now).c_str());
+    const auto backups = [] {
+        return QDir(places().dir + QStringLiteral("/backups"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+    };
+    const qsizetype backupsBefore = backups();
+    const std::string first = startOnce(now);
+    std::printf("  start 1%s: %s\n", backups() > backupsBefore ? " (with the daily backup)" : "",
+                first.c_str());
     for (int i = 1; i <= 3; ++i) std::printf("  start %d: %s\n", i + 1, startOnce(now + i * 60'000).c_str());
     std::printf("where a start's time goes:\n%s", startSteps(now + 5 * 60'000).c_str());
     std::printf("the main database without applied marks and index entries older than three months:\n%s",
