@@ -225,26 +225,6 @@ class Generator {
         _log(QStringLiteral("older months: %1 postings in the main database").arg(_out.olderSales));
     }
 
-    data::Shift openShift(const QDate& day, int n) {
-        data::Shift shift;
-        shift.id = core::uuidV7(_clock.nowMs());
-        shift.deviceId = _settings->deviceId();
-        shift.cashierId = _actor.userId;
-        shift.cashierName = _actor.name;
-        shift.openedAt = at(day, kOpenAt + n * kTradingSeconds / 2) - 60'000;
-        shift.openingCash = 50'000;
-        data::dbPut(_db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
-        return shift;
-    }
-
-    void closeShift(data::Shift& shift, qint64 cashIn) {
-        shift.closedAt = _clock.nowMs() + 60'000;
-        shift.expectedCash = shift.openingCash + cashIn;
-        shift.countedCash = shift.expectedCash;
-        shift.closedBy = _actor.name;
-        data::dbPut(_db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
-    }
-
     QList<data::Payment> paymentsFor(const services::CartTotals& totals,
                                      std::optional<data::Customer>& customer) {
         using data::Payment;
@@ -285,13 +265,12 @@ class Generator {
             QSet<QString> returned;
             for (int half = 0; half < 2; ++half) {
                 _clock.set(at(day, kOpenAt + half * kTradingSeconds / 2) - 60'000);
-                data::Shift shift = openShift(day, half);
-                qint64 cashIn = 0;
+                const data::Shift shift = _engine->openShift(_actor, 50'000);
                 const int first = half * _shape.salesPerDay / 2, last = (half + 1) * _shape.salesPerDay / 2;
                 for (int s = first; s < last; ++s) {
                     _clock.set(at(day, kOpenAt + s * kTradingSeconds / _shape.salesPerDay));
                     if (s % 40 == 39 && !today.isEmpty()) {
-                        cashIn -= postReturn(today, returned, shift);
+                        postReturn(today, returned, shift);
                         continue;
                     }
                     const services::CartTotals totals = cart();
@@ -305,10 +284,11 @@ class Generator {
                         ++_out.postedVoids;
                         continue;
                     }
-                    cashIn += sale.amountBy(QStringLiteral("cash")) - sale.change;
                     today.append(sale);
                 }
-                closeShift(shift, cashIn);
+                // Counted as expected: the drawer adds up.
+                _clock.advance(60'000);
+                _engine->closeShift(shift, _engine->shiftSummary(shift).expectedCash, _actor, {});
             }
             if (day.day() == day.daysInMonth()) {
                 _db->releaseLedger(core::monthKey(at(day, 12 * 3600)));
@@ -324,18 +304,17 @@ class Generator {
         }
     }
 
-    // Takes back the first line of one of today's sales not returned yet, in cash. Answers the cash.
-    qint64 postReturn(const QList<data::Sale>& today, QSet<QString>& returned, const data::Shift& shift) {
+    // Takes back the first line of one of today's sales not returned yet, in cash.
+    void postReturn(const QList<data::Sale>& today, QSet<QString>& returned, const data::Shift& shift) {
         const data::Sale& original = today[int(_rng() % today.size())];
-        if (returned.contains(original.id)) return 0;
+        if (returned.contains(original.id)) return;
         returned.insert(original.id);
         const data::SaleLine line = original.lines.first();
         const qint64 refund = line.net + (_settings->pricesIncludeTax() ? 0 : line.tax);
-        if (refund <= 0) return 0;
+        if (refund <= 0) return;
         _engine->commitReturn(_actor, {line}, {data::Payment{QStringLiteral("cash"), refund, {}}}, shift, {},
                               original);
         ++_out.postedReturns;
-        return refund;
     }
 
     // A linked shop's sync service deletes each outbox row once uploaded: what is left is the

@@ -4,7 +4,8 @@
 //
 // What it holds: 50,000 products in 40 categories with their stock levels, 300 customers and
 // 30 suppliers, an owner and a cashier; 300 sales a day for five years. The last twelve months
-// are posted one by one through the real engine (sales of mixed payments, returns, voids), so
+// are posted one by one through the real engine (two shifts a day, sales of mixed payments,
+// returns, voids), so
 // their ledgers, journal, applied marks, invoice index, levels, balances and points are exactly
 // what a shop's own postings leave. The older months' ledgers are gone from the shop's folder
 // as a shop's archive would be, but the main database keeps what their postings left there for

@@ -1,10 +1,14 @@
 // A day of trading through the composed services, as the program starts them: a shift of 500
-// sales of mixed payments, returns, a void; then a restart, after which every figure the shop
-// shows (stock levels, customer balances and points, the day's report, invoice numbers, the
-// sync outbox, the day's sales) must be what it was before, and what the cashier's own sums say.
+// sales of mixed payments, returns, a void, goods received, customers and suppliers paid,
+// expenses, the shift closed; then a restart, after which every figure the shop shows (stock
+// levels, customer and supplier balances, points, the shift summary, the day's report, invoice
+// numbers, the sync outbox, the day's sales) must be what it was before, and what the cashier's
+// own sums say.
 #include "core/ids.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
+#include "data/purchase.h"
+#include "data/supplier.h"
 #include "mireld/json_writer.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
@@ -16,6 +20,7 @@
 #include "services/engine.h"
 #include "services/reports.h"
 #include "services/services.h"
+#include "services/shift_summary.h"
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
@@ -32,6 +37,7 @@ using shoptest::cairo;
 
 constexpr int kProducts = 40;
 constexpr int kCustomers = 6;
+constexpr int kSuppliers = 2;
 constexpr qint64 kStartLevel = 500'000;  // 500 pieces of each
 
 QString productId(int i) {
@@ -40,14 +46,21 @@ QString productId(int i) {
 QString customerId(int i) {
     return QStringLiteral("c%1").arg(i);
 }
+QString supplierId(int i) {
+    return QStringLiteral("s%1").arg(i);
+}
 
 // What the cashier's own sums say the day should leave.
 struct Expected {
     std::map<QString, qint64> levels;
     std::map<QString, qint64> balances;
     std::map<QString, qint64> points;
+    std::map<QString, qint64> supplierBalances;
     qint64 salesCount = 0, salesTotal = 0, returnsCount = 0, returnsTotal = 0, voidsCount = 0, voidsTotal = 0;
-    qint64 cashInDrawer = 0;  // cash taken less change and refunds
+    qint64 cashInDrawer = 0;  // cash taken for sales less change and refunds
+    qint64 drawer = 0;        // what the drawer should hold: opening cash and every cash move
+    qint64 expenses = 0;
+    int customerPayments = 0;
     qint64 invoices = 0, returnNos = 0;
     QStringList outbox;  // effects ids, in posting order
 };
@@ -95,6 +108,10 @@ class ShopDayTest : public ::testing::Test {
                 data::dbPut(txn, data::st("products"), p.id, p.toMap());
                 data::dbPut(txn, data::st("levels"), p.id, ValueMap{{"id", p.id}, {"qty", kStartLevel}});
                 _expected.levels[p.id] = kStartLevel;
+            }
+            for (int i = 0; i < kSuppliers; ++i) {
+                const data::Supplier su{.id = supplierId(i), .name = QStringLiteral("مورد %1").arg(i)};
+                data::dbPut(txn, data::st("suppliers"), su.id, su.toMap());
             }
             for (int c = 0; c < kCustomers; ++c) {
                 data::Customer cu{.id = customerId(c), .name = QStringLiteral("عميل %1").arg(c)};
@@ -161,6 +178,7 @@ class ShopDayTest : public ::testing::Test {
         }
         const qint64 cash = sale.amountBy("cash") - (isReturn ? 0 : sale.change);
         _expected.cashInDrawer += (isReturn ? -cash : cash) * (isVoid ? -1 : 1);
+        _expected.drawer += (isReturn ? -cash : cash) * (isVoid ? -1 : 1);
         _expected.outbox.append(sale.id + (isVoid ? QStringLiteral(":void") : QStringLiteral(":sale")));
         if (isVoid) {
             --_expected.salesCount;
@@ -178,16 +196,66 @@ class ShopDayTest : public ::testing::Test {
         }
     }
 
+    // Goods from a supplier: every line raises its product's level, the unpaid part is owed.
+    void receive(int supplier, int firstProduct, qint64 paid, bool fromDrawer) {
+        QList<data::PurchaseLine> lines;
+        qint64 total = 0;
+        for (int i = firstProduct; i < firstProduct + 5; ++i) {
+            const data::Product p = _s->catalog->products.value(productId(i));
+            lines.append(data::PurchaseLine{
+                .productId = p.id, .name = p.name, .qty = 24'000, .unitCost = p.cost + 10});
+            _expected.levels[p.id] += 24'000;
+            total += 24 * (p.cost + 10);
+        }
+        const data::Supplier su = _s->catalog->suppliers.value(supplierId(supplier));
+        const data::Purchase bought =
+            _s->engine->receivePurchase(_actor, lines, paid, fromDrawer, _shift, su);
+        EXPECT_EQ(bought.total, total);
+        _expected.supplierBalances[su.id] += total - paid;
+        if (fromDrawer) _expected.drawer -= paid;
+    }
+
+    // The other work of a day at its turns: a customer pays off half the account in cash, the
+    // shop pays a supplier from the drawer, expenses from the drawer and from elsewhere, more goods.
+    void otherWork(int n) {
+        if (n % 97 == 50) {
+            const data::Customer cu = _s->catalog->customers.value(customerId(n % kCustomers));
+            const qint64 owed = _s->catalog->balanceOf(cu.id);
+            if (owed > 1) {
+                _s->engine->customerPayment(_actor, cu, owed / 2, "cash", _shift);
+                _expected.balances[cu.id] -= owed / 2;
+                _expected.drawer += owed / 2;
+                ++_expected.customerPayments;
+            }
+        } else if (n == 200) {
+            _s->engine->supplierPayment(_actor, _s->catalog->suppliers.value(supplierId(0)), 100'000, true,
+                                        _shift);
+            _expected.supplierBalances[supplierId(0)] -= 100'000;
+            _expected.drawer -= 100'000;
+        } else if (n == 300) {
+            _s->engine->addExpense(_actor, 15'000, QStringLiteral("كهرباء"), true, {}, _shift);
+            _s->engine->addExpense(_actor, 200'000, QStringLiteral("إيجار"), false, {}, _shift);
+            _expected.expenses += 215'000;
+            _expected.drawer -= 15'000;
+        } else if (n == 350) {
+            receive(1, 20, 10'000, true);
+        }
+    }
+
     // sales turns from 08:00, one every 90 s; every 45th turn a return of an earlier sale's first
     // line (cash, or credit for a sale on credit); the 123rd sale voided at once; a sale on
     // credit beyond the customer's limit refused.
     void tradeTheDay(int turns) {
         _clock.set(cairo("2026-03-05T07:55:00"));
-        _shift = data::Shift{
-            .id = core::uuidV7(_clock.nowMs()), .openedAt = _clock.nowMs(), .openingCash = 50'000};
+        _shift = _s->engine->openShift(_actor, 50'000);
+        _expected.drawer = 50'000;
+        _clock.set(cairo("2026-03-05T07:58:00"));
+        receive(0, 0, 30'000, false);
         QList<Sale> sold;
         for (int n = 0; n < turns; ++n) {
             _clock.set(cairo("2026-03-05T08:00:00") + qint64(n) * 90'000);
+            otherWork(n);
+            _clock.advance(1000);
             if (n % 45 == 44) {
                 const Sale original = sold[(n * 7) % sold.size()];
                 if (_returned.contains(original.id)) continue;
@@ -234,8 +302,30 @@ class ShopDayTest : public ::testing::Test {
                        .arg(customerId(c))
                        .arg(catalog.balanceOf(customerId(c)))
                        .arg(catalog.pointsOf(customerId(c)));
+        for (int i = 0; i < kSuppliers; ++i)
+            out << QStringLiteral("supplier %1 owed %2")
+                       .arg(supplierId(i))
+                       .arg(catalog.supplierBalance(supplierId(i)));
+        for (const data::Shift& shift : _s->engine->allShifts()) {
+            out << QStringLiteral("shift %1")
+                       .arg(QString::fromUtf8(mireld::JsonWriter::write(mireld::Value(shift.toMap()))));
+            const services::ShiftSummary sum = _s->engine->shiftSummary(shift);
+            out << QStringLiteral("shift summary sales %1/%2 returns %3/%4 voids %5/%6 expected %7")
+                       .arg(sum.salesCount)
+                       .arg(sum.salesTotal)
+                       .arg(sum.returnsCount)
+                       .arg(sum.returnsTotal)
+                       .arg(sum.voidsCount)
+                       .arg(sum.voidsTotal)
+                       .arg(sum.expectedCash);
+            for (const auto& [type, amount] : sum.cashByType)
+                out << QStringLiteral("shift cash %1 %2").arg(type).arg(amount);
+            for (const auto& [method, amount] : sum.byMethod)
+                out << QStringLiteral("shift by method %1 %2").arg(method).arg(amount);
+        }
         const services::PeriodReport r =
             _s->reports->period(cairo("2026-03-05T00:00:00"), cairo("2026-03-05T23:59:59"));
+        out << QStringLiteral("report expenses %1 variance %2").arg(r.expenses).arg(r.shiftVariance);
         out << QStringLiteral(
                    "report sales %1/%2 returns %3/%4 voids %5/%6 discount %7 tax %8 cost %9 items %10")
                    .arg(r.salesCount)
@@ -284,6 +374,8 @@ class ShopDayTest : public ::testing::Test {
             EXPECT_EQ(catalog.balanceOf(customerId(c)), _expected.balances[customerId(c)]) << c;
             EXPECT_EQ(catalog.pointsOf(customerId(c)), _expected.points[customerId(c)]) << c;
         }
+        for (int i = 0; i < kSuppliers; ++i)
+            EXPECT_EQ(catalog.supplierBalance(supplierId(i)), _expected.supplierBalances[supplierId(i)]) << i;
         // The day's report.
         const services::PeriodReport r =
             _s->reports->period(cairo("2026-03-05T00:00:00"), cairo("2026-03-05T23:59:59"));
@@ -294,6 +386,14 @@ class ShopDayTest : public ::testing::Test {
         EXPECT_EQ(r.voidsCount, _expected.voidsCount);
         EXPECT_EQ(r.voidsTotal, _expected.voidsTotal);
         EXPECT_EQ(r.byMethod.value("cash"), _expected.cashInDrawer);
+        EXPECT_EQ(r.expenses, _expected.expenses);
+        // The shift's drawer: opening cash and every cash move of the day.
+        const services::ShiftSummary sum = _s->engine->shiftSummary(_shift);
+        EXPECT_EQ(sum.expectedCash, _expected.drawer);
+        EXPECT_EQ(sum.salesCount, _expected.salesCount);
+        EXPECT_EQ(sum.salesTotal, _expected.salesTotal);
+        EXPECT_EQ(sum.returnsTotal, _expected.returnsTotal);
+        EXPECT_EQ(sum.voidsCount, _expected.voidsCount);
 
         // Invoice numbers run without a gap, the refused sale took none, and every one is found.
         auto& main = _s->db->main();
@@ -335,6 +435,17 @@ TEST_F(ShopDayTest, ADayOfTradingAddsUpAndSurvivesARestart) {
         EXPECT_GT(r.byMethod.value(method), 0) << method;
     EXPECT_GT(_expected.returnsCount, 5);
     EXPECT_EQ(_expected.voidsCount, 1);
+    EXPECT_GT(_expected.customerPayments, 1);
+
+    // The drawer is counted 5 pounds short at the close.
+    _clock.set(cairo("2026-03-05T20:45:00"));
+    const services::ShiftSummary closing =
+        _s->engine->closeShift(_shift, _expected.drawer - 500, _actor, "عد آخر اليوم");
+    EXPECT_EQ(closing.expectedCash, _expected.drawer);
+    EXPECT_EQ(closing.shift.variance, -500);
+    EXPECT_EQ(_s->reports->period(cairo("2026-03-05T00:00:00"), cairo("2026-03-05T23:59:59")).shiftVariance,
+              -500);
+    EXPECT_FALSE(_s->engine->openShiftOf(_s->settings->deviceId()).has_value());
 
     const QStringList before = figures();
     EXPECT_TRUE(before.contains(QStringLiteral("pending 0")));
@@ -342,10 +453,12 @@ TEST_F(ShopDayTest, ADayOfTradingAddsUpAndSurvivesARestart) {
     const QStringList after = figures();
     EXPECT_EQ(after, before);
 
-    // The counter goes on from where it stood.
+    // The counter goes on from where it stood, in the next shift.
     _clock.set(cairo("2026-03-05T21:00:00"));
+    EXPECT_FALSE(_s->engine->openShiftOf(_s->settings->deviceId()).has_value());
+    const data::Shift evening = _s->engine->openShift(_actor, 0);
     const services::CartTotals t = cart();
-    const Sale next = _s->engine->commitSale(_actor, t, {Payment{"cash", t.total, {}}}, _shift, {});
+    const Sale next = _s->engine->commitSale(_actor, t, {Payment{"cash", t.total, {}}}, evening, {});
     EXPECT_EQ(next.no, QStringLiteral("01-P1-%1").arg(_expected.invoices + 1, 6, 10, QLatin1Char('0')));
 }
 
