@@ -5,13 +5,13 @@
 // What it holds: 50,000 products in 40 categories with their stock levels, 300 customers and
 // 30 suppliers, an owner and a cashier; 300 sales a day for five years. The last twelve months
 // are posted one by one through the real engine (two shifts a day, sales of mixed payments,
-// returns, voids), so
-// their ledgers, journal, applied marks, invoice index, levels, balances and points are exactly
-// what a shop's own postings leave. The older months' ledgers are gone from the shop's folder
-// as a shop's archive would be, but the main database keeps what their postings left there for
-// ever: an applied mark per posting and an invoice-index entry per sale and return, written
-// here in large transactions in the shapes the engine writes (checked against the real postings
-// at the end). Sync is taken as linked: the outbox keeps only the last day's rows.
+// returns, voids), so their ledgers, journal, applied marks, invoice index, levels, balances and
+// points are exactly what a shop's own postings leave. The older months' ledgers are gone from
+// the shop's folder as a shop's archive would be, but the main database keeps what their
+// postings left there for ever: an applied mark per posting and an invoice-index entry per sale
+// and return, written here in large transactions in the shapes the engine writes (checked
+// against the real postings at the end). Sync is taken as linked: the outbox keeps only the last
+// day's rows.
 //
 // Writing skips the device flushes (the files are the same) and forces the folder to the
 // device once at the end; the whole takes minutes.
