@@ -18,6 +18,7 @@
 #include "mireld/mireld_transaction.h"
 #include "mireld/parallel_line_reader.h"
 #include "platform/file_system.h"
+#include "support/no_flush_file_system.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -43,46 +44,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The real file system with the device flush left out: what a commit costs before its flush.
-class NoFlushFileSystem final : public platform::FileSystem {
-  public:
-    explicit NoFlushFileSystem(platform::FileSystem& real) : _real(real) {}
-    class File final : public platform::AppendFile {
-      public:
-        explicit File(std::unique_ptr<platform::AppendFile> real) : _real(std::move(real)) {}
-        void append(QByteArrayView bytes) override { _real->append(bytes); }
-        void sync() override {}
-        qint64 size() override { return _real->size(); }
-        void truncate(qint64 length) override { _real->truncate(length); }
-        void close() override { _real->close(); }
-        const QString& path() const override { return _real->path(); }
-
-      private:
-        std::unique_ptr<platform::AppendFile> _real;
-    };
-    std::unique_ptr<platform::AppendFile> openAppend(const QString& p) override {
-        return std::make_unique<File>(_real.openAppend(p));
-    }
-    std::unique_ptr<platform::AppendFile> openTruncate(const QString& p) override {
-        return std::make_unique<File>(_real.openTruncate(p));
-    }
-    std::unique_ptr<platform::ReadFile> openRead(const QString& p) override { return _real.openRead(p); }
-    QByteArray readAll(const QString& p) override { return _real.readAll(p); }
-    bool exists(const QString& p) override { return _real.exists(p); }
-    bool isFile(const QString& p) override { return _real.isFile(p); }
-    bool isDir(const QString& p) override { return _real.isDir(p); }
-    qint64 fileSize(const QString& p) override { return _real.fileSize(p); }
-    void makeDirs(const QString& p) override { _real.makeDirs(p); }
-    bool remove(const QString& p) override { return _real.remove(p); }
-    bool removeAll(const QString& p) override { return _real.removeAll(p); }
-    void copyFile(const QString& from, const QString& to) override { _real.copyFile(from, to); }
-    void replace(const QString& from, const QString& to) override { _real.replace(from, to); }
-    void syncDir(const QString&) override {}
-    QStringList list(const QString& p) override { return _real.list(p); }
-
-  private:
-    platform::FileSystem& _real;
-};
+using benchsupport::NoFlushFileSystem;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();

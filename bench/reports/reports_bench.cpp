@@ -25,6 +25,7 @@
 #include "services/auth.h"
 #include "services/catalog.h"
 #include "services/reports.h"
+#include "support/process_figures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +44,10 @@
 using mireld::ValueMap;
 
 namespace {
+
+using benchsupport::cpuSeconds;
+using benchsupport::resetPeak;
+using benchsupport::statusKb;
 
 constexpr int kSalesPerDay = 400;
 constexpr int kLinesPerSale = 4;
@@ -190,27 +195,6 @@ const QString& shopDir() {
         return d;
     }();
     return dir;
-}
-
-long statusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-    return 0;
-}
-
-// Processor time of the whole process: on a loaded machine, nearer to what an idle one takes.
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Starts a new peak-memory window: the high-water mark becomes the resident size of now.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 platform::FixedClock& shopClock() {

@@ -11,7 +11,8 @@
 // cache, as on a shop computer that was used yesterday.
 #include "shop_generator.h"
 
-#include "no_flush_file_system.h"
+#include "support/no_flush_file_system.h"
+#include "support/process_figures.h"
 
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -45,9 +46,6 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <random>
 #include <string>
 #include <vector>
@@ -55,43 +53,16 @@
 namespace {
 
 using Steady = std::chrono::steady_clock;
+using benchsupport::cpuSeconds;
+using benchsupport::resetPeak;
+using benchsupport::residentMb;
+using benchsupport::statusKb;
+using benchsupport::trimmedResidentMb;
 
 const shopgen::ShopShape kShape;
 
 double since(Steady::time_point start) {
     return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-long statusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-    return 0;
-}
-
-// Processor time of the whole process: on a loaded machine, nearer to what an idle one takes.
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double residentMb() {
-    return double(statusKb("VmRSS")) / 1024.0;
-}
-
-double trimmedResidentMb() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-    return residentMb();
-}
-
-// Starts a new peak-memory window: the high-water mark becomes the resident size of now.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double percentile(std::vector<double> v, double q) {
@@ -181,9 +152,11 @@ void printSizes() {
                 static_cast<long long>(megabytes(d + QStringLiteral("/journal"))));
 }
 
-// One start in a fresh process: the whole composition, then its resident memory.
-std::string startOnce(qint64 at) {
-    return inChild([at] {
+// Runs work in a child process as the program runs: with its application, the shop's clock at
+// at, and the secret box.
+template <typename F>
+std::string startedChild(qint64 at, F&& work) {
+    return inChild([at, &work] {
         int argc = 1;
         char name[] = "tovra_shop_bench";
         char* argv[] = {name, nullptr};
@@ -191,10 +164,16 @@ std::string startOnce(qint64 at) {
         platform::FixedClock clock(at);
         platform::ScopedClock pin(clock);
         const auto box = platform::makeKeyFileSecretBox(places().keyFile);
+        return work(box.get());
+    });
+}
+
+// One start in a fresh process: the whole composition, then its resident memory.
+std::string startOnce(qint64 at) {
+    return startedChild(at, [](const platform::SecretBox* box) {
         const double cpuBefore = cpuSeconds();
         const auto start = Steady::now();
-        auto services =
-            services::Services::init(services::StartOptions{.dataDir = places().dir, .box = box.get()});
+        auto services = services::Services::init(services::StartOptions{.dataDir = places().dir, .box = box});
         const double seconds = since(start), cpu = cpuSeconds() - cpuBefore;
         const double rss = residentMb(), peak = double(statusKb("VmHWM")) / 1024.0,
                      trimmed = trimmedResidentMb();
@@ -210,14 +189,7 @@ std::string startOnce(qint64 at) {
 
 // The same steps one by one, to show where the time goes.
 std::string startSteps(qint64 at) {
-    return inChild([at] {
-        int argc = 1;
-        char name[] = "tovra_shop_bench";
-        char* argv[] = {name, nullptr};
-        QGuiApplication app(argc, argv);
-        platform::FixedClock clock(at);
-        platform::ScopedClock pin(clock);
-        const auto box = platform::makeKeyFileSecretBox(places().keyFile);
+    return startedChild(at, [](const platform::SecretBox* box) {
         std::string out;
         char step[160];
         auto timed = [&](const char* what, auto&& work) {
@@ -272,7 +244,7 @@ std::string prunedMainOpen() {
         const std::string made = inChild([&] {
             QDir().mkpath(folder);
             QFile::copy(places().dir + QStringLiteral("/main.db"), path);
-            shopgen::NoFlushFileSystem fs;
+            benchsupport::NoFlushFileSystem fs;
             mireld::DatabaseFactoryIo factory(fs);
             const auto db = factory.openDatabase(path);
             const QDate now = QDateTime::fromMSecsSinceEpoch(shopgen::shopNow(kShape)).date();
@@ -369,7 +341,7 @@ BENCHMARK(BM_DurableSaleFiveLinesCash)->Iterations(1000)->Unit(benchmark::kMicro
 
 // The same sale with the flushes left out: the engine's own work on a five-year shop. Runs last.
 void BM_SaleWithoutDeviceFlush(benchmark::State& state) {
-    static shopgen::NoFlushFileSystem fs;
+    static benchsupport::NoFlushFileSystem fs;
     static mireld::DatabaseFactoryIo factory(fs);
     static const bool started = (startShop(&factory), true);
     (void)started;

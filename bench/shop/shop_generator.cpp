@@ -14,7 +14,6 @@
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
-#include "no_flush_file_system.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
@@ -22,6 +21,7 @@
 #include "services/cart.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "support/no_flush_file_system.h"
 
 #include <unistd.h>
 #include <QDateTime>
@@ -349,7 +349,7 @@ class Generator {
 
     ShopShape _shape;
     std::function<void(const QString&)> _log;
-    NoFlushFileSystem _fs;
+    benchsupport::NoFlushFileSystem _fs;
     mireld::DatabaseFactoryIo _factory;
     platform::FixedClock _clock;
     platform::ScopedClock _pin;

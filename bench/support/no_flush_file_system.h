@@ -1,10 +1,11 @@
 #pragma once
-// The real file system with every device flush left out, for writing a generated shop quickly:
-// the records and files are the same as the shop's own, only the waits for the disk are gone.
-// The generator forces the whole folder to the device once at the end (::sync).
+// The real file system with every device flush left out, for the benchmarks: what a commit
+// costs before its flush, and a quick way to write a generated shop (the records and files are
+// the same as the shop's own, only the waits for the disk are gone; whoever needs the files on
+// the device afterwards calls ::sync once).
 #include "platform/file_system.h"
 
-namespace shopgen {
+namespace benchsupport {
 
 class NoFlushFileSystem final : public platform::FileSystem {
   public:
@@ -49,4 +50,4 @@ class NoFlushFileSystem final : public platform::FileSystem {
     platform::FileSystem& _real;
 };
 
-}  // namespace shopgen
+}  // namespace benchsupport
