@@ -157,7 +157,7 @@ void shootFront(const QString& dir) {
             ui::ShiftBook{[&] { return s->engine->openShiftOf(QStringLiteral("P1")); },
                           [&](qint64 cash) { return s->engine->openShift(s->auth->actor(), cash); }});
         {
-            ui::ShiftScreen page(shop, book);
+            ui::ShiftScreen page(shop, book, ui::shiftDocs(*s->settings));
             page.resize(1000, 760);
             page.show();
             save(&page, dir, QStringLiteral("31-shift-none"));
@@ -167,7 +167,7 @@ void shootFront(const QString& dir) {
         s->engine->cashMove(QStringLiteral("withdraw"), 5000, s->auth->actor(), open, {});
         s->engine->cashMove(QStringLiteral("drop"), 7000, s->auth->actor(), open, {});
         book.refresh();
-        ui::ShiftScreen page(shop, book);
+        ui::ShiftScreen page(shop, book, ui::shiftDocs(*s->settings));
         page.resize(1000, 900);
         page.show();
         save(&page, dir, QStringLiteral("32-shift-open"));

@@ -52,7 +52,7 @@ QWidget* purchasesPage(PageContext&, QWidget* parent) {
 }
 
 QWidget* shiftPage(PageContext& c, QWidget* parent) {
-    return new ShiftScreen(c.shop, c.shift, standingShiftDocs(), parent);
+    return new ShiftScreen(c.shop, c.shift, shiftDocs(c.shop.settings), parent);
 }
 
 QWidget* expensesPage(PageContext&, QWidget* parent) {

@@ -3,6 +3,7 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
+#include "services/print/doc_builder.h"
 
 #include <QDateTime>
 #include <memory>
@@ -71,25 +72,12 @@ Blocks shiftReport(const services::ShiftSummary& s, bool close) {
     });
 }
 
-Blocks cashMoveVoucher(const data::CashMove& m) {
-    return i18n::inReceiptLang([&] {
-        using i18n::tr;
-        Blocks doc;
-        text(doc, tr(QStringLiteral("إيداع / سحب نقدية")), 12, true);
-        const QString kind = m.type == QStringLiteral("deposit") ? QStringLiteral("إيداع")
-                             : m.type == QStringLiteral("drop")  ? QStringLiteral("توريد للخزنة")
-                                                                 : QStringLiteral("سحب");
-        row(doc, tr(kind), m.amount < 0 ? -m.amount : m.amount, true);
-        if (!m.note.isEmpty()) text(doc, i18n::trf(QStringLiteral("ملاحظة: {0}"), {m.note}), 9);
-        text(doc, m.userName + QStringLiteral(" · ") + when(m.ts), 9);
-        return doc;
-    });
-}
-
 }  // namespace
 
-ShiftDocs standingShiftDocs() {
-    return {&shiftReport, &cashMoveVoucher};
+ShiftDocs shiftDocs(const services::AppSettings& settings) {
+    return {&shiftReport, [&settings](const data::CashMove& move) {
+                return print::DocBuilder(settings).cashMoveVoucher(move);
+            }};
 }
 
 }  // namespace ui

@@ -1,12 +1,17 @@
 #pragma once
 // The printed documents of the shift page: the shift report (X while open, Z at the close) and
 // the voucher of a drawer move. ShiftDocs lets the page take them from whoever builds them;
-// standingShiftDocs builds plain ones from the shift's figures, in the receipt language.
+// shiftDocs gives the voucher of the document builder and a plain shift report made here from
+// the shift's figures, in the receipt language.
 #include "data/cash_move.h"
 #include "services/print/blocks.h"
 #include "services/shift_summary.h"
 
 #include <functional>
+
+namespace services {
+class AppSettings;
+}
 
 namespace ui {
 
@@ -15,6 +20,6 @@ struct ShiftDocs {
     std::function<print::Blocks(const data::CashMove& move)> cashMoveVoucher;
 };
 
-ShiftDocs standingShiftDocs();
+ShiftDocs shiftDocs(const services::AppSettings& settings);
 
 }  // namespace ui

@@ -28,8 +28,7 @@ class ShiftScreen final : public QWidget {
     Q_OBJECT
 
   public:
-    ShiftScreen(ShopContext& shop, ShiftState& shift, ShiftDocs docs = standingShiftDocs(),
-                QWidget* parent = nullptr);
+    ShiftScreen(ShopContext& shop, ShiftState& shift, ShiftDocs docs, QWidget* parent = nullptr);
 
     const std::optional<services::ShiftSummary>& summary() const { return _summary; }
     const QList<data::Shift>& closedShifts() const { return _closed; }

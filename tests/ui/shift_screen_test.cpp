@@ -39,7 +39,7 @@ class ShiftScreenTest : public ShopTest {
         _user = addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("1111"), perms);
         EXPECT_TRUE(auth().login(_user.id, QStringLiteral("1111")).user);
         _shift->refresh();
-        _screen = std::make_unique<ui::ShiftScreen>(*_shop, *_shift);
+        _screen = std::make_unique<ui::ShiftScreen>(*_shop, *_shift, ui::shiftDocs(settings()));
         _screen->resize(1000, 900);
         _screen->show();
         QApplication::processEvents();
