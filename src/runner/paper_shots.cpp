@@ -13,6 +13,8 @@
 #include "services/period_report.h"
 #include "services/print/block_renderer.h"
 #include "services/print/doc_builder.h"
+#include "services/print/label_fitting.h"
+#include "services/shift_summary.h"
 
 #include <QDir>
 #include <QImage>
@@ -39,7 +41,7 @@ class PaperShots {
         save(name, [&] { return BlockRenderer::renderImage(doc, kRollWidth, 1.0); });
     }
     void label(const Blocks& doc, const QString& name) {
-        save(name, [&] { return BlockRenderer::renderImage(doc, kLabelWidth, 1.0, 6, kLabelHeight); });
+        save(name, [&] { return QImage::fromData(print::renderLabel(doc, kLabelWidth, kLabelHeight).png); });
     }
 
   private:
@@ -87,6 +89,38 @@ services::PeriodReport demoWeek(qint64 now) {
                           .revenue = (60 - 9 * i) * 2350};
     }
     return r;
+}
+
+services::ShiftSummary demoShift(qint64 now) {
+    services::ShiftSummary s;
+    s.shift = {.id = QStringLiteral("sh1"),
+               .deviceId = QStringLiteral("P1"),
+               .cashierId = QStringLiteral("u1"),
+               .cashierName = QStringLiteral("منى"),
+               .openedAt = now - 8 * 3'600'000LL,
+               .openingCash = 50000,
+               .closedAt = now,
+               .countedCash = 153025,
+               .expectedCash = 154575,
+               .variance = -1550,
+               .closeNote = QStringLiteral("نقص فكة")};
+    s.salesCount = 42;
+    s.salesTotal = 385075;
+    s.returnsCount = 2;
+    s.returnsTotal = 12000;
+    s.voidsCount = 1;
+    s.voidsTotal = 4500;
+    s.discount = 2550;
+    s.byMethod[QStringLiteral("cash")] = 253575;
+    s.byMethod[QStringLiteral("card")] = 119500;
+    s.cashByType[QStringLiteral("opening")] = 50000;
+    s.cashByType[QStringLiteral("sale")] = 241575;
+    s.cashByType[QStringLiteral("cust_payment")] = 5000;
+    s.cashByType[QStringLiteral("withdraw")] = -20000;
+    s.cashByType[QStringLiteral("drop")] = -110000;
+    s.cashByType[QStringLiteral("expense")] = -12000;
+    s.expectedCash = 154575;
+    return s;
 }
 
 }  // namespace
@@ -177,6 +211,8 @@ void shootPapers(const QString& dir, const services::AppSettings& settings) {
                               })),
                QStringLiteral("period-report"));
     shots.roll(docs.testPage(), QStringLiteral("test-page"));
+    shots.roll(docs.shiftReport(demoShift(now), false), QStringLiteral("x-report"));
+    shots.roll(docs.shiftReport(demoShift(now), true), QStringLiteral("z-report"));
 
     const data::Product cheese{.id = QStringLiteral("p2"),
                                .name = QStringLiteral("جبنة رومي"),
@@ -188,7 +224,7 @@ void shootPapers(const QString& dir, const services::AppSettings& settings) {
     shots.label(docs.weighLabel(cheese, 1250).doc, QStringLiteral("weigh-label"));
     const data::Product tea{.id = QStringLiteral("p6"),
                             .name = QStringLiteral("شاي العروسة ٢٥٠ جم"),
-                            .barcode = QStringLiteral("6221000123458"),
+                            .barcode = QStringLiteral("6221000123450"),
                             .price = 3275};
     shots.label(docs.shelfLabel(tea), QStringLiteral("shelf-label"));
 }

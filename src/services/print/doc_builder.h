@@ -31,6 +31,7 @@ struct Supplier;
 namespace services {
 class AppSettings;
 struct PeriodReport;
+struct ShiftSummary;
 }  // namespace services
 
 namespace print {
@@ -79,6 +80,9 @@ class DocBuilder {
     // The goods-received note of a purchase.
     Blocks purchaseNote(const data::Purchase& purchase) const;
 
+    // The shift report: the Z report of a closed shift when close is on, else the running X
+    // report of the open shift, which reports up to now.
+    Blocks shiftReport(const services::ShiftSummary& summary, bool close) const;
     // The period report from the reports screen; title is the period's name, already in the
     // language the caller wants.
     Blocks dayReport(const services::PeriodReport& report, const QString& title) const;

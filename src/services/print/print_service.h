@@ -13,6 +13,7 @@
 // through platform::Printing::instance(), so two prints may interleave and log in the order
 // they finish. The drawer kick is synchronous: a few raw bytes to the local spooler. The
 // coroutines take their arguments by value and must finish before the service is destroyed.
+#include "data/product.h"
 #include "data/sale.h"
 #include "platform/printing.h"
 #include "services/print/blocks.h"
@@ -48,6 +49,13 @@ struct PrintResult {
 
     bool ok() const { return outcome == PrintOutcome::printed; }
     bool operator==(const PrintResult&) const = default;
+};
+
+// A printed weighing label: the print's answer, and what became of the label's scale barcode so
+// the screen can warn when the label went out without one.
+struct WeighLabelPrint {
+    PrintResult result;
+    WeighLabel::Barcode barcode = WeighLabel::Barcode::off;
 };
 
 class PrintService : public QObject {
@@ -90,6 +98,12 @@ class PrintService : public QObject {
     // RenderError.
     QCoro::Task<QByteArray> receiptPreview(data::Sale sale,
                                            std::optional<qint64> customerBalance = std::nullopt);
+
+    // Prints a weighed product's label (weight in thousandths of its unit) as kind "label" with
+    // force and the copies given; byPrice as DocBuilder::weighLabel takes it. Never throws.
+    QCoro::Task<WeighLabelPrint> printWeighLabel(data::Product product, qint64 weight,
+                                                 std::optional<bool> byPrice = std::nullopt,
+                                                 qint64 copies = 1);
 
     // Offers the sale's receipt on 80 mm paper as a one-page PDF named "tovra-<no>.pdf" (the
     // number kept to letters, digits, '.', '_' and '-'). printed when it was handed over,

@@ -164,7 +164,7 @@ TEST_F(LabelTest, ExpiryAddsCalendarDaysAcrossDaylightSaving) {
 }
 
 TEST_F(LabelTest, ShelfLabelBarcodeOnlyForThirteenCharacters) {
-    for (const char* code : {"622100012345", "6221000123458", "62210001234580", ""}) {
+    for (const char* code : {"622100012345", "6221000123450", "62210001234500", ""}) {
         SCOPED_TRACE(code);
         const data::Product p{.id = "p2", .name = "شاي العروسة ٢٥٠ جم", .barcode = code, .price = 3275};
         QStringList expected = {"text(شاي العروسة ٢٥٠ جم, 22, bold, lines 2)", "text(32.75 ج.م, 36, bold)"};
@@ -172,9 +172,9 @@ TEST_F(LabelTest, ShelfLabelBarcodeOnlyForThirteenCharacters) {
         expectLines(lines(docs().shelfLabel(p)), expected);
     }
     i18n::setReceiptLang("en");
-    const data::Product p{.id = "p2", .name = "Tea", .barcode = "6221000123458", .price = 3275};
+    const data::Product p{.id = "p2", .name = "Tea", .barcode = "6221000123450", .price = 3275};
     expectLines(lines(docs().shelfLabel(p)), {"text(Tea, 22, bold, lines 2)", "text(32.75 EGP, 36, bold)",
-                                              "barcode(6221000123458, ean13, 44)"});
+                                              "barcode(6221000123450, ean13, 44)"});
 }
 
 }  // namespace

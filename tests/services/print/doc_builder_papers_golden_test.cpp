@@ -1,14 +1,18 @@
 // The shop's other papers drawn to pixels and compared with reviewed pictures in golden/: a
-// voucher on the roll, a period report on two A4 pages, and the test page, whose codes are
-// read back with zbar. With TOVRA_UPDATE_GOLDENS=1 the pictures are written instead.
+// voucher and the Z report on the roll, a period report on two A4 pages, the two labels on
+// 50 x 30 mm, and the test page; the codes are read back with zbar. With TOVRA_UPDATE_GOLDENS=1 the pictures
+// are written instead.
 #include "data/customer.h"
 #include "data/ledger_entry.h"
+#include "data/product.h"
 #include "golden_support.h"
 #include "print_test_support.h"
 #include "receipt_test_support.h"
 #include "services/period_report.h"
 #include "services/print/block_renderer.h"
 #include "services/print/doc_builder.h"
+#include "services/print/label_fitting.h"
+#include "services/shift_summary.h"
 #include "zbar_reader.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +107,68 @@ TEST_F(PapersGoldenTest, TestPageCodesReadBack) {
         read.sort();
         EXPECT_EQ(read, (QStringList{"EAN-13: " + DocBuilder::testPageBarcode(),
                                      "QR-Code: " + DocBuilder::testPageQr()}));
+    }
+}
+
+// The Z report of a closed shift with a short drawer, on the 80 mm roll.
+TEST_F(PapersGoldenTest, ZReport) {
+    const qint64 closed = receipttest::kSaleTs;
+    services::ShiftSummary s;
+    s.shift = {.id = "sh1",
+               .deviceId = "P1",
+               .cashierId = "u1",
+               .cashierName = "منى",
+               .openedAt = closed - 8 * 3'600'000,
+               .openingCash = 50000,
+               .closedAt = closed,
+               .countedCash = 153025,
+               .expectedCash = 154575,
+               .variance = -1550,
+               .closeNote = "نقص فكة"};
+    s.salesCount = 42;
+    s.salesTotal = 385075;
+    s.returnsCount = 2;
+    s.returnsTotal = 12000;
+    s.voidsCount = 1;
+    s.voidsTotal = 4500;
+    s.discount = 2550;
+    s.byMethod["cash"] = 253575;
+    s.byMethod["card"] = 119500;
+    s.cashByType["opening"] = 50000;
+    s.cashByType["sale"] = 241575;
+    s.cashByType["cust_payment"] = 5000;
+    s.cashByType["withdraw"] = -20000;
+    s.cashByType["drop"] = -110000;
+    s.cashByType["expense"] = -12000;
+    s.expectedCash = 154575;
+    expectGolden(BlockRenderer::renderImage(docs().shiftReport(s, true), kWidth80, 1.0), "shift_z_report_80");
+}
+
+// Both labels fitted on 50 x 30 mm (400 x 240 dots), their barcodes read back off the label.
+TEST_F(PapersGoldenTest, LabelsOnFiftyByThirty) {
+    const data::Product cheese{.id = "p1",
+                               .name = "جبنة رومي",
+                               .plu = "42",
+                               .unit = "kg",
+                               .weighted = true,
+                               .price = 24000,
+                               .shelfLifeDays = 10};
+    const data::Product tea{
+        .id = "p2", .name = "شاي العروسة ٢٥٠ جم", .barcode = "6221000123450", .price = 3275};
+    const struct {
+        print::Blocks doc;
+        const char* golden;
+        const char* reads;
+    } labels[] = {{docs().weighLabel(cheese, 1250).doc, "label_weigh_50x30", "2000042012502"},
+                  {docs().shelfLabel(tea), "label_shelf_50x30", "6221000123450"}};
+    for (const auto& label : labels) {
+        SCOPED_TRACE(label.golden);
+        const QImage image = QImage::fromData(print::renderLabel(label.doc, 400, 240).png);
+        ASSERT_EQ(image.size(), QSize(400, 240));
+        expectGolden(image, label.golden);
+        QStringList read;
+        for (const print_test::Decoded& d : print_test::decodeAll(image)) read.append(d.type + ": " + d.data);
+        EXPECT_EQ(read, QStringList{QString("EAN-13: ") + label.reads});
     }
 }
 
