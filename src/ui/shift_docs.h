@@ -1,8 +1,7 @@
 #pragma once
 // The printed documents of the shift page: the shift report (X while open, Z at the close) and
-// the voucher of a drawer move. ShiftDocs lets the page take them from whoever builds them;
-// shiftDocs gives the voucher of the document builder and a plain shift report made here from
-// the shift's figures, in the receipt language.
+// the voucher of a drawer move. ShiftDocs lets the page take them from whoever builds them
+// (tests give their own); shiftDocs gives the document builder's.
 #include "data/cash_move.h"
 #include "services/print/blocks.h"
 #include "services/shift_summary.h"
