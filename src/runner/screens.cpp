@@ -1,6 +1,7 @@
 // Draws every screen and dialog of the shop face to PNG files, in Arabic and in English, so
 // the screens can be looked at without a till: tovra_screens <folder>. Runs on a fixed clock
 // over a demo shop made in a temporary folder; meant for the offscreen platform.
+#include "checkout_screens.h"
 #include "front_shots.h"
 
 #include "core/i18n.h"
@@ -317,5 +318,6 @@ int main(int argc, char** argv) {
     }
     i18n::setReceiptLang(QStringLiteral("ar"));
     db->close();
+    shootCheckout(out);
     return 0;
 }

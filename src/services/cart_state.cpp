@@ -85,6 +85,15 @@ void CartState::clear() {
     emit changed();
 }
 
+void CartState::restore(const QList<CartLine>& lines, const std::optional<data::Customer>& customer,
+                        qint64 discountAmount, qint64 discountPercent) {
+    _lines = lines;
+    _customer = customer;
+    _invoiceDiscountAmount = qMax<qint64>(0, discountAmount);
+    _invoiceDiscountPercent = discountAmount > 0 ? 0 : qMax<qint64>(0, discountPercent);
+    emit changed();
+}
+
 qint64 CartState::resolveInvoiceDiscount(const AppSettings& settings,
                                          const QList<data::Promo>& promos) const {
     if (_invoiceDiscountPercent < 1) return _invoiceDiscountAmount;

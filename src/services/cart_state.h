@@ -49,6 +49,10 @@ class CartState : public QObject {
     void setInvoiceDiscountPercent(qint64 bps);
     // No lines, no customer, no invoice discount; the uid counter stays.
     void clear();
+    // Puts back a cart set aside earlier: its lines (with the uids this cart gave them, which
+    // it never gives again), customer and invoice discount replace the current ones; notifies.
+    void restore(const QList<CartLine>& lines, const std::optional<data::Customer>& customer,
+                 qint64 discountAmount, qint64 discountPercent);
 
     // The cart's money with the invoice discount resolved.
     CartTotals totals(const AppSettings& settings, const QList<data::Promo>& promos) const;

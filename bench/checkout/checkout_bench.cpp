@@ -1,0 +1,133 @@
+// The counter's speed: from the scanner's Enter in the checkout's code field to the line shown
+// in the cart, over a shop of 50,000 products, on the offscreen platform. Prints the median and
+// the 99th percentile (target: under one frame, 16 ms), with carts of a few and of 60 lines.
+#include "core/scale_barcode.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/product.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/secret_box.h"
+#include "services/beep.h"
+#include "services/cart_state.h"
+#include "services/services.h"
+#include "ui/checkout/pos_screen.h"
+#include "ui/session.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+constexpr int kProducts = 50'000;
+
+class BenchSession final : public ui::Session {
+  public:
+    const data::AppUser* current() const override { return &user; }
+    bool hasUsers() const override { return true; }
+    bool hasBusinessData() const override { return true; }
+    bool can(const QString&) const override { return true; }
+    ui::ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
+    qint64 approvalsLockedUntil() const override { return 0; }
+    void audit(const QString&, const QString&) override {}
+    QString dataDir() const override { return {}; }
+    data::AppUser user{.id = "u1", .name = "bench", .role = "owner"};
+};
+
+QString ean13(qint64 twelve) {
+    const QString first = QString::number(twelve);
+    return first + QString::number(*core::ean13CheckDigit(first));
+}
+
+struct Counter {
+    QTemporaryDir dir;
+    std::unique_ptr<platform::SecretBox> box;
+    BenchSession session;
+    std::unique_ptr<ui::PosScreen> screen;
+    QStringList barcodes;
+};
+
+Counter& counter() {
+    static Counter* c = [] {
+        auto* made = new Counter;
+        const QString data = made->dir.filePath("data");
+        made->box = platform::makeKeyFileSecretBox(made->dir.filePath("key/secret.key"));
+        {
+            auto db = data::Db::openAt(data, mireld::databaseFactoryIo());
+            QRandomGenerator rng(20261214);
+            const char* kinds[] = {"شاي", "سكر", "رز", "مكرونة", "زيت", "لبن", "جبنة", "عصير", "بسكويت", "صابون"};
+            const char* brands[] = {"العروسة", "الضحى", "جهينة", "دومتي", "كريستال", "ريحانة", "المراعي", "بيتي"};
+            db->main().transaction([&](mireld::MireldTransaction& txn) {
+                for (int i = 0; i < kProducts; ++i) {
+                    data::Product p;
+                    p.id = QStringLiteral("p%1").arg(i, 6, 10, QChar(u'0'));
+                    p.name = QString::fromUtf8(kinds[rng.bounded(10)]) + u' ' + QString::fromUtf8(brands[rng.bounded(8)]) +
+                             u' ' + QString::number(i);
+                    p.barcode = ean13(622'000'000'000LL + i);
+                    p.price = 100 + rng.bounded(20'000);
+                    p.cost = p.price / 2;
+                    data::dbPut(txn, data::st("products"), p.id, p.toMap());
+                    data::dbPut(txn, data::st("levels"), p.id, mireld::ValueMap{{"id", p.id}, {"qty", qint64(100'000)}});
+                    if (i % 97 == 0) made->barcodes.append(p.barcode);
+                }
+            });
+            db->close();
+        }
+        services::assignServices(services::Services::init({data, nullptr, made->box.get()}));
+        services::Beep::enabled = false;
+        made->screen = std::make_unique<ui::PosScreen>(made->session);
+        made->screen->resize(1280, 800);
+        made->screen->show();
+        QApplication::processEvents();
+        return made;
+    }();
+    return *c;
+}
+
+// One scan: the code typed as a scanner types it, then Enter timed until the cart shows it.
+void scanLines(benchmark::State& state) {
+    Counter& c = counter();
+    QLineEdit* field = c.screen->codeField();
+    const int cartSize = int(state.range(0));
+    std::vector<double> ms;
+    size_t i = 0;
+    for (auto _ : state) {
+        if (services::posCart().lines().size() >= size_t(cartSize)) {
+            services::posCart().clear();
+            QApplication::processEvents();
+        }
+        const QString code = c.barcodes[qsizetype(i++ % size_t(c.barcodes.size()))];
+        QTest::keyClicks(field, code);
+        const qsizetype before = services::posCart().lines().size();
+        const auto t0 = std::chrono::steady_clock::now();
+        QTest::keyClick(field, Qt::Key_Return);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (services::posCart().lines().size() == before) state.SkipWithError("the scan added no line");
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        QApplication::processEvents();  // the catalogue's deferred rebuild, outside the timing
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(scanLines)->Arg(5)->Arg(60)->Iterations(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

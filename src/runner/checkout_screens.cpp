@@ -1,0 +1,185 @@
+// The checkout's pictures for tovra_screens: the checkout with a full cart (wide and narrow),
+// the payment dialog, the customer picker and the weight dialog, over a demo shop of their own
+// (one per language, so the products carry names in that language).
+#include "checkout_screens.h"
+
+#include "core/i18n.h"
+#include "data/category.h"
+#include "data/customer.h"
+#include "data/product.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
+#include "services/beep.h"
+#include "services/cart_state.h"
+#include "services/catalog.h"
+#include "services/services.h"
+#include "ui/checkout/customer_picker.h"
+#include "ui/checkout/payment_dialog.h"
+#include "ui/checkout/pos_screen.h"
+#include "ui/checkout/weight_dialog.h"
+#include "ui/money_field.h"
+#include "ui/session.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+class Cashier final : public ui::Session {
+  public:
+    const data::AppUser* current() const override { return &user; }
+    bool hasUsers() const override { return true; }
+    bool hasBusinessData() const override { return true; }
+    bool can(const QString&) const override { return true; }
+    ui::ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
+    qint64 approvalsLockedUntil() const override { return 0; }
+    void audit(const QString&, const QString&) override {}
+    QString dataDir() const override { return {}; }
+    data::AppUser user{.id = "u1", .name = "Sara", .role = "owner"};
+};
+
+void save(QWidget* w, const QString& dir, const QString& name) {
+    if (!w) return;
+    QApplication::processEvents();
+    const QString path = QDir(dir).filePath(name + u'-' + i18n::appLang() + QStringLiteral(".png"));
+    if (w->grab().save(path)) QTextStream(stdout) << path << "\n";
+}
+
+QWidget* top(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == name) return w;
+    return nullptr;
+}
+
+void closeDialogs() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    QApplication::processEvents();
+}
+
+struct Item {
+    const char* id;
+    const char16_t* ar;
+    const char* en;
+    qint64 price;
+    int category;
+    bool weighted = false;
+    bool trend = false;
+};
+
+void seed(services::Catalog& catalog, bool arabic) {
+    const std::pair<const char16_t*, const char*> cats[] = {
+        {u"بقالة", "Grocery"}, {u"ألبان", "Dairy"}, {u"مشروبات", "Drinks"}, {u"منظفات", "Cleaning"}};
+    const qint64 colours[] = {0xFF0F766E, 0xFF2563EB, 0xFFF59E0B, 0xFFDC2626};
+    for (int i = 0; i < 4; ++i)
+        catalog.saveCategory(data::Category{.id = QStringLiteral("c%1").arg(i),
+                                            .name = arabic ? QString::fromUtf16(cats[i].first) : QString::fromUtf8(cats[i].second),
+                                            .color = colours[i],
+                                            .sort = i});
+    const Item items[] = {
+        {"p1", u"رز الضحى ١ كيلو", "Al Doha rice 1 kg", 3500, 0, false, true},
+        {"p2", u"سكر كريستال", "Crystal sugar", 3000, 0, false, true},
+        {"p3", u"مكرونة ريحانة", "Rihana pasta", 1250, 0},
+        {"p4", u"زيت عافية ٨٠٠ مل", "Afia oil 800 ml", 8900, 0},
+        {"p5", u"لبن جهينة لتر", "Juhayna milk 1 l", 3800, 1, false, true},
+        {"p6", u"جبنة رومي", "Roumi cheese", 24000, 1, true},
+        {"p7", u"زبادي المراعي", "Almarai yoghurt", 900, 1},
+        {"p8", u"شاي العروسة ٢٥٠ جم", "El Arosa tea 250 g", 4200, 2, false, true},
+        {"p9", u"عصير بيتي مانجو", "Beyti mango juice", 1500, 2},
+        {"p10", u"مياه نستله ١.٥ لتر", "Nestle water 1.5 l", 700, 2},
+        {"p11", u"صابون لوكس", "Lux soap", 1800, 3},
+        {"p12", u"مسحوق برسيل ١ كيلو", "Persil powder 1 kg", 9500, 3},
+        {"p13", u"بسكويت الشمعدان", "Shamadan biscuits", 500, 0},
+        {"p14", u"فول الرشيدي", "Rashidi beans", 1600, 0},
+        {"p15", u"قهوة بن البرازيلي", "Brazilian coffee", 6500, 2},
+        {"p16", u"كلور كلوركس", "Clorox bleach", 2200, 3},
+    };
+    QList<data::Product> list;
+    for (const Item& it : items) {
+        data::Product p = catalog.newProduct(arabic ? QString::fromUtf16(it.ar) : QString::fromUtf8(it.en));
+        p.id = QString::fromLatin1(it.id);
+        p.price = it.price;
+        p.cost = it.price * 3 / 4;
+        p.categoryId = QStringLiteral("c%1").arg(it.category);
+        p.weighted = it.weighted;
+        p.unit = it.weighted ? QStringLiteral("kg") : QStringLiteral("piece");
+        p.trend = it.trend;
+        p.barcode = QStringLiteral("62200000%1").arg(list.size() + 10, 5, 10, QChar(u'0'));
+        list.append(p);
+    }
+    catalog.saveProducts(list);
+    for (const data::Product& p : list) catalog.levels.insert(p.id, p.id == u"p7" ? -2000 : 40000);
+    catalog.saveCustomer(data::Customer{.id = "k1",
+                                        .name = arabic ? QStringLiteral("علي حسن") : QStringLiteral("Ali Hassan"),
+                                        .phone = "01001234567",
+                                        .creditLimit = 100000});
+    catalog.saveCustomer(data::Customer{.id = "k2",
+                                        .name = arabic ? QStringLiteral("منى سعيد") : QStringLiteral("Mona Saeed"),
+                                        .phone = "01110000000"});
+    catalog.custBalances.insert("k1", 35000);
+}
+
+}  // namespace
+
+void shootCheckout(const QString& dir) {
+    for (const QString lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        const bool arabic = lang == u"ar";
+        QTemporaryDir tmp;
+        auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
+        services::assignServices(services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()}));
+        services::Services& s = services::S();
+        s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")}, {QStringLiteral("lang"), lang}});
+        services::Beep::enabled = false;
+        i18n::setAppLang(lang);
+        qApp->setLayoutDirection(i18n::appDirection());
+        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
+        seed(*s.catalog, arabic);
+        {
+            Cashier cashier;
+            ui::PosScreen screen(cashier);
+            screen.resize(1280, 800);
+            screen.show();
+            services::CartState& cart = services::posCart();
+            cart.clear();
+            const services::Catalog& c = *s.catalog;
+            auto tap = screen._tapProduct(*c.products.find("p8"));  // also fills the similar row
+            cart.add(*c.products.find("p1"), 2000);
+            cart.add(*c.products.find("p5"), 3000);
+            cart.add(*c.products.find("p6"), 350);
+            cart.add(*c.products.find("p7"), 4000);
+            cart.add(*c.products.find("p12"), 1000);
+            cart.setPrice(cart.lines()[0].uid, 3900);
+            cart.setCustomer(*c.customers.find("k1"));
+            cart.setInvoiceDiscountPercent(500);
+            save(&screen, dir, QStringLiteral("20-checkout"));
+            screen.resize(900, 800);
+            save(&screen, dir, QStringLiteral("21-checkout-narrow"));
+            screen.resize(1280, 800);
+
+            const qint64 total = cart.totals(*s.settings, c.livePromos()).total;
+            auto pay = ui::showPaymentDialog(&screen, cashier, cart.customer(), total);
+            if (auto* d = qobject_cast<ui::PaymentDialog*>(top(QStringLiteral("paymentDialog")))) {
+                d->field(QStringLiteral("cash"))->setText(QStringLiteral("300"));
+                d->field(QStringLiteral("card"))->setText(QStringLiteral("150"));
+                save(d, dir, QStringLiteral("22-payment"));
+                d->field(QStringLiteral("cash"))->setText(QStringLiteral("100"));
+                d->field(QStringLiteral("card"))->clear();
+                save(d, dir, QStringLiteral("23-payment-missing"));
+            }
+            closeDialogs();
+            auto picker = ui::showCustomerPicker(&screen, *ui::CheckoutLinks::standard().customers);
+            save(top(QStringLiteral("customerPicker")), dir, QStringLiteral("24-customer-picker"));
+            closeDialogs();
+            auto weight = ui::askWeight(&screen, *c.products.find("p6"), 250);
+            save(top(QStringLiteral("weightDialog")), dir, QStringLiteral("25-weight"));
+            closeDialogs();
+            cart.clear();
+        }
+        if (auto old = services::releaseServicesForTest()) old->db->close();
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What the checkout reads out of a submitted code: an optional quantity before a
+// multiplication sign ("3*code", "2.5 x code", Arabic-Indic digits too) and the code itself,
+// and the quantity that scanning a product with it adds. Pure functions, so the rules are
+// tested without a screen.
+#include "services/catalog.h"
+
+#include <QString>
+#include <optional>
+
+namespace ui {
+
+struct CodeEntry {
+    QString code;        // the code or name to look up, trimmed
+    qint64 qty = 1000;   // thousandths: the quantity before the sign, 1000 without one
+    bool prefixed = false;
+    bool badQty = false;  // a prefix was written but its quantity is zero, negative or too large
+};
+
+// Splits trimmed text (digits made Western) into a quantity prefix and the code. A prefix
+// whose quantity does not read, reads as zero, carries a minus sign or is larger than any
+// line can hold is marked badQty rather than silently read as one piece.
+CodeEntry splitCode(const QString& text);
+
+// The largest quantity (thousandths) one addition may carry: far beyond any shop's sale, and
+// small enough that a line's amount at any sane price stays inside 64 bits.
+inline constexpr qint64 kMaxLineQty = 1'000'000'000;  // one million units
+
+// The quantity a scan adds, given the prefix: a piece product adds prefix × the scan's quantity
+// (a carton code gives its pack size); a scale label gives its own weight and ignores the
+// prefix; a weighed product from an ordinary barcode asks for its weight (none). Answers 0
+// when the product would overflow the line limits.
+struct ScanQty {
+    std::optional<qint64> qty;  // none: ask the weight
+    bool tooLarge = false;
+};
+ScanQty qtyForScan(const services::ScanResult& scan, qint64 prefixQty);
+
+// Whether qty more of a product at price keeps the line's amount representable.
+bool lineFits(qint64 qtyAlready, qint64 qtyAdded, qint64 price);
+
+}  // namespace ui

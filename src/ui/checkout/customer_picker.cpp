@@ -1,0 +1,130 @@
+#include "ui/checkout/customer_picker.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "services/catalog.h"
+#include "services/services.h"
+#include "ui/checkout/checkout_links.h"
+#include "ui/dialog_wait.h"
+#include "ui/guarded.h"
+#include "ui/toast.h"
+#include "ui/theme.h"
+#include "ui/views.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace ui {
+
+using i18n::tr;
+
+QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, CustomerEditor& editor) {
+    services::Catalog& catalog = *services::S().catalog;
+    QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("customerPicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setWindowTitle(i18n::tr(QStringLiteral("اختيار العميل")));
+    dialog->resize(420, 420);
+    auto* col = new QVBoxLayout(dialog);
+    auto* title = new QLabel(i18n::tr(QStringLiteral("اختيار العميل")), dialog);
+    title->setStyleSheet(QStringLiteral("font: 800 18px '%1';").arg(kFontFamily));
+    col->addWidget(title);
+    auto* search = new QLineEdit(dialog);
+    search->setObjectName(QStringLiteral("customerSearch"));
+    search->setPlaceholderText(QStringLiteral("🔍  ") + i18n::tr(QStringLiteral("ابحث بالاسم أو التليفون")));
+    col->addWidget(search);
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    col->addWidget(scroll, 1);
+
+    auto chosen = std::make_shared<std::optional<data::Customer>>();
+    QDialog* d = dialog;
+    auto fill = [=, &catalog] {
+        auto* list = new QWidget();
+        list->setObjectName(QStringLiteral("customerList"));
+        auto* rows = new QVBoxLayout(list);
+        rows->setSpacing(4);
+        const QList<data::Customer> found = catalog.searchCustomers(search->text());
+        for (const data::Customer& c : found) {
+            auto* row = new QWidget();
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 0);
+            auto* texts = new QVBoxLayout();
+            auto* name = new QLabel(c.name);
+            name->setTextFormat(Qt::PlainText);
+            name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+            auto* phone = new QLabel(c.phone);
+            phone->setTextFormat(Qt::PlainText);
+            phone->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+            texts->addWidget(name);
+            texts->addWidget(phone);
+            h->addLayout(texts, 1);
+            if (const qint64 balance = catalog.balanceOf(c.id); balance != 0)
+                h->addWidget(pill(core::fmtMoney(balance), colors::kRed));
+            auto* card = new TovraCard(row, 8, [=] {
+                *chosen = c;
+                d->accept();
+            });
+            card->setObjectName(QStringLiteral("customerRow"));
+            rows->addWidget(card);
+        }
+        if (found.isEmpty()) rows->addWidget(new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء بالاسم ده"))));
+        rows->addStretch();
+        scroll->setWidget(list);
+    };
+    QObject::connect(search, &QLineEdit::textChanged, dialog, fill);
+    fill();
+
+    auto* buttons = new QHBoxLayout();
+    auto* walkIn = new QPushButton(i18n::tr(QStringLiteral("بدون عميل")), dialog);
+    walkIn->setObjectName(QStringLiteral("walkInButton"));
+    walkIn->setAutoDefault(false);
+    setButtonKind(walkIn, QStringLiteral("text"));
+    auto* add = new QPushButton(i18n::tr(QStringLiteral("+ عميل جديد")), dialog);
+    add->setObjectName(QStringLiteral("newCustomerButton"));
+    add->setAutoDefault(false);
+    buttons->addWidget(walkIn);
+    buttons->addStretch();
+    buttons->addWidget(add);
+    col->addLayout(buttons);
+    QObject::connect(walkIn, &QPushButton::clicked, dialog, [=] {
+        *chosen = data::Customer{.id = {}, .name = {}};
+        d->accept();
+    });
+    auto adding = std::make_shared<bool>(false);
+    QObject::connect(add, &QPushButton::clicked, dialog, [=, &editor] {
+        if (*adding) return;
+        *adding = true;
+        // The editor opens over the picker; its answer closes the picker only while it is open.
+        runGuarded([](QPointer<QDialog> picker, CustomerEditor* ed, std::shared_ptr<std::optional<data::Customer>> out,
+           std::shared_ptr<bool> busy) -> QCoro::Task<> {
+            std::optional<data::Customer> made;
+            try {
+                made = co_await ed->newCustomer(picker);
+            } catch (const std::exception& e) {
+                // A customer that could not be stored leaves the picker open for another try.
+                if (picker) toast(picker, QString::fromUtf8(e.what()), true);
+            }
+            *busy = false;
+            if (made && picker) {
+                *out = *made;
+                picker->accept();
+            }
+        }(dialog, &editor, chosen, adding));
+    });
+
+    dialog->open();
+    search->setFocus();
+    const int result = co_await waitForDialog(dialog);
+    if (result != QDialog::Accepted) co_return std::nullopt;
+    co_return *chosen;
+}
+
+}  // namespace ui

@@ -1,0 +1,19 @@
+#pragma once
+// The customer picker of the checkout: the active customers by name, narrowed at every
+// keystroke by name or phone, each with its balance when it is not settled. Answers the
+// customer tapped, the walk-in answer (a customer whose id and name are empty: no customer),
+// a customer just created through the editor, or none when the dialog is dismissed.
+#include "data/customer.h"
+
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class QWidget;
+
+namespace ui {
+
+class CustomerEditor;
+
+QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, CustomerEditor& editor);
+
+}  // namespace ui

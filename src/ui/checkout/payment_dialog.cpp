@@ -1,0 +1,303 @@
+#include "ui/checkout/payment_dialog.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "data/pay.h"
+#include "services/app_settings.h"
+#include "services/catalog.h"
+#include "services/services.h"
+#include "ui/dialog_wait.h"
+#include "ui/money_field.h"
+#include "ui/session.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+#include "ui/views.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace ui {
+namespace {
+
+using i18n::tr;
+using i18n::trf;
+
+// Money as the dialog writes it into a field: no thousands commas.
+QString plain(qint64 amount) {
+    return core::fmtMoney(amount).remove(u',');
+}
+
+constexpr qint64 kChips[] = {5000, 10000, 20000, 50000, 100000, 200000};
+
+}  // namespace
+
+QStringList PaymentDialog::offeredMethods(const PaymentTerms& t) {
+    QStringList m{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("wallet")};
+    if (t.customer && t.customer->creditLimit > 0 && t.canCredit) m << QStringLiteral("credit");
+    if (t.customer && t.pointsEnabled && t.points > 0) m << QStringLiteral("points");
+    return m;
+}
+
+PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
+    : QDialog(parent), _terms(std::move(terms)), _methods(offeredMethods(_terms)) {
+    setObjectName(QStringLiteral("paymentDialog"));
+    setModal(true);
+    setWindowTitle(i18n::tr(QStringLiteral("الدفع")));
+    setMaximumWidth(560);
+    setMinimumWidth(520);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(22, 16, 22, 16);
+    col->setSpacing(10);
+
+    auto* head = new QHBoxLayout();
+    auto* title = new QLabel(i18n::tr(QStringLiteral("الدفع")), body);
+    title->setStyleSheet(QStringLiteral("font: 800 20pt '%1';").arg(kFontFamily));
+    auto* close = new QPushButton(QStringLiteral("✕"), body);
+    close->setObjectName(QStringLiteral("paymentClose"));
+    close->setAutoDefault(false);
+    setButtonKind(close, QStringLiteral("text"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    head->addWidget(title);
+    head->addStretch();
+    head->addWidget(close);
+    col->addLayout(head);
+
+    auto* due = new QFrame(body);
+    due->setObjectName(QStringLiteral("paymentDue"));
+    due->setStyleSheet(QStringLiteral("#paymentDue { background: %1; border-radius: 14px; } QLabel { color: white; }")
+                           .arg(colors::kSlate.name()));
+    auto* dueCol = new QVBoxLayout(due);
+    dueCol->setContentsMargins(18, 12, 18, 12);
+    auto* dueLabel = new QLabel(i18n::tr(QStringLiteral("المطلوب")), due);
+    dueLabel->setStyleSheet(QStringLiteral("color: #CBD5E1;"));
+    auto* dueAmount = new QLabel(core::fmtMoney(_terms.total) + u' ' + _terms.currency, due);
+    dueAmount->setObjectName(QStringLiteral("paymentTotal"));
+    dueAmount->setStyleSheet(QStringLiteral("font: 800 34pt '%1'; color: white;").arg(kFontFamily));
+    dueCol->addWidget(dueLabel);
+    dueCol->addWidget(dueAmount);
+    if (_terms.customer) {
+        auto* who = new QLabel(trf(QStringLiteral("العميل: {0}"), {_terms.customer->name}), due);
+        who->setTextFormat(Qt::PlainText);
+        who->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kAmberLight.name()));
+        dueCol->addWidget(who);
+    }
+    col->addWidget(due);
+
+    auto* chips = new QHBoxLayout();
+    chips->setSpacing(6);
+    auto addChip = [&](const QString& label, qint64 amount, const QString& name) {
+        auto* chip = new QPushButton(label, body);
+        chip->setObjectName(name);
+        chip->setAutoDefault(false);
+        chip->setFocusPolicy(Qt::NoFocus);
+        connect(chip, &QPushButton::clicked, this, [this, amount] { setOnly(amount); });
+        chips->addWidget(chip);
+    };
+    addChip(i18n::tr(QStringLiteral("مضبوط")), _terms.total, QStringLiteral("chipExact"));
+    for (qint64 a : kChips)
+        addChip(QLocale(QLocale::English).toString(a / 100), a, QStringLiteral("chip%1").arg(a / 100));
+    chips->addStretch();
+    col->addLayout(chips);
+
+    const core::LabelMap labels = data::Pay::labels();
+    for (const QString& m : std::as_const(_methods)) {
+        auto* row = new QHBoxLayout();
+        auto* label = new QLabel(labels.value(m, m), body);
+        label->setFixedWidth(84);
+        label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        auto* fieldCol = new QVBoxLayout();
+        auto* f = new MoneyField({}, body);
+        f->setObjectName(QStringLiteral("pay_") + m);
+        f->setPlaceholderText(QStringLiteral("0.00"));
+        f->setLayoutDirection(Qt::LeftToRight);
+        f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        f->setStyleSheet(QStringLiteral("font: 700 20pt '%1';").arg(kFontFamily));
+        _fields.insert(m, f);
+        fieldCol->addWidget(f);
+        if (m == u"credit") {
+            auto* note = new QLabel(trf(QStringLiteral("رصيد {0} · حد {1}"),
+                                        {core::fmtMoney(_terms.balance), core::fmtMoney(_terms.customer->creditLimit)}),
+                                    body);
+            note->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+            fieldCol->addWidget(note);
+        } else if (m == u"points") {
+            auto* note = new QLabel(trf(QStringLiteral("{0} نقطة = {1}"),
+                                        {_terms.points, core::fmtMoney(_terms.points * _terms.pointValue)}),
+                                    body);
+            note->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+            fieldCol->addWidget(note);
+        }
+        auto* rest = new QPushButton(QStringLiteral("⇄"), body);
+        rest->setObjectName(QStringLiteral("rest_") + m);
+        rest->setToolTip(i18n::tr(QStringLiteral("الباقي هنا")));
+        rest->setAutoDefault(false);
+        rest->setFocusPolicy(Qt::NoFocus);
+        connect(rest, &QPushButton::clicked, this, [this, m] { fillRemaining(m); });
+        row->addWidget(label);
+        row->addLayout(fieldCol, 1);
+        row->addWidget(rest);
+        col->addLayout(row);
+        connect(f, &QLineEdit::textChanged, this, [this] { redraw(); });
+        connect(f, &QLineEdit::returnPressed, this, [this] { confirm(); });
+    }
+
+    auto* line = new QFrame(body);
+    line->setFrameShape(QFrame::HLine);
+    col->addWidget(line);
+    _sums = new QVBoxLayout();
+    col->addLayout(_sums);
+
+    _confirm = new QPushButton(body);
+    _confirm->setObjectName(QStringLiteral("paymentConfirm"));
+    _confirm->setAutoDefault(false);
+    _confirm->setMinimumHeight(52);
+    setButtonKind(_confirm, QStringLiteral("filled"));
+    connect(_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    col->addWidget(_confirm);
+
+    // The whole total in cash, selected, so Enter pays it exactly and typing replaces it.
+    MoneyField* cash = _fields.value(QStringLiteral("cash"));
+    cash->setText(plain(_terms.total));
+    cash->selectAll();
+    redraw();
+    QTimer::singleShot(0, cash, [cash] {
+        cash->setFocus();
+        cash->selectAll();
+    });
+}
+
+qint64 PaymentDialog::amount(const QString& method) const {
+    const MoneyField* f = _fields.value(method);
+    if (!f) return 0;
+    return f->amount().value_or(0);
+}
+
+qint64 PaymentDialog::paidSum() const {
+    qint64 sum = 0;
+    for (const QString& m : _methods) sum += amount(m);
+    return sum;
+}
+
+qint64 PaymentDialog::remaining() const {
+    return _terms.total - paidSum();
+}
+
+qint64 PaymentDialog::change() const {
+    const qint64 paid = paidSum();
+    return paid > _terms.total ? paid - _terms.total : 0;
+}
+
+std::optional<QString> PaymentDialog::validate() const {
+    const qint64 paid = paidSum();
+    if (paid < _terms.total) return trf(QStringLiteral("لسه ناقص {0}"), {core::fmtMoney(_terms.total - paid)});
+    if (amount(QStringLiteral("cash")) < change()) return i18n::tr(QStringLiteral("الباقي أكبر من النقدي"));
+    if (_methods.contains(u"credit")) {
+        const qint64 credit = amount(QStringLiteral("credit"));
+        if (credit > 0 && _terms.balance + credit > _terms.customer->creditLimit)
+            return trf(QStringLiteral("تجاوز حد الآجل ({0})"), {core::fmtMoney(_terms.customer->creditLimit)});
+    }
+    if (_methods.contains(u"points") && amount(QStringLiteral("points")) > _terms.points * _terms.pointValue)
+        return i18n::tr(QStringLiteral("نقاط العميل مش كفاية"));
+    return std::nullopt;
+}
+
+QList<data::Payment> PaymentDialog::payments() const {
+    QList<data::Payment> out;
+    for (const QString& m : _methods)
+        if (const qint64 a = amount(m); a > 0) out.append(data::Payment{m, a, {}});
+    return out;
+}
+
+void PaymentDialog::fillRemaining(const QString& method) {
+    qint64 others = 0;
+    for (const QString& m : std::as_const(_methods))
+        if (m != method) others += amount(m);
+    const qint64 rest = _terms.total - others;
+    if (MoneyField* f = _fields.value(method)) f->setText(rest > 0 ? plain(rest) : QString());
+    redraw();
+}
+
+void PaymentDialog::setOnly(qint64 amount) {
+    for (const QString& m : std::as_const(_methods))
+        _fields.value(m)->setText(m == u"cash" && amount != 0 ? plain(amount) : QString());
+    redraw();
+}
+
+void PaymentDialog::confirm() {
+    if (const auto why = validate()) {
+        toast(this, *why, true);
+        return;
+    }
+    accept();
+}
+
+void PaymentDialog::redraw() {
+    while (QLayoutItem* item = _sums->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* paid = new KV(i18n::tr(QStringLiteral("المدفوع")), core::fmtMoney(paidSum()));
+    paid->setObjectName(QStringLiteral("paidRow"));
+    _sums->addWidget(paid);
+    if (remaining() > 0) {
+        auto* r = new KV(i18n::tr(QStringLiteral("المتبقي")), core::fmtMoney(remaining()), true, colors::kRed);
+        r->setObjectName(QStringLiteral("remainingRow"));
+        _sums->addWidget(r);
+    }
+    if (change() > 0) {
+        auto* c = new KV(i18n::tr(QStringLiteral("الباقي للعميل")), core::fmtMoney(change()), true, colors::kGreen);
+        c->setObjectName(QStringLiteral("changeRow"));
+        _sums->addWidget(c);
+    }
+    const auto why = validate();
+    _confirm->setEnabled(!why);
+    _confirm->setText(QStringLiteral("✓  ") + (why ? *why : i18n::tr(QStringLiteral("تأكيد الدفع"))));
+}
+
+PaymentTerms paymentTerms(Session& session, std::optional<data::Customer> customer, qint64 total) {
+    services::Services& s = services::S();
+    PaymentTerms t;
+    t.total = total;
+    // The picker's walk-in answer is no customer at all.
+    if (customer && customer->id.isEmpty()) customer.reset();
+    t.customer = customer;
+    t.canCredit = session.can(QStringLiteral("credit"));
+    t.pointsEnabled = s.settings->pointsEnabled();
+    t.pointValue = s.settings->pointValue();
+    t.currency = s.settings->currency();
+    if (customer) {
+        t.balance = s.catalog->balanceOf(customer->id);
+        t.points = s.catalog->pointsOf(customer->id);
+    }
+    return t;
+}
+
+QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* context, Session& session,
+                                                                   std::optional<data::Customer> customer,
+                                                                   qint64 total) {
+    auto* dialog = new PaymentDialog(paymentTerms(session, std::move(customer), total),
+                                     context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto answer = std::make_shared<QList<data::Payment>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, answer] { *answer = dialog->payments(); });
+    dialog->open();
+    const int result = co_await waitForDialog(dialog);
+    if (result != QDialog::Accepted) co_return std::nullopt;
+    co_return *answer;
+}
+
+}  // namespace ui

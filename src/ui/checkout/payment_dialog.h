@@ -1,0 +1,82 @@
+#pragma once
+// The payment dialog: the amount due split over the methods this sale allows (cash, card and
+// wallet always; credit for a customer with a credit limit when the user may sell on credit;
+// points when points are on and the customer holds some), with what is paid, what is missing
+// and the change, one-touch cash amounts, and the engine's own refusals shown before it would
+// refuse. It posts nothing: it answers the list of payments (the cash payment carries the whole
+// cash handed over), or none when closed without confirming.
+#include "data/customer.h"
+#include "data/sale.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace ui {
+
+class MoneyField;
+class Session;
+
+// What the dialog knows of the sale and the shop when it opens; fixed while it is open.
+struct PaymentTerms {
+    qint64 total = 0;
+    std::optional<data::Customer> customer;  // none: walk-in
+    bool canCredit = false;                  // the user holds "credit"
+    bool pointsEnabled = false;
+    qint64 balance = 0;     // the customer's balance now
+    qint64 points = 0;      // the customer's points now
+    qint64 pointValue = 10; // piasters per point
+    QString currency = QStringLiteral("ج.م");
+};
+
+class PaymentDialog final : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit PaymentDialog(PaymentTerms terms, QWidget* parent = nullptr);
+
+    // The method keys offered, in display order.
+    static QStringList offeredMethods(const PaymentTerms& terms);
+    const QStringList& methods() const { return _methods; }
+
+    MoneyField* field(const QString& method) const { return _fields.value(method); }
+    qint64 amount(const QString& method) const;
+    qint64 paidSum() const;
+    qint64 remaining() const;
+    qint64 change() const;
+    // The message of the first rule the typed payment breaks, or none when it is valid.
+    std::optional<QString> validate() const;
+    // Every offered method whose amount is above 0, in display order.
+    QList<data::Payment> payments() const;
+
+    void fillRemaining(const QString& method);
+    void setOnly(qint64 amount);
+    // Confirms when valid; otherwise shows the broken rule as an error toast and stays open.
+    void confirm();
+
+  private:
+    void redraw();
+
+    PaymentTerms _terms;
+    QStringList _methods;
+    QHash<QString, MoneyField*> _fields;
+    QVBoxLayout* _sums = nullptr;
+    QPushButton* _confirm = nullptr;
+};
+
+// Shows the dialog over context's window (a click outside does not close it) and answers the
+// payments, or none when it was closed without confirming.
+QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* context, Session& session,
+                                                                   std::optional<data::Customer> customer,
+                                                                   qint64 total);
+
+// The terms of a sale under the program's services and the signed-in user.
+PaymentTerms paymentTerms(Session& session, std::optional<data::Customer> customer, qint64 total);
+
+}  // namespace ui

@@ -1,0 +1,10 @@
+#include "ui/checkout/pos_hooks.h"
+
+namespace ui {
+
+PosHooks& posHooks() {
+    static PosHooks hooks;
+    return hooks;
+}
+
+}  // namespace ui

@@ -1,0 +1,359 @@
+// The checkout's frame: its life (hooks, listeners, the best sellers), its two layouts and the
+// catalogue panel with its quick rows, category chips and lazily built product grid.
+#include "ui/checkout/pos_screen.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "core/quantity.h"
+#include "services/app_settings.h"
+#include "services/cart_state.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/reports.h"
+#include "services/services.h"
+#include "ui/checkout/pos_hooks.h"
+#include "ui/checkout/pos_tiles.h"
+#include "ui/dialog_wait.h"
+#include "ui/guarded.h"
+#include "ui/session.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+#include "ui/views.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+
+namespace ui {
+
+using i18n::tr;
+
+namespace {
+
+constexpr int kWideFrom = 1000;
+constexpr int kCartWidth = 520;
+constexpr int kGridLimit = 400;
+constexpr int kGridChunk = 48;
+constexpr int kTileWidth = 170;
+constexpr int kTileHeight = 92;
+constexpr qint64 kTopWindowMs = 1'209'600'000;  // 14 days
+
+}  // namespace
+
+PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::MonotonicMs clock, QWidget* parent)
+    : QWidget(parent), _session(session), _links(CheckoutLinks::standard(std::move(links))), _burst(std::move(clock)) {
+    setObjectName(QStringLiteral("posScreen"));
+    _scanTimer.setSingleShot(true);
+    _scanTimer.setInterval(ScanBurstDetector::kSubmitDelayMs);
+    connect(&_scanTimer, &QTimer::timeout, this, [this] {
+        // Submitted only while the field still holds exactly the scanned text: a scanner that
+        // sent Enter has already emptied it.
+        if (shown() && _search->text() == _scanText) runGuarded(_submit(_scanText));
+    });
+    buildFrame();
+
+    connect(&services::posCart(), &services::CartState::changed, this, [this] { _rebuild(); });
+    connect(services::S().catalog.get(), &services::Catalog::changed, this, [this] { _rebuild(); });
+
+    QPointer<PosScreen> self = this;
+    auto guardedRun = [self](auto op) {
+        return [self, op] {
+            if (self) op(self.data());
+        };
+    };
+    PosHooks& h = posHooks();
+    h.posFocusSearch = guardedRun([](PosScreen* s) {
+        s->_search->clear();
+        s->focusCode();
+    });
+    h.posPickCustomer = guardedRun([](PosScreen* s) { runGuarded(s->_pickCustomer()); });
+    h.posInvoiceDiscount = guardedRun([](PosScreen* s) { runGuarded(s->_invoiceDiscount()); });
+    h.posOpenCatalog = guardedRun([](PosScreen* s) { runGuarded(s->_openCatalogSheet()); });
+    h.posResume = guardedRun([](PosScreen* s) { runGuarded(s->_resume()); });
+    h.posHold = guardedRun([](PosScreen* s) { s->_hold(); });
+    h.posClear = guardedRun([](PosScreen* s) { runGuarded(s->_clear()); });
+    h.posPay = guardedRun([](PosScreen* s) { runGuarded(s->_pay()); });
+
+    _loadTop();
+    rebuildCart();
+    rebuildCatalog();
+}
+
+PosScreen::~PosScreen() {
+    _scanTimer.stop();
+    posHooks().clear();
+    if (_catalogPage) _catalogPage->deleteLater();
+}
+
+bool PosScreen::shown() const {
+    return isVisible();
+}
+
+void PosScreen::focusCode() {
+    if (_search) _search->setFocus();
+}
+
+void PosScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyLayout();
+    QTimer::singleShot(0, this, [this] { focusCode(); });
+}
+
+void PosScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void PosScreen::applyLayout() {
+    const bool narrow = width() < kWideFrom;
+    if (narrow == _narrow && _catalogHost->isVisible() == !narrow) return;
+    _narrow = narrow;
+    _catalogHost->setVisible(!narrow);
+    _divider->setVisible(!narrow);
+    _catalogButton->setVisible(narrow);
+    if (narrow)
+        _cartPanel->setMaximumWidth(QWIDGETSIZE_MAX);
+    else
+        _cartPanel->setFixedWidth(kCartWidth);
+    if (!narrow) rebuildCatalog();
+}
+
+void PosScreen::_rebuild() {
+    rebuildCart();
+    scheduleCatalog();
+}
+
+void PosScreen::scheduleCatalog() {
+    if (_catalogDirty) return;
+    _catalogDirty = true;
+    QTimer::singleShot(0, this, [this] {
+        if (_catalogDirty) rebuildCatalog();
+    });
+}
+
+void PosScreen::setCategory(const QString& id) {
+    _categoryId = id;
+    rebuildCatalog();
+}
+
+void PosScreen::_loadTop() {
+    try {
+        services::Services& s = services::S();
+        const qint64 now = platform::Clock::instance().nowMs();
+        const auto top = s.reports->period(now - kTopWindowMs, now).topByQty(12);
+        _topIds.clear();
+        for (const auto& stat : top)
+            if (stat.qty > 0) _topIds.append(stat.productId);
+    } catch (const std::exception& e) {
+        // The best sellers are a convenience: the counter works without them.
+        qWarning().noquote() << QStringLiteral("Best sellers not loaded: ") + QString::fromUtf8(e.what());
+    }
+}
+
+QList<data::Product> PosScreen::_trendList() const {
+    const services::Catalog& catalog = *services::S().catalog;
+    QList<data::Product> out;
+    QSet<QString> seen;
+    for (const auto& slot : catalog.products) {
+        if (out.size() >= 16) break;
+        const data::Product& p = slot.value;
+        if (p.active && p.trend && !seen.contains(p.id)) {
+            seen.insert(p.id);
+            out.append(p);
+        }
+    }
+    for (const QString& id : _topIds) {
+        if (out.size() >= 16) break;
+        const data::Product* p = catalog.products.find(id);
+        if (p && p->active && !seen.contains(id)) {
+            seen.insert(id);
+            out.append(*p);
+        }
+    }
+    return out;
+}
+
+QList<data::Product> PosScreen::catalogList() const {
+    if (_results) return *_results;
+    const services::Catalog& catalog = *services::S().catalog;
+    return catalog.arrange(catalog.search(QString(), _categoryId, kGridLimit));
+}
+
+void PosScreen::rebuildCatalog() {
+    _catalogDirty = false;
+    if (_narrow && !_catalogPage) return;
+    QWidget* host = _catalogPage ? _catalogPage.data() : _catalogHost;
+    QLayout* layout = host->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    layout->addWidget(catalogPanel(host));
+}
+
+QWidget* PosScreen::catalogPanel(QWidget* parent) {
+    services::Catalog& catalog = *services::S().catalog;
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("catalogPanel"));
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(8);
+
+    const QList<data::Product> list = catalogList();
+    _trendIds.clear();
+    for (const auto& p : _trendList()) _trendIds.insert(p.id);
+    if (!_results) {
+        const QList<data::Product> trend = _trendList();
+        if (!trend.isEmpty())
+            col->addWidget(new QuickRow(QStringLiteral("🔥"), QColor(0xE6, 0x51, 0x00), i18n::tr(QStringLiteral("الأكثر مبيعاً")),
+                                        trend, this, QStringLiteral("trendRow"), panel));
+        if (_lastTapped) {
+            const QList<data::Product> similar = catalog.similarTo(*_lastTapped);
+            if (!similar.isEmpty())
+                col->addWidget(new QuickRow(QStringLiteral("✨"), colors::kAmber, i18n::tr(QStringLiteral("مشابه")), similar,
+                                            this, QStringLiteral("similarRow"), panel));
+        }
+    }
+
+    // Category chips
+    auto* chipsScroll = new QScrollArea(panel);
+    chipsScroll->setFrameShape(QFrame::NoFrame);
+    chipsScroll->setWidgetResizable(true);
+    chipsScroll->setFixedHeight(48);
+    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* chips = new QWidget(chipsScroll);
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    auto addChip = [&](const QString& id, const QString& name) {
+        auto* chip = new QPushButton(name, chips);
+        chip->setObjectName(QStringLiteral("categoryChip"));
+        chip->setProperty("categoryId", id);
+        chip->setCheckable(true);
+        chip->setChecked(id == _categoryId);
+        chip->setFocusPolicy(Qt::NoFocus);
+        setButtonKind(chip, id == _categoryId ? QStringLiteral("filled") : QStringLiteral("outlined"));
+        connect(chip, &QPushButton::clicked, this, [this, id] {
+            setCategory(id);
+            focusCode();
+        });
+        chipRow->addWidget(chip);
+    };
+    addChip(QString(), i18n::tr(QStringLiteral("الكل")));
+    for (const data::Category& c : catalog.categoryList()) addChip(c.id, c.name);
+    chipRow->addStretch();
+    chipsScroll->setWidget(chips);
+    col->addWidget(chipsScroll);
+
+    if (list.isEmpty()) {
+        auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش أصناف — ضيف أصناف من شاشة الأصناف")), QIcon(), panel);
+        empty->setObjectName(QStringLiteral("catalogEmpty"));
+        col->addWidget(empty, 1);
+        return panel;
+    }
+
+    // The grid: tiles at most 170 wide, built a chunk at a time as the list scrolls.
+    auto* scroll = new QScrollArea(panel);
+    scroll->setObjectName(QStringLiteral("productGrid"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* grid = new QWidget(scroll);
+    grid->setLayout(new TileFlowLayout(kTileWidth, kTileHeight, 8));
+    scroll->setWidget(grid);
+    col->addWidget(scroll, 1);
+    _gridList = list;
+    _gridBuilt = 0;
+    _grid = grid;
+    _gridScroll = scroll;
+    fillMoreTiles();
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (_gridScroll && value >= _gridScroll->verticalScrollBar()->maximum() - kTileHeight * 2) fillMoreTiles();
+    });
+    return panel;
+}
+
+void PosScreen::fillMoreTiles() {
+    if (!_grid) return;
+    const services::Catalog& catalog = *services::S().catalog;
+    const int end = qMin<int>(_gridList.size(), _gridBuilt + kGridChunk);
+    for (; _gridBuilt < end; ++_gridBuilt) {
+        const data::Product& p = _gridList[_gridBuilt];
+        const data::Category* cat = catalog.categories.find(p.categoryId);
+        const QColor strip = cat ? QColor::fromRgba(QRgb(quint32(cat->color))) : TovraTheme::current().colors.primary;
+        auto* tile = new ProductTile(p, strip, _trendIds.contains(p.id), catalog.levelOf(p.id), this, _grid);
+        _grid->layout()->addWidget(tile);
+    }
+}
+
+QCoro::Task<> PosScreen::_tapProduct(data::Product product) {
+    QPointer<PosScreen> self = this;
+    _lastTapped = product;
+    scheduleCatalog();
+    co_await _addProduct(product);
+    if (!self) co_return;
+    if (_catalogOpen && _catalogPage) toast(_catalogPage, i18n::trf(QStringLiteral("اتضاف: {0}"), {product.name}));
+    focusCode();
+}
+
+QCoro::Task<> PosScreen::_undoProduct(data::Product product) {
+    QPointer<PosScreen> self = this;
+    const QList<services::CartLine>& lines = services::posCart().lines();
+    std::optional<services::CartLine> last;
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (it->product.id == product.id) {
+            last = *it;
+            break;
+        }
+    if (!last) co_return;
+    if (!last->product.weighted && last->qty > 1000)
+        services::posCart().setQty(last->uid, last->qty - 1000);
+    else
+        co_await _removeLine(last->uid);
+    if (self) focusCode();
+}
+
+QCoro::Task<> PosScreen::_openCatalogSheet() {
+    if (_catalogPage) {
+        _catalogPage->raise();
+        co_return;
+    }
+    QPointer<PosScreen> self = this;
+    auto* page = new QDialog(window());
+    page->setObjectName(QStringLiteral("catalogSheet"));
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->setWindowTitle(i18n::tr(QStringLiteral("الأصناف")));
+    page->resize(window()->size());
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    _catalogPage = page;
+    _catalogOpen = true;
+    rebuildCatalog();
+    page->open();
+    co_await waitForDialog(page);
+    if (!self) co_return;
+    _catalogOpen = false;
+    _catalogPage = nullptr;
+    if (!_narrow) rebuildCatalog();
+    focusCode();
+}
+
+services::Actor PosScreen::actor() const {
+    if (const data::AppUser* u = _session.current()) return services::Actor{u->id, u->name};
+    return services::Actor::system();
+}
+
+std::optional<services::CartLine> PosScreen::lineOf(const QString& uid) const {
+    for (const services::CartLine& l : services::posCart().lines())
+        if (l.uid == uid) return l;
+    return std::nullopt;
+}
+
+}  // namespace ui

@@ -1,0 +1,165 @@
+#pragma once
+// The checkout: the page where the cashier builds the cart from scanned and typed codes, name
+// searches and taps on the product catalogue, changes its lines, holds and resumes carts, picks
+// the customer and pays. The cart itself is posCart (process-wide, it outlives the screen);
+// everything stored goes through the catalogue and the posting engine.
+//
+// Layout: at 1000 px and wider the cart panel (520 wide, at the reading start) beside the
+// catalogue panel; narrower, the cart panel alone with a button that opens the catalogue as a
+// full page. The screen fills the shell's function-key hooks while it exists.
+//
+// The operations that wait for a person (dialogs, approvals, the payment) are coroutines. Each
+// re-reads the cart after its wait and touches the view only while the screen is still shown.
+// Paying is guarded: while one payment runs, the pay key and F12 do nothing, and a posting that
+// failed half way is looked up in the ledger before the cart can be paid again.
+#include "data/product.h"
+#include "data/sale.h"
+#include "data/shift.h"
+#include "services/cart.h"
+#include "services/engine_error.h"
+#include "ui/checkout/checkout_links.h"
+#include "ui/checkout/scan_burst.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ui {
+
+class Session;
+
+class PosScreen final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // links: the shift, printing and customer editor (the program's own for any not given);
+    // clock: the monotonic clock of the scanner-burst detector.
+    explicit PosScreen(Session& session, CheckoutLinks links = {}, ScanBurstDetector::MonotonicMs clock = {},
+                       QWidget* parent = nullptr);
+    ~PosScreen() override;
+
+    QLineEdit* codeField() const { return _search; }
+    const std::optional<QList<data::Product>>& results() const { return _results; }
+    const std::optional<data::Sale>& lastSale() const { return _lastSale; }
+    const QStringList& topIds() const { return _topIds; }
+    bool paying() const { return _paying; }
+    bool narrow() const { return _narrow; }
+    const QString& categoryId() const { return _categoryId; }
+    void setCategory(const QString& id);
+
+    // Code entry
+    QCoro::Task<> _submit(QString text);
+    QCoro::Task<> _addProduct(data::Product product, std::optional<qint64> qty = std::nullopt);
+    // Catalogue
+    QCoro::Task<> _tapProduct(data::Product product);
+    QCoro::Task<> _undoProduct(data::Product product);
+    QCoro::Task<> _openCatalogSheet();
+    // The products the catalogue shows and the best sellers, as the panels draw them.
+    QList<data::Product> catalogList() const;
+    QList<data::Product> _trendList() const;
+    // Line actions (by the line's uid: a line gone meanwhile is left alone)
+    QCoro::Task<> _removeLine(QString uid);
+    QCoro::Task<> _editPrice(QString uid);
+    QCoro::Task<> _lineDiscount(QString uid);
+    QCoro::Task<> _setLineQty(QString uid, qint64 qty);
+    QCoro::Task<> _askLineQty(QString uid);
+    // Cart actions
+    QCoro::Task<> _invoiceDiscount();
+    void _hold();
+    QCoro::Task<> _resume();
+    QCoro::Task<> _clear();
+    QCoro::Task<> _pickCustomer();
+    // Paying
+    QCoro::Task<> _pay();
+    QCoro::Task<> _afterSale(data::Sale sale);
+    QCoro::Task<> _print(data::Sale sale, bool force = false, bool reprint = false);
+
+    void focusCode();
+    // Rebuilds the cart side now and the catalogue at the next turn of the event loop.
+    void _rebuild();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    struct PayGuard;
+    void buildFrame();
+    void buildSearchBar(QVBoxLayout* into);
+    void rebuildResults();
+    void rebuildCart();
+    void rebuildCatalog();
+    void scheduleCatalog();
+    void applyLayout();
+    QWidget* catalogPanel(QWidget* parent);
+    QWidget* lineTile(const services::CartLine& line, const data::SaleLine* calc);
+    QWidget* totalsBox(const services::CartTotals& totals);
+    void fillMoreTiles();
+    void onEdited(const QString& text);
+    void _loadTop();
+    bool shown() const;
+    services::Actor actor() const;
+    std::optional<services::CartLine> lineOf(const QString& uid) const;
+    std::optional<data::Sale> findPosted(const data::Shift& shift, const services::CartTotals& totals,
+                                         qint64 since) const;
+
+    Session& _session;
+    CheckoutLinks _links;
+    ScanBurstDetector _burst;
+
+    QLineEdit* _search = nullptr;
+    QPushButton* _clearText = nullptr;
+    QWidget* _resultsBox = nullptr;
+    QPushButton* _customerButton = nullptr;
+    QPushButton* _heldButton = nullptr;
+    QPushButton* _catalogButton = nullptr;
+    QScrollArea* _linesScroll = nullptr;
+    QVBoxLayout* _totalsHost = nullptr;
+    QWidget* _cartPanel = nullptr;
+    QWidget* _divider = nullptr;
+    QWidget* _catalogHost = nullptr;
+    QVBoxLayout* _catalogHostLayout = nullptr;
+    QPointer<QWidget> _catalogPage;  // the full-page catalogue while open
+
+    // Lazily built grid
+    QList<data::Product> _gridList;
+    int _gridBuilt = 0;
+    QPointer<QWidget> _grid;
+    QPointer<QScrollArea> _gridScroll;
+    QSet<QString> _trendIds;
+
+    QString _categoryId;
+    std::optional<QList<data::Product>> _results;
+    std::optional<data::Sale> _lastSale;
+    QStringList _topIds;
+    std::optional<data::Product> _lastTapped;
+    QTimer _scanTimer;
+    QString _scanText;
+    bool _catalogOpen = false;
+    bool _catalogDirty = false;
+    bool _narrow = false;
+    bool _paying = false;
+    bool _editing = false;  // the screen itself is writing the code field
+    // A payment whose posting failed in a way that left unknown what was written: the next
+    // payment first asks the ledger whether it was stored.
+    struct Unsettled {
+        data::Shift shift;
+        services::CartTotals totals;
+        qint64 since = 0;
+    };
+    std::optional<Unsettled> _unsettled;
+};
+
+}  // namespace ui

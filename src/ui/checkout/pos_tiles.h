@@ -1,0 +1,64 @@
+#pragma once
+// The catalogue's pieces: a product tile of the grid, a quick row of product chips (best
+// sellers, similar products) and the flow layout that wraps tiles of one size into rows. A tap
+// adds the product through the checkout, a right-click takes one back.
+#include "data/product.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QLayout>
+#include <QList>
+
+namespace ui {
+
+class PosScreen;
+
+class ProductTile final : public QFrame {
+    Q_OBJECT
+
+  public:
+    ProductTile(const data::Product& product, const QColor& strip, bool trending, qint64 level, PosScreen* screen,
+                QWidget* parent = nullptr);
+    const data::Product& product() const { return _product; }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    data::Product _product;
+    PosScreen* _screen;
+};
+
+// A line 58 high: an icon and a label in the row's colour, then a sideways list of chips.
+class QuickRow final : public QWidget {
+    Q_OBJECT
+
+  public:
+    QuickRow(const QString& icon, const QColor& color, const QString& label, const QList<data::Product>& products,
+             PosScreen* screen, const QString& objectName, QWidget* parent = nullptr);
+};
+
+// Lays out items of one fixed size in rows, as many per row as fit, from the reading start.
+class TileFlowLayout final : public QLayout {
+  public:
+    TileFlowLayout(int itemWidth, int itemHeight, int spacing);
+    ~TileFlowLayout() override;
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return _items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+
+  private:
+    int columns(int width) const;
+    QList<QLayoutItem*> _items;
+    int _w, _h, _gap;
+};
+
+}  // namespace ui

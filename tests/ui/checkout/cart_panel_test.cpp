@@ -1,0 +1,310 @@
+// The cart panel's actions: removing and voiding lines with their approvals and audit, a price
+// for this sale only, the line discount within the user's limit, the invoice discount and its
+// supervisor, holding and resuming, clearing, and the customer picker.
+#include "checkout_fixture.h"
+#include "ui/checkout/customer_picker.h"
+
+#include <QMenu>
+
+namespace {
+
+using checkouttest::CheckoutTest;
+using Lines = QList<QPair<QString, qint64>>;
+
+class CartPanelTest : public CheckoutTest {
+  protected:
+    QWidget* lineRow(int i) {
+        auto rows = _screen->findChildren<QWidget*>("cartLine");
+        return i < rows.size() ? rows[i] : nullptr;
+    }
+    QString uid(int i) const { return services::posCart().lines().value(i).uid; }
+    // Answers the supervisor's PIN dialog that must be open now.
+    void approve(bool ok = true) {
+        QWidget* d = uitest::topLevel("approvalDialog");
+        ASSERT_NE(d, nullptr);
+        if (!ok) {
+            QTest::mouseClick(uitest::child<QPushButton>(d, "cancelButton"), Qt::LeftButton);
+            return;
+        }
+        uitest::typeText(d, "4321");
+        QTest::keyClick(d, Qt::Key_Return);
+    }
+    bool approvalOpen() { return uitest::topLevel("approvalDialog") != nullptr; }
+    void noRight(const QString& perm) { _session.user->perms.removeAll(perm); }
+    QStringList audits(const QString& action) {
+        QStringList out;
+        for (const QString& a : _session.audits)
+            if (a.startsWith(action + ": ")) out.append(a);
+        return out;
+    }
+};
+
+TEST_F(CartPanelTest, RemovingALineAsksForVoidLineAndIsAudited) {
+    open();
+    scan("6221234567890");
+    scan("6220000000017");
+    noRight("voidLine");
+    // A right-click on the row.
+    QTest::mouseClick(lineRow(0), Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(approvalOpen());
+    approve(false);
+    QApplication::processEvents();
+    EXPECT_EQ(lines().size(), 2);
+    EXPECT_TRUE(audits("line_void").isEmpty());
+
+    QTest::mouseClick(lineRow(0), Qt::RightButton, {}, QPoint(5, 5));
+    approve();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines().size() == 1; }, 2000));
+    EXPECT_EQ(audits("line_void"), QStringList{u"line_void: لبن جهينة لتر 1"_qs});
+
+    // With the right, at once.
+    _session.user->perms.append("voidLine");
+    QTest::mouseClick(lineRow(0), Qt::RightButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_FALSE(approvalOpen());
+}
+
+TEST_F(CartPanelTest, QuantityToZeroIsAVoidWithItsTrace) {
+    open();
+    scan("2*6221234567890");
+    noRight("voidLine");
+    QTest::mouseClick(lineRow(0)->findChild<QPushButton*>("lineMinus"), Qt::LeftButton);
+    EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));  // two to one: no approval
+    EXPECT_FALSE(approvalOpen());
+    QTest::mouseClick(lineRow(0)->findChild<QPushButton*>("lineMinus"), Qt::LeftButton);
+    ASSERT_TRUE(approvalOpen());
+    approve();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines().isEmpty(); }, 2000));
+    EXPECT_EQ(audits("line_void"), QStringList{u"line_void: لبن جهينة لتر 1"_qs});
+
+    // Typing 0 as the quantity is the same void.
+    _session.user->perms.append("voidLine");
+    scan("6220000000017");
+    auto task = _screen->_askLineQty(uid(0));
+    QWidget* prompt = uitest::topLevel("promptDialog");
+    ASSERT_NE(prompt, nullptr);
+    auto* f = uitest::child<QLineEdit>(prompt, "promptField");
+    f->setText("0");
+    QTest::keyClick(f, Qt::Key_Return);
+    uitest::answer(task);
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(audits("line_void").size(), 2);
+}
+
+TEST_F(CartPanelTest, PriceForThisSaleOnlyIsAuditedAndNotMergedInto) {
+    open();
+    scan("6221234567890");
+    auto task = _screen->_editPrice(uid(0));
+    QWidget* prompt = uitest::topLevel("promptDialog");
+    ASSERT_NE(prompt, nullptr);
+    auto* f = uitest::child<QLineEdit>(prompt, "promptField");
+    EXPECT_EQ(f->text(), "25.00");
+    f->setText("20");
+    QTest::keyClick(f, Qt::Key_Return);
+    uitest::answer(task);
+    EXPECT_EQ(services::posCart().lines()[0].unitPrice, 2000);
+    EXPECT_EQ(S().catalog->products.find("p-milk")->price, 2500);
+    EXPECT_EQ(audits("price_override"), QStringList{u"price_override: لبن جهينة لتر: 25.00 → 20.00"_qs});
+    scan("6221234567890");
+    EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}, {"p-milk", 1000}}));
+}
+
+TEST_F(CartPanelTest, LineDiscountIsCappedByTheUsersMaximumAndAudited) {
+    open();
+    scan("4*6221234567890");  // 100.00 gross
+    struct Case {
+        const char* typed;
+        bool supervisor;
+        bool approved;
+        qint64 discount;
+    } cases[] = {
+        {"5", false, false, 500},    // 5 % of the gross: within 500 bps
+        {"6", true, false, 500},     // 6 %: the supervisor refuses, nothing changes
+        {"6", true, true, 600},      // the supervisor approves
+        {"-3", false, false, 600},   // refused by the prompt (no sign), nothing changes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto task = _screen->_lineDiscount(uid(0));
+        QWidget* prompt = uitest::topLevel("promptDialog");
+        ASSERT_NE(prompt, nullptr);
+        auto* f = uitest::child<QLineEdit>(prompt, "promptField");
+        f->setText(c.typed);
+        QTest::keyClick(f, Qt::Key_Return);
+        if (QString(c.typed).startsWith('-')) {
+            // The prompt refuses a negative amount and stays open; the cashier gives up.
+            if (uitest::topLevel("promptDialog"))
+                QTest::mouseClick(uitest::child<QPushButton>(uitest::topLevel("promptDialog"), "cancelButton"),
+                                  Qt::LeftButton);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(approvalOpen(), c.supervisor);
+        if (c.supervisor) approve(c.approved);
+        uitest::answer(task);
+        EXPECT_EQ(services::posCart().lines()[0].discount, c.discount);
+    }
+    EXPECT_EQ(audits("line_discount"),
+              (QStringList{u"line_discount: لبن جهينة لتر: 5.00"_qs, u"line_discount: لبن جهينة لتر: 6.00"_qs}));
+}
+
+TEST_F(CartPanelTest, InvoiceDiscountNeedsASupervisorAboveTheLimit) {
+    open();
+    scan("6*6221234567890");  // 150.00
+    struct Case {
+        bool percent;
+        const char* typed;
+        bool supervisor;
+        qint64 amount, bps;
+    } cases[] = {
+        {true, "5", false, 0, 500},
+        {true, "6", true, 0, 600},
+        {false, "10", true, 1000, 0},  // 667 basis points of 150.00
+        {false, "7.5", false, 750, 0}, // 500 basis points
+        {false, "", false, 0, 0},      // an empty amount removes the discount
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto task = _screen->_invoiceDiscount();
+        QWidget* d = uitest::topLevel("invoiceDiscountDialog");
+        ASSERT_NE(d, nullptr);
+        if (!c.percent) QTest::mouseClick(uitest::child<QPushButton>(d, "amountMode"), Qt::LeftButton);
+        uitest::child<QLineEdit>(d, "discountField")->setText(c.typed);
+        QTest::mouseClick(uitest::child<QPushButton>(d, "okButton"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(approvalOpen(), c.supervisor);
+        if (c.supervisor) approve();
+        uitest::answer(task);
+        EXPECT_EQ(services::posCart().invoiceDiscountAmount(), c.amount);
+        EXPECT_EQ(services::posCart().invoiceDiscountPercent(), c.bps);
+    }
+}
+
+TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {
+    open();
+    services::posCart().setCustomer(*S().catalog->customers.find("c-ali"));
+    scan("2*6221234567890");
+    services::posCart().setInvoiceDiscountAmount(300);
+    ui::posHooks().posHold();
+    EXPECT_TRUE(services::posCart().isEmpty());
+    EXPECT_FALSE(services::posCart().customer().has_value());
+    EXPECT_EQ(toastText(), u"اتعلّقت الفاتورة (1)"_qs);
+
+    scan("6220000000017");
+    auto task = _screen->_resume();
+    QWidget* d = uitest::topLevel("heldDialog");
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(d->findChildren<QWidget*>("heldRow").first(), Qt::LeftButton);
+    uitest::answer(task);
+    EXPECT_EQ(lines(), (Lines{{"p-milk", 2000}}));
+    EXPECT_EQ(services::posCart().customer()->id, "c-ali");
+    EXPECT_EQ(services::posCart().invoiceDiscountAmount(), 300);  // held with the cart
+    EXPECT_EQ(ui::heldCarts().size(), 1);                         // the rice cart took its place
+    EXPECT_EQ(toastText(), u"اتعلّقت الفاتورة (1)"_qs);
+    EXPECT_EQ(ui::heldCarts().first().lines.first().product.id, "p-rice");
+
+    // Dropping a held cart asks for voidLine.
+    noRight("voidLine");
+    auto again = _screen->_resume();
+    d = uitest::topLevel("heldDialog");
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(d->findChild<QPushButton*>("dropHeld"), Qt::LeftButton);
+    approve();
+    uitest::answer(again);
+    EXPECT_TRUE(ui::heldCarts().isEmpty());
+    EXPECT_EQ(lines(), (Lines{{"p-milk", 2000}}));
+
+    services::posCart().clear();
+    ui::posHooks().posResume();
+    EXPECT_EQ(toastText(), u"مفيش فواتير معلّقة"_qs);
+}
+
+TEST_F(CartPanelTest, ClearingConfirmsApprovesAndAudits) {
+    open();
+    scan("6221234567890");
+    scan("6220000000017");
+    noRight("voidLine");
+    auto task = _screen->_clear();
+    QWidget* confirm = uitest::topLevel("confirmDialog");
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(uitest::child<QPushButton>(confirm, "okButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    approve();
+    uitest::answer(task);
+    EXPECT_TRUE(services::posCart().isEmpty());
+    EXPECT_EQ(audits("cart_clear"), QStringList{u"cart_clear: 2 صنف"_qs});
+}
+
+TEST_F(CartPanelTest, CustomerPickerChoosesWalkInOrNew) {
+    open();
+    auto pick = [&](auto act) {
+        auto task = _screen->_pickCustomer();
+        QWidget* d = uitest::topLevel("customerPicker");
+        EXPECT_NE(d, nullptr);
+        if (d) act(d);
+        uitest::answer(task);
+    };
+    pick([&](QWidget* d) {
+        uitest::typeText(uitest::child<QLineEdit>(d, "customerSearch"), "0100");
+        auto rows = d->findChildren<QWidget*>("customerRow");
+        ASSERT_EQ(rows.size(), 1);
+        QTest::mouseClick(rows.first(), Qt::LeftButton);
+    });
+    EXPECT_EQ(services::posCart().customer()->id, "c-ali");
+    EXPECT_TRUE(_screen->findChild<QPushButton*>("customerButton")->text().contains(u"علي حسن"_qs));
+
+    pick([&](QWidget* d) { QTest::mouseClick(uitest::child<QPushButton>(d, "walkInButton"), Qt::LeftButton); });
+    EXPECT_FALSE(services::posCart().customer().has_value());
+    EXPECT_TRUE(_screen->findChild<QPushButton*>("customerButton")->text().contains(u"العميل (اختياري)"_qs));
+
+    pick([&](QWidget* d) {
+        uitest::typeText(uitest::child<QLineEdit>(d, "customerSearch"), "zz");
+        EXPECT_TRUE(d->findChildren<QWidget*>("customerRow").isEmpty());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(services::posCart().customer().has_value());  // dismissed: unchanged
+
+    _editor->made = data::Customer{.id = "c-new", .name = "جديد"};
+    pick([&](QWidget* d) { QTest::mouseClick(uitest::child<QPushButton>(d, "newCustomerButton"), Qt::LeftButton); });
+    EXPECT_EQ(services::posCart().customer()->id, "c-new");
+}
+
+TEST_F(CartPanelTest, CatalogueTapAndRightClickAndLayouts) {
+    open(1280);
+    EXPECT_FALSE(_screen->narrow());
+    QApplication::processEvents();
+    auto tiles = _screen->findChildren<QWidget*>("productTile");
+    ASSERT_FALSE(tiles.isEmpty());
+    QWidget* milk = nullptr;
+    for (QWidget* t : tiles)
+        if (t->property("productId") == "p-milk") milk = t;
+    ASSERT_NE(milk, nullptr);
+    QTest::mouseClick(milk, Qt::LeftButton);
+    QTest::mouseClick(milk, Qt::LeftButton);
+    QTest::mouseClick(milk, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(lines(), (Lines{{"p-milk", 3000}}));
+    // The similar row follows the last tap.
+    milk = nullptr;
+    for (QWidget* t : _screen->findChildren<QWidget*>("productTile"))
+        if (t->property("productId") == "p-milk") milk = t;
+    ASSERT_NE(milk, nullptr);
+    QTest::mouseClick(milk, Qt::RightButton);
+    EXPECT_EQ(lines(), (Lines{{"p-milk", 2000}}));
+
+    // A zero-price product is refused and still becomes the source of the similar row.
+    for (QWidget* t : _screen->findChildren<QWidget*>("productTile"))
+        if (t->property("productId") == "p-bag") QTest::mouseClick(t, Qt::LeftButton);
+    EXPECT_EQ(toastText(), u"الصنف ده سعره صفر — عدّل السعر من الأصناف"_qs);
+
+    // Narrow: the catalogue button instead of the panel.
+    _screen->resize(999, 800);
+    QApplication::processEvents();
+    EXPECT_TRUE(_screen->narrow());
+    EXPECT_TRUE(_screen->findChild<QPushButton*>("catalogButton")->isVisible());
+    _screen->resize(1000, 800);
+    QApplication::processEvents();
+    EXPECT_FALSE(_screen->narrow());
+}
+
+}  // namespace

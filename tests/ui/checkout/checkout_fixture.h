@@ -1,0 +1,188 @@
+#pragma once
+// A checkout over a real shop in a temporary folder: the services built by start-up over a
+// file system that fails on demand, a handful of products (piece, carton, weighed, zero price,
+// two teas), two customers, an open shift, fakes of the printing, shift and customer-editor
+// links that record what they were asked, and a monotonic clock the test moves by hand.
+#include "../ui_fixture.h"
+#include "data/customer.h"
+#include "data/product.h"
+#include "mireld/database_factory_io.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/recording_sound.h"
+#include "services/app_settings.h"
+#include "services/beep.h"
+#include "services/cart_state.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "ui/checkout/checkout_links.h"
+#include "ui/checkout/held_carts.h"
+#include "ui/checkout/pos_hooks.h"
+#include "ui/checkout/pos_screen.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace checkouttest {
+
+class FakePrinting final : public ui::ReceiptPrinting {
+  public:
+    QCoro::Task<QByteArray> receiptPreview(data::Sale sale, std::optional<qint64> balance) override {
+        previews.append(sale.no);
+        previewBalance = balance;
+        co_return previewFails ? QByteArray() : QByteArray("PNG");
+    }
+    QCoro::Task<ui::PrintOutcome> printReceipt(data::Sale sale, std::optional<qint64>, bool force,
+                                               bool reprint) override {
+        prints.append(QStringLiteral("%1 force=%2 reprint=%3").arg(sale.no).arg(force).arg(reprint));
+        // As the print service does: a sale with cash opens the drawer after its print.
+        if (!reprint && sale.amountBy(QStringLiteral("cash")) > 0) ++drawer;
+        co_return outcome;
+    }
+    void drawerAfterSale(const data::Sale& sale) override {
+        if (sale.amountBy(QStringLiteral("cash")) > 0) ++drawer;
+    }
+    QCoro::Task<bool> showReceiptPreview(QWidget*, data::Sale sale, QByteArray) override {
+        shown.append(sale.no);
+        co_return printFromPreview;
+    }
+    QStringList previews, prints, shown;
+    std::optional<qint64> previewBalance;
+    bool previewFails = false;
+    bool printFromPreview = false;
+    int drawer = 0;
+    ui::PrintOutcome outcome{ui::PrintOutcome::Printed, {}};
+};
+
+class FakeShifts final : public ui::ShiftGate {
+  public:
+    QCoro::Task<std::optional<data::Shift>> ensureOpen(QWidget*) override {
+        ++asked;
+        co_return open ? std::optional<data::Shift>(shift) : std::nullopt;
+    }
+    data::Shift shift{.id = "shift-1", .deviceId = "P1", .cashierId = "u1", .cashierName = "سارة"};
+    bool open = true;
+    int asked = 0;
+};
+
+class FakeEditor final : public ui::CustomerEditor {
+  public:
+    QCoro::Task<std::optional<data::Customer>> newCustomer(QWidget*) override {
+        ++asked;
+        co_return made;
+    }
+    std::optional<data::Customer> made;
+    int asked = 0;
+};
+
+class CheckoutTest : public uitest::UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        services::Beep::_useFolder(_tmp.path() + "/beeps");
+        services::Beep::enabled = true;
+        services::assignServices(services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()}));
+        services::posCart().clear();
+        ui::heldCarts().clear();
+        seed();
+        _session.user = data::AppUser{.id = "u1", .name = "سارة", .role = "cashier",
+                                      .perms = {"sell", "discount", "priceChange", "voidLine", "credit"}};
+    }
+    void TearDown() override {
+        delete _screen;
+        services::posCart().clear();
+        ui::heldCarts().clear();
+        _fs.clear();
+        if (auto s = services::releaseServicesForTest()) s->db->close();
+        UiTest::TearDown();
+    }
+
+    services::Services& S() { return services::S(); }
+
+    data::Product product(const QString& id, const QString& name, qint64 price, const QString& barcode = {}) {
+        data::Product p;
+        p.id = id;
+        p.name = name;
+        p.price = price;
+        p.cost = price / 2;
+        p.barcode = barcode;
+        return p;
+    }
+    void seed() {
+        services::Catalog& c = *S().catalog;
+        data::Product milk = product("p-milk", "لبن جهينة لتر", 2500, "6221234567890");
+        milk.packSize = 12000;
+        milk.cartonBarcode = "6221234567999";
+        data::Product rice = product("p-rice", "رز الضحى", 3500, "6220000000017");
+        rice.plu = "00077";
+        data::Product cheese = product("p-cheese", "جبنة رومي", 24000, "2900000000042");
+        cheese.weighted = true;
+        cheese.unit = "kg";
+        cheese.plu = "00042";
+        for (const data::Product& p :
+             {milk, rice, cheese, product("p-bag", "كيس بلاستيك", 0, "6220000000099"),
+              product("p-tea1", "شاي العروسة", 1800, "6220000000024"),
+              product("p-tea2", "شاي ليبتون", 2200, "6220000000031")})
+            c.saveProduct(p);
+        for (const char* id : {"p-milk", "p-rice", "p-cheese", "p-tea1", "p-tea2"}) c.levels.insert(id, 50000);
+        c.saveCustomer(data::Customer{.id = "c-ali", .name = "علي حسن", .phone = "01001234567", .creditLimit = 50000});
+        c.saveCustomer(data::Customer{.id = "c-mona", .name = "منى سعيد", .phone = "01110000000"});
+    }
+
+    ui::PosScreen* open(int width = 1280) {
+        ui::CheckoutLinks links{_printing, _shifts, _editor};
+        _screen = new ui::PosScreen(_session, links, [this] { return _mono; });
+        _screen->resize(width, 800);
+        _screen->show();
+        QApplication::processEvents();
+        return _screen;
+    }
+    QLineEdit* field() { return _screen->codeField(); }
+
+    // Types text key by key, the monotonic clock moving gapMs before each key.
+    void typeAt(const QString& text, qint64 gapMs) {
+        for (QChar ch : text) {
+            _mono += gapMs;
+            uitest::typeText(field(), QString(ch));
+        }
+    }
+    void scan(const QString& code) {
+        field()->setFocus();
+        typeAt(code, 10);
+        QTest::keyClick(field(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // (product id, qty) of every cart line, in order.
+    QList<QPair<QString, qint64>> lines() const {
+        QList<QPair<QString, qint64>> out;
+        for (const auto& l : services::posCart().lines()) out.append({l.product.id, l.qty});
+        return out;
+    }
+    QString toastText(bool* error = nullptr) const {
+        auto* t = _screen ? _screen->window()->findChild<QLabel*>("toast") : nullptr;
+        if (error) *error = t && t->property("error").toBool();
+        return t ? t->text() : QString();
+    }
+    void clearToast() {
+        if (auto* t = _screen->window()->findChild<QLabel*>("toast")) delete t;
+    }
+    // Names of the sounds played, "ok" or "err".
+    QStringList beeps() const {
+        QStringList out;
+        for (const auto& p : _sound.plays()) out.append(QFileInfo(p.path).completeBaseName());
+        return out;
+    }
+    QList<data::Sale> sales() { return S().engine->salesBetween(0, 4102444800000LL); }
+
+    platform::FaultInjectingFileSystem _fs;
+    mireld::DatabaseFactoryIo _factory{_fs};
+    platform::RecordingSound _sound;
+    platform::ScopedSound _soundScope{_sound};
+    uitest::FakeSession _session;
+    std::shared_ptr<FakePrinting> _printing = std::make_shared<FakePrinting>();
+    std::shared_ptr<FakeShifts> _shifts = std::make_shared<FakeShifts>();
+    std::shared_ptr<FakeEditor> _editor = std::make_shared<FakeEditor>();
+    qint64 _mono = 1000;
+    ui::PosScreen* _screen = nullptr;
+};
+
+}  // namespace checkouttest

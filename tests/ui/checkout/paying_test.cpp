@@ -1,0 +1,259 @@
+// Paying at the checkout: one sale from scan to receipt and drawer with its documents in the
+// ledger, the roads after the sale under the settings, the pay guard against a second press,
+// a refused posting and storage failures at each step, never posted twice.
+#include "checkout_fixture.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "ui/checkout/payment_dialog.h"
+#include "ui/money_field.h"
+
+namespace {
+
+using checkouttest::CheckoutTest;
+
+class PayingTest : public CheckoutTest {
+  protected:
+    // Presses F12 and pays the total in cash with Enter; answers when everything after the
+    // sale has run.
+    void payCash(const QString& cash = {}) {
+        auto task = _screen->_pay();
+        QWidget* d = uitest::topLevel("paymentDialog");
+        ASSERT_NE(d, nullptr);
+        auto* field = d->findChild<ui::MoneyField*>("pay_cash");
+        if (!cash.isEmpty()) field->setText(cash);
+        QTest::keyClick(field, Qt::Key_Return);
+        uitest::answer(task);
+    }
+    void payByCard() {
+        auto task = _screen->_pay();
+        auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
+        ASSERT_NE(d, nullptr);
+        d->field("cash")->clear();
+        d->fillRemaining("card");
+        d->confirm();
+        uitest::answer(task);
+    }
+    qint64 level(const char* id) { return S().catalog->levelOf(id); }
+    QList<mireld::ValueMap> ledger(const char* store) {
+        return data::dbAll(S().db->ledgerAtMs(_clock.nowMs()), data::st(QString::fromLatin1(store)));
+    }
+};
+
+TEST_F(PayingTest, OneSaleFromScanToReceiptAndDrawer) {
+    open();
+    scan("2*6221234567890");
+    scan("6220000000017");
+    EXPECT_TRUE(_screen->findChild<QPushButton*>("payButton")->isEnabled());
+    EXPECT_EQ(_screen->findChild<QLabel*>("cartTotal")->text(), "85.00");
+    _printing->printFromPreview = true;
+    payCash("100");
+
+    ASSERT_EQ(sales().size(), 1);
+    const data::Sale sale = sales().first();
+    EXPECT_EQ(sale.total, 8500);
+    EXPECT_EQ(sale.change, 1500);
+    EXPECT_EQ(sale.shiftId, "shift-1");
+    EXPECT_EQ(sale.cashierName, u"سارة"_qs);
+    EXPECT_EQ(sale.payments, (QList<data::Payment>{{"cash", 10000, {}}}));
+    EXPECT_TRUE(services::posCart().isEmpty());
+    EXPECT_EQ(_screen->lastSale()->no, sale.no);
+    EXPECT_EQ(level("p-milk"), 48000);
+    // The documents of the sale in the month's ledger.
+    EXPECT_EQ(ledger("sales").size(), 1);
+    EXPECT_EQ(ledger("stock_moves").size(), 2);
+    EXPECT_EQ(ledger("cash_moves").size(), 1);
+    EXPECT_TRUE(ledger("pending").isEmpty());
+    // Preview, print from it (forced), one drawer pulse, the printed toast.
+    EXPECT_EQ(_printing->shown, QStringList{sale.no});
+    EXPECT_EQ(_printing->prints, QStringList{sale.no + " force=1 reprint=0"});
+    EXPECT_EQ(_printing->drawer, 1);
+    EXPECT_EQ(toastText(), u"تم البيع وطباعة الفاتورة"_qs);
+    EXPECT_NE(_screen->findChild<QLabel*>("lastInvoice"), nullptr);
+    EXPECT_FALSE(_screen->findChild<QPushButton*>("payButton")->isEnabled());
+
+    // The last-invoice line reprints without the drawer.
+    QTest::mouseClick(_screen->findChild<QPushButton*>("reprintButton"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _printing->prints.size() == 2; }, 2000));
+    EXPECT_EQ(_printing->prints.last(), sale.no + " force=1 reprint=1");
+    EXPECT_EQ(_printing->drawer, 1);
+    EXPECT_EQ(toastText(), u"تم البيع وطباعة الفاتورة"_qs);
+}
+
+TEST_F(PayingTest, AfterTheSaleFollowsTheSettings) {
+    struct Case {
+        const char* name;
+        bool preview, previewFails, printFromPreview, autoPrint, ask, askYes, routeOn, card;
+        QString toast;
+        int prints, drawer;
+    } cases[] = {
+        {"preview, no print", true, false, false, true, false, false, true, false, u"تم البيع من غير طباعة — 25.00"_qs, 0, 1},
+        {"preview, print on a disabled route", true, false, true, true, false, false, false, false,
+         u"تم البيع وطباعة الفاتورة"_qs, 1, 1},
+        {"preview fails: automatic print", true, true, false, true, false, false, true, false,
+         u"تم البيع وطباعة الفاتورة"_qs, 1, 1},
+        {"question refused", false, false, false, true, true, false, true, false, {}, 0, 0},
+        {"question accepted", false, false, false, true, true, true, true, false, u"تم البيع وطباعة الفاتورة"_qs, 1, 1},
+        {"no automatic print", false, false, false, false, false, false, true, false, u"تم البيع — 25.00"_qs, 0, 0},
+        {"route disabled", false, false, false, true, false, false, false, false, u"تم البيع — 25.00"_qs, 0, 0},
+        {"card only, no print", true, false, false, true, false, false, true, true, u"تم البيع من غير طباعة — 25.00"_qs, 0, 0},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *_printing = checkouttest::FakePrinting();
+        _printing->previewFails = c.previewFails;
+        _printing->printFromPreview = c.printFromPreview;
+        services::PrintRoute route = S().settings->route(u"receipt");
+        route.enabled = c.routeOn;
+        S().settings->setRoute("receipt", route);
+        S().settings->setMany({{"receiptPreview", c.preview}, {"autoPrintSale", c.autoPrint}, {"askBeforePrint", c.ask}});
+        clearToast();
+        scan("6221234567890");
+        auto task = _screen->_pay();
+        QWidget* d = uitest::topLevel("paymentDialog");
+        ASSERT_NE(d, nullptr);
+        auto* pay = static_cast<ui::PaymentDialog*>(d);
+        if (c.card) {
+            pay->setOnly(0);
+            pay->fillRemaining("card");
+        }
+        pay->confirm();
+        if (c.ask) {
+            EXPECT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("confirmDialog") != nullptr; }, 2000));
+            QWidget* q = uitest::topLevel("confirmDialog");
+            ASSERT_NE(q, nullptr);
+            QTest::mouseClick(uitest::child<QPushButton>(q, c.askYes ? "okButton" : "cancelButton"), Qt::LeftButton);
+        }
+        uitest::answer(task);
+        EXPECT_EQ(toastText(), c.toast);
+        EXPECT_EQ(_printing->prints.size(), c.prints);
+        EXPECT_EQ(_printing->drawer, c.drawer);
+    }
+    EXPECT_EQ(sales().size(), std::size(cases));
+}
+
+TEST_F(PayingTest, ASecondPressWhilePayingDoesNothing) {
+    open();
+    scan("6221234567890");
+    auto first = _screen->_pay();
+    ASSERT_NE(uitest::topLevel("paymentDialog"), nullptr);
+    EXPECT_TRUE(_screen->paying());
+    EXPECT_FALSE(_screen->findChild<QPushButton*>("payButton")->isEnabled());
+    ui::posHooks().posPay();  // F12
+    auto second = _screen->_pay();
+    EXPECT_TRUE(second.isReady());
+    int dialogs = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "paymentDialog") ++dialogs;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(_shifts->asked, 1);
+    auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
+    d->confirm();
+    uitest::answer(first);
+    EXPECT_EQ(sales().size(), 1);
+    EXPECT_FALSE(_screen->paying());
+}
+
+TEST_F(PayingTest, CancelledShiftOrPaymentLeavesTheCart) {
+    open();
+    ui::posHooks().posPay();  // empty cart: nothing
+    EXPECT_EQ(_shifts->asked, 0);
+    scan("6221234567890");
+    _shifts->open = false;
+    auto refused = _screen->_pay();
+    uitest::answer(refused);
+    EXPECT_EQ(lines().size(), 1);
+    _shifts->open = true;
+    auto task = _screen->_pay();
+    QTest::mouseClick(uitest::topLevel("paymentDialog")->findChild<QPushButton*>("paymentClose"), Qt::LeftButton);
+    uitest::answer(task);
+    EXPECT_EQ(lines().size(), 1);
+    EXPECT_TRUE(sales().isEmpty());
+}
+
+TEST_F(PayingTest, ARefusedPostingKeepsTheCart) {
+    S().settings->set("allowNegativeStock", false);
+    S().catalog->levels.insert("p-rice", 0);
+    open();
+    scan("6220000000017");
+    payCash();
+    bool error = false;
+    EXPECT_EQ(toastText(&error), u"المخزون مش كفاية: رز الضحى"_qs);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(lines().size(), 1);
+    EXPECT_TRUE(sales().isEmpty());
+    EXPECT_FALSE(_screen->paying());
+}
+
+TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
+    struct Case {
+        const char* name;
+        const char* fileEnd;
+        int nth;      // which append to that file fails (the invoice counter writes main first)
+        bool posted;  // the sale reached the ledger
+    } cases[] = {
+        {"ledger commit", "2026-03.db", 1, false},
+        {"applying the effects", "main.db", 2, true},
+        {"deleting the pending mark", "2026-03.db", 2, true},
+    };
+    open();
+    S().db->currentLedger();
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services::posCart().clear();
+        scan("6221234567890");
+        const qint64 before = level("p-milk");
+        platform::Fault fault;
+        fault.op = platform::FileOp::Append;
+        fault.nth = c.nth;
+        fault.pathEndsWith = QString::fromLatin1(c.fileEnd);
+        _fs.add(fault);
+        payCash();
+        _fs.clear();
+        bool error = false;
+        const QString message = toastText(&error);
+        EXPECT_TRUE(error);
+        expected += c.posted ? 1 : 0;
+        EXPECT_EQ(sales().size(), expected);
+        if (c.posted) {
+            // Posted: the cart is paid, the effects were finished, a retry has nothing to pay.
+            EXPECT_TRUE(message.contains(sales().first().no)) << message.toStdString();
+            EXPECT_TRUE(services::posCart().isEmpty());
+            EXPECT_EQ(level("p-milk"), before - 1000);
+            EXPECT_TRUE(ledger("pending").isEmpty());
+            EXPECT_EQ(_screen->lastSale()->no, sales().first().no);
+        } else {
+            // Nothing written: the same cart is paid again, once.
+            EXPECT_TRUE(message.startsWith(u"الفاتورة ما اتسجلتش"_qs)) << message.toStdString();
+            EXPECT_EQ(lines().size(), 1);
+            EXPECT_EQ(level("p-milk"), before);
+            payCash();
+            ++expected;
+            EXPECT_EQ(sales().size(), expected);
+            EXPECT_TRUE(services::posCart().isEmpty());
+        }
+        EXPECT_FALSE(_screen->paying());
+    }
+}
+
+TEST_F(PayingTest, CreditSaleWithACustomer) {
+    open();
+    services::posCart().setCustomer(*S().catalog->customers.find("c-ali"));
+    scan("6221234567890");
+    auto task = _screen->_pay();
+    auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->methods().contains("credit"));
+    d->setOnly(0);
+    d->fillRemaining("credit");
+    d->confirm();
+    uitest::answer(task);
+    ASSERT_EQ(sales().size(), 1);
+    EXPECT_EQ(sales().first().customerId, "c-ali");
+    EXPECT_EQ(S().catalog->balanceOf("c-ali"), 2500);
+    EXPECT_EQ(_printing->previewBalance, 2500);
+    EXPECT_EQ(_printing->drawer, 0);  // no cash, no drawer
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The payment dialog: the methods offered, the amounts typed and what they give (paid,
+// remaining, change), the chips and "change here", the rules it refuses with, and its answer.
+#include "../ui_fixture.h"
+#include "ui/checkout/payment_dialog.h"
+#include "ui/money_field.h"
+
+#include <QPushButton>
+
+namespace {
+
+using ui::PaymentDialog;
+using ui::PaymentTerms;
+
+class PaymentDialogTest : public uitest::UiTest {
+  protected:
+    PaymentDialog* make(PaymentTerms t) {
+        _dialog = std::make_unique<PaymentDialog>(std::move(t));
+        _dialog->show();
+        QApplication::processEvents();
+        return _dialog.get();
+    }
+    void type(const QString& method, const QString& text) {
+        _dialog->field(method)->setText(text);
+    }
+    QString confirmText() { return _dialog->findChild<QPushButton*>("paymentConfirm")->text(); }
+    data::Customer ali{.id = "c1", .name = "علي", .creditLimit = 50000};
+    std::unique_ptr<PaymentDialog> _dialog;
+};
+
+TEST_F(PaymentDialogTest, MethodsOffered) {
+    struct Case {
+        const char* name;
+        PaymentTerms terms;
+        QStringList methods;
+    } cases[] = {
+        {"walk-in", {.total = 100}, {"cash", "card", "wallet"}},
+        {"credit customer", {.total = 100, .customer = ali, .canCredit = true}, {"cash", "card", "wallet", "credit"}},
+        {"no credit right", {.total = 100, .customer = ali, .canCredit = false}, {"cash", "card", "wallet"}},
+        {"limit 0", {.total = 100, .customer = data::Customer{.id = "c2"}, .canCredit = true}, {"cash", "card", "wallet"}},
+        {"points", {.total = 100, .customer = ali, .pointsEnabled = true, .points = 30},
+         {"cash", "card", "wallet", "points"}},
+        {"points off", {.total = 100, .customer = ali, .pointsEnabled = false, .points = 30}, {"cash", "card", "wallet"}},
+        {"no points", {.total = 100, .customer = ali, .pointsEnabled = true, .points = 0}, {"cash", "card", "wallet"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PaymentDialog::offeredMethods(c.terms), c.methods) << c.name;
+}
+
+TEST_F(PaymentDialogTest, OpensWithTheTotalInCashAndEnterPaysIt) {
+    make({.total = 123456});
+    auto* cash = _dialog->field("cash");
+    EXPECT_EQ(cash->text(), "1234.56");
+    EXPECT_EQ(cash->selectedText(), "1234.56");
+    QTest::keyClick(cash, Qt::Key_Return);
+    EXPECT_EQ(_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(_dialog->payments(), (QList<data::Payment>{{"cash", 123456, {}}}));
+}
+
+TEST_F(PaymentDialogTest, AmountsRulesAndAnswers) {
+    struct Case {
+        const char* name;
+        PaymentTerms terms;
+        QList<QPair<QString, QString>> typed;
+        std::optional<QString> refusal;
+        QList<data::Payment> answer;
+        qint64 change = 0;
+    } cases[] = {
+        {"cash with change", {.total = 18750}, {{"cash", "200"}}, {}, {{"cash", 20000, {}}}, 1250},
+        {"split within the cash", {.total = 18000}, {{"cash", "50"}, {"card", "150"}}, {},
+         {{"cash", 5000, {}}, {"card", 15000, {}}}, 2000},
+        {"change without cash", {.total = 18000}, {{"cash", ""}, {"card", "190"}}, u"الباقي أكبر من النقدي"_qs, {}, 1000},
+        {"missing", {.total = 18000}, {{"cash", "100"}}, u"لسه ناقص 80.00"_qs, {}, 0},
+        {"unreadable counts 0", {.total = 18000}, {{"cash", "abc"}}, u"لسه ناقص 180.00"_qs, {}, 0},
+        {"zero total", {.total = 0}, {{"cash", ""}}, {}, {}, 0},
+        {"credit over the limit",
+         {.total = 6000, .customer = ali, .canCredit = true, .balance = 45000},
+         {{"cash", ""}, {"credit", "60"}},
+         u"تجاوز حد الآجل (500.00)"_qs, {}, 0},
+        {"credit to the limit",
+         {.total = 5000, .customer = ali, .canCredit = true, .balance = 45000},
+         {{"cash", ""}, {"credit", "50"}},
+         {}, {{"credit", 5000, {}}}, 0},
+        {"points within", {.total = 300, .customer = ali, .pointsEnabled = true, .points = 30, .pointValue = 10},
+         {{"cash", ""}, {"points", "3"}}, {}, {{"points", 300, {}}}, 0},
+        {"points beyond", {.total = 301, .customer = ali, .pointsEnabled = true, .points = 30, .pointValue = 10},
+         {{"cash", ""}, {"points", "3.01"}}, u"نقاط العميل مش كفاية"_qs, {}, 0},
+        {"Arabic-Indic digits", {.total = 5000}, {{"cash", u"٥٠"_qs}}, {}, {{"cash", 5000, {}}}, 0},
+    };
+    for (const Case& c : cases) {
+        make(c.terms);
+        for (const auto& [method, text] : c.typed) type(method, text);
+        EXPECT_EQ(_dialog->validate(), c.refusal) << c.name;
+        EXPECT_EQ(_dialog->change(), c.change) << c.name;
+        auto* confirm = _dialog->findChild<QPushButton*>("paymentConfirm");
+        EXPECT_EQ(confirm->isEnabled(), !c.refusal) << c.name;
+        if (c.refusal) {
+            EXPECT_TRUE(confirmText().contains(*c.refusal)) << c.name;
+            // Enter shows the rule and keeps the dialog open.
+            QTest::keyClick(_dialog->field("cash"), Qt::Key_Return);
+            EXPECT_TRUE(_dialog->isVisible()) << c.name;
+            auto* toast = _dialog->findChild<QLabel*>("toast");
+            ASSERT_NE(toast, nullptr) << c.name;
+            EXPECT_EQ(toast->text(), *c.refusal) << c.name;
+        } else {
+            EXPECT_EQ(_dialog->payments(), c.answer) << c.name;
+            QTest::mouseClick(confirm, Qt::LeftButton);
+            EXPECT_EQ(_dialog->result(), QDialog::Accepted) << c.name;
+        }
+    }
+}
+
+TEST_F(PaymentDialogTest, RowsShowPaidRemainingAndChange) {
+    make({.total = 18750});
+    type("cash", "200");
+    EXPECT_NE(_dialog->findChild<QWidget*>("changeRow"), nullptr);
+    EXPECT_EQ(_dialog->findChild<QWidget*>("remainingRow"), nullptr);
+    type("cash", "100");
+    EXPECT_EQ(_dialog->findChild<QWidget*>("changeRow"), nullptr);
+    EXPECT_NE(_dialog->findChild<QWidget*>("remainingRow"), nullptr);
+    EXPECT_EQ(_dialog->remaining(), 8750);
+}
+
+TEST_F(PaymentDialogTest, ChangeHereAndChips) {
+    make({.total = 18000, .customer = ali, .canCredit = true});
+    type("cash", "100");
+    QTest::mouseClick(_dialog->findChild<QPushButton*>("rest_card"), Qt::LeftButton);
+    EXPECT_EQ(_dialog->field("card")->text(), "80.00");
+    type("cash", "200");
+    QTest::mouseClick(_dialog->findChild<QPushButton*>("rest_wallet"), Qt::LeftButton);
+    EXPECT_EQ(_dialog->field("wallet")->text(), "");  // the others already cover the total
+
+    type("credit", "10");
+    QTest::mouseClick(_dialog->findChild<QPushButton*>("chip500"), Qt::LeftButton);
+    EXPECT_EQ(_dialog->field("cash")->text(), "500.00");
+    for (const char* m : {"card", "wallet", "credit"}) EXPECT_EQ(_dialog->field(m)->text(), "") << m;
+    QTest::mouseClick(_dialog->findChild<QPushButton*>("chipExact"), Qt::LeftButton);
+    EXPECT_EQ(_dialog->field("cash")->text(), "180.00");
+    EXPECT_EQ(_dialog->findChild<QPushButton*>("chip1000")->text(), "1,000");
+}
+
+TEST_F(PaymentDialogTest, TheCloseButtonAnswersNothing) {
+    make({.total = 5000});
+    type("cash", "50");
+    QTest::mouseClick(_dialog->findChild<QPushButton*>("paymentClose"), Qt::LeftButton);
+    EXPECT_EQ(_dialog->result(), QDialog::Rejected);
+}
+
+}  // namespace
