@@ -5,6 +5,7 @@
 #include "services/catalog.h"
 #include "services/services.h"
 #include "ui/checkout/checkout_links.h"
+#include "ui/checkout/discard_later.h"
 #include "ui/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/toast.h"
@@ -77,6 +78,7 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
         }
         if (found.isEmpty()) rows->addWidget(new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء بالاسم ده"))));
         rows->addStretch();
+        discardLater(scroll->takeWidget());
         scroll->setWidget(list);
     };
     QObject::connect(search, &QLineEdit::textChanged, dialog, fill);

@@ -6,6 +6,7 @@
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/services.h"
+#include "ui/checkout/discard_later.h"
 #include "ui/dialog_wait.h"
 #include "ui/money_field.h"
 #include "ui/session.h"
@@ -247,7 +248,7 @@ void PaymentDialog::confirm() {
 
 void PaymentDialog::redraw() {
     while (QLayoutItem* item = _sums->takeAt(0)) {
-        delete item->widget();
+        discardLater(item->widget());
         delete item;
     }
     auto* paid = new KV(i18n::tr(QStringLiteral("المدفوع")), core::fmtMoney(paidSum()));

@@ -26,7 +26,7 @@ class Session;
 // What the dialog knows of the sale and the shop when it opens; fixed while it is open.
 struct PaymentTerms {
     qint64 total = 0;
-    std::optional<data::Customer> customer;  // none: walk-in
+    std::optional<data::Customer> customer{};  // none: walk-in
     bool canCredit = false;                  // the user holds "credit"
     bool pointsEnabled = false;
     qint64 balance = 0;     // the customer's balance now

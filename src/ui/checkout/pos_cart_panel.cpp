@@ -13,6 +13,7 @@
 #include "ui/approval.h"
 #include "ui/checkout/code_entry.h"
 #include "ui/checkout/customer_picker.h"
+#include "ui/checkout/discard_later.h"
 #include "ui/checkout/held_carts.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
@@ -170,14 +171,15 @@ void PosScreen::rebuildCart() {
         }
         col->addStretch();
     }
-    _linesScroll->setWidget(list);  // deletes the old list
+    discardLater(_linesScroll->takeWidget());
+    _linesScroll->setWidget(list);
     if (cart.lines().size() > oldCount)
         QTimer::singleShot(0, _linesScroll, [scroll = QPointer<QScrollArea>(_linesScroll)] {
             if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         });
 
     while (QLayoutItem* item = _totalsHost->takeAt(0)) {
-        delete item->widget();
+        discardLater(item->widget());
         delete item;
     }
     _totalsHost->addWidget(totalsBox(totals));

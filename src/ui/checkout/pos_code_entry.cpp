@@ -10,6 +10,7 @@
 #include "services/catalog.h"
 #include "services/services.h"
 #include "ui/checkout/code_entry.h"
+#include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
 #include "ui/guarded.h"
@@ -141,7 +142,7 @@ void PosScreen::onEdited(const QString& text) {
 void PosScreen::rebuildResults() {
     QLayout* layout = _resultsBox->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        discardLater(item->widget());
         delete item;
     }
     if (!_results || _results->isEmpty()) {

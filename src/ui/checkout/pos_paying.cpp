@@ -191,15 +191,17 @@ QCoro::Task<> PosScreen::_pay() {
 
     const qint64 since = platform::Clock::instance().nowMs();
     std::optional<data::Sale> sale;
+    QString trouble;  // a posting that reached the ledger but could not be finished now
     try {
         sale = s.engine->commitSale(actor(), totals, *payments, *shift, QString(), customer);
     } catch (const services::EngineError& e) {
         toast(this, e.message(), true);
     } catch (const std::exception& e) {
         // A storage failure: the posting journal knows what was written. A sale whose record
-        // reached the ledger is posted (its effects are finished now or at the next start);
+        // reached the ledger is posted (its effects are finished now, or at the next start);
         // one that did not left nothing, and the same cart may be paid again.
-        qWarning().noquote() << QStringLiteral("Sale not posted cleanly: ") + QString::fromUtf8(e.what());
+        const QString why = QString::fromUtf8(e.what());
+        qWarning().noquote() << QStringLiteral("Sale not posted cleanly: ") + why;
         try {
             sale = findPosted(*shift, totals, since);
             if (sale) {
@@ -208,17 +210,15 @@ QCoro::Task<> PosScreen::_pay() {
                 } catch (const std::exception& again) {
                     qWarning().noquote() << QStringLiteral("Pending sale left for the next start: ") +
                                                 QString::fromUtf8(again.what());
+                    trouble = trf(QStringLiteral("الفاتورة {0} اتسجلت، بس حصلت مشكلة في الحفظ: {1}"), {sale->no, why});
                 }
-                toast(this, trf(QStringLiteral("الفاتورة {0} اتسجلت، بس حصلت مشكلة في الحفظ: {1}"),
-                                {sale->no, QString::fromUtf8(e.what())}),
-                      true);
             } else {
-                toast(this, trf(QStringLiteral("الفاتورة ما اتسجلتش: {0}"), {QString::fromUtf8(e.what())}), true);
+                toast(this, trf(QStringLiteral("الفاتورة ما اتسجلتش: {0}"), {why}), true);
             }
         } catch (const std::exception& unknown) {
             // Not even the ledger can be read: the cart stays, and the next payment asks first.
             _unsettled = Unsettled{*shift, totals, since};
-            toast(this, trf(QStringLiteral("الفاتورة ما اتسجلتش: {0}"), {QString::fromUtf8(e.what())}), true);
+            toast(this, trf(QStringLiteral("الفاتورة ما اتسجلتش: {0}"), {why}), true);
             qWarning().noquote() << QStringLiteral("Ledger not readable: ") + QString::fromUtf8(unknown.what());
         }
     }
@@ -231,7 +231,10 @@ QCoro::Task<> PosScreen::_pay() {
     _lastSale = sale;
     rebuildCart();
     co_await _afterSale(*sale);
-    if (self) focusCode();
+    if (!self) co_return;
+    // Said last, so the receipt's own messages do not hide it.
+    if (!trouble.isEmpty()) toast(this, trouble, true);
+    focusCode();
 }
 
 QCoro::Task<> PosScreen::_afterSale(data::Sale sale) {

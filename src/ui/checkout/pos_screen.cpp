@@ -11,6 +11,7 @@
 #include "services/engine.h"
 #include "services/reports.h"
 #include "services/services.h"
+#include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_hooks.h"
 #include "ui/checkout/pos_tiles.h"
 #include "ui/dialog_wait.h"
@@ -192,7 +193,7 @@ void PosScreen::rebuildCatalog() {
     QWidget* host = _catalogPage ? _catalogPage.data() : _catalogHost;
     QLayout* layout = host->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        discardLater(item->widget());
         delete item;
     }
     layout->addWidget(catalogPanel(host));

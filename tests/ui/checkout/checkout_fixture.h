@@ -5,6 +5,10 @@
 // links that record what they were asked, and a monotonic clock the test moves by hand.
 #include "../ui_fixture.h"
 #include "data/customer.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
 #include "data/product.h"
 #include "mireld/database_factory_io.h"
 #include "platform/fault_injecting_file_system.h"
@@ -21,6 +25,11 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+
+// Texts in failure messages as text, not as arrays of UTF-16 units.
+static inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace checkouttest {
 
@@ -78,6 +87,7 @@ class CheckoutTest : public uitest::UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
+        QDir().mkpath(_tmp.path() + "/beeps");
         services::Beep::_useFolder(_tmp.path() + "/beeps");
         services::Beep::enabled = true;
         services::assignServices(services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()}));
@@ -123,9 +133,14 @@ class CheckoutTest : public uitest::UiTest {
               product("p-tea1", "شاي العروسة", 1800, "6220000000024"),
               product("p-tea2", "شاي ليبتون", 2200, "6220000000031")})
             c.saveProduct(p);
-        for (const char* id : {"p-milk", "p-rice", "p-cheese", "p-tea1", "p-tea2"}) c.levels.insert(id, 50000);
+        // Stock as the posting engine keeps it: stored, then read by the catalogue.
+        S().db->main().transaction([&](mireld::MireldTransaction& txn) {
+            for (const char* id : {"p-milk", "p-rice", "p-cheese", "p-tea1", "p-tea2"})
+                data::dbPut(txn, data::st("levels"), id, mireld::ValueMap{{"id", id}, {"qty", qint64(50000)}});
+        });
         c.saveCustomer(data::Customer{.id = "c-ali", .name = "علي حسن", .phone = "01001234567", .creditLimit = 50000});
         c.saveCustomer(data::Customer{.id = "c-mona", .name = "منى سعيد", .phone = "01110000000"});
+        c.load();
     }
 
     ui::PosScreen* open(int width = 1280) {
@@ -168,7 +183,7 @@ class CheckoutTest : public uitest::UiTest {
     // Names of the sounds played, "ok" or "err".
     QStringList beeps() const {
         QStringList out;
-        for (const auto& p : _sound.plays()) out.append(QFileInfo(p.path).completeBaseName());
+        for (const auto& p : _sound.plays()) out.append(QFileInfo(p.path).completeBaseName().section(u'_', -1));
         return out;
     }
     QList<data::Sale> sales() { return S().engine->salesBetween(0, 4102444800000LL); }

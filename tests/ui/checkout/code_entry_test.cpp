@@ -35,7 +35,9 @@ TEST(SplitCode, PrefixesAndRefusals) {
         const ui::CodeEntry e = ui::splitCode(c.text);
         EXPECT_EQ(e.code, c.code) << c.text.toStdString();
         EXPECT_EQ(e.badQty, c.bad) << c.text.toStdString();
-        if (!c.bad) EXPECT_EQ(e.qty, c.qty) << c.text.toStdString();
+        if (!c.bad) {
+            EXPECT_EQ(e.qty, c.qty) << c.text.toStdString();
+        }
     }
 }
 

@@ -189,12 +189,14 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
     struct Case {
         const char* name;
         const char* fileEnd;
-        int nth;      // which append to that file fails (the invoice counter writes main first)
-        bool posted;  // the sale reached the ledger
+        int nth;       // which append to that file fails (the invoice counter writes main first)
+        bool always;   // and every one after it, until the test clears the fault
+        bool posted;   // the sale reached the ledger
     } cases[] = {
-        {"ledger commit", "2026-03.db", 1, false},
-        {"applying the effects", "main.db", 2, true},
-        {"deleting the pending mark", "2026-03.db", 2, true},
+        {"ledger commit", "2026-03.db", 1, false, false},
+        {"applying the effects", "main.db", 2, false, true},
+        {"deleting the pending mark", "2026-03.db", 2, false, true},
+        {"applying, and again at once", "main.db", 2, true, true},
     };
     open();
     S().db->currentLedger();
@@ -202,29 +204,43 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         services::posCart().clear();
+        clearToast();
         scan("6221234567890");
         const qint64 before = level("p-milk");
         platform::Fault fault;
         fault.op = platform::FileOp::Append;
         fault.nth = c.nth;
+        fault.always = c.always;
         fault.pathEndsWith = QString::fromLatin1(c.fileEnd);
         _fs.add(fault);
         payCash();
-        _fs.clear();
         bool error = false;
         const QString message = toastText(&error);
-        EXPECT_TRUE(error);
         expected += c.posted ? 1 : 0;
         EXPECT_EQ(sales().size(), expected);
         if (c.posted) {
-            // Posted: the cart is paid, the effects were finished, a retry has nothing to pay.
-            EXPECT_TRUE(message.contains(sales().first().no)) << message.toStdString();
+            // Posted: the cart is paid and a retry has nothing to pay.
             EXPECT_TRUE(services::posCart().isEmpty());
+            EXPECT_EQ(_screen->lastSale()->id, sales().first().id);
+            if (c.always) {
+                // Not finished now: said so with the invoice number, finished at the next start.
+                EXPECT_TRUE(error);
+                EXPECT_TRUE(message.contains(sales().first().no)) << message.toStdString();
+                EXPECT_FALSE(ledger("pending").isEmpty());
+                _fs.clear();
+                EXPECT_EQ(S().engine->recoverPending(), 1);
+            } else {
+                // Finished at once: the sale goes on to its receipt like any other.
+                EXPECT_FALSE(error) << message.toStdString();
+            }
+            _fs.clear();
             EXPECT_EQ(level("p-milk"), before - 1000);
             EXPECT_TRUE(ledger("pending").isEmpty());
-            EXPECT_EQ(_screen->lastSale()->no, sales().first().no);
+            EXPECT_EQ(S().engine->recoverPending(), 0);
         } else {
             // Nothing written: the same cart is paid again, once.
+            _fs.clear();
+            EXPECT_TRUE(error);
             EXPECT_TRUE(message.startsWith(u"الفاتورة ما اتسجلتش"_qs)) << message.toStdString();
             EXPECT_EQ(lines().size(), 1);
             EXPECT_EQ(level("p-milk"), before);
