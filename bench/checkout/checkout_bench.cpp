@@ -12,8 +12,8 @@
 #include "services/beep.h"
 #include "services/cart_state.h"
 #include "services/services.h"
+#include "ui/checkout/fixed_session.h"
 #include "ui/checkout/pos_screen.h"
-#include "ui/session.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -29,19 +29,6 @@ namespace {
 
 constexpr int kProducts = 50'000;
 
-class BenchSession final : public ui::Session {
-  public:
-    const data::AppUser* current() const override { return &user; }
-    bool hasUsers() const override { return true; }
-    bool hasBusinessData() const override { return true; }
-    bool can(const QString&) const override { return true; }
-    ui::ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
-    qint64 approvalsLockedUntil() const override { return 0; }
-    void audit(const QString&, const QString&) override {}
-    QString dataDir() const override { return {}; }
-    data::AppUser user{.id = "u1", .name = "bench", .role = "owner"};
-};
-
 QString ean13(qint64 twelve) {
     const QString first = QString::number(twelve);
     return first + QString::number(*core::ean13CheckDigit(first));
@@ -50,7 +37,7 @@ QString ean13(qint64 twelve) {
 struct Counter {
     QTemporaryDir dir;
     std::unique_ptr<platform::SecretBox> box;
-    BenchSession session;
+    ui::FixedSession session{data::AppUser{.id = "u1", .name = "bench", .role = "owner"}};
     std::unique_ptr<ui::PosScreen> screen;
     QStringList barcodes;
 };
@@ -63,19 +50,22 @@ Counter& counter() {
         {
             auto db = data::Db::openAt(data, mireld::databaseFactoryIo());
             QRandomGenerator rng(20261214);
-            const char* kinds[] = {"شاي", "سكر", "رز", "مكرونة", "زيت", "لبن", "جبنة", "عصير", "بسكويت", "صابون"};
-            const char* brands[] = {"العروسة", "الضحى", "جهينة", "دومتي", "كريستال", "ريحانة", "المراعي", "بيتي"};
+            const char* kinds[] = {"شاي", "سكر",  "رز",   "مكرونة", "زيت",
+                                   "لبن", "جبنة", "عصير", "بسكويت", "صابون"};
+            const char* brands[] = {"العروسة", "الضحى",  "جهينة",   "دومتي",
+                                    "كريستال", "ريحانة", "المراعي", "بيتي"};
             db->main().transaction([&](mireld::MireldTransaction& txn) {
                 for (int i = 0; i < kProducts; ++i) {
                     data::Product p;
                     p.id = QStringLiteral("p%1").arg(i, 6, 10, QChar(u'0'));
-                    p.name = QString::fromUtf8(kinds[rng.bounded(10)]) + u' ' + QString::fromUtf8(brands[rng.bounded(8)]) +
-                             u' ' + QString::number(i);
+                    p.name = QString::fromUtf8(kinds[rng.bounded(10)]) + u' ' +
+                             QString::fromUtf8(brands[rng.bounded(8)]) + u' ' + QString::number(i);
                     p.barcode = ean13(622'000'000'000LL + i);
                     p.price = 100 + rng.bounded(20'000);
                     p.cost = p.price / 2;
                     data::dbPut(txn, data::st("products"), p.id, p.toMap());
-                    data::dbPut(txn, data::st("levels"), p.id, mireld::ValueMap{{"id", p.id}, {"qty", qint64(100'000)}});
+                    data::dbPut(txn, data::st("levels"), p.id,
+                                mireld::ValueMap{{"id", p.id}, {"qty", qint64(100'000)}});
                     if (i % 97 == 0) made->barcodes.append(p.barcode);
                 }
             });

@@ -6,6 +6,7 @@
 #include "core/i18n.h"
 #include "data/category.h"
 #include "data/customer.h"
+#include "data/db.h"
 #include "data/product.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
@@ -14,11 +15,11 @@
 #include "services/catalog.h"
 #include "services/services.h"
 #include "ui/checkout/customer_picker.h"
+#include "ui/checkout/fixed_session.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
 #include "ui/money_field.h"
-#include "ui/session.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -29,19 +30,6 @@
 #include <QTextStream>
 
 namespace {
-
-class Cashier final : public ui::Session {
-  public:
-    const data::AppUser* current() const override { return &user; }
-    bool hasUsers() const override { return true; }
-    bool hasBusinessData() const override { return true; }
-    bool can(const QString&) const override { return true; }
-    ui::ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
-    qint64 approvalsLockedUntil() const override { return 0; }
-    void audit(const QString&, const QString&) override {}
-    QString dataDir() const override { return {}; }
-    data::AppUser user{.id = "u1", .name = "Sara", .role = "owner"};
-};
 
 void save(QWidget* w, const QString& dir, const QString& name) {
     if (!w) return;
@@ -77,10 +65,11 @@ void seed(services::Catalog& catalog, bool arabic) {
         {u"بقالة", "Grocery"}, {u"ألبان", "Dairy"}, {u"مشروبات", "Drinks"}, {u"منظفات", "Cleaning"}};
     const qint64 colours[] = {0xFF0F766E, 0xFF2563EB, 0xFFF59E0B, 0xFFDC2626};
     for (int i = 0; i < 4; ++i)
-        catalog.saveCategory(data::Category{.id = QStringLiteral("c%1").arg(i),
-                                            .name = arabic ? QString::fromUtf16(cats[i].first) : QString::fromUtf8(cats[i].second),
-                                            .color = colours[i],
-                                            .sort = i});
+        catalog.saveCategory(data::Category{
+            .id = QStringLiteral("c%1").arg(i),
+            .name = arabic ? QString::fromUtf16(cats[i].first) : QString::fromUtf8(cats[i].second),
+            .color = colours[i],
+            .sort = i});
     const Item items[] = {
         {"p1", u"رز الضحى ١ كيلو", "Al Doha rice 1 kg", 3500, 0, false, true},
         {"p2", u"سكر كريستال", "Crystal sugar", 3000, 0, false, true},
@@ -114,33 +103,37 @@ void seed(services::Catalog& catalog, bool arabic) {
     }
     catalog.saveProducts(list);
     for (const data::Product& p : list) catalog.levels.insert(p.id, p.id == u"p7" ? -2000 : 40000);
-    catalog.saveCustomer(data::Customer{.id = "k1",
-                                        .name = arabic ? QStringLiteral("علي حسن") : QStringLiteral("Ali Hassan"),
-                                        .phone = "01001234567",
-                                        .creditLimit = 100000});
-    catalog.saveCustomer(data::Customer{.id = "k2",
-                                        .name = arabic ? QStringLiteral("منى سعيد") : QStringLiteral("Mona Saeed"),
-                                        .phone = "01110000000"});
+    catalog.saveCustomer(
+        data::Customer{.id = "k1",
+                       .name = arabic ? QStringLiteral("علي حسن") : QStringLiteral("Ali Hassan"),
+                       .phone = "01001234567",
+                       .creditLimit = 100000});
+    catalog.saveCustomer(
+        data::Customer{.id = "k2",
+                       .name = arabic ? QStringLiteral("منى سعيد") : QStringLiteral("Mona Saeed"),
+                       .phone = "01110000000"});
     catalog.custBalances.insert("k1", 35000);
 }
 
 }  // namespace
 
 void shootCheckout(const QString& dir) {
-    for (const QString lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
         const bool arabic = lang == u"ar";
         QTemporaryDir tmp;
         auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        services::assignServices(services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()}));
+        services::assignServices(
+            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()}));
         services::Services& s = services::S();
-        s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")}, {QStringLiteral("lang"), lang}});
+        s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
+                             {QStringLiteral("lang"), lang}});
         services::Beep::enabled = false;
         i18n::setAppLang(lang);
         qApp->setLayoutDirection(i18n::appDirection());
         ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
         seed(*s.catalog, arabic);
         {
-            Cashier cashier;
+            ui::FixedSession cashier(data::AppUser{.id = "u1", .name = "Sara", .role = "owner"});
             ui::PosScreen screen(cashier);
             screen.resize(1280, 800);
             screen.show();

@@ -41,12 +41,15 @@ class BuilderPrinting final : public ReceiptPrinting {
             co_return QByteArray();
         }
     }
-    QCoro::Task<PrintOutcome> printReceipt(data::Sale sale, std::optional<qint64>, bool force, bool) override {
+    QCoro::Task<PrintOutcome> printReceipt(data::Sale sale, std::optional<qint64>, bool force,
+                                           bool) override {
         const services::AppSettings& settings = *services::S().settings;
         if (!settings.route(kindOf(sale)).enabled && !force)
-            co_return PrintOutcome{PrintOutcome::Skipped, i18n::tr(QStringLiteral("الطباعة متوقفة لهذا النوع"))};
-        co_return PrintOutcome{PrintOutcome::Failed, i18n::trf(QStringLiteral("فشلت الطباعة: {0}"),
-                                                               {i18n::tr(QStringLiteral("مفيش طابعة متوصلة"))})};
+            co_return PrintOutcome{PrintOutcome::Skipped,
+                                   i18n::tr(QStringLiteral("الطباعة متوقفة لهذا النوع"))};
+        co_return PrintOutcome{
+            PrintOutcome::Failed,
+            i18n::trf(QStringLiteral("فشلت الطباعة: {0}"), {i18n::tr(QStringLiteral("مفيش طابعة متوصلة"))})};
     }
     void drawerAfterSale(const data::Sale&) override {}
     QCoro::Task<bool> showReceiptPreview(QWidget* context, data::Sale sale, QByteArray) override {

@@ -11,8 +11,8 @@
 namespace ui {
 
 struct CodeEntry {
-    QString code;        // the code or name to look up, trimmed
-    qint64 qty = 1000;   // thousandths: the quantity before the sign, 1000 without one
+    QString code;       // the code or name to look up, trimmed
+    qint64 qty = 1000;  // thousandths: the quantity before the sign, 1000 without one
     bool prefixed = false;
     bool badQty = false;  // a prefix was written but its quantity is zero, negative or too large
 };

@@ -8,8 +8,8 @@
 #include "ui/checkout/discard_later.h"
 #include "ui/dialog_wait.h"
 #include "ui/guarded.h"
-#include "ui/toast.h"
 #include "ui/theme.h"
+#include "ui/toast.h"
 #include "ui/views.h"
 
 #include <QDialog>
@@ -76,7 +76,8 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
             card->setObjectName(QStringLiteral("customerRow"));
             rows->addWidget(card);
         }
-        if (found.isEmpty()) rows->addWidget(new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء بالاسم ده"))));
+        if (found.isEmpty())
+            rows->addWidget(new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء بالاسم ده"))));
         rows->addStretch();
         discardLater(scroll->takeWidget());
         scroll->setWidget(list);
@@ -105,8 +106,9 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
         if (*adding) return;
         *adding = true;
         // The editor opens over the picker; its answer closes the picker only while it is open.
-        runGuarded([](QPointer<QDialog> picker, CustomerEditor* ed, std::shared_ptr<std::optional<data::Customer>> out,
-           std::shared_ptr<bool> busy) -> QCoro::Task<> {
+        runGuarded([](QPointer<QDialog> picker, CustomerEditor* ed,
+                      std::shared_ptr<std::optional<data::Customer>> out,
+                      std::shared_ptr<bool> busy) -> QCoro::Task<> {
             std::optional<data::Customer> made;
             try {
                 made = co_await ed->newCustomer(picker);

@@ -11,7 +11,7 @@
 namespace ui {
 
 struct HeldCart {
-    qint64 seq = 0;     // unique within the process, so a dialog can name one held cart
+    qint64 seq = 0;  // unique within the process, so a dialog can name one held cart
     qint64 heldAt = 0;
     QList<services::CartLine> lines;
     std::optional<data::Customer> customer;

@@ -79,8 +79,9 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
 
     auto* due = new QFrame(body);
     due->setObjectName(QStringLiteral("paymentDue"));
-    due->setStyleSheet(QStringLiteral("#paymentDue { background: %1; border-radius: 14px; } QLabel { color: white; }")
-                           .arg(colors::kSlate.name()));
+    due->setStyleSheet(
+        QStringLiteral("#paymentDue { background: %1; border-radius: 14px; } QLabel { color: white; }")
+            .arg(colors::kSlate.name()));
     auto* dueCol = new QVBoxLayout(due);
     dueCol->setContentsMargins(18, 12, 18, 12);
     auto* dueLabel = new QLabel(i18n::tr(QStringLiteral("المطلوب")), due);
@@ -130,9 +131,10 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
         _fields.insert(m, f);
         fieldCol->addWidget(f);
         if (m == u"credit") {
-            auto* note = new QLabel(trf(QStringLiteral("رصيد {0} · حد {1}"),
-                                        {core::fmtMoney(_terms.balance), core::fmtMoney(_terms.customer->creditLimit)}),
-                                    body);
+            auto* note = new QLabel(
+                trf(QStringLiteral("رصيد {0} · حد {1}"),
+                    {core::fmtMoney(_terms.balance), core::fmtMoney(_terms.customer->creditLimit)}),
+                body);
             note->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
             fieldCol->addWidget(note);
         } else if (m == u"points") {
@@ -204,12 +206,14 @@ qint64 PaymentDialog::change() const {
 
 std::optional<QString> PaymentDialog::validate() const {
     const qint64 paid = paidSum();
-    if (paid < _terms.total) return trf(QStringLiteral("لسه ناقص {0}"), {core::fmtMoney(_terms.total - paid)});
+    if (paid < _terms.total)
+        return trf(QStringLiteral("لسه ناقص {0}"), {core::fmtMoney(_terms.total - paid)});
     if (amount(QStringLiteral("cash")) < change()) return i18n::tr(QStringLiteral("الباقي أكبر من النقدي"));
     if (_methods.contains(u"credit")) {
         const qint64 credit = amount(QStringLiteral("credit"));
         if (credit > 0 && _terms.balance + credit > _terms.customer->creditLimit)
-            return trf(QStringLiteral("تجاوز حد الآجل ({0})"), {core::fmtMoney(_terms.customer->creditLimit)});
+            return trf(QStringLiteral("تجاوز حد الآجل ({0})"),
+                       {core::fmtMoney(_terms.customer->creditLimit)});
     }
     if (_methods.contains(u"points") && amount(QStringLiteral("points")) > _terms.points * _terms.pointValue)
         return i18n::tr(QStringLiteral("نقاط العميل مش كفاية"));
@@ -255,12 +259,14 @@ void PaymentDialog::redraw() {
     paid->setObjectName(QStringLiteral("paidRow"));
     _sums->addWidget(paid);
     if (remaining() > 0) {
-        auto* r = new KV(i18n::tr(QStringLiteral("المتبقي")), core::fmtMoney(remaining()), true, colors::kRed);
+        auto* r =
+            new KV(i18n::tr(QStringLiteral("المتبقي")), core::fmtMoney(remaining()), true, colors::kRed);
         r->setObjectName(QStringLiteral("remainingRow"));
         _sums->addWidget(r);
     }
     if (change() > 0) {
-        auto* c = new KV(i18n::tr(QStringLiteral("الباقي للعميل")), core::fmtMoney(change()), true, colors::kGreen);
+        auto* c =
+            new KV(i18n::tr(QStringLiteral("الباقي للعميل")), core::fmtMoney(change()), true, colors::kGreen);
         c->setObjectName(QStringLiteral("changeRow"));
         _sums->addWidget(c);
     }

@@ -27,11 +27,11 @@ class Session;
 struct PaymentTerms {
     qint64 total = 0;
     std::optional<data::Customer> customer{};  // none: walk-in
-    bool canCredit = false;                  // the user holds "credit"
+    bool canCredit = false;                    // the user holds "credit"
     bool pointsEnabled = false;
-    qint64 balance = 0;     // the customer's balance now
-    qint64 points = 0;      // the customer's points now
-    qint64 pointValue = 10; // piasters per point
+    qint64 balance = 0;      // the customer's balance now
+    qint64 points = 0;       // the customer's points now
+    qint64 pointValue = 10;  // piasters per point
     QString currency = QStringLiteral("ج.م");
 };
 

@@ -66,7 +66,8 @@ qint64 nextHeldSeq() {
 }
 
 QString qtyLabel(const services::CartLine& l) {
-    return l.product.weighted ? trf(QStringLiteral("{0} كجم"), {core::fmtQty(l.qty, true)}) : core::fmtQty(l.qty);
+    return l.product.weighted ? trf(QStringLiteral("{0} كجم"), {core::fmtQty(l.qty, true)})
+                              : core::fmtQty(l.qty);
 }
 
 }  // namespace
@@ -144,8 +145,8 @@ void PosScreen::rebuildCart() {
     const services::CartTotals totals = cart.totals(*s.settings, s.catalog->livePromos());
 
     _customerButton->setText(QStringLiteral("👤  ") + (cart.customer() && !cart.customer()->id.isEmpty()
-                                                           ? cart.customer()->name
-                                                           : i18n::tr(QStringLiteral("العميل (اختياري)"))));
+                                                          ? cart.customer()->name
+                                                          : i18n::tr(QStringLiteral("العميل (اختياري)"))));
     const qsizetype held = heldCarts().size();
     _heldButton->setText(held > 0 ? QStringLiteral("⏸ %1").arg(held) : QStringLiteral("⏸"));
 
@@ -156,7 +157,8 @@ void PosScreen::rebuildCart() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     if (cart.lines().isEmpty()) {
-        auto* empty = new EmptyState(i18n::tr(QStringLiteral("الفاتورة فاضية — امسح باركود أو اختار صنف")), QIcon(), list);
+        auto* empty = new EmptyState(i18n::tr(QStringLiteral("الفاتورة فاضية — امسح باركود أو اختار صنف")),
+                                     QIcon(), list);
         empty->setObjectName(QStringLiteral("cartEmpty"));
         col->addWidget(empty, 1);
     } else {
@@ -204,9 +206,10 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
     auto* sub = new QHBoxLayout();
     const data::Product* now = catalog.products.find(line.product.id);
     const qint64 catalogPrice = now ? now->price : line.product.price;
-    auto* price = new QPushButton(core::fmtMoney(line.unitPrice) +
-                                      (line.product.weighted ? i18n::tr(QStringLiteral(" / كجم")) : QString()),
-                                  row);
+    auto* price =
+        new QPushButton(core::fmtMoney(line.unitPrice) +
+                            (line.product.weighted ? i18n::tr(QStringLiteral(" / كجم")) : QString()),
+                        row);
     price->setObjectName(QStringLiteral("linePrice"));
     price->setFlat(true);
     price->setFocusPolicy(Qt::NoFocus);
@@ -263,8 +266,10 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
         minus->setFixedWidth(34);
         plus->setFixedWidth(34);
         const qint64 qty = line.qty;
-        connect(minus, &QPushButton::clicked, this, [this, uid, qty] { runGuarded(_setLineQty(uid, qty - 1000)); });
-        connect(plus, &QPushButton::clicked, this, [this, uid, qty] { runGuarded(_setLineQty(uid, qty + 1000)); });
+        connect(minus, &QPushButton::clicked, this,
+                [this, uid, qty] { runGuarded(_setLineQty(uid, qty - 1000)); });
+        connect(plus, &QPushButton::clicked, this,
+                [this, uid, qty] { runGuarded(_setLineQty(uid, qty + 1000)); });
         connect(q, &QPushButton::clicked, this, [this, uid] { runGuarded(_askLineQty(uid)); });
         qtyBox->addWidget(minus);
         qtyBox->addWidget(q);
@@ -286,9 +291,12 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
     more->setFocusPolicy(Qt::NoFocus);
     more->setFixedWidth(28);
     auto* menu = new QMenu(more);
-    menu->addAction(i18n::tr(QStringLiteral("سعر مختلف للفاتورة دي بس")), this, [this, uid] { runGuarded(_editPrice(uid)); });
-    menu->addAction(i18n::tr(QStringLiteral("خصم على الصنف")), this, [this, uid] { runGuarded(_lineDiscount(uid)); });
-    menu->addAction(i18n::tr(QStringLiteral("حذف الصنف (أو كليك يمين)")), this, [this, uid] { runGuarded(_removeLine(uid)); });
+    menu->addAction(i18n::tr(QStringLiteral("سعر مختلف للفاتورة دي بس")), this,
+                    [this, uid] { runGuarded(_editPrice(uid)); });
+    menu->addAction(i18n::tr(QStringLiteral("خصم على الصنف")), this,
+                    [this, uid] { runGuarded(_lineDiscount(uid)); });
+    menu->addAction(i18n::tr(QStringLiteral("حذف الصنف (أو كليك يمين)")), this,
+                    [this, uid] { runGuarded(_removeLine(uid)); });
     more->setMenu(menu);
     h->addWidget(more);
     return row;
@@ -298,7 +306,8 @@ QCoro::Task<> PosScreen::_removeLine(QString uid) {
     QPointer<PosScreen> self = this;
     const auto line = lineOf(uid);
     if (!line) co_return;
-    const auto approver = co_await askApproval(this, _session, QStringLiteral("voidLine"), line->product.name);
+    const auto approver =
+        co_await askApproval(this, _session, QStringLiteral("voidLine"), line->product.name);
     if (!self) co_return;
     if (approver && lineOf(uid)) {
         try {
@@ -365,8 +374,8 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
         const qint64 catalogPrice = p ? p->price : now->product.price;
         try {
             _session.audit(QStringLiteral("price_override"),
-                           name + QStringLiteral(": ") + core::fmtMoney(catalogPrice) + QStringLiteral(" → ") +
-                               core::fmtMoney(*price));
+                           name + QStringLiteral(": ") + core::fmtMoney(catalogPrice) +
+                               QStringLiteral(" → ") + core::fmtMoney(*price));
             services::posCart().setPrice(uid, *price);
         } catch (const std::exception& e) {
             toast(this, QString::fromUtf8(e.what()), true);
@@ -414,8 +423,9 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
 QCoro::Task<> PosScreen::_invoiceDiscount() {
     QPointer<PosScreen> self = this;
     if (services::posCart().isEmpty()) co_return;
-    DialogFrame f = makeDialogFrame(this, QStringLiteral("invoiceDiscountDialog"), i18n::tr(QStringLiteral("خصم على الفاتورة")),
-                                    QStringLiteral("إلغاء"), QStringLiteral("تطبيق"));
+    DialogFrame f = makeDialogFrame(this, QStringLiteral("invoiceDiscountDialog"),
+                                    i18n::tr(QStringLiteral("خصم على الفاتورة")), QStringLiteral("إلغاء"),
+                                    QStringLiteral("تطبيق"));
     auto* modes = new QHBoxLayout();
     auto* percentMode = new QPushButton(i18n::tr(QStringLiteral("نسبة %")), f.dialog);
     percentMode->setObjectName(QStringLiteral("percentMode"));
@@ -508,8 +518,9 @@ void PosScreen::_hold() {
     services::CartState& cart = services::posCart();
     if (cart.isEmpty()) return;
     // The whole cart is set aside, its invoice discount too, so resuming gives it back as it was.
-    heldCarts().append(HeldCart{nextHeldSeq(), platform::Clock::instance().nowMs(), cart.lines(), cart.customer(),
-                                cart.invoiceDiscountAmount(), cart.invoiceDiscountPercent()});
+    heldCarts().append(HeldCart{nextHeldSeq(), platform::Clock::instance().nowMs(), cart.lines(),
+                                cart.customer(), cart.invoiceDiscountAmount(),
+                                cart.invoiceDiscountPercent()});
     cart.clear();
     toast(this, trf(QStringLiteral("اتعلّقت الفاتورة ({0})"), {heldCarts().size()}));
     focusCode();
@@ -557,8 +568,9 @@ QCoro::Task<> PosScreen::_resume() {
         connect(drop, &QPushButton::clicked, dialog, [this, dialog, seq] {
             runGuarded([](QPointer<PosScreen> screen, QPointer<QDialog> d, qint64 id) -> QCoro::Task<> {
                 if (!screen) co_return;
-                const auto ok = co_await askApproval(d ? static_cast<QWidget*>(d) : screen.data(), screen->_session,
-                                                     QStringLiteral("voidLine"), i18n::tr(QStringLiteral("مسح الفاتورة")));
+                const auto ok = co_await askApproval(d ? static_cast<QWidget*>(d) : screen.data(),
+                                                     screen->_session, QStringLiteral("voidLine"),
+                                                     i18n::tr(QStringLiteral("مسح الفاتورة")));
                 if (!ok) co_return;
                 heldCarts().removeIf([id](const HeldCart& c) { return c.seq == id; });
                 if (d) d->reject();
@@ -583,8 +595,9 @@ QCoro::Task<> PosScreen::_resume() {
         if (self)
             _hold();
         else
-            heldCarts().append(HeldCart{nextHeldSeq(), platform::Clock::instance().nowMs(), services::posCart().lines(),
-                                        services::posCart().customer(), services::posCart().invoiceDiscountAmount(),
+            heldCarts().append(HeldCart{nextHeldSeq(), platform::Clock::instance().nowMs(),
+                                        services::posCart().lines(), services::posCart().customer(),
+                                        services::posCart().invoiceDiscountAmount(),
                                         services::posCart().invoiceDiscountPercent()});
     }
     heldCarts().removeIf([&](const HeldCart& c) { return c.seq == pick.seq; });
@@ -601,7 +614,8 @@ QCoro::Task<> PosScreen::_clear() {
                                             i18n::tr(QStringLiteral("هتمسح كل الأصناف من الفاتورة الحالية؟")),
                                             QStringLiteral("امسح"), danger);
     if (!yes || !self) co_return;
-    const auto ok = co_await askApproval(this, _session, QStringLiteral("voidLine"), i18n::tr(QStringLiteral("مسح الفاتورة")));
+    const auto ok = co_await askApproval(this, _session, QStringLiteral("voidLine"),
+                                         i18n::tr(QStringLiteral("مسح الفاتورة")));
     if (!ok || !self) co_return;
     try {
         _session.audit(QStringLiteral("cart_clear"),
@@ -616,7 +630,8 @@ QCoro::Task<> PosScreen::_clear() {
 QCoro::Task<> PosScreen::_pickCustomer() {
     QPointer<PosScreen> self = this;
     const auto c = co_await showCustomerPicker(this, *_links.customers);
-    if (c) services::posCart().setCustomer(c->id.isEmpty() ? std::nullopt : std::optional<data::Customer>(*c));
+    if (c)
+        services::posCart().setCustomer(c->id.isEmpty() ? std::nullopt : std::optional<data::Customer>(*c));
     if (self) focusCode();
 }
 

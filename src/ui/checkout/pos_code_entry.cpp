@@ -83,7 +83,8 @@ void PosScreen::buildSearchBar(QVBoxLayout* into) {
     row->setSpacing(8);
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("codeField"));
-    _search->setPlaceholderText(i18n::tr(QStringLiteral("امسح الباركود أو اكتب اسم الصنف  (مثال: 3*باركود)")));
+    _search->setPlaceholderText(
+        i18n::tr(QStringLiteral("امسح الباركود أو اكتب اسم الصنف  (مثال: 3*باركود)")));
     _search->setMinimumHeight(46);
     _search->setStyleSheet(QStringLiteral("font-size: 16px;"));
     _clearText = new QPushButton(QStringLiteral("✕"), this);
@@ -105,7 +106,8 @@ void PosScreen::buildSearchBar(QVBoxLayout* into) {
     into->addLayout(row);
 
     connect(_search, &QLineEdit::textEdited, this, [this](const QString& text) { onEdited(text); });
-    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) { _clearText->setVisible(!text.isEmpty()); });
+    connect(_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _clearText->setVisible(!text.isEmpty()); });
     connect(_search, &QLineEdit::returnPressed, this, [this] { runGuarded(_submit(_search->text())); });
     connect(_clearText, &QPushButton::clicked, this, [this] {
         _search->clear();
@@ -161,18 +163,19 @@ void PosScreen::rebuildResults() {
     const qsizetype n = qMin<qsizetype>(_results->size(), kListRows);
     for (qsizetype i = 0; i < n; ++i) {
         const data::Product p = (*_results)[i];
-        col->addWidget(new ResultRow(p, catalog.levelOf(p.id),
-                                     [this, p] {
-                                         _search->clear();
-                                         _results.reset();
-                                         rebuildResults();
-                                         scheduleCatalog();
-                                         runGuarded([](QPointer<PosScreen> self, data::Product product) -> QCoro::Task<> {
-                                             co_await self->_addProduct(product);
-                                             if (self) self->focusCode();
-                                         }(this, p));
-                                     },
-                                     list));
+        col->addWidget(new ResultRow(
+            p, catalog.levelOf(p.id),
+            [this, p] {
+                _search->clear();
+                _results.reset();
+                rebuildResults();
+                scheduleCatalog();
+                runGuarded([](QPointer<PosScreen> self, data::Product product) -> QCoro::Task<> {
+                    co_await self->_addProduct(product);
+                    if (self) self->focusCode();
+                }(this, p));
+            },
+            list));
     }
     scroll->setWidget(list);
     layout->addWidget(scroll);
@@ -261,7 +264,8 @@ QCoro::Task<> PosScreen::_addProduct(data::Product product, std::optional<qint64
     cart.add(product, quantity);
     services::Services& s = services::S();
     // The shortfall counts everything of this product the cart now holds, not just this scan.
-    if (!s.settings->allowNegativeStock() && s.catalog->levelOf(product.id) - (already + quantity) < 0 && self)
+    if (!s.settings->allowNegativeStock() && s.catalog->levelOf(product.id) - (already + quantity) < 0 &&
+        self)
         toast(context, trf(QStringLiteral("المخزون مش كفاية: {0}"), {product.name}), true);
 }
 

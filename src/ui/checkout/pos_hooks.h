@@ -8,14 +8,14 @@
 namespace ui {
 
 struct PosHooks {
-    std::function<void()> posFocusSearch;     // F2
-    std::function<void()> posPickCustomer;    // F3
-    std::function<void()> posInvoiceDiscount; // F4
-    std::function<void()> posOpenCatalog;     // F5
-    std::function<void()> posResume;          // F9 with an empty cart
-    std::function<void()> posHold;            // F9 with lines in the cart
-    std::function<void()> posClear;           // F11
-    std::function<void()> posPay;             // F12
+    std::function<void()> posFocusSearch;      // F2
+    std::function<void()> posPickCustomer;     // F3
+    std::function<void()> posInvoiceDiscount;  // F4
+    std::function<void()> posOpenCatalog;      // F5
+    std::function<void()> posResume;           // F9 with an empty cart
+    std::function<void()> posHold;             // F9 with lines in the cart
+    std::function<void()> posClear;            // F11
+    std::function<void()> posPay;              // F12
 
     void clear() { *this = PosHooks{}; }
 };

@@ -53,13 +53,14 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
     col->setSpacing(4);
     if (totals.discount > 0) {
         col->addWidget(new KV(i18n::tr(QStringLiteral("الإجمالي")), core::fmtMoney(totals.subtotal)));
-        auto* d = new KV(i18n::tr(QStringLiteral("الخصم")), QStringLiteral("-") + core::fmtMoney(totals.discount), false,
-                         colors::kGreen);
+        auto* d = new KV(i18n::tr(QStringLiteral("الخصم")),
+                         QStringLiteral("-") + core::fmtMoney(totals.discount), false, colors::kGreen);
         d->setObjectName(QStringLiteral("discountRow"));
         col->addWidget(d);
     }
     if (totals.tax > 0)
-        col->addWidget(new KV(settings.pricesIncludeTax() ? i18n::tr(QStringLiteral("منها ضريبة")) : i18n::tr(QStringLiteral("الضريبة")),
+        col->addWidget(new KV(settings.pricesIncludeTax() ? i18n::tr(QStringLiteral("منها ضريبة"))
+                                                          : i18n::tr(QStringLiteral("الضريبة")),
                               core::fmtMoney(totals.tax)));
     if (totals.rounding != 0)
         col->addWidget(new KV(i18n::tr(QStringLiteral("التقريب")), core::fmtMoney(totals.rounding, true)));
@@ -74,7 +75,8 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
     auto* total = new QLabel(core::fmtMoney(totals.total), box);
     total->setObjectName(QStringLiteral("cartTotal"));
     total->setLayoutDirection(Qt::LeftToRight);
-    total->setStyleSheet(QStringLiteral("font: 900 26pt '%1'; color: %2;").arg(kFontFamily, QColor(0x0F, 0x76, 0x6E).name()));
+    total->setStyleSheet(
+        QStringLiteral("font: 900 26pt '%1'; color: %2;").arg(kFontFamily, QColor(0x0F, 0x76, 0x6E).name()));
     main->addWidget(total);
     col->addLayout(main);
 
@@ -91,7 +93,8 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
     };
     addAction(QStringLiteral("خصم"), QStringLiteral("discountButton"), QStringLiteral("outlined"),
               [this] { runGuarded(_invoiceDiscount()); });
-    addAction(QStringLiteral("تعليق"), QStringLiteral("holdButton"), QStringLiteral("outlined"), [this] { _hold(); });
+    addAction(QStringLiteral("تعليق"), QStringLiteral("holdButton"), QStringLiteral("outlined"),
+              [this] { _hold(); });
     addAction(QStringLiteral("مسح"), QStringLiteral("clearButton"), QStringLiteral("danger"),
               [this] { runGuarded(_clear()); });
     col->addLayout(actions);
@@ -109,8 +112,9 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
 
     if (_lastSale) {
         auto* last = new QHBoxLayout();
-        auto* text = new QLabel(trf(QStringLiteral("آخر فاتورة {0} · {1}"), {_lastSale->no, core::fmtMoney(_lastSale->total)}),
-                                box);
+        auto* text = new QLabel(
+            trf(QStringLiteral("آخر فاتورة {0} · {1}"), {_lastSale->no, core::fmtMoney(_lastSale->total)}),
+            box);
         text->setObjectName(QStringLiteral("lastInvoice"));
         text->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
         auto* reprint = new QPushButton(QStringLiteral("🖨  ") + i18n::tr(QStringLiteral("طباعة")), box);
@@ -156,12 +160,15 @@ QCoro::Task<> PosScreen::_pay() {
                 services::posCart().clear();
                 _lastSale = stored;
                 rebuildCart();
-                toast(this, trf(QStringLiteral("الفاتورة {0} كانت اتسجلت — مش هتتدفع تاني"), {stored->no}), true);
+                toast(this, trf(QStringLiteral("الفاتورة {0} كانت اتسجلت — مش هتتدفع تاني"), {stored->no}),
+                      true);
                 focusCode();
                 co_return;
             }
         } catch (const std::exception& e) {
-            toast(this, trf(QStringLiteral("مش قادر أتأكد من آخر فاتورة: {0}"), {QString::fromUtf8(e.what())}), true);
+            toast(this,
+                  trf(QStringLiteral("مش قادر أتأكد من آخر فاتورة: {0}"), {QString::fromUtf8(e.what())}),
+                  true);
             focusCode();
             co_return;
         }
@@ -210,7 +217,8 @@ QCoro::Task<> PosScreen::_pay() {
                 } catch (const std::exception& again) {
                     qWarning().noquote() << QStringLiteral("Pending sale left for the next start: ") +
                                                 QString::fromUtf8(again.what());
-                    trouble = trf(QStringLiteral("الفاتورة {0} اتسجلت، بس حصلت مشكلة في الحفظ: {1}"), {sale->no, why});
+                    trouble = trf(QStringLiteral("الفاتورة {0} اتسجلت، بس حصلت مشكلة في الحفظ: {1}"),
+                                  {sale->no, why});
                 }
             } else {
                 toast(this, trf(QStringLiteral("الفاتورة ما اتسجلتش: {0}"), {why}), true);
@@ -219,7 +227,8 @@ QCoro::Task<> PosScreen::_pay() {
             // Not even the ledger can be read: the cart stays, and the next payment asks first.
             _unsettled = Unsettled{*shift, totals, since};
             toast(this, trf(QStringLiteral("الفاتورة ما اتسجلتش: {0}"), {why}), true);
-            qWarning().noquote() << QStringLiteral("Ledger not readable: ") + QString::fromUtf8(unknown.what());
+            qWarning().noquote() << QStringLiteral("Ledger not readable: ") +
+                                        QString::fromUtf8(unknown.what());
         }
     }
     if (!sale) {
@@ -243,7 +252,8 @@ QCoro::Task<> PosScreen::_afterSale(data::Sale sale) {
     ReceiptPrinting& printing = *_links.printing;
     if (s.settings->receiptPreview()) {
         const std::optional<qint64> balance =
-            sale.customerId.isEmpty() ? std::nullopt : std::optional<qint64>(s.catalog->balanceOf(sale.customerId));
+            sale.customerId.isEmpty() ? std::nullopt
+                                      : std::optional<qint64>(s.catalog->balanceOf(sale.customerId));
         QByteArray png;
         try {
             png = co_await printing.receiptPreview(sale, balance);
@@ -266,11 +276,12 @@ QCoro::Task<> PosScreen::_afterSale(data::Sale sale) {
     }
     if (s.settings->autoPrintSale() && s.settings->route(u"receipt").enabled) {
         if (s.settings->askBeforePrint()) {
-            const QString body = trf(QStringLiteral("فاتورة {0} بقيمة {1}"), {sale.no, core::fmtMoney(sale.total)});
+            const QString body =
+                trf(QStringLiteral("فاتورة {0} بقيمة {1}"), {sale.no, core::fmtMoney(sale.total)});
             ConfirmOptions options;
             options.no = QStringLiteral("من غير طباعة");
-            const bool yes =
-                co_await confirmDialog(this, i18n::tr(QStringLiteral("طباعة الفاتورة؟")), body, QStringLiteral("اطبع"), options);
+            const bool yes = co_await confirmDialog(this, i18n::tr(QStringLiteral("طباعة الفاتورة؟")), body,
+                                                    QStringLiteral("اطبع"), options);
             if (!yes || !self) co_return;
         }
         co_await _print(sale);
@@ -282,14 +293,16 @@ QCoro::Task<> PosScreen::_afterSale(data::Sale sale) {
 QCoro::Task<> PosScreen::_print(data::Sale sale, bool force, bool reprint) {
     QPointer<PosScreen> self = this;
     services::Services& s = services::S();
-    const std::optional<qint64> balance =
-        sale.customerId.isEmpty() ? std::nullopt : std::optional<qint64>(s.catalog->balanceOf(sale.customerId));
+    const std::optional<qint64> balance = sale.customerId.isEmpty()
+                                              ? std::nullopt
+                                              : std::optional<qint64>(s.catalog->balanceOf(sale.customerId));
     if (reprint) force = true;
     PrintOutcome outcome;
     try {
         outcome = co_await _links.printing->printReceipt(sale, balance, force, reprint);
     } catch (const std::exception& e) {
-        outcome = PrintOutcome{PrintOutcome::Failed, trf(QStringLiteral("فشلت الطباعة: {0}"), {QString::fromUtf8(e.what())})};
+        outcome = PrintOutcome{PrintOutcome::Failed,
+                               trf(QStringLiteral("فشلت الطباعة: {0}"), {QString::fromUtf8(e.what())})};
     }
     if (!self || !shown()) co_return;
     if (outcome.kind == PrintOutcome::Failed)

@@ -48,8 +48,12 @@ constexpr qint64 kTopWindowMs = 1'209'600'000;  // 14 days
 
 }  // namespace
 
-PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::MonotonicMs clock, QWidget* parent)
-    : QWidget(parent), _session(session), _links(CheckoutLinks::standard(std::move(links))), _burst(std::move(clock)) {
+PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::MonotonicMs clock,
+                     QWidget* parent)
+    : QWidget(parent),
+      _session(session),
+      _links(CheckoutLinks::standard(std::move(links))),
+      _burst(std::move(clock)) {
     setObjectName(QStringLiteral("posScreen"));
     _scanTimer.setSingleShot(true);
     _scanTimer.setInterval(ScanBurstDetector::kSubmitDelayMs);
@@ -82,9 +86,7 @@ PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::M
     h.posClear = guardedRun([](PosScreen* s) { runGuarded(s->_clear()); });
     h.posPay = guardedRun([](PosScreen* s) { runGuarded(s->_pay()); });
 
-    _loadTop();
     rebuildCart();
-    rebuildCatalog();
 }
 
 PosScreen::~PosScreen() {
@@ -103,6 +105,13 @@ void PosScreen::focusCode() {
 
 void PosScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The best sellers are read once per opening of the screen, when it is first shown.
+    if (!_topLoaded) {
+        _topLoaded = true;
+        _loadTop();
+        _catalogDirty = false;
+        rebuildCatalog();
+    }
     applyLayout();
     QTimer::singleShot(0, this, [this] { focusCode(); });
 }
@@ -114,14 +123,15 @@ void PosScreen::resizeEvent(QResizeEvent* event) {
 
 void PosScreen::applyLayout() {
     const bool narrow = width() < kWideFrom;
-    if (narrow == _narrow && _catalogHost->isVisible() == !narrow) return;
+    if (narrow == _narrow && _catalogHost->isHidden() == narrow) return;
     _narrow = narrow;
     _catalogHost->setVisible(!narrow);
     _divider->setVisible(!narrow);
     _catalogButton->setVisible(narrow);
-    if (narrow)
+    if (narrow) {
+        _cartPanel->setMinimumWidth(0);
         _cartPanel->setMaximumWidth(QWIDGETSIZE_MAX);
-    else
+    } else
         _cartPanel->setFixedWidth(kCartWidth);
     if (!narrow) rebuildCatalog();
 }
@@ -213,13 +223,15 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     if (!_results) {
         const QList<data::Product> trend = _trendList();
         if (!trend.isEmpty())
-            col->addWidget(new QuickRow(QStringLiteral("🔥"), QColor(0xE6, 0x51, 0x00), i18n::tr(QStringLiteral("الأكثر مبيعاً")),
-                                        trend, this, QStringLiteral("trendRow"), panel));
+            col->addWidget(new QuickRow(QStringLiteral("🔥"), QColor(0xE6, 0x51, 0x00),
+                                        i18n::tr(QStringLiteral("الأكثر مبيعاً")), trend, this,
+                                        QStringLiteral("trendRow"), panel));
         if (_lastTapped) {
             const QList<data::Product> similar = catalog.similarTo(*_lastTapped);
             if (!similar.isEmpty())
-                col->addWidget(new QuickRow(QStringLiteral("✨"), colors::kAmber, i18n::tr(QStringLiteral("مشابه")), similar,
-                                            this, QStringLiteral("similarRow"), panel));
+                col->addWidget(new QuickRow(QStringLiteral("✨"), colors::kAmber,
+                                            i18n::tr(QStringLiteral("مشابه")), similar, this,
+                                            QStringLiteral("similarRow"), panel));
         }
     }
 
@@ -254,7 +266,8 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     col->addWidget(chipsScroll);
 
     if (list.isEmpty()) {
-        auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش أصناف — ضيف أصناف من شاشة الأصناف")), QIcon(), panel);
+        auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش أصناف — ضيف أصناف من شاشة الأصناف")),
+                                     QIcon(), panel);
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         col->addWidget(empty, 1);
         return panel;
@@ -276,7 +289,8 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     _gridScroll = scroll;
     fillMoreTiles();
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (_gridScroll && value >= _gridScroll->verticalScrollBar()->maximum() - kTileHeight * 2) fillMoreTiles();
+        if (_gridScroll && value >= _gridScroll->verticalScrollBar()->maximum() - kTileHeight * 2)
+            fillMoreTiles();
     });
     return panel;
 }
@@ -288,7 +302,8 @@ void PosScreen::fillMoreTiles() {
     for (; _gridBuilt < end; ++_gridBuilt) {
         const data::Product& p = _gridList[_gridBuilt];
         const data::Category* cat = catalog.categories.find(p.categoryId);
-        const QColor strip = cat ? QColor::fromRgba(QRgb(quint32(cat->color))) : TovraTheme::current().colors.primary;
+        const QColor strip =
+            cat ? QColor::fromRgba(QRgb(quint32(cat->color))) : TovraTheme::current().colors.primary;
         auto* tile = new ProductTile(p, strip, _trendIds.contains(p.id), catalog.levelOf(p.id), this, _grid);
         _grid->layout()->addWidget(tile);
     }
@@ -300,7 +315,8 @@ QCoro::Task<> PosScreen::_tapProduct(data::Product product) {
     scheduleCatalog();
     co_await _addProduct(product);
     if (!self) co_return;
-    if (_catalogOpen && _catalogPage) toast(_catalogPage, i18n::trf(QStringLiteral("اتضاف: {0}"), {product.name}));
+    if (_catalogOpen && _catalogPage)
+        toast(_catalogPage, i18n::trf(QStringLiteral("اتضاف: {0}"), {product.name}));
     focusCode();
 }
 

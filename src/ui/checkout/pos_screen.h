@@ -151,7 +151,7 @@ class PosScreen final : public QWidget {
     bool _catalogDirty = false;
     bool _narrow = false;
     bool _paying = false;
-    bool _editing = false;  // the screen itself is writing the code field
+    bool _topLoaded = false;
     // A payment whose posting failed in a way that left unknown what was written: the next
     // payment first asks the ledger whether it was stored.
     struct Unsettled {

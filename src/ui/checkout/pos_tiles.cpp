@@ -35,8 +35,9 @@ class ProductChip final : public QFrame {
         setObjectName(QStringLiteral("productChip"));
         setFixedWidth(150);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#productChip { border: 1px solid %1; border-radius: 10px; background: %2; }")
-                          .arg(rgba(color, 0.45), TovraTheme::current().surface.name()));
+        setStyleSheet(
+            QStringLiteral("#productChip { border: 1px solid %1; border-radius: 10px; background: %2; }")
+                .arg(rgba(color, 0.45), TovraTheme::current().surface.name()));
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(8, 4, 8, 4);
         col->setSpacing(0);
@@ -65,9 +66,10 @@ ProductTile::ProductTile(const data::Product& product, const QColor& strip, bool
     setProperty("productId", product.id);
     setCursor(Qt::PointingHandCursor);
     const Theme& theme = TovraTheme::current();
-    setStyleSheet(QStringLiteral("#productTile { background: %1; border: 1px solid %2; border-top: 4px solid %3;"
-                                 " border-radius: 8px; } #productTile[hover=\"true\"] { border-color: %4; }")
-                      .arg(theme.surface.name(), theme.line.name(), strip.name(), theme.colors.primary.name()));
+    setStyleSheet(
+        QStringLiteral("#productTile { background: %1; border: 1px solid %2; border-top: 4px solid %3;"
+                       " border-radius: 8px; } #productTile[hover=\"true\"] { border-color: %4; }")
+            .arg(theme.surface.name(), theme.line.name(), strip.name(), theme.colors.primary.name()));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(8, 6, 8, 6);
     col->setSpacing(2);
@@ -109,8 +111,9 @@ void ProductTile::leaveEvent(QEvent* event) {
     style()->polish(this);
 }
 
-QuickRow::QuickRow(const QString& icon, const QColor& color, const QString& label, const QList<data::Product>& products,
-                   PosScreen* screen, const QString& objectName, QWidget* parent)
+QuickRow::QuickRow(const QString& icon, const QColor& color, const QString& label,
+                   const QList<data::Product>& products, PosScreen* screen, const QString& objectName,
+                   QWidget* parent)
     : QWidget(parent) {
     setObjectName(objectName);
     setFixedHeight(58);
@@ -184,8 +187,8 @@ void TileFlowLayout::setGeometry(const QRect& rect) {
     const int w = qMin(_w, (rect.width() - (cols - 1) * _gap) / cols);
     for (int i = 0; i < _items.size(); ++i) {
         const QRect r(rect.x() + (i % cols) * (w + _gap), rect.y() + (i / cols) * (_h + _gap), w, _h);
-        _items[i]->setGeometry(QStyle::visualRect(parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight,
-                                                  rect, r));
+        _items[i]->setGeometry(QStyle::visualRect(
+            parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight, rect, r));
     }
 }
 

@@ -17,8 +17,8 @@ class ProductTile final : public QFrame {
     Q_OBJECT
 
   public:
-    ProductTile(const data::Product& product, const QColor& strip, bool trending, qint64 level, PosScreen* screen,
-                QWidget* parent = nullptr);
+    ProductTile(const data::Product& product, const QColor& strip, bool trending, qint64 level,
+                PosScreen* screen, QWidget* parent = nullptr);
     const data::Product& product() const { return _product; }
 
   protected:
@@ -36,8 +36,9 @@ class QuickRow final : public QWidget {
     Q_OBJECT
 
   public:
-    QuickRow(const QString& icon, const QColor& color, const QString& label, const QList<data::Product>& products,
-             PosScreen* screen, const QString& objectName, QWidget* parent = nullptr);
+    QuickRow(const QString& icon, const QColor& color, const QString& label,
+             const QList<data::Product>& products, PosScreen* screen, const QString& objectName,
+             QWidget* parent = nullptr);
 };
 
 // Lays out items of one fixed size in rows, as many per row as fit, from the reading start.

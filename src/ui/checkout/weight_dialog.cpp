@@ -20,9 +20,10 @@ namespace ui {
 using i18n::tr;
 using i18n::trf;
 
-QCoro::Task<std::optional<qint64>> askWeight(QWidget* context, data::Product product, std::optional<qint64> initial) {
-    DialogFrame f = makeDialogFrame(context, QStringLiteral("weightDialog"), product.name, QStringLiteral("إلغاء"),
-                                    QStringLiteral("إضافة"));
+QCoro::Task<std::optional<qint64>> askWeight(QWidget* context, data::Product product,
+                                             std::optional<qint64> initial) {
+    DialogFrame f = makeDialogFrame(context, QStringLiteral("weightDialog"), product.name,
+                                    QStringLiteral("إلغاء"), QStringLiteral("إضافة"));
     auto* kilo = new QLabel(trf(QStringLiteral("سعر الكيلو {0}"), {core::fmtMoney(product.price)}), f.dialog);
     f.content->addWidget(kilo);
     auto* label = new QLabel(i18n::tr(QStringLiteral("الوزن بالكيلو (مثال 0.250)")), f.dialog);
@@ -60,7 +61,8 @@ QCoro::Task<std::optional<qint64>> askWeight(QWidget* context, data::Product pro
         const qint64 w = weight();
         // A weight typed beyond any scale gives no price rather than an overflowing one.
         const bool sane = w <= std::numeric_limits<qint64>::max() / qMax<qint64>(1, unitPrice);
-        price->setText(trf(QStringLiteral("السعر = {0}"), {core::fmtMoney(sane ? core::lineGross(unitPrice, w) : 0)}));
+        price->setText(
+            trf(QStringLiteral("السعر = {0}"), {core::fmtMoney(sane ? core::lineGross(unitPrice, w) : 0)}));
         f.ok->setEnabled(w >= 1 && sane);
     };
     QObject::connect(field, &QLineEdit::textChanged, f.dialog, refresh);

@@ -119,10 +119,10 @@ TEST_F(CartPanelTest, LineDiscountIsCappedByTheUsersMaximumAndAudited) {
         bool approved;
         qint64 discount;
     } cases[] = {
-        {"5", false, false, 500},    // 5 % of the gross: within 500 bps
-        {"6", true, false, 500},     // 6 %: the supervisor refuses, nothing changes
-        {"6", true, true, 600},      // the supervisor approves
-        {"0", false, false, 0},      // no discount at all
+        {"5", false, false, 500},  // 5 % of the gross: within 500 bps
+        {"6", true, false, 500},   // 6 %: the supervisor refuses, nothing changes
+        {"6", true, true, 600},    // the supervisor approves
+        {"0", false, false, 0},    // no discount at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -152,11 +152,10 @@ TEST_F(CartPanelTest, InvoiceDiscountNeedsASupervisorAboveTheLimit) {
         bool supervisor;
         qint64 amount, bps;
     } cases[] = {
-        {true, "5", false, 0, 500},
-        {true, "6", true, 0, 600},
-        {false, "10", true, 1000, 0},  // 667 basis points of 150.00
-        {false, "7.5", false, 750, 0}, // 500 basis points
-        {false, "", false, 0, 0},      // an empty amount removes the discount
+        {true, "5", false, 0, 500},    {true, "6", true, 0, 600},
+        {false, "10", true, 1000, 0},   // 667 basis points of 150.00
+        {false, "7.5", false, 750, 0},  // 500 basis points
+        {false, "", false, 0, 0},       // an empty amount removes the discount
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -248,7 +247,9 @@ TEST_F(CartPanelTest, CustomerPickerChoosesWalkInOrNew) {
     EXPECT_EQ(services::posCart().customer()->id, "c-ali");
     EXPECT_TRUE(_screen->findChild<QPushButton*>("customerButton")->text().contains(u"علي حسن"_qs));
 
-    pick([&](QWidget* d) { QTest::mouseClick(uitest::child<QPushButton>(d, "walkInButton"), Qt::LeftButton); });
+    pick([&](QWidget* d) {
+        QTest::mouseClick(uitest::child<QPushButton>(d, "walkInButton"), Qt::LeftButton);
+    });
     EXPECT_FALSE(services::posCart().customer().has_value());
     EXPECT_TRUE(_screen->findChild<QPushButton*>("customerButton")->text().contains(u"العميل (اختياري)"_qs));
 
@@ -260,7 +261,9 @@ TEST_F(CartPanelTest, CustomerPickerChoosesWalkInOrNew) {
     EXPECT_FALSE(services::posCart().customer().has_value());  // dismissed: unchanged
 
     _editor->made = data::Customer{.id = "c-new", .name = "جديد"};
-    pick([&](QWidget* d) { QTest::mouseClick(uitest::child<QPushButton>(d, "newCustomerButton"), Qt::LeftButton); });
+    pick([&](QWidget* d) {
+        QTest::mouseClick(uitest::child<QPushButton>(d, "newCustomerButton"), Qt::LeftButton);
+    });
     EXPECT_EQ(services::posCart().customer()->id, "c-new");
 }
 

@@ -7,10 +7,10 @@
 #include "data/customer.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
-#include "mireld/mireld_database.h"
-#include "mireld/mireld_transaction.h"
 #include "data/product.h"
 #include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/recording_sound.h"
 #include "services/app_settings.h"
@@ -94,7 +94,9 @@ class CheckoutTest : public uitest::UiTest {
         services::posCart().clear();
         ui::heldCarts().clear();
         seed();
-        _session.user = data::AppUser{.id = "u1", .name = "سارة", .role = "cashier",
+        _session.user = data::AppUser{.id = "u1",
+                                      .name = "سارة",
+                                      .role = "cashier",
                                       .perms = {"sell", "discount", "priceChange", "voidLine", "credit"}};
     }
     void TearDown() override {
@@ -136,9 +138,11 @@ class CheckoutTest : public uitest::UiTest {
         // Stock as the posting engine keeps it: stored, then read by the catalogue.
         S().db->main().transaction([&](mireld::MireldTransaction& txn) {
             for (const char* id : {"p-milk", "p-rice", "p-cheese", "p-tea1", "p-tea2"})
-                data::dbPut(txn, data::st("levels"), id, mireld::ValueMap{{"id", id}, {"qty", qint64(50000)}});
+                data::dbPut(txn, data::st("levels"), id,
+                            mireld::ValueMap{{"id", id}, {"qty", qint64(50000)}});
         });
-        c.saveCustomer(data::Customer{.id = "c-ali", .name = "علي حسن", .phone = "01001234567", .creditLimit = 50000});
+        c.saveCustomer(
+            data::Customer{.id = "c-ali", .name = "علي حسن", .phone = "01001234567", .creditLimit = 50000});
         c.saveCustomer(data::Customer{.id = "c-mona", .name = "منى سعيد", .phone = "01110000000"});
         c.load();
     }
@@ -183,7 +187,8 @@ class CheckoutTest : public uitest::UiTest {
     // Names of the sounds played, "ok" or "err".
     QStringList beeps() const {
         QStringList out;
-        for (const auto& p : _sound.plays()) out.append(QFileInfo(p.path).completeBaseName().section(u'_', -1));
+        for (const auto& p : _sound.plays())
+            out.append(QFileInfo(p.path).completeBaseName().section(u'_', -1));
         return out;
     }
     QList<data::Sale> sales() { return S().engine->salesBetween(0, 4102444800000LL); }

@@ -1,9 +1,9 @@
 // Code entry at the checkout: what a submitted code adds (barcodes, cartons, scale labels,
 // quantity prefixes in either digit set, PLU and name searches), what it refuses and how, the
 // scanner-burst detector on its injected clock, and the stock warning over the whole cart.
+#include "ui/checkout/code_entry.h"
 #include "checkout_fixture.h"
 #include "core/scale_barcode.h"
-#include "ui/checkout/code_entry.h"
 #include "ui/checkout/scan_burst.h"
 
 namespace {
@@ -25,11 +25,11 @@ TEST(SplitCode, PrefixesAndRefusals) {
         {u"٣×622"_qs, "622", 3000, false},
         {u"١٫٢٥*622"_qs, "622", 1250, false},
         {"0*622", "622", 1000, true},
-        {"0.0001*622", "622", 1000, true},   // three decimals at most: reads as zero
+        {"0.0001*622", "622", 1000, true},  // three decimals at most: reads as zero
         {"-2*622", "622", 1000, true},
         {"99999999999999999999*622", "622", 1000, true},  // beyond 64 bits
         {"2000000*622", "622", 1000, true},               // beyond any line
-        {"شاي*", u"شاي*"_qs, 1000, false},                  // no code after the sign: a plain text
+        {"شاي*", u"شاي*"_qs, 1000, false},                // no code after the sign: a plain text
     };
     for (const Case& c : cases) {
         const ui::CodeEntry e = ui::splitCode(c.text);
@@ -108,8 +108,8 @@ TEST_F(CheckoutTest, SubmittedCodesTable) {
         {weightLabel, {{"p-cheese", 250}}, {}},
         {"2*" + weightLabel, {{"p-cheese", 250}}, {}},
         {priceLabel, {{"p-cheese", 250}}, {}},
-        {"00077", {{"p-rice", 1000}}, {}},          // a PLU finds its product through the search
-        {u"رز"_qs, {{"p-rice", 1000}}, {}},          // one name match is added at once
+        {"00077", {{"p-rice", 1000}}, {}},   // a PLU finds its product through the search
+        {u"رز"_qs, {{"p-rice", 1000}}, {}},  // one name match is added at once
         {"2*" + QString(u"رز"_qs), {{"p-rice", 2000}}, {}},
         {"0*6221234567890", {}, u"الكمية مش صحيحة — اكتب كمية أكبر من صفر"_qs},
         {"-2*6221234567890", {}, u"الكمية مش صحيحة — اكتب كمية أكبر من صفر"_qs},

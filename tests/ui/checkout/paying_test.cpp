@@ -86,16 +86,21 @@ TEST_F(PayingTest, AfterTheSaleFollowsTheSettings) {
         QString toast;
         int prints, drawer;
     } cases[] = {
-        {"preview, no print", true, false, false, true, false, false, true, false, u"تم البيع من غير طباعة — 25.00"_qs, 0, 1},
+        {"preview, no print", true, false, false, true, false, false, true, false,
+         u"تم البيع من غير طباعة — 25.00"_qs, 0, 1},
         {"preview, print on a disabled route", true, false, true, true, false, false, false, false,
          u"تم البيع وطباعة الفاتورة"_qs, 1, 1},
         {"preview fails: automatic print", true, true, false, true, false, false, true, false,
          u"تم البيع وطباعة الفاتورة"_qs, 1, 1},
         {"question refused", false, false, false, true, true, false, true, false, {}, 0, 0},
-        {"question accepted", false, false, false, true, true, true, true, false, u"تم البيع وطباعة الفاتورة"_qs, 1, 1},
-        {"no automatic print", false, false, false, false, false, false, true, false, u"تم البيع — 25.00"_qs, 0, 0},
-        {"route disabled", false, false, false, true, false, false, false, false, u"تم البيع — 25.00"_qs, 0, 0},
-        {"card only, no print", true, false, false, true, false, false, true, true, u"تم البيع من غير طباعة — 25.00"_qs, 0, 0},
+        {"question accepted", false, false, false, true, true, true, true, false,
+         u"تم البيع وطباعة الفاتورة"_qs, 1, 1},
+        {"no automatic print", false, false, false, false, false, false, true, false, u"تم البيع — 25.00"_qs,
+         0, 0},
+        {"route disabled", false, false, false, true, false, false, false, false, u"تم البيع — 25.00"_qs, 0,
+         0},
+        {"card only, no print", true, false, false, true, false, false, true, true,
+         u"تم البيع من غير طباعة — 25.00"_qs, 0, 0},
     };
     open();
     for (const Case& c : cases) {
@@ -106,7 +111,8 @@ TEST_F(PayingTest, AfterTheSaleFollowsTheSettings) {
         services::PrintRoute route = S().settings->route(u"receipt");
         route.enabled = c.routeOn;
         S().settings->setRoute("receipt", route);
-        S().settings->setMany({{"receiptPreview", c.preview}, {"autoPrintSale", c.autoPrint}, {"askBeforePrint", c.ask}});
+        S().settings->setMany(
+            {{"receiptPreview", c.preview}, {"autoPrintSale", c.autoPrint}, {"askBeforePrint", c.ask}});
         clearToast();
         scan("6221234567890");
         auto task = _screen->_pay();
@@ -122,7 +128,8 @@ TEST_F(PayingTest, AfterTheSaleFollowsTheSettings) {
             EXPECT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("confirmDialog") != nullptr; }, 2000));
             QWidget* q = uitest::topLevel("confirmDialog");
             ASSERT_NE(q, nullptr);
-            QTest::mouseClick(uitest::child<QPushButton>(q, c.askYes ? "okButton" : "cancelButton"), Qt::LeftButton);
+            QTest::mouseClick(uitest::child<QPushButton>(q, c.askYes ? "okButton" : "cancelButton"),
+                              Qt::LeftButton);
         }
         uitest::answer(task);
         EXPECT_EQ(toastText(), c.toast);
@@ -165,7 +172,8 @@ TEST_F(PayingTest, CancelledShiftOrPaymentLeavesTheCart) {
     EXPECT_EQ(lines().size(), 1);
     _shifts->open = true;
     auto task = _screen->_pay();
-    QTest::mouseClick(uitest::topLevel("paymentDialog")->findChild<QPushButton*>("paymentClose"), Qt::LeftButton);
+    QTest::mouseClick(uitest::topLevel("paymentDialog")->findChild<QPushButton*>("paymentClose"),
+                      Qt::LeftButton);
     uitest::answer(task);
     EXPECT_EQ(lines().size(), 1);
     EXPECT_TRUE(sales().isEmpty());
@@ -189,9 +197,9 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
     struct Case {
         const char* name;
         const char* fileEnd;
-        int nth;       // which append to that file fails (the invoice counter writes main first)
-        bool always;   // and every one after it, until the test clears the fault
-        bool posted;   // the sale reached the ledger
+        int nth;      // which append to that file fails (the invoice counter writes main first)
+        bool always;  // and every one after it, until the test clears the fault
+        bool posted;  // the sale reached the ledger
     } cases[] = {
         {"ledger commit", "2026-03.db", 1, false, false},
         {"applying the effects", "main.db", 2, false, true},

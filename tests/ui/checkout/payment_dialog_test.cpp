@@ -1,7 +1,7 @@
 // The payment dialog: the methods offered, the amounts typed and what they give (paid,
 // remaining, change), the chips and "change here", the rules it refuses with, and its answer.
-#include "../ui_fixture.h"
 #include "ui/checkout/payment_dialog.h"
+#include "../ui_fixture.h"
 #include "ui/money_field.h"
 
 #include <QPushButton>
@@ -19,9 +19,7 @@ class PaymentDialogTest : public uitest::UiTest {
         QApplication::processEvents();
         return _dialog.get();
     }
-    void type(const QString& method, const QString& text) {
-        _dialog->field(method)->setText(text);
-    }
+    void type(const QString& method, const QString& text) { _dialog->field(method)->setText(text); }
     QString confirmText() { return _dialog->findChild<QPushButton*>("paymentConfirm")->text(); }
     data::Customer ali{.id = "c1", .name = "علي", .creditLimit = 50000};
     std::unique_ptr<PaymentDialog> _dialog;
@@ -34,13 +32,22 @@ TEST_F(PaymentDialogTest, MethodsOffered) {
         QStringList methods;
     } cases[] = {
         {"walk-in", {.total = 100}, {"cash", "card", "wallet"}},
-        {"credit customer", {.total = 100, .customer = ali, .canCredit = true}, {"cash", "card", "wallet", "credit"}},
+        {"credit customer",
+         {.total = 100, .customer = ali, .canCredit = true},
+         {"cash", "card", "wallet", "credit"}},
         {"no credit right", {.total = 100, .customer = ali, .canCredit = false}, {"cash", "card", "wallet"}},
-        {"limit 0", {.total = 100, .customer = data::Customer{.id = "c2"}, .canCredit = true}, {"cash", "card", "wallet"}},
-        {"points", {.total = 100, .customer = ali, .pointsEnabled = true, .points = 30},
+        {"limit 0",
+         {.total = 100, .customer = data::Customer{.id = "c2"}, .canCredit = true},
+         {"cash", "card", "wallet"}},
+        {"points",
+         {.total = 100, .customer = ali, .pointsEnabled = true, .points = 30},
          {"cash", "card", "wallet", "points"}},
-        {"points off", {.total = 100, .customer = ali, .pointsEnabled = false, .points = 30}, {"cash", "card", "wallet"}},
-        {"no points", {.total = 100, .customer = ali, .pointsEnabled = true, .points = 0}, {"cash", "card", "wallet"}},
+        {"points off",
+         {.total = 100, .customer = ali, .pointsEnabled = false, .points = 30},
+         {"cash", "card", "wallet"}},
+        {"no points",
+         {.total = 100, .customer = ali, .pointsEnabled = true, .points = 0},
+         {"cash", "card", "wallet"}},
     };
     for (const Case& c : cases) EXPECT_EQ(PaymentDialog::offeredMethods(c.terms), c.methods) << c.name;
 }
@@ -65,24 +72,45 @@ TEST_F(PaymentDialogTest, AmountsRulesAndAnswers) {
         qint64 change = 0;
     } cases[] = {
         {"cash with change", {.total = 18750}, {{"cash", "200"}}, {}, {{"cash", 20000, {}}}, 1250},
-        {"split within the cash", {.total = 18000}, {{"cash", "50"}, {"card", "150"}}, {},
-         {{"cash", 5000, {}}, {"card", 15000, {}}}, 2000},
-        {"change without cash", {.total = 18000}, {{"cash", ""}, {"card", "190"}}, u"الباقي أكبر من النقدي"_qs, {}, 1000},
+        {"split within the cash",
+         {.total = 18000},
+         {{"cash", "50"}, {"card", "150"}},
+         {},
+         {{"cash", 5000, {}}, {"card", 15000, {}}},
+         2000},
+        {"change without cash",
+         {.total = 18000},
+         {{"cash", ""}, {"card", "190"}},
+         u"الباقي أكبر من النقدي"_qs,
+         {},
+         1000},
         {"missing", {.total = 18000}, {{"cash", "100"}}, u"لسه ناقص 80.00"_qs, {}, 0},
         {"unreadable counts 0", {.total = 18000}, {{"cash", "abc"}}, u"لسه ناقص 180.00"_qs, {}, 0},
         {"zero total", {.total = 0}, {{"cash", ""}}, {}, {}, 0},
         {"credit over the limit",
          {.total = 6000, .customer = ali, .canCredit = true, .balance = 45000},
          {{"cash", ""}, {"credit", "60"}},
-         u"تجاوز حد الآجل (500.00)"_qs, {}, 0},
+         u"تجاوز حد الآجل (500.00)"_qs,
+         {},
+         0},
         {"credit to the limit",
          {.total = 5000, .customer = ali, .canCredit = true, .balance = 45000},
          {{"cash", ""}, {"credit", "50"}},
-         {}, {{"credit", 5000, {}}}, 0},
-        {"points within", {.total = 300, .customer = ali, .pointsEnabled = true, .points = 30, .pointValue = 10},
-         {{"cash", ""}, {"points", "3"}}, {}, {{"points", 300, {}}}, 0},
-        {"points beyond", {.total = 301, .customer = ali, .pointsEnabled = true, .points = 30, .pointValue = 10},
-         {{"cash", ""}, {"points", "3.01"}}, u"نقاط العميل مش كفاية"_qs, {}, 0},
+         {},
+         {{"credit", 5000, {}}},
+         0},
+        {"points within",
+         {.total = 300, .customer = ali, .pointsEnabled = true, .points = 30, .pointValue = 10},
+         {{"cash", ""}, {"points", "3"}},
+         {},
+         {{"points", 300, {}}},
+         0},
+        {"points beyond",
+         {.total = 301, .customer = ali, .pointsEnabled = true, .points = 30, .pointValue = 10},
+         {{"cash", ""}, {"points", "3.01"}},
+         u"نقاط العميل مش كفاية"_qs,
+         {},
+         0},
         {"Arabic-Indic digits", {.total = 5000}, {{"cash", u"٥٠"_qs}}, {}, {{"cash", 5000, {}}}, 0},
     };
     for (const Case& c : cases) {
