@@ -90,7 +90,7 @@ void scanLines(benchmark::State& state) {
     std::vector<double> ms;
     size_t i = 0;
     for (auto _ : state) {
-        if (services::posCart().lines().size() >= size_t(cartSize)) {
+        if (services::posCart().lines().size() >= cartSize) {
             services::posCart().clear();
             QApplication::processEvents();
         }

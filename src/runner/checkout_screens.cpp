@@ -102,6 +102,7 @@ void seed(services::Catalog& catalog, bool arabic) {
         list.append(p);
     }
     catalog.saveProducts(list);
+    catalog.load();  // saveProducts stores new products without adding them to the maps
     for (const data::Product& p : list) catalog.levels.insert(p.id, p.id == u"p7" ? -2000 : 40000);
     catalog.saveCustomer(
         data::Customer{.id = "k1",

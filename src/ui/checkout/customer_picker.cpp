@@ -38,7 +38,7 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
     col->addWidget(title);
     auto* search = new QLineEdit(dialog);
     search->setObjectName(QStringLiteral("customerSearch"));
-    search->setPlaceholderText(QStringLiteral("🔍  ") + i18n::tr(QStringLiteral("ابحث بالاسم أو التليفون")));
+    search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث بالاسم أو التليفون")));
     col->addWidget(search);
     auto* scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 
 namespace ui {
@@ -52,22 +53,16 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
     setMaximumWidth(560);
     setMinimumWidth(520);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* body = new QWidget(scroll);
-    scroll->setWidget(body);
+    // One column sized to its content, so no figure is ever squeezed under another.
+    QWidget* body = this;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(22, 16, 22, 16);
     col->setSpacing(10);
 
     auto* head = new QHBoxLayout();
     auto* title = new QLabel(i18n::tr(QStringLiteral("الدفع")), body);
-    title->setStyleSheet(QStringLiteral("font: 800 20pt '%1';").arg(kFontFamily));
-    auto* close = new QPushButton(QStringLiteral("✕"), body);
+    title->setFont(QFont(kFontFamily, 20, QFont::ExtraBold));
+    auto* close = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString(), body);
     close->setObjectName(QStringLiteral("paymentClose"));
     close->setAutoDefault(false);
     setButtonKind(close, QStringLiteral("text"));
@@ -88,7 +83,8 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
     dueLabel->setStyleSheet(QStringLiteral("color: #CBD5E1;"));
     auto* dueAmount = new QLabel(core::fmtMoney(_terms.total) + u' ' + _terms.currency, due);
     dueAmount->setObjectName(QStringLiteral("paymentTotal"));
-    dueAmount->setStyleSheet(QStringLiteral("font: 800 34pt '%1'; color: white;").arg(kFontFamily));
+    dueAmount->setStyleSheet(QStringLiteral("color: white; font-size: 34pt; font-weight: 800;"));
+    dueAmount->setMinimumHeight(QFontMetrics(QFont(kFontFamily, 34, QFont::ExtraBold)).height() + 4);
     dueCol->addWidget(dueLabel);
     dueCol->addWidget(dueAmount);
     if (_terms.customer) {
@@ -106,6 +102,7 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
         chip->setObjectName(name);
         chip->setAutoDefault(false);
         chip->setFocusPolicy(Qt::NoFocus);
+        chip->setStyleSheet(QStringLiteral("min-width: 0; padding: 6px 10px;"));
         connect(chip, &QPushButton::clicked, this, [this, amount] { setOnly(amount); });
         chips->addWidget(chip);
     };
@@ -127,7 +124,7 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
         f->setPlaceholderText(QStringLiteral("0.00"));
         f->setLayoutDirection(Qt::LeftToRight);
         f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        f->setStyleSheet(QStringLiteral("font: 700 20pt '%1';").arg(kFontFamily));
+        f->setFont(QFont(kFontFamily, 20, QFont::Bold));
         _fields.insert(m, f);
         fieldCol->addWidget(f);
         if (m == u"credit") {
@@ -144,11 +141,12 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
             note->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
             fieldCol->addWidget(note);
         }
-        auto* rest = new QPushButton(QStringLiteral("⇄"), body);
+        auto* rest = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QString(), body);
         rest->setObjectName(QStringLiteral("rest_") + m);
         rest->setToolTip(i18n::tr(QStringLiteral("الباقي هنا")));
         rest->setAutoDefault(false);
         rest->setFocusPolicy(Qt::NoFocus);
+        rest->setStyleSheet(QStringLiteral("min-width: 0; padding: 6px;"));
         connect(rest, &QPushButton::clicked, this, [this, m] { fillRemaining(m); });
         row->addWidget(label);
         row->addLayout(fieldCol, 1);
@@ -173,6 +171,7 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
     col->addWidget(_confirm);
 
     // The whole total in cash, selected, so Enter pays it exactly and typing replaces it.
+    col->setSizeConstraint(QLayout::SetMinimumSize);
     MoneyField* cash = _fields.value(QStringLiteral("cash"));
     cash->setText(plain(_terms.total));
     cash->selectAll();
@@ -272,7 +271,8 @@ void PaymentDialog::redraw() {
     }
     const auto why = validate();
     _confirm->setEnabled(!why);
-    _confirm->setText(QStringLiteral("✓  ") + (why ? *why : i18n::tr(QStringLiteral("تأكيد الدفع"))));
+    _confirm->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    _confirm->setText(why ? *why : i18n::tr(QStringLiteral("تأكيد الدفع")));
 }
 
 PaymentTerms paymentTerms(Session& session, std::optional<data::Customer> customer, qint64 total) {

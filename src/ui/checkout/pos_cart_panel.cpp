@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -103,7 +104,8 @@ void PosScreen::buildFrame() {
     _heldButton->setAutoDefault(false);
     _heldButton->setFocusPolicy(Qt::NoFocus);
     connect(_heldButton, &QPushButton::clicked, this, [this] { runGuarded(_resume()); });
-    _catalogButton = new QPushButton(QStringLiteral("▦"), _cartPanel);
+    _catalogButton =
+        new QPushButton(style()->standardIcon(QStyle::SP_FileDialogListView), QString(), _cartPanel);
     _catalogButton->setObjectName(QStringLiteral("catalogButton"));
     _catalogButton->setToolTip(i18n::tr(QStringLiteral("الأصناف")));
     _catalogButton->setAutoDefault(false);
@@ -144,11 +146,12 @@ void PosScreen::rebuildCart() {
     const services::CartState& cart = services::posCart();
     const services::CartTotals totals = cart.totals(*s.settings, s.catalog->livePromos());
 
-    _customerButton->setText(QStringLiteral("👤  ") + (cart.customer() && !cart.customer()->id.isEmpty()
-                                                          ? cart.customer()->name
-                                                          : i18n::tr(QStringLiteral("العميل (اختياري)"))));
+    _customerButton->setText(cart.customer() && !cart.customer()->id.isEmpty()
+                                 ? cart.customer()->name
+                                 : i18n::tr(QStringLiteral("العميل (اختياري)")));
     const qsizetype held = heldCarts().size();
-    _heldButton->setText(held > 0 ? QStringLiteral("⏸ %1").arg(held) : QStringLiteral("⏸"));
+    _heldButton->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+    _heldButton->setText(held > 0 ? QString::number(held) : QString());
 
     const int oldCount = _linesScroll->widget() ? _linesScroll->widget()->property("lines").toInt() : 0;
     auto* list = new QWidget();
@@ -242,6 +245,8 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
         auto* w = new QPushButton(qtyLabel(line), row);
         w->setObjectName(QStringLiteral("lineQty"));
         w->setFocusPolicy(Qt::NoFocus);
+        w->setFixedHeight(34);
+        w->setStyleSheet(QStringLiteral("min-width: 90px; padding: 0 8px;"));
         connect(w, &QPushButton::clicked, this, [this, uid] {
             runGuarded([](QPointer<PosScreen> self, QString id) -> QCoro::Task<> {
                 const auto l = self->lineOf(id);
@@ -263,8 +268,13 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
             b->setFocusPolicy(Qt::NoFocus);
             b->setAutoDefault(false);
         }
-        minus->setFixedWidth(34);
-        plus->setFixedWidth(34);
+        // Small fixed keys: the theme's button width would push the amount off the row.
+        for (QPushButton* b : {minus, plus}) {
+            b->setFixedSize(36, 34);
+            b->setStyleSheet(QStringLiteral("min-width: 36px; max-width: 36px; padding: 0;"));
+        }
+        q->setFixedSize(52, 34);
+        q->setStyleSheet(QStringLiteral("min-width: 52px; max-width: 52px; padding: 0;"));
         const qint64 qty = line.qty;
         connect(minus, &QPushButton::clicked, this,
                 [this, uid, qty] { runGuarded(_setLineQty(uid, qty - 1000)); });
@@ -285,11 +295,12 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
     net->setStyleSheet(QStringLiteral("font-weight: 800;"));
     h->addWidget(net);
 
-    auto* more = new QPushButton(QStringLiteral("⋮"), row);
+    auto* more = new QPushButton(QStringLiteral("…"), row);
     more->setObjectName(QStringLiteral("lineMenu"));
     more->setFlat(true);
     more->setFocusPolicy(Qt::NoFocus);
-    more->setFixedWidth(28);
+    more->setFixedSize(28, 34);
+    more->setStyleSheet(QStringLiteral("min-width: 28px; max-width: 28px; padding: 0;"));
     auto* menu = new QMenu(more);
     menu->addAction(i18n::tr(QStringLiteral("سعر مختلف للفاتورة دي بس")), this,
                     [this, uid] { runGuarded(_editPrice(uid)); });
@@ -559,7 +570,7 @@ QCoro::Task<> PosScreen::_resume() {
         texts->addWidget(what);
         texts->addWidget(when);
         r->addLayout(texts, 1);
-        auto* drop = new QPushButton(QStringLiteral("🗑"));
+        auto* drop = new QPushButton(dialog->style()->standardIcon(QStyle::SP_TrashIcon), QString());
         drop->setObjectName(QStringLiteral("dropHeld"));
         drop->setAutoDefault(false);
         setButtonKind(drop, QStringLiteral("danger"));

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -87,7 +88,7 @@ void PosScreen::buildSearchBar(QVBoxLayout* into) {
         i18n::tr(QStringLiteral("امسح الباركود أو اكتب اسم الصنف  (مثال: 3*باركود)")));
     _search->setMinimumHeight(46);
     _search->setStyleSheet(QStringLiteral("font-size: 16px;"));
-    _clearText = new QPushButton(QStringLiteral("✕"), this);
+    _clearText = new QPushButton(style()->standardIcon(QStyle::SP_LineEditClearButton), QString(), this);
     _clearText->setObjectName(QStringLiteral("clearCode"));
     _clearText->setAutoDefault(false);
     _clearText->setFocusPolicy(Qt::NoFocus);

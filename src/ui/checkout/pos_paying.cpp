@@ -99,7 +99,7 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
               [this] { runGuarded(_clear()); });
     col->addLayout(actions);
 
-    auto* pay = new QPushButton(QStringLiteral("💵  ") + i18n::tr(QStringLiteral("دفع  (F12)")), box);
+    auto* pay = new QPushButton(i18n::tr(QStringLiteral("دفع  (F12)")), box);
     pay->setObjectName(QStringLiteral("payButton"));
     pay->setMinimumHeight(56);
     pay->setEnabled(hasLines && !_paying);
@@ -117,7 +117,7 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
             box);
         text->setObjectName(QStringLiteral("lastInvoice"));
         text->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
-        auto* reprint = new QPushButton(QStringLiteral("🖨  ") + i18n::tr(QStringLiteral("طباعة")), box);
+        auto* reprint = new QPushButton(i18n::tr(QStringLiteral("طباعة")), box);
         reprint->setObjectName(QStringLiteral("reprintButton"));
         reprint->setAutoDefault(false);
         reprint->setFocusPolicy(Qt::NoFocus);

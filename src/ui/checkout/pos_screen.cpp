@@ -206,7 +206,9 @@ void PosScreen::rebuildCatalog() {
         discardLater(item->widget());
         delete item;
     }
-    layout->addWidget(catalogPanel(host));
+    QWidget* panel = catalogPanel(host);
+    layout->addWidget(panel);
+    panel->show();
 }
 
 QWidget* PosScreen::catalogPanel(QWidget* parent) {
@@ -223,14 +225,12 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     if (!_results) {
         const QList<data::Product> trend = _trendList();
         if (!trend.isEmpty())
-            col->addWidget(new QuickRow(QStringLiteral("🔥"), QColor(0xE6, 0x51, 0x00),
-                                        i18n::tr(QStringLiteral("الأكثر مبيعاً")), trend, this,
-                                        QStringLiteral("trendRow"), panel));
+            col->addWidget(new QuickRow(QColor(0xE6, 0x51, 0x00), i18n::tr(QStringLiteral("الأكثر مبيعاً")),
+                                        trend, this, QStringLiteral("trendRow"), panel));
         if (_lastTapped) {
             const QList<data::Product> similar = catalog.similarTo(*_lastTapped);
             if (!similar.isEmpty())
-                col->addWidget(new QuickRow(QStringLiteral("✨"), colors::kAmber,
-                                            i18n::tr(QStringLiteral("مشابه")), similar, this,
+                col->addWidget(new QuickRow(colors::kAmber, i18n::tr(QStringLiteral("مشابه")), similar, this,
                                             QStringLiteral("similarRow"), panel));
         }
     }
@@ -239,8 +239,8 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     auto* chipsScroll = new QScrollArea(panel);
     chipsScroll->setFrameShape(QFrame::NoFrame);
     chipsScroll->setWidgetResizable(true);
-    chipsScroll->setFixedHeight(48);
-    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipsScroll->setFixedHeight(54);
+    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* chips = new QWidget(chipsScroll);
     auto* chipRow = new QHBoxLayout(chips);

@@ -81,7 +81,12 @@ ProductTile::ProductTile(const data::Product& product, const QColor& strip, bool
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     col->addWidget(name, 1);
     auto* bottom = new QHBoxLayout();
-    if (trending) bottom->addWidget(new QLabel(QStringLiteral("🔥"), this));
+    if (trending) {
+        auto* mark = new QLabel(QStringLiteral("●"), this);
+        mark->setObjectName(QStringLiteral("tileTrend"));
+        mark->setStyleSheet(QStringLiteral("color: #E65100; font-size: 9px;"));
+        bottom->addWidget(mark);
+    }
     auto* price = new QLabel(priceText(product), this);
     price->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(theme.colors.primary.name()));
     bottom->addWidget(price);
@@ -111,9 +116,8 @@ void ProductTile::leaveEvent(QEvent* event) {
     style()->polish(this);
 }
 
-QuickRow::QuickRow(const QString& icon, const QColor& color, const QString& label,
-                   const QList<data::Product>& products, PosScreen* screen, const QString& objectName,
-                   QWidget* parent)
+QuickRow::QuickRow(const QColor& color, const QString& label, const QList<data::Product>& products,
+                   PosScreen* screen, const QString& objectName, QWidget* parent)
     : QWidget(parent) {
     setObjectName(objectName);
     setFixedHeight(58);
@@ -124,7 +128,8 @@ QuickRow::QuickRow(const QString& icon, const QColor& color, const QString& labe
     auto* headCol = new QVBoxLayout(head);
     headCol->setContentsMargins(0, 0, 0, 0);
     headCol->setSpacing(0);
-    auto* i = new QLabel(icon, head);
+    auto* i = new QLabel(QStringLiteral("●"), head);
+    i->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     i->setAlignment(Qt::AlignCenter);
     auto* l = new QLabel(label, head);
     l->setAlignment(Qt::AlignCenter);

@@ -36,9 +36,8 @@ class QuickRow final : public QWidget {
     Q_OBJECT
 
   public:
-    QuickRow(const QString& icon, const QColor& color, const QString& label,
-             const QList<data::Product>& products, PosScreen* screen, const QString& objectName,
-             QWidget* parent = nullptr);
+    QuickRow(const QColor& color, const QString& label, const QList<data::Product>& products,
+             PosScreen* screen, const QString& objectName, QWidget* parent = nullptr);
 };
 
 // Lays out items of one fixed size in rows, as many per row as fit, from the reading start.
