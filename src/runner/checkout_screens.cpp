@@ -166,7 +166,7 @@ void shootCheckout(const QString& dir) {
                 save(d, dir, QStringLiteral("23-payment-missing"));
             }
             closeDialogs();
-            auto picker = ui::showCustomerPicker(&screen, *ui::CheckoutLinks::standard().customers);
+            auto picker = ui::showCustomerPicker(&screen, *ui::CheckoutLinks::standard(cashier).customers);
             save(top(QStringLiteral("customerPicker")), dir, QStringLiteral("24-customer-picker"));
             closeDialogs();
             auto weight = ui::askWeight(&screen, *c.products.find("p6"), 250);

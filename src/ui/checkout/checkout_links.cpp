@@ -2,15 +2,15 @@
 
 #include "core/i18n.h"
 #include "core/ids.h"
-#include "data/db.h"
-#include "data/db_helpers.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
+#include "services/engine.h"
 #include "services/print/block_renderer.h"
 #include "services/print/doc_builder.h"
 #include "services/services.h"
 #include "ui/dialogs.h"
+#include "ui/session.h"
 #include "ui/toast.h"
 
 #include <QDebug>
@@ -62,19 +62,26 @@ class BuilderPrinting final : public ReceiptPrinting {
     }
 };
 
-// The open shift of this till as stored; opening one belongs to the shift page.
-class StoredShiftGate final : public ShiftGate {
+// The open shift of this till, or one opened with the opening cash asked of the cashier.
+class EngineShiftGate final : public ShiftGate {
   public:
+    explicit EngineShiftGate(Session& session) : _session(session) {}
     QCoro::Task<std::optional<data::Shift>> ensureOpen(QWidget* context) override {
         services::Services& s = services::S();
-        const QString device = s.settings->deviceId();
-        for (const mireld::ValueMap& m : data::dbAll(s.db->main(), data::st(QStringLiteral("shifts")))) {
-            const data::Shift shift = data::Shift::fromMap(m);
-            if (shift.deviceId == device && shift.closedAt == 0 && !shift.id.isEmpty()) co_return shift;
-        }
-        toast(context, i18n::tr(QStringLiteral("افتح وردية الأول")), true);
-        co_return std::nullopt;
+        if (auto open = s.engine->openShiftOf(s.settings->deviceId())) co_return open;
+        PromptMoneyOptions options;
+        options.hint = QStringLiteral("رصيد الدرج الافتتاحي (جنيه)");
+        options.initial = 0;
+        options.ok = QStringLiteral("افتح الوردية");
+        const auto cash = co_await promptMoney(context, i18n::tr(QStringLiteral("فتح وردية جديدة")), options);
+        if (!cash) co_return std::nullopt;
+        const data::AppUser* u = _session.current();
+        const services::Actor actor = u ? services::Actor{u->id, u->name} : services::Actor::system();
+        co_return services::S().engine->openShift(actor, *cash);
     }
+
+  private:
+    Session& _session;
 };
 
 // A new customer by name; the full customer form lives on the customers page.
@@ -101,9 +108,9 @@ class NameOnlyCustomerEditor final : public CustomerEditor {
 
 }  // namespace
 
-CheckoutLinks CheckoutLinks::standard(CheckoutLinks given) {
+CheckoutLinks CheckoutLinks::standard(Session& session, CheckoutLinks given) {
     if (!given.printing) given.printing = std::make_shared<BuilderPrinting>();
-    if (!given.shifts) given.shifts = std::make_shared<StoredShiftGate>();
+    if (!given.shifts) given.shifts = std::make_shared<EngineShiftGate>(session);
     if (!given.customers) given.customers = std::make_shared<NameOnlyCustomerEditor>();
     return given;
 }

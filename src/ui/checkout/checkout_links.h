@@ -19,6 +19,8 @@ class QWidget;
 
 namespace ui {
 
+class Session;
+
 // The outcome of printing one document.
 struct PrintOutcome {
     enum Kind { Printed, Skipped, Failed };
@@ -61,8 +63,9 @@ struct CheckoutLinks {
     std::shared_ptr<ShiftGate> shifts;
     std::shared_ptr<CustomerEditor> customers;
 
-    // The program's own: the services of S() for every link not given.
-    static CheckoutLinks standard(CheckoutLinks given = {});
+    // The program's own over the services of S() for every link not given; session is the
+    // signed-in user who opens a shift when none is open.
+    static CheckoutLinks standard(Session& session, CheckoutLinks given = {});
 };
 
 }  // namespace ui

@@ -126,6 +126,26 @@ void PosScreen::buildFrame() {
     _linesScroll->setWidgetResizable(true);
     _linesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     col->addWidget(_linesScroll, 1);
+    auto* list = new QWidget(_linesScroll);
+    list->setObjectName(QStringLiteral("cartLineList"));
+    // One sheet for every row: a sheet set on each row's widgets costs a style pass per widget.
+    list->setStyleSheet(
+        QStringLiteral(
+            "QFrame#cartLine { border: none; border-bottom: 1px solid %1; }"
+            "QLabel#lineName, QLabel#lineNet { font-weight: 700; }"
+            "QPushButton#linePrice { color: %2; border: none; padding: 0; text-align: left; }"
+            "QPushButton#linePrice[changed=\"true\"] { color: %3; }"
+            "QPushButton#lineMinus, QPushButton#linePlus { min-width: 36px; max-width: 36px; padding: 0; }"
+            "QPushButton#lineQty { min-width: 52px; padding: 0 8px; }"
+            "QPushButton#lineMenu { min-width: 28px; max-width: 28px; padding: 0; }")
+            .arg(TovraTheme::current().line.name(), colors::kGrey.name(), colors::kAmber.name()));
+    _linesLayout = new QVBoxLayout(list);
+    _linesLayout->setContentsMargins(0, 0, 0, 0);
+    _linesLayout->setSpacing(0);
+    _cartEmpty =
+        new EmptyState(i18n::tr(QStringLiteral("الفاتورة فاضية — امسح باركود أو اختار صنف")), QIcon(), list);
+    _cartEmpty->setObjectName(QStringLiteral("cartEmpty"));
+    _linesScroll->setWidget(list);
     _totalsHost = new QVBoxLayout();
     col->addLayout(_totalsHost);
 
@@ -153,32 +173,42 @@ void PosScreen::rebuildCart() {
     _heldButton->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
     _heldButton->setText(held > 0 ? QString::number(held) : QString());
 
-    const int oldCount = _linesScroll->widget() ? _linesScroll->widget()->property("lines").toInt() : 0;
-    auto* list = new QWidget();
-    list->setProperty("lines", int(cart.lines().size()));
-    auto* col = new QVBoxLayout(list);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    if (cart.lines().isEmpty()) {
-        auto* empty = new EmptyState(i18n::tr(QStringLiteral("الفاتورة فاضية — امسح باركود أو اختار صنف")),
-                                     QIcon(), list);
-        empty->setObjectName(QStringLiteral("cartEmpty"));
-        col->addWidget(empty, 1);
-    } else {
-        for (qsizetype i = 0; i < cart.lines().size(); ++i) {
-            if (i > 0) {
-                auto* d = new QFrame(list);
-                d->setFrameShape(QFrame::HLine);
-                d->setStyleSheet(QStringLiteral("color: %1;").arg(TovraTheme::current().line.name()));
-                col->addWidget(d);
-            }
-            col->addWidget(lineTile(cart.lines()[i], i < totals.lines.size() ? &totals.lines[i] : nullptr));
-        }
-        col->addStretch();
+    // Rows are kept while what they show is unchanged: a scan builds one new row, not the
+    // whole cart again, so the counter keeps up with a scanner on a long cart.
+    const services::Catalog& catalog = *services::S().catalog;
+    const qsizetype oldCount = _rows.size();
+    while (QLayoutItem* item = _linesLayout->takeAt(0)) delete item;
+    QHash<QString, ShownRow> next;
+    _cartEmpty->setVisible(cart.lines().isEmpty());
+    for (qsizetype i = 0; i < cart.lines().size(); ++i) {
+        const services::CartLine& line = cart.lines()[i];
+        const data::SaleLine* calc = i < totals.lines.size() ? &totals.lines[i] : nullptr;
+        const data::Product* now = catalog.products.find(line.product.id);
+        const QString sig = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                                .arg(line.product.name)
+                                .arg(line.qty)
+                                .arg(line.unitPrice)
+                                .arg(calc ? calc->discount : -1)
+                                .arg(calc ? calc->promoName : QString())
+                                .arg(calc ? calc->net : -1)
+                                .arg(now ? now->price : line.product.price)
+                                .arg(catalog.levelOf(line.product.id))
+                                .arg(line.product.weighted);
+        const auto old = _rows.constFind(line.uid);
+        QWidget* row = old != _rows.cend() && old->sig == sig ? old->widget.data() : nullptr;
+        if (!row) row = lineTile(line, calc);
+        next.insert(line.uid, ShownRow{sig, row});
+        _linesLayout->addWidget(row);
+        row->show();
     }
-    discardLater(_linesScroll->takeWidget());
-    _linesScroll->setWidget(list);
-    if (cart.lines().size() > oldCount)
+    _linesLayout->addWidget(_cartEmpty, cart.lines().isEmpty() ? 1 : 0);
+    _linesLayout->addStretch();
+    for (auto it = _rows.cbegin(); it != _rows.cend(); ++it) {
+        const auto kept = next.constFind(it.key());
+        if (kept == next.cend() || kept->widget != it->widget) discardLater(it->widget);
+    }
+    _rows = next;
+    if (_rows.size() > oldCount)
         QTimer::singleShot(0, _linesScroll, [scroll = QPointer<QScrollArea>(_linesScroll)] {
             if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         });
@@ -204,7 +234,6 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
     name->setObjectName(QStringLiteral("lineName"));
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     texts->addWidget(name);
     auto* sub = new QHBoxLayout();
     const data::Product* now = catalog.products.find(line.product.id);
@@ -217,8 +246,7 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
     price->setFlat(true);
     price->setFocusPolicy(Qt::NoFocus);
     price->setCursor(Qt::PointingHandCursor);
-    price->setStyleSheet(QStringLiteral("color: %1; border: none; text-align: left; padding: 0;")
-                             .arg((line.unitPrice == catalogPrice ? colors::kGrey : colors::kAmber).name()));
+    price->setProperty("changed", line.unitPrice != catalogPrice);
     connect(price, &QPushButton::clicked, this, [this, uid] { runGuarded(_editPrice(uid)); });
     sub->addWidget(price);
     if (calc && calc->discount > 0) {
@@ -246,7 +274,6 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
         w->setObjectName(QStringLiteral("lineQty"));
         w->setFocusPolicy(Qt::NoFocus);
         w->setFixedHeight(34);
-        w->setStyleSheet(QStringLiteral("min-width: 90px; padding: 0 8px;"));
         connect(w, &QPushButton::clicked, this, [this, uid] {
             runGuarded([](QPointer<PosScreen> self, QString id) -> QCoro::Task<> {
                 const auto l = self->lineOf(id);
@@ -269,12 +296,8 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
             b->setAutoDefault(false);
         }
         // Small fixed keys: the theme's button width would push the amount off the row.
-        for (QPushButton* b : {minus, plus}) {
-            b->setFixedSize(36, 34);
-            b->setStyleSheet(QStringLiteral("min-width: 36px; max-width: 36px; padding: 0;"));
-        }
+        for (QPushButton* b : {minus, plus}) b->setFixedSize(36, 34);
         q->setFixedSize(52, 34);
-        q->setStyleSheet(QStringLiteral("min-width: 52px; max-width: 52px; padding: 0;"));
         const qint64 qty = line.qty;
         connect(minus, &QPushButton::clicked, this,
                 [this, uid, qty] { runGuarded(_setLineQty(uid, qty - 1000)); });
@@ -292,7 +315,6 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
     net->setLayoutDirection(Qt::LeftToRight);
     net->setMinimumWidth(80);
     net->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
-    net->setStyleSheet(QStringLiteral("font-weight: 800;"));
     h->addWidget(net);
 
     auto* more = new QPushButton(QStringLiteral("…"), row);
@@ -300,7 +322,6 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
     more->setFlat(true);
     more->setFocusPolicy(Qt::NoFocus);
     more->setFixedSize(28, 34);
-    more->setStyleSheet(QStringLiteral("min-width: 28px; max-width: 28px; padding: 0;"));
     auto* menu = new QMenu(more);
     menu->addAction(i18n::tr(QStringLiteral("سعر مختلف للفاتورة دي بس")), this,
                     [this, uid] { runGuarded(_editPrice(uid)); });

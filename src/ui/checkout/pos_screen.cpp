@@ -52,7 +52,7 @@ PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::M
                      QWidget* parent)
     : QWidget(parent),
       _session(session),
-      _links(CheckoutLinks::standard(std::move(links))),
+      _links(CheckoutLinks::standard(session, std::move(links))),
       _burst(std::move(clock)) {
     setObjectName(QStringLiteral("posScreen"));
     _scanTimer.setSingleShot(true);

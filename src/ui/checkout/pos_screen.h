@@ -21,6 +21,7 @@
 #include "ui/checkout/scan_burst.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -126,6 +127,14 @@ class PosScreen final : public QWidget {
     QPushButton* _heldButton = nullptr;
     QPushButton* _catalogButton = nullptr;
     QScrollArea* _linesScroll = nullptr;
+    QVBoxLayout* _linesLayout = nullptr;
+    QWidget* _cartEmpty = nullptr;
+    // The row shown for each line uid, with what it shows, reused while that is unchanged.
+    struct ShownRow {
+        QString sig;
+        QPointer<QWidget> widget;
+    };
+    QHash<QString, ShownRow> _rows;
     QVBoxLayout* _totalsHost = nullptr;
     QWidget* _cartPanel = nullptr;
     QWidget* _divider = nullptr;

@@ -14,8 +14,9 @@ using Lines = QList<QPair<QString, qint64>>;
 class CartPanelTest : public CheckoutTest {
   protected:
     QWidget* lineRow(int i) {
-        auto rows = _screen->findChildren<QWidget*>("cartLine");
-        return i < rows.size() ? rows[i] : nullptr;
+        for (QWidget* row : _screen->findChildren<QWidget*>("cartLine"))
+            if (row->property("uid") == uid(i)) return row;
+        return nullptr;
     }
     QString uid(int i) const { return services::posCart().lines().value(i).uid; }
     // Answers the supervisor's PIN dialog that must be open now.

@@ -281,3 +281,36 @@ TEST_F(PayingTest, CreditSaleWithACustomer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own shift link: the open shift of the till, or one opened with the cash asked.
+TEST_F(CheckoutTest, StandardShiftLinkOpensAShiftOnDemand) {
+    QWidget root;
+    root.show();
+    auto links = ui::CheckoutLinks::standard(_session);
+    auto first = links.shifts->ensureOpen(&root);
+    QWidget* prompt = uitest::topLevel("promptDialog");
+    ASSERT_NE(prompt, nullptr);
+    auto* field = uitest::child<QLineEdit>(prompt, "promptField");
+    EXPECT_EQ(field->text(), "0.00");
+    field->setText("150");
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto opened = uitest::answer(first);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->openingCash, 15000);
+    EXPECT_EQ(opened->cashierName, u"سارة"_qs);
+    // Open now: answered at once, no question.
+    auto second = links.shifts->ensureOpen(&root);
+    EXPECT_EQ(uitest::topLevel("promptDialog"), nullptr);
+    EXPECT_EQ(uitest::answer(second)->id, opened->id);
+    // Cancelled: none.
+    S().engine->closeShift(*opened, 15000, services::Actor::system(), {});
+    auto third = links.shifts->ensureOpen(&root);
+    prompt = uitest::topLevel("promptDialog");
+    ASSERT_NE(prompt, nullptr);
+    QTest::mouseClick(uitest::child<QPushButton>(prompt, "cancelButton"), Qt::LeftButton);
+    EXPECT_FALSE(uitest::answer(third).has_value());
+}
+
+}  // namespace
