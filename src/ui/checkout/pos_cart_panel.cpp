@@ -135,9 +135,9 @@ void PosScreen::buildFrame() {
             "QLabel#lineName, QLabel#lineNet { font-weight: 700; }"
             "QPushButton#linePrice { color: %2; border: none; padding: 0; text-align: left; }"
             "QPushButton#linePrice[changed=\"true\"] { color: %3; }"
-            "QPushButton#lineMinus, QPushButton#linePlus { min-width: 36px; max-width: 36px; padding: 0; }"
-            "QPushButton#lineQty { min-width: 52px; padding: 0 8px; }"
-            "QPushButton#lineMenu { min-width: 28px; max-width: 28px; padding: 0; }")
+            "QPushButton#lineMinus, QPushButton#linePlus { min-width: 28px; max-width: 28px; padding: 0; }"
+            "QPushButton#lineQty { min-width: 40px; padding: 0 4px; }"
+            "QPushButton#lineMenu { min-width: 22px; max-width: 22px; padding: 0; }")
             .arg(TovraTheme::current().line.name(), colors::kGrey.name(), colors::kAmber.name()));
     _linesLayout = new QVBoxLayout(list);
     _linesLayout->setContentsMargins(0, 0, 0, 0);
