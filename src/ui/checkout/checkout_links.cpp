@@ -11,6 +11,7 @@
 #include "services/services.h"
 #include "ui/dialogs.h"
 #include "ui/session.h"
+#include "ui/shift_state.h"
 #include "ui/toast.h"
 
 #include <QDebug>
@@ -107,6 +108,26 @@ class NameOnlyCustomerEditor final : public CustomerEditor {
 };
 
 }  // namespace
+
+namespace {
+
+class StateShiftGate final : public ShiftGate {
+  public:
+    explicit StateShiftGate(ShiftState& state) : _state(&state) {}
+    QCoro::Task<std::optional<data::Shift>> ensureOpen(QWidget* context) override {
+        if (!_state) co_return std::nullopt;
+        co_return co_await _state->ensureOpen(context);
+    }
+
+  private:
+    QPointer<ShiftState> _state;
+};
+
+}  // namespace
+
+std::shared_ptr<ShiftGate> shiftGateOf(ShiftState& state) {
+    return std::make_shared<StateShiftGate>(state);
+}
 
 CheckoutLinks CheckoutLinks::standard(Session& session, CheckoutLinks given) {
     if (!given.printing) given.printing = std::make_shared<BuilderPrinting>();

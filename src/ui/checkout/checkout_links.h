@@ -58,6 +58,11 @@ class CustomerEditor {
     virtual QCoro::Task<std::optional<data::Customer>> newCustomer(QWidget* context) = 0;
 };
 
+class ShiftState;
+
+// The shift link over the shell's shift state (its ensureOpen asks the opening cash).
+std::shared_ptr<ShiftGate> shiftGateOf(ShiftState& state);
+
 struct CheckoutLinks {
     std::shared_ptr<ReceiptPrinting> printing;
     std::shared_ptr<ShiftGate> shifts;

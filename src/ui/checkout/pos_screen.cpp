@@ -12,7 +12,6 @@
 #include "services/reports.h"
 #include "services/services.h"
 #include "ui/checkout/discard_later.h"
-#include "ui/checkout/pos_hooks.h"
 #include "ui/checkout/pos_tiles.h"
 #include "ui/dialog_wait.h"
 #include "ui/guarded.h"
@@ -67,32 +66,43 @@ PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::M
     connect(&services::posCart(), &services::CartState::changed, this, [this] { _rebuild(); });
     connect(services::S().catalog.get(), &services::Catalog::changed, this, [this] { _rebuild(); });
 
-    QPointer<PosScreen> self = this;
-    auto guardedRun = [self](auto op) {
-        return [self, op] {
-            if (self) op(self.data());
-        };
-    };
-    PosHooks& h = posHooks();
-    h.posFocusSearch = guardedRun([](PosScreen* s) {
-        s->_search->clear();
-        s->focusCode();
-    });
-    h.posPickCustomer = guardedRun([](PosScreen* s) { runGuarded(s->_pickCustomer()); });
-    h.posInvoiceDiscount = guardedRun([](PosScreen* s) { runGuarded(s->_invoiceDiscount()); });
-    h.posOpenCatalog = guardedRun([](PosScreen* s) { runGuarded(s->_openCatalogSheet()); });
-    h.posResume = guardedRun([](PosScreen* s) { runGuarded(s->_resume()); });
-    h.posHold = guardedRun([](PosScreen* s) { s->_hold(); });
-    h.posClear = guardedRun([](PosScreen* s) { runGuarded(s->_clear()); });
-    h.posPay = guardedRun([](PosScreen* s) { runGuarded(s->_pay()); });
-
+    setPosKeys(this);
     rebuildCart();
 }
 
 PosScreen::~PosScreen() {
     _scanTimer.stop();
-    posHooks().clear();
+    clearPosKeys(this);
     if (_catalogPage) _catalogPage->deleteLater();
+}
+
+void PosScreen::posFocusSearch() {
+    _search->clear();
+    focusCode();
+}
+void PosScreen::posPickCustomer() {
+    runGuarded(_pickCustomer());
+}
+void PosScreen::posInvoiceDiscount() {
+    runGuarded(_invoiceDiscount());
+}
+void PosScreen::posOpenCatalog() {
+    runGuarded(_openCatalogSheet());
+}
+void PosScreen::posResume() {
+    runGuarded(_resume());
+}
+void PosScreen::posHold() {
+    _hold();
+}
+void PosScreen::posClear() {
+    runGuarded(_clear());
+}
+void PosScreen::posPay() {
+    runGuarded(_pay());
+}
+bool PosScreen::cartEmpty() const {
+    return services::posCart().isEmpty();
 }
 
 bool PosScreen::shown() const {

@@ -19,6 +19,7 @@
 #include "services/engine_error.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/scan_burst.h"
+#include "ui/function_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -41,7 +42,7 @@ namespace ui {
 
 class Session;
 
-class PosScreen final : public QWidget {
+class PosScreen final : public QWidget, public PosKeys {
     Q_OBJECT
 
   public:
@@ -86,6 +87,17 @@ class PosScreen final : public QWidget {
     QCoro::Task<> _pay();
     QCoro::Task<> _afterSale(data::Sale sale);
     QCoro::Task<> _print(data::Sale sale, bool force = false, bool reprint = false);
+
+    // The shell's function keys (F2 to F12) on this checkout.
+    void posFocusSearch() override;
+    void posPickCustomer() override;
+    void posInvoiceDiscount() override;
+    void posOpenCatalog() override;
+    void posResume() override;
+    void posHold() override;
+    void posClear() override;
+    void posPay() override;
+    bool cartEmpty() const override;
 
     void focusCode();
     // Rebuilds the cart side now and the catalogue at the next turn of the event loop.

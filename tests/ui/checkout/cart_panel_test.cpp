@@ -180,7 +180,7 @@ TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {
     services::posCart().setCustomer(*S().catalog->customers.find("c-ali"));
     scan("2*6221234567890");
     services::posCart().setInvoiceDiscountAmount(300);
-    ui::posHooks().posHold();
+    ui::posKeys()->posHold();
     EXPECT_TRUE(services::posCart().isEmpty());
     EXPECT_FALSE(services::posCart().customer().has_value());
     EXPECT_EQ(toastText(), u"اتعلّقت الفاتورة (1)"_qs);
@@ -210,7 +210,7 @@ TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {
     EXPECT_EQ(lines(), (Lines{{"p-milk", 2000}}));
 
     services::posCart().clear();
-    ui::posHooks().posResume();
+    ui::posKeys()->posResume();
     EXPECT_EQ(toastText(), u"مفيش فواتير معلّقة"_qs);
 }
 

@@ -20,8 +20,8 @@
 #include "services/engine.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/held_carts.h"
-#include "ui/checkout/pos_hooks.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/function_keys.h"
 
 #include <QLineEdit>
 #include <QPushButton>

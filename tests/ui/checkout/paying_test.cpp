@@ -146,7 +146,7 @@ TEST_F(PayingTest, ASecondPressWhilePayingDoesNothing) {
     ASSERT_NE(uitest::topLevel("paymentDialog"), nullptr);
     EXPECT_TRUE(_screen->paying());
     EXPECT_FALSE(_screen->findChild<QPushButton*>("payButton")->isEnabled());
-    ui::posHooks().posPay();  // F12
+    ui::posKeys()->posPay();  // F12
     auto second = _screen->_pay();
     EXPECT_TRUE(second.isReady());
     int dialogs = 0;
@@ -163,7 +163,7 @@ TEST_F(PayingTest, ASecondPressWhilePayingDoesNothing) {
 
 TEST_F(PayingTest, CancelledShiftOrPaymentLeavesTheCart) {
     open();
-    ui::posHooks().posPay();  // empty cart: nothing
+    ui::posKeys()->posPay();  // empty cart: nothing
     EXPECT_EQ(_shifts->asked, 0);
     scan("6221234567890");
     _shifts->open = false;
