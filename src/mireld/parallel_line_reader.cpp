@@ -5,6 +5,7 @@
 #include "mireld/json_encodable_codec.h"
 #include "mireld/json_reader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -46,11 +47,12 @@ ParsedLine parseRecordLine(JsonReader& reader, QByteArrayView line, const char* 
 }
 
 int openThreadCount() {
-    // One unless set: measured on an 85 MB main-like file, the loading into the stores on the
-    // opening thread is the bound, and the workers only add their hand-over (1.9 s on one
-    // thread, 2.3 s on two, 2.2 s on eight).
+    // The machine's threads (at most 8) unless set: loading a parsed line is now only its
+    // place in an array, so the parsing is the bound and spreads well (85 MB main-like file:
+    // 2.4 s on one thread, 1.7 s on two, 1.4 s on eight; 287 MB ledger: 9.4, 7.0, 5.3 s).
     const int set = g_openThreads.load(std::memory_order_relaxed);
-    return set > 0 ? set : 1;
+    if (set > 0) return set;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 void setOpenThreadCount(int threads) {

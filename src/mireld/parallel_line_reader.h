@@ -33,8 +33,8 @@ struct ParsedLine {
 // throws for what the line holds.
 ParsedLine parseRecordLine(JsonReader& reader, QByteArrayView line, const char* bufferEnd);
 
-// Threads the engine parses a file's lines on, counting the opening thread: 1 (the opening
-// thread alone) unless set; 0 goes back to that.
+// Threads the engine parses a file's lines on, counting the opening thread: the machine's
+// threads, at most 8, unless set; 0 goes back to that.
 int openThreadCount();
 void setOpenThreadCount(int threads);
 
