@@ -2,6 +2,7 @@
 // the payment dialog, the customer picker and the weight dialog, over a demo shop of their own
 // (one per language, so the products carry names in that language).
 #include "checkout_screens.h"
+#include "shot_windows.h"
 
 #include "core/i18n.h"
 #include "data/category.h"
@@ -31,23 +32,14 @@
 
 namespace {
 
+using shots::closeDialogs;
+using shots::visibleTop;
+
 void save(QWidget* w, const QString& dir, const QString& name) {
     if (!w) return;
     QApplication::processEvents();
     const QString path = QDir(dir).filePath(name + u'-' + i18n::appLang() + QStringLiteral(".png"));
     if (w->grab().save(path)) QTextStream(stdout) << path << "\n";
-}
-
-QWidget* top(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == name) return w;
-    return nullptr;
-}
-
-void closeDialogs() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-    QApplication::processEvents();
 }
 
 struct Item {
@@ -157,7 +149,7 @@ void shootCheckout(const QString& dir) {
 
             const qint64 total = cart.totals(*s.settings, c.livePromos()).total;
             auto pay = ui::showPaymentDialog(&screen, cashier, cart.customer(), total);
-            if (auto* d = qobject_cast<ui::PaymentDialog*>(top(QStringLiteral("paymentDialog")))) {
+            if (auto* d = qobject_cast<ui::PaymentDialog*>(visibleTop(QStringLiteral("paymentDialog")))) {
                 d->field(QStringLiteral("cash"))->setText(QStringLiteral("300"));
                 d->field(QStringLiteral("card"))->setText(QStringLiteral("150"));
                 save(d, dir, QStringLiteral("22-payment"));
@@ -167,10 +159,10 @@ void shootCheckout(const QString& dir) {
             }
             closeDialogs();
             auto picker = ui::showCustomerPicker(&screen, *ui::CheckoutLinks::standard(cashier).customers);
-            save(top(QStringLiteral("customerPicker")), dir, QStringLiteral("24-customer-picker"));
+            save(visibleTop(QStringLiteral("customerPicker")), dir, QStringLiteral("24-customer-picker"));
             closeDialogs();
             auto weight = ui::askWeight(&screen, *c.products.find("p6"), 250);
-            save(top(QStringLiteral("weightDialog")), dir, QStringLiteral("25-weight"));
+            save(visibleTop(QStringLiteral("weightDialog")), dir, QStringLiteral("25-weight"));
             closeDialogs();
             cart.clear();
         }

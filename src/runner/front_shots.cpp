@@ -1,4 +1,5 @@
 #include "front_shots.h"
+#include "shot_windows.h"
 
 #include "core/i18n.h"
 #include "data/db.h"
@@ -32,6 +33,8 @@
 
 namespace {
 
+using shots::closeDialogs;
+
 class FrontSync final : public services::SyncService {
   public:
     void start() override {}
@@ -62,12 +65,6 @@ QWidget* visibleDialog(const QString& name) {
 // Sample data as a shop of that language would type it.
 QString named(const QString& arabic, const QString& english) {
     return i18n::isArabic() ? arabic : english;
-}
-
-void closeDialogs() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-    QApplication::processEvents();
 }
 
 }  // namespace

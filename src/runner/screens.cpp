@@ -3,6 +3,7 @@
 // over a demo shop made in a temporary folder; meant for the offscreen platform.
 #include "checkout_screens.h"
 #include "front_shots.h"
+#include "shot_windows.h"
 
 #include "core/i18n.h"
 #include "data/db.h"
@@ -48,6 +49,9 @@
 #include <vector>
 
 namespace {
+
+using shots::closeDialogs;
+using shots::visibleTop;
 
 using i18n::tr;
 
@@ -96,18 +100,6 @@ class Shots {
   private:
     QString _dir;
 };
-
-QWidget* visibleTop(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == name) return w;
-    return nullptr;
-}
-
-void closeDialogs() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-    QApplication::processEvents();
-}
 
 // Every shared view on one page.
 QWidget* gallery(services::AppSettings& settings) {
