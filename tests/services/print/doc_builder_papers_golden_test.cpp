@@ -13,6 +13,7 @@
 #include "services/print/doc_builder.h"
 #include "services/print/label_fitting.h"
 #include "services/shift_summary.h"
+#include "shift_test_support.h"
 #include "zbar_reader.h"
 
 #include <gtest/gtest.h>
@@ -112,35 +113,7 @@ TEST_F(PapersGoldenTest, TestPageCodesReadBack) {
 
 // The Z report of a closed shift with a short drawer, on the 80 mm roll.
 TEST_F(PapersGoldenTest, ZReport) {
-    const qint64 closed = receipttest::kSaleTs;
-    services::ShiftSummary s;
-    s.shift = {.id = "sh1",
-               .deviceId = "P1",
-               .cashierId = "u1",
-               .cashierName = "منى",
-               .openedAt = closed - 8 * 3'600'000,
-               .openingCash = 50000,
-               .closedAt = closed,
-               .countedCash = 153025,
-               .expectedCash = 154575,
-               .variance = -1550,
-               .closeNote = "نقص فكة"};
-    s.salesCount = 42;
-    s.salesTotal = 385075;
-    s.returnsCount = 2;
-    s.returnsTotal = 12000;
-    s.voidsCount = 1;
-    s.voidsTotal = 4500;
-    s.discount = 2550;
-    s.byMethod["cash"] = 253575;
-    s.byMethod["card"] = 119500;
-    s.cashByType["opening"] = 50000;
-    s.cashByType["sale"] = 241575;
-    s.cashByType["cust_payment"] = 5000;
-    s.cashByType["withdraw"] = -20000;
-    s.cashByType["drop"] = -110000;
-    s.cashByType["expense"] = -12000;
-    s.expectedCash = 154575;
+    const services::ShiftSummary s = shifttest::morning();
     expectGolden(BlockRenderer::renderImage(docs().shiftReport(s, true), kWidth80, 1.0), "shift_z_report_80");
 }
 

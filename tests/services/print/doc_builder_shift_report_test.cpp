@@ -1,6 +1,7 @@
 // The X and Z shift reports, read back block by block in both receipt languages.
 #include "doc_test_support.h"
 #include "services/shift_summary.h"
+#include "shift_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,43 +11,10 @@ using doctest::expectLines;
 using doctest::framed;
 using doctest::lines;
 using receipttest::kSaleTs;
+using shifttest::morning;
 
 const QString kSignature = "........................";
 constexpr qint64 kHour = 3'600'000;
-
-// Mona's morning shift: sales, two returns, a void, a customer's payment, a withdrawal, an
-// expense and a drop to the safe; counted 15.50 short.
-services::ShiftSummary morning() {
-    services::ShiftSummary s;
-    s.shift = {.id = "sh1",
-               .deviceId = "P1",
-               .cashierId = "u1",
-               .cashierName = "منى",
-               .openedAt = kSaleTs - 8 * kHour,
-               .openingCash = 50000,
-               .closedAt = kSaleTs,
-               .countedCash = 153025,
-               .expectedCash = 154575,
-               .variance = -1550,
-               .closeNote = "نقص فكة"};
-    s.salesCount = 42;
-    s.salesTotal = 385075;
-    s.returnsCount = 2;
-    s.returnsTotal = 12000;
-    s.voidsCount = 1;
-    s.voidsTotal = 4500;
-    s.discount = 2550;
-    s.byMethod["cash"] = 253575;
-    s.byMethod["card"] = 119500;
-    s.cashByType["opening"] = 50000;
-    s.cashByType["sale"] = 241575;
-    s.cashByType["expense"] = -12000;
-    s.cashByType["cust_payment"] = 5000;
-    s.cashByType["withdraw"] = -20000;
-    s.cashByType["drop"] = -110000;
-    s.expectedCash = 154575;
-    return s;
-}
 
 class ShiftReportTest : public doctest::DocTest {};
 
