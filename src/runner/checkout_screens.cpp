@@ -1,6 +1,7 @@
 // The checkout's pictures for tovra_screens: the checkout with a full cart (wide and narrow),
-// the payment dialog, the customer picker and the weight dialog, over a demo shop of their own
-// (one per language, so the products carry names in that language).
+// the payment dialog, the receipt preview after a sale, the customer picker and the weight
+// dialog, over a demo shop of their own (one per language, so the products carry names in that
+// language).
 #include "checkout_screens.h"
 #include "shot_windows.h"
 
@@ -9,16 +10,19 @@
 #include "data/customer.h"
 #include "data/db.h"
 #include "data/product.h"
+#include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/beep.h"
 #include "services/cart_state.h"
 #include "services/catalog.h"
+#include "services/print/print_service.h"
 #include "services/services.h"
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/checkout/receipt_preview.h"
 #include "ui/checkout/weight_dialog.h"
 #include "ui/money_field.h"
 #include "ui/theme.h"
@@ -158,6 +162,36 @@ void shootCheckout(const QString& dir) {
                 save(d, dir, QStringLiteral("23-payment-missing"));
             }
             closeDialogs();
+            // The dialog after the sale, over the receipt the print service draws for it.
+            {
+                const services::CartTotals totals = cart.totals(*s.settings, c.livePromos());
+                data::Sale sale;
+                sale.id = QStringLiteral("shot-sale");
+                sale.no = QStringLiteral("01-P1-000128");
+                sale.ts = platform::Clock::instance().nowMs();
+                sale.deviceId = QStringLiteral("P1");
+                sale.cashierId = QStringLiteral("u1");
+                sale.cashierName = QStringLiteral("Sara");
+                sale.customerId = QStringLiteral("k1");
+                sale.customerName = c.customers.find("k1")->name;
+                sale.lines = totals.lines;
+                sale.subtotal = totals.subtotal;
+                sale.invoiceDiscount = totals.invoiceDiscount;
+                sale.tax = totals.tax;
+                sale.rounding = totals.rounding;
+                sale.total = totals.total;
+                const qint64 cash = (totals.total / 10000 + 1) * 10000;
+                sale.payments = {data::Payment{QStringLiteral("cash"), cash, {}}};
+                sale.paid = totals.total;
+                sale.change = cash - totals.total;
+                auto render = s.print->receiptPreview(sale, c.balanceOf(QStringLiteral("k1")));
+                const QByteArray png = QCoro::waitFor(render);
+                print::PrintService* service = s.print.get();
+                auto shown = ui::showReceiptPreview(
+                    &screen, sale, png, [service](data::Sale x) { return service->shareReceipt(x); });
+                save(visibleTop(QStringLiteral("receiptPreview")), dir, QStringLiteral("26-receipt-preview"));
+                closeDialogs();
+            }
             auto picker = ui::showCustomerPicker(&screen, *ui::CheckoutLinks::standard(cashier).customers);
             save(visibleTop(QStringLiteral("customerPicker")), dir, QStringLiteral("24-customer-picker"));
             closeDialogs();

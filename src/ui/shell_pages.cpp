@@ -1,5 +1,8 @@
 #include "ui/shell_pages.h"
 
+#include "services/services.h"
+#include "ui/checkout/checkout_links.h"
+#include "ui/checkout/pos_screen.h"
 #include "ui/shift_screen.h"
 #include "ui/shop_context.h"
 #include "ui/theme.h"
@@ -27,8 +30,14 @@ QWidget* notInThisBuildPage(const QString& title, QWidget* parent) {
     return page;
 }
 
-QWidget* salesPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("البيع"), parent);
+QWidget* salesPage(PageContext& c, QWidget* parent) {
+    // The checkout reads the catalogue, the cart's settings and the reports of the process's
+    // services; a shell shown without them (a test of the shell alone) keeps the plain page.
+    if (!services::hasServices()) return notInThisBuildPage(QStringLiteral("البيع"), parent);
+    CheckoutLinks links;
+    links.shifts = shiftGateOf(c.shift);
+    if (c.shop.print) links.printing = printingOf(*c.shop.print);
+    return new PosScreen(c.shop.session, std::move(links), {}, parent);
 }
 
 QWidget* invoicesPage(PageContext&, QWidget* parent) {

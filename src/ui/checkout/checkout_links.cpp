@@ -1,13 +1,14 @@
 #include "ui/checkout/checkout_links.h"
 
+#include "ui/checkout/receipt_preview.h"
+
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/engine.h"
-#include "services/print/block_renderer.h"
-#include "services/print/doc_builder.h"
+#include "services/print/print_service.h"
 #include "services/services.h"
 #include "ui/dialogs.h"
 #include "ui/session.h"
@@ -22,45 +23,36 @@ namespace {
 
 using i18n::tr;
 
-QString kindOf(const data::Sale& sale) {
-    return sale.kind == u"return" ? QStringLiteral("returnReceipt") : QStringLiteral("receipt");
-}
-
-// The receipt drawn by the document builder on the route's paper. The print service takes
-// over the printing itself as soon as it is part of the program; until then this till has no
-// printer to send to, and says so instead of pretending to have printed.
-class BuilderPrinting final : public ReceiptPrinting {
+// The receipt through the print service: its preview, its print with the drawer after a cash
+// sale, the drawer alone after a sale not printed, and sharing from the after-sale dialog.
+class ServicePrinting final : public ReceiptPrinting {
   public:
+    explicit ServicePrinting(print::PrintService& service) : _service(service) {}
+
     QCoro::Task<QByteArray> receiptPreview(data::Sale sale, std::optional<qint64> balance) override {
+        QByteArray png;
         try {
-            const services::AppSettings& settings = *services::S().settings;
-            const bool narrow = settings.route(kindOf(sale)).paper == u"t58";
-            const print::Blocks blocks = print::DocBuilder(settings).receipt(sale, balance);
-            co_return print::BlockRenderer::renderOne(blocks, narrow ? 384 : 576, narrow ? 2.0 / 3.0 : 1.0);
+            png = co_await _service.receiptPreview(sale, balance);
         } catch (const std::exception& e) {
             qWarning().noquote() << QStringLiteral("Receipt preview failed: ") + QString::fromUtf8(e.what());
-            co_return QByteArray();
+            png.clear();
         }
+        co_return png;
     }
-    QCoro::Task<PrintOutcome> printReceipt(data::Sale sale, std::optional<qint64>, bool force,
-                                           bool) override {
-        const services::AppSettings& settings = *services::S().settings;
-        if (!settings.route(kindOf(sale)).enabled && !force)
-            co_return PrintOutcome{PrintOutcome::Skipped,
-                                   i18n::tr(QStringLiteral("الطباعة متوقفة لهذا النوع"))};
-        co_return PrintOutcome{
-            PrintOutcome::Failed,
-            i18n::trf(QStringLiteral("فشلت الطباعة: {0}"), {i18n::tr(QStringLiteral("مفيش طابعة متوصلة"))})};
+    QCoro::Task<PrintOutcome> printReceipt(data::Sale sale, std::optional<qint64> balance, bool force,
+                                           bool reprint) override {
+        const print::PrintResult result = co_await _service.printReceipt(sale, balance, force, reprint);
+        co_return outcomeOf(result);
     }
-    void drawerAfterSale(const data::Sale&) override {}
-    QCoro::Task<bool> showReceiptPreview(QWidget* context, data::Sale sale, QByteArray) override {
-        // Built before the wait: GCC 12 cannot keep a braced list alive across co_await.
-        const QString body = i18n::trf(QStringLiteral("فاتورة رقم {0}"), {sale.no});
-        ConfirmOptions options;
-        options.no = QStringLiteral("من غير طباعة  (Esc)");
-        co_return co_await confirmDialog(context, i18n::tr(QStringLiteral("تم البيع")), body,
-                                         QStringLiteral("طباعة  (Enter)"), options);
+    void drawerAfterSale(const data::Sale& sale) override { _service.drawerAfterSale(sale); }
+    QCoro::Task<bool> showReceiptPreview(QWidget* context, data::Sale sale, QByteArray png) override {
+        print::PrintService* service = &_service;
+        ShareReceipt share = [service](data::Sale s) { return service->shareReceipt(std::move(s)); };
+        co_return co_await ui::showReceiptPreview(context, std::move(sale), std::move(png), std::move(share));
     }
+
+  private:
+    print::PrintService& _service;
 };
 
 // The open shift of this till, or one opened with the opening cash asked of the cashier.
@@ -125,12 +117,28 @@ class StateShiftGate final : public ShiftGate {
 
 }  // namespace
 
+PrintOutcome outcomeOf(const print::PrintResult& result) {
+    switch (result.outcome) {
+        case print::PrintOutcome::printed:
+            return {PrintOutcome::Printed, {}};
+        case print::PrintOutcome::skipped:
+            return {PrintOutcome::Skipped, result.message};
+        case print::PrintOutcome::failed:
+            break;
+    }
+    return {PrintOutcome::Failed, result.message};
+}
+
+std::shared_ptr<ReceiptPrinting> printingOf(print::PrintService& service) {
+    return std::make_shared<ServicePrinting>(service);
+}
+
 std::shared_ptr<ShiftGate> shiftGateOf(ShiftState& state) {
     return std::make_shared<StateShiftGate>(state);
 }
 
 CheckoutLinks CheckoutLinks::standard(Session& session, CheckoutLinks given) {
-    if (!given.printing) given.printing = std::make_shared<BuilderPrinting>();
+    if (!given.printing) given.printing = printingOf(*services::S().print);
     if (!given.shifts) given.shifts = std::make_shared<EngineShiftGate>(session);
     if (!given.customers) given.customers = std::make_shared<NameOnlyCustomerEditor>();
     return given;

@@ -1,8 +1,8 @@
 #pragma once
 // What the checkout asks of the pieces around it that are not screens of its own: the open
 // shift of this till, the receipt's printing (preview, print, drawer) and the new-customer
-// editor of the customer picker. The program passes the real ones; tests pass fakes that
-// record what was asked and fail on demand.
+// editor of the customer picker. The program passes the real ones (the receipt through the
+// print service); tests pass fakes that record what was asked and fail on demand.
 //
 // Printing answers, it never throws: a failed print is a PrintOutcome with its message.
 #include "data/customer.h"
@@ -16,6 +16,11 @@
 #include <optional>
 
 class QWidget;
+
+namespace print {
+class PrintService;
+struct PrintResult;
+}  // namespace print
 
 namespace ui {
 
@@ -57,6 +62,13 @@ class CustomerEditor {
     // A new customer saved through the catalogue, or none when cancelled.
     virtual QCoro::Task<std::optional<data::Customer>> newCustomer(QWidget* context) = 0;
 };
+
+// The print service's answer as the checkout shows it: printed, skipped or failed, with the
+// service's own message.
+PrintOutcome outcomeOf(const print::PrintResult& result);
+
+// The receipt's printing through the print service, which must outlive the link.
+std::shared_ptr<ReceiptPrinting> printingOf(print::PrintService& service);
 
 class ShiftState;
 
