@@ -261,6 +261,95 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
     }
 }
 
+TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;  // what happens to the cart while the dialog is open
+        QString toast;                 // what the cashier reads at confirming
+        int linesAfter;                // the cart then, paid in full at the next payment
+    } cases[] = {
+        {"a line added",
+         [] { services::posCart().add(*services::S().catalog->products.find("p-rice"), 1000); },
+         u"الفاتورة اتغيرت — ادفع تاني"_qs, 2},
+        {"a quantity changed",
+         [] { services::posCart().setQty(services::posCart().lines().first().uid, 3000); },
+         u"الفاتورة اتغيرت — ادفع تاني"_qs, 1},
+        {"an invoice discount", [] { services::posCart().setInvoiceDiscountAmount(500); },
+         u"الفاتورة اتغيرت — ادفع تاني"_qs, 1},
+        {"the cart emptied", [] { services::posCart().clear(); }, {}, 0},
+    };
+    open();
+    int sold = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services::posCart().clear();
+        clearToast();
+        scan("6221234567890");
+        auto task = _screen->_pay();
+        auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
+        ASSERT_NE(d, nullptr);
+        c.change();
+        QApplication::processEvents();
+        d->confirm();
+        uitest::answer(task);
+        // Nothing is posted for a cart other than the one the dialog was asked to take.
+        bool error = false;
+        EXPECT_EQ(toastText(&error), c.toast);
+        EXPECT_EQ(error, !c.toast.isEmpty());
+        EXPECT_EQ(sales().size(), sold);
+        EXPECT_EQ(lines().size(), c.linesAfter);
+        EXPECT_FALSE(_screen->paying());
+        if (c.linesAfter == 0) continue;
+        // Paid again: the cart as it now stands, once.
+        const qint64 due = services::posCart().totals(*S().settings, S().catalog->livePromos()).total;
+        QSet<QString> before;
+        for (const data::Sale& sale : sales()) before.insert(sale.id);
+        payCash();
+        EXPECT_EQ(sales().size(), ++sold);
+        for (const data::Sale& sale : sales())
+            if (!before.contains(sale.id)) EXPECT_EQ(sale.total, due);
+        EXPECT_TRUE(services::posCart().isEmpty());
+    }
+}
+
+TEST_F(PayingTest, AnUnreadableLedgerKeepsTheCartUntilItCanBeAsked) {
+    open();
+    scan("6221234567890");
+    // A new month whose ledger exists but cannot be opened: the posting fails, and so does the
+    // question whether it was stored.
+    _clock.set(uitest::cairo("2026-04-02T09:00:00"));
+    QFile made(_tmp.path() + "/shop/ledger/2026-04.db");
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    platform::Fault fault;
+    fault.op = platform::FileOp::Open;
+    fault.always = true;
+    fault.pathEndsWith = "2026-04.db";
+    _fs.add(fault);
+    payCash();
+    bool error = false;
+    EXPECT_TRUE(toastText(&error).startsWith(u"الفاتورة ما اتسجلتش"_qs)) << toastText().toStdString();
+    EXPECT_TRUE(error);
+    EXPECT_EQ(lines().size(), 1);
+    // Paying again while the ledger still cannot be read asks first and stops there: no
+    // payment dialog, nothing posted, the cart kept.
+    clearToast();
+    auto blocked = _screen->_pay();
+    EXPECT_EQ(uitest::topLevel("paymentDialog"), nullptr);
+    uitest::answer(blocked);
+    EXPECT_TRUE(toastText(&error).startsWith(u"مش قادر أتأكد من آخر فاتورة"_qs)) << toastText().toStdString();
+    EXPECT_TRUE(error);
+    EXPECT_EQ(lines().size(), 1);
+    EXPECT_FALSE(_screen->paying());
+    // Readable again: the ledger says nothing was stored, and the cart is paid once.
+    _fs.clear();
+    payCash();
+    ASSERT_EQ(sales().size(), 1);
+    EXPECT_EQ(sales().first().total, 2500);
+    EXPECT_TRUE(services::posCart().isEmpty());
+    EXPECT_EQ(level("p-milk"), 49000);
+}
+
 TEST_F(PayingTest, CreditSaleWithACustomer) {
     open();
     services::posCart().setCustomer(*S().catalog->customers.find("c-ali"));

@@ -1,0 +1,126 @@
+// The checkout placed in the shell: the sales destination shows it over the process's services,
+// the shell's function keys reach it, its first payment opens the shift through the shell's
+// shift state, and its receipt goes through the shop's print service.
+#include "checkout_fixture.h"
+#include "platform/printing_fake.h"
+#include "services/auth.h"
+#include "services/print/print_service.h"
+#include "services/sync/sync_service.h"
+#include "ui/checkout/payment_dialog.h"
+#include "ui/shell.h"
+#include "ui/shell_pages.h"
+#include "ui/shift_state.h"
+#include "ui/shop_context.h"
+
+#include <QStackedWidget>
+
+namespace {
+
+using checkouttest::CheckoutTest;
+
+class SalesPageTest : public CheckoutTest {
+  protected:
+    void SetUp() override {
+        CheckoutTest::SetUp();
+        _printer.printerList = {{"Counter", {}, {}, true}};
+        services::Services& s = S();
+        _shop = std::make_unique<ui::ShopContext>(
+            ui::ShopContext{*s.settings, *s.auth, _session, *s.engine, *s.sync, {}, s.print.get()});
+        services::Engine& engine = *s.engine;
+        services::AppSettings& settings = *s.settings;
+        _shift = std::make_unique<ui::ShiftState>(
+            ui::ShiftBook{[&engine, &settings] { return engine.openShiftOf(settings.deviceId()); },
+                          [&engine](qint64 cash) {
+                              return engine.openShift(services::Actor{"u1", "سارة"}, cash);
+                          }});
+    }
+    void TearDown() override {
+        _shell.reset();
+        _shift.reset();
+        _shop.reset();
+        CheckoutTest::TearDown();
+    }
+    void press(int key, QWidget* to = nullptr) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(to ? to : _shell.get(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(to ? to : _shell.get(), &up);
+        QApplication::processEvents();
+    }
+    ui::PosScreen* shownCheckout() const {
+        auto* stack = _shell->findChild<QStackedWidget*>();
+        return stack ? qobject_cast<ui::PosScreen*>(stack->currentWidget()) : nullptr;
+    }
+
+    platform::FakePrinting _printer;
+    platform::ScopedPrinting _printerScope{_printer};
+    std::unique_ptr<ui::ShopContext> _shop;
+    std::unique_ptr<ui::ShiftState> _shift;
+    std::unique_ptr<ui::Shell> _shell;
+};
+
+TEST_F(SalesPageTest, TheShellsSalesPageIsTheCheckoutAndItsKeysReachIt) {
+    _shell = std::make_unique<ui::Shell>(*_shop, *_shift);
+    _shell->resize(1300, 800);
+    _shell->show();
+    QApplication::processEvents();
+    ui::PosScreen* pos = shownCheckout();
+    ASSERT_NE(pos, nullptr);
+    EXPECT_EQ(ui::posKeys(), pos);
+    EXPECT_EQ(_shell->findChild<QWidget*>("notInThisBuild"), nullptr);
+
+    // F2 empties the code field and focuses it.
+    pos->codeField()->setText("abc");
+    press(Qt::Key_F2);
+    EXPECT_TRUE(pos->codeField()->text().isEmpty());
+    // F9 with items holds the cart; F9 with an empty cart offers the held ones back.
+    services::posCart().add(*S().catalog->products.find("p-milk"), 1000);
+    press(Qt::Key_F9);
+    EXPECT_TRUE(services::posCart().isEmpty());
+    EXPECT_EQ(ui::heldCarts().size(), 1);
+    press(Qt::Key_F9);
+    QWidget* held = uitest::topLevel("heldDialog");
+    ASSERT_NE(held, nullptr);
+    held->close();
+    QApplication::processEvents();
+
+    // F12 on a till with no open shift: the opening cash first, then the payment, then the
+    // receipt on the shop's printer.
+    services::posCart().add(*S().catalog->products.find("p-rice"), 2000);
+    press(Qt::Key_F12);
+    QWidget* prompt = uitest::topLevel("promptDialog");
+    ASSERT_NE(prompt, nullptr);
+    auto* cash = uitest::child<QLineEdit>(prompt, "promptField");
+    cash->setText("200");
+    QTest::keyClick(cash, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("paymentDialog") != nullptr; }, 5000));
+    EXPECT_TRUE(pos->paying());
+    auto* pay = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
+    pay->confirm();
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("receiptPreview") != nullptr; }, 5000));
+    press(Qt::Key_Return, uitest::topLevel("receiptPreview"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pos->paying(); }, 5000));
+
+    ASSERT_EQ(sales().size(), 1);
+    ASSERT_TRUE(_shift->shift().has_value());
+    EXPECT_EQ(_shift->shift()->openingCash, 20000);
+    EXPECT_EQ(sales().first().shiftId, _shift->shift()->id);
+    EXPECT_EQ(sales().first().total, 7000);
+    ASSERT_EQ(_printer.jobs.size(), 1);
+    EXPECT_EQ(_printer.jobs[0].printer, "Counter");
+    EXPECT_EQ(_printer.rawJobs.size(), 1);
+}
+
+// Without the process's services (a shell shown on its own) the destination keeps the plain
+// page instead of a checkout that would have nothing to read.
+TEST_F(SalesPageTest, WithoutServicesThePlainPageStays) {
+    auto kept = services::releaseServicesForTest();
+    ui::PageContext context{*_shop, *_shift};
+    QWidget parent;
+    QWidget* page = ui::salesPage(context, &parent);
+    EXPECT_EQ(page->objectName(), "notInThisBuild");
+    EXPECT_EQ(ui::posKeys(), nullptr);
+    services::assignServices(std::move(kept));
+}
+
+}  // namespace
