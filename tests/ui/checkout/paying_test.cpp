@@ -306,8 +306,11 @@ TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
         for (const data::Sale& sale : sales()) before.insert(sale.id);
         payCash();
         EXPECT_EQ(sales().size(), ++sold);
-        for (const data::Sale& sale : sales())
-            if (!before.contains(sale.id)) EXPECT_EQ(sale.total, due);
+        for (const data::Sale& sale : sales()) {
+            if (!before.contains(sale.id)) {
+                EXPECT_EQ(sale.total, due);
+            }
+        }
         EXPECT_TRUE(services::posCart().isEmpty());
     }
 }
