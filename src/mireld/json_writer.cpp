@@ -2,8 +2,10 @@
 
 #include "mireld/errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace mireld {
 
@@ -29,6 +31,204 @@ qsizetype formatDouble(char* buf, size_t size, double d) {
     return n;
 }
 
+// For each ASCII character: 0 when it stands as it is inside a JSON string, else the letter
+// after its backslash ('u' for the \u00XX form).
+constexpr auto kEscape = [] {
+    struct Table {
+        char c[128] = {};
+    } t;
+    for (int i = 0; i < 0x20; ++i) t.c[i] = 'u';
+    t.c[int('\b')] = 'b';
+    t.c[int('\f')] = 'f';
+    t.c[int('\n')] = 'n';
+    t.c[int('\r')] = 'r';
+    t.c[int('\t')] = 't';
+    t.c[int('"')] = '"';
+    t.c[int('\\')] = '\\';
+    return t;
+}();
+
+// Writes straight into the spare room of a byte array: each piece makes room for its largest
+// form first, so the characters go in without a check per byte. The array is cut back to what
+// was written when the writer ends, also when a throw ends it.
+class ByteOut {
+  public:
+    explicit ByteOut(QByteArray& out) : _out(out), _size(out.size()), _room(out.size()), _base(nullptr) {}
+    ~ByteOut() { _out.resize(_size); }
+    ByteOut(const ByteOut&) = delete;
+    ByteOut& operator=(const ByteOut&) = delete;
+
+    // A pointer to at least n writable bytes at the end; done(p) marks the bytes up to p written.
+    char* room(qsizetype n) {
+        if (_room - _size < n) grow(n);
+        return _base + _size;
+    }
+    void done(const char* end) { _size = end - _base; }
+
+    void put(char c) { *room(1) = c, ++_size; }
+    void put(const char* s, qsizetype n) {
+        std::memcpy(room(n), s, size_t(n));
+        _size += n;
+    }
+
+  private:
+    void grow(qsizetype n) {
+        // The array's own room first (a batch reserved ahead), else half as much again.
+        const qsizetype want = _size + n;
+        _room = want <= _out.capacity() ? _out.capacity() : std::max(want, _size + _size / 2 + 256);
+        _out.resize(_room);  // the new bytes are uninitialised; only written ones are kept
+        _base = _out.data();
+    }
+
+    QByteArray& _out;
+    qsizetype _size;
+    qsizetype _room;
+    char* _base;
+};
+
+void writeText(ByteOut& out, QStringView text) {
+    static const char hex[] = "0123456789abcdef";
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    // At most six bytes per UTF-16 unit (\u00XX), and the quotes.
+    char* p = out.room(n * 6 + 2);
+    *p++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c < 0x80) {
+            const char esc = kEscape.c[c];
+            if (!esc) {
+                *p++ = char(c);
+            } else if (esc != 'u') {
+                p[0] = '\\';
+                p[1] = esc;
+                p += 2;
+            } else {
+                const char form[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                std::memcpy(p, form, 6);
+                p += 6;
+            }
+            continue;
+        }
+        if (c < 0x800) {
+            p[0] = char(0xC0 | (c >> 6));
+            p[1] = char(0x80 | (c & 0x3F));
+            p += 2;
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            // A lone surrogate has no UTF-8 form; the write check refuses such text, and
+            // anything else that reaches here gets U+FFFD rather than invalid bytes.
+            if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+                ++i;
+                p[0] = char(0xF0 | (c >> 18));
+                p[1] = char(0x80 | ((c >> 12) & 0x3F));
+                p[2] = char(0x80 | ((c >> 6) & 0x3F));
+                p[3] = char(0x80 | (c & 0x3F));
+                p += 4;
+                continue;
+            }
+            c = 0xFFFD;
+        }
+        p[0] = char(0xE0 | (c >> 12));
+        p[1] = char(0x80 | ((c >> 6) & 0x3F));
+        p[2] = char(0x80 | (c & 0x3F));
+        p += 3;
+    }
+    *p++ = '"';
+    out.done(p);
+}
+
+void writeInt(ByteOut& out, qint64 i) {
+    char* p = out.room(24);
+    out.done(std::to_chars(p, p + 24, i).ptr);
+}
+
+void writeDouble(ByteOut& out, const Value& value) {
+    const double d = value.asDouble();
+    if (!std::isfinite(d)) unwritable(value);
+    char* p = out.room(40);
+    out.done(p + formatDouble(p, 38, d));
+}
+
+// Plain JSON (Encoded false), or the record lines' form (Encoded true, see appendEncoded).
+template <bool Encoded>
+void writeValue(ByteOut& out, const Value& value) {
+    switch (value.type()) {
+        case Value::Type::Null:
+            out.put("null", 4);
+            return;
+        case Value::Type::Bool:
+            if (value.asBool())
+                out.put("true", 4);
+            else
+                out.put("false", 5);
+            return;
+        case Value::Type::Int:
+            writeInt(out, value.asInt());
+            return;
+        case Value::Type::Double:
+            writeDouble(out, value);
+            return;
+        case Value::Type::Text:
+            writeText(out, value.textView());
+            return;
+        case Value::Type::List: {
+            out.put('[');
+            bool first = true;
+            for (const Value& e : value.asList()) {
+                if (!first) out.put(',');
+                first = false;
+                writeValue<Encoded>(out, e);
+            }
+            out.put(']');
+            return;
+        }
+        case Value::Type::Map: {
+            const ValueMap& map = value.asMap();
+            // A lone member named like a tag would read back as one: the map goes inside an
+            // escape, as it is (its members are not encoded again).
+            const bool escaped = Encoded && map.size() == 1 && map.begin()->key.startsWith(QLatin1Char('@'));
+            if (escaped) out.put("{\"@\":", 5);
+            out.put('{');
+            bool first = true;
+            for (const auto& e : map) {
+                if (!first) out.put(',');
+                first = false;
+                writeText(out, e.key);
+                out.put(':');
+                if (escaped)
+                    writeValue<false>(out, e.value);
+                else
+                    writeValue<Encoded>(out, e.value);
+            }
+            out.put('}');
+            if (escaped) out.put('}');
+            return;
+        }
+        case Value::Type::Timestamp:
+            if constexpr (Encoded) {
+                out.put("{\"@Timestamp\":", 14);
+                writeText(out, value.asTimestamp().toIso8601String());
+                out.put('}');
+                return;
+            }
+            unwritable(value);
+        case Value::Type::Blob:
+            if constexpr (Encoded) {
+                out.put("{\"@Blob\":", 9);
+                const QByteArray base64 = value.asBlob().bytes().toBase64();
+                out.put('"');
+                out.put(base64.constData(), base64.size());  // Base64 needs no escapes
+                out.put('"');
+                out.put('}');
+                return;
+            }
+            unwritable(value);
+    }
+}
+
 }  // namespace
 
 QString JsonWriter::doubleText(double d) {
@@ -44,128 +244,18 @@ void JsonWriter::appendDouble(QByteArray& out, double d) {
 }
 
 void JsonWriter::appendText(QByteArray& out, QStringView text) {
-    static const char hex[] = "0123456789abcdef";
-    out.append('"');
-    const char16_t* p = text.utf16();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = p[i];
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                out.append('\\');
-                out.append(char(c));
-            } else if (c >= 0x20) {
-                out.append(char(c));
-            } else {
-                switch (c) {
-                    case '\b':
-                        out.append("\\b", 2);
-                        break;
-                    case '\f':
-                        out.append("\\f", 2);
-                        break;
-                    case '\n':
-                        out.append("\\n", 2);
-                        break;
-                    case '\r':
-                        out.append("\\r", 2);
-                        break;
-                    case '\t':
-                        out.append("\\t", 2);
-                        break;
-                    default: {
-                        const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-                        out.append(esc, 6);
-                    }
-                }
-            }
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            // A lone surrogate has no UTF-8 form; the write check refuses such text, and
-            // anything else that reaches here gets U+FFFD rather than invalid bytes.
-            if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        }
-        char buf[4];
-        int len;
-        if (c < 0x800) {
-            buf[0] = char(0xC0 | (c >> 6));
-            buf[1] = char(0x80 | (c & 0x3F));
-            len = 2;
-        } else if (c < 0x10000) {
-            buf[0] = char(0xE0 | (c >> 12));
-            buf[1] = char(0x80 | ((c >> 6) & 0x3F));
-            buf[2] = char(0x80 | (c & 0x3F));
-            len = 3;
-        } else {
-            buf[0] = char(0xF0 | (c >> 18));
-            buf[1] = char(0x80 | ((c >> 12) & 0x3F));
-            buf[2] = char(0x80 | ((c >> 6) & 0x3F));
-            buf[3] = char(0x80 | (c & 0x3F));
-            len = 4;
-        }
-        out.append(buf, len);
-    }
-    out.append('"');
+    ByteOut o(out);
+    writeText(o, text);
 }
 
 void JsonWriter::append(QByteArray& out, const Value& value) {
-    switch (value.type()) {
-        case Value::Type::Null:
-            out.append("null", 4);
-            break;
-        case Value::Type::Bool:
-            if (value.asBool())
-                out.append("true", 4);
-            else
-                out.append("false", 5);
-            break;
-        case Value::Type::Int: {
-            char buf[24];
-            const auto res = std::to_chars(buf, buf + sizeof buf, value.asInt());
-            out.append(buf, res.ptr - buf);
-            break;
-        }
-        case Value::Type::Double:
-            if (!std::isfinite(value.asDouble())) unwritable(value);
-            appendDouble(out, value.asDouble());
-            break;
-        case Value::Type::Text:
-            appendText(out, value.asText());
-            break;
-        case Value::Type::List: {
-            out.append('[');
-            bool first = true;
-            for (const Value& e : value.asList()) {
-                if (!first) out.append(',');
-                first = false;
-                append(out, e);
-            }
-            out.append(']');
-            break;
-        }
-        case Value::Type::Map: {
-            out.append('{');
-            bool first = true;
-            for (const auto& e : value.asMap()) {
-                if (!first) out.append(',');
-                first = false;
-                appendText(out, e.key);
-                out.append(':');
-                append(out, e.value);
-            }
-            out.append('}');
-            break;
-        }
-        case Value::Type::Timestamp:
-        case Value::Type::Blob:
-            unwritable(value);
-    }
+    ByteOut o(out);
+    writeValue<false>(o, value);
+}
+
+void JsonWriter::appendEncoded(QByteArray& out, const Value& value) {
+    ByteOut o(out);
+    writeValue<true>(o, value);
 }
 
 QByteArray JsonWriter::write(const Value& value) {

@@ -15,6 +15,13 @@ class JsonWriter {
     static QByteArray write(const Value& value);
     static void append(QByteArray& out, const Value& value);
 
+    // The value as record lines store it: the same bytes as
+    // append(out, mireldDefaultJsonEncodableCodec().encode(value)), written in one pass without
+    // the codec's copies (a Timestamp as {"@Timestamp": text}, a Blob as {"@Blob": Base64}, a
+    // one-member map whose key starts with "@" as {"@": map}). Throws ArgumentError as append()
+    // does; the bytes written before the throw stay in out.
+    static void appendEncoded(QByteArray& out, const Value& value);
+
     // The shortest text that reads back as this double: "1.0", "0.1", "1e+21", "-0.0";
     // "NaN", "Infinity" and "-Infinity" for the values JSON lacks (diagnostics only).
     static QString doubleText(double d);

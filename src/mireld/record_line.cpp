@@ -1,6 +1,5 @@
 #include "mireld/record_line.h"
 
-#include "mireld/json_encodable_codec.h"
 #include "mireld/json_writer.h"
 
 namespace mireld {
@@ -15,14 +14,13 @@ QByteArray storeMember(const QString& storeName) {
 }
 
 void appendRecordLine(QByteArray& out, QByteArrayView storeMember, const ImmutableMireldRecord& record) {
-    const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
     out.append(QByteArrayView("{\"key\":"));
-    JsonWriter::append(out, codec.encode(record.key()));
+    JsonWriter::appendEncoded(out, record.key());
     if (record.deleted()) out.append(QByteArrayView(",\"deleted\":true"));
     out.append(storeMember);
     if (!record.deleted()) {
         out.append(QByteArrayView(",\"value\":"));
-        JsonWriter::append(out, codec.encode(record.rawValue()));
+        JsonWriter::appendEncoded(out, record.rawValue());
     }
     out.append(QByteArrayView("}\n"));
 }

@@ -189,6 +189,11 @@ QString Value::asText() const {
     return QString(QString::DataPointer(static_cast<TextData*>(_u.text), textStart(_u.text), _aux));
 }
 
+QStringView Value::textView() const {
+    if (_type != Type::Text || !_u.text) return {};
+    return QStringView(textStart(_u.text), qsizetype(_aux));
+}
+
 Timestamp Value::asTimestamp() const {
     if (_type != Type::Timestamp) return Timestamp(0, 0);
     return Timestamp(_u.i, _aux);

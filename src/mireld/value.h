@@ -157,6 +157,9 @@ class Value {
     qint64 asInt() const;     // a double is not converted: 0
     double asDouble() const;  // an integer converts to double
     QString asText() const;
+    // The text's characters without a copy or a reference count (writers that share texts
+    // across threads); valid while this value lives. Empty for other kinds.
+    QStringView textView() const;
     Timestamp asTimestamp() const;
     Blob asBlob() const;
     const ValueList& asList() const;

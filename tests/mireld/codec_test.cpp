@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <random>
+
 using namespace mireld;
 
 namespace {
@@ -102,6 +106,94 @@ TEST(Codec, AdaptersAndRefusals) {
         EXPECT_EQ(e.message(), QStringLiteral("not supported"));
         EXPECT_TRUE(e.name().startsWith(QStringLiteral("Timestamp in {t: ")));
         EXPECT_TRUE(e.invalidValue().isTimestamp());
+    }
+}
+
+// The one-pass writer of record lines against the codec followed by the plain writer: the same
+// bytes for every value, the same refusals, and the bytes already in the buffer kept.
+QString refusal(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ArgumentError& e) {
+        return e.message() + u'|' + e.name();
+    }
+    return QStringLiteral("none");
+}
+
+TEST(Codec, OnePassEncodingWritesTheCodecsBytes) {
+    const Value nested(ValueMap{{"@Timestamp", Timestamp(5, 6)}});
+    const Value cases[] = {
+        Value(),
+        Value(QStringLiteral("نص عربي \"مقتبس\" \\ \t\n\r\b\f\x01\x1f")),
+        Value(QString(QChar(0xD83D)) + QStringLiteral("x")),  // a lone surrogate
+        Value(QStringLiteral("😀") + QString(QChar(0xDE00))),
+        Value(QString(5000, QChar(u'\u0645'))),  // past the first room made
+        Value(ValueList{Timestamp(-62135596800LL, 0), Blob(QByteArray(300, '\xff')), 1.5, qint64(-7)}),
+        Value(ValueMap{{"@", ValueMap{{"t", 1}}}}),
+        Value(ValueMap{{"a", ValueMap{{"@Blob", "AA=="}}}, {"b", ValueList{ValueMap{{"@x", ValueList{}}}}}}),
+        Value(ValueMap{{"@a", 1}, {"@b", Blob(QByteArray("x"))}}),
+        Value(ValueMap{{"@only", ValueMap{{"@inner", 2}}}}),
+        // The codec leaves an escaped map's members as they are: a Timestamp in it is refused.
+        nested,
+        Value(ValueList{Value(ValueMap{{"d", std::numeric_limits<double>::quiet_NaN()}})}),
+        Value(ValueMap{{"k", -std::numeric_limits<double>::infinity()}}),
+    };
+    for (const Value& v : cases) {
+        QByteArray oldWay;
+        QByteArray oneWay = "prefix,";
+        const QString oldRefusal = refusal([&] { oldWay = JsonWriter::write(codec().encode(v)); });
+        const QString newRefusal = refusal([&] { JsonWriter::appendEncoded(oneWay, v); });
+        EXPECT_EQ(newRefusal, oldRefusal) << v.toString().toStdString();
+        EXPECT_TRUE(oneWay.startsWith("prefix,")) << v.toString().toStdString();
+        if (oldRefusal == QStringLiteral("none")) {
+            EXPECT_EQ(oneWay.mid(7), oldWay) << v.toString().toStdString();
+        }
+    }
+}
+
+TEST(Codec, OnePassEncodingOfRandomValues) {
+    std::mt19937 rng(20261214);
+    const QString texts[] = {
+        QStringLiteral("@"),   QStringLiteral("@Timestamp"), QStringLiteral("@Blob"), QStringLiteral("a"),
+        QStringLiteral("كود"), QStringLiteral("\"q\"\n"),    QStringLiteral("😀"),     QString()};
+    std::function<Value(int)> make = [&](int depth) -> Value {
+        switch (rng() % (depth > 3 ? 7 : 9)) {
+            case 0:
+                return Value();
+            case 1:
+                return Value(bool(rng() % 2));
+            case 2:
+                return Value(qint64(rng()) - qint64(rng()) * 4096);
+            case 3:
+                return Value(double(int(rng() % 20001) - 10000) / 64.0);
+            case 4:
+                return Value(texts[rng() % 8] + QString::number(rng() % 3));
+            case 5:
+                return Value(Timestamp(qint64(rng() % 4000000000u), qint64(rng() % 1000000000)));
+            case 6:
+                return Value(Blob(QByteArray(int(rng() % 9), char(rng()))));
+            case 7: {
+                ValueList l;
+                for (int n = int(rng() % 4); n > 0; --n) l.append(make(depth + 1));
+                return Value(l);
+            }
+            default: {
+                ValueMap m;
+                for (int n = int(rng() % 4); n > 0; --n) m.insert(texts[rng() % 8], make(depth + 1));
+                return Value(m);
+            }
+        }
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const Value v = make(0);
+        QByteArray oldWay;
+        QByteArray oneWay;
+        const QString oldRefusal = refusal([&] { oldWay = JsonWriter::write(codec().encode(v)); });
+        const QString newRefusal = refusal([&] { JsonWriter::appendEncoded(oneWay, v); });
+        ASSERT_EQ(newRefusal, oldRefusal) << v.toString().toStdString();
+        if (oldRefusal == QStringLiteral("none")) {
+            ASSERT_EQ(oneWay, oldWay) << v.toString().toStdString();
+        }
     }
 }
 
