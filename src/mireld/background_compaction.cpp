@@ -3,40 +3,202 @@
 #include "mireld/errors.h"
 #include "mireld/record_line.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
 namespace mireld {
 namespace {
 
-// The file gets its lines in batches of about this many bytes.
+// The file gets its lines in batches of about this many bytes when one thread does it all.
 constexpr qsizetype kBatchBytes = 4 << 20;
+// Records encoded as one piece: a few hundred kilobytes of a main file, a megabyte or two of
+// a ledger's sale documents.
+constexpr std::size_t kPieceRecords = 2048;
+
+std::atomic<int> g_compactionThreads{0};
+
+// A run of one store's records, as positions in the gathered list.
+struct Piece {
+    const QByteArray* member;
+    std::size_t begin;
+    std::size_t end;
+};
+
+// The records of a snapshot in file order, cut into pieces.
+struct Gathered {
+    std::vector<QByteArray> members;
+    std::vector<const ImmutableMireldRecord*> records;
+    std::vector<Piece> pieces;
+
+    explicit Gathered(const CompactionSnapshot& snapshot) {
+        members.reserve(snapshot.stores.size());
+        for (const CompactionSnapshot::Store& store : snapshot.stores)
+            members.push_back(storeMember(store.name));
+        std::size_t count = 0;
+        for (const CompactionSnapshot::Store& store : snapshot.stores)
+            count += store.records.base->size() + store.records.changes->size();
+        records.reserve(count);
+        for (std::size_t s = 0; s < snapshot.stores.size(); ++s) {
+            const std::size_t first = records.size();
+            snapshot.stores[s].records.forEach(
+                [&](const ImmutableMireldRecord& record) { records.push_back(&record); });
+            for (std::size_t at = first; at < records.size(); at += kPieceRecords)
+                pieces.push_back({&members[s], at, std::min(at + kPieceRecords, records.size())});
+        }
+    }
+
+    void encode(const Piece& piece, QByteArray& out) const {
+        for (std::size_t i = piece.begin; i < piece.end; ++i)
+            appendRecordLine(out, *piece.member, *records[i]);
+    }
+};
+
+void checkCancel(const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        throw StateError(QStringLiteral("compaction given up"));
+}
+
+// Everything on this thread: batches of a few megabytes.
+void writeInline(const Gathered& gathered, QByteArray& batch, ReplaceWriter& file,
+                 const std::atomic<bool>* cancel) {
+    batch.reserve(kBatchBytes + (1 << 20));
+    for (const Piece& piece : gathered.pieces) {
+        gathered.encode(piece, batch);
+        if (batch.size() > kBatchBytes) {
+            checkCancel(cancel);
+            file.write(batch);
+            batch.truncate(0);  // keeps the buffer for the next batch
+        }
+    }
+}
+
+// Encoding threads that take pieces in order, each into one of a ring of slots; this thread
+// writes the slots in order and hands each back. A piece is taken only when its slot is free,
+// so at most `ring` pieces wait in memory.
+class PieceEncoders {
+  public:
+    PieceEncoders(const Gathered& gathered, int threads)
+        : _gathered(gathered), _slots(std::size_t(threads) * 2 + 2) {
+        for (int i = 0; i < threads; ++i) {
+            try {
+                _threads.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads; none at all is handled by the caller
+            }
+        }
+    }
+    ~PieceEncoders() {
+        {
+            std::lock_guard lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_all();
+        for (std::thread& t : _threads) t.join();
+    }
+    PieceEncoders(const PieceEncoders&) = delete;
+    PieceEncoders& operator=(const PieceEncoders&) = delete;
+
+    bool started() const { return !_threads.empty(); }
+
+    void writeAll(ReplaceWriter& file, const std::atomic<bool>* cancel) {
+        const std::size_t count = _gathered.pieces.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Slot& slot = _slots[i % _slots.size()];
+            {
+                std::unique_lock lock(_mutex);
+                _ready.wait(lock, [&] { return slot.ready; });
+            }
+            if (slot.error) std::rethrow_exception(slot.error);
+            checkCancel(cancel);
+            file.write(slot.bytes);
+            slot.bytes.truncate(0);
+            {
+                std::lock_guard lock(_mutex);
+                slot.ready = false;
+                _written = i + 1;
+            }
+            _wake.notify_all();
+        }
+    }
+
+  private:
+    struct Slot {
+        QByteArray bytes;
+        std::exception_ptr error;
+        bool ready = false;
+    };
+
+    void work() {
+        const std::size_t count = _gathered.pieces.size();
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [&] { return _stop || _next >= count || _next < _written + _slots.size(); });
+                if (_stop || _next >= count) return;
+                i = _next++;
+            }
+            Slot& slot = _slots[i % _slots.size()];
+            try {
+                _gathered.encode(_gathered.pieces[i], slot.bytes);
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(_mutex);
+                slot.ready = true;
+                if (slot.error) _stop = true;  // the writer stops at this piece
+            }
+            _ready.notify_all();
+        }
+    }
+
+    const Gathered& _gathered;
+    std::vector<Slot> _slots;
+    std::vector<std::thread> _threads;
+    std::mutex _mutex;
+    std::condition_variable _wake;   // workers: a slot came free, or stop
+    std::condition_variable _ready;  // the writer: a piece is encoded
+    std::size_t _next = 0;
+    std::size_t _written = 0;
+    bool _stop = false;
+};
 
 }  // namespace
 
+int compactionThreadCount() {
+    const int set = g_compactionThreads.load(std::memory_order_relaxed);
+    if (set != 0) return std::max(set, 0);
+    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 5u)) - 1;
+}
+
+void setCompactionThreadCount(int threads) {
+    g_compactionThreads.store(threads, std::memory_order_relaxed);
+}
+
 qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
                        const std::atomic<bool>* cancel) {
-    auto checkCancel = [cancel] {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            throw StateError(QStringLiteral("compaction given up"));
-    };
-    qint64 lines = 1;
-    QByteArray batch;
-    batch.reserve(kBatchBytes + (64 << 10));
-    batch.append(snapshot.metaLine);
-    for (const CompactionSnapshot::Store& store : snapshot.stores) {
-        const QByteArray member = storeMember(store.name);
-        store.records.forEach([&](const ImmutableMireldRecord& record) {
-            appendRecordLine(batch, member, record);
-            ++lines;
-            if (batch.size() > kBatchBytes) {
-                checkCancel();
-                file.write(batch);
-                batch.truncate(0);  // keeps the buffer for the next batch
-            }
-        });
+    const Gathered gathered(snapshot);
+    QByteArray batch = snapshot.metaLine;
+    const int threads = compactionThreadCount();
+    std::optional<PieceEncoders> encoders;
+    if (threads > 0 && gathered.pieces.size() > 1) encoders.emplace(gathered, threads);
+    if (encoders && encoders->started()) {
+        file.write(batch);
+        batch = QByteArray();
+        encoders->writeAll(file, cancel);
+        encoders.reset();
+    } else {
+        encoders.reset();
+        writeInline(gathered, batch, file, cancel);
     }
-    checkCancel();
-    file.write(batch);
+    checkCancel(cancel);
+    if (!batch.isEmpty()) file.write(batch);
     file.flush();
-    return lines;
+    return 1 + qint64(gathered.records.size());
 }
 
 BackgroundCompaction::BackgroundCompaction(platform::FileSystem& fs, QString tmpPath,

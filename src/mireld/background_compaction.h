@@ -34,11 +34,19 @@ struct CompactionSnapshot {
     std::vector<Store> stores;
 };
 
-// Writes the meta line and then every store's records, in batches of a few megabytes, and forces
-// the file to the device. Answers the number of lines. Throws DatabaseException (kErrIo), or
-// StateError when cancel becomes true.
+// Writes the meta line and then every store's records in key order, and forces the file to the
+// device. The lines are encoded in pieces of a few thousand records on compactionThreadCount()
+// threads and written in order as they come, so the file is the same bytes whatever the count.
+// Answers the number of lines. Throws DatabaseException (kErrIo), the encoder's ArgumentError,
+// or StateError when cancel becomes true; the encoding threads have ended by then.
 qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
                        const std::atomic<bool>* cancel = nullptr);
+
+// Threads that encode a compaction's lines beside the one writing them: the machine's threads
+// less one, at least 1 and at most 4, unless set (0 goes back to that; -1 encodes on the
+// writing thread itself).
+int compactionThreadCount();
+void setCompactionThreadCount(int threads);
 
 // One run of writeCompaction on a thread of its own.
 class BackgroundCompaction {
