@@ -11,6 +11,7 @@
 //   tovra_engine_bench --write-ledger PATH      only writes the generated month ledger to PATH
 //   tovra_engine_bench --open-only PATH [threads]  opens PATH five times and nothing else (for a
 //                                                  profiler)
+#include "mireld/background_compaction.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/database_internals.h"
 #include "mireld/mireld_database.h"
@@ -497,5 +498,16 @@ int main(int argc, char** argv) {
     std::printf("compaction with the device flush:   %8.1f ms  -> %.1f MB\n", compactFlush * 1e3,
                 double(real.fileSize(path)) / (1024.0 * 1024.0));
     again->close();
+    // The same on fewer threads (a shop computer may have two cores): no encoding thread (all on
+    // the writing one), then 1 and 2 beside it.
+    for (int threads : {-1, 1, 2}) {
+        setCompactionThreadCount(threads);
+        std::shared_ptr<MireldDatabase> few = noFlushFactory.openDatabase(path);
+        const double t = timeOnce([&] { few->compact(); });
+        few->close();
+        std::printf("compaction before the device flush, %d encoding thread%s beside the writing one: %8.1f ms\n",
+                    std::max(threads, 0), threads == 1 ? "" : "s", t * 1e3);
+    }
+    setCompactionThreadCount(0);
     return 0;
 }
