@@ -11,6 +11,8 @@
 //   tovra_engine_bench --write-ledger PATH      only writes the generated month ledger to PATH
 //   tovra_engine_bench --open-only PATH [threads]  opens PATH five times and nothing else (for a
 //                                                  profiler)
+//   tovra_engine_bench --compact-only PATH [threads]  compacts PATH five times with the device
+//                                                     flush (threads: encoding threads, -1 none)
 #include "mireld/background_compaction.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/database_internals.h"
@@ -377,6 +379,15 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (args.value(0) == QStringLiteral("--compact-only")) {
+        if (!args.value(2).isEmpty()) setCompactionThreadCount(args.value(2).toInt());
+        DatabaseFactoryIo factory(platform::FileSystem::standard());
+        std::shared_ptr<MireldDatabase> db = factory.openDatabase(args.value(1));
+        for (int i = 0; i < 5; ++i)
+            std::printf("compact() with the device flush: %.1f ms\n", timeOnce([&] { db->compact(); }) * 1e3);
+        db->close();
+        return 0;
+    }
     if (args.value(0) == QStringLiteral("--file")) {
         given = args.value(1);
         args = args.mid(2);
@@ -505,8 +516,9 @@ int main(int argc, char** argv) {
         std::shared_ptr<MireldDatabase> few = noFlushFactory.openDatabase(path);
         const double t = timeOnce([&] { few->compact(); });
         few->close();
-        std::printf("compaction before the device flush, %d encoding thread%s beside the writing one: %8.1f ms\n",
-                    std::max(threads, 0), threads == 1 ? "" : "s", t * 1e3);
+        std::printf(
+            "compaction before the device flush, %d encoding thread%s beside the writing one: %8.1f ms\n",
+            std::max(threads, 0), threads == 1 ? "" : "s", t * 1e3);
     }
     setCompactionThreadCount(0);
     return 0;

@@ -26,6 +26,9 @@ bool isUtf8(QByteArrayView bytes) {
     return simdjson::validate_utf8(bytes.data(), size_t(bytes.size()));
 }
 
+// A compaction's file is handed to the device's writeback in steps of this many bytes.
+constexpr qint64 kWritebackBytes = 8 << 20;
+
 // How many bytes before an append its marker keeps, to tell this file from another one.
 constexpr qsizetype kMarkerTail = 64;
 
@@ -427,6 +430,11 @@ void ReplaceWriter::write(QByteArrayView lines) {
     }
     _length += lines.size();
     _tail = newTail(_tail, lines);
+    // The device writes while the rest is encoded, instead of all of it at the closing flush.
+    if (_length - _writebackFrom >= kWritebackBytes) {
+        _file->startWriteback(_writebackFrom, _length - _writebackFrom);
+        _writebackFrom = _length;
+    }
 }
 
 void ReplaceWriter::flush() {

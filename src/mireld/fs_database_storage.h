@@ -130,8 +130,9 @@ class FsDatabaseStorage {
 };
 
 // The "~" file of one compaction. It touches nothing but its own file, so a worker thread can
-// write it while the database goes on appending to its file. Every call throws
-// DatabaseException (kErrIo) on failure.
+// write it while the database goes on appending to its file. What it writes is handed to the
+// device every few megabytes without waiting, so the closing flush has little left to do. Every
+// call throws DatabaseException (kErrIo) on failure.
 class ReplaceWriter {
   public:
     // Removes what a failed compaction left at tmpPath and creates the file empty.
@@ -154,6 +155,8 @@ class ReplaceWriter {
     QString _path;
     std::unique_ptr<platform::AppendFile> _file;
     qint64 _length = 0;
+    // Where the bytes not yet handed to the device's writeback start.
+    qint64 _writebackFrom = 0;
     QByteArray _tail;
 };
 

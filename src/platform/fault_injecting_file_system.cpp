@@ -30,6 +30,7 @@ class FaultAppendFile final : public AppendFile {
         _fs.check(FileOp::Sync, path());
         _real->sync();
     }
+    void startWriteback(qint64 offset, qint64 length) override { _real->startWriteback(offset, length); }
     qint64 size() override { return _real->size(); }
     void truncate(qint64 length) override {
         _fs.check(FileOp::Truncate, path());

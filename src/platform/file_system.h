@@ -48,6 +48,13 @@ class AppendFile {
     virtual void append(QByteArrayView bytes) = 0;
     // Forces what was written to the storage device (fdatasync / FlushFileBuffers).
     virtual void sync() = 0;
+    // Starts writing the bytes at [offset, offset + length) to the device and returns without
+    // waiting for them, so that a later sync() has less left to wait for. Only a hint: it
+    // promises nothing and reports nothing; where the system has no such call it does nothing.
+    virtual void startWriteback(qint64 offset, qint64 length) {
+        (void)offset;
+        (void)length;
+    }
     // The file's current length in bytes.
     virtual qint64 size() = 0;
     // Cuts (or extends with zeros) the file to length bytes; later appends go after it.

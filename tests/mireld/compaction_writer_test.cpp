@@ -232,5 +232,77 @@ TEST_F(CompactionWriterTest, FailuresStopEveryThreadWithTheErrorOfOneThread) {
     }
 }
 
+// The real file system, noting each hint to start the device's writeback of a new file.
+class WritebackRecorder final : public platform::FileSystem {
+  public:
+    struct Hint {
+        qint64 offset, length, sizeThen;
+    };
+    std::vector<Hint> hints;
+
+    std::unique_ptr<platform::AppendFile> openAppend(const QString& p) override {
+        return _real.openAppend(p);
+    }
+    std::unique_ptr<platform::AppendFile> openTruncate(const QString& p) override {
+        return std::make_unique<File>(*this, _real.openTruncate(p));
+    }
+    std::unique_ptr<platform::ReadFile> openRead(const QString& p) override { return _real.openRead(p); }
+    bool exists(const QString& p) override { return _real.exists(p); }
+    bool isFile(const QString& p) override { return _real.isFile(p); }
+    bool isDir(const QString& p) override { return _real.isDir(p); }
+    qint64 fileSize(const QString& p) override { return _real.fileSize(p); }
+    void makeDirs(const QString& p) override { _real.makeDirs(p); }
+    bool remove(const QString& p) override { return _real.remove(p); }
+    bool removeAll(const QString& p) override { return _real.removeAll(p); }
+    void replace(const QString& from, const QString& to) override { _real.replace(from, to); }
+    void syncDir(const QString& p) override { _real.syncDir(p); }
+    QStringList list(const QString& p) override { return _real.list(p); }
+
+  private:
+    class File final : public platform::AppendFile {
+      public:
+        File(WritebackRecorder& owner, std::unique_ptr<platform::AppendFile> real)
+            : _owner(owner), _file(std::move(real)) {}
+        void append(QByteArrayView bytes) override { _file->append(bytes); }
+        void sync() override { _file->sync(); }
+        void startWriteback(qint64 offset, qint64 length) override {
+            _owner.hints.push_back({offset, length, _file->size()});
+            _file->startWriteback(offset, length);
+        }
+        qint64 size() override { return _file->size(); }
+        void truncate(qint64 length) override { _file->truncate(length); }
+        void close() override { _file->close(); }
+        const QString& path() const override { return _file->path(); }
+
+      private:
+        WritebackRecorder& _owner;
+        std::unique_ptr<platform::AppendFile> _file;
+    };
+    platform::FileSystem& _real = platform::FileSystem::standard();
+};
+
+TEST_F(CompactionWriterTest, TheDeviceWritesAWrittenFileAheadInStepsThatFollowEachOther) {
+    // Some tens of megabytes: several steps, on one thread and on several.
+    const CompactionSnapshot snapshot = makeSnapshot({{kMain, 60000, 50}, {QStringLiteral("b"), 60000, 0}});
+    for (int threads : {-1, 3}) {
+        const ThreadCount count(threads);
+        WritebackRecorder recorder;
+        ReplaceWriter out(recorder, file(QStringLiteral("~wb.db")));
+        writeCompaction(snapshot, out);
+        out.close();
+        const qint64 size = fs.fileSize(file(QStringLiteral("~wb.db")));
+        ASSERT_GE(recorder.hints.size(), 2u) << "threads " << threads << ", " << size << " bytes";
+        qint64 next = 0;
+        for (const WritebackRecorder::Hint& h : recorder.hints) {
+            EXPECT_EQ(h.offset, next) << "threads " << threads;
+            EXPECT_GT(h.length, 0) << "threads " << threads;
+            EXPECT_LE(h.offset + h.length, h.sizeThen) << "only bytes already written";
+            next = h.offset + h.length;
+        }
+        EXPECT_LE(next, size);
+        EXPECT_GE(next, size - (16 << 20)) << "the last steps left for the flush stay small";
+    }
+}
+
 }  // namespace
 }  // namespace mireld

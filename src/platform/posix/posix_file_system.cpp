@@ -69,6 +69,15 @@ class PosixAppendFile final : public AppendFile {
         checkOpen("flush");
         if (syncFd(_fd) != 0) fail("flush", _path, errno);
     }
+    void startWriteback(qint64 offset, qint64 length) override {
+#if defined(__linux__)
+        // Queues the range for writing without waiting for it; errors show at the next sync().
+        if (_fd >= 0 && length > 0) (void)::sync_file_range(_fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+        (void)offset;
+        (void)length;
+#endif
+    }
     qint64 size() override {
         checkOpen("size");
         struct stat st {};
@@ -88,7 +97,9 @@ class PosixAppendFile final : public AppendFile {
         // A failed close may still have released the descriptor: never retry it.
         if (::close(fd) != 0 && errno != EINTR) fail("close", _path, errno);
     }
-    const QString& path() const override { return _path; }
+    const QString& path() const override {
+        return _path;
+    }
 
   private:
     void checkOpen(const char* operation) const {
