@@ -503,6 +503,9 @@ int main(int argc, char** argv) {
     const double compactNoFlush = timeOnce([&] { fast->compact(); });
     fast->close();
     std::shared_ptr<MireldDatabase> again = factory.openDatabase(path);
+    // The run above left its file to the kernel's writeback: on the device first, so this
+    // flush waits for its own file only.
+    ::sync();
     const double compactFlush = timeOnce([&] { again->compact(); });
     std::printf("compaction before the device flush: %8.1f ms  (on a worker; compact() waits for it)\n",
                 compactNoFlush * 1e3);
