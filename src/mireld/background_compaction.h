@@ -4,8 +4,8 @@
 // The snapshot holds the meta line and each store's records as they were at one moment. Records and values
 // are immutable and shared with atomic counts, so the worker reads them while the owning thread goes on
 // committing (a frozen store leaves its records alone and keeps later changes aside until the run ends). The
-// worker touches nothing of the database but its own "~" file; putting that file in place is the owning
-// thread's job (FsDatabaseStorage::swapIn).
+// worker (and the threads it encodes lines on, which only read the snapshot) touches nothing of the database
+// but its own "~" file; putting that file in place is the owning thread's job (FsDatabaseStorage::swapIn).
 #include "mireld/fs_database_storage.h"
 #include "mireld/immutable_record.h"
 #include "mireld/mireld_store.h"

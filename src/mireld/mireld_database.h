@@ -3,7 +3,7 @@
 //
 // transaction(), compact() and close() do their work, with their file writes forced to the
 // device, before they return. A commit that makes a compaction due only starts it: the new file
-// is written from a snapshot on a thread of the database's own, and put in place on the thread
+// is written from a snapshot on threads of the database's own, and put in place on the thread
 // that uses the database (at a later commit, at close, or through a queued call when that
 // thread runs a Qt event loop). Nothing else ever runs on two threads; the database is used
 // from one thread. Databases are made and shared by DatabaseFactoryIo (one object per path); a
