@@ -1,6 +1,8 @@
-// The counter's speed: from the scanner's Enter in the checkout's code field to the line shown
-// in the cart, over a shop of 50,000 products, on the offscreen platform. Prints the median and
-// the 99th percentile (target: under one frame, 16 ms), with carts of a few and of 60 lines.
+// The counter's speed over a shop of 50,000 products, on the offscreen platform (target: under
+// one frame, 16 ms): from the scanner's Enter in the checkout's code field to the line built in
+// the cart, and a scanner's whole burst (digits and Enter queued at once) to the first frame
+// that paints the new line, each with carts of a few and of 60 lines. Prints median and 99th
+// percentile.
 #include "core/scale_barcode.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -17,12 +19,14 @@
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -110,6 +114,71 @@ void scanLines(benchmark::State& state) {
     state.counters["max_ms"] = ms.back();
 }
 BENCHMARK(scanLines)->Arg(5)->Arg(60)->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// Notes when a row of the cart is first painted after being armed: the frame that shows the
+// scanned line.
+class PaintWatch final : public QObject {
+  public:
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> armedAt, paintedAt;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (armedAt && !paintedAt && event->type() == QEvent::Paint &&
+            object->objectName() == QLatin1String("cartLine"))
+            paintedAt = Clock::now();
+        return false;
+    }
+};
+
+// A scanner's whole burst: the digits and Enter queued at once, as a scanner faster than the
+// screen hands them over, timed from the queueing to the first frame that paints the new line.
+// Each keystroke runs the live search and the burst detector as typing does.
+void scanBurstShown(benchmark::State& state) {
+    Counter& c = counter();
+    QLineEdit* field = c.screen->codeField();
+    const int cartSize = int(state.range(0));
+    PaintWatch watch;
+    qApp->installEventFilter(&watch);
+    std::vector<double> ms;
+    size_t i = 0;
+    for (auto _ : state) {
+        if (services::posCart().lines().size() >= cartSize) {
+            services::posCart().clear();
+            QApplication::processEvents();
+        }
+        field->clear();
+        QApplication::processEvents();
+        const QString code = c.barcodes[qsizetype(i++ % size_t(c.barcodes.size()))];
+        const qsizetype before = services::posCart().lines().size();
+        watch.armedAt.reset();
+        watch.paintedAt.reset();
+        const auto t0 = PaintWatch::Clock::now();
+        for (QChar ch : code) {
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(),
+                                                             Qt::NoModifier, QString(ch)));
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_0 + ch.digitValue(),
+                                                             Qt::NoModifier, QString(ch)));
+        }
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        watch.armedAt = t0;
+        const auto deadline = t0 + std::chrono::seconds(5);
+        while (!watch.paintedAt && PaintWatch::Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (services::posCart().lines().size() == before || !watch.paintedAt) {
+            state.SkipWithError("the burst showed no new line");
+            break;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(*watch.paintedAt - t0).count());
+        QApplication::processEvents();
+    }
+    qApp->removeEventFilter(&watch);
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(scanBurstShown)->Arg(5)->Arg(60)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -128,13 +129,25 @@ void PosScreen::buildSearchBar(QVBoxLayout* into) {
 void PosScreen::onEdited(const QString& text) {
     const services::Catalog& catalog = *services::S().catalog;
     const QString t = text.trimmed();
-    const bool hadResults = _results.has_value();
+    std::optional<QList<data::Product>> before = std::move(_results);
     if (t.size() >= 2 && !catalog.scan(t))
         _results = catalog.search(t);
     else
         _results.reset();
-    rebuildResults();
-    if (_results || hadResults) scheduleCatalog();
+    // The same products as before (a scanner's digits narrowing a search that still finds the
+    // same first products): the list and the grid already show them.
+    const auto ids = [](const std::optional<QList<data::Product>>& list) {
+        QStringList out;
+        if (list)
+            for (const data::Product& p : *list) out.append(p.id);
+        return out;
+    };
+    if (before.has_value() != _results.has_value() || ids(before) != ids(_results)) {
+        // At the next turn of the event loop: a scanner's burst is many edits in one go, and
+        // only the list of its last text is ever seen.
+        scheduleResults();
+        scheduleCatalog();
+    }
     _scanTimer.stop();
     if (_burst.edit(text)) {
         _scanText = text;
@@ -142,44 +155,78 @@ void PosScreen::onEdited(const QString& text) {
     }
 }
 
+void PosScreen::scheduleResults() {
+    if (_resultsDirty) return;
+    _resultsDirty = true;
+    QTimer::singleShot(0, this, [this] {
+        if (_resultsDirty) rebuildResults();
+    });
+}
+
 void PosScreen::rebuildResults() {
-    QLayout* layout = _resultsBox->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        discardLater(item->widget());
-        delete item;
-    }
+    _resultsDirty = false;
     if (!_results || _results->isEmpty()) {
+        for (const ShownRow& r : std::as_const(_resultRows)) discardLater(r.widget);
+        _resultRows.clear();
         _resultsBox->hide();
         return;
     }
+    if (!_resultsList) {
+        auto* scroll = new QScrollArea(_resultsBox);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setMaximumHeight(230);
+        _resultsList = new QWidget(scroll);
+        auto* col = new QVBoxLayout(_resultsList);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(2);
+        col->addStretch();
+        scroll->setWidget(_resultsList);
+        _resultsBox->layout()->addWidget(scroll);
+    }
+    // Rows are kept while what they show is unchanged: every keystroke of a scanner's burst
+    // searches again, and the first rows by name are mostly the same products each time.
     const services::Catalog& catalog = *services::S().catalog;
-    auto* scroll = new QScrollArea(_resultsBox);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(230);
-    auto* list = new QWidget(scroll);
-    auto* col = new QVBoxLayout(list);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(2);
+    auto* col = static_cast<QVBoxLayout*>(_resultsList->layout());
+    while (QLayoutItem* item = col->takeAt(0)) delete item;
+    QHash<QString, ShownRow> next;
     const qsizetype n = qMin<qsizetype>(_results->size(), kListRows);
     for (qsizetype i = 0; i < n; ++i) {
-        const data::Product p = (*_results)[i];
-        col->addWidget(new ResultRow(
-            p, catalog.levelOf(p.id),
-            [this, p] {
-                _search->clear();
-                _results.reset();
-                rebuildResults();
-                scheduleCatalog();
-                runGuarded([](QPointer<PosScreen> self, data::Product product) -> QCoro::Task<> {
-                    co_await self->_addProduct(product);
-                    if (self) self->focusCode();
-                }(this, p));
-            },
-            list));
+        const data::Product& p = (*_results)[i];
+        const qint64 level = catalog.levelOf(p.id);
+        const QString sig =
+            QStringLiteral("%1|%2|%3|%4|%5").arg(p.name, p.barcode).arg(level).arg(p.price).arg(p.weighted);
+        const auto old = _resultRows.constFind(p.id);
+        QWidget* row = old != _resultRows.cend() && old->sig == sig ? old->widget.data() : nullptr;
+        if (!row) {
+            const QString id = p.id;
+            row = new ResultRow(
+                p, level,
+                [this, id, fallback = p] {
+                    // The product as the catalogue holds it at the tap: the row may be older.
+                    const data::Product* now = services::S().catalog->products.find(id);
+                    const data::Product product = now ? *now : fallback;
+                    _search->clear();
+                    _results.reset();
+                    rebuildResults();
+                    scheduleCatalog();
+                    runGuarded([](QPointer<PosScreen> self, data::Product chosen) -> QCoro::Task<> {
+                        co_await self->_addProduct(chosen);
+                        if (self) self->focusCode();
+                    }(this, product));
+                },
+                _resultsList);
+        }
+        next.insert(p.id, ShownRow{sig, row});
+        col->addWidget(row);
+        row->show();
     }
-    scroll->setWidget(list);
-    layout->addWidget(scroll);
+    col->addStretch();
+    for (auto it = _resultRows.cbegin(); it != _resultRows.cend(); ++it) {
+        const auto kept = next.constFind(it.key());
+        if (kept == next.cend() || kept->widget != it->widget) discardLater(it->widget);
+    }
+    _resultRows = next;
     _resultsBox->show();
 }
 

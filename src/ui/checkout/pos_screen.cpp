@@ -63,7 +63,13 @@ PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::M
     });
     buildFrame();
 
-    connect(&services::posCart(), &services::CartState::changed, this, [this] { _rebuild(); });
+    // The catalogue shows nothing of the cart: a cart change redraws the cart side, and the
+    // catalogue only when what it would show has moved (a search cleared by the scan).
+    connect(&services::posCart(), &services::CartState::changed, this, [this] {
+        rebuildCart();
+        scheduleCatalog();
+    });
+    // Products, prices and stock levels (a posting's too) reach the screen through here.
     connect(services::S().catalog.get(), &services::Catalog::changed, this, [this] { _rebuild(); });
 
     setPosKeys(this);
@@ -148,15 +154,34 @@ void PosScreen::applyLayout() {
 
 void PosScreen::_rebuild() {
     rebuildCart();
-    scheduleCatalog();
+    scheduleCatalog(true);
 }
 
-void PosScreen::scheduleCatalog() {
+void PosScreen::scheduleCatalog(bool always) {
+    _catalogForced = _catalogForced || always;
     if (_catalogDirty) return;
     _catalogDirty = true;
     QTimer::singleShot(0, this, [this] {
-        if (_catalogDirty) rebuildCatalog();
+        if (!_catalogDirty) return;
+        // Unchanged since the last build (a scanner's burst that showed a search and cleared
+        // it again): the panel on screen is already right, and rebuilding it would hold back
+        // the frame that shows the scanned line.
+        if (!_catalogForced && !_catalogShown.isEmpty() && _catalogShown == catalogSig()) {
+            _catalogDirty = false;
+            return;
+        }
+        rebuildCatalog();
     });
+}
+
+QString PosScreen::catalogSig() const {
+    QStringList parts{_catalogPage ? QStringLiteral("page") : QStringLiteral("side"), _categoryId,
+                      _lastTapped ? _lastTapped->id : QString(), _topIds.join(u',')};
+    if (_results) {
+        parts.append(QStringLiteral("results"));
+        for (const data::Product& p : *_results) parts.append(p.id);
+    }
+    return parts.join(u'|');
 }
 
 void PosScreen::setCategory(const QString& id) {
@@ -209,7 +234,12 @@ QList<data::Product> PosScreen::catalogList() const {
 
 void PosScreen::rebuildCatalog() {
     _catalogDirty = false;
-    if (_narrow && !_catalogPage) return;
+    _catalogForced = false;
+    if (_narrow && !_catalogPage) {
+        _catalogShown.clear();
+        return;
+    }
+    _catalogShown = catalogSig();
     QWidget* host = _catalogPage ? _catalogPage.data() : _catalogHost;
     QLayout* layout = host->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {

@@ -100,7 +100,8 @@ class PosScreen final : public QWidget, public PosKeys {
     bool cartEmpty() const override;
 
     void focusCode();
-    // Rebuilds the cart side now and the catalogue at the next turn of the event loop.
+    // Rebuilds the cart side now and the catalogue at the next turn of the event loop (the
+    // catalogue's products, prices or stock may have changed).
     void _rebuild();
 
   protected:
@@ -112,9 +113,13 @@ class PosScreen final : public QWidget, public PosKeys {
     void buildFrame();
     void buildSearchBar(QVBoxLayout* into);
     void rebuildResults();
+    void scheduleResults();
     void rebuildCart();
     void rebuildCatalog();
-    void scheduleCatalog();
+    // Rebuilds the catalogue at the next turn of the event loop; unless always, only when what
+    // it shows (search, category, last tap, best sellers) differs from what it was built with.
+    void scheduleCatalog(bool always = false);
+    QString catalogSig() const;
     void applyLayout();
     QWidget* catalogPanel(QWidget* parent);
     QWidget* lineTile(const services::CartLine& line, const data::SaleLine* calc);
@@ -147,6 +152,9 @@ class PosScreen final : public QWidget, public PosKeys {
         QPointer<QWidget> widget;
     };
     QHash<QString, ShownRow> _rows;
+    // The live search list, kept while the screen lives, and its rows by product id.
+    QWidget* _resultsList = nullptr;
+    QHash<QString, ShownRow> _resultRows;
     QVBoxLayout* _totalsHost = nullptr;
     QWidget* _cartPanel = nullptr;
     QWidget* _divider = nullptr;
@@ -170,6 +178,9 @@ class PosScreen final : public QWidget, public PosKeys {
     QString _scanText;
     bool _catalogOpen = false;
     bool _catalogDirty = false;
+    bool _catalogForced = false;
+    QString _catalogShown;  // what the catalogue panel was last built with
+    bool _resultsDirty = false;
     bool _narrow = false;
     bool _paying = false;
     bool _topLoaded = false;

@@ -353,6 +353,52 @@ TEST_F(PayingTest, AnUnreadableLedgerKeepsTheCartUntilItCanBeAsked) {
     EXPECT_EQ(level("p-milk"), 49000);
 }
 
+// The catalogue is redrawn when what it shows moves (a search typed and cleared by the scan, a
+// posting that changed stock), not at every change of the cart.
+TEST_F(PayingTest, TheCatalogueFollowsSearchesAndPostings) {
+    open();
+    QApplication::processEvents();
+    const auto tileIds = [this] {
+        QStringList ids;
+        for (QWidget* t : _screen->findChildren<QWidget*>("productTile"))
+            if (t->isVisibleTo(_screen)) ids.append(t->property("productId").toString());
+        ids.sort();
+        return ids;
+    };
+    const auto stockOf = [this](const char* id) {
+        for (QWidget* t : _screen->findChildren<QWidget*>("productTile"))
+            if (t->isVisibleTo(_screen) && t->property("productId") == id)
+                return uitest::child<QLabel>(t, "tileStock")->text();
+        return QString();
+    };
+    const QStringList all = tileIds();
+    EXPECT_EQ(all.size(), 6);
+    EXPECT_EQ(stockOf("p-milk"), "50");
+    // A name typed: the list under the field and the grid show its matches.
+    field()->setFocus();
+    uitest::typeText(field(), u"شاي"_qs);
+    QApplication::processEvents();
+    EXPECT_EQ(tileIds(), (QStringList{"p-tea1", "p-tea2"}));
+    EXPECT_EQ(_screen->findChildren<QFrame*>("resultRow").size(), 2);
+    // One more letter that keeps the same matches keeps the same rows.
+    QFrame* first = _screen->findChildren<QFrame*>("resultRow").first();
+    uitest::typeText(field(), u" "_qs);
+    QApplication::processEvents();
+    EXPECT_TRUE(_screen->findChildren<QFrame*>("resultRow").contains(first));
+    // A scan over the search: the line joins, the list goes and the grid shows everything.
+    field()->clear();
+    scan("6221234567890");
+    QApplication::processEvents();
+    EXPECT_EQ(lines().size(), 1);
+    EXPECT_TRUE(_screen->findChildren<QFrame*>("resultRow").isEmpty() ||
+                !_screen->findChild<QWidget*>("resultsList")->isVisible());
+    EXPECT_EQ(tileIds(), all);
+    // Paid: the sold stock shows on its tile.
+    payCash();
+    QApplication::processEvents();
+    EXPECT_EQ(stockOf("p-milk"), "49");
+}
+
 TEST_F(PayingTest, CreditSaleWithACustomer) {
     open();
     services::posCart().setCustomer(*S().catalog->customers.find("c-ali"));
