@@ -13,18 +13,25 @@
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/beep.h"
 #include "services/cart_state.h"
 #include "services/catalog.h"
+#include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/services.h"
+#include "services/sync/sync_service.h"
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/receipt_preview.h"
 #include "ui/checkout/weight_dialog.h"
+#include "ui/function_keys.h"
 #include "ui/money_field.h"
+#include "ui/shell.h"
+#include "ui/shift_state.h"
+#include "ui/shop_context.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -150,6 +157,16 @@ void shootCheckout(const QString& dir) {
             screen.resize(900, 800);
             save(&screen, dir, QStringLiteral("21-checkout-narrow"));
             screen.resize(1280, 800);
+            {
+                // The same cart on the shell's sales page, with the rail and the function keys.
+                ui::ShopContext shop{*s.settings, *s.auth, cashier, *s.engine, *s.sync, {}, s.print.get()};
+                ui::ShiftState shift(ui::ShiftBook{});
+                ui::Shell shell(shop, shift);
+                shell.resize(1400, 860);
+                shell.show();
+                save(&shell, dir, QStringLiteral("21-checkout-in-shell"));
+            }
+            ui::setPosKeys(&screen);
 
             const qint64 total = cart.totals(*s.settings, c.livePromos()).total;
             auto pay = ui::showPaymentDialog(&screen, cashier, cart.customer(), total);
