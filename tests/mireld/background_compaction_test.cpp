@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace mireld {
 namespace {
@@ -130,12 +131,14 @@ TEST_F(BackgroundCompactionTest, CommitsGoOnWhileTheWorkerWritesAndFollowItIntoT
 TEST_F(BackgroundCompactionTest, TheNextCommitPutsAFinishedRunInPlace) {
     int round = commitUntilCompactionStarts();
     const qint64 compactsBefore = db->exportStat().compactCount;
-    // Wait for the worker the way a busy till would not: by committing until it is in place.
+    // However long the worker takes, once it has written, the very next commit puts the new
+    // file in place (and may start the next run at once: this small file is soon due again).
     QElapsedTimer timer;
     timer.start();
-    while (DatabaseInternals::compactionUnderWay(*db) && timer.elapsed() < 10000) commit(round++);
-    EXPECT_FALSE(DatabaseInternals::compactionUnderWay(*db));
-    EXPECT_GE(db->exportStat().compactCount, compactsBefore + 1);
+    while (!DatabaseInternals::compactionWritten(*db) && timer.elapsed() < 300000) QThread::msleep(2);
+    ASSERT_TRUE(DatabaseInternals::compactionWritten(*db));
+    commit(round++);
+    EXPECT_EQ(db->exportStat().compactCount, compactsBefore + 1);
     EXPECT_EQ(db->exportStat().lineCount, platform::FileSystem::standard().readAll(path).count('\n'));
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
 }

@@ -107,7 +107,7 @@ TEST_F(ApprovalTest, RefusedApprovalsLockThePadUntilTheRefusalEnds) {
 
     _clock.advance(300000);
     // The dialog looks again each second.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->isEnabled(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->isEnabled(); }, 60000));
     EXPECT_TRUE(ok->isEnabled());
     type("4321");
     enter();

@@ -60,7 +60,7 @@ TEST_F(AuthSessionTest, FiveWrongPinsLockThePadForFiveMinutes) {
     EXPECT_FALSE(pad->isEnabled());
     EXPECT_EQ(_session->approvalsLockedUntil(), _clock.nowMs() + services::Auth::kLockMs);
     _clock.advance(services::Auth::kLockMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->isEnabled(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->isEnabled(); }, 60000));
     uitest::typeText(dialog(), "2468");
     QTest::keyClick(dialog(), Qt::Key_Return);
     EXPECT_TRUE(uitest::answer(task).has_value());

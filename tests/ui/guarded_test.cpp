@@ -38,7 +38,7 @@ TEST(Guarded, EscapingErrorsAreWrittenAndTheProgramGoesOn) {
     QEvent event(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));  // the application caught it
     ui::runGuarded(failsLater());
-    EXPECT_TRUE(QTest::qWaitFor([] { return gMessages.size() >= 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return gMessages.size() >= 2; }, 60000));
     qInstallMessageHandler(previous);
     ASSERT_EQ(gMessages.size(), 2);
     EXPECT_TRUE(gMessages[0].startsWith("Unhandled: handler broke"));

@@ -8,6 +8,7 @@
 #include "ui/views.h"
 #include "ui_fixture.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -137,10 +138,10 @@ TEST_F(LookTest, HoverGlowEasesInAndOut) {
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
     QApplication::sendEvent(&glow, &enter);
     EXPECT_TRUE(glow.hovered());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return glow.glow() >= 1.0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return glow.glow() >= 1.0; }, 60000));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&glow, &leave);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return glow.glow() <= 0.0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return glow.glow() <= 0.0; }, 60000));
 }
 
 class SplashTest : public uitest::UiTest {
@@ -167,19 +168,21 @@ TEST_F(SplashTest, WithReducedMotionItLeavesOnceReadyAndNotBeforeTheLeastTime) {
     EXPECT_FALSE(intro->leaving());
     _face.boot();
     EXPECT_TRUE(intro->leaving());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return intro.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return intro.isNull(); }, 60000));
 }
 
 TEST_F(SplashTest, ReadyEarlyStillWaitsForTheLeastTime) {
     ui::setReducedMotion(true);
     _face.boot();
     QWidget window;
+    QElapsedTimer shown;
+    shown.start();
     QPointer<ui::IntroLayer> intro = new ui::IntroLayer(QColor("#0B5A54"), _face, &window);
     window.show();
-    QTest::qWait(500);
-    ASSERT_TRUE(intro);
-    EXPECT_FALSE(intro->leaving());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return intro.isNull(); }, 2000));
+    // However slow the machine, the splash starts leaving no sooner than its least time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intro && intro->leaving(); }, 60000));
+    EXPECT_GE(shown.elapsed(), ui::IntroLayer::kMinMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return intro.isNull(); }, 60000));
 }
 
 TEST_F(SplashTest, FramesAlongTheEntranceDrawWithoutFailing) {

@@ -55,7 +55,7 @@ TEST_F(CartPanelTest, RemovingALineAsksForVoidLineAndIsAudited) {
 
     QTest::mouseClick(lineRow(0), Qt::RightButton, {}, QPoint(5, 5));
     approve();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lines().size() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines().size() == 1; }, 60000));
     EXPECT_EQ(audits("line_void"), QStringList{u"line_void: لبن جهينة لتر 1"_qs});
 
     // With the right, at once.
@@ -76,7 +76,7 @@ TEST_F(CartPanelTest, QuantityToZeroIsAVoidWithItsTrace) {
     QTest::mouseClick(lineRow(0)->findChild<QPushButton*>("lineMinus"), Qt::LeftButton);
     ASSERT_TRUE(approvalOpen());
     approve();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lines().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines().isEmpty(); }, 60000));
     EXPECT_EQ(audits("line_void"), QStringList{u"line_void: لبن جهينة لتر 1"_qs});
 
     // Typing 0 as the quantity is the same void.

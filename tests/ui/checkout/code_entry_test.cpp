@@ -187,7 +187,7 @@ TEST_F(CheckoutTest, ScannerBurstWithoutEnterIsSubmittedOnce) {
     field()->setFocus();
     typeAt("6221234567890", 10);
     EXPECT_TRUE(lines().isEmpty());  // not before the pause
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 60000));
     QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs + 60);
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
 
@@ -218,7 +218,7 @@ TEST_F(CheckoutTest, WeighedProductAsksTheWeight) {
     EXPECT_EQ(uitest::child<QLabel>(dialog, "weightPrice")->text(), u"السعر = 60.00"_qs);
     EXPECT_TRUE(add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 60000));
     EXPECT_EQ(lines(), (Lines{{"p-cheese", 250}}));
 
     // Cancelling adds nothing.

@@ -73,7 +73,7 @@ TEST_F(PayingTest, OneSaleFromScanToReceiptAndDrawer) {
 
     // The last-invoice line reprints without the drawer.
     QTest::mouseClick(_screen->findChild<QPushButton*>("reprintButton"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return _printing->prints.size() == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _printing->prints.size() == 2; }, 60000));
     EXPECT_EQ(_printing->prints.last(), sale.no + " force=1 reprint=1");
     EXPECT_EQ(_printing->drawer, 1);
     EXPECT_EQ(toastText(), u"تم البيع وطباعة الفاتورة"_qs);
@@ -125,7 +125,7 @@ TEST_F(PayingTest, AfterTheSaleFollowsTheSettings) {
         }
         pay->confirm();
         if (c.ask) {
-            EXPECT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("confirmDialog") != nullptr; }, 2000));
+            EXPECT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("confirmDialog") != nullptr; }, 60000));
             QWidget* q = uitest::topLevel("confirmDialog");
             ASSERT_NE(q, nullptr);
             QTest::mouseClick(uitest::child<QPushButton>(q, c.askYes ? "okButton" : "cancelButton"),

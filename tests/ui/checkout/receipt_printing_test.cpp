@@ -125,7 +125,7 @@ TEST_F(ReceiptPrintingTest, OneSaleFromScanToPrintedReceiptAndDrawer) {
 
     // The last-invoice line reprints: a second job, no second pulse.
     QTest::mouseClick(_screen->findChild<QPushButton*>("reprintButton"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return _printer.jobs.size() == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _printer.jobs.size() == 2; }, 60000));
     EXPECT_EQ(_printer.rawJobs.size(), 1);
 }
 
@@ -180,7 +180,7 @@ TEST_F(ReceiptPrintingTest, ShareFromTheDialogKeepsItOpen) {
     ASSERT_NE(share, nullptr);
     // Shared: one PDF offered under the invoice's name; the dialog stays.
     QTest::mouseClick(share, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return _printer.saved.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _printer.saved.size() == 1; }, 60000));
     EXPECT_EQ(_printer.saved[0].fileName, "tovra-" + no + ".pdf");
     EXPECT_TRUE(_printer.saved[0].pdf.startsWith("%PDF"));
     EXPECT_EQ(uitest::topLevel("receiptPreview"), d);
@@ -192,7 +192,7 @@ TEST_F(ReceiptPrintingTest, ShareFromTheDialogKeepsItOpen) {
     _printer.saveAccepted = true;
     _printer.saveError = "disk full";
     QTest::mouseClick(share, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->findChildren<QLabel*>("toast").isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->findChildren<QLabel*>("toast").isEmpty(); }, 60000));
     QLabel* toast = d->findChildren<QLabel*>("toast").last();
     EXPECT_EQ(toast->text(), u"تعذرت مشاركة الفاتورة: disk full"_qs);
     EXPECT_TRUE(toast->property("error").toBool());

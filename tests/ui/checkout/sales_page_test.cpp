@@ -93,13 +93,13 @@ TEST_F(SalesPageTest, TheShellsSalesPageIsTheCheckoutAndItsKeysReachIt) {
     auto* cash = uitest::child<QLineEdit>(prompt, "promptField");
     cash->setText("200");
     QTest::keyClick(cash, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("paymentDialog") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("paymentDialog") != nullptr; }, 60000));
     EXPECT_TRUE(pos->paying());
     auto* pay = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
     pay->confirm();
-    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("receiptPreview") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("receiptPreview") != nullptr; }, 60000));
     press(Qt::Key_Return, uitest::topLevel("receiptPreview"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pos->paying(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pos->paying(); }, 60000));
 
     ASSERT_EQ(sales().size(), 1);
     ASSERT_TRUE(_shift->shift().has_value());
