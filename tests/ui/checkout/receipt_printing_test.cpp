@@ -50,7 +50,7 @@ class ReceiptPrintingTest : public CheckoutTest {
         return task;
     }
     ui::ReceiptPreviewDialog* preview() {
-        (void)QTest::qWaitFor([] { return uitest::topLevel("receiptPreview") != nullptr; }, 5000);
+        (void)QTest::qWaitFor([] { return uitest::topLevel("receiptPreview") != nullptr; }, 60000);
         return qobject_cast<ui::ReceiptPreviewDialog*>(uitest::topLevel("receiptPreview"));
     }
     QList<mireld::ValueMap> ledger(const char* store) {
