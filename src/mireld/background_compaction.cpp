@@ -82,6 +82,9 @@ class PieceEncoders {
   public:
     PieceEncoders(const Gathered& gathered, int threads)
         : _gathered(gathered), _slots(std::size_t(threads) * 2 + 2) {
+        // Room first: past the first thread, only a thread's own start may fail here, which
+        // leaves fewer threads rather than running ones that nothing would join.
+        _threads.reserve(std::size_t(threads));
         for (int i = 0; i < threads; ++i) {
             try {
                 _threads.emplace_back([this] { work(); });
