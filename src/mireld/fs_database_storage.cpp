@@ -4,6 +4,7 @@
 #include "mireld/json_reader.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/huge_pages.h"
 
 #include <simdjson.h>
 #include <QFileInfo>
@@ -123,6 +124,8 @@ QByteArray FsDatabaseStorage::readAll() {
         // One byte more than the size taken, to see the end without a second buffer.
         qsizetype room = qsizetype(std::max<qint64>(_fs.fileSize(_path), 0)) + 1;
         bytes.resize(room + kPadding);
+        // Asked before the read touches the pages: a large file then costs one fault per 2 MB.
+        platform::memory::adviseHugePages(bytes.data(), std::size_t(bytes.size()));
         qsizetype size = 0;
         for (;;) {
             if (size == room) {  // the file grew since its size was taken

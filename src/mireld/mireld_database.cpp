@@ -285,20 +285,30 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
         if (dropped > 0) result.damaged = true;
     } else if (const int threads = openThreadCount(); threads > 1 && bytes.size() > kParallelBytes) {
         // The first line (the meta) here, then the rest parsed on workers and loaded here in
-        // file order. Same rules as the reading below, which a small file takes.
-        if (!simdjson::validate_utf8(bytes.constData(), size_t(bytes.size())))
-            throw FormatError(QStringLiteral("Invalid UTF-8 in database file"));
+        // file order. Same rules as the reading below, which a small file takes: a file that is
+        // not UTF-8 throws whatever its lines hold. The workers check their own chunks; the
+        // whole file is checked here only when the reading ends before its end.
+        const auto checkWhole = [&] {
+            if (!simdjson::validate_utf8(bytes.constData(), size_t(bytes.size())))
+                throw FormatError(QStringLiteral("Invalid UTF-8 in database file"));
+        };
         const qsizetype lf = bytes.indexOf('\n');
         const qsizetype firstEnd = lf < 0 ? bytes.size() : lf + 1;
         bool go = true;
-        FsDatabaseStorage::readLines(QByteArrayView(bytes).first(firstEnd),
-                                     [&](QByteArrayView line) { return go = consume(line); });
-        if (go)
-            parseLinesInParallel(QByteArrayView(bytes).sliced(firstEnd), bufferEnd, threads,
-                                 [&](ParsedLine& line) {
-                                     ++_stat.lineCount;
-                                     return load(line);
-                                 });
+        try {
+            FsDatabaseStorage::readLines(QByteArrayView(bytes).first(firstEnd),
+                                         [&](QByteArrayView line) { return go = consume(line); });
+            if (go)
+                parseLinesInParallel(QByteArrayView(bytes).sliced(firstEnd), bufferEnd, threads,
+                                     [&](ParsedLine& line) {
+                                         ++_stat.lineCount;
+                                         return go = load(line);
+                                     });
+        } catch (...) {
+            checkWhole();
+            throw;
+        }
+        if (!go) checkWhole();
     } else {
         FsDatabaseStorage::readLines(bytes, consume);
     }

@@ -4,6 +4,9 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "mireld/value_check.h"
+#include "platform/huge_pages.h"
+
+#include <algorithm>
 
 namespace mireld {
 namespace {
@@ -101,6 +104,25 @@ bool MireldStore::setRecordInMemory(ImmutableMireldRecord record) {
     return present;
 }
 
+namespace {
+
+// Room for n elements in an empty vector, with huge pages asked for before anything is
+// written there: the arrays of a large file's open are tens of megabytes.
+template <typename Vector>
+void reserveFresh(Vector& v, std::size_t n) {
+    v.reserve(n);
+    platform::memory::adviseHugePages(v.data(), v.capacity() * sizeof(*v.data()));
+}
+
+}  // namespace
+
+void MireldStore::growLoading() {
+    RecordArray bigger;
+    reserveFresh(bigger, std::max<std::size_t>(1024, _loading.capacity() * 2));
+    for (ImmutableMireldRecord& r : _loading) bigger.push_back(std::move(r));
+    _loading.swap(bigger);
+}
+
 qint64 MireldStore::finishLoading() {
     RecordArray lines = std::move(_loading);
     _loading = RecordArray();
@@ -112,7 +134,7 @@ qint64 MireldStore::finishLoading() {
     bool allText = true;
     for (const ImmutableMireldRecord& r : lines) allText = allText && r.key().isText();
     if (allText) {
-        texts.reserve(n);
+        reserveFresh(texts, n);
         for (const ImmutableMireldRecord& r : lines) texts.push_back(r.key().asText());
     }
     auto compare = [&](std::size_t a, std::size_t b) {
@@ -135,14 +157,15 @@ qint64 MireldStore::finishLoading() {
     // Otherwise the lines of each key in file order (a stable sort), and each key's run played
     // as the one-by-one loading would: a line finding its key present supersedes a line, and
     // what the last line leaves is the key's record.
-    std::vector<std::uint32_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
+    std::vector<std::uint32_t> order;
+    reserveFresh(order, n);
+    for (std::size_t i = 0; i < n; ++i) order.push_back(std::uint32_t(i));
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
     qint64 superseded = 0;
     std::size_t live = 0;
     std::vector<std::uint32_t> keep;
-    keep.reserve(n);
+    reserveFresh(keep, n);
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i;
         bool present = false;
@@ -158,7 +181,7 @@ qint64 MireldStore::finishLoading() {
     }
     texts = {};
     RecordArray base;
-    base.reserve(live);
+    reserveFresh(base, live);
     for (std::uint32_t at : keep) base.push_back(std::move(lines[at]));
     _count = qsizetype(live);
     _base = std::make_shared<const RecordArray>(std::move(base));

@@ -70,7 +70,10 @@ class MireldStore {
 
     // Takes one record line of the file, in file order; nothing is visible before
     // finishLoading(). Only on a store with no committed records.
-    void loadRecord(ImmutableMireldRecord record) { _loading.push_back(std::move(record)); }
+    void loadRecord(ImmutableMireldRecord record) {
+        if (_loading.size() == _loading.capacity()) growLoading();
+        _loading.push_back(std::move(record));
+    }
     // Builds the base array from the loaded lines exactly as applying them one by one in file
     // order would leave the store (the last line of a key wins, a deletion removes its key).
     // Answers how many lines found their key present (the superseded lines).
@@ -122,6 +125,8 @@ class MireldStore {
     QString _name;
     // The base's record of a key, or nullptr.
     const ImmutableMireldRecord* baseRecord(const RecordKey& key) const;
+    // Doubles the room for loaded lines, asking for huge pages before they are touched.
+    void growLoading();
 
     // Never null. The base: live records, one per key, in key order.
     std::shared_ptr<const RecordArray> _base;

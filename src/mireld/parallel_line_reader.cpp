@@ -90,6 +90,7 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
     auto work = [&] {
         const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
         JsonReader reader(&codec);
+        std::size_t lastLines = 0;  // the previous chunk's, to size the next one's room once
         for (;;) {
             std::size_t k;
             {
@@ -100,6 +101,7 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
             }
             Chunk& chunk = chunks[k];
             std::vector<ParsedLine> lines;
+            lines.reserve(lastLines + lastLines / 8);
             std::exception_ptr error;
             try {
                 FsDatabaseStorage::readLines(chunk.bytes, [&](QByteArrayView line) {
@@ -109,6 +111,7 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
             } catch (...) {
                 error = std::current_exception();
             }
+            lastLines = lines.size();
             const std::lock_guard lock(mutex);
             chunk.lines = std::move(lines);
             chunk.error = error;

@@ -1,0 +1,25 @@
+#pragma once
+// Large blocks of memory that the system may back with huge pages.
+//
+// Filling a few hundred megabytes one 4 KB page at a time costs a page fault per page, and in
+// a virtual machine a fault is dear: before these hints, page faults took about a third of
+// the open of a large database. Where the kernel offers huge pages on request, these calls
+// ask for them, so one fault maps 2 MB. A hint only: where none are offered the memory is
+// ordinary memory, and nothing here ever fails for want of them.
+#include <cstddef>
+
+namespace platform::memory {
+
+// The size and alignment of the blocks allocateHugeBlock() hands out.
+constexpr std::size_t kHugeBlockBytes = std::size_t(2) << 20;
+
+// Asks for huge pages on the whole 2 MB pages inside [data, data + bytes); pages already
+// touched stay as they are. Ranges smaller than one such page are left alone. Never fails.
+void adviseHugePages(void* data, std::size_t bytes) noexcept;
+
+// A block of kHugeBlockBytes aligned at kHugeBlockBytes, advised as above and not yet
+// touched; nullptr when the system has no memory for it. Give it back with freeHugeBlock.
+void* allocateHugeBlock() noexcept;
+void freeHugeBlock(void* block) noexcept;
+
+}  // namespace platform::memory
