@@ -14,6 +14,7 @@
 #include "mireld/parallel_line_reader.h"
 #include "mireld/record_line.h"
 #include "mireld/txn_record.h"
+#include "mireld/value_slab.h"
 
 #include <simdjson.h>
 #include <QCoreApplication>
@@ -279,6 +280,9 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
         return load(parsed);
     };
 
+    // The values of a large file are cut from slabs (see value_slab.h); a small file's are not.
+    std::optional<ValueSlabScope> slab;
+    if (bytes.size() > kParallelBytes) slab.emplace();
     if (tolerant) {
         qint64 dropped = 0;
         FsDatabaseStorage::readSafeLines(bytes, consume, &dropped);

@@ -4,6 +4,7 @@
 #include "mireld/fs_database_storage.h"
 #include "mireld/json_encodable_codec.h"
 #include "mireld/json_reader.h"
+#include "mireld/value_slab.h"
 
 #include <algorithm>
 #include <atomic>
@@ -77,7 +78,8 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
         chunks.push_back(Chunk{QByteArrayView(p, stop - p), {}, {}, false});
         p = stop;
     }
-    const int workers = std::max(1, threads - 1);
+    // No more workers than chunks: each worker keeps a block of values' memory in use.
+    const int workers = int(std::clamp<std::size_t>(std::size_t(std::max(1, threads - 1)), 1, chunks.size()));
     // Workers run at most this many chunks ahead of the loading, so parsed lines never pile up.
     const std::size_t ahead = std::size_t(workers) * 4;
 
@@ -90,6 +92,7 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
     auto work = [&] {
         const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
         JsonReader reader(&codec);
+        const ValueSlabScope slab;
         std::size_t lastLines = 0;  // the previous chunk's, to size the next one's room once
         for (;;) {
             std::size_t k;

@@ -2,8 +2,11 @@
 
 #include "mireld/errors.h"
 #include "mireld/json_writer.h"
+#include "mireld/value_slab.h"
+#include "platform/huge_pages.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -25,11 +28,107 @@ bool keepsAsHeader(const QString& s) {
     return dp.d_ptr() != nullptr && dp.freeSpaceAtBegin() == 0 && dp.freeSpaceAtEnd() <= 8 + s.size() / 8;
 }
 
+// ---- Slab of a large reading (see value_slab.h) ------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlabsOn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSlabsOn = false;
+#else
+constexpr bool kSlabsOn = true;
+#endif
+#else
+constexpr bool kSlabsOn = true;
+#endif
+
+constexpr std::size_t kSlabBlock = platform::memory::kHugeBlockBytes;
+// Larger pieces come from the heap: a block holds many pieces, or its tail is wasted.
+constexpr std::size_t kSlabLargest = 16 << 10;
+constexpr std::size_t kSlabAlign = 16;
+
+// At the start of each block. `live` starts far above any count of pieces, so that the
+// cutting thread need not count each piece on it: when it lets go of the block it takes
+// back what it did not cut, and each freed piece takes one.
+struct alignas(64) SlabBlock {
+    static constexpr std::int64_t kUncut = std::int64_t(1) << 60;
+    std::atomic<std::int64_t> live{kUncut};
+};
+
+struct ThreadSlab {
+    int scopes = 0;
+    SlabBlock* block = nullptr;
+    std::size_t used = 0;
+    std::int64_t cut = 0;
+
+    void retire() {
+        if (!block) return;
+        SlabBlock* b = block;
+        block = nullptr;
+        if (b->live.fetch_sub(SlabBlock::kUncut - cut, std::memory_order_acq_rel) == SlabBlock::kUncut - cut)
+            platform::memory::freeHugeBlock(b);
+    }
+};
+
+thread_local ThreadSlab t_slab;
+
+// A piece of the thread's slab, or nullptr when the thread has none or the piece is large.
+void* slabAllocate(std::size_t bytes) {
+    if (!kSlabsOn) return nullptr;
+    ThreadSlab& slab = t_slab;
+    if (slab.scopes == 0 || bytes > kSlabLargest) return nullptr;
+    bytes = (bytes + kSlabAlign - 1) & ~(kSlabAlign - 1);
+    if (!slab.block || slab.used + bytes > kSlabBlock) {
+        slab.retire();
+        void* raw = platform::memory::allocateHugeBlock();
+        if (!raw) return nullptr;
+        slab.block = ::new (raw) SlabBlock;
+        slab.used = sizeof(SlabBlock);
+        slab.cut = 0;
+    }
+    void* piece = reinterpret_cast<char*>(slab.block) + slab.used;
+    slab.used += bytes;
+    ++slab.cut;
+    return piece;
+}
+
+void slabFree(void* piece) noexcept {
+    auto* block = reinterpret_cast<SlabBlock*>(reinterpret_cast<std::uintptr_t>(piece) &
+                                               ~std::uintptr_t(kSlabBlock - 1));
+    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) platform::memory::freeHugeBlock(block);
+}
+
 }  // namespace
+
+ValueSlabScope::ValueSlabScope() {
+    ++t_slab.scopes;
+}
+
+ValueSlabScope::~ValueSlabScope() {
+    if (--t_slab.scopes == 0) t_slab.retire();
+}
 
 struct Value::ListNode {
     std::atomic<int> ref{1};
+    bool fromSlab = false;
     ValueList list;
+
+    template <typename L>
+    static ListNode* make(L&& list) {
+        if (void* piece = slabAllocate(sizeof(ListNode))) {
+            auto* node = ::new (piece) ListNode{{1}, true, std::forward<L>(list)};
+            return node;
+        }
+        return new ListNode{{1}, false, std::forward<L>(list)};
+    }
+    static void destroy(ListNode* node) noexcept {
+        if (node->fromSlab) {
+            node->~ListNode();
+            slabFree(node);
+        } else {
+            delete node;
+        }
+    }
 };
 
 struct Value::BlobNode {
@@ -77,10 +176,10 @@ Value::Value(const Blob& b) : _type(Type::Blob) {
     _u.blob = new BlobNode{{1}, b};
 }
 Value::Value(const ValueList& l) : _type(Type::List) {
-    _u.list = new ListNode{{1}, l};
+    _u.list = ListNode::make(l);
 }
 Value::Value(ValueList&& l) : _type(Type::List) {
-    _u.list = new ListNode{{1}, std::move(l)};
+    _u.list = ListNode::make(std::move(l));
 }
 Value::Value(const ValueMap& m) : _type(Type::Map) {
     ::new (&_u.map) ValueMap(m);
@@ -118,7 +217,7 @@ void Value::release() noexcept {
             }
             break;
         case Type::List:
-            if (_u.list->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) delete _u.list;
+            if (_u.list->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) ListNode::destroy(_u.list);
             break;
         case Type::Blob:
             if (_u.blob->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) delete _u.blob;
@@ -321,21 +420,29 @@ struct ValueMap::Data {
     std::atomic<int> ref{1};
     std::uint32_t size = 0;
     std::uint32_t capacity = 0;
-    std::uint32_t pad = 0;
+    std::uint32_t fromSlab = 0;
 
     Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
 
     static Data* create(qsizetype capacity) {
-        void* raw = ::operator new(sizeof(Data) + size_t(capacity) * sizeof(Entry));
+        const std::size_t bytes = sizeof(Data) + size_t(capacity) * sizeof(Entry);
+        void* raw = slabAllocate(bytes);
+        const bool fromSlab = raw != nullptr;
+        if (!raw) raw = ::operator new(bytes);
         Data* d = ::new (raw) Data;
         d->capacity = std::uint32_t(capacity);
+        d->fromSlab = fromSlab;
         return d;
     }
     static void destroy(Data* d) noexcept {
         Entry* e = d->entries();
         for (std::uint32_t i = 0; i < d->size; ++i) e[i].~Entry();
+        const bool fromSlab = d->fromSlab;
         d->~Data();
-        ::operator delete(d);
+        if (fromSlab)
+            slabFree(d);
+        else
+            ::operator delete(d);
     }
 };
 static_assert(sizeof(ValueMap::Entry) == 40);

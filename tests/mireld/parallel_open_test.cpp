@@ -47,7 +47,8 @@ class ParallelOpenTest : public DatabaseTest {
             } else {
                 if (*store) line += ",\"store\":\"" + QByteArray(store) + "\"";
                 line += ",\"value\":{\"n\":" + QByteArray::number(i) + ",\"name\":\"صنف رقم " +
-                        QByteArray::number(int(rng() % 100000)) + "\",\"pad\":\"" + QByteArray(80, 'x') + "\"}";
+                        QByteArray::number(int(rng() % 100000)) + "\",\"pad\":\"" + QByteArray(80, 'x') +
+                        "\"}";
             }
             file += line + "}\n";
         }
@@ -72,11 +73,24 @@ TEST_F(ParallelOpenTest, AnyNumberOfThreadsLoadsWhatOneThreadLoads) {
         {"a later meta line", whole.left(middle) + "{\"version\":3,\"mireld\":1}\n" + whole.mid(middle)},
         {"a line that is not JSON", whole.left(middle) + "garbage\n" + whole.mid(middle)},
         {"an empty line", whole.left(middle) + "\n" + whole.mid(middle)},
-        {"a record that cannot be built", whole.left(middle) + "{\"key\":{\"a\":1},\"value\":1}\n" + whole.mid(middle)},
+        {"a record that cannot be built",
+         whole.left(middle) + "{\"key\":{\"a\":1},\"value\":1}\n" + whole.mid(middle)},
         {"JSON that is no object", whole.left(middle) + "[1,2]\n" + whole.mid(late)},
         {"a line no reading can place", whole.left(middle) + "{\"neither\":1}\n" + whole.mid(middle)},
         {"a cut last line", whole + "{\"key\":\"cut"},
         {"invalid UTF-8", whole.left(late) + "{\"key\":\"\xff\"}\n" + whole.mid(late)},
+        // The workers check only the chunks they parse: a reading that ends early still finds
+        // what the rest of the file holds.
+        {"a line no reading can place, invalid UTF-8 after it", whole.left(middle) + "{\"neither\":1}\n" +
+                                                                    whole.mid(middle, late - middle) +
+                                                                    "{\"key\":\"\xff\"}\n" + whole.mid(late)},
+        {"JSON that is no object, invalid UTF-8 after it",
+         whole.left(middle) + "null\n" + whole.mid(middle, late - middle) + "\xc3\n" + whole.mid(late)},
+        {"no meta line, invalid UTF-8 after it",
+         "{\"neither\":1}\n" + whole.mid(whole.indexOf('\n') + 1, late) + "\xe2\x82\n" + whole.mid(late)},
+        {"invalid UTF-8 in the meta line",
+         "{\"version\":1,\"x\":\"\xff\"}\n" + whole.mid(whole.indexOf('\n') + 1)},
+        {"invalid UTF-8 in the last line", whole + "{\"key\":\"z\",\"value\":\"\xf0\x9f\"}\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +117,8 @@ TEST_F(ParallelOpenTest, TheLastLineOfAKeyWinsAcrossChunks) {
             file += "{\"key\":\"same\",\"deleted\":true}\n";
         else
             file += "{\"key\":\"same\",\"value\":{\"n\":" + QByteArray::number(i) + "}}\n";
-        file += "{\"key\":\"k" + QByteArray::number(i) + "\",\"value\":{\"pad\":\"" + QByteArray(60, 'y') + "\"}}\n";
+        file += "{\"key\":\"k" + QByteArray::number(i) + "\",\"value\":{\"pad\":\"" + QByteArray(60, 'y') +
+                "\"}}\n";
     }
     const Opened one = openWith(file, 1);
     const Opened many = openWith(file, 4);
