@@ -222,11 +222,14 @@ class Interner {
 // whose slot keeps the latest text that hashed to it.
 class RecentTexts {
   public:
+    // slotCount: a power of two.
+    explicit RecentTexts(std::size_t slotCount) : _mask(slotCount - 1) {}
+
     QString get(std::string_view s) {
         if (s.size() > kMaxLength) return textFromUtf8(s);
-        if (_slots.empty()) _slots.resize(kSlots);
+        if (_slots.empty()) _slots.resize(_mask + 1);
         const std::uint64_t h = Interner::hashOf(s);
-        Slot& slot = _slots[std::size_t(h >> 40) & (kSlots - 1)];
+        Slot& slot = _slots[std::size_t(h >> 32) & _mask];
         if (slot.hash == h && slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0)
             return slot.text;
         slot.hash = h;
@@ -238,7 +241,7 @@ class RecentTexts {
 
   private:
     static constexpr std::size_t kMaxLength = 40;
-    static constexpr std::size_t kSlots = 1024;
+    std::size_t _mask;
     struct Slot {
         std::uint64_t hash = 0;
         std::uint32_t length = 0;
@@ -279,6 +282,7 @@ struct JsonReader::Impl {
     std::vector<Value> elements;
     Interner keys{1 << 16, 256, true};
     RecentTexts texts;
+    explicit Impl(bool largeFile) : texts(largeFile ? std::size_t(1) << 16 : std::size_t(1) << 10) {}
 
     template <typename Source>
     Value number(Source& src) {
@@ -518,7 +522,8 @@ std::optional<Value> JsonReader::readLinePadded(const char* data, std::size_t si
     return whole;
 }
 
-JsonReader::JsonReader(const JsonEncodableCodec* codec) : _d(std::make_unique<Impl>()) {
+JsonReader::JsonReader(const JsonEncodableCodec* codec, bool largeFile)
+    : _d(std::make_unique<Impl>(largeFile)) {
     _d->codec = codec;
 }
 

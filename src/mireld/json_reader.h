@@ -22,7 +22,9 @@ class JsonReader {
     static constexpr std::size_t kPadding = 64;
 
     // With a codec, the value is decoded as it is read (as codec.decode would do after).
-    explicit JsonReader(const JsonEncodableCodec* codec = nullptr);
+    // A reader of a large file keeps many more recent texts to share (a few MB while it lives):
+    // the ids and names of a shop's products recur in line after line of its documents.
+    explicit JsonReader(const JsonEncodableCodec* codec = nullptr, bool largeFile = false);
     ~JsonReader();
     JsonReader(const JsonReader&) = delete;
     JsonReader& operator=(const JsonReader&) = delete;

@@ -15,6 +15,7 @@
 #include "mireld/record_line.h"
 #include "mireld/txn_record.h"
 #include "mireld/value_slab.h"
+#include "platform/huge_pages.h"
 
 #include <simdjson.h>
 #include <QCoreApplication>
@@ -206,7 +207,7 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
     ReadResult result;
     const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
     JsonReader metaReader;
-    JsonReader recordReader(&codec);
+    JsonReader recordReader(&codec, bytes.size() > kParallelBytes);
     bool first = true;
     MireldStore* lastStore = nullptr;
     const char* const bufferEnd = bytes.constData() + bytes.capacity();
@@ -319,6 +320,8 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
     // Each store's lines become its records, superseded lines counted as they would have been
     // one by one.
     for (const auto& s : _stores) _stat.obsoleteLineCount += s->finishLoading();
+    // The parsed chunks and the loading's arrays are gone; what the heap kept of them goes back.
+    if (slab) platform::memory::returnFreeMemory();
     return result;
 }
 

@@ -91,7 +91,7 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
 
     auto work = [&] {
         const JsonEncodableCodec& codec = mireldDefaultJsonEncodableCodec();
-        JsonReader reader(&codec);
+        JsonReader reader(&codec, true);
         const ValueSlabScope slab;
         std::size_t lastLines = 0;  // the previous chunk's, to size the next one's room once
         for (;;) {

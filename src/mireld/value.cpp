@@ -55,6 +55,14 @@ struct alignas(64) SlabBlock {
     std::atomic<std::int64_t> live{kUncut};
 };
 
+std::atomic<long long> g_slabBlocks{0};
+
+void freeBlock(SlabBlock* block) noexcept {
+    block->~SlabBlock();
+    platform::memory::freeHugeBlock(block);
+    g_slabBlocks.fetch_sub(1, std::memory_order_relaxed);
+}
+
 struct ThreadSlab {
     int scopes = 0;
     SlabBlock* block = nullptr;
@@ -65,8 +73,10 @@ struct ThreadSlab {
         if (!block) return;
         SlabBlock* b = block;
         block = nullptr;
+        // Nothing is cut from the rest any more: its memory goes back now, not with the block.
+        platform::memory::discardPages(reinterpret_cast<char*>(b) + used, kSlabBlock - used);
         if (b->live.fetch_sub(SlabBlock::kUncut - cut, std::memory_order_acq_rel) == SlabBlock::kUncut - cut)
-            platform::memory::freeHugeBlock(b);
+            freeBlock(b);
     }
 };
 
@@ -82,6 +92,7 @@ void* slabAllocate(std::size_t bytes) {
         slab.retire();
         void* raw = platform::memory::allocateHugeBlock();
         if (!raw) return nullptr;
+        g_slabBlocks.fetch_add(1, std::memory_order_relaxed);
         slab.block = ::new (raw) SlabBlock;
         slab.used = sizeof(SlabBlock);
         slab.cut = 0;
@@ -95,7 +106,7 @@ void* slabAllocate(std::size_t bytes) {
 void slabFree(void* piece) noexcept {
     auto* block = reinterpret_cast<SlabBlock*>(reinterpret_cast<std::uintptr_t>(piece) &
                                                ~std::uintptr_t(kSlabBlock - 1));
-    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) platform::memory::freeHugeBlock(block);
+    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) freeBlock(block);
 }
 
 }  // namespace
@@ -106,6 +117,14 @@ ValueSlabScope::ValueSlabScope() {
 
 ValueSlabScope::~ValueSlabScope() {
     if (--t_slab.scopes == 0) t_slab.retire();
+}
+
+bool ValueSlabScope::enabled() {
+    return kSlabsOn;
+}
+
+long long ValueSlabScope::blocksInUse() {
+    return g_slabBlocks.load(std::memory_order_relaxed);
 }
 
 struct Value::ListNode {

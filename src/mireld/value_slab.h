@@ -23,6 +23,11 @@ class ValueSlabScope {
     ~ValueSlabScope();
     ValueSlabScope(const ValueSlabScope&) = delete;
     ValueSlabScope& operator=(const ValueSlabScope&) = delete;
+
+    // Whether this build cuts pieces from slabs at all (sanitizer builds do not).
+    static bool enabled();
+    // Blocks of the process not yet given back to the system; for tests and diagnostics.
+    static long long blocksInUse();
 };
 
 }  // namespace mireld

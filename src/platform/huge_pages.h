@@ -21,5 +21,13 @@ void adviseHugePages(void* data, std::size_t bytes) noexcept;
 // touched; nullptr when the system has no memory for it. Give it back with freeHugeBlock.
 void* allocateHugeBlock() noexcept;
 void freeHugeBlock(void* block) noexcept;
+// Gives back the memory of the whole pages inside [data, data + bytes) of such a block, which
+// then read as zeros; for the tail of a block nothing will be cut from any more.
+void discardPages(void* data, std::size_t bytes) noexcept;
+
+// Gives the free memory the heap keeps back to the system: after a large reading, the
+// buffers its threads used and dropped would otherwise stay resident for good. Takes a few
+// milliseconds; never fails.
+void returnFreeMemory() noexcept;
 
 }  // namespace platform::memory

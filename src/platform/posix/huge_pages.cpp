@@ -1,6 +1,10 @@
 #include "platform/huge_pages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 
@@ -38,6 +42,20 @@ void* allocateHugeBlock() noexcept {
 
 void freeHugeBlock(void* block) noexcept {
     if (block) munmap(block, kHugeBlockBytes);
+}
+
+void discardPages(void* data, std::size_t bytes) noexcept {
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + bytes) & ~(page - 1);
+    if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void returnFreeMemory() noexcept {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace platform::memory

@@ -30,4 +30,16 @@ void freeHugeBlock(void* block) noexcept {
     if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+void discardPages(void* data, std::size_t bytes) noexcept {
+    const std::uintptr_t page = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + bytes) & ~(page - 1);
+    if (last > first)
+        (void)VirtualAlloc(reinterpret_cast<void*>(first), last - first, MEM_RESET, PAGE_READWRITE);
+}
+
+// The system heap gives back what it can on its own.
+void returnFreeMemory() noexcept {}
+
 }  // namespace platform::memory
