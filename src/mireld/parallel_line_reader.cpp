@@ -5,6 +5,7 @@
 #include "mireld/json_encodable_codec.h"
 #include "mireld/json_reader.h"
 #include "mireld/value_slab.h"
+#include "platform/huge_pages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,25 @@ namespace mireld {
 namespace {
 
 std::atomic<int> g_openThreads{0};
+
+// The parsed lines of one chunk live from its parsing on a worker to its loading here. On pages
+// of their own: from the heap, the workers would put the values of later chunks in between
+// the freed batches, and those holes stayed resident after the open.
+template <typename T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <typename U>
+    PageAllocator(const PageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* p = platform::memory::allocatePages(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { platform::memory::freePages(p, n * sizeof(T)); }
+    bool operator==(const PageAllocator&) const noexcept { return true; }
+};
+using LineBatch = std::vector<ParsedLine, PageAllocator<ParsedLine>>;
 
 // Chunks of about this many bytes: small enough that the workers keep busy to the end and the
 // parsed lines waiting for the loading thread stay few, large enough to cost little to hand out.
@@ -64,7 +85,7 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
                           const std::function<bool(ParsedLine&)>& apply) {
     struct Chunk {
         QByteArrayView bytes;
-        std::vector<ParsedLine> lines;
+        LineBatch lines;
         std::exception_ptr error;
         bool ready = false;
     };
@@ -103,8 +124,10 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
                 k = next++;
             }
             Chunk& chunk = chunks[k];
-            std::vector<ParsedLine> lines;
-            lines.reserve(lastLines + lastLines / 8);
+            LineBatch lines;
+            // The first chunk's room from its size (lines of 64 bytes), later ones from the last.
+            lines.reserve(lastLines > 0 ? lastLines + lastLines / 8
+                                        : std::size_t(chunk.bytes.size() / 64) + 16);
             std::exception_ptr error;
             try {
                 FsDatabaseStorage::readLines(chunk.bytes, [&](QByteArrayView line) {
@@ -135,7 +158,7 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
     try {
         for (int i = 0; i < workers; ++i) pool.emplace_back(work);
         for (std::size_t k = 0; k < chunks.size(); ++k) {
-            std::vector<ParsedLine> lines;
+            LineBatch lines;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return chunks[k].ready; });

@@ -21,6 +21,11 @@ void adviseHugePages(void* data, std::size_t bytes) noexcept;
 // touched; nullptr when the system has no memory for it. Give it back with freeHugeBlock.
 void* allocateHugeBlock() noexcept;
 void freeHugeBlock(void* block) noexcept;
+// Pages of their own for a buffer of `bytes` that lives a short while (huge pages asked for
+// where the buffer holds any); nullptr when the system has no memory. Unlike the heap, freePages
+// gives them straight back, so a short-lived buffer leaves no holes behind.
+void* allocatePages(std::size_t bytes) noexcept;
+void freePages(void* data, std::size_t bytes) noexcept;
 // Gives back the memory of the whole pages inside [data, data + bytes) of such a block, which
 // then read as zeros; for the tail of a block nothing will be cut from any more.
 void discardPages(void* data, std::size_t bytes) noexcept;

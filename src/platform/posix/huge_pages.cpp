@@ -44,6 +44,17 @@ void freeHugeBlock(void* block) noexcept {
     if (block) munmap(block, kHugeBlockBytes);
 }
 
+void* allocatePages(std::size_t bytes) noexcept {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    adviseHugePages(p, bytes);
+    return p;
+}
+
+void freePages(void* data, std::size_t bytes) noexcept {
+    if (data) munmap(data, bytes);
+}
+
 void discardPages(void* data, std::size_t bytes) noexcept {
     const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<std::uintptr_t>(data);

@@ -30,6 +30,14 @@ void freeHugeBlock(void* block) noexcept {
     if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+void* allocatePages(std::size_t bytes) noexcept {
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void freePages(void* data, std::size_t) noexcept {
+    if (data) VirtualFree(data, 0, MEM_RELEASE);
+}
+
 void discardPages(void* data, std::size_t bytes) noexcept {
     const std::uintptr_t page = 4096;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
