@@ -230,22 +230,56 @@ class RecentTexts {
         if (_slots.empty()) _slots.resize(_mask + 1);
         const std::uint64_t h = Interner::hashOf(s);
         Slot& slot = _slots[std::size_t(h >> 32) & _mask];
-        if (slot.hash == h && slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0)
-            return slot.text;
+        if (slot.hash == h && slot.length == s.size() && sameText(slot.text, s)) return slot.text;
         slot.hash = h;
         slot.length = std::uint32_t(s.size());
-        std::memcpy(slot.bytes, s.data(), s.size());
         slot.text = textFromUtf8(s);
         return slot.text;
     }
 
   private:
+    // Whether text holds the characters of the UTF-8 bytes s: the slot keeps no copy of its
+    // bytes, so a large table stays small enough for the cache.
+    static bool sameText(const QString& text, std::string_view s) {
+        const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype n = text.size();
+        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+        qsizetype j = 0;
+        for (std::size_t i = 0; i < s.size();) {
+            const unsigned char c = p[i];
+            char32_t cp;
+            if (c < 0x80) {
+                cp = c;
+                i += 1;
+            } else if (c < 0xE0) {
+                cp = char32_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+                i += 2;
+            } else if (c < 0xF0) {
+                cp = char32_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+                i += 3;
+            } else {
+                cp = char32_t(((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
+                              (p[i + 3] & 0x3F));
+                i += 4;
+            }
+            if (cp >= 0x10000) {
+                if (j + 1 >= n || d[j] != char16_t(0xD800 + ((cp - 0x10000) >> 10)) ||
+                    d[j + 1] != char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)))
+                    return false;
+                j += 2;
+            } else {
+                if (j >= n || d[j] != char16_t(cp)) return false;
+                j += 1;
+            }
+        }
+        return j == n;
+    }
+
     static constexpr std::size_t kMaxLength = 40;
     std::size_t _mask;
     struct Slot {
         std::uint64_t hash = 0;
         std::uint32_t length = 0;
-        char bytes[kMaxLength];
         QString text;
     };
     std::vector<Slot> _slots;

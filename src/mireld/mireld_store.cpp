@@ -129,17 +129,18 @@ qint64 MireldStore::finishLoading() {
     _current.reset();
     const std::size_t n = lines.size();
     if (n == 0) return 0;
-    // Text keys (all this system writes) are compared as their texts, taken out once.
-    std::vector<QString> texts;
+    // Text keys (all this system writes) are compared as their texts, viewed in place once
+    // (the records hold them until the base is built).
+    std::vector<QStringView> texts;
     bool allText = true;
     for (const ImmutableMireldRecord& r : lines) allText = allText && r.key().isText();
     if (allText) {
         reserveFresh(texts, n);
-        for (const ImmutableMireldRecord& r : lines) texts.push_back(r.key().asText());
+        for (const ImmutableMireldRecord& r : lines) texts.push_back(r.key().textView());
     }
     auto compare = [&](std::size_t a, std::size_t b) {
         if (allText) {
-            const int c = QStringView(texts[a]).compare(QStringView(texts[b]), Qt::CaseSensitive);
+            const int c = texts[a].compare(texts[b], Qt::CaseSensitive);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
         return compareValue(lines[a].key(), lines[b].key());

@@ -106,6 +106,9 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
 
     std::mutex mutex;
     std::condition_variable changed;
+    // Batches the loading is done with, for the workers to fill again: their pages are then
+    // written once per open instead of fresh (and zeroed by the system) for every chunk.
+    std::vector<LineBatch> spare;
     std::size_t next = 0;     // the next chunk a worker takes
     std::size_t applied = 0;  // chunks loaded so far
     bool stop = false;
@@ -117,14 +120,18 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
         std::size_t lastLines = 0;  // the previous chunk's, to size the next one's room once
         for (;;) {
             std::size_t k;
+            LineBatch lines;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return stop || next >= chunks.size() || next < applied + ahead; });
                 if (stop || next >= chunks.size()) return;
                 k = next++;
+                if (!spare.empty()) {
+                    lines = std::move(spare.back());
+                    spare.pop_back();
+                }
             }
             Chunk& chunk = chunks[k];
-            LineBatch lines;
             // The first chunk's room from its size (lines of 64 bytes), later ones from the last.
             lines.reserve(lastLines > 0 ? lastLines + lastLines / 8
                                         : std::size_t(chunk.bytes.size() / 64) + 16);
@@ -172,9 +179,11 @@ void parseLinesInParallel(QByteArrayView bytes, const char* bufferEnd, int threa
                     break;
                 }
             }
+            lines.clear();
             {
                 const std::lock_guard lock(mutex);
                 applied = k + 1;
+                spare.push_back(std::move(lines));
             }
             changed.notify_all();
             if (!go) break;
