@@ -15,6 +15,7 @@
 #include "mireld/mireld_store.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/forwarding_file_system.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
@@ -233,52 +234,30 @@ TEST_F(CompactionWriterTest, FailuresStopEveryThreadWithTheErrorOfOneThread) {
 }
 
 // The real file system, noting each hint to start the device's writeback of a new file.
-class WritebackRecorder final : public platform::FileSystem {
+class WritebackRecorder final : public platform::ForwardingFileSystem {
   public:
     struct Hint {
         qint64 offset, length, sizeThen;
     };
     std::vector<Hint> hints;
 
-    std::unique_ptr<platform::AppendFile> openAppend(const QString& p) override {
-        return _real.openAppend(p);
-    }
     std::unique_ptr<platform::AppendFile> openTruncate(const QString& p) override {
-        return std::make_unique<File>(*this, _real.openTruncate(p));
+        return std::make_unique<File>(*this, real().openTruncate(p));
     }
-    std::unique_ptr<platform::ReadFile> openRead(const QString& p) override { return _real.openRead(p); }
-    bool exists(const QString& p) override { return _real.exists(p); }
-    bool isFile(const QString& p) override { return _real.isFile(p); }
-    bool isDir(const QString& p) override { return _real.isDir(p); }
-    qint64 fileSize(const QString& p) override { return _real.fileSize(p); }
-    void makeDirs(const QString& p) override { _real.makeDirs(p); }
-    bool remove(const QString& p) override { return _real.remove(p); }
-    bool removeAll(const QString& p) override { return _real.removeAll(p); }
-    void replace(const QString& from, const QString& to) override { _real.replace(from, to); }
-    void syncDir(const QString& p) override { _real.syncDir(p); }
-    QStringList list(const QString& p) override { return _real.list(p); }
 
   private:
-    class File final : public platform::AppendFile {
+    class File final : public platform::ForwardingAppendFile {
       public:
-        File(WritebackRecorder& owner, std::unique_ptr<platform::AppendFile> real)
-            : _owner(owner), _file(std::move(real)) {}
-        void append(QByteArrayView bytes) override { _file->append(bytes); }
-        void sync() override { _file->sync(); }
+        File(WritebackRecorder& owner, std::unique_ptr<platform::AppendFile> file)
+            : ForwardingAppendFile(std::move(file)), _owner(owner) {}
         void startWriteback(qint64 offset, qint64 length) override {
-            _owner.hints.push_back({offset, length, _file->size()});
-            _file->startWriteback(offset, length);
+            _owner.hints.push_back({offset, length, wrapped().size()});
+            wrapped().startWriteback(offset, length);
         }
-        qint64 size() override { return _file->size(); }
-        void truncate(qint64 length) override { _file->truncate(length); }
-        void close() override { _file->close(); }
-        const QString& path() const override { return _file->path(); }
 
       private:
         WritebackRecorder& _owner;
-        std::unique_ptr<platform::AppendFile> _file;
     };
-    platform::FileSystem& _real = platform::FileSystem::standard();
 };
 
 TEST_F(CompactionWriterTest, TheDeviceWritesAWrittenFileAheadInStepsThatFollowEachOther) {
