@@ -55,30 +55,30 @@ Value richValue(int i) {
 
 // A snapshot built by hand: per store, a base array and a tree of changes (rewrites, new keys
 // and deletion markers).
-struct StoreSpec {
+struct StoreShape {
     QString name;
     int base;     // records k0..k(base-1)
     int changes;  // every third base key rewritten, every seventh deleted, some keys added
 };
 
-CompactionSnapshot makeSnapshot(const std::vector<StoreSpec>& specs) {
+CompactionSnapshot makeSnapshot(const std::vector<StoreShape>& stores) {
     CompactionSnapshot snapshot;
     JsonWriter::append(snapshot.metaLine, Value(Meta::forVersion(3).toMap()));
     snapshot.metaLine += '\n';
-    for (const StoreSpec& spec : specs) {
+    for (const StoreShape& store : stores) {
         auto base = std::make_shared<MireldStore::RecordArray>();
-        for (int i = 0; i < spec.base; ++i) base->emplace_back(spec.name, key(i), richValue(i));
+        for (int i = 0; i < store.base; ++i) base->emplace_back(store.name, key(i), richValue(i));
         auto changes = std::make_shared<MireldStore::RecordMap>();
-        for (int c = 0; c < spec.changes; ++c) {
+        for (int c = 0; c < store.changes; ++c) {
             const int i = c * 3;
-            if (c % 7 == 6 && i < spec.base)
+            if (c % 7 == 6 && i < store.base)
                 changes->insert_or_assign(RecordKey(key(i)),
-                                          ImmutableMireldRecord::deletion(spec.name, key(i)));
+                                          ImmutableMireldRecord::deletion(store.name, key(i)));
             else
                 changes->insert_or_assign(RecordKey(key(i)),
-                                          ImmutableMireldRecord(spec.name, key(i), richValue(-i)));
+                                          ImmutableMireldRecord(store.name, key(i), richValue(-i)));
         }
-        snapshot.stores.push_back({spec.name, MireldStore::Snapshot{base, changes}});
+        snapshot.stores.push_back({store.name, MireldStore::Snapshot{base, changes}});
     }
     return snapshot;
 }
@@ -121,7 +121,7 @@ class CompactionWriterTest : public ::testing::Test {
 
 TEST_F(CompactionWriterTest, EveryThreadCountWritesTheSameBytesAsOneLineAtATime) {
     // Piece boundaries fall inside stores, on store ends and after empty stores.
-    const std::vector<std::vector<StoreSpec>> shapes = {
+    const std::vector<std::vector<StoreShape>> shapes = {
         {{kMain, 0, 0}},
         {{kMain, 1, 0}},
         {{kMain, 2047, 0}, {QStringLiteral("a"), 1, 1}},
