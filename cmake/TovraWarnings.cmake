@@ -28,7 +28,9 @@ function(tovra_add_test name)
   # The time zone and the offscreen platform are pinned inside every test executable
   # (tests/support/test_environment.cpp), so the tests pass however they are started.
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Core GTest::gtest GTest::gmock GTest::gtest_main)
+  # The platform's fakes (failing file systems, printing, sound) are for tests only.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} $<TARGET_NAME_IF_EXISTS:tovra_platform_fakes> Qt6::Core
+    GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
 endfunction()
 include(GoogleTest)

@@ -1,25 +1,14 @@
 #include "platform/clock.h"
 
-#include <atomic>
-
 namespace platform {
-
-namespace {
-std::atomic<Clock*> g_installed{nullptr};
-}  // namespace
 
 qint64 SystemClock::nowMs() const {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-Clock& Clock::instance() {
-    static SystemClock system;
-    Clock* installed = g_installed.load(std::memory_order_acquire);
-    return installed ? *installed : system;
-}
-
-Clock* Clock::setInstance(Clock* clock) {
-    return g_installed.exchange(clock, std::memory_order_acq_rel);
+Clock& Clock::system() {
+    static SystemClock clock;
+    return clock;
 }
 
 }  // namespace platform

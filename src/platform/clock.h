@@ -2,12 +2,14 @@
 // The one source of "now" for the whole process. Everything that stamps a record, names a
 // day or month, or decides whether something is too old asks Clock::instance(), so tests
 // can pin time with a FixedClock instead of depending on when they run.
+#include "platform/swappable.h"
+
 #include <QDateTime>
 #include <QtGlobal>
 
 namespace platform {
 
-class Clock {
+class Clock : public Swappable<Clock> {
   public:
     virtual ~Clock() = default;
 
@@ -17,11 +19,8 @@ class Clock {
     // The same instant in the computer's local time zone.
     QDateTime localNow() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
 
-    // The process-wide clock: the system clock unless a test or tool replaced it.
-    static Clock& instance();
-    // Replaces the process-wide clock; nullptr restores the system clock. The caller keeps
-    // the clock alive while it is installed. Answers the clock that was installed before.
-    static Clock* setInstance(Clock* clock);
+    // The system clock; instance() answers it unless a test or tool installed another.
+    static Clock& system();
 };
 
 class SystemClock final : public Clock {
@@ -42,15 +41,6 @@ class FixedClock final : public Clock {
 };
 
 // Installs a clock for the life of a scope and puts the previous one back afterwards.
-class ScopedClock {
-  public:
-    explicit ScopedClock(Clock& clock) : _previous(Clock::setInstance(&clock)) {}
-    ~ScopedClock() { Clock::setInstance(_previous); }
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
-
-  private:
-    Clock* _previous;
-};
+using ScopedClock = Clock::Scoped;
 
 }  // namespace platform

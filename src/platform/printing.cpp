@@ -5,13 +5,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <atomic>
 
 namespace platform {
 
 namespace {
-
-std::atomic<Printing*> g_installed{nullptr};
 
 // A length in millimetres as a size name or paper text shows it: whole when it is, else with
 // up to two decimals ("80", "35.25", "215.9").
@@ -52,15 +49,6 @@ QString PageFormat::customSizeName() const {
 }
 
 PrintingError::PrintingError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
-Printing& Printing::instance() {
-    Printing* installed = g_installed.load(std::memory_order_acquire);
-    return installed ? *installed : system();
-}
-
-Printing* Printing::setInstance(Printing* printing) {
-    return g_installed.exchange(printing, std::memory_order_acq_rel);
-}
 
 QString describeMediaName(const QString& media) {
     // Self-describing paper names: class, name, then width x height and the unit.

@@ -9,6 +9,8 @@
 // printers, refusals and failures. Printing::instance() is the process-wide one. A job that
 // the system refuses answers false; only a failure to reach the printing system at all (no
 // scheduler, a broken connection) throws PrintingError.
+#include "platform/swappable.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
@@ -118,7 +120,7 @@ using PdfSource = std::function<QByteArray(const PageFormat&)>;
 
 // The asynchronous calls take their arguments by value: a coroutine outlives the caller's
 // temporaries.
-class Printing {
+class Printing : public Swappable<Printing> {
   public:
     virtual ~Printing() = default;
 
@@ -153,26 +155,13 @@ class Printing {
     // PrintingError when the printing system cannot be asked.
     virtual QCoro::Task<QList<PrinterInventoryRow>> inventory() = 0;
 
-    // The process-wide printing: this machine's unless a test or tool installed another.
-    static Printing& instance();
-    // Installs printing (nullptr: this machine's again) and answers the one installed before.
-    // The caller keeps it alive while it is installed.
-    static Printing* setInstance(Printing* printing);
     // This machine's printing (CUPS or the Windows spooler); lives as long as the process.
+    // instance() answers it unless a test or tool installed another.
     static Printing& system();
 };
 
 // Installs a printing for the life of a scope.
-class ScopedPrinting {
-  public:
-    explicit ScopedPrinting(Printing& printing) : _previous(Printing::setInstance(&printing)) {}
-    ~ScopedPrinting() { Printing::setInstance(_previous); }
-    ScopedPrinting(const ScopedPrinting&) = delete;
-    ScopedPrinting& operator=(const ScopedPrinting&) = delete;
-
-  private:
-    Printing* _previous;
-};
+using ScopedPrinting = Printing::Scoped;
 
 // A paper name of a print server ("iso_a4_210x297mm", "na_letter_8.5x11in",
 // "custom_80x297mm_80x297mm") in the words printer detection reads: its name and its size in

@@ -2,15 +2,10 @@
 
 #include <QRandomGenerator>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <limits>
 
 namespace platform {
-
-namespace {
-std::atomic<Random*> g_override{nullptr};
-}  // namespace
 
 quint32 Random::uniform(quint32 bound) {
     Q_ASSERT(bound >= 1);
@@ -27,14 +22,9 @@ quint32 Random::uniform(quint32 bound) {
     }
 }
 
-Random& Random::instance() {
-    if (Random* r = g_override.load(std::memory_order_acquire)) return *r;
-    static SystemRandom system;
-    return system;
-}
-
-Random* Random::setInstance(Random* r) {
-    return g_override.exchange(r, std::memory_order_acq_rel);
+Random& Random::system() {
+    static SystemRandom random;
+    return random;
 }
 
 void SystemRandom::fill(std::span<quint8> out) {

@@ -1,6 +1,8 @@
 #pragma once
 // The secure random source behind record ids, PIN salts, pairing codes and passwords.
 // One process-wide instance; tests swap in a scripted source with setInstance.
+#include "platform/swappable.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <span>
@@ -8,7 +10,7 @@
 
 namespace platform {
 
-class Random {
+class Random : public Swappable<Random> {
   public:
     virtual ~Random() = default;
 
@@ -19,10 +21,8 @@ class Random {
     // value equally likely whatever the bound (a plain modulo would favour the low values).
     quint32 uniform(quint32 bound);
 
-    // The source in use: the system's secure generator unless a test installed another.
-    static Random& instance();
-    // Installs r (not owned; nullptr restores the system source) and answers the previous one.
-    static Random* setInstance(Random* r);
+    // The system's secure generator; instance() answers it unless a test installed another.
+    static Random& system();
 };
 
 // The operating system's cryptographically secure generator.
@@ -48,15 +48,6 @@ class ScriptedRandom final : public Random {
 };
 
 // Installs a source for the life of a scope and puts the previous one back afterwards.
-class ScopedRandom {
-  public:
-    explicit ScopedRandom(Random& r) : _previous(Random::setInstance(&r)) {}
-    ~ScopedRandom() { Random::setInstance(_previous); }
-    ScopedRandom(const ScopedRandom&) = delete;
-    ScopedRandom& operator=(const ScopedRandom&) = delete;
-
-  private:
-    Random* _previous;
-};
+using ScopedRandom = Random::Scoped;
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 // on Linux, the system's sound call on Windows. The machine's player is made at the first
 // play, so a program that never beeps never loads a sound library. A machine without a sound
 // output is not a fault: play answers NoDevice and nothing is heard.
+#include "platform/swappable.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -17,7 +19,7 @@ class SoundError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class Sound {
+class Sound : public Swappable<Sound> {
   public:
     enum class Outcome { Started, NoDevice };
 
@@ -29,23 +31,11 @@ class Sound {
     // the file in the background) is written to the console.
     virtual Outcome play(const QString& wavPath) = 0;
 
-    // The player in use: the machine's unless a test installed another.
-    static Sound& instance();
-    // Installs s (not owned; nullptr restores the machine's player) and answers the previous
-    // one, nullptr when that was the machine's.
-    static Sound* setInstance(Sound* s);
+    // The machine's player; instance() answers it unless a test installed another.
+    static Sound& system();
 };
 
 // Installs a player for the life of a scope and puts the previous one back afterwards.
-class ScopedSound {
-  public:
-    explicit ScopedSound(Sound& s) : _previous(Sound::setInstance(&s)) {}
-    ~ScopedSound() { Sound::setInstance(_previous); }
-    ScopedSound(const ScopedSound&) = delete;
-    ScopedSound& operator=(const ScopedSound&) = delete;
-
-  private:
-    Sound* _previous;
-};
+using ScopedSound = Sound::Scoped;
 
 }  // namespace platform
