@@ -4,6 +4,8 @@
 // Value is immutable and implicitly shared: copying costs a reference count, and a change
 // (through ValueMap/ValueList's mutators on a copy) detaches that copy only. So a record
 // handed out by a read can never change the stored one.
+#include "mireld/value_map.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -67,54 +69,6 @@ class Blob {
 
 // An ordered list of values; implicitly shared, copy-on-write.
 using ValueList = QList<Value>;
-
-// A map from text to values that keeps insertion order; implicitly shared, copy-on-write.
-// Lookups are linear for small maps; records of this system hold a few dozen keys at most.
-class ValueMap {
-  public:
-    struct Entry;  // { QString key; Value value; }, defined after Value
-
-    ValueMap();
-    ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
-    ValueMap(const ValueMap& other) noexcept;
-    ValueMap(ValueMap&& other) noexcept;
-    ValueMap& operator=(const ValueMap& other) noexcept;
-    ValueMap& operator=(ValueMap&& other) noexcept;
-    ~ValueMap();
-
-    qsizetype size() const;
-    bool isEmpty() const { return size() == 0; }
-    bool contains(QStringView key) const { return find(key) != nullptr; }
-    const Value* find(QStringView key) const;  // nullptr when absent
-    Value value(QStringView key) const;        // null when absent
-    Value operator[](QStringView key) const;
-    QStringList keys() const;
-    const Entry& entryAt(qsizetype i) const;
-
-    // Replaces the value in place (keeping the key's position) or appends a new key.
-    void insert(const QString& key, const Value& value);
-    void remove(QStringView key);
-    // Room for n entries, so a map built member by member allocates once.
-    void reserve(qsizetype n);
-
-    // Iteration over entries in insertion order.
-    using const_iterator = const Entry*;
-    const_iterator begin() const;
-    const_iterator end() const;
-
-    bool operator==(const ValueMap& other) const;  // same keys in the same order, equal values
-
-  private:
-    // One allocation: a reference count, the size and capacity, then the entries in order.
-    struct Data;
-    Data* _d = nullptr;
-    void detach();
-    void grow(qsizetype capacity);
-    Entry* entries() const;
-    // Appends without looking for the key; the caller knows it is new and reserved room.
-    void appendUnchecked(QString&& key, Value&& value);
-    friend class JsonReader;
-};
 
 class Value {
   public:

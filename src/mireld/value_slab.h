@@ -14,6 +14,8 @@
 // read this way would cost more memory than it holds. Sanitizer builds take every piece from
 // the heap, so that the sanitizer sees each one.
 
+#include <cstddef>
+
 namespace mireld {
 
 class ValueSlabScope {
@@ -29,5 +31,11 @@ class ValueSlabScope {
     // Blocks of the process not yet given back to the system; for tests and diagnostics.
     static long long blocksInUse();
 };
+
+// For the maps and list nodes of Value only. A piece of the thread's slab, or nullptr when
+// the thread has none or the piece is large (the caller then takes it from the heap).
+void* slabAllocate(std::size_t bytes);
+// Gives back a piece slabAllocate cut, from any thread.
+void slabFree(void* piece) noexcept;
 
 }  // namespace mireld
