@@ -24,7 +24,11 @@ class DatabaseFactoryIo {
 
     // Opens (or returns the already open) database at path, relative to the current folder
     // when not absolute; missing folders are created. Default options: mode neverFails.
-    // Throws DatabaseException on failure; nothing stays registered then.
+    // Throws DatabaseException on failure; nothing stays registered then. Among its kErrIo
+    // failures: another program has the database open for writing (ioKind() FileInUse; this
+    // program holds it from its open to its close, see FsDatabaseStorage::hold), or something
+    // other than a regular file is at the path (ioKind() Other). A file that cannot be
+    // compacted at its open (a full disk) still opens; its commits then fail with the disk's kind.
     std::shared_ptr<MireldDatabase> openDatabase(const QString& path);
     std::shared_ptr<MireldDatabase> openDatabaseWithOptions(const QString& path,
                                                             const DatabaseOpenOptions& options);

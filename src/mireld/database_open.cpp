@@ -16,6 +16,7 @@
 
 #include <simdjson.h>
 #include <QDebug>
+#include <limits>
 
 namespace mireld {
 namespace {
@@ -42,6 +43,11 @@ void MireldDatabase::open() {
     _closed = false;
     const DatabaseMode mode = _options.effectiveMode();
     const bool readOnly = mode == DatabaseMode::readOnly;
+    _storage->checkIsFileOrNothing();
+    // Two programs appending to one file would each keep their own idea of it: the second is
+    // refused for as long as the first has it open. A read-only open changes nothing and
+    // takes no hold.
+    if (!readOnly) _storage->hold();
     if (mode == DatabaseMode::existing || readOnly) {
         if (!_storage->find())
             throw DatabaseException(DatabaseException::kErrNotFound,
@@ -109,13 +115,31 @@ void MireldDatabase::open() {
                                  << _repairPendingReason
                                  << "); it is left as it is until a later open repairs it";
         } else {
-            qWarning().noquote() << "Database" << _path
-                                 << "was damaged and has been repaired; the original is kept in"
-                                 << _damagedCopyPath;
-            txnCompact();
+            // A rewrite that cannot be written (a full disk) leaves the damaged file as it is, its
+            // copy aside, for a later open to repair, just as a copy that could not be made does.
+            try {
+                txnCompact();
+                qWarning().noquote() << "Database" << _path
+                                     << "was damaged and has been repaired; the original is kept in"
+                                     << _damagedCopyPath;
+            } catch (const DatabaseException& e) {
+                _repairPendingReason = e.message();
+                _repairPendingKind = e.ioKind();
+                _writesRefused = result.stoppedEarly;
+                qWarning().noquote() << "Database" << _path << "is damaged and could not be rewritten ("
+                                     << e.message() << "); it is left as it is until a later open repairs it";
+            }
         }
     } else if (!readOnly && _stat.needsCompaction()) {
-        txnCompact();
+        // A compaction only gives room back: when its file cannot be written (a full disk) the
+        // database stays as it is, every record in it, and opens. Commits then meet the same
+        // disk and say so.
+        try {
+            txnCompact();
+        } catch (const DatabaseException& e) {
+            qWarning().noquote() << "Database" << _path << "could not be compacted at its open ("
+                                 << e.message() << "); it opens as it is";
+        }
     }
     openDone();
 }
@@ -136,6 +160,12 @@ void MireldDatabase::setMetaFromLine(const Value& line) {
             throw TypeError(QStringLiteral("Invalid meta member \"%1\": %2")
                                 .arg(QLatin1String(member), value.toString()));
     }
+    // A version is read whole (64 bits) and must fit what version() answers: cut down, 2^32 + 1
+    // would read as 1.
+    const Value version = map.value(kVersion);
+    if (version.isInt() && (version.asInt() < std::numeric_limits<int>::min() ||
+                            version.asInt() > std::numeric_limits<int>::max()))
+        throw TypeError(QStringLiteral("Invalid meta member \"version\": %1 is out of range").arg(version.asInt()));
     const Value codec = map.value(QStringLiteral("codec"));
     if (!codec.isNull() && !codec.isText())
         throw TypeError(QStringLiteral("Invalid meta member \"codec\": ") + codec.toString());
@@ -201,8 +231,12 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
         // An object without a key: a later meta line, or a line no reading can place.
         const Value* version = json.asMap().find(kVersion);
         if (version && !version->isNull()) {
-            setMetaFromLine(json);
-            result.metaRead = true;
+            try {
+                setMetaFromLine(json);
+                result.metaRead = true;
+            } catch (const TypeError&) {
+                result.damaged = true;  // a meta line that cannot be read changes nothing
+            }
             return true;
         }
         result.damaged = true;
@@ -214,15 +248,26 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
         ++_stat.lineCount;
         if (first) {
             first = false;
+            // Some editors start a text file with a byte-order mark; it is no part of the line.
+            if (line.startsWith("\xEF\xBB\xBF")) line = line.sliced(3);
             const std::optional<Value> json = parse(metaReader, line);
-            if (!json || json->isNull() || (json->isMap() && (*json)[kVersion].isNull())) {
-                result.damaged = true;
-                result.stoppedEarly = true;
-                return false;
+            if (json && json->isMap() && !(*json)[kVersion].isNull()) {
+                try {
+                    setMetaFromLine(*json);
+                    result.metaRead = true;
+                    return true;
+                } catch (const TypeError&) {
+                    // Read as a damaged meta line below.
+                }
             }
-            if (!json->isMap()) throw StateError(QStringLiteral("Invalid meta line"));
-            setMetaFromLine(*json);
-            result.metaRead = true;
+            // No meta line that can be read: the file is damaged, but the records after it are
+            // the shop's and are read; the repair writes a new meta line. A first line that is
+            // itself a record line is read as one.
+            result.damaged = true;
+            if (json && json->isMap() && !(*json)[QStringLiteral("key")].isNull()) {
+                ParsedLine parsed = parseRecordLine(recordReader, line, bufferEnd);
+                return load(parsed);
+            }
             return true;
         }
         ParsedLine parsed = parseRecordLine(recordReader, line, bufferEnd);

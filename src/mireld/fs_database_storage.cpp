@@ -72,6 +72,37 @@ bool FsDatabaseStorage::find() const {
     return _fs.isFile(_path);
 }
 
+void FsDatabaseStorage::checkIsFileOrNothing() const {
+    if (!_fs.exists(_path) || _fs.isFile(_path)) return;
+    const QString what = _fs.isDir(_path) ? QStringLiteral(" is a folder, not a database file")
+                                          : QStringLiteral(" is not a regular file (a device, pipe, socket or "
+                                                           "broken link); a database must be a file");
+    throw DatabaseException(DatabaseException::kErrIo, QStringLiteral("Database ") + _path + what,
+                            platform::IoErrorKind::Other);
+}
+
+QString FsDatabaseStorage::lockPath() const {
+    return _path + QStringLiteral(".lock");
+}
+
+void FsDatabaseStorage::hold() {
+    if (_lock) return;
+    try {
+        _fs.makeDirs(folderOf(_path));
+        _lock = _fs.lockExclusive(lockPath());
+    } catch (const platform::IoError& e) {
+        if (e.kind() == platform::IoErrorKind::FileInUse)
+            throw DatabaseException(DatabaseException::kErrIo,
+                                    QStringLiteral("Database ") + _path + QStringLiteral(" is held by another program"),
+                                    e.kind());
+        rethrowIo(e);
+    }
+}
+
+void FsDatabaseStorage::letGo() {
+    _lock.reset();
+}
+
 void FsDatabaseStorage::findOrCreate() {
     if (find()) return;
     if (!_isTmp && tmpRecover()) return;

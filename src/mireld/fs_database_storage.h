@@ -11,6 +11,7 @@
 
 namespace platform {
 class AppendFile;
+class FileLock;
 class FileSystem;
 }  // namespace platform
 
@@ -35,6 +36,18 @@ class FsDatabaseStorage {
 
     // Whether a regular file exists at the path.
     bool find() const;
+    // Throws DatabaseException (kErrIo) when something other than a regular file is at the
+    // path: a folder, a device, a pipe or a socket (links followed). Reading a device or a pipe
+    // would never end or never start.
+    void checkIsFileOrNothing() const;
+
+    // Holds the database for this process alone until letGo() or the end of this object: the
+    // lock file beside it ("<name>.lock", created 0600 with its folders). A lock on the database
+    // file itself would stay with the old file when a compaction renames the new one over it.
+    // Throws DatabaseException (kErrIo, kind FileInUse) when another program holds it.
+    void hold();
+    void letGo();
+    QString lockPath() const;
     // Nothing when the file exists; else recovers a finished compaction's "~" file; else
     // creates the file empty with its folders.
     void findOrCreate();
@@ -113,6 +126,7 @@ class FsDatabaseStorage {
     bool _isTmp;
     std::unique_ptr<platform::AppendFile> _append;
     std::unique_ptr<platform::AppendFile> _marker;
+    std::unique_ptr<platform::FileLock> _lock;
     // The length of the file as last known to be whole lines; -1 when unknown.
     qint64 _goodLength = -1;
     // Set when a failed append could not be cut back: the next append retries the cut first.

@@ -3,8 +3,10 @@
 #include "mireld/errors.h"
 #include "mireld/json_encodable_codec.h"
 #include "mireld/text_caches.h"
+#include "mireld/value_check.h"
 
 #include <simdjson.h>
+#include <QHash>
 
 #include <charconv>
 #include <cmath>
@@ -98,7 +100,7 @@ struct JsonReader::Impl {
     }
 
     // simdjson's on-demand walk does not bound nesting; this keeps the recursion bounded.
-    static constexpr int kMaxDepth = 1000;
+    static constexpr int kMaxDepth = kMaxNesting;
     int depth = 0;
 
     struct Nest {
@@ -179,9 +181,17 @@ struct JsonReader::Impl {
         return true;
     }
 
+    // Past this many members an object finds a repeated key through a hash of its keys: a scan
+    // of every earlier member for each one would make a crafted line of a million members
+    // take hours.
+    static constexpr std::size_t kScannedMembers = 16;
+
     // `line`: given for the root object of readLinePadded.
     Value object(od::object obj, bool decode, JsonReader::LineMembers* line = nullptr) {
         const std::size_t start = members.size();
+        // The object's keys to their place in members, once it has many. The views stay valid
+        // while members grows: moving a QString keeps its characters where they are.
+        QHash<QStringView, std::size_t> index;
         for (auto item : obj) {
             od::field field = take<od::field>(std::move(item));
             std::string_view keyText;
@@ -191,20 +201,31 @@ struct JsonReader::Impl {
             const bool raw = decode && key == codec->prefix();
             Value v = value(field.value(), decode && !raw);
             // Equal keys are either all shared or all not, and shared ones are equal exactly
-            // when they are the same buffer: a scan of pointers finds a repeated key.
+            // when they are the same characters of the same buffer: a scan of pointers finds a
+            // repeated key.
             std::size_t at = start;
             const void* id = key.constData();
-            if (shared) {
-                while (at < keyIds.size() && keyIds[at] != id) ++at;
+            if (members.size() - start >= kScannedMembers) {
+                if (index.isEmpty()) {
+                    index.reserve(qsizetype(2 * kScannedMembers));
+                    for (std::size_t i = start; i < members.size(); ++i) index.insert(QStringView(members[i].key), i);
+                }
+                at = index.value(QStringView(key), members.size());
+            } else if (shared) {
+                // The same start and length: an empty key's buffer starts where the next kept
+                // key's does, so the start alone would take that key for a repeat of "".
+                while (at < keyIds.size() && (keyIds[at] != id || members[at].key.size() != key.size())) ++at;
             } else {
                 while (at < members.size() && (members[at].shared || members[at].key != key)) ++at;
             }
             if (at < members.size()) {
+                // The last of a repeated member wins, in the place of the first.
                 members[at].value = std::move(v);
                 members[at].raw = raw;
             } else {
                 members.push_back(Slot{std::move(key), std::move(v), raw, shared});
                 keyIds.push_back(shared ? id : nullptr);
+                if (!index.isEmpty()) index.insert(QStringView(members.back().key), members.size() - 1);
             }
         }
         const std::size_t n = members.size() - start;

@@ -1,6 +1,7 @@
 #include "mireld/json_writer.h"
 
 #include "mireld/errors.h"
+#include "mireld/value_check.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +14,11 @@ namespace {
 
 [[noreturn]] void unwritable(const Value& v) {
     throw ArgumentError(QStringLiteral("not supported"), v.typeName() + QStringLiteral(" in JSON text"), v);
+}
+
+[[noreturn]] void tooDeep(const Value& v) {
+    throw ArgumentError(QStringLiteral("lists and maps nested more than %1 deep").arg(kMaxNesting),
+                        v.typeName() + QStringLiteral(" in JSON text"), v);
 }
 
 // Shortest round-trip digits, with ".0" added when they would read back as an integer.
@@ -153,8 +159,9 @@ void writeDouble(ByteOut& out, const Value& value) {
 }
 
 // Plain JSON (Encoded false), or the record lines' form (Encoded true, see appendEncoded).
+// `depth`: the lists and maps around value, as a reader counts them.
 template <bool Encoded>
-void writeValue(ByteOut& out, const Value& value) {
+void writeValue(ByteOut& out, const Value& value, int depth = 0) {
     switch (value.type()) {
         case Value::Type::Null:
             out.put("null", 4);
@@ -175,12 +182,13 @@ void writeValue(ByteOut& out, const Value& value) {
             writeText(out, value.textView());
             return;
         case Value::Type::List: {
+            if (depth + 1 > kMaxNesting) tooDeep(value);
             out.put('[');
             bool first = true;
             for (const Value& e : value.asList()) {
                 if (!first) out.put(',');
                 first = false;
-                writeValue<Encoded>(out, e);
+                writeValue<Encoded>(out, e, depth + 1);
             }
             out.put(']');
             return;
@@ -190,6 +198,8 @@ void writeValue(ByteOut& out, const Value& value) {
             // A lone member named like a tag would read back as one: the map goes inside an
             // escape, as it is (its members are not encoded again).
             const bool escaped = Encoded && map.size() == 1 && map.begin()->key.startsWith(QLatin1Char('@'));
+            const int inner = depth + (escaped ? 2 : 1);
+            if (inner > kMaxNesting) tooDeep(value);
             if (escaped) out.put("{\"@\":", 5);
             out.put('{');
             bool first = true;
@@ -199,9 +209,9 @@ void writeValue(ByteOut& out, const Value& value) {
                 writeText(out, e.key);
                 out.put(':');
                 if (escaped)
-                    writeValue<false>(out, e.value);
+                    writeValue<false>(out, e.value, inner);
                 else
-                    writeValue<Encoded>(out, e.value);
+                    writeValue<Encoded>(out, e.value, inner);
             }
             out.put('}');
             if (escaped) out.put('}');
@@ -209,6 +219,7 @@ void writeValue(ByteOut& out, const Value& value) {
         }
         case Value::Type::Timestamp:
             if constexpr (Encoded) {
+                if (depth + 1 > kMaxNesting) tooDeep(value);  // a map in the line
                 out.put("{\"@Timestamp\":", 14);
                 writeText(out, value.asTimestamp().toIso8601String());
                 out.put('}');
@@ -217,6 +228,7 @@ void writeValue(ByteOut& out, const Value& value) {
             unwritable(value);
         case Value::Type::Blob:
             if constexpr (Encoded) {
+                if (depth + 1 > kMaxNesting) tooDeep(value);
                 out.put("{\"@Blob\":", 9);
                 const QByteArray base64 = value.asBlob().bytes().toBase64();
                 out.put('"');

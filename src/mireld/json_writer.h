@@ -11,7 +11,8 @@ namespace mireld {
 class JsonWriter {
   public:
     // Throws ArgumentError for what JSON cannot hold: a non-finite double, a Timestamp or a
-    // Blob (the codec turns those into maps first).
+    // Blob (the codec turns those into maps first), lists and maps nested deeper than a reader
+    // takes (kMaxNesting, value_check.h).
     static QByteArray write(const Value& value);
     static void append(QByteArray& out, const Value& value);
 

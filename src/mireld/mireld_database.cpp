@@ -130,6 +130,7 @@ void MireldDatabase::close() {
     _opened = false;
     _closed = true;
     _storage->close();
+    _storage->letGo();
     if (_factory) _factory->removeDatabase(_path, this);
     _factory = nullptr;
 }

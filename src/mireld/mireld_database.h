@@ -49,6 +49,8 @@ class MireldDatabase : public std::enable_shared_from_this<MireldDatabase> {
     // The absolute, normalised path of the file.
     const QString& path() const { return _path; }
     const Meta& meta() const { return _meta; }
+    // The meta line's version; a stored version that does not fit an int makes the meta line
+    // unreadable (the file is repaired with a new one) rather than read cut down.
     int version() const;
     const DatabaseExportStat& exportStat() const { return _stat; }
     bool isOpen() const { return _opened && !_closed; }

@@ -27,6 +27,10 @@ bool hasLoneSurrogate(QStringView s) {
                         QStringLiteral("value"), v);
 }
 
+[[noreturn]] void refuseDeep(const Value& v) {
+    refuse(v, QStringLiteral("lists and maps nested more than %1 deep cannot be read back").arg(kMaxNesting));
+}
+
 void checkText(QStringView text) {
     if (hasLoneSurrogate(text))
         refuse(Value(text.toString()),
@@ -50,7 +54,8 @@ void checkEscaped(const Value& v) {
     }
 }
 
-void walk(const Value& v) {
+// `depth`: the lists and maps around v in its line.
+void walk(const Value& v, int depth) {
     switch (v.type()) {
         case Value::Type::Double:
             if (!std::isfinite(v.asDouble()))
@@ -61,17 +66,26 @@ void walk(const Value& v) {
             checkText(v.asText());
             break;
         case Value::Type::List:
-            for (const Value& e : v.asList()) walk(e);
+            if (depth + 1 > kMaxNesting) refuseDeep(v);
+            for (const Value& e : v.asList()) walk(e, depth + 1);
             break;
         case Value::Type::Map: {
             const ValueMap& m = v.asMap();
+            const bool escaped = m.size() == 1 && m.begin()->key.startsWith(QLatin1Char('@'));
+            const int inner = depth + (escaped ? 2 : 1);
+            if (inner > kMaxNesting) refuseDeep(v);
             for (const auto& e : m) {
                 checkText(e.key);
-                walk(e.value);
+                walk(e.value, inner);
             }
-            if (m.size() == 1 && m.begin()->key.startsWith(QLatin1Char('@'))) checkEscaped(m.begin()->value);
+            // Bounded: the walk above has refused whatever nests too deep.
+            if (escaped) checkEscaped(m.begin()->value);
             break;
         }
+        case Value::Type::Timestamp:
+        case Value::Type::Blob:
+            if (depth + 1 > kMaxNesting) refuseDeep(v);
+            break;
         default:
             break;
     }
@@ -139,7 +153,7 @@ int compareNumbers(const Value& a, const Value& b) {
 }  // namespace
 
 void sanitizeInputValue(const Value& value) {
-    walk(value);
+    walk(value, 0);
 }
 
 Value cloneValue(const Value& value) {

@@ -5,6 +5,7 @@
 // and the counts are kept under a lock.
 #include "platform/file_system.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,18 @@ class FaultInjectingFileSystem final : public FileSystem {
         f.tornBytes = keepBytes;
         add(f);
     }
+    // A full disk: every write that adds bytes (an append, a copy) fails with "no space left"
+    // until clear(). Opening, cutting a file back, removing and renaming still work, as they do
+    // on a full disk.
+    void fillDisk() {
+        for (FileOp op : {FileOp::Append, FileOp::Copy}) {
+            Fault f;
+            f.op = op;
+            f.always = true;
+            f.osError = ENOSPC;
+            add(f);
+        }
+    }
     // Drops every planned failure; the counts stay.
     void clear();
     // Waits until a thread is held at a call (Fault::hold), at most timeoutMs; answers whether.
@@ -95,6 +108,7 @@ class FaultInjectingFileSystem final : public FileSystem {
     void replace(const QString& from, const QString& to) override;
     void syncDir(const QString& path) override;
     QStringList list(const QString& path) override;
+    std::unique_ptr<FileLock> lockExclusive(const QString& path) override { return _real.lockExclusive(path); }
 
     // Counts the call and throws when a planned failure is due. With tornBytes set, the fault is
     // returned instead of thrown, for the append to write its part first. For the file wrappers.

@@ -64,6 +64,13 @@ class AppendFile {
     virtual const QString& path() const = 0;
 };
 
+// A file held so that no other program can hold it while this lives: the hold ends when the
+// object is destroyed (or the process ends, however it ends).
+class FileLock {
+  public:
+    virtual ~FileLock() = default;
+};
+
 // A file open for reading from its start, chunk by chunk.
 class ReadFile {
   public:
@@ -73,6 +80,12 @@ class ReadFile {
     virtual const QString& path() const = 0;
 };
 
+// Files and folders are the shop's alone: a file is created readable and writable by its owner
+// only (0600) and a folder usable by its owner only (0700), whatever the process's umask. On
+// Windows they inherit the rights of the folder they are made in (the user's profile).
+//
+// Only regular files are opened: a folder, device, pipe or socket at a file's path fails the
+// open (a pipe would block it, a device never end it) with an IoError that says what it is.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -111,6 +124,11 @@ class FileSystem {
     virtual void syncDir(const QString& path) = 0;
     // The names (not paths) in a folder, sorted, without "." and "..".
     virtual QStringList list(const QString& path) = 0;
+
+    // Holds the file at path (created when missing) for this process alone: an advisory lock
+    // on POSIX, a file opened without sharing on Windows. Throws IoError of kind FileInUse when
+    // another program (or another hold in this one) has it, at once, without waiting.
+    virtual std::unique_ptr<FileLock> lockExclusive(const QString& path) = 0;
 };
 
 }  // namespace platform

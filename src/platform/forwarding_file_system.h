@@ -47,6 +47,7 @@ class ForwardingFileSystem : public FileSystem {
     void replace(const QString& from, const QString& to) override { _real.replace(from, to); }
     void syncDir(const QString& p) override { _real.syncDir(p); }
     QStringList list(const QString& p) override { return _real.list(p); }
+    std::unique_ptr<FileLock> lockExclusive(const QString& p) override { return _real.lockExclusive(p); }
 
   protected:
     FileSystem& real() { return _real; }

@@ -23,9 +23,11 @@ inline QStringList entries(const QString& dir) {
 inline QStringList dataEntries(const QString& dir) {
     QStringList out;
     for (const QString& name : entries(dir))
-        // The engine's own files beside a database: its commit note, and the new file of a
-        // compaction running in the background.
-        if (!name.endsWith(QStringLiteral(".commit")) && !name.startsWith(u'~')) out.append(name);
+        // The engine's own files beside a database: its commit note, its lock, and the new file
+        // of a compaction running in the background.
+        if (!name.endsWith(QStringLiteral(".commit")) && !name.endsWith(QStringLiteral(".lock")) &&
+            !name.startsWith(u'~'))
+            out.append(name);
     return out;
 }
 

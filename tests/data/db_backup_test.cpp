@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "data_test_support.h"
 
 namespace {
@@ -217,6 +219,34 @@ TEST_F(BackupTest, DailyBackupOncePerDay) {
     _db->dailyBackupIfNeeded();
     EXPECT_EQ(lastBackup(), std::optional<ValueMap>(ValueMap{
                                 {"day", "2026-03-06"}, {"path", backups() + "/tovra_2026-03-06_0840"}}));
+}
+
+// A backup holds every sale and PIN hash: its folders and copies are the owner's alone, in the
+// data folder and in a folder the user names, whatever the umask.
+TEST_F(BackupTest, CopiesAndTheirFoldersAreTheOwnersAlone) {
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+    };
+    makeLedgers({"2026-03"});
+    _db->journal("sale", ValueMap{{"id", "s"}});
+    const mode_t previous = ::umask(022);
+    const auto inData = _db->backupNow();
+    const auto named = _db->backupNow(true, _tmp.path() + QStringLiteral("/usb/tovra"));
+    ::umask(previous);
+    ASSERT_TRUE(inData.has_value());
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(modeOf(dir()), 0700u);
+    EXPECT_EQ(modeOf(backups()), 0700u);
+    EXPECT_EQ(modeOf(_tmp.path() + QStringLiteral("/usb/tovra")), 0700u);
+    for (const QString& folder : {*inData, *named}) {
+        SCOPED_TRACE(folder.toStdString());
+        for (const char* sub : {"", "/ledger", "/journal"}) EXPECT_EQ(modeOf(folder + QLatin1String(sub)), 0700u) << sub;
+        for (const char* file : {"/main.db", "/ledger/2026-03.db", "/journal/2026-03.jsonl"})
+            EXPECT_EQ(modeOf(folder + QLatin1String(file)), 0600u) << file;
+    }
+    for (const char* file : {"/main.db", "/ledger/2026-03.db", "/journal/2026-03.jsonl"})
+        EXPECT_EQ(modeOf(dir() + QLatin1String(file)), 0600u) << file;
 }
 
 }  // namespace

@@ -57,8 +57,9 @@ std::vector<DamagedCase> cases() {
          meta + rec("a", 1) + "\n#garbage#\n" + rec("b", 2) + '\n',
          {{"a", 1}, {"b", 2}},
          true},
-        {"GarbageFirstLine", "#garbage#\n" + rec("a", 1) + '\n', {}, true},
-        {"RecordAsFirstLine", rec("a", 1) + '\n' + rec("b", 2) + '\n', {}, true},
+        // A first line that is no meta line loses nothing after it: a new meta line is written.
+        {"GarbageFirstLine", "#garbage#\n" + rec("a", 1) + '\n', {{"a", 1}}, true},
+        {"RecordAsFirstLine", rec("a", 1) + '\n' + rec("b", 2) + '\n', {{"a", 1}, {"b", 2}}, true},
         {"LineWithNeitherKeyNorVersion",
          meta + rec("a", 1) + "\n{\"kind\":\"x\"}\n" + rec("b", 2) + '\n',
          {{"a", 1}},

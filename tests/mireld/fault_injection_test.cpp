@@ -267,10 +267,11 @@ TEST_F(FaultInjectionTest, FailedFolderCreationFailsTheOpenAndLeavesNothingRegis
     opened->transaction([&](MireldTransaction& txn) {
         txn.store(kProducts).txnPut(txn, product(1, QStringLiteral("x")), Value(QStringLiteral("k")));
     });
+    // Read back by another factory once this one has let the file go: one program at a time.
+    const snapshot::State state = snapshot::read(*opened);
+    opened->close();
     DatabaseFactoryIo other(platform::FileSystem::standard());
-    EXPECT_EQ(
-        snapshot::diff(snapshot::read(*other.openDatabase(ledger)), snapshot::read(*opened)).toStdString(),
-        "");
+    EXPECT_EQ(snapshot::diff(snapshot::read(*other.openDatabase(ledger)), state).toStdString(), "");
 }
 
 TEST_F(FaultInjectionTest, FailedFileCreationFailsTheOpen) {
@@ -315,6 +316,48 @@ TEST_F(FaultInjectionTest, RepairThatCannotSetTheOriginalAsideLosesNothing) {
     fake.clear();
     // Either the open failed or it left the damaged file unrewritten; the bytes are never gone.
     EXPECT_TRUE(platform::FileSystem::standard().readAll(path).startsWith(bytes)) << "opened: " << opened;
+}
+
+// A full disk never keeps the shop from starting: an open whose compaction cannot be written
+// leaves the file as it is and opens, commits are refused with the disk-full kind and change
+// nothing, the next open on the still full disk succeeds, and all is there once space is freed.
+TEST_F(FaultInjectionTest, AFullDiskRefusesCommitsButNeverTheOpen) {
+    // Enough superseded lines for the open to want a compaction.
+    db->close();
+    {
+        auto append = platform::FileSystem::standard().openAppend(path);
+        for (int n = 1; n <= 12; ++n)
+            append->append("{\"key\":\"p01\",\"store\":\"products\",\"value\":{\"n\":" + QByteArray::number(n) +
+                           "}}\n");
+    }
+    const snapshot::State before = reopened();
+    const QByteArray file = platform::FileSystem::standard().readAll(path);
+
+    fake.fillDisk();
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open);
+        db = factory.openDatabase(path);
+        EXPECT_EQ(snapshot::diff(snapshot::read(*db), before).toStdString(), "");
+        try {
+            commitChange(*db, 100 + open);
+            ADD_FAILURE() << "committed on a full disk";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(platform::ioErrorKindName(e.ioKind()), QStringLiteral("DiskFull")) << e.what();
+        }
+        EXPECT_EQ(snapshot::diff(snapshot::read(*db), before).toStdString(), "");
+        db->close();
+        EXPECT_EQ(platform::FileSystem::standard().readAll(path), file);
+        EXPECT_FALSE(platform::FileSystem::standard().exists(dir.path() + QStringLiteral("/~main.db")));
+    }
+
+    fake.clear();
+    db = factory.openDatabase(path);
+    EXPECT_EQ(db->exportStat().compactCount, 1);
+    EXPECT_EQ(snapshot::diff(snapshot::read(*db), before).toStdString(), "");
+    commitChange(*db, 200);
+    db->close();
+    db = factory.openDatabase(path);
+    EXPECT_EQ(snapshot::read(*db).at(kProducts).at(QStringLiteral("p01"))["n"], Value(200));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "json_roundtrip_check.h"
 
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -150,6 +151,16 @@ TEST(JsonRoundTrip, EveryValueThatPassesTheCheckRoundTripsByteForByte) {
     // Both branches must have been exercised for the test to mean anything.
     EXPECT_GT(passed, 10000);
     EXPECT_GT(refused, 500);
+}
+
+// What the fuzz target does with clang: a committed value reads back equal from the file.
+TEST(JsonRoundTrip, ACommittedValueReadsBackAfterTheFileIsOpenedAgain) {
+    ValueGenerator gen(20261214);
+    QTemporaryDir folder;
+    for (int i = 0; i < 150; ++i) {
+        const std::string fault = committedValueFault(folder.path(), gen.value());
+        ASSERT_TRUE(fault.empty()) << fault;
+    }
 }
 
 TEST(JsonRoundTrip, DamagedLinesNeverCrashAndWhatReadsBackRoundTrips) {

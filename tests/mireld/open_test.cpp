@@ -96,9 +96,10 @@ TEST_F(OpenTest, DamagedFilesAreRepairedWithTheOriginalKeptAside) {
          kMetaLine + kA + "{\"key\":\"x\",\"store\":\"s\",\"value\":\"\xff\"}\n" + kB,
          {"a", "b"}},
         {"empty line", kMetaLine + kA + "\n" + kB, {"a", "b"}},
-        {"garbage first line", "garbage\n" + kA + kB, {}},
-        {"record line first", kA + kB, {}},
-        {"empty first line then records", "\n" + kA, {}},
+        // No meta line that can be read: the records after it are kept under a new one.
+        {"garbage first line", "garbage\n" + kA + kB, {"a", "b"}},
+        {"record line first", kA + kB, {"a", "b"}},
+        {"empty first line then records", "\n" + kA, {"a"}},
         {"neither key nor version", kMetaLine + kA + "{\"x\":1}\n" + kB, {"a"}},
         {"line that is JSON but no object", kMetaLine + kA + "[1,2]\n" + kB, {"a", "b"}},
         {"null line", kMetaLine + kA + "null\n" + kB, {"a", "b"}},
@@ -217,8 +218,6 @@ TEST_F(OpenTest, ContentNoReadingCanPlaceFailsTheOpenAndRegistersNothing) {
         {"codec", "{\"version\":1,\"mireld\":1,\"codec\":\"x\"}\n" + kA, DatabaseException::kErrInvalidCodec},
         {"codec in a later meta line", kMetaLine + kA + "{\"version\":2,\"codec\":\"x\"}\n",
          DatabaseException::kErrInvalidCodec},
-        {"first line JSON but no object", "[1]\n" + kA, 0},
-        {"version of the wrong type", "{\"version\":\"one\"}\n" + kA, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,15 +459,18 @@ TEST_F(FailingOpenTest, ACutCommitGoesEvenWhenItsCopyCannotBeMade) {
 }
 
 // A compaction that cannot finish fails the open; the file stays as it was.
-TEST_F(FailingOpenTest, AnOpenWhoseCompactionFailsLeavesTheFileAsItWas) {
+// A compaction only gives room back: when it fails at an open, the file stays as it was and
+// the database opens; the next open compacts it.
+TEST_F(FailingOpenTest, AnOpenWhoseCompactionFailsLeavesTheFileAsItWasAndOpens) {
     QByteArray file = kMetaLine;
     for (int i = 0; i < 7; ++i) file += "{\"key\":\"k\",\"value\":{\"n\":" + QByteArray::number(i) + "}}\n";
     writeBytes(path(), file);
     fs.failNth(platform::FileOp::Replace);
-    EXPECT_THROW(open(), DatabaseException);
-    EXPECT_EQ(bytes(), file);
-    EXPECT_EQ(factory.openedDatabase(path()), nullptr);
     auto db = open();
+    EXPECT_EQ(bytes(), file);
+    EXPECT_EQ(db->exportStat().compactCount, 0);
+    EXPECT_EQ(get(*db, MireldDatabase::kMainStoreName, QStringLiteral("k")), num(6));
+    reopen(db);
     EXPECT_EQ(db->exportStat().compactCount, 1);
     EXPECT_EQ(get(*db, MireldDatabase::kMainStoreName, QStringLiteral("k")), num(6));
 }

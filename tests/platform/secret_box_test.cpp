@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -99,6 +102,60 @@ TEST_F(KeyFileSecretBoxTest, DamagedKeyIsNeverReplaced) {
     EXPECT_FALSE(box->seal("x").has_value());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("short"));
+}
+
+// Messages the box wrote while a test ran.
+QStringList g_warnings;
+void keepWarning(QtMsgType, const QMessageLogContext&, const QString& text) {
+    g_warnings.append(text);
+}
+
+// A key another account could read, or another user could have put there, is never used; the
+// message says what to fix. A link in the key's place says so plainly.
+TEST_F(KeyFileSecretBoxTest, AKeyOthersCouldReadOrReplaceIsRefusedWithWhatToFix) {
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& key)> spoil;  // false: not possible here (skip)
+        const char* says;
+    };
+    const Case cases[] = {
+        {"readable by the group and others",
+         [](const QString& key) { return ::chmod(QFile::encodeName(key).constData(), 0644) == 0; }, "chmod 600"},
+        {"writable by the group", [](const QString& key) { return ::chmod(QFile::encodeName(key).constData(), 0620) == 0; },
+         "chmod 600"},
+        {"owned by another user",
+         [](const QString& key) {
+             // Only the superuser can give a file away (CI runs the tests as root).
+             return ::geteuid() == 0 && ::chown(QFile::encodeName(key).constData(), 65534, 65534) == 0;
+         },
+         "belongs to another user"},
+        {"a symbolic link to a good key",
+         [](const QString& key) {
+             const QByteArray target = QFile::encodeName(key + QStringLiteral(".real"));
+             return ::rename(QFile::encodeName(key).constData(), target.constData()) == 0 &&
+                    ::symlink(target.constData(), QFile::encodeName(key).constData()) == 0;
+         },
+         "is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = _tmp.path() + QStringLiteral("/") + QString::fromLatin1(c.name) + QStringLiteral("/secret.key");
+        const QByteArray sealed = *platform::makeKeyFileSecretBox(key)->seal("kept");
+        if (!c.spoil(key)) {
+            std::printf("skipped: %s cannot be made here\n", c.name);
+            continue;
+        }
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+        auto box = platform::makeKeyFileSecretBox(key);
+        const bool opened = box->open(sealed).has_value();
+        const bool resealed = box->seal("x").has_value();
+        qInstallMessageHandler(previous);
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(resealed);
+        EXPECT_TRUE(g_warnings.join(u'\n').contains(QLatin1String(c.says))) << g_warnings.join(u'\n').toStdString();
+        EXPECT_FALSE(g_warnings.join(u'\n').contains(QLatin1String("Too many levels")));
+    }
 }
 
 }  // namespace

@@ -82,23 +82,56 @@ class KeyFileSecretBox final : public SecretBox {
     bool key(bool create) const {
         std::lock_guard lock(_mutex);
         if (_loaded) return true;
-        if (!load() && !(create && make() && load())) return false;
+        Loaded loaded = load();
+        if (loaded == Loaded::Missing && create && make()) loaded = load();
+        if (loaded != Loaded::Yes) return false;
         _loaded = true;
         return true;
     }
 
-    bool load() const {
+    enum class Loaded { Yes, Missing, Refused };
+
+    // A key that another account could read, or that another user could have put there, is
+    // refused: what it protects would be open to them. The message says what to fix.
+    Loaded load() const {
         const QByteArray path = QFile::encodeName(_path);
-        int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Not following a link, and not waiting on a pipe put in the key's place.
+        int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) {
-            if (errno != ENOENT)
+            if (errno == ENOENT) return Loaded::Missing;
+            if (errno == ELOOP)
+                qWarning().noquote() << "secret key" << _path
+                                     << "is a symbolic link; the key must be a file of its own: remove the link "
+                                        "and put the key file itself there";
+            else
                 qWarning().noquote() << "secret key" << _path << "unreadable:" << std::strerror(errno);
-            return false;
+            return Loaded::Refused;
+        }
+        struct stat st {};
+        QString problem;
+        if (::fstat(fd, &st) != 0)
+            problem = QStringLiteral("unreadable: ") + QString::fromLocal8Bit(std::strerror(errno));
+        else if (!S_ISREG(st.st_mode))
+            problem = QStringLiteral("is not a plain file; put the key file itself there");
+        else if (st.st_uid != ::geteuid())
+            problem = QStringLiteral("belongs to another user (uid %1); it must belong to the user running the "
+                                     "program (uid %2): remove it or give it to that user")
+                          .arg(st.st_uid)
+                          .arg(::geteuid());
+        else if ((st.st_mode & 077) != 0)
+            problem = QStringLiteral("can be read or changed by other accounts (mode %1); let only its owner "
+                                     "use it: chmod 600 %2")
+                          .arg(st.st_mode & 0777, 4, 8, QChar(u'0'))
+                          .arg(_path);
+        if (!problem.isEmpty()) {
+            ::close(fd);
+            qWarning().noquote() << "secret key" << _path << problem;
+            return Loaded::Refused;
         }
         bool ok = readExactly(fd, _key.data(), _key.size());
         ::close(fd);
         if (!ok) qWarning().noquote() << "secret key" << _path << "is damaged";
-        return ok;
+        return ok ? Loaded::Yes : Loaded::Refused;
     }
 
     // Writes a fresh key under a temporary name and links it into place, so a reader never sees

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -22,13 +23,48 @@ QByteArray nativePath(const QString& path) {
                   ioErrorKindFromErrno(error));
 }
 
+// Files are the shop's alone (see file_system.h); the umask can only take bits away from these.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kDirMode = 0700;
+
 int openFd(const QString& path, int flags, const char* operation) {
     const QByteArray native = nativePath(path);
     for (;;) {
-        const int fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
+        const int fd = ::open(native.constData(), flags | O_CLOEXEC, kFileMode);
         if (fd >= 0) return fd;
         if (errno != EINTR) fail(operation, path, errno);
     }
+}
+
+// Opens a regular file only. The open itself does not wait (a pipe with no writer or reader
+// would block it for ever); once the descriptor is known to be a file, it blocks as usual.
+int openFileFd(const QString& path, int flags, const char* operation) {
+    const int fd = openFd(path, flags | O_NONBLOCK, operation);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(operation, path, error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        const QString what = S_ISDIR(st.st_mode)    ? QStringLiteral("a folder, not a file")
+                             : S_ISFIFO(st.st_mode) ? QStringLiteral("a pipe, not a file")
+                             : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket, not a file")
+                                                    : QStringLiteral("a device, not a file");
+        throw IoError(QString::fromLatin1(operation), path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
+                      QStringLiteral("it is ") + what, IoErrorKind::Other);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// A file made before files were created private (or by another program) is made private
+// when it is created anew.
+void makePrivate(int fd, const QString& path, const char* operation) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail(operation, path, errno);
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0) fail(operation, path, errno);
 }
 
 int syncFd(int fd) {
@@ -100,6 +136,7 @@ class PosixAppendFile final : public AppendFile {
     const QString& path() const override {
         return _path;
     }
+    int fd() const { return _fd; }
 
   private:
     void checkOpen(const char* operation) const {
@@ -135,16 +172,18 @@ bool statPath(const QString& path, struct stat& st) {
 }  // namespace
 
 std::unique_ptr<AppendFile> PosixFileSystem::openAppend(const QString& path) {
-    return std::make_unique<PosixAppendFile>(path, openFd(path, O_WRONLY | O_CREAT | O_APPEND, "open"));
+    return std::make_unique<PosixAppendFile>(path, openFileFd(path, O_WRONLY | O_CREAT | O_APPEND, "open"));
 }
 
 std::unique_ptr<AppendFile> PosixFileSystem::openTruncate(const QString& path) {
-    return std::make_unique<PosixAppendFile>(path,
-                                             openFd(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, "create"));
+    auto file = std::make_unique<PosixAppendFile>(
+        path, openFileFd(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, "create"));
+    makePrivate(file->fd(), path, "create");
+    return file;
 }
 
 std::unique_ptr<ReadFile> PosixFileSystem::openRead(const QString& path) {
-    return std::make_unique<PosixReadFile>(path, openFd(path, O_RDONLY, "open"));
+    return std::make_unique<PosixReadFile>(path, openFileFd(path, O_RDONLY, "open"));
 }
 
 bool PosixFileSystem::exists(const QString& path) {
@@ -173,7 +212,7 @@ void PosixFileSystem::makeDirs(const QString& path) {
     const QString clean = path.endsWith(u'/') && path.size() > 1 ? path.chopped(1) : path;
     const qsizetype slash = clean.lastIndexOf(u'/');
     if (slash > 0) makeDirs(clean.left(slash));
-    if (::mkdir(nativePath(clean).constData(), 0777) == 0 || (errno == EEXIST && isDir(clean))) return;
+    if (::mkdir(nativePath(clean).constData(), kDirMode) == 0 || (errno == EEXIST && isDir(clean))) return;
     // Something that is not a folder is in the way: say so rather than "exists".
     fail("mkdir", clean, errno == EEXIST ? ENOTDIR : errno);
 }
@@ -231,6 +270,35 @@ QStringList PosixFileSystem::list(const QString& path) {
     if (error != 0) fail("list", path, error);
     names.sort();
     return names;
+}
+
+namespace {
+
+class PosixFileLock final : public FileLock {
+  public:
+    explicit PosixFileLock(int fd) : _fd(fd) {}
+    ~PosixFileLock() override { ::close(_fd); }  // closing the last descriptor lets the lock go
+
+  private:
+    int _fd;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> PosixFileSystem::lockExclusive(const QString& path) {
+    const int fd = openFileFd(path, O_RDWR | O_CREAT, "lock");
+    // flock, not fcntl: an fcntl lock would go with the first close of any descriptor of the
+    // file in this process, and it does not keep two holds in one process apart.
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<PosixFileLock>(fd);
+        if (errno == EINTR) continue;
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            throw IoError(QStringLiteral("lock"), path, error, QStringLiteral("held by another program"),
+                          IoErrorKind::FileInUse);
+        fail("lock", path, error);
+    }
 }
 
 FileSystem& FileSystem::standard() {

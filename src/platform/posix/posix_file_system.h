@@ -19,6 +19,7 @@ class PosixFileSystem final : public FileSystem {
     void replace(const QString& from, const QString& to) override;
     void syncDir(const QString& path) override;
     QStringList list(const QString& path) override;
+    std::unique_ptr<FileLock> lockExclusive(const QString& path) override;
 };
 
 }  // namespace platform

@@ -220,5 +220,27 @@ FileSystem& FileSystem::standard() {
     return instance;
 }
 
+namespace {
+
+class WinFileLock final : public FileLock {
+  public:
+    explicit WinFileLock(HANDLE h) : _h(h) {}
+    ~WinFileLock() override { CloseHandle(_h); }
+
+  private:
+    HANDLE _h;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> WinFileSystem::lockExclusive(const QString& path) {
+    // No sharing at all: a second open of the file, by any program, fails with a sharing
+    // violation (FileInUse) while this handle lives.
+    const HANDLE h = CreateFileW(nativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fail("lock", path);
+    return std::make_unique<WinFileLock>(h);
+}
+
 }  // namespace platform
 #endif
