@@ -5,7 +5,7 @@
 namespace platform {
 
 namespace {
-std::atomic<Clock*> g_installed{nullptr};
+std::atomic<Clock*> g_installedClock{nullptr};
 }  // namespace
 
 qint64 SystemClock::nowMs() const {
@@ -14,12 +14,12 @@ qint64 SystemClock::nowMs() const {
 
 Clock& Clock::instance() {
     static SystemClock system;
-    Clock* installed = g_installed.load(std::memory_order_acquire);
+    Clock* installed = g_installedClock.load(std::memory_order_acquire);
     return installed ? *installed : system;
 }
 
 Clock* Clock::setInstance(Clock* clock) {
-    return g_installed.exchange(clock, std::memory_order_acq_rel);
+    return g_installedClock.exchange(clock, std::memory_order_acq_rel);
 }
 
 }  // namespace platform

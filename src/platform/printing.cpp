@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-std::atomic<Printing*> g_installed{nullptr};
+std::atomic<Printing*> g_installedPrinting{nullptr};
 
 // A length in millimetres as a size name or paper text shows it: whole when it is, else with
 // up to two decimals ("80", "35.25", "215.9").
@@ -54,12 +54,12 @@ QString PageFormat::customSizeName() const {
 PrintingError::PrintingError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 Printing& Printing::instance() {
-    Printing* installed = g_installed.load(std::memory_order_acquire);
+    Printing* installed = g_installedPrinting.load(std::memory_order_acquire);
     return installed ? *installed : system();
 }
 
 Printing* Printing::setInstance(Printing* printing) {
-    return g_installed.exchange(printing, std::memory_order_acq_rel);
+    return g_installedPrinting.exchange(printing, std::memory_order_acq_rel);
 }
 
 QString describeMediaName(const QString& media) {
