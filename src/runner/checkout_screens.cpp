@@ -46,7 +46,7 @@ namespace {
 using shots::closeDialogs;
 using shots::visibleTop;
 
-void save(QWidget* w, const QString& dir, const QString& name) {
+void saveShot(QWidget* w, const QString& dir, const QString& name) {
     if (!w) return;
     QApplication::processEvents();
     const QString path = QDir(dir).filePath(name + u'-' + i18n::appLang() + QStringLiteral(".png"));
@@ -153,9 +153,9 @@ void shootCheckout(const QString& dir) {
             cart.setPrice(cart.lines()[0].uid, 3900);
             cart.setCustomer(*c.customers.find("k1"));
             cart.setInvoiceDiscountPercent(500);
-            save(&screen, dir, QStringLiteral("40-checkout"));
+            saveShot(&screen, dir, QStringLiteral("40-checkout"));
             screen.resize(900, 800);
-            save(&screen, dir, QStringLiteral("41-checkout-narrow"));
+            saveShot(&screen, dir, QStringLiteral("41-checkout-narrow"));
             screen.resize(1280, 800);
             {
                 // The same cart on the shell's sales page, with the rail and the function keys.
@@ -164,7 +164,7 @@ void shootCheckout(const QString& dir) {
                 ui::Shell shell(shop, shift);
                 shell.resize(1400, 860);
                 shell.show();
-                save(&shell, dir, QStringLiteral("42-checkout-in-shell"));
+                saveShot(&shell, dir, QStringLiteral("42-checkout-in-shell"));
             }
             ui::setPosKeys(&screen);
 
@@ -173,10 +173,10 @@ void shootCheckout(const QString& dir) {
             if (auto* d = qobject_cast<ui::PaymentDialog*>(visibleTop(QStringLiteral("paymentDialog")))) {
                 d->field(QStringLiteral("cash"))->setText(QStringLiteral("300"));
                 d->field(QStringLiteral("card"))->setText(QStringLiteral("150"));
-                save(d, dir, QStringLiteral("43-payment"));
+                saveShot(d, dir, QStringLiteral("43-payment"));
                 d->field(QStringLiteral("cash"))->setText(QStringLiteral("100"));
                 d->field(QStringLiteral("card"))->clear();
-                save(d, dir, QStringLiteral("44-payment-missing"));
+                saveShot(d, dir, QStringLiteral("44-payment-missing"));
             }
             closeDialogs();
             // The dialog after the sale, over the receipt the print service draws for it.
@@ -206,14 +206,14 @@ void shootCheckout(const QString& dir) {
                 print::PrintService* service = s.print.get();
                 auto shown = ui::showReceiptPreview(
                     &screen, sale, png, [service](data::Sale x) { return service->shareReceipt(x); });
-                save(visibleTop(QStringLiteral("receiptPreview")), dir, QStringLiteral("47-receipt-preview"));
+                saveShot(visibleTop(QStringLiteral("receiptPreview")), dir, QStringLiteral("47-receipt-preview"));
                 closeDialogs();
             }
             auto picker = ui::showCustomerPicker(&screen, *ui::CheckoutLinks::standard(cashier).customers);
-            save(visibleTop(QStringLiteral("customerPicker")), dir, QStringLiteral("45-customer-picker"));
+            saveShot(visibleTop(QStringLiteral("customerPicker")), dir, QStringLiteral("45-customer-picker"));
             closeDialogs();
             auto weight = ui::askWeight(&screen, *c.products.find("p6"), 250);
-            save(visibleTop(QStringLiteral("weightDialog")), dir, QStringLiteral("46-weight"));
+            saveShot(visibleTop(QStringLiteral("weightDialog")), dir, QStringLiteral("46-weight"));
             closeDialogs();
             cart.clear();
         }

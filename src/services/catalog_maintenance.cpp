@@ -26,7 +26,7 @@ using data::Supplier;
 
 namespace {
 
-const QString kProducts = QStringLiteral("products");
+const QString kProductStore = QStringLiteral("products");
 
 // Expiry batches whose productId is one of a set.
 class ProductIn final : public mireld::Filter {
@@ -57,7 +57,7 @@ void storeCounter(data::Db& db, const QString& key, qint64 n) {
 
 Product Catalog::saveProduct(Product product) {
     product.updatedAt = platform::Clock::instance().nowMs();
-    data::dbPut(_db.main(), data::st(kProducts), product.id, product.toMap());
+    data::dbPut(_db.main(), data::st(kProductStore), product.id, product.toMap());
     products.insert(product.id, product);
     _reindex({product.id});
     emit changed();
@@ -68,7 +68,7 @@ void Catalog::saveProducts(QList<Product> list) {
     const qint64 now = platform::Clock::instance().nowMs();
     for (Product& p : list) p.updatedAt = now;
     _db.main().transaction([&](mireld::MireldTransaction& txn) {
-        for (const Product& p : std::as_const(list)) data::dbPut(txn, data::st(kProducts), p.id, p.toMap());
+        for (const Product& p : std::as_const(list)) data::dbPut(txn, data::st(kProductStore), p.id, p.toMap());
     });
     for (const Product& p : std::as_const(list))
         if (products.contains(p.id)) products.insert(p.id, p);
@@ -91,7 +91,7 @@ void Catalog::purgeProducts(const QStringList& ids) {
     const QSet<QString> purged(ids.cbegin(), ids.cend());
     _db.main().transaction([&](mireld::MireldTransaction& txn) {
         for (const QString& id : purged) {
-            data::dbDel(txn, data::st(kProducts), id);
+            data::dbDel(txn, data::st(kProductStore), id);
             data::dbDel(txn, data::st(QStringLiteral("levels")), id);
         }
         data::st(QStringLiteral("batches"))
@@ -115,7 +115,7 @@ void Catalog::deleteCategory(const QString& id) {
     for (const QString& productId : std::as_const(moved)) {
         Product p = products.value(productId);
         p.categoryId.clear();
-        data::dbPut(_db.main(), data::st(kProducts), p.id, p.toMap());
+        data::dbPut(_db.main(), data::st(kProductStore), p.id, p.toMap());
         products.insert(productId, std::move(p));
     }
     emit changed();

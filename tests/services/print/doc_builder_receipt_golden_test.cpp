@@ -24,7 +24,7 @@ using mireld::ValueList;
 using mireld::ValueMap;
 using print::DocBuilder;
 
-constexpr int kWidth80 = 576;
+constexpr int kReceiptWidth80 = 576;
 constexpr int kWidth58 = 384;
 constexpr double kScale58 = 2.0 / 3.0;
 
@@ -62,7 +62,7 @@ TEST_F(ReceiptGoldenTest, SampleReceiptEgyptOnBothRolls) {
               return m;
           }())})}});
     const print::Blocks doc = docs().sampleReceipt();
-    const QImage roll80 = print::BlockRenderer::renderImage(doc, kWidth80, 1.0);
+    const QImage roll80 = print::BlockRenderer::renderImage(doc, kReceiptWidth80, 1.0);
     expectGolden(roll80, "receipt_sample_eg_80");
     expectGolden(print::BlockRenderer::renderImage(doc, kWidth58, kScale58), "receipt_sample_eg_58");
 
@@ -82,7 +82,7 @@ TEST_F(ReceiptGoldenTest, SampleReceiptSaudiCarriesAReadableEInvoiceCode) {
          {"crNumber", "1010123456"},
          {"currency", "ر.س"},
          {"rcTitle", "فاتورة ضريبية مبسطة"}});
-    const QImage roll80 = print::BlockRenderer::renderImage(docs().sampleReceipt(), kWidth80, 1.0);
+    const QImage roll80 = print::BlockRenderer::renderImage(docs().sampleReceipt(), kReceiptWidth80, 1.0);
     expectGolden(roll80, "receipt_sample_sa_80");
 
     QByteArray tlvText;
@@ -118,7 +118,7 @@ TEST_F(ReceiptGoldenTest, ReturnAndReprint) {
     ret.subtotal = 13000;
     ret.total = 12000;
     ret.payments = {{"credit", 12000, ""}};
-    expectGolden(print::BlockRenderer::renderImage(docs().receipt(ret, -4550), kWidth80, 1.0),
+    expectGolden(print::BlockRenderer::renderImage(docs().receipt(ret, -4550), kReceiptWidth80, 1.0),
                  "receipt_return_80");
 
     // A reprint in English of a sale with a weighed line, a discount, rounding and points.
@@ -138,7 +138,7 @@ TEST_F(ReceiptGoldenTest, ReturnAndReprint) {
     sale.payments = {{"card", 10000, ""}, {"cash", 10000, ""}};
     sale.change = 3075;
     sale.pointsEarned = 16;
-    expectGolden(print::BlockRenderer::renderImage(docs().receipt(sale, 120000, true), kWidth80, 1.0),
+    expectGolden(print::BlockRenderer::renderImage(docs().receipt(sale, 120000, true), kReceiptWidth80, 1.0),
                  "receipt_reprint_en_80");
 }
 

@@ -19,7 +19,7 @@ using doctest::framed;
 using doctest::lines;
 using receipttest::kSaleTs;
 
-const char* const kSignature = "........................";
+const char* const kSignatureLine = "........................";
 
 QString words(qint64 amount) {
     return "text(" + core::tafqeet(amount) + ", 17)";
@@ -46,7 +46,7 @@ TEST_F(VoucherTest, CustomerPaymentInBothLanguages) {
                 "row(العميل / أم أحمد, 22)", "row(طريقة الدفع / نقدي, 22)", "divider(dashed)",
                 "text(المبلغ المستلم  50.00 ج.م, 28, bold, inverted)", words(5000), "divider(dashed)",
                 "row(رصيد العميل بعد السداد / 125.50, 22, bold)", "text(ملاحظة: دفعة من الحساب, 18)",
-                "space(20)", QString("row(توقيع المستلم / ") + kSignature + ", 22)"});
+                "space(20)", QString("row(توقيع المستلم / ") + kSignatureLine + ", 22)"});
     expectLines(lines(docs().custPayment(entry, customer, 12550, "cash")), arabic);
 
     i18n::setReceiptLang("en");
@@ -56,7 +56,7 @@ TEST_F(VoucherTest, CustomerPaymentInBothLanguages) {
                 "row(Customer / أم أحمد, 22)", "row(Payment method / Cash, 22)", "divider(dashed)",
                 "text(Amount received  50.00 EGP, 28, bold, inverted)", words(5000), "divider(dashed)",
                 "row(Customer balance after payment / 125.50, 22, bold)", "text(Note: دفعة من الحساب, 18)",
-                "space(20)", QString("row(Recipient signature / ") + kSignature + ", 22)"});
+                "space(20)", QString("row(Recipient signature / ") + kSignatureLine + ", 22)"});
     expectLines(lines(docs().custPayment(entry, customer, 12550, "cash")), english);
     EXPECT_EQ(i18n::appLang(), "ar");
 }
@@ -78,7 +78,7 @@ TEST_F(VoucherTest, SupplierPaymentInBothLanguages) {
                 "row(المورد / شركة النيل للتوزيع, 22)", "divider(dashed)",
                 "text(المبلغ المدفوع  1,200.00 ج.م, 28, bold, inverted)", words(120000),
                 "row(المتبقي للمورد / 3,450.75, 22, bold)", "space(20)",
-                QString("row(توقيع المستلم / ") + kSignature + ", 22)"});
+                QString("row(توقيع المستلم / ") + kSignatureLine + ", 22)"});
     expectLines(lines(docs().supPayment(entry, supplier, 345075)), arabic);
 
     i18n::setReceiptLang("en");
@@ -88,7 +88,7 @@ TEST_F(VoucherTest, SupplierPaymentInBothLanguages) {
                 "row(Supplier / شركة النيل للتوزيع, 22)", "divider(dashed)",
                 "text(Amount paid  1,200.00 EGP, 28, bold, inverted)", words(120000),
                 "row(Remaining for supplier / 3,450.75, 22, bold)", "space(20)",
-                QString("row(Recipient signature / ") + kSignature + ", 22)"});
+                QString("row(Recipient signature / ") + kSignatureLine + ", 22)"});
     expectLines(lines(docs().supPayment(entry, supplier, 345075)), english);
 }
 
@@ -112,7 +112,7 @@ TEST_F(VoucherTest, ExpenseFromTheDrawerOrOutsideIt) {
         const char* note;
         QStringList expected;
     };
-    const QString sign = kSignature;
+    const QString sign = kSignatureLine;
     const std::vector<Case> cases = {
         {"ar", true, "فاتورة شهر مارس",
          framed(false, "سند مصروف",
@@ -161,7 +161,7 @@ TEST_F(VoucherTest, CashMoveTitleFollowsTheTypeAndTheAmountHasNoSign) {
         {"drop", -150000, "توريد من الدرج للخزنة", "Moved from drawer to safe", "1,500.00"},
         {"refund", -100, "سحب نقدية من الدرج", "Cash withdrawal from drawer", "1.00"},
     };
-    const QString sign = kSignature;
+    const QString sign = kSignatureLine;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const data::CashMove move{

@@ -13,7 +13,7 @@ using platform::FakePrinting;
 using platform::RawStatus;
 using print::RawPrinter;
 
-const QByteArray kPulse("\x1bp\x00\x19\xfa", 5);
+const QByteArray kDrawerPulse("\x1bp\x00\x19\xfa", 5);
 
 class RawPrinterTest : public ::testing::Test {
   protected:
@@ -28,11 +28,11 @@ class RawPrinterTest : public ::testing::Test {
 };
 
 TEST_F(RawPrinterTest, DrawerPulseGoesToTheNamedPrinterAsOneRawJob) {
-    EXPECT_EQ(RawPrinter::drawerPulse(), kPulse);
+    EXPECT_EQ(RawPrinter::drawerPulse(), kDrawerPulse);
     EXPECT_EQ(RawPrinter::openDrawer("Office"), std::nullopt);
     ASSERT_EQ(_fake.rawJobs.size(), 1);
     EXPECT_EQ(_fake.rawJobs[0].printer, "Office");
-    EXPECT_EQ(_fake.rawJobs[0].bytes, kPulse);
+    EXPECT_EQ(_fake.rawJobs[0].bytes, kDrawerPulse);
     EXPECT_EQ(_fake.rawJobs[0].jobName, "Tovra drawer");
 }
 
@@ -93,7 +93,7 @@ TEST(RawPrinterCupsTest, PulseArrivesAtThePrinterWhole) {
     EXPECT_EQ(RawPrinter::openDrawer(""), std::nullopt);
     const QList<QByteArray> received = printers.sink.waitFor(1);
     ASSERT_EQ(received.size(), 1);
-    EXPECT_EQ(received[0], kPulse);
+    EXPECT_EQ(received[0], kDrawerPulse);
     EXPECT_EQ(cups_test::newestJobTitle(queues.raw), "Tovra drawer");
 
     const std::optional<QString> closed = RawPrinter::openDrawer(queues.closed);
