@@ -10,10 +10,10 @@
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/services.h"
-#include "ui/dialogs.h"
-#include "ui/session.h"
-#include "ui/shift_state.h"
-#include "ui/toast.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/login/session.h"
+#include "ui/shift/shift_state.h"
+#include "ui/widgets/toast.h"
 
 #include <QDebug>
 #include <QPointer>

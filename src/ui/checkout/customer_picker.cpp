@@ -6,11 +6,11 @@
 #include "services/services.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/discard_later.h"
-#include "ui/dialog_wait.h"
+#include "ui/dialogs/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -7,12 +7,12 @@
 #include "services/catalog.h"
 #include "services/services.h"
 #include "ui/checkout/discard_later.h"
-#include "ui/dialog_wait.h"
-#include "ui/money_field.h"
-#include "ui/session.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/widgets/money_field.h"
+#include "ui/login/session.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

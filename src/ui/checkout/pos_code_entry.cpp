@@ -15,8 +15,8 @@
 #include "ui/checkout/weight_dialog.h"
 #include "ui/guarded.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

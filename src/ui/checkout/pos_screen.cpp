@@ -13,12 +13,12 @@
 #include "services/services.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_tiles.h"
-#include "ui/dialog_wait.h"
+#include "ui/dialogs/dialog_wait.h"
 #include "ui/guarded.h"
-#include "ui/session.h"
+#include "ui/login/session.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QDebug>
 #include <QDialog>
