@@ -63,7 +63,7 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
             name->setStyleSheet(QStringLiteral("font-weight: 700;"));
             auto* phone = new QLabel(c.phone);
             phone->setTextFormat(Qt::PlainText);
-            phone->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+            phone->setStyleSheet(themed(QStringLiteral("color: {muted};")));
             texts->addWidget(name);
             texts->addWidget(phone);
             h->addLayout(texts, 1);

@@ -21,8 +21,6 @@ using i18n::tr;
 
 PosKeys* gPosKeys = nullptr;
 
-const QColor kBarGreen{0x0B, 0x2E, 0x2A};
-
 // One line, cut with an ellipsis to the width it gets; the whole text is its tooltip.
 class ElidedLabel final : public QLabel {
   public:
@@ -99,7 +97,7 @@ void clearPosKeys(PosKeys* keys) {
 FKeyBar::FKeyBar(std::function<void(int)> run, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("fkeyBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("ui--FKeyBar { background: %1; }").arg(kBarGreen.name()));
+    setStyleSheet(themed(QStringLiteral("ui--FKeyBar { background: {keyBar}; }")));
     setFixedHeight(46);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 5, 6, 5);
@@ -115,8 +113,8 @@ FKeyBar::FKeyBar(std::function<void(int)> run, QWidget* parent) : QWidget(parent
                          : keyCap(capText, colors::kAmberLight, colors::kSlate, content));
         auto* label = new ElidedLabel(content);
         label->setObjectName(QStringLiteral("fkeyLabel"));
-        label->setStyleSheet(QStringLiteral("color: %1; font: 700 11px '%2';")
-                                 .arg(pay ? colors::kSlate.name() : QStringLiteral("white"), kFontFamily));
+        label->setStyleSheet(themed(QStringLiteral("color: %1; font: 700 11px '%2';")
+                                        .arg(pay ? QStringLiteral("{ink}") : QStringLiteral("white"), kFontFamily)));
         onLanguageChange(label, [label, source = def.label] { label->setFullText(i18n::tr(source)); });
         h->addWidget(label, 1);
         auto* button = new GlowButton(content, pay ? colors::kAmber : QColor(255, 255, 255, 18),
@@ -140,7 +138,7 @@ void showHotkeysHelp(QWidget* context) {
         auto* text = trLabel(label, frame.dialog, QStringLiteral("font-weight: 700;"));
         row->addWidget(text, 1);
         auto* glyph = new QLabel(icon, frame.dialog);
-        glyph->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+        glyph->setStyleSheet(themed(QStringLiteral("color: {muted};")));
         row->addWidget(glyph);
         frame.content->addLayout(row);
     };
@@ -149,7 +147,7 @@ void showHotkeysHelp(QWidget* context) {
     addRow(QStringLiteral("Ctrl+K"), QStringLiteral("آلة حاسبة عايمة"), QStringLiteral("▦"));
     auto* note =
         trLabel(QStringLiteral("تقدر تخفي الشريط اللي تحت من: الإعدادات ← المظهر (الاختصارات بتفضل شغالة)"),
-                frame.dialog, QStringLiteral("color: %1; font-size: 11px;").arg(colors::kGrey.name()));
+                frame.dialog, themed(QStringLiteral("color: {muted}; font-size: 11px;")));
     note->setWordWrap(true);
     frame.content->addWidget(note);
     frame.dialog->show();

@@ -129,16 +129,15 @@ void PosScreen::buildFrame() {
     auto* list = new QWidget(_linesScroll);
     list->setObjectName(QStringLiteral("cartLineList"));
     // One sheet for every row: a sheet set on each row's widgets costs a style pass per widget.
-    list->setStyleSheet(
+    list->setStyleSheet(themed(
         QStringLiteral(
-            "QFrame#cartLine { border: none; border-bottom: 1px solid %1; }"
+            "QFrame#cartLine { border: none; border-bottom: 1px solid {line}; }"
             "QLabel#lineName, QLabel#lineNet { font-weight: 700; }"
-            "QPushButton#linePrice { color: %2; border: none; padding: 0; text-align: left; }"
-            "QPushButton#linePrice[changed=\"true\"] { color: %3; }"
+            "QPushButton#linePrice { color: {muted}; border: none; padding: 0; text-align: left; }"
+            "QPushButton#linePrice[changed=\"true\"] { color: {warning}; }"
             "QPushButton#lineMinus, QPushButton#linePlus { min-width: 28px; max-width: 28px; padding: 0; }"
             "QPushButton#lineQty { min-width: 40px; padding: 0 4px; }"
-            "QPushButton#lineMenu { min-width: 22px; max-width: 22px; padding: 0; }")
-            .arg(TovraTheme::current().line.name(), colors::kGrey.name(), colors::kAmber.name()));
+            "QPushButton#lineMenu { min-width: 22px; max-width: 22px; padding: 0; }")));
     _linesLayout = new QVBoxLayout(list);
     _linesLayout->setContentsMargins(0, 0, 0, 0);
     _linesLayout->setSpacing(0);
@@ -151,7 +150,7 @@ void PosScreen::buildFrame() {
 
     _divider = new QFrame(this);
     _divider->setFixedWidth(1);
-    _divider->setStyleSheet(QStringLiteral("background: %1;").arg(TovraTheme::current().line.name()));
+    _divider->setStyleSheet(themed(QStringLiteral("background: {line};")));
     _catalogHost = new QWidget(this);
     _catalogHost->setObjectName(QStringLiteral("catalogHost"));
     _catalogHostLayout = new QVBoxLayout(_catalogHost);
@@ -587,7 +586,7 @@ QCoro::Task<> PosScreen::_resume() {
         what->setTextFormat(Qt::PlainText);
         what->setStyleSheet(QStringLiteral("font-weight: 700;"));
         auto* when = new QLabel(core::fmtTime(core::localDateTime(h.heldAt)));
-        when->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+        when->setStyleSheet(themed(QStringLiteral("color: {muted};")));
         texts->addWidget(what);
         texts->addWidget(when);
         r->addLayout(texts, 1);

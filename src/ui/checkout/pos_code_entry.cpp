@@ -56,7 +56,7 @@ class ResultRow final : public QFrame {
                                     core::fmtQty(level, p.weighted)}),
                                this);
         sub->setTextFormat(Qt::PlainText);
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors::kGrey.name()));
+        sub->setStyleSheet(themed(QStringLiteral("color: {muted}; font-size: 12px;")));
         texts->addWidget(name);
         texts->addWidget(sub);
         row->addLayout(texts, 1);

@@ -119,6 +119,12 @@ void PosScreen::focusCode() {
     if (_search) _search->setFocus();
 }
 
+void PosScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Another palette: the totals, drawn in the palette's colour, are drawn again.
+    if (event->type() == QEvent::PaletteChange && _totalsHost) rebuildCart();
+}
+
 void PosScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The best sellers are read once per opening of the screen, when it is first shown.
@@ -265,7 +271,7 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     if (!_results) {
         const QList<data::Product> trend = _trendList();
         if (!trend.isEmpty())
-            col->addWidget(new QuickRow(QColor(0xE6, 0x51, 0x00), i18n::tr(QStringLiteral("الأكثر مبيعاً")),
+            col->addWidget(new QuickRow(colors::kHot, i18n::tr(QStringLiteral("الأكثر مبيعاً")),
                                         trend, this, QStringLiteral("trendRow"), panel));
         if (_lastTapped) {
             const QList<data::Product> similar = catalog.similarTo(*_lastTapped);

@@ -107,6 +107,7 @@ class PosScreen final : public QWidget, public PosKeys {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     struct PayGuard;
