@@ -27,11 +27,11 @@
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/receipt_preview.h"
 #include "ui/checkout/weight_dialog.h"
-#include "ui/function_keys.h"
-#include "ui/money_field.h"
-#include "ui/shell.h"
-#include "ui/shift_state.h"
-#include "ui/shop_context.h"
+#include "ui/checkout/function_keys.h"
+#include "ui/widgets/money_field.h"
+#include "ui/shell/shell.h"
+#include "ui/shift/shift_state.h"
+#include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 
 #include <QApplication>

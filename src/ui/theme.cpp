@@ -138,6 +138,29 @@ const QList<PaletteEntry>& kPalettes() {
     return table;
 }
 
+QString themed(QString sheet) {
+    const Theme& t = TovraTheme::current();
+    const std::pair<QLatin1StringView, QColor> roles[] = {
+        {QLatin1StringView("{primary}"), t.colors.primary},
+        {QLatin1StringView("{line}"), t.line},
+        {QLatin1StringView("{surface}"), t.surface},
+        {QLatin1StringView("{muted}"), colors::kGrey},
+        {QLatin1StringView("{success}"), colors::kGreen},
+        {QLatin1StringView("{danger}"), colors::kRed},
+        {QLatin1StringView("{warning}"), colors::kAmber},
+        {QLatin1StringView("{hot}"), colors::kHot},
+        {QLatin1StringView("{ink}"), colors::kSlate},
+        {QLatin1StringView("{keyBar}"), colors::kKeyBar},
+        {QLatin1StringView("{inkText}"), colors::kInkText},
+        {QLatin1StringView("{highlight}"), colors::kAmberLight},
+        {QLatin1StringView("{paper}"), QColor(Qt::white)},
+        {QLatin1StringView("{paperEdge}"), colors::kLine},
+    };
+    if (!sheet.contains(u'{')) return sheet;
+    for (const auto& [role, colour] : roles) sheet.replace(role, colour.name());
+    return sheet;
+}
+
 QString rgba(const QColor& c, double opacity) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(c.red())
@@ -187,10 +210,11 @@ void TovraTheme::apply(QApplication& app, const Theme& theme) {
     }
     QFont font(kFontFamily);
     font.setPixelSize(14);
+    // Current before the change is sent, so a view drawing itself again on it reads the new one.
+    currentTheme() = theme;
     app.setFont(font);
     app.setPalette(theme.palette);
     app.setStyleSheet(theme.styleSheet);
-    currentTheme() = theme;
 }
 
 const Theme& TovraTheme::current() {

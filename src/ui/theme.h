@@ -43,6 +43,9 @@ inline const QColor kGrey{0x64, 0x74, 0x8B};
 inline const QColor kLine{0xE2, 0xE8, 0xF0};
 inline const QColor kSlate{0x0F, 0x17, 0x2A};
 inline const QColor kLockTeal{0x06, 0x3F, 0x3B};
+inline const QColor kHot{0xE6, 0x51, 0x00};      // best sellers
+inline const QColor kInkText{0xCB, 0xD5, 0xE1};  // secondary text on kSlate
+inline const QColor kKeyBar{0x0B, 0x2E, 0x2A};   // the function-key bar
 }  // namespace colors
 
 // Everything a screen needs of the theme in force.
@@ -83,6 +86,15 @@ class MTheme {
 // Registers the bundled typeface under kFontFamily, or maps kFontFamily onto an installed
 // family that covers Arabic when the bundled one cannot be loaded.
 void loadAppFonts();
+
+// A screen's style sheet with each theme role in braces replaced by the colour of the theme in
+// force, so a screen names what a colour means and the theme alone says which colour it is:
+// themed("color: {muted};"). The roles: {primary} (the palette's), {line} and {surface} (the
+// brightness's), {muted} (secondary text), {success}, {danger}, {warning}, {hot} (best sellers),
+// {ink} and {inkText} (the dark panels and the text on them), {highlight} (amber on dark),
+// {keyBar} (the function-key bar),
+// {paper} and {paperEdge} (a printed page as it comes out of the printer). Other text is kept.
+QString themed(QString sheet);
 
 // A colour as "rgba(r, g, b, a)" for style sheets, with the given opacity (0 to 1).
 QString rgba(const QColor& c, double opacity = 1.0);

@@ -1,11 +1,11 @@
 // The theme's palettes, the small views and the start-up splash.
-#include "ui/app_face.h"
-#include "ui/hover_glow.h"
-#include "ui/intro_layer.h"
-#include "ui/logo.h"
-#include "ui/qr_view.h"
+#include "ui/shell/app_face.h"
+#include "ui/widgets/hover_glow.h"
+#include "ui/shell/intro_layer.h"
+#include "ui/widgets/logo.h"
+#include "ui/widgets/qr_view.h"
 #include "ui/theme.h"
-#include "ui/views.h"
+#include "ui/widgets/views.h"
 #include "ui_fixture.h"
 
 #include <QElapsedTimer>

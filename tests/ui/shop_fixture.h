@@ -7,9 +7,9 @@
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/engine.h"
-#include "ui/auth_session.h"
-#include "ui/shift_state.h"
-#include "ui/shop_context.h"
+#include "ui/login/auth_session.h"
+#include "ui/shift/shift_state.h"
+#include "ui/shell/shop_context.h"
 #include "ui_fixture.h"
 
 #include <QDialog>

@@ -4,11 +4,11 @@
 #include "platform/fault_injecting_file_system.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
-#include "ui/gate.h"
-#include "ui/logo.h"
-#include "ui/shell.h"
-#include "ui/start.h"
-#include "ui/tovra_app.h"
+#include "ui/shell/gate.h"
+#include "ui/widgets/logo.h"
+#include "ui/shell/shell.h"
+#include "ui/start/start.h"
+#include "ui/shell/tovra_app.h"
 #include "ui_fixture.h"
 
 #include <QLineEdit>

@@ -7,10 +7,10 @@
 #include "platform/secret_box.h"
 #include "services/services.h"
 #include "services/sync/sync_service.h"
-#include "ui/manager_face.h"
-#include "ui/session.h"
+#include "ui/shell/manager_face.h"
+#include "ui/login/session.h"
 #include "ui/theme.h"
-#include "ui/tovra_application.h"
+#include "ui/start/tovra_application.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

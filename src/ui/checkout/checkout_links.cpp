@@ -10,10 +10,10 @@
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/services.h"
-#include "ui/dialogs.h"
-#include "ui/session.h"
-#include "ui/shift_state.h"
-#include "ui/toast.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/login/session.h"
+#include "ui/shift/shift_state.h"
+#include "ui/widgets/toast.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -66,9 +66,13 @@ class EngineShiftGate final : public ShiftGate {
         options.hint = QStringLiteral("رصيد الدرج الافتتاحي (جنيه)");
         options.initial = 0;
         options.ok = QStringLiteral("افتح الوردية");
+        // The screen that asked, and this link with it, may be gone when the cashier answers:
+        // nothing of this object is touched after the wait, and a screen gone opens nothing.
+        QPointer<QWidget> asker = context;
+        QPointer<Session> session = &_session;
         const auto cash = co_await promptMoney(context, i18n::tr(QStringLiteral("فتح وردية جديدة")), options);
-        if (!cash) co_return std::nullopt;
-        const data::AppUser* u = _session.current();
+        if (!cash || !asker || !session) co_return std::nullopt;
+        const data::AppUser* u = session->current();
         const services::Actor actor = u ? services::Actor{u->id, u->name} : services::Actor::system();
         co_return services::S().engine->openShift(actor, *cash);
     }

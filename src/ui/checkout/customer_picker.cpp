@@ -6,11 +6,11 @@
 #include "services/services.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/discard_later.h"
-#include "ui/dialog_wait.h"
+#include "ui/dialogs/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
             name->setStyleSheet(QStringLiteral("font-weight: 700;"));
             auto* phone = new QLabel(c.phone);
             phone->setTextFormat(Qt::PlainText);
-            phone->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+            phone->setStyleSheet(themed(QStringLiteral("color: {muted};")));
             texts->addWidget(name);
             texts->addWidget(phone);
             h->addLayout(texts, 1);

@@ -1,7 +1,7 @@
 #pragma once
 // A session with one user signed in who may do everything and whose approvals and audit lines
 // go nowhere: for the tools that draw or time the checkout without the users service.
-#include "ui/session.h"
+#include "ui/login/session.h"
 
 namespace ui {
 

@@ -7,12 +7,12 @@
 #include "services/catalog.h"
 #include "services/services.h"
 #include "ui/checkout/discard_later.h"
-#include "ui/dialog_wait.h"
-#include "ui/money_field.h"
-#include "ui/session.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/widgets/money_field.h"
+#include "ui/login/session.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -75,12 +75,11 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
     auto* due = new QFrame(body);
     due->setObjectName(QStringLiteral("paymentDue"));
     due->setStyleSheet(
-        QStringLiteral("#paymentDue { background: %1; border-radius: 14px; } QLabel { color: white; }")
-            .arg(colors::kSlate.name()));
+        themed(QStringLiteral("#paymentDue { background: {ink}; border-radius: 14px; } QLabel { color: white; }")));
     auto* dueCol = new QVBoxLayout(due);
     dueCol->setContentsMargins(18, 12, 18, 12);
     auto* dueLabel = new QLabel(i18n::tr(QStringLiteral("المطلوب")), due);
-    dueLabel->setStyleSheet(QStringLiteral("color: #CBD5E1;"));
+    dueLabel->setStyleSheet(themed(QStringLiteral("color: {inkText};")));
     auto* dueAmount = new QLabel(core::fmtMoney(_terms.total) + u' ' + _terms.currency, due);
     dueAmount->setObjectName(QStringLiteral("paymentTotal"));
     dueAmount->setStyleSheet(QStringLiteral("color: white; font-size: 34pt; font-weight: 800;"));
@@ -90,7 +89,7 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
     if (_terms.customer) {
         auto* who = new QLabel(trf(QStringLiteral("العميل: {0}"), {_terms.customer->name}), due);
         who->setTextFormat(Qt::PlainText);
-        who->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kAmberLight.name()));
+        who->setStyleSheet(themed(QStringLiteral("color: {highlight};")));
         dueCol->addWidget(who);
     }
     col->addWidget(due);
@@ -132,13 +131,13 @@ PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
                 trf(QStringLiteral("رصيد {0} · حد {1}"),
                     {core::fmtMoney(_terms.balance), core::fmtMoney(_terms.customer->creditLimit)}),
                 body);
-            note->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+            note->setStyleSheet(themed(QStringLiteral("color: {muted};")));
             fieldCol->addWidget(note);
         } else if (m == u"points") {
             auto* note = new QLabel(trf(QStringLiteral("{0} نقطة = {1}"),
                                         {_terms.points, core::fmtMoney(_terms.points * _terms.pointValue)}),
                                     body);
-            note->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+            note->setStyleSheet(themed(QStringLiteral("color: {muted};")));
             fieldCol->addWidget(note);
         }
         auto* rest = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QString(), body);

@@ -10,22 +10,22 @@
 #include "services/cart_state.h"
 #include "services/catalog.h"
 #include "services/services.h"
-#include "ui/approval.h"
+#include "ui/dialogs/approval.h"
 #include "ui/checkout/code_entry.h"
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/checkout/held_carts.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
-#include "ui/dialog_frame.h"
-#include "ui/dialog_wait.h"
-#include "ui/dialogs.h"
+#include "ui/dialogs/dialog_frame.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
-#include "ui/money_field.h"
-#include "ui/session.h"
+#include "ui/widgets/money_field.h"
+#include "ui/login/session.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -129,16 +129,15 @@ void PosScreen::buildFrame() {
     auto* list = new QWidget(_linesScroll);
     list->setObjectName(QStringLiteral("cartLineList"));
     // One sheet for every row: a sheet set on each row's widgets costs a style pass per widget.
-    list->setStyleSheet(
+    list->setStyleSheet(themed(
         QStringLiteral(
-            "QFrame#cartLine { border: none; border-bottom: 1px solid %1; }"
+            "QFrame#cartLine { border: none; border-bottom: 1px solid {line}; }"
             "QLabel#lineName, QLabel#lineNet { font-weight: 700; }"
-            "QPushButton#linePrice { color: %2; border: none; padding: 0; text-align: left; }"
-            "QPushButton#linePrice[changed=\"true\"] { color: %3; }"
+            "QPushButton#linePrice { color: {muted}; border: none; padding: 0; text-align: left; }"
+            "QPushButton#linePrice[changed=\"true\"] { color: {warning}; }"
             "QPushButton#lineMinus, QPushButton#linePlus { min-width: 28px; max-width: 28px; padding: 0; }"
             "QPushButton#lineQty { min-width: 40px; padding: 0 4px; }"
-            "QPushButton#lineMenu { min-width: 22px; max-width: 22px; padding: 0; }")
-            .arg(TovraTheme::current().line.name(), colors::kGrey.name(), colors::kAmber.name()));
+            "QPushButton#lineMenu { min-width: 22px; max-width: 22px; padding: 0; }")));
     _linesLayout = new QVBoxLayout(list);
     _linesLayout->setContentsMargins(0, 0, 0, 0);
     _linesLayout->setSpacing(0);
@@ -151,7 +150,7 @@ void PosScreen::buildFrame() {
 
     _divider = new QFrame(this);
     _divider->setFixedWidth(1);
-    _divider->setStyleSheet(QStringLiteral("background: %1;").arg(TovraTheme::current().line.name()));
+    _divider->setStyleSheet(themed(QStringLiteral("background: {line};")));
     _catalogHost = new QWidget(this);
     _catalogHost->setObjectName(QStringLiteral("catalogHost"));
     _catalogHostLayout = new QVBoxLayout(_catalogHost);
@@ -587,7 +586,7 @@ QCoro::Task<> PosScreen::_resume() {
         what->setTextFormat(Qt::PlainText);
         what->setStyleSheet(QStringLiteral("font-weight: 700;"));
         auto* when = new QLabel(core::fmtTime(core::localDateTime(h.heldAt)));
-        when->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+        when->setStyleSheet(themed(QStringLiteral("color: {muted};")));
         texts->addWidget(what);
         texts->addWidget(when);
         r->addLayout(texts, 1);

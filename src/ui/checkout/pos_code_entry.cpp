@@ -15,8 +15,8 @@
 #include "ui/checkout/weight_dialog.h"
 #include "ui/guarded.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +56,7 @@ class ResultRow final : public QFrame {
                                     core::fmtQty(level, p.weighted)}),
                                this);
         sub->setTextFormat(Qt::PlainText);
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors::kGrey.name()));
+        sub->setStyleSheet(themed(QStringLiteral("color: {muted}; font-size: 12px;")));
         texts->addWidget(name);
         texts->addWidget(sub);
         row->addLayout(texts, 1);

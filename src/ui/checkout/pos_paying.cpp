@@ -10,12 +10,12 @@
 #include "services/services.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/checkout/pos_screen.h"
-#include "ui/dialogs.h"
+#include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
-#include "ui/session.h"
+#include "ui/login/session.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -68,15 +68,15 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
     auto* main = new QHBoxLayout();
     auto* items = new QLabel(trf(QStringLiteral("{0} قطعة"), {totals.items}), box);
     items->setObjectName(QStringLiteral("itemsCount"));
-    items->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+    items->setStyleSheet(themed(QStringLiteral("color: {muted};")));
     main->addWidget(items);
     main->addStretch();
     main->addWidget(new QLabel(i18n::tr(QStringLiteral("الصافي")), box));
     auto* total = new QLabel(core::fmtMoney(totals.total), box);
     total->setObjectName(QStringLiteral("cartTotal"));
     total->setLayoutDirection(Qt::LeftToRight);
-    total->setStyleSheet(
-        QStringLiteral("font: 900 26pt '%1'; color: %2;").arg(kFontFamily, QColor(0x0F, 0x76, 0x6E).name()));
+    // The total in the palette's own colour, so it follows the shop's chosen palette.
+    total->setStyleSheet(themed(QStringLiteral("font: 900 26pt '%1'; color: {primary};").arg(kFontFamily)));
     main->addWidget(total);
     col->addLayout(main);
 
@@ -116,7 +116,7 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
             trf(QStringLiteral("آخر فاتورة {0} · {1}"), {_lastSale->no, core::fmtMoney(_lastSale->total)}),
             box);
         text->setObjectName(QStringLiteral("lastInvoice"));
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+        text->setStyleSheet(themed(QStringLiteral("color: {muted};")));
         auto* reprint = new QPushButton(i18n::tr(QStringLiteral("طباعة")), box);
         reprint->setObjectName(QStringLiteral("reprintButton"));
         reprint->setAutoDefault(false);

@@ -13,12 +13,12 @@
 #include "services/services.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_tiles.h"
-#include "ui/dialog_wait.h"
+#include "ui/dialogs/dialog_wait.h"
 #include "ui/guarded.h"
-#include "ui/session.h"
+#include "ui/login/session.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -117,6 +117,12 @@ bool PosScreen::shown() const {
 
 void PosScreen::focusCode() {
     if (_search) _search->setFocus();
+}
+
+void PosScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Another palette: the totals, drawn in the palette's colour, are drawn again.
+    if (event->type() == QEvent::PaletteChange && _totalsHost) rebuildCart();
 }
 
 void PosScreen::showEvent(QShowEvent* event) {
@@ -265,7 +271,7 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     if (!_results) {
         const QList<data::Product> trend = _trendList();
         if (!trend.isEmpty())
-            col->addWidget(new QuickRow(QColor(0xE6, 0x51, 0x00), i18n::tr(QStringLiteral("الأكثر مبيعاً")),
+            col->addWidget(new QuickRow(colors::kHot, i18n::tr(QStringLiteral("الأكثر مبيعاً")),
                                         trend, this, QStringLiteral("trendRow"), panel));
         if (_lastTapped) {
             const QList<data::Product> similar = catalog.similarTo(*_lastTapped);

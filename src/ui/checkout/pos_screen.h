@@ -19,7 +19,7 @@
 #include "services/engine_error.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/scan_burst.h"
-#include "ui/function_keys.h"
+#include "ui/checkout/function_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -107,6 +107,7 @@ class PosScreen final : public QWidget, public PosKeys {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     struct PayGuard;

@@ -84,16 +84,16 @@ ProductTile::ProductTile(const data::Product& product, const QColor& strip, bool
     if (trending) {
         auto* mark = new QLabel(QStringLiteral("●"), this);
         mark->setObjectName(QStringLiteral("tileTrend"));
-        mark->setStyleSheet(QStringLiteral("color: #E65100; font-size: 9px;"));
+        mark->setStyleSheet(themed(QStringLiteral("color: {hot}; font-size: 9px;")));
         bottom->addWidget(mark);
     }
     auto* price = new QLabel(priceText(product), this);
-    price->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(theme.colors.primary.name()));
+    price->setStyleSheet(themed(QStringLiteral("color: {primary}; font-weight: 700;")));
     bottom->addWidget(price);
     bottom->addStretch();
     auto* stock = new QLabel(core::fmtQty(level, product.weighted), this);
     stock->setObjectName(QStringLiteral("tileStock"));
-    stock->setStyleSheet(QStringLiteral("color: %1;").arg((level > 0 ? colors::kGrey : colors::kRed).name()));
+    stock->setStyleSheet(themed(level > 0 ? QStringLiteral("color: {muted};") : QStringLiteral("color: {danger};")));
     bottom->addWidget(stock);
     col->addLayout(bottom);
 }

@@ -2,11 +2,11 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "ui/dialog_wait.h"
+#include "ui/dialogs/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/theme.h"
-#include "ui/toast.h"
-#include "ui/views.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -45,7 +45,7 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(data::Sale sale, const QByteArray& pn
     auto* title = new QLabel(i18n::tr(QStringLiteral("تم البيع")), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setFont(QFont(kFontFamily, 18, QFont::ExtraBold));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGreen.name()));
+    title->setStyleSheet(themed(QStringLiteral("color: {success};")));
     col->addWidget(title);
     // The number reads left to right inside the sentence, whatever the screen's direction.
     const QString no = QStringLiteral("\u2066") + _sale.no + QStringLiteral("\u2069");
@@ -76,7 +76,7 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(data::Sale sale, const QByteArray& pn
         image->setPixmap(QPixmap::fromImage(receipt.width() > kImageWidth
                                                 ? receipt.scaledToWidth(kImageWidth, Qt::SmoothTransformation)
                                                 : receipt));
-    image->setStyleSheet(QStringLiteral("background: white;"));
+    image->setStyleSheet(themed(QStringLiteral("background: {paper};")));
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("receiptScroll"));
     scroll->setWidget(image);
@@ -85,7 +85,7 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(data::Sale sale, const QByteArray& pn
     scroll->setFixedWidth(kImageWidth + 24);
     scroll->setMaximumHeight(kImageHeight);
     scroll->setMinimumHeight(qMin(kImageHeight, image->sizeHint().height() + 4));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid #E2E8F0; background: white; }"));
+    scroll->setStyleSheet(themed(QStringLiteral("QScrollArea { border: 1px solid {paperEdge}; background: {paper}; }")));
     col->addWidget(scroll, 1, Qt::AlignHCenter);
 
     // Buttons in the order print, without printing, share; none takes Enter by itself: the

@@ -4,9 +4,9 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
-#include "ui/dialog_frame.h"
-#include "ui/dialog_wait.h"
-#include "ui/money_field.h"
+#include "ui/dialogs/dialog_frame.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/widgets/money_field.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>

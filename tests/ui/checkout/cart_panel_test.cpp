@@ -307,3 +307,29 @@ TEST_F(CartPanelTest, CatalogueTapAndRightClickAndLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The total is drawn in the palette's own colour, and follows a change of palette at once.
+TEST_F(CheckoutTest, TheCartTotalFollowsThePalette) {
+    open();
+    scan("6220000000017");
+    auto totalSheet = [this] { return _screen->findChild<QLabel*>("cartTotal")->styleSheet(); };
+    EXPECT_TRUE(totalSheet().contains(ui::TovraTheme::primaryOf("green").name())) << totalSheet().toStdString();
+    ui::TovraTheme::apply(*qApp, ui::TovraTheme::build("purple", false));
+    QApplication::processEvents();
+    const QString purple = totalSheet();
+    ui::TovraTheme::apply(*qApp, ui::TovraTheme::build("green", false));
+    EXPECT_TRUE(purple.contains(ui::TovraTheme::primaryOf("purple").name())) << purple.toStdString();
+    EXPECT_FALSE(purple.contains(ui::TovraTheme::primaryOf("green").name()));
+}
+
+// A theme role in a screen's sheet becomes the theme's colour; other braces stay as written.
+TEST(Themed, RolesBecomeTheThemesColours) {
+    EXPECT_EQ(ui::themed("color: {muted};"), "color: " + ui::colors::kGrey.name() + ";");
+    EXPECT_EQ(ui::themed("QFrame { border: 1px solid {line}; }"),
+              "QFrame { border: 1px solid " + ui::TovraTheme::current().line.name() + "; }");
+    EXPECT_EQ(ui::themed("color: {unknown};"), "color: {unknown};");
+}
+
+}  // namespace

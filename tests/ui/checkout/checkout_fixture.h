@@ -21,7 +21,7 @@
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/held_carts.h"
 #include "ui/checkout/pos_screen.h"
-#include "ui/function_keys.h"
+#include "ui/checkout/function_keys.h"
 
 #include <QLineEdit>
 #include <QPushButton>

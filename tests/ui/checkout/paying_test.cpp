@@ -5,7 +5,7 @@
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "ui/checkout/payment_dialog.h"
-#include "ui/money_field.h"
+#include "ui/widgets/money_field.h"
 
 namespace {
 
@@ -449,6 +449,31 @@ TEST_F(CheckoutTest, StandardShiftLinkOpensAShiftOnDemand) {
     ASSERT_NE(prompt, nullptr);
     QTest::mouseClick(uitest::child<QPushButton>(prompt, "cancelButton"), Qt::LeftButton);
     EXPECT_FALSE(uitest::answer(third).has_value());
+}
+
+// The shell can take the checkout away while the opening cash is asked: the answer that comes
+// later opens nothing, and the shift link that asked is not touched after it was destroyed.
+TEST_F(CheckoutTest, AScreenGoneWhileTheOpeningCashIsAskedOpensNoShift) {
+    QWidget root;
+    root.resize(1280, 800);
+    root.show();
+    _screen = new ui::PosScreen(_session, ui::CheckoutLinks::standard(_session, {_printing, nullptr, _editor}),
+                                [this] { return _mono; }, &root);
+    _screen->resize(1280, 800);
+    _screen->show();
+    QApplication::processEvents();
+    scan("6220000000017");
+    auto paying = _screen->_pay();
+    QWidget* prompt = uitest::topLevel("promptDialog");
+    ASSERT_NE(prompt, nullptr);
+    delete _screen;
+    _screen = nullptr;
+    auto* field = uitest::child<QLineEdit>(prompt, "promptField");
+    field->setText("150");
+    QTest::keyClick(field, Qt::Key_Return);
+    uitest::answer(paying);
+    EXPECT_FALSE(S().engine->openShiftOf(S().settings->deviceId()).has_value());
+    EXPECT_TRUE(sales().isEmpty());
 }
 
 }  // namespace

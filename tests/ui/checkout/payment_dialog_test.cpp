@@ -2,7 +2,7 @@
 // remaining, change), the chips and "change here", the rules it refuses with, and its answer.
 #include "ui/checkout/payment_dialog.h"
 #include "../ui_fixture.h"
-#include "ui/money_field.h"
+#include "ui/widgets/money_field.h"
 
 #include <QPushButton>
 

@@ -10,7 +10,7 @@
 #include "services/print/raw_printer.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/checkout/receipt_preview.h"
-#include "ui/money_field.h"
+#include "ui/widgets/money_field.h"
 
 #include <QScrollArea>
 

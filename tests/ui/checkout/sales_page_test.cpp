@@ -7,10 +7,10 @@
 #include "services/print/print_service.h"
 #include "services/sync/sync_service.h"
 #include "ui/checkout/payment_dialog.h"
-#include "ui/shell.h"
-#include "ui/shell_pages.h"
-#include "ui/shift_state.h"
-#include "ui/shop_context.h"
+#include "ui/shell/shell.h"
+#include "ui/shell/shell_pages.h"
+#include "ui/shift/shift_state.h"
+#include "ui/shell/shop_context.h"
 
 #include <QStackedWidget>
 

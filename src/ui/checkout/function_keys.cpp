@@ -1,0 +1,156 @@
+#include "ui/checkout/function_keys.h"
+
+#include "core/i18n.h"
+#include "ui/dialogs/dialog_frame.h"
+#include "ui/widgets/glow_button.h"
+#include "ui/retranslate.h"
+#include "ui/theme.h"
+#include "ui/widgets/tr_label.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+using i18n::tr;
+
+PosKeys* gPosKeys = nullptr;
+
+// One line, cut with an ellipsis to the width it gets; the whole text is its tooltip.
+class ElidedLabel final : public QLabel {
+  public:
+    explicit ElidedLabel(QWidget* parent) : QLabel(parent) {
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text) {
+        _full = text;
+        setToolTip(text);
+        refit();
+    }
+    const QString& fullText() const { return _full; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+  private:
+    void refit() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, std::max(width(), 1))); }
+    QString _full;
+};
+
+QLabel* keyCap(const QString& text, const QColor& fill, const QColor& ink, QWidget* parent) {
+    auto* cap = new QLabel(text, parent);
+    cap->setObjectName(QStringLiteral("keyCap"));
+    cap->setLayoutDirection(Qt::LeftToRight);
+    cap->setAlignment(Qt::AlignCenter);
+    cap->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 4px; padding: 1px 5px;"
+                                      " font: 800 11px '%3';")
+                           .arg(fill.name(), ink.name(), kFontFamily));
+    return cap;
+}
+
+}  // namespace
+
+const QList<HotkeyDef>& kHotkeys() {
+    static const QList<HotkeyDef> keys{
+        {1, QStringLiteral("مساعدة"), QStringLiteral("?")},
+        {2, QStringLiteral("باركود/بحث"), QStringLiteral("▥")},
+        {3, QStringLiteral("العميل"), QStringLiteral("☺")},
+        {4, QStringLiteral("خصم"), QStringLiteral("%")},
+        {5, QStringLiteral("الأصناف"), QStringLiteral("▦")},
+        {6, QStringLiteral("الفواتير"), QStringLiteral("▤")},
+        {7, QStringLiteral("الوردية"), QStringLiteral("◫")},
+        {8, QStringLiteral("مرتجع"), QStringLiteral("↩")},
+        {9, QStringLiteral("تعليق/استرجاع"), QStringLiteral("‖")},
+        {10, QStringLiteral("فتح الدرج"), QStringLiteral("⊟")},
+        {11, QStringLiteral("مسح الفاتورة"), QStringLiteral("✕")},
+        {12, QStringLiteral("دفع"), QStringLiteral("$")},
+    };
+    return keys;
+}
+
+int fKeyNumber(const QKeyEvent* event) {
+    const int key = event->key();
+    return key >= Qt::Key_F1 && key <= Qt::Key_F12 ? key - Qt::Key_F1 + 1 : 0;
+}
+
+PosKeys* posKeys() {
+    return gPosKeys;
+}
+
+void setPosKeys(PosKeys* keys) {
+    gPosKeys = keys;
+}
+
+void clearPosKeys(PosKeys* keys) {
+    if (gPosKeys == keys) gPosKeys = nullptr;
+}
+
+FKeyBar::FKeyBar(std::function<void(int)> run, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("fkeyBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(themed(QStringLiteral("ui--FKeyBar { background: {keyBar}; }")));
+    setFixedHeight(46);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 5, 6, 5);
+    row->setSpacing(5);
+    for (const HotkeyDef& def : kHotkeys()) {
+        const bool pay = def.number == 12;
+        auto* content = new QWidget;
+        auto* h = new QHBoxLayout(content);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(5);
+        const QString capText = QStringLiteral("F%1").arg(def.number);
+        h->addWidget(pay ? keyCap(capText, colors::kSlate, colors::kAmber, content)
+                         : keyCap(capText, colors::kAmberLight, colors::kSlate, content));
+        auto* label = new ElidedLabel(content);
+        label->setObjectName(QStringLiteral("fkeyLabel"));
+        label->setStyleSheet(themed(QStringLiteral("color: %1; font: 700 11px '%2';")
+                                        .arg(pay ? QStringLiteral("{ink}") : QStringLiteral("white"), kFontFamily)));
+        onLanguageChange(label, [label, source = def.label] { label->setFullText(i18n::tr(source)); });
+        h->addWidget(label, 1);
+        auto* button = new GlowButton(content, pay ? colors::kAmber : QColor(255, 255, 255, 18),
+                                      pay ? colors::kAmberLight : QColor(), 8, 5, this);
+        button->setObjectName(QStringLiteral("fkey%1").arg(def.number));
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+        connect(button, &QAbstractButton::clicked, this, [run, n = def.number] { run(n); });
+        row->addWidget(button, 1);
+    }
+}
+
+void showHotkeysHelp(QWidget* context) {
+    DialogFrame frame =
+        makeDialogFrame(context, QStringLiteral("hotkeysHelp"), i18n::tr(QStringLiteral("اختصارات الكيبورد")),
+                        QString(), QStringLiteral("تمام"));
+    frame.cancel->hide();
+    frame.dialog->setFixedWidth(460);
+    auto addRow = [&](const QString& cap, const QString& label, const QString& icon) {
+        auto* row = new QHBoxLayout();
+        row->addWidget(keyCap(cap, colors::kAmberLight, colors::kSlate, frame.dialog));
+        auto* text = trLabel(label, frame.dialog, QStringLiteral("font-weight: 700;"));
+        row->addWidget(text, 1);
+        auto* glyph = new QLabel(icon, frame.dialog);
+        glyph->setStyleSheet(themed(QStringLiteral("color: {muted};")));
+        row->addWidget(glyph);
+        frame.content->addLayout(row);
+    };
+    for (const HotkeyDef& def : kHotkeys())
+        addRow(QStringLiteral("F%1").arg(def.number), def.label, def.icon);
+    addRow(QStringLiteral("Ctrl+K"), QStringLiteral("آلة حاسبة عايمة"), QStringLiteral("▦"));
+    auto* note =
+        trLabel(QStringLiteral("تقدر تخفي الشريط اللي تحت من: الإعدادات ← المظهر (الاختصارات بتفضل شغالة)"),
+                frame.dialog, themed(QStringLiteral("color: {muted}; font-size: 11px;")));
+    note->setWordWrap(true);
+    frame.content->addWidget(note);
+    frame.dialog->show();
+}
+
+}  // namespace ui

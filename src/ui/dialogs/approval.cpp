@@ -1,0 +1,130 @@
+#include "ui/dialogs/approval.h"
+
+#include "core/i18n.h"
+#include "platform/clock.h"
+#include "ui/dialogs/dialog_frame.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/widgets/num_pad.h"
+#include "ui/widgets/pin_display.h"
+#include "ui/retranslate.h"
+#include "ui/login/session.h"
+#include "ui/theme.h"
+#include "ui/widgets/toast.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <exception>
+
+namespace ui {
+namespace {
+
+using i18n::tr;
+
+constexpr int kMaxPin = 12;
+
+}  // namespace
+
+QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session& session, QString permission,
+                                                      QString reason, bool force) {
+    if (!force && session.current() && session.can(permission)) co_return *session.current();
+
+    DialogFrame f =
+        makeDialogFrame(context, QStringLiteral("approvalDialog"), tr(QStringLiteral("محتاج موافقة مدير")),
+                        QStringLiteral("إلغاء"), QStringLiteral("موافقة (Enter)"));
+    QDialog* dialog = f.dialog;
+    dialog->setFixedWidth(360);
+    auto* why = new QLabel(reason, dialog);
+    why->setObjectName(QStringLiteral("approvalReason"));
+    why->setTextFormat(Qt::PlainText);
+    why->setWordWrap(true);
+    why->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+    auto* display = new PinDisplay(28, dialog);
+    auto* hint = new QLabel(dialog);
+    hint->setTextFormat(Qt::PlainText);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors::kGrey.name()));
+    auto* error = new QLabel(dialog);
+    error->setObjectName(QStringLiteral("approvalError"));
+    error->setTextFormat(Qt::PlainText);
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kRed.name()));
+    error->hide();
+    auto* pad = new NumPad(true, dialog);
+    pad->setSubmitEnabled(true);
+    f.content->addWidget(why);
+    f.content->addSpacing(12);
+    f.content->addWidget(display);
+    f.content->addSpacing(4);
+    f.content->addWidget(hint);
+    f.content->addWidget(error);
+    f.content->addSpacing(8);
+    f.content->addWidget(pad);
+    onLanguageChange(dialog, [dialog, hint] {
+        dialog->setWindowTitle(tr(QStringLiteral("محتاج موافقة مدير")));
+        hint->setText(tr(QStringLiteral("اكتب الرقم السري بالكيبورد أو بالأزرار واضغط Enter")));
+    });
+    onLanguageChange(f.title, [title = f.title] { title->setText(tr(QStringLiteral("محتاج موافقة مدير"))); });
+
+    auto approver = std::make_shared<std::optional<data::AppUser>>();
+    QPushButton* approve = f.ok;
+    // Locks the pad while approvals are refused; the timer lifts the lock when the time is up.
+    auto* unlockTimer = new QTimer(dialog);
+    unlockTimer->setObjectName(QStringLiteral("approvalUnlockTimer"));
+    unlockTimer->setInterval(1000);
+    auto applyLock = [&session, pad, approve, unlockTimer] {
+        const bool locked = platform::Clock::instance().nowMs() < session.approvalsLockedUntil();
+        pad->setEnabled(!locked);
+        approve->setEnabled(!locked);
+        if (locked)
+            unlockTimer->start();
+        else
+            unlockTimer->stop();
+    };
+    QObject::connect(unlockTimer, &QTimer::timeout, dialog, applyLock);
+    auto setPin = [display](const QString& pin) { display->setPin(pin); };
+    QObject::connect(pad, &NumPad::digit, dialog, [display, setPin](const QString& d) {
+        if (display->pin().size() < kMaxPin) setPin(display->pin() + d);
+    });
+    QObject::connect(pad, &NumPad::backspace, dialog, [display, setPin] {
+        setPin(display->pin().chopped(qMin(1, int(display->pin().size()))));
+    });
+    QObject::connect(pad, &NumPad::cleared, dialog, [setPin] { setPin(QString()); });
+    auto submit = [&session, dialog, pad, display, error, permission, approver, applyLock, setPin] {
+        if (display->pin().isEmpty() || !pad->isEnabled()) return;
+        if (platform::Clock::instance().nowMs() < session.approvalsLockedUntil()) return applyLock();
+        const ApprovalAnswer answer = session.approve(permission, display->pin());
+        if (answer.approver) {
+            *approver = answer.approver;
+            dialog->accept();
+            return;
+        }
+        error->setText(answer.refusal.isEmpty() ? tr(QStringLiteral("الرقم السري غلط أو مفيش صلاحية"))
+                                                : answer.refusal);
+        error->show();
+        setPin(QString());
+        applyLock();
+    };
+    QObject::disconnect(approve, nullptr, dialog, nullptr);
+    QObject::connect(approve, &QPushButton::clicked, dialog, submit);
+    QObject::connect(pad, &NumPad::submitted, dialog, submit);
+    applyLock();
+    dialog->open();
+
+    const int result = co_await waitForDialog(dialog);
+    if (result != QDialog::Accepted || !*approver) co_return std::nullopt;
+    const data::AppUser user = **approver;
+    try {
+        session.audit(QStringLiteral("approval"),
+                      permission + QStringLiteral(" — ") + user.name + QStringLiteral(" — ") + reason);
+    } catch (const std::exception& e) {
+        // Without its audit line the approval does not count.
+        qWarning() << "approval audit failed:" << e.what();
+        toast(context, tr(QStringLiteral("الموافقة متسجلتش، العملية اتلغت")), true);
+        co_return std::nullopt;
+    }
+    co_return user;
+}
+
+}  // namespace ui

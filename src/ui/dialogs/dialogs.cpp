@@ -1,0 +1,122 @@
+#include "ui/dialogs/dialogs.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "core/quantity.h"
+#include "ui/dialogs/dialog_frame.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/widgets/money_field.h"
+#include "ui/retranslate.h"
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <functional>
+
+namespace ui {
+namespace {
+
+using i18n::tr;
+
+// A one-field dialog whose answer is read by parse; refuse names why a readable value is not
+// taken (empty: taken). Unreadable text answers none, as a cancel does.
+QCoro::Task<std::optional<qint64>> numberPrompt(QWidget* context, QString title, QString hint,
+                                                QString initial, QString ok, bool allowSign,
+                                                std::function<std::optional<qint64>(QStringView)> parse,
+                                                std::function<QString(qint64)> refuse) {
+    DialogFrame f =
+        makeDialogFrame(context, QStringLiteral("promptDialog"), title, QStringLiteral("إلغاء"), ok);
+    auto* field = new QLineEdit(initial, f.dialog);
+    field->setObjectName(QStringLiteral("promptField"));
+    field->setPlaceholderText(hint);
+    field->setValidator(new MoneyCharsValidator(allowSign, field));
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field->setLayoutDirection(Qt::LeftToRight);
+    field->setMinimumWidth(380);
+    auto* error = new QLabel(f.dialog);
+    error->setObjectName(QStringLiteral("promptError"));
+    error->setTextFormat(Qt::PlainText);
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kRed.name()));
+    error->hide();
+    f.content->addWidget(field);
+    f.content->addWidget(error);
+    auto answer = std::make_shared<std::optional<qint64>>();
+    QObject::disconnect(f.ok, nullptr, f.dialog, nullptr);
+    QObject::connect(f.ok, &QPushButton::clicked, f.dialog, [=] {
+        const auto value = parse(field->text());
+        if (value) {
+            const QString why = refuse(*value);
+            if (!why.isEmpty()) {
+                error->setText(why);
+                error->show();
+                return;  // stays open for another value
+            }
+        }
+        *answer = value;
+        f.dialog->accept();
+    });
+    f.dialog->open();
+    field->setFocus();
+    field->selectAll();
+    const int result = co_await waitForDialog(f.dialog);
+    co_return result == QDialog::Accepted ? *answer : std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, QString ok,
+                                ConfirmOptions options) {
+    DialogFrame f = makeDialogFrame(context, QStringLiteral("confirmDialog"), title, options.no, ok,
+                                    options.danger ? QStringLiteral("danger") : QStringLiteral("filled"));
+    auto* text = new QLabel(body, f.dialog);
+    text->setObjectName(QStringLiteral("confirmBody"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    f.content->addWidget(text);
+    f.dialog->open();
+    f.ok->setFocus();
+    const int result = co_await waitForDialog(f.dialog);
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<std::optional<QString>> promptText(QWidget* context, QString title, PromptTextOptions options) {
+    DialogFrame f =
+        makeDialogFrame(context, QStringLiteral("promptDialog"), title, QStringLiteral("إلغاء"), options.ok);
+    auto* field = new QLineEdit(options.initial, f.dialog);
+    field->setObjectName(QStringLiteral("promptField"));
+    field->setPlaceholderText(options.hint);
+    field->setInputMethodHints(options.type);
+    field->setMinimumWidth(380);
+    f.content->addWidget(field);
+    auto answer = std::make_shared<QString>();
+    QObject::connect(f.dialog, &QDialog::accepted, f.dialog, [field, answer] { *answer = field->text(); });
+    f.dialog->open();
+    field->setFocus();
+    const int result = co_await waitForDialog(f.dialog);
+    co_return result == QDialog::Accepted ? std::optional<QString>(*answer) : std::nullopt;
+}
+
+QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title, PromptMoneyOptions options) {
+    const QString initial = options.initial ? core::fmtMoney(*options.initial).remove(u',') : QString();
+    const bool allowSign = options.allowSign;
+    co_return co_await numberPrompt(
+        context, title, tr(options.hint), initial, options.ok, allowSign,
+        [](QStringView text) { return core::parseMoney(text); },
+        [allowSign](qint64 v) {
+            return v < 0 && !allowSign ? tr(QStringLiteral("المبلغ لازم يكون موجب")) : QString();
+        });
+}
+
+QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qint64 initial,
+                                             PromptQtyOptions options) {
+    const bool allowAny = options.allowZeroOrNegative;
+    co_return co_await numberPrompt(
+        context, title, tr(QStringLiteral("الكمية")), core::fmtQty(initial), QStringLiteral("تأكيد"),
+        allowAny, [](QStringView text) { return core::parseQty(text); },
+        [allowAny](qint64 v) {
+            return v <= 0 && !allowAny ? tr(QStringLiteral("الكمية لازم تكون أكبر من صفر")) : QString();
+        });
+}
+
+}  // namespace ui

@@ -1,0 +1,294 @@
+#include "ui/login/login_screen.h"
+
+#include "core/constants.h"
+#include "core/digits.h"
+#include "core/i18n.h"
+#include "services/app_settings.h"
+#include "services/auth.h"
+#include "ui/dialogs/approval.h"
+#include "ui/widgets/flow_layout.h"
+#include "ui/guarded.h"
+#include "ui/key_handler.h"
+#include "ui/widgets/lang_switch.h"
+#include "ui/widgets/logo.h"
+#include "ui/widgets/num_pad.h"
+#include "ui/widgets/pin_display.h"
+#include "ui/retranslate.h"
+#include "ui/shell/shop_context.h"
+#include "ui/theme.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/tr_label.h"
+
+#include <QDebug>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+using i18n::tr;
+
+// The brand half of the wide layout: the palette's deep colour to its primary, corner to corner.
+class BrandPanel final : public QWidget {
+  public:
+    explicit BrandPanel(services::AppSettings& settings, QWidget* parent)
+        : QWidget(parent), _settings(settings) {
+        setObjectName(QStringLiteral("loginBrand"));
+        auto* v = new QVBoxLayout(this);
+        v->addStretch();
+        v->addWidget(new LiveLogo(150, this), 0, Qt::AlignHCenter);
+        auto* store = new QLabel(this);
+        store->setObjectName(QStringLiteral("loginStoreName"));
+        store->setTextFormat(Qt::PlainText);
+        store->setAlignment(Qt::AlignCenter);
+        store->setWordWrap(true);
+        store->setStyleSheet(QStringLiteral("color: white; font: 800 30pt '%1';").arg(kFontFamily));
+        auto* tagline = new QLabel(this);
+        tagline->setAlignment(Qt::AlignCenter);
+        tagline->setStyleSheet(
+            QStringLiteral("color: %1; font: 18pt '%2';").arg(colors::kAmberLight.name(), kFontFamily));
+        v->addWidget(store);
+        v->addWidget(tagline);
+        v->addStretch();
+        onLanguageChange(this, [this, store, tagline] {
+            store->setText(_settings.str(u"storeName", i18n::tr(QStringLiteral("سوبر ماركت توفرا"))));
+            tagline->setText(core::kTagline());
+        });
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const QString key = _settings.str(u"theme", QStringLiteral("green"));
+        QPainter p(this);
+        QLinearGradient g(rect().topRight(), rect().bottomLeft());
+        g.setColorAt(0, TovraTheme::deepOf(key));
+        g.setColorAt(1, TovraTheme::primaryOf(key));
+        p.fillRect(rect(), g);
+    }
+
+  private:
+    services::AppSettings& _settings;
+};
+
+}  // namespace
+
+LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), _shop(shop) {
+    setObjectName(QStringLiteral("loginScreen"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(scroll);
+    auto* centre = new QHBoxLayout(page);
+    auto* form = new QWidget(page);
+    form->setMaximumWidth(380);
+    auto* v = new QVBoxLayout(form);
+    v->setSpacing(10);
+    _narrowLogo = new TovraLogo(84, form);
+    v->addWidget(_narrowLogo, 0, Qt::AlignHCenter);
+    v->addWidget(new LangSwitch(shop.settings, false, form), 0, Qt::AlignHCenter);
+    auto* title = trLabel(QStringLiteral("تسجيل الدخول"), form,
+                          QStringLiteral("font: 800 22pt '%1';").arg(kFontFamily));
+    title->setAlignment(Qt::AlignCenter);
+    v->addWidget(title);
+    _chipsBox = new QWidget(form);
+    _chips = new FlowLayout(_chipsBox, 8);
+    v->addWidget(_chipsBox);
+    _display = new PinDisplay(32, form);
+    _display->setObjectName(QStringLiteral("loginPin"));
+    v->addWidget(_display);
+    auto* hint = trLabel(QStringLiteral("اكتب الرقم السري من الكيبورد واضغط Enter"), form,
+                         QStringLiteral("color: %1; font-size: 12px;").arg(colors::kGrey.name()));
+    hint->setAlignment(Qt::AlignCenter);
+    v->addWidget(hint);
+    _errorLine = new QLabel(form);
+    _errorLine->setObjectName(QStringLiteral("loginError"));
+    _errorLine->setTextFormat(Qt::PlainText);
+    _errorLine->setAlignment(Qt::AlignCenter);
+    _errorLine->setFixedHeight(22);
+    _errorLine->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colors::kRed.name()));
+    v->addWidget(_errorLine);
+    auto* pad = new NumPad(false, form);
+    pad->setObjectName(QStringLiteral("loginPad"));
+    connect(pad, &NumPad::digit, this, [this](const QString& d) {
+        if (_pin.size() < kMaxPin) _pin += d;
+        refresh();
+    });
+    connect(pad, &NumPad::backspace, this, [this] {
+        _pin.chop(1);
+        refresh();
+    });
+    connect(pad, &NumPad::cleared, this, [this] {
+        _pin.clear();
+        refresh();
+    });
+    v->addWidget(pad);
+    _signIn = new QPushButton(form);
+    _signIn->setObjectName(QStringLiteral("loginSubmit"));
+    _signIn->setMinimumHeight(46);
+    setButtonKind(_signIn, QStringLiteral("filled"));
+    trButton(_signIn, QStringLiteral("دخول"));
+    connect(_signIn, &QPushButton::clicked, this, &LoginScreen::submit);
+    v->addWidget(_signIn);
+    auto* add = new QPushButton(form);
+    add->setObjectName(QStringLiteral("loginNewUser"));
+    setButtonKind(add, QStringLiteral("text"));
+    onLanguageChange(
+        add, [add] { add->setText(QStringLiteral("✚  ") + i18n::tr(QStringLiteral("مستخدم جديد"))); });
+    connect(add, &QPushButton::clicked, this, &LoginScreen::newUser);
+    v->addWidget(add, 0, Qt::AlignHCenter);
+    centre->addStretch();
+    centre->addWidget(form, 1, Qt::AlignVCenter);
+    centre->addStretch();
+    scroll->setWidget(page);
+
+    _brand = new BrandPanel(shop.settings, this);
+    row->addWidget(scroll, 1);
+    row->addWidget(_brand, 1);
+
+    const QList<data::AppUser> users = _shop.auth.activeUsers();
+    if (users.size() == 1) _selected = users.first();
+    rebuildChips();
+    onLanguageChange(this, [this] { rebuildChips(); });
+    new KeyHandler(this, [this](QKeyEvent* e, QWidget* t) { return onKey(e, t); });
+    resizeEvent(nullptr);
+    refresh();
+}
+
+bool LoginScreen::wide() const {
+    return width() >= kWideFrom;
+}
+
+void LoginScreen::resizeEvent(QResizeEvent* event) {
+    if (event) QWidget::resizeEvent(event);
+    _brand->setVisible(wide());
+    _narrowLogo->setVisible(!wide());
+}
+
+void LoginScreen::rebuildChips() {
+    while (QLayoutItem* item = _chips->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const data::AppUser& user : _shop.auth.activeUsers()) {
+        auto* chip = new QPushButton(_chipsBox);
+        chip->setObjectName(QStringLiteral("userChip"));
+        chip->setProperty("userId", user.id);
+        chip->setCheckable(true);
+        chip->setChecked(_selected && _selected->id == user.id);
+        // The role list keeps the language of its first use; its label is shown in today's.
+        chip->setText(user.name + QStringLiteral(" · ") +
+                      i18n::tr(core::kRoleNames().value(user.role, user.role)));
+        setButtonKind(chip, chip->isChecked() ? QStringLiteral("filled") : QStringLiteral("outlined"));
+        connect(chip, &QPushButton::clicked, this, [this, id = user.id] { select(id); });
+        _chips->addWidget(chip);
+    }
+    _chipsBox->updateGeometry();
+}
+
+void LoginScreen::select(const QString& userId) {
+    _selected = _shop.auth.user(userId);
+    _pin.clear();
+    _error.clear();
+    rebuildChips();
+    refresh();
+}
+
+void LoginScreen::refresh() {
+    _display->setPin(_pin);
+    _errorLine->setText(_error);
+    _signIn->setEnabled(_selected.has_value() && !_pin.isEmpty());
+}
+
+void LoginScreen::append(const QString& digit) {
+    if (_pin.size() >= kMaxPin) return;
+    _pin += digit;
+    _error.clear();
+    refresh();
+}
+
+bool LoginScreen::onKey(QKeyEvent* event, QWidget* target) {
+    if (event->type() != QEvent::KeyPress || !screenIsCurrent(this, target)) return false;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            submit();
+            return true;
+        case Qt::Key_Backspace:
+            _pin.chop(1);
+            refresh();
+            return true;
+        case Qt::Key_Escape:
+        case Qt::Key_Delete:
+            _pin.clear();
+            refresh();
+            return true;
+        default:
+            break;
+    }
+    // Every digit form the core reads becomes its Western digit, as the pad does.
+    const QString text = event->text();
+    if (text.isEmpty()) return false;
+    const QString digit = core::toWesternDigits(text);
+    if (digit.size() != 1 || !digit.at(0).isDigit() || digit.at(0).unicode() > '9') return false;
+    if (!_selected) {
+        const QList<data::AppUser> users = _shop.auth.activeUsers();
+        if (users.isEmpty()) return false;
+        if (users.size() > 1) {
+            _error = i18n::tr(QStringLiteral("اختار المستخدم الأول"));
+            refresh();
+            return true;
+        }
+        _selected = users.first();
+        rebuildChips();
+    }
+    append(digit);
+    return true;
+}
+
+void LoginScreen::submit() {
+    if (!_selected || _pin.isEmpty() || _busy) return;
+    _busy = true;
+    QPointer<LoginScreen> self(this);
+    services::LoginResult result;
+    try {
+        result = _shop.auth.login(_selected->id, _pin);
+    } catch (const std::exception& e) {
+        // The PIN could not be checked to the end (the disk refused a write): say so and stay.
+        result.error = QString::fromUtf8(e.what());
+        qWarning().noquote() << "Login failed:" << result.error;
+    }
+    // A success makes the gate replace this screen; only a refusal is shown here.
+    if (!self) return;
+    _busy = false;
+    if (result.user) return;
+    _error = result.error;
+    _pin.clear();
+    refresh();
+}
+
+void LoginScreen::newUser() {
+    runGuarded([](QPointer<LoginScreen> self) -> QCoro::Task<> {
+        ShopContext& shop = self->_shop;
+        std::optional<data::AppUser> approver = co_await askApproval(
+            self, shop.session, QStringLiteral("users"), i18n::tr(QStringLiteral("إضافة مستخدم جديد")), true);
+        if (!approver || !self) co_return;
+        if (!shop.actions.newUserEditor) {
+            toast(self, i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي")), true);
+            co_return;
+        }
+        const bool saved = co_await shop.actions.newUserEditor(self, *approver);
+        if (saved && self) self->rebuildChips();
+    }(QPointer<LoginScreen>(this)));
+}
+
+}  // namespace ui

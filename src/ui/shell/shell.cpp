@@ -1,0 +1,626 @@
+#include "ui/shell/shell.h"
+
+#include "core/dates.h"
+#include "core/i18n.h"
+#include "platform/clock.h"
+#include "services/app_settings.h"
+#include "services/auth.h"
+#include "services/engine.h"
+#include "services/sync/sync_service.h"
+#include "ui/widgets/glow_button.h"
+#include "ui/widgets/glyph_icons.h"
+#include "ui/key_handler.h"
+#include "ui/widgets/logo.h"
+#include "ui/retranslate.h"
+#include "ui/login/session.h"
+#include "ui/shift/shift_state.h"
+#include "ui/shell/shop_context.h"
+#include "ui/theme.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/tr_label.h"
+#include "ui/widgets/views.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+using i18n::tr;
+using i18n::trf;
+
+const QString kSalesLabel = QStringLiteral("البيع");
+const QString kInvoicesLabel = QStringLiteral("الفواتير");
+const QString kShiftLabel = QStringLiteral("الوردية والدرج");
+
+QToolButton* headerButton(QWidget* parent, const QString& objectName, const QString& glyph) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setText(glyph);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(38, 38);
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; font-size: 18px; border: none; border-radius: 19px; }"
+                       "QToolButton:hover { background: rgba(255,255,255,0.15); }"));
+    return b;
+}
+
+}  // namespace
+
+const QList<Dest>& kDests() {
+    static const QList<Dest> dests{
+        {kSalesLabel, QStringLiteral("⊞"), QStringLiteral("sell"), &salesPage},
+        {kInvoicesLabel, QStringLiteral("≣"), QStringLiteral("sell"), &invoicesPage},
+        {QStringLiteral("الأصناف"), QStringLiteral("▦"), QStringLiteral("products"), &productsPage},
+        {QStringLiteral("المخزون"), QStringLiteral("⌂"), QStringLiteral("stock"), &stockPage},
+        {QStringLiteral("العملاء"), QStringLiteral("☺"), QStringLiteral("customers"), &customersPage},
+        {QStringLiteral("المشتريات"), QStringLiteral("⇩"), QStringLiteral("purchases"), &purchasesPage},
+        {kShiftLabel, QStringLiteral("◫"), QStringLiteral("sell"), &shiftPage},
+        {QStringLiteral("المصروفات"), QStringLiteral("¤"), QStringLiteral("expenses"), &expensesPage},
+        {QStringLiteral("ليبل الميزان"), QStringLiteral("⚖"), QString(), &labelsPage},
+        {QStringLiteral("العروض"), QStringLiteral("★"), QStringLiteral("promos"), &promosPage},
+        {QStringLiteral("التقارير"), QStringLiteral("▮"), QStringLiteral("viewReports"), &reportsPage},
+        {QStringLiteral("الإعدادات"), QStringLiteral("⚙"), QStringLiteral("settings"), &settingsPage},
+        {QStringLiteral("شرح البرنامج"), QStringLiteral("?"), QString(), &guidePage},
+    };
+    return dests;
+}
+
+Shell::Shell(ShopContext& shop, ShiftState& shift, QWidget* parent)
+    : QWidget(parent), _shop(shop), _shift(shift), _pageContext{shop, shift} {
+    setObjectName(QStringLiteral("shellScreen"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // The rail, at the start side.
+    _rail = new QWidget(this);
+    _rail->setObjectName(QStringLiteral("shellRail"));
+    _rail->setAttribute(Qt::WA_StyledBackground);
+    auto* railColumn = new QVBoxLayout(_rail);
+    railColumn->setContentsMargins(8, 10, 8, 10);
+    railColumn->setSpacing(6);
+    _railLogoBox = new QWidget(_rail);
+    auto* logoRow = new QHBoxLayout(_railLogoBox);
+    logoRow->setContentsMargins(0, 0, 0, 0);
+    railColumn->addWidget(_railLogoBox);
+    auto* railScroll = new QScrollArea(_rail);
+    railScroll->setWidgetResizable(true);
+    railScroll->setFrameShape(QFrame::NoFrame);
+    railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel scrolls the buttons when they do not fit; no bar takes the rail's width.
+    railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    railScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* railList = new QWidget(railScroll);
+    _railButtons = new QVBoxLayout(railList);
+    _railButtons->setContentsMargins(0, 0, 0, 0);
+    _railButtons->setSpacing(4);
+    railScroll->setWidget(railList);
+    railColumn->addWidget(railScroll, 1);
+    row->addWidget(_rail);
+
+    // The content column.
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    row->addWidget(content, 1);
+
+    _header = new QWidget(content);
+    _header->setObjectName(QStringLiteral("shellHeader"));
+    _header->setAttribute(Qt::WA_StyledBackground);
+    _header->setFixedHeight(56);
+    auto* h = new QHBoxLayout(_header);
+    h->setContentsMargins(8, 0, 12, 0);
+    h->setSpacing(8);
+    _menu = headerButton(_header, QStringLiteral("shellMenu"), QStringLiteral("☰"));
+    connect(_menu, &QToolButton::clicked, this, [this] {
+        _drawer->setVisible(!_drawer->isVisible());
+        _drawer->raise();
+    });
+    h->addWidget(_menu);
+    _title = new QLabel(_header);
+    _title->setObjectName(QStringLiteral("shellTitle"));
+    _title->setStyleSheet(QStringLiteral("color: white; font: 800 19px '%1';").arg(kFontFamily));
+    // Long names give way to the buttons on a narrow window.
+    _title->setMinimumWidth(1);
+    h->addWidget(_title);
+    _store = new QLabel(_header);
+    _store->setObjectName(QStringLiteral("shellStore"));
+    _store->setStyleSheet(QStringLiteral("color: #CBD5E1; font-size: 13px;"));
+    _store->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _store->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+    h->addWidget(_store, 1);
+    _shiftPillBox = new QWidget(_header);
+    _shiftPillBox->setObjectName(QStringLiteral("shellShiftPill"));
+    auto* pillRow = new QHBoxLayout(_shiftPillBox);
+    pillRow->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(_shiftPillBox);
+    _calc = headerButton(_header, QStringLiteral("shellCalc"), QStringLiteral("▦"));
+    trToolTip(_calc, QStringLiteral("آلة حاسبة (Ctrl+K)"));
+    connect(_calc, &QToolButton::clicked, this, [this] {
+        if (_shop.actions.toggleCalculator) _shop.actions.toggleCalculator(window());
+    });
+    h->addWidget(_calc);
+    _cloud = headerButton(_header, QStringLiteral("shellCloud"), QStringLiteral("☁"));
+    connect(_cloud, &QToolButton::clicked, this, [this] {
+        if (_shop.actions.showLinkDialog)
+            _shop.actions.showLinkDialog(this);
+        else
+            toast(this, i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي")), true);
+    });
+    h->addWidget(_cloud);
+    _user = new QLabel(_header);
+    _user->setObjectName(QStringLiteral("shellUser"));
+    _user->setTextFormat(Qt::PlainText);
+    _user->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
+    h->addWidget(_user);
+    _lock = headerButton(_header, QStringLiteral("shellLock"), QString());
+    _lock->setIcon(padlockIcon(Qt::white, false, 20));
+    _lock->setIconSize(QSize(20, 20));
+    trToolTip(_lock, QStringLiteral("قفل الشاشة / تبديل المستخدم"));
+    connect(_lock, &QToolButton::clicked, this, [this] { _shop.auth.logout(); });
+    h->addWidget(_lock);
+    column->addWidget(_header);
+
+    _banner = new QWidget(content);
+    _banner->setObjectName(QStringLiteral("shellBanner"));
+    _banner->setAttribute(Qt::WA_StyledBackground);
+    _banner->setStyleSheet(QStringLiteral("background: %1;").arg(colors::kAmber.name()));
+    auto* b = new QHBoxLayout(_banner);
+    b->setContentsMargins(14, 6, 8, 6);
+    b->addWidget(new QLabel(QStringLiteral("✉"), _banner));
+    _bannerText = new QLabel(_banner);
+    _bannerText->setObjectName(QStringLiteral("shellBannerText"));
+    _bannerText->setTextFormat(Qt::PlainText);
+    _bannerText->setWordWrap(true);
+    _bannerText->setStyleSheet(QStringLiteral("color: #0F172A; font-weight: 700;"));
+    b->addWidget(_bannerText, 1);
+    auto* closeBanner = new QToolButton(_banner);
+    closeBanner->setObjectName(QStringLiteral("shellBannerClose"));
+    closeBanner->setText(QStringLiteral("✕"));
+    closeBanner->setAutoRaise(true);
+    connect(closeBanner, &QToolButton::clicked, this, [this] {
+        // Dismissed here only: no listener of the sync hears of it, so no dialog comes back.
+        _shop.sync.dismissManagerMessage();
+        refreshBanner();
+    });
+    b->addWidget(closeBanner);
+    column->addWidget(_banner);
+
+    _stack = new QStackedWidget(content);
+    _stack->setObjectName(QStringLiteral("shellPages"));
+    column->addWidget(_stack, 1);
+
+    _bar = new FKeyBar([this](int n) { runHotkey(n); }, content);
+    column->addWidget(_bar);
+
+    // The drawer lies over the content on narrow windows.
+    _drawer = new QWidget(this);
+    _drawer->setObjectName(QStringLiteral("shellDrawer"));
+    _drawer->setAttribute(Qt::WA_StyledBackground);
+    _drawer->hide();
+    auto* drawerColumn = new QVBoxLayout(_drawer);
+    drawerColumn->setContentsMargins(10, 16, 10, 16);
+    drawerColumn->addWidget(new TovraLogo(70, _drawer), 0, Qt::AlignHCenter);
+    _drawerEntries = new QVBoxLayout();
+    _drawerEntries->setSpacing(2);
+    drawerColumn->addLayout(_drawerEntries);
+    drawerColumn->addStretch();
+
+    // Start: who may see what, the shift, the idle lock, the sync and the keys.
+    computeVisible();
+    _shift.refreshQuietly();
+    _idleTimer.setSingleShot(true);
+    connect(&_idleTimer, &QTimer::timeout, this, &Shell::checkIdle);
+    resetIdle();
+    connect(&_shop.sync, &services::SyncService::changed, this, &Shell::onSync);
+    connect(&_shop.session, &Session::changed, this, [this] {
+        // The gate ends the shell on a sign-out; a change of rights shows at once.
+        if (_shop.session.current()) computeVisible();
+    });
+    connect(&_shop.settings, &services::AppSettings::changed, this, [this] {
+        refreshBar();
+        refreshHeader();
+        layoutMode();
+    });
+    connect(&_shift, &ShiftState::changed, this, &Shell::refreshHeader);
+    new KeyHandler(this, [this](QKeyEvent* e, QWidget* t) { return onKey(e, t); });
+    qApp->installEventFilter(this);
+    onLanguageChange(this, [this] {
+        rebuildRail();
+        rebuildDrawer();
+        refreshHeader();
+        refreshBanner();
+    });
+    refreshBar();
+    layoutMode();
+    onSync();
+}
+
+Shell::~Shell() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+int Shell::current() const {
+    return _selectedDest;
+}
+
+bool Shell::railShown() const {
+    return _wide;
+}
+
+bool Shell::railExtended() const {
+    return _wide && _extended;
+}
+
+bool Shell::headerCompact() const {
+    return width() < kCompactHeaderBelow;
+}
+
+void Shell::computeVisible() {
+    QList<int> visible;
+    for (int i = 0; i < kDests().size(); ++i) {
+        const Dest& d = kDests()[i];
+        if (d.perm.isEmpty() || _shop.session.can(d.perm)) visible.append(i);
+    }
+    const bool changedList = visible != _visible;
+    _visible = visible;
+    // The destination shown stays when the user may still see it; else the first visible one.
+    if (_selectedDest < 0 || !_visible.contains(_selectedDest)) {
+        _selectedDest = _visible.first();
+        showCurrent();
+    }
+    if (changedList) {
+        rebuildRail();
+        rebuildDrawer();
+    }
+}
+
+void Shell::select(int visibleIndex) {
+    visibleIndex = std::clamp(visibleIndex, 0, int(_visible.size()) - 1);
+    const int dest = _visible[visibleIndex];
+    if (dest == _selectedDest && _pages.contains(dest)) return;
+    _selectedDest = dest;
+    showCurrent();
+    rebuildRail();
+    rebuildDrawer();
+}
+
+void Shell::showCurrent() {
+    if (_selectedDest < 0) return;
+    QWidget* page = _pages.value(_selectedDest);
+    if (!page) {
+        page = kDests()[_selectedDest].page(_pageContext, _stack);
+        _pages.insert(_selectedDest, page);
+        _stack->addWidget(page);
+    }
+    _stack->setCurrentWidget(page);
+    refreshHeader();
+}
+
+void Shell::rebuildRail() {
+    const QString theme = _shop.settings.str(u"theme", QStringLiteral("green"));
+    _rail->setStyleSheet(
+        QStringLiteral("QWidget#shellRail { background: %1; }").arg(TovraTheme::deepOf(theme).name()));
+    while (QLayoutItem* item = _railButtons->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    _railEntries.clear();
+    for (int i = 0; i < _visible.size(); ++i) {
+        const Dest& d = kDests()[_visible[i]];
+        const bool selected = _visible[i] == _selectedDest;
+        const QColor ink = selected ? colors::kSlate : QColor(0xE2, 0xE8, 0xF0);
+        auto* content = new QWidget;
+        QBoxLayout* box = _extended ? static_cast<QBoxLayout*>(new QHBoxLayout(content))
+                                    : static_cast<QBoxLayout*>(new QVBoxLayout(content));
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(_extended ? 10 : 2);
+        auto* icon = new QLabel(d.icon, content);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(
+            QStringLiteral("color: %1; font-size: %2px;").arg(ink.name()).arg(selected ? 22 : 20));
+        auto* label = new QLabel(i18n::tr(d.label), content);
+        label->setObjectName(QStringLiteral("railLabel"));
+        label->setAlignment(_extended ? Qt::AlignVCenter | Qt::AlignLeading : Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: %1; font: %2 %3px '%4';")
+                                 .arg(ink.name())
+                                 .arg(selected ? 800 : 600)
+                                 .arg(_extended ? 14 : 11)
+                                 .arg(kFontFamily));
+        label->setMinimumWidth(1);
+        box->addWidget(icon, 0, _extended ? Qt::AlignVCenter : Qt::AlignHCenter);
+        box->addWidget(label, 1);
+        auto* button = new GlowButton(content, selected ? QColor(0xF5, 0x9E, 0x0B, 242) : QColor(0, 0, 0, 0),
+                                      selected ? colors::kAmberLight : QColor(), 14, _extended ? 8 : 5);
+        button->setObjectName(QStringLiteral("railButton"));
+        button->setProperty("dest", _visible[i]);
+        button->setSelected(selected);
+        if (!_extended) button->setToolTip(i18n::tr(d.label));
+        connect(button, &QAbstractButton::clicked, this, [this, i] { select(i); });
+        _railButtons->addWidget(button);
+        _railEntries.append(button);
+    }
+    _railButtons->addStretch();
+}
+
+void Shell::rebuildDrawer() {
+    const QString theme = _shop.settings.str(u"theme", QStringLiteral("green"));
+    _drawer->setStyleSheet(
+        QStringLiteral("QWidget#shellDrawer { background: %1; }").arg(TovraTheme::deepOf(theme).name()));
+    while (QLayoutItem* item = _drawerEntries->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < _visible.size(); ++i) {
+        const Dest& d = kDests()[_visible[i]];
+        const bool selected = _visible[i] == _selectedDest;
+        auto* entry = new QPushButton(d.icon + QStringLiteral("   ") + i18n::tr(d.label), _drawer);
+        entry->setObjectName(QStringLiteral("drawerEntry"));
+        entry->setCursor(Qt::PointingHandCursor);
+        entry->setFlat(true);
+        entry->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; text-align: left; padding: 10px 14px;"
+                           " border: none; border-radius: 10px; background: %1; font-size: 15px; }")
+                .arg(selected ? QStringLiteral("rgba(255,255,255,0.12)") : QStringLiteral("transparent")));
+        connect(entry, &QPushButton::clicked, this, [this, i] {
+            _drawer->hide();
+            select(i);
+        });
+        _drawerEntries->addWidget(entry);
+    }
+}
+
+void Shell::refreshHeader() {
+    const QString theme = _shop.settings.str(u"theme", QStringLiteral("green"));
+    _header->setStyleSheet(
+        QStringLiteral("QWidget#shellHeader { background: %1; }").arg(TovraTheme::primaryOf(theme).name()));
+    const bool compact = headerCompact();
+    _menu->setVisible(!_wide);
+    _title->setText(_selectedDest >= 0 ? i18n::tr(kDests()[_selectedDest].label) : QString());
+    _store->setText(_shop.settings.str(u"storeName", i18n::tr(QStringLiteral("سوبر ماركت توفرا"))));
+    _store->setVisible(!compact);
+    const data::AppUser* user = _shop.session.current();
+    _user->setText(user ? user->name : QString());
+    _user->setVisible(!compact);
+
+    // The shift pill.
+    auto* pillRow = static_cast<QHBoxLayout*>(_shiftPillBox->layout());
+    while (QLayoutItem* item = pillRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget* shiftPill;
+    if (const auto& shift = _shift.shift()) {
+        const QString time = core::fmtTime(QDateTime::fromMSecsSinceEpoch(shift->openedAt));
+        const QString text =
+            compact ? time : i18n::trf(QStringLiteral("وردية {0} · {1}"), {shift->cashierName, time});
+        shiftPill = pill(text, Qt::white, padlockIcon(Qt::white, true));
+        shiftPill->setProperty("open", true);
+    } else {
+        shiftPill = pill(i18n::tr(compact ? QStringLiteral("لا وردية") : QStringLiteral("لا توجد وردية")),
+                         colors::kAmberLight, clockLockIcon(colors::kAmberLight));
+        shiftPill->setProperty("open", false);
+    }
+    shiftPill->setObjectName(QStringLiteral("shiftPill"));
+    pillRow->addWidget(shiftPill);
+
+    // The cloud link.
+    const bool linked = _shop.settings.cloudLinked();
+    const bool bright = linked && _shop.sync.connected();
+    if (linked) {
+        _cloud->setText(QStringLiteral("☁"));
+        QString tip = _shop.sync.status();
+        if (_shop.sync.pending() >= 1)
+            tip += QStringLiteral(" — ") + QString::number(_shop.sync.pending()) +
+                   i18n::tr(QStringLiteral(" في الانتظار"));
+        _cloud->setToolTip(tip);
+    } else {
+        _cloud->setText(QStringLiteral("✆"));
+        _cloud->setToolTip(i18n::tr(QStringLiteral("اربط الجهاز بموبايل المدير")));
+    }
+    _cloud->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-size: 18px; border: none; border-radius: 19px; }"
+                       "QToolButton:hover { background: rgba(255,255,255,0.15); }")
+            .arg(bright ? QStringLiteral("white") : colors::kAmberLight.name()));
+}
+
+void Shell::refreshBanner() {
+    const auto& message = _shop.sync.managerMessage();
+    _banner->setVisible(message.has_value());
+    if (message) _bannerText->setText(i18n::trf(QStringLiteral("رسالة من الإدارة: {0}"), {*message}));
+}
+
+void Shell::refreshBar() {
+    _bar->setVisible(!_shop.settings.flag(u"hideFKeys"));
+}
+
+void Shell::layoutMode() {
+    const bool wide = width() >= kWideFrom;
+    const bool extended = width() >= kExtendedFrom;
+    const bool modeChanged = wide != _wide || extended != _extended || _railLogoBox->layout()->count() == 0;
+    _wide = wide;
+    _extended = extended;
+    _rail->setVisible(_wide);
+    _rail->setFixedWidth(_extended ? 200 : 84);
+    if (_wide) _drawer->hide();
+    if (modeChanged) {
+        // A new logo for the new mode.
+        auto* logoRow = _railLogoBox->layout();
+        while (QLayoutItem* item = logoRow->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        static_cast<QHBoxLayout*>(logoRow)->addWidget(new LiveLogo(_extended ? 64 : 44, _railLogoBox), 0,
+                                                      Qt::AlignHCenter);
+        rebuildRail();
+    }
+    const int drawerWidth = std::min(300, width() - 40);
+    _drawer->setGeometry(layoutDirection() == Qt::RightToLeft ? width() - drawerWidth : 0, 0, drawerWidth,
+                         height());
+    refreshHeader();
+}
+
+void Shell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutMode();
+}
+
+bool Shell::eventFilter(QObject* watched, QEvent* event) {
+    // Any press over the shell's own window restarts the idle lock; presses in dialogs do not.
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == window() && isAncestorOf(w))
+            resetIdle();
+    }
+    return false;
+}
+
+void Shell::resetIdle() {
+    _idleTimer.stop();
+    _idleDeadline = 0;
+    const qint64 minutes = _shop.settings.autoLockMinutes();
+    if (minutes <= 0) return;
+    _idleDeadline = platform::Clock::instance().nowMs() + minutes * 60000;
+    _idleTimer.start(int(std::min<qint64>(minutes * 60000, 24LL * 3600 * 1000)));
+}
+
+void Shell::checkIdle() {
+    if (_idleDeadline == 0) return;
+    const qint64 left = _idleDeadline - platform::Clock::instance().nowMs();
+    if (left > 0) {
+        _idleTimer.start(int(std::min<qint64>(left, 24LL * 3600 * 1000)));
+        return;
+    }
+    _idleDeadline = 0;
+    // The checkout's cart is not touched: the next user finds it as it was.
+    _shop.auth.logout();
+}
+
+bool Shell::goTo(const QString& label) {
+    for (int i = 0; i < _visible.size(); ++i) {
+        if (kDests()[_visible[i]].label != label) continue;
+        if (_visible[i] != _selectedDest) select(i);
+        return true;
+    }
+    toast(this, i18n::trf(QStringLiteral("مفيش صلاحية لـ «{0}»"), {i18n::tr(label)}), true);
+    return false;
+}
+
+void Shell::runHotkey(int n) {
+    if (n < 1 || n > 12) return;
+    resetIdle();
+    switch (n) {
+        case 1:
+            showHotkeysHelp(this);
+            break;
+        case 2:
+            pos(&PosKeys::posFocusSearch);
+            break;
+        case 3:
+            pos(&PosKeys::posPickCustomer);
+            break;
+        case 4:
+            pos(&PosKeys::posInvoiceDiscount);
+            break;
+        case 5:
+            pos(&PosKeys::posOpenCatalog);
+            break;
+        case 6:
+            goTo(kInvoicesLabel);
+            break;
+        case 7:
+            goTo(kShiftLabel);
+            break;
+        case 8:
+            if (_shop.actions.startSmartReturn)
+                _shop.actions.startSmartReturn(this);
+            else
+                toast(this, i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي")), true);
+            break;
+        case 9:
+            pos(nullptr);
+            break;
+        case 10:
+            openDrawer();
+            break;
+        case 11:
+            pos(&PosKeys::posClear);
+            break;
+        case 12:
+            pos(&PosKeys::posPay);
+            break;
+    }
+}
+
+// Goes to the checkout, then, once a checkout just built has registered, runs its hook. A null
+// hook is F9: resume with an empty cart, else hold.
+void Shell::pos(void (PosKeys::*hook)()) {
+    if (!goTo(kSalesLabel)) return;
+    QTimer::singleShot(0, this, [hook] {
+        PosKeys* keys = posKeys();
+        if (!keys) return;
+        if (hook)
+            (keys->*hook)();
+        else if (keys->cartEmpty())
+            keys->posResume();
+        else
+            keys->posHold();
+    });
+}
+
+void Shell::openDrawer() {
+    if (!_shop.session.can(QStringLiteral("openDrawer"))) {
+        toast(this, i18n::tr(QStringLiteral("مفيش صلاحية لفتح الدرج")), true);
+        return;
+    }
+    std::optional<QString> failure = i18n::tr(QStringLiteral("الطابعة مش متوصلة"));
+    if (_shop.actions.kickDrawer) failure = _shop.actions.kickDrawer();
+    // Written whatever the pulse did: the drawer may have opened by hand.
+    _shop.engine.audit(_shop.auth.actor(), QStringLiteral("drawer_no_sale"),
+                       i18n::tr(QStringLiteral("فتح الدرج بالاختصار F10")));
+    if (failure)
+        toast(this, i18n::trf(QStringLiteral("الدرج مافتحش: {0}"), {*failure}), true);
+    else
+        toast(this, i18n::tr(QStringLiteral("الدرج اتفتح")));
+}
+
+void Shell::onSync() {
+    refreshBanner();
+    refreshHeader();
+    if (!isVisible()) return;
+    if (!_shop.sync.closeRequested()) return;
+    _shop.sync.clearCloseRequest();
+    for (int i = 0; i < _visible.size(); ++i)
+        if (kDests()[_visible[i]].label == kShiftLabel) select(i);
+    toast(this, i18n::tr(QStringLiteral("المدير طلب تقفيل الوردية")));
+}
+
+bool Shell::onKey(QKeyEvent* event, QWidget* target) {
+    if (!isVisible() || event->type() != QEvent::KeyPress) return false;
+    const bool calcKey = (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_K;
+    if (calcKey || event->key() == Qt::Key_Calculator) {
+        // Also over a dialog; a held key toggles once.
+        if (!event->isAutoRepeat() && _shop.actions.toggleCalculator)
+            _shop.actions.toggleCalculator(window());
+        return true;
+    }
+    const int n = fKeyNumber(event);
+    if (n == 0 || !screenIsCurrent(this, target)) return false;
+    if (!event->isAutoRepeat()) runHotkey(n);
+    return true;
+}
+
+}  // namespace ui

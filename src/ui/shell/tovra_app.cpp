@@ -1,0 +1,74 @@
+#include "ui/shell/tovra_app.h"
+
+#include "core/constants.h"
+#include "core/i18n.h"
+#include "services/app_settings.h"
+#include "ui/shell/app_face.h"
+#include "ui/shell/face_gate.h"
+#include "ui/shell/intro_layer.h"
+#include "ui/shell/manager_face.h"
+#include "ui/shell/remote_lock_layer.h"
+#include "ui/retranslate.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+namespace ui {
+
+std::function<void(const QString&)>& onLangChanged() {
+    static std::function<void(const QString&)> callback;
+    return callback;
+}
+
+TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(std::move(parts)) {
+    setObjectName(QStringLiteral("tovraApp"));
+    resize(1280, 800);
+    services::AppSettings& settings = _parts.settings;
+    onLangChanged() = [&settings](const QString& code) { settings.set(QStringLiteral("lang"), code); };
+    i18n::setRebuildHook(&broadcastLanguageChange);
+    qApp->setLayoutDirection(i18n::appDirection());
+    applyTheme();
+    auto* gate = new Gate(_parts.settings, _parts.session, _parts.face, _parts.screens, this);
+    _faceGate = new FaceGate(_parts.face, gate, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_faceGate);
+    _lock = new RemoteLockLayer(_parts.sync, _parts.face, this);
+    // The splash plays on the manager face whatever the setting.
+    const bool manager = _parts.face.managerFace();
+    if (manager || !settings.flag(u"introOff"))
+        _intro = new IntroLayer(manager ? QColor(0x06, 0x3F, 0x3B) : TovraTheme::deepOf(settings.theme()),
+                                _parts.face, this);
+    connect(&settings, &services::AppSettings::changed, this, &TovraApp::applyTheme);
+    connect(&_parts.face, &AppFace::changed, this, &TovraApp::applyTheme);
+    ManagerFace& mgr = _parts.face.manager();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [&mgr](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden)
+            mgr.pause();
+        else if (state == Qt::ApplicationActive)
+            mgr.resume();
+    });
+    onLanguageChange(this, [this] { setWindowTitle(core::kAppName()); });
+}
+
+TovraApp::~TovraApp() {
+    i18n::setRebuildHook({});
+    onLangChanged() = {};
+}
+
+Gate* TovraApp::gate() const {
+    return _faceGate->gate();
+}
+
+void TovraApp::applyTheme() {
+    const bool manager = _parts.face.managerFace();
+    const Theme theme = manager ? MTheme::build(false)
+                                : TovraTheme::build(_parts.settings.theme(), _parts.settings.darkMode());
+    const QString key = theme.key + (theme.dark ? QStringLiteral("/dark") : QStringLiteral("/light"));
+    if (key == _themeKey) return;  // restyling every widget is not free: only on a real change
+    _themeKey = key;
+    TovraTheme::apply(*qApp, theme);
+}
+
+}  // namespace ui

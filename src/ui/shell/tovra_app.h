@@ -1,0 +1,59 @@
+#pragma once
+// The root window of the shop face: the two faces (FaceGate over the gate), the remote-lock
+// layer over every window, and the splash over everything while start-up ends. It follows
+// the settings: the palette and dark mode re-theme the whole application at once; the
+// language is applied by i18n, whose rebuild hook this window installs.
+#include "ui/shell/gate.h"
+#include "ui/shell/intro_layer.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace services {
+class AppSettings;
+class SyncService;
+}  // namespace services
+
+namespace ui {
+
+class AppFace;
+class FaceGate;
+
+class RemoteLockLayer;
+class Session;
+
+// Called by the manager face's language switch with the new code; stores the setting lang.
+std::function<void(const QString&)>& onLangChanged();
+
+struct AppParts {
+    services::AppSettings& settings;
+    Session& session;
+    services::SyncService& sync;
+    AppFace& face;
+    GateScreens screens;
+};
+
+class TovraApp final : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TovraApp(AppParts parts, QWidget* parent = nullptr);
+    ~TovraApp() override;
+
+    FaceGate* faceGate() const { return _faceGate; }
+    Gate* gate() const;
+    IntroLayer* intro() const { return _intro; }
+    RemoteLockLayer* lockLayer() const { return _lock; }
+
+  private:
+    void applyTheme();
+
+    AppParts _parts;
+    FaceGate* _faceGate;
+    RemoteLockLayer* _lock;
+    QPointer<IntroLayer> _intro;
+    QString _themeKey;
+};
+
+}  // namespace ui

@@ -1,0 +1,54 @@
+#include "ui/shift/shift_state.h"
+
+#include "core/i18n.h"
+#include "ui/dialogs/dialogs.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+
+namespace ui {
+
+ShiftState::ShiftState(ShiftBook book, QObject* parent) : QObject(parent), _book(std::move(book)) {}
+
+void ShiftState::hold(std::optional<data::Shift> shift) {
+    if (shift && shift->closedAt != 0) shift.reset();
+    if (shift == _shift) return;
+    _shift = std::move(shift);
+    emit changed();
+}
+
+void ShiftState::refresh() {
+    hold(_book.openShift ? _book.openShift() : std::nullopt);
+}
+
+void ShiftState::refreshQuietly() {
+    try {
+        refresh();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Reading the open shift failed:" << QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<std::optional<data::Shift>> ShiftState::ensureOpen(QWidget* context) {
+    if (_shift) co_return _shift;
+    if (!_book.open) {
+        qWarning() << "No shift can be opened in this build";
+        co_return std::nullopt;
+    }
+    QPointer<ShiftState> self(this);
+    const std::optional<qint64> amount =
+        co_await promptMoney(context, i18n::tr(QStringLiteral("فتح وردية جديدة")),
+                             {.hint = i18n::tr(QStringLiteral("رصيد الدرج الافتتاحي (جنيه)")),
+                              .initial = 0,
+                              .ok = QStringLiteral("افتح الوردية")});
+    if (!amount || !self) co_return std::nullopt;
+    // Another screen may have opened one while the dialog was up: the engine answers it.
+    data::Shift opened = _book.open(*amount);
+    if (!self) co_return opened;
+    hold(opened);
+    co_return _shift ? _shift : std::optional<data::Shift>(opened);
+}
+
+}  // namespace ui

@@ -1,0 +1,99 @@
+#include "ui/start/start.h"
+
+#include "core/i18n.h"
+#include "data/db.h"
+#include "services/app_settings.h"
+#include "services/auth.h"
+#include "services/engine.h"
+#include "services/print/print_service.h"
+#include "services/sync/sync_service.h"
+#include "ui/shell/app_face.h"
+#include "ui/login/auth_session.h"
+#include "ui/start/fatal_screen.h"
+#include "ui/shell/manager_face.h"
+#include "ui/login/session.h"
+#include "ui/shift/shift_state.h"
+#include "ui/shell/shop_context.h"
+#include "ui/shell/shop_screens.h"
+#include "ui/shell/tovra_app.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+
+namespace ui {
+
+ShopFront::ShopFront() = default;
+ShopFront::~ShopFront() = default;
+ShopFront::ShopFront(ShopFront&&) noexcept = default;
+// The window goes first: its screens hold the session, the shop's context and the shift.
+ShopFront& ShopFront::operator=(ShopFront&& other) noexcept {
+    window.reset();
+    session = std::move(other.session);
+    manager = std::move(other.manager);
+    face = std::move(other.face);
+    shop = std::move(other.shop);
+    shift = std::move(other.shift);
+    window = std::move(other.window);
+    started = other.started;
+    error = std::move(other.error);
+    return *this;
+}
+
+// The actions of screens that stand in this build.
+static ShopActions shopActions(print::PrintService& printing) {
+    ShopActions a;
+    a.kickDrawer = [&printing] { return printing.kickDrawer(); };
+    return a;
+}
+
+ShopFront startShop(const services::StartOptions& options) {
+    ShopFront shop;
+    std::unique_ptr<services::Services> built;
+    try {
+        built = services::Services::init(options);
+    } catch (const std::exception& e) {
+        // C++ keeps no stack trace: the error's kind stands in its place.
+        shop.error =
+            QString::fromUtf8(e.what()) + QStringLiteral("\n\n") + QString::fromLatin1(typeid(e).name());
+    } catch (...) {
+        shop.error = QStringLiteral("unknown error");
+    }
+    if (!built) {
+        qCritical().noquote() << "Start-up failed:" << shop.error;
+        shop.window = std::make_unique<FatalScreen>(shop.error);
+        shop.window->resize(900, 640);
+        shop.window->show();
+        return shop;
+    }
+    services::assignServices(std::move(built));
+    services::Services& s = services::S();
+    i18n::setAppLang(s.settings->str(u"lang"));
+    i18n::setReceiptLang(s.settings->str(u"receiptLang"));
+    s.sync->onQuit = [] { std::exit(0); };
+    s.sync->start();
+    shop.session = std::make_unique<AuthSession>(*s.auth, *s.db);
+    shop.manager = std::make_unique<InactiveManagerFace>();
+    shop.face = std::make_unique<AppFace>(*shop.manager);
+    shop.face->boot();
+    shop.shop = std::make_unique<ShopContext>(ShopContext{*s.settings, *s.auth, *shop.session, *s.engine,
+                                                          *s.sync, shopActions(*s.print), s.print.get()});
+    services::Engine& engine = *s.engine;
+    services::AppSettings& settings = *s.settings;
+    services::Auth& auth = *s.auth;
+    shop.shift = std::make_unique<ShiftState>(ShiftBook{
+        [&engine, &settings] { return engine.openShiftOf(settings.str(u"deviceId", QStringLiteral("P1"))); },
+        [&engine, &auth](qint64 cash) { return engine.openShift(auth.actor(), cash); }});
+    // A shift closed by another path is dropped at once, so nothing posts into it.
+    QObject::connect(s.engine.get(), &services::Engine::changed, shop.shift.get(),
+                     &ShiftState::refreshQuietly);
+    shop.window = std::make_unique<TovraApp>(
+        AppParts{*s.settings, *shop.session, *s.sync, *shop.face, shopScreens(*shop.shop, *shop.shift)});
+    shop.window->show();
+    shop.started = true;
+    return shop;
+}
+
+}  // namespace ui

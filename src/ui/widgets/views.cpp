@@ -1,0 +1,154 @@
+#include "ui/widgets/views.h"
+
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+}  // namespace
+
+TovraCard::TovraCard(QWidget* child, int inset, std::function<void()> onTap, QWidget* parent)
+    : QFrame(parent), _onTap(std::move(onTap)) {
+    setProperty("card", true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(inset, inset, inset, inset);
+    if (child) layout->addWidget(child);
+    if (_onTap) setCursor(Qt::PointingHandCursor);
+}
+
+void TovraCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        _onTap();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+KpiTile::KpiTile(const QString& label, const QString& value, const QIcon& icon, const QColor& color,
+                 const QString& sub, QWidget* parent)
+    : TovraCard(nullptr, 14, {}, parent) {
+    setObjectName(QStringLiteral("kpiTile"));
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    auto* box = new QLabel(this);
+    box->setFixedSize(44, 44);
+    box->setAlignment(Qt::AlignCenter);
+    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(rgba(color, 0.12)));
+    if (!icon.isNull()) box->setPixmap(icon.pixmap(24, 24));
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    auto* labelText = plainLabel(label, this);
+    labelText->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;").arg(colors::kGrey.name()));
+    _value = plainLabel(value, this);
+    _value->setObjectName(QStringLiteral("kpiValue"));
+    _value->setStyleSheet(QStringLiteral("font: 800 20px '%1';").arg(kFontFamily));
+    _value->setMinimumWidth(1);
+    column->addWidget(labelText);
+    column->addWidget(_value);
+    if (!sub.isEmpty()) {
+        auto* subText = plainLabel(sub, this);
+        subText->setStyleSheet(QStringLiteral("color: %1; font-size: 11.5px;").arg(colors::kGrey.name()));
+        column->addWidget(subText);
+    }
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addLayout(column, 1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+void KpiTile::resizeEvent(QResizeEvent* event) {
+    TovraCard::resizeEvent(event);
+    fitValue();
+}
+
+// Shrinks the value's type until the text fits its width; 20 px is the most it gets.
+void KpiTile::fitValue() {
+    QFont f(kFontFamily);
+    f.setWeight(QFont::ExtraBold);
+    int px = 20;
+    const int room = _value->width();
+    for (; px > 8; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(_value->text()) <= room) break;
+    }
+    _value->setStyleSheet(QStringLiteral("font: 800 %1px '%2';").arg(px).arg(kFontFamily));
+}
+
+KV::KV(const QString& label, const QString& value, bool bold, const QColor& color, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("kv"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 3, 0, 3);
+    auto* l = plainLabel(label, this);
+    l->setObjectName(QStringLiteral("kvLabel"));
+    l->setStyleSheet(bold ? QStringLiteral("font-weight: 800;")
+                          : QStringLiteral("color: %1; font-weight: 500;").arg(colors::kGrey.name()));
+    auto* v = plainLabel(value, this);
+    v->setObjectName(QStringLiteral("kvValue"));
+    // Amounts and codes read left to right whatever the screen's direction.
+    v->setLayoutDirection(Qt::LeftToRight);
+    v->setText(QStringLiteral("\u2066") + value + QStringLiteral("\u2069"));
+    v->setStyleSheet(QStringLiteral("font-weight: %1;%2")
+                         .arg(bold ? 800 : 600)
+                         .arg(color.isValid() ? QStringLiteral(" color: %1;").arg(color.name()) : QString()));
+    row->addWidget(l, 1);
+    row->addWidget(v);
+}
+
+QWidget* pill(const QString& text, const QColor& color, const QIcon& icon, QWidget* parent) {
+    auto* w = new QFrame(parent);
+    w->setObjectName(QStringLiteral("pill"));
+    w->setStyleSheet(
+        QStringLiteral("QFrame#pill { background: %1; border-radius: 10px; }").arg(rgba(color, 0.12)));
+    w->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(9, 3, 9, 3);
+    row->setSpacing(3);
+    if (!icon.isNull()) {
+        auto* i = new QLabel(w);
+        i->setPixmap(icon.pixmap(13, 13));
+        row->addWidget(i);
+    }
+    auto* t = plainLabel(text, w);
+    t->setStyleSheet(QStringLiteral("color: %1; font: bold 12px '%2';").arg(color.name(), kFontFamily));
+    row->addWidget(t);
+    return w;
+}
+
+EmptyState::EmptyState(const QString& text, const QIcon& icon, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("emptyState"));
+    auto* column = new QVBoxLayout(this);
+    column->addStretch();
+    if (!icon.isNull()) {
+        auto* i = new QLabel(this);
+        i->setPixmap(icon.pixmap(56, 56));
+        i->setAlignment(Qt::AlignCenter);
+        column->addWidget(i);
+        column->addSpacing(8);
+    }
+    auto* t = plainLabel(text, this);
+    t->setAlignment(Qt::AlignCenter);
+    t->setWordWrap(true);
+    t->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+    column->addWidget(t);
+    column->addStretch();
+}
+
+SectionTitle::SectionTitle(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setObjectName(QStringLiteral("sectionTitle"));
+    setTextFormat(Qt::PlainText);
+    setContentsMargins(2, 14, 2, 8);
+    setStyleSheet(QStringLiteral("font: 800 15px '%1';").arg(kFontFamily));
+}
+
+}  // namespace ui

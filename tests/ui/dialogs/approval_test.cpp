@@ -1,0 +1,148 @@
+// Supervisor approval by PIN: who is asked, what the pad takes, the refusal after too many
+// wrong PINs, and the audit line that must be written before the action goes ahead.
+#include "ui/dialogs/approval.h"
+#include "ui/widgets/num_pad.h"
+#include "ui/widgets/pin_display.h"
+#include "../ui_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using uitest::child;
+using uitest::FakeSession;
+using uitest::topLevel;
+
+class ApprovalTest : public uitest::UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        _root.resize(800, 600);
+        _root.show();
+    }
+    QWidget* dialog() { return topLevel("approvalDialog"); }
+    ui::PinDisplay* pin() { return child<ui::PinDisplay>(dialog(), "pinDisplay"); }
+    QString error() {
+        auto* e = child<QLabel>(dialog(), "approvalError");
+        return e && e->isVisible() ? e->text() : QString();
+    }
+    void type(const QString& keys) { uitest::typeText(dialog(), keys); }
+    void enter() { QTest::keyClick(dialog(), Qt::Key_Return); }
+
+    QWidget _root;
+    FakeSession _session;
+};
+
+TEST_F(ApprovalTest, AHolderIsAnsweredAtOnceUnlessForced) {
+    _session.user = data::AppUser{.id = "o", .name = "Owner", .role = "owner"};
+    auto task = ui::askApproval(&_root, _session, "discount", "خصم كبير");
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(uitest::answer(task)->id, "o");
+    EXPECT_TRUE(_session.audits.isEmpty());
+
+    auto forced = ui::askApproval(&_root, _session, "discount", "خصم كبير", true);
+    ASSERT_NE(dialog(), nullptr);
+    type("4321");
+    enter();
+    EXPECT_EQ(uitest::answer(forced)->name, "منى");
+    EXPECT_EQ(_session.audits, QStringList{"approval: discount — منى — خصم كبير"});
+}
+
+TEST_F(ApprovalTest, PadTakesTwelveDigitsOfAnyScriptAndEnterSubmits) {
+    auto task = ui::askApproval(&_root, _session, "void", "إلغاء فاتورة");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(child<QLabel>(dialog(), "approvalReason")->textFormat(), Qt::PlainText);
+    enter();  // empty PIN: nothing happens
+    EXPECT_TRUE(_session.tries.isEmpty());
+    type(u"12345678901۷3"_qs);  // an Extended Arabic-Indic seven, then a 13th digit
+    EXPECT_EQ(pin()->pin(), "123456789017");
+    EXPECT_EQ(pin()->shownText(), QString(12, u'•'));
+    QTest::keyClick(dialog(), Qt::Key_Backspace);
+    EXPECT_EQ(pin()->pin(), "12345678901");
+    QTest::keyClick(dialog(), Qt::Key_Escape);  // the pad's clear; the dialog stays
+    EXPECT_EQ(pin()->pin(), "");
+    ASSERT_NE(dialog(), nullptr);
+    QTest::mouseClick(child<QPushButton>(dialog(), "padDigit4"), Qt::LeftButton);
+    type(u"٣٢١"_qs);
+    EXPECT_EQ(pin()->pin(), "4321");
+    enter();
+    EXPECT_EQ(uitest::answer(task)->id, "u2");
+    // Nobody signed in: the line is written for the system actor by the session.
+    EXPECT_EQ(_session.audits.size(), 1);
+}
+
+TEST_F(ApprovalTest, AWrongPinEmptiesThePinAndSaysSoEachTime) {
+    auto task = ui::askApproval(&_root, _session, "void", "سبب");
+    for (int i = 0; i < 2; ++i) {
+        type("999");
+        enter();
+        EXPECT_EQ(error(), "الرقم السري غلط أو مفيش صلاحية");
+        EXPECT_EQ(pin()->pin(), "");
+    }
+    QTest::mouseClick(child<QPushButton>(dialog(), "cancelButton"), Qt::LeftButton);
+    EXPECT_EQ(uitest::answer(task), std::nullopt);
+    EXPECT_TRUE(_session.audits.isEmpty());
+}
+
+TEST_F(ApprovalTest, RefusedApprovalsLockThePadUntilTheRefusalEnds) {
+    _session.lockAfterFive = true;
+    auto task = ui::askApproval(&_root, _session, "void", "سبب");
+    for (int i = 0; i < 5; ++i) {
+        type("1111");
+        enter();
+    }
+    EXPECT_EQ(error(), _session.refusal);
+    auto* pad = child<ui::NumPad>(dialog(), "numPad");
+    auto* ok = child<QPushButton>(dialog(), "okButton");
+    EXPECT_FALSE(pad->isEnabled());
+    EXPECT_FALSE(ok->isEnabled());
+    // Neither keys nor the pad reach the PIN while it lasts, the right PIN included.
+    type("4321");
+    QTest::mouseClick(child<QPushButton>(dialog(), "padDigit4"), Qt::LeftButton);
+    enter();
+    EXPECT_EQ(pin()->pin(), "");
+    EXPECT_EQ(_session.tries.size(), 5);
+
+    _clock.advance(300000);
+    // The dialog looks again each second.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->isEnabled(); }, 60000));
+    EXPECT_TRUE(ok->isEnabled());
+    type("4321");
+    enter();
+    EXPECT_EQ(uitest::answer(task)->id, "u2");
+}
+
+TEST_F(ApprovalTest, AFailedAuditStopsTheApprovedActionWithAnErrorToast) {
+    _session.failAudit = true;
+    auto task = ui::askApproval(&_root, _session, "void", "سبب");
+    type("4321");
+    enter();
+    EXPECT_EQ(uitest::answer(task), std::nullopt);
+    const auto bars = _root.findChildren<QLabel*>("toast");
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_TRUE(bars.front()->property("error").toBool());
+}
+
+TEST_F(ApprovalTest, PadIgnoresTheKeyboardWhileATextFieldHasTheFocus) {
+    QWidget host;
+    auto* pad = new ui::NumPad(true, &host);
+    auto* field = new QLineEdit(&host);
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(pad);
+    layout->addWidget(field);
+    host.show();
+    QStringList got;
+    QObject::connect(pad, &ui::NumPad::digit, [&](const QString& d) { got.append(d); });
+    QApplication::setActiveWindow(&host);
+    field->setFocus();
+    uitest::typeText(field, "12");
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_EQ(field->text(), "12");
+    field->clearFocus();
+    uitest::typeText(&host, "7");
+    EXPECT_EQ(got, QStringList{"7"});
+}
+
+}  // namespace

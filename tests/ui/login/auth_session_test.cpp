@@ -1,0 +1,69 @@
+// Supervisor approval over the real users service and a real data folder: the approver's
+// audit line lands in this month's ledger, and the device's approval lock keeps the pad shut.
+#include "ui/login/auth_session.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "services/auth.h"
+#include "ui/dialogs/approval.h"
+#include "ui/widgets/num_pad.h"
+#include "../ui_fixture.h"
+
+namespace {
+
+class AuthSessionTest : public uitest::UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        _db = data::Db::openAt(_tmp.path() + "/data", mireld::databaseFactoryIo());
+        _auth = std::make_unique<services::Auth>(*_db);
+        _auth->load();
+        _auth->saveUser(_auth->newUser("Owner", "owner"), "2468", {});
+        _session = std::make_unique<ui::AuthSession>(*_auth, *_db);
+        _root.resize(800, 600);
+        _root.show();
+    }
+    void TearDown() override {
+        _session.reset();
+        UiTest::TearDown();
+        _db->close();
+    }
+    QWidget* dialog() { return uitest::topLevel("approvalDialog"); }
+
+    QWidget _root;
+    std::unique_ptr<data::Db> _db;
+    std::unique_ptr<services::Auth> _auth;
+    std::unique_ptr<ui::AuthSession> _session;
+};
+
+TEST_F(AuthSessionTest, ApprovalIsAuditedInTheLedgerBeforeItIsAnswered) {
+    auto task = ui::askApproval(&_root, *_session, "void", "إلغاء فاتورة");
+    uitest::typeText(dialog(), "2468");
+    QTest::keyClick(dialog(), Qt::Key_Return);
+    const auto approver = uitest::answer(task);
+    ASSERT_TRUE(approver.has_value());
+    EXPECT_EQ(approver->name, "Owner");
+    const auto audits = data::dbAll(*_db->currentLedger(), data::st("audit"));
+    ASSERT_EQ(audits.size(), 1);
+    EXPECT_EQ(audits.front().value(u"action").asText(), "approval");
+    EXPECT_EQ(audits.front().value(u"detail").asText(), "void — Owner — إلغاء فاتورة");
+}
+
+TEST_F(AuthSessionTest, FiveWrongPinsLockThePadForFiveMinutes) {
+    auto task = ui::askApproval(&_root, *_session, "void", "سبب");
+    for (int i = 0; i < 5; ++i) {
+        uitest::typeText(dialog(), "1111");
+        QTest::keyClick(dialog(), Qt::Key_Return);
+    }
+    auto* pad = uitest::child<ui::NumPad>(dialog(), "numPad");
+    EXPECT_FALSE(pad->isEnabled());
+    EXPECT_EQ(_session->approvalsLockedUntil(), _clock.nowMs() + services::Auth::kLockMs);
+    _clock.advance(services::Auth::kLockMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pad->isEnabled(); }, 60000));
+    uitest::typeText(dialog(), "2468");
+    QTest::keyClick(dialog(), Qt::Key_Return);
+    EXPECT_TRUE(uitest::answer(task).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The PIN login: keys of every digit form, the pad, choosing users, refusals and lockout.
+#include "ui/login/login_screen.h"
+#include "../shop_fixture.h"
+#include "ui/widgets/num_pad.h"
+#include "ui/widgets/pin_display.h"
+
+#include <QPushButton>
+
+namespace {
+
+using uitest::ShopTest;
+
+class LoginTest : public ShopTest {
+  protected:
+    ui::LoginScreen& open() {
+        _screen = std::make_unique<ui::LoginScreen>(*_shop);
+        _screen->resize(1000, 760);
+        _screen->show();
+        QApplication::processEvents();
+        return *_screen;
+    }
+    void TearDown() override {
+        _screen.reset();
+        ShopTest::TearDown();
+    }
+    QPushButton* padKey(const QString& text) {
+        for (auto* b : _screen->findChild<ui::NumPad*>()->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+    std::unique_ptr<ui::LoginScreen> _screen;
+};
+
+// Every key the screen reads, with one user pre-selected.
+TEST_F(LoginTest, KeyboardTableWithOneUser) {
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    struct Case {
+        const char* name;
+        QString typed;    // characters sent as key events with their text
+        QList<int> keys;  // then these keys
+        QString pin;
+    };
+    const Case cases[] = {
+        {"western digits", QStringLiteral("1234"), {}, QStringLiteral("1234")},
+        {"arabic-indic digits", QStringLiteral("١٢٣٤"), {}, QStringLiteral("1234")},
+        {"persian digits", QStringLiteral("۱۲۳۴"), {}, QStringLiteral("1234")},
+        {"mixed forms", QStringLiteral("1٢۳4"), {}, QStringLiteral("1234")},
+        {"backspace", QStringLiteral("123"), {Qt::Key_Backspace}, QStringLiteral("12")},
+        {"escape clears", QStringLiteral("123"), {Qt::Key_Escape}, QString()},
+        {"delete clears", QStringLiteral("123"), {Qt::Key_Delete}, QString()},
+        {"letters and signs add nothing", QStringLiteral("a-b.٫"), {}, QString()},
+        {"shift, arrows and function keys add nothing",
+         QStringLiteral("5"),
+         {Qt::Key_Shift, Qt::Key_Left, Qt::Key_Up, Qt::Key_F5},
+         QStringLiteral("5")},
+        {"twelve digits at most", QStringLiteral("1234567890123"), {}, QStringLiteral("123456789012")},
+    };
+    for (const Case& c : cases) {
+        open();
+        ASSERT_TRUE(_screen->selected()) << c.name;  // the only user is pre-selected
+        uitest::typeText(_screen.get(), c.typed);
+        for (int k : c.keys) QTest::keyClick(_screen.get(), Qt::Key(k));
+        EXPECT_EQ(_screen->pin(), c.pin) << c.name;
+        EXPECT_EQ(_screen->findChild<ui::PinDisplay*>()->pin(), c.pin) << c.name;
+        _screen.reset();
+    }
+}
+
+TEST_F(LoginTest, DigitsWithoutASelectedUser) {
+    // No user at all: the key is not the screen's.
+    open();
+    QTest::keyClick(_screen.get(), Qt::Key_1);
+    EXPECT_TRUE(_screen->pin().isEmpty());
+    EXPECT_TRUE(_screen->error().isEmpty());
+    _screen.reset();
+
+    // Two users and nobody chosen: the hint, and the digit is dropped; the pad still types.
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("1111"));
+    open();
+    EXPECT_FALSE(_screen->selected());
+    QTest::keyClick(_screen.get(), Qt::Key_7);
+    EXPECT_TRUE(_screen->pin().isEmpty());
+    EXPECT_EQ(_screen->error(), i18n::tr(QStringLiteral("اختار المستخدم الأول")));
+    padKey(QStringLiteral("4"))->click();
+    EXPECT_EQ(_screen->pin(), QStringLiteral("4"));
+    EXPECT_FALSE(_screen->findChild<QPushButton*>(QStringLiteral("loginSubmit"))->isEnabled());
+    // The pad leaves the error on screen.
+    EXPECT_FALSE(_screen->error().isEmpty());
+    // Choosing a chip selects the user and clears PIN and error.
+    for (auto* chip : _screen->findChildren<QPushButton*>(QStringLiteral("userChip")))
+        if (chip->text().startsWith(QStringLiteral("سارة"))) chip->click();
+    ASSERT_TRUE(_screen->selected());
+    EXPECT_EQ(_screen->selected()->name, QStringLiteral("سارة"));
+    EXPECT_TRUE(_screen->pin().isEmpty());
+    EXPECT_TRUE(_screen->error().isEmpty());
+    uitest::typeText(_screen.get(), QStringLiteral("1111"));
+    EXPECT_TRUE(_screen->findChild<QPushButton*>(QStringLiteral("loginSubmit"))->isEnabled());
+    QTest::keyClick(_screen.get(), Qt::Key_Return);
+    ASSERT_TRUE(auth().current());
+    EXPECT_EQ(auth().current()->name, QStringLiteral("سارة"));
+}
+
+TEST_F(LoginTest, ChipsShowNameAndRole) {
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("1111"));
+    open();
+    QStringList texts;
+    for (auto* chip : _screen->findChildren<QPushButton*>(QStringLiteral("userChip"))) texts << chip->text();
+    texts.sort();
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("المالك · مدير النظام (المالك)"), QStringLiteral("سارة · كاشير")}));
+}
+
+TEST_F(LoginTest, RefusalsShowUnderThePinAndLockoutShowsMinutesLeft) {
+    const data::AppUser owner =
+        addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    open();
+    // Enter with an empty PIN does nothing.
+    QTest::keyClick(_screen.get(), Qt::Key_Return);
+    EXPECT_TRUE(_screen->error().isEmpty());
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        uitest::typeText(_screen.get(), QStringLiteral("0000"));
+        QTest::keyClick(_screen.get(), Qt::Key_Enter);
+        EXPECT_EQ(_screen->error(), i18n::tr(QStringLiteral("الرقم السري غلط"))) << attempt;
+        EXPECT_TRUE(_screen->pin().isEmpty());
+        EXPECT_TRUE(_screen->selected());  // the user stays chosen
+    }
+    // Backspace keeps the error; a typed digit clears it.
+    QTest::keyClick(_screen.get(), Qt::Key_Backspace);
+    EXPECT_FALSE(_screen->error().isEmpty());
+    uitest::typeText(_screen.get(), QStringLiteral("0"));
+    EXPECT_TRUE(_screen->error().isEmpty());
+    uitest::typeText(_screen.get(), QStringLiteral("000"));
+    QTest::keyClick(_screen.get(), Qt::Key_Return);
+    EXPECT_EQ(_screen->error(), i18n::tr(QStringLiteral("اتقفل الحساب 5 دقايق")));
+    // Within the lock, even the right PIN answers with the minutes left, rounded up.
+    _clock.advance(61 * 1000);
+    uitest::typeText(_screen.get(), QStringLiteral("9999"));
+    QTest::keyClick(_screen.get(), Qt::Key_Return);
+    EXPECT_EQ(_screen->error(), i18n::trf(QStringLiteral("الحساب مقفول {0} دقيقة بعد محاولات خاطئة"), {4}));
+    EXPECT_FALSE(auth().current());
+    _clock.advance(4 * 60 * 1000);
+    uitest::typeText(_screen.get(), QStringLiteral("٩٩٩٩"));
+    QTest::keyClick(_screen.get(), Qt::Key_Return);
+    ASSERT_TRUE(auth().current());
+    EXPECT_EQ(auth().current()->id, owner.id);
+}
+
+TEST_F(LoginTest, KeysUnderADialogAreNotTheScreens) {
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    open();
+    QDialog over(_screen.get());
+    over.setModal(true);
+    over.show();
+    QApplication::processEvents();
+    QTest::keyClick(&over, Qt::Key_5);
+    EXPECT_TRUE(_screen->pin().isEmpty());
+    over.close();
+    QApplication::processEvents();
+    QTest::keyClick(_screen.get(), Qt::Key_5);
+    EXPECT_EQ(_screen->pin(), QStringLiteral("5"));
+}
+
+TEST_F(LoginTest, WideWindowShowsTheBrandPanel) {
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    open();
+    for (const auto& [width, wide] : {std::pair{820, false}, {821, true}, {1200, true}, {500, false}}) {
+        _screen->resize(width, 700);
+        QApplication::processEvents();
+        EXPECT_EQ(_screen->findChild<QWidget*>(QStringLiteral("loginBrand"))->isVisible(), wide) << width;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The shift held for this computer: opening on demand and following changes made elsewhere.
+#include "ui/shift/shift_state.h"
+#include "../shop_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+using uitest::ShopTest;
+
+class ShiftStateTest : public ShopTest {
+  protected:
+    void SetUp() override {
+        ShopTest::SetUp();
+        addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+        ASSERT_TRUE(auth().login(auth().users().first().id, QStringLiteral("9999")).user);
+        // As the program wires it: this computer's shift in the posting engine, read again on
+        // every change the engine reports.
+        _state = std::make_unique<ui::ShiftState>(
+            ui::ShiftBook{[this] { return engine().openShiftOf(QStringLiteral("P1")); },
+                          [this](qint64 cash) { return engine().openShift(auth().actor(), cash); }});
+        QObject::connect(&engine(), &services::Engine::changed, _state.get(),
+                         &ui::ShiftState::refreshQuietly);
+        _host.resize(600, 400);
+        _host.show();
+    }
+    void TearDown() override {
+        _state.reset();
+        ShopTest::TearDown();
+    }
+    QDialog* prompt() {
+        QApplication::processEvents();
+        return dialog(QStringLiteral("promptDialog"));
+    }
+
+    QWidget _host;
+    std::unique_ptr<ui::ShiftState> _state;
+};
+
+TEST_F(ShiftStateTest, EnsureOpenAsksForTheOpeningCashOnlyWithoutAShift) {
+    // Cancelled: nothing opened.
+    auto cancelled = _state->ensureOpen(&_host);
+    QDialog* d = prompt();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("promptField"))->text(), QStringLiteral("0.00"));
+    d->reject();
+    EXPECT_FALSE(uitest::answer(cancelled));
+    EXPECT_FALSE(engine().openShiftOf(QStringLiteral("P1")));
+    // "0.00" as it stands opens a shift with no opening cash.
+    QSignalSpy changed(_state.get(), &ui::ShiftState::changed);
+    auto opened = _state->ensureOpen(&_host);
+    prompt()->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    const auto shift = uitest::answer(opened);
+    ASSERT_TRUE(shift);
+    EXPECT_EQ(shift->openingCash, 0);
+    EXPECT_EQ(_state->shift(), shift);
+    EXPECT_EQ(engine().openShiftOf(QStringLiteral("P1")), shift);
+    EXPECT_GE(changed.count(), 1);
+    // Held: answered at once, no dialog.
+    auto again = _state->ensureOpen(&_host);
+    EXPECT_FALSE(prompt());
+    EXPECT_EQ(uitest::answer(again), shift);
+    EXPECT_EQ(engine().allShifts().size(), 1);
+}
+
+// A shift closed by another path (the phone, another screen) is dropped at once.
+TEST_F(ShiftStateTest, AShiftClosedElsewhereIsDroppedAtOnce) {
+    const data::Shift opened = engine().openShift(auth().actor(), 50000);
+    ASSERT_TRUE(_state->shift());  // the engine's notice was enough
+    QSignalSpy changed(_state.get(), &ui::ShiftState::changed);
+    _state->refresh();  // nothing new: no notification
+    EXPECT_EQ(changed.count(), 0);
+    engine().closeShift(opened, 50000, auth().actor(), {});
+    EXPECT_FALSE(_state->shift());
+    EXPECT_EQ(changed.count(), 1);
+    // A closed shift read back by an older reader counts as none.
+    data::Shift closed = opened;
+    closed.closedAt = 1;
+    ui::ShiftState stale(ui::ShiftBook{[closed] { return std::optional<data::Shift>(closed); }, {}});
+    stale.refresh();
+    EXPECT_FALSE(stale.shift());
+    // A read that fails keeps what is held; quietly it is only written to the console.
+    ui::ShiftState failing(
+        ui::ShiftBook{[]() -> std::optional<data::Shift> { throw std::runtime_error("disk"); }, {}});
+    EXPECT_THROW(failing.refresh(), std::runtime_error);
+    failing.refreshQuietly();
+    EXPECT_FALSE(failing.shift());
+}
+
+}  // namespace

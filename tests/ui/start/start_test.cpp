@@ -1,0 +1,190 @@
+// Start-up over a real data folder: the daily backup, the clean-up of the retired
+// manager-login settings, and the fatal screen when the folder cannot be opened.
+#include "ui/start/start.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "services/app_settings.h"
+#include "services/engine.h"
+#include "ui/shell/app_face.h"
+#include "ui/widgets/logo.h"
+#include "ui/shell/tovra_app.h"
+#include "../ui_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+
+namespace {
+
+using uitest::UiTest;
+
+QStringList backupFolders(const QString& dataDir) {
+    return QDir(dataDir + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class StartTest : public UiTest {
+  protected:
+    ui::ShopFront start(const QString& dir) {
+        ui::setReducedMotion(true);
+        ui::ShopFront shop = ui::startShop(optionsAt(dir));
+        return shop;
+    }
+    // Closes the shop and forgets the services, as a restart would.
+    void stop(ui::ShopFront& shop) {
+        shop = ui::ShopFront();
+        if (auto s = services::releaseServicesForTest()) s->db->close();
+    }
+};
+
+TEST_F(StartTest, EmptyFolderStartsTheShopAndTakesOneBackupPerDay) {
+    const QString dir = _tmp.path() + "/shop";
+    ui::ShopFront shop = start(dir);
+    ASSERT_TRUE(shop.started) << shop.error.toStdString();
+    ASSERT_TRUE(services::hasServices());
+    EXPECT_EQ(shop.window->objectName(), "tovraApp");
+    EXPECT_TRUE(shop.face->ready());
+    EXPECT_NE(services::S().engine, nullptr);
+    for (const char* sub : {"ledger", "backups", "journal"})
+        EXPECT_TRUE(QDir(dir + "/" + sub).exists()) << sub;
+    EXPECT_EQ(backupFolders(dir).size(), 1);
+
+    // Later the same day: no second backup.
+    stop(shop);
+    _clock.advance(5 * 3600 * 1000LL);
+    shop = start(dir);
+    ASSERT_TRUE(shop.started);
+    EXPECT_EQ(backupFolders(dir).size(), 1);
+
+    // The next day: one more.
+    stop(shop);
+    _clock.advance(24 * 3600 * 1000LL);
+    shop = start(dir);
+    EXPECT_EQ(backupFolders(dir).size(), 2);
+    stop(shop);
+}
+
+TEST_F(StartTest, LanguagesComeFromTheSettings) {
+    const QString dir = _tmp.path() + "/shop";
+    {
+        auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
+        db->writeSettings({{"lang", "en"}, {"receiptLang", "en"}, {"introOff", true}});
+        db->close();
+    }
+    ui::ShopFront shop = start(dir);
+    ASSERT_TRUE(shop.started);
+    EXPECT_EQ(i18n::appLang(), "en");
+    EXPECT_EQ(i18n::receiptLang(), "en");
+    EXPECT_EQ(qApp->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(static_cast<ui::TovraApp*>(shop.window.get())->intro(), nullptr);
+    stop(shop);
+}
+
+TEST_F(StartTest, RetiredManagerLoginIsClearedAndCompactedOnce) {
+    const QString dir = _tmp.path() + "/shop";
+    {
+        auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
+        db->writeSettings(
+            {{"storeName", "Corner"}, {"mgrLogin", "boss"}, {"mgrPass", "hunter22"}, {"mgrRecAt", 7}});
+        db->close();
+    }
+    ASSERT_TRUE(fileBytes(dir + "/main.db").contains("hunter22"));
+    ui::ShopFront shop = start(dir);
+    ASSERT_TRUE(shop.started);
+    const auto& settings = *services::S().settings;
+    EXPECT_TRUE(settings.values().value(u"mgrLogin").isNull());
+    EXPECT_TRUE(settings.values().value(u"mgrPass").isNull());
+    EXPECT_TRUE(settings.values().value(u"mgrRecAt").isNull());
+    EXPECT_EQ(settings.str(u"storeName"), "Corner");
+    // Compacted: no older line of the settings keeps the password.
+    EXPECT_FALSE(fileBytes(dir + "/main.db").contains("hunter22"));
+    stop(shop);
+
+    // Nothing left to clear: the next start writes and compacts nothing.
+    const QByteArray before = fileBytes(dir + "/main.db");
+    shop = start(dir);
+    ASSERT_TRUE(shop.started);
+    EXPECT_EQ(fileBytes(dir + "/main.db"), before);
+    stop(shop);
+}
+
+TEST_F(StartTest, OnlyASetLoginOrPasswordTriggersTheCleanUp) {
+    const QString dir = _tmp.path() + "/shop";
+    {
+        auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
+        db->writeSettings({{"mgrLogin", ""}, {"mgrRecAt", 7}});
+        db->close();
+    }
+    ui::ShopFront shop = start(dir);
+    ASSERT_TRUE(shop.started);
+    EXPECT_EQ(services::S().settings->integer(u"mgrRecAt"), 7);
+    stop(shop);
+}
+
+TEST_F(StartTest, FirstRunSetupOnlyForAFolderWithoutUsersOrData) {
+    struct Case {
+        const char* name;
+        std::function<void(data::Db&)> fill;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"empty", [](data::Db&) {}, "welcomeScreen"},
+        {"product without users",
+         [](data::Db& db) {
+             data::dbPut(db.main(), data::st("products"), "p1", {{"id", "p1"}, {"name", "شاي"}});
+         },
+         "usersMissingScreen"},
+        {"a month of sales without users", [](data::Db& db) { db.currentLedger(); }, "usersMissingScreen"},
+        {"users",
+         [](data::Db& db) {
+             data::dbPut(db.main(), data::st("products"), "p1", {{"id", "p1"}});
+             data::dbPut(db.main(), data::st("users"), "u1",
+                         data::AppUser{.id = "u1", .name = "Owner"}.toMap());
+         },
+         "loginScreen"},
+    };
+    for (const Case& c : cases) {
+        const QString dir = _tmp.path() + "/" + c.name;
+        {
+            auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
+            db->writeSettings({{"introOff", true}});
+            c.fill(*db);
+            db->close();
+        }
+        ui::ShopFront shop = start(dir);
+        ASSERT_TRUE(shop.started) << c.name;
+        auto* app = static_cast<ui::TovraApp*>(shop.window.get());
+        EXPECT_EQ(app->gate()->page()->objectName(), c.page) << c.name;
+        if (QString(c.page) == "usersMissingScreen") {
+            EXPECT_EQ(uitest::child<QLabel>(app, "usersMissingFolder")->text(), dir) << c.name;
+        }
+        stop(shop);
+    }
+}
+
+TEST_F(StartTest, UnopenableFolderShowsTheFatalScreenAndStartsNothingElse) {
+    QFile blocker(_tmp.path() + "/not-a-folder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ui::ShopFront shop = start(_tmp.path() + "/not-a-folder/shop");
+    EXPECT_FALSE(shop.started);
+    EXPECT_FALSE(services::hasServices());
+    ASSERT_TRUE(shop.window);
+    EXPECT_EQ(shop.window->objectName(), "fatalScreen");
+    EXPECT_EQ(shop.window->layoutDirection(), Qt::RightToLeft);
+    auto* message = uitest::child<QPlainTextEdit>(shop.window.get(), "fatalMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->toPlainText().isEmpty());
+    EXPECT_TRUE(message->toPlainText().contains("\n\n"));
+    EXPECT_EQ(message->toPlainText(), shop.error);
+    EXPECT_EQ(uitest::topLevel("tovraApp"), nullptr);
+    EXPECT_EQ(i18n::appLang(), "ar");
+}
+
+}  // namespace
