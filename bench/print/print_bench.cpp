@@ -1,9 +1,12 @@
 // Rendering a 40-line receipt at 80 mm, as the till does after every sale: the whole image with
-// PNG encoding, and the drawing alone. Prints the median and the 99th percentile of single
-// renders; the till must not wait, so the aim is under 15 ms.
+// PNG encoding (the preview), the drawing alone, and the PDF a printer is sent; and a long A4
+// report made into its PDF. Prints the median and the 99th percentile of single renders; the
+// till must not wait, so the aim is under 15 ms.
 #include "services/print/block_renderer.h"
 #include "services/print/blocks.h"
 #include "services/print/logo_images.h"
+#include "services/print/paper_geometry.h"
+#include "platform/pdf_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
@@ -94,6 +97,48 @@ void BM_Receipt40LinesPng58mm(benchmark::State& state) {
     timed(state, [&] { benchmark::DoNotOptimize(BlockRenderer::renderOne(blocks, 384, 2.0 / 3.0)); });
 }
 BENCHMARK(BM_Receipt40LinesPng58mm)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// A roll page as the print service makes it: 8 dots per millimetre, centred on 80 mm.
+platform::RasterPage rollPage(const QImage& image) {
+    const platform::PageFormat format = platform::PageFormat::mm(80, image.height() / double(kDotsPerMm));
+    return {image, format, imagePlacement(QStringLiteral("t80"), format, image.width(), image.height())};
+}
+
+Blocks report(int rows) {
+    Blocks blocks = {make<TextBlock>(QStringLiteral("تقرير المبيعات"), 30, true)};
+    const QList<double> weights = {3, 1, 1, 1};
+    const QList<TextAlign> aligns = {TextAlign::start, TextAlign::end, TextAlign::end, TextAlign::end};
+    for (int i = 0; i < rows; ++i)
+        blocks.push_back(make<ColsBlock>(QStringList{QStringLiteral("صنف رقم %1").arg(i), QString::number(i),
+                                                     QStringLiteral("%1.25").arg(i * 3),
+                                                     QStringLiteral("%1.75").arg(i * 7)},
+                                         weights, aligns, 20));
+    return blocks;
+}
+
+// The page images read back from PNG bytes, as printing did before it drew straight into the PDF.
+void BM_Receipt40LinesPdfViaPng(benchmark::State& state) {
+    const Blocks blocks = receipt(40);
+    timed(state, [&] {
+        const QImage image = QImage::fromData(BlockRenderer::renderOne(blocks, 576, 1), "PNG");
+        benchmark::DoNotOptimize(platform::PdfWriter::write({rollPage(image)}));
+    });
+}
+BENCHMARK(BM_Receipt40LinesPdfViaPng)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_ReportA4PdfViaPng(benchmark::State& state) {
+    const Blocks blocks = report(150);
+    int pageCount = 0;
+    timed(state, [&] {
+        QList<platform::RasterPage> pages;
+        for (const QByteArray& png : BlockRenderer::renderPages(blocks, 1240, 1240.0 / 576))
+            pages.append({QImage::fromData(png, "PNG"), platform::PageFormat::a4(), {}});
+        pageCount = int(pages.size());
+        benchmark::DoNotOptimize(platform::PdfWriter::write(pages));
+    });
+    state.counters["pages"] = pageCount;
+}
+BENCHMARK(BM_ReportA4PdfViaPng)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 

@@ -1,8 +1,25 @@
 #include "data/app_user.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
+
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &AppUser::id),
+    field(u"name", &AppUser::name),
+    field(u"role", &AppUser::role),
+    field(u"pinHash", &AppUser::pinHash),
+    field(u"pinSalt", &AppUser::pinSalt),
+    field(u"perms", &AppUser::perms),
+    field(u"maxDiscountBps", &AppUser::maxDiscountBps),
+    field(u"active", &AppUser::active),
+    field(u"failed", &AppUser::failed),
+    field(u"lockedUntil", &AppUser::lockedUntil),
+};
+
+}  // namespace
 
 const QStringList& allPermKeys() {
     static const QStringList keys{
@@ -27,33 +44,12 @@ QStringList defaultPermsFor(const QString& role) {
 }
 
 mireld::ValueMap AppUser::toMap() const {
-    return {
-        {"id", id},
-        {"name", name},
-        {"role", role},
-        {"pinHash", pinHash},
-        {"pinSalt", pinSalt},
-        {"perms", textList(perms)},
-        {"maxDiscountBps", maxDiscountBps},
-        {"active", active},
-        {"failed", failed},
-        {"lockedUntil", lockedUntil},
-    };
+    return writeFields(*this, kFields);
 }
 
 AppUser AppUser::fromMap(const mireld::ValueMap& m) {
-    return AppUser{
-        .id = _s(m[u"id"]),
-        .name = _s(m[u"name"]),
-        .role = _s(m[u"role"], QStringLiteral("cashier")),
-        .pinHash = _s(m[u"pinHash"]),
-        .pinSalt = _s(m[u"pinSalt"]),
-        .perms = _ls(m[u"perms"]),
-        .maxDiscountBps = _i(m[u"maxDiscountBps"], 500),
-        .active = _b(m[u"active"], true),
-        .failed = _i(m[u"failed"]),
-        .lockedUntil = _i(m[u"lockedUntil"]),
-    };
+    // The role's list is for new users: a stored user without perms was granted nothing.
+    return readFields(m, kFields, AppUser{.perms = {}});
 }
 
 bool AppUser::can(const QString& key) const {

@@ -1,25 +1,26 @@
 #include "data/category.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &Category::id),
+    field(u"name", &Category::name),
+    field(u"color", &Category::color),
+    field(u"sort", &Category::sort),
+};
+
+}  // namespace
+
 mireld::ValueMap Category::toMap() const {
-    return {
-        {"id", id},
-        {"name", name},
-        {"color", color},
-        {"sort", sort},
-    };
+    return writeFields(*this, kFields);
 }
 
 Category Category::fromMap(const mireld::ValueMap& m) {
-    return Category{
-        .id = _s(m[u"id"]),
-        .name = _s(m[u"name"]),
-        .color = _i(m[u"color"], 0xFF0F766E),
-        .sort = _i(m[u"sort"]),
-    };
+    return readFields(m, kFields);
 }
 
 }  // namespace data

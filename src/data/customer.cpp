@@ -1,33 +1,30 @@
 #include "data/customer.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &Customer::id),
+    field(u"name", &Customer::name),
+    field(u"phone", &Customer::phone),
+    field(u"address", &Customer::address),
+    field(u"creditLimit", &Customer::creditLimit),
+    field(u"active", &Customer::active),
+    field(u"note", &Customer::note),
+    field(u"createdAt", &Customer::createdAt),
+};
+
+}  // namespace
+
 mireld::ValueMap Customer::toMap() const {
-    return {
-        {"id", id},
-        {"name", name},
-        {"phone", phone},
-        {"address", address},
-        {"creditLimit", creditLimit},
-        {"active", active},
-        {"note", note},
-        {"createdAt", createdAt},
-    };
+    return writeFields(*this, kFields);
 }
 
 Customer Customer::fromMap(const mireld::ValueMap& m) {
-    return Customer{
-        .id = _s(m[u"id"]),
-        .name = _s(m[u"name"]),
-        .phone = _s(m[u"phone"]),
-        .address = _s(m[u"address"]),
-        .creditLimit = _i(m[u"creditLimit"]),
-        .active = _b(m[u"active"], true),
-        .note = _s(m[u"note"]),
-        .createdAt = _i(m[u"createdAt"]),
-    };
+    return readFields(m, kFields);
 }
 
 }  // namespace data

@@ -3,11 +3,11 @@
 #include <QString>
 
 #include "mireld/value.h"
-#include "platform/clock.h"
 
 namespace data {
 
-// Make one with designated initializers; id and name are always given, createdAt defaults to now.
+// Make one with designated initializers; id and name are always given. The service that creates
+// one stamps createdAt from its clock; a record never reads the time itself.
 struct Customer {
     QString id{};
     QString name{};
@@ -16,7 +16,7 @@ struct Customer {
     qint64 creditLimit = 0;
     bool active = true;
     QString note{};
-    qint64 createdAt = platform::Clock::instance().nowMs();
+    qint64 createdAt = 0;
 
     mireld::ValueMap toMap() const;
     static Customer fromMap(const mireld::ValueMap& m);

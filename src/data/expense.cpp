@@ -1,28 +1,32 @@
 #include "data/expense.h"
 
 #include "core/i18n.h"
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &Expense::id),
+    field(u"ts", &Expense::ts),
+    field(u"category", &Expense::category),
+    field(u"amount", &Expense::amount),
+    field(u"note", &Expense::note),
+    field(u"shiftId", &Expense::shiftId),
+    field(u"fromDrawer", &Expense::fromDrawer),
+    field(u"userName", &Expense::userName),
+};
+
+}  // namespace
+
 mireld::ValueMap Expense::toMap() const {
-    return {
-        {"id", id},     {"ts", ts},           {"category", category},     {"amount", amount},
-        {"note", note}, {"shiftId", shiftId}, {"fromDrawer", fromDrawer}, {"userName", userName},
-    };
+    return writeFields(*this, kFields);
 }
 
 Expense Expense::fromMap(const mireld::ValueMap& m) {
-    return Expense{
-        .id = _s(m[u"id"]),
-        .ts = _i(m[u"ts"]),
-        .category = _s(m[u"category"], i18n::tr(QStringLiteral("أخرى"))),
-        .amount = _i(m[u"amount"]),
-        .note = _s(m[u"note"]),
-        .shiftId = _s(m[u"shiftId"]),
-        .fromDrawer = _b(m[u"fromDrawer"], true),
-        .userName = _s(m[u"userName"]),
-    };
+    // A new expense has no category until one is chosen; a stored one without reads as "other".
+    return readFields(m, kFields, Expense{.category = i18n::tr(QStringLiteral("أخرى"))});
 }
 
 }  // namespace data

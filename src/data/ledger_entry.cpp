@@ -1,27 +1,26 @@
 #include "data/ledger_entry.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &LedgerEntry::id),           field(u"ts", &LedgerEntry::ts),
+    field(u"partyId", &LedgerEntry::partyId), field(u"partyName", &LedgerEntry::partyName),
+    field(u"kind", &LedgerEntry::kind),       field(u"amount", &LedgerEntry::amount),
+    field(u"ref", &LedgerEntry::ref),         field(u"note", &LedgerEntry::note),
+};
+
+}  // namespace
+
 mireld::ValueMap LedgerEntry::toMap() const {
-    return {
-        {"id", id},     {"ts", ts},         {"partyId", partyId}, {"partyName", partyName},
-        {"kind", kind}, {"amount", amount}, {"ref", ref},         {"note", note},
-    };
+    return writeFields(*this, kFields);
 }
 
 LedgerEntry LedgerEntry::fromMap(const mireld::ValueMap& m) {
-    return LedgerEntry{
-        .id = _s(m[u"id"]),
-        .ts = _i(m[u"ts"]),
-        .partyId = _s(m[u"partyId"]),
-        .partyName = _s(m[u"partyName"]),
-        .kind = _s(m[u"kind"]),
-        .amount = _i(m[u"amount"]),
-        .ref = _s(m[u"ref"]),
-        .note = _s(m[u"note"]),
-    };
+    return readFields(m, kFields);
 }
 
 }  // namespace data

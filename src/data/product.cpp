@@ -1,61 +1,44 @@
 #include "data/product.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &Product::id),
+    field(u"name", &Product::name),
+    field(u"barcode", &Product::barcode),
+    field(u"altBarcodes", &Product::altBarcodes),
+    field(u"plu", &Product::plu),
+    field(u"categoryId", &Product::categoryId),
+    field(u"unit", &Product::unit),
+    field(u"weighted", &Product::weighted),
+    field(u"price", &Product::price),
+    field(u"cost", &Product::cost),
+    field(u"taxRateBps", &Product::taxRateBps),
+    field(u"minStock", &Product::minStock),
+    field(u"packSize", &Product::packSize),
+    field(u"cartonBarcode", &Product::cartonBarcode),
+    field(u"trackExpiry", &Product::trackExpiry),
+    field(u"shelfLifeDays", &Product::shelfLifeDays),
+    field(u"active", &Product::active),
+    field(u"trend", &Product::trend),
+    field(u"supplierId", &Product::supplierId),
+    field(u"note", &Product::note),
+    field(u"createdAt", &Product::createdAt),
+    field(u"updatedAt", &Product::updatedAt),
+};
+
+}  // namespace
+
 mireld::ValueMap Product::toMap() const {
-    return {
-        {"id", id},
-        {"name", name},
-        {"barcode", barcode},
-        {"altBarcodes", textList(altBarcodes)},
-        {"plu", plu},
-        {"categoryId", categoryId},
-        {"unit", unit},
-        {"weighted", weighted},
-        {"price", price},
-        {"cost", cost},
-        {"taxRateBps", taxRateBps},
-        {"minStock", minStock},
-        {"packSize", packSize},
-        {"cartonBarcode", cartonBarcode},
-        {"trackExpiry", trackExpiry},
-        {"shelfLifeDays", shelfLifeDays},
-        {"active", active},
-        {"trend", trend},
-        {"supplierId", supplierId},
-        {"note", note},
-        {"createdAt", createdAt},
-        {"updatedAt", updatedAt},
-    };
+    return writeFields(*this, kFields);
 }
 
 Product Product::fromMap(const mireld::ValueMap& m) {
-    return Product{
-        .id = _s(m[u"id"]),
-        .name = _s(m[u"name"]),
-        .barcode = _s(m[u"barcode"]),
-        .altBarcodes = _ls(m[u"altBarcodes"]),
-        .plu = _s(m[u"plu"]),
-        .categoryId = _s(m[u"categoryId"]),
-        .unit = _s(m[u"unit"], QStringLiteral("piece")),
-        .weighted = _b(m[u"weighted"]),
-        .price = _i(m[u"price"]),
-        .cost = _i(m[u"cost"]),
-        .taxRateBps = _i(m[u"taxRateBps"]),
-        .minStock = _i(m[u"minStock"]),
-        .packSize = _i(m[u"packSize"]),
-        .cartonBarcode = _s(m[u"cartonBarcode"]),
-        .trackExpiry = _b(m[u"trackExpiry"]),
-        .shelfLifeDays = _i(m[u"shelfLifeDays"]),
-        .active = _b(m[u"active"], true),
-        .trend = _b(m[u"trend"]),
-        .supplierId = _s(m[u"supplierId"]),
-        .note = _s(m[u"note"]),
-        .createdAt = _i(m[u"createdAt"]),
-        .updatedAt = _i(m[u"updatedAt"]),
-    };
+    return readFields(m, kFields);
 }
 
 }  // namespace data

@@ -4,12 +4,12 @@
 #include <QStringList>
 
 #include "mireld/value.h"
-#include "platform/clock.h"
 
 namespace data {
 
 // Make one with designated initializers: Product{.id = ..., .name = ..., .price = ...}; id
-// and name are always given, the times default to now.
+// and name are always given. The service that creates or saves one stamps its times from its
+// clock; a record never reads the time itself.
 struct Product {
     QString id{};
     QString name{};
@@ -31,11 +31,11 @@ struct Product {
     bool trend = false;
     QString supplierId{};
     QString note{};
-    qint64 createdAt = platform::Clock::instance().nowMs();
-    qint64 updatedAt = platform::Clock::instance().nowMs();
+    qint64 createdAt = 0;
+    qint64 updatedAt = 0;
 
     mireld::ValueMap toMap() const;
-    // Every field is read explicitly: a stored product without times reads them as 0.
+    // A stored product without times reads them as 0.
     static Product fromMap(const mireld::ValueMap& m);
     bool operator==(const Product&) const = default;
 };

@@ -1,43 +1,35 @@
 #include "data/promo.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &Promo::id),
+    field(u"name", &Promo::name),
+    field(u"type", &Promo::type),
+    field(u"productId", &Promo::productId),
+    field(u"categoryId", &Promo::categoryId),
+    field(u"value", &Promo::value),
+    field(u"buyQty", &Promo::buyQty),
+    field(u"getQty", &Promo::getQty),
+    field(u"getPct", &Promo::getPct),
+    field(u"threshold", &Promo::threshold),
+    field(u"from", &Promo::from),
+    field(u"to", &Promo::to),
+    field(u"active", &Promo::active),
+};
+
+}  // namespace
+
 mireld::ValueMap Promo::toMap() const {
-    return {
-        {"id", id},
-        {"name", name},
-        {"type", type},
-        {"productId", productId},
-        {"categoryId", categoryId},
-        {"value", value},
-        {"buyQty", buyQty},
-        {"getQty", getQty},
-        {"getPct", getPct},
-        {"threshold", threshold},
-        {"from", from},
-        {"to", to},
-        {"active", active},
-    };
+    return writeFields(*this, kFields);
 }
 
 Promo Promo::fromMap(const mireld::ValueMap& m) {
-    return Promo{
-        .id = _s(m[u"id"]),
-        .name = _s(m[u"name"]),
-        .type = _s(m[u"type"], QStringLiteral("percent_off")),
-        .productId = _s(m[u"productId"]),
-        .categoryId = _s(m[u"categoryId"]),
-        .value = _i(m[u"value"]),
-        .buyQty = _i(m[u"buyQty"]),
-        .getQty = _i(m[u"getQty"]),
-        .getPct = _i(m[u"getPct"], 10000),
-        .threshold = _i(m[u"threshold"]),
-        .from = _i(m[u"from"]),
-        .to = _i(m[u"to"]),
-        .active = _b(m[u"active"], true),
-    };
+    return readFields(m, kFields);
 }
 
 }  // namespace data

@@ -1,55 +1,49 @@
 #include "data/purchase.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kPurchaseLineFields{
+    field(u"productId", &PurchaseLine::productId),
+    field(u"name", &PurchaseLine::name),
+    field(u"qty", &PurchaseLine::qty),
+    field(u"unitCost", &PurchaseLine::unitCost),
+    field(u"expiry", &PurchaseLine::expiry),
+};
+
+constexpr std::tuple kPurchaseFields{
+    field(u"id", &Purchase::id),
+    field(u"no", &Purchase::no),
+    field(u"ts", &Purchase::ts),
+    field(u"supplierId", &Purchase::supplierId),
+    field(u"supplierName", &Purchase::supplierName),
+    field(u"lines", &Purchase::lines),
+    field(u"total", &Purchase::total),
+    field(u"paid", &Purchase::paid),
+    field(u"paidFromDrawer", &Purchase::paidFromDrawer),
+    field(u"note", &Purchase::note),
+    field(u"userName", &Purchase::userName),
+};
+
+}  // namespace
+
 mireld::ValueMap PurchaseLine::toMap() const {
-    return {
-        {"productId", productId}, {"name", name}, {"qty", qty}, {"unitCost", unitCost}, {"expiry", expiry},
-    };
+    return writeFields(*this, kPurchaseLineFields);
 }
 
 PurchaseLine PurchaseLine::fromMap(const mireld::ValueMap& m) {
-    return PurchaseLine{
-        .productId = _s(m[u"productId"]),
-        .name = _s(m[u"name"]),
-        .qty = _i(m[u"qty"]),
-        .unitCost = _i(m[u"unitCost"]),
-        .expiry = _i(m[u"expiry"]),
-    };
+    return readFields(m, kPurchaseLineFields);
 }
 
 mireld::ValueMap Purchase::toMap() const {
-    return {
-        {"id", id},
-        {"no", no},
-        {"ts", ts},
-        {"supplierId", supplierId},
-        {"supplierName", supplierName},
-        {"lines", mapsOf(lines)},
-        {"total", total},
-        {"paid", paid},
-        {"paidFromDrawer", paidFromDrawer},
-        {"note", note},
-        {"userName", userName},
-    };
+    return writeFields(*this, kPurchaseFields);
 }
 
 Purchase Purchase::fromMap(const mireld::ValueMap& m) {
-    return Purchase{
-        .id = _s(m[u"id"]),
-        .no = _s(m[u"no"]),
-        .ts = _i(m[u"ts"]),
-        .supplierId = _s(m[u"supplierId"]),
-        .supplierName = _s(m[u"supplierName"]),
-        .lines = recordsOf<PurchaseLine>(m[u"lines"]),
-        .total = _i(m[u"total"]),
-        .paid = _i(m[u"paid"]),
-        .paidFromDrawer = _b(m[u"paidFromDrawer"]),
-        .note = _s(m[u"note"]),
-        .userName = _s(m[u"userName"]),
-    };
+    return readFields(m, kPurchaseFields);
 }
 
 }  // namespace data

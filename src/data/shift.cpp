@@ -1,41 +1,34 @@
 #include "data/shift.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &Shift::id),
+    field(u"deviceId", &Shift::deviceId),
+    field(u"cashierId", &Shift::cashierId),
+    field(u"cashierName", &Shift::cashierName),
+    field(u"openedAt", &Shift::openedAt),
+    field(u"openingCash", &Shift::openingCash),
+    field(u"closedAt", &Shift::closedAt),
+    field(u"countedCash", &Shift::countedCash),
+    field(u"expectedCash", &Shift::expectedCash),
+    field(u"variance", &Shift::variance),
+    field(u"closeNote", &Shift::closeNote),
+    field(u"closedBy", &Shift::closedBy),
+};
+
+}  // namespace
+
 mireld::ValueMap Shift::toMap() const {
-    return {
-        {"id", id},
-        {"deviceId", deviceId},
-        {"cashierId", cashierId},
-        {"cashierName", cashierName},
-        {"openedAt", openedAt},
-        {"openingCash", openingCash},
-        {"closedAt", closedAt},
-        {"countedCash", countedCash},
-        {"expectedCash", expectedCash},
-        {"variance", variance},
-        {"closeNote", closeNote},
-        {"closedBy", closedBy},
-    };
+    return writeFields(*this, kFields);
 }
 
 Shift Shift::fromMap(const mireld::ValueMap& m) {
-    return Shift{
-        .id = _s(m[u"id"]),
-        .deviceId = _s(m[u"deviceId"]),
-        .cashierId = _s(m[u"cashierId"]),
-        .cashierName = _s(m[u"cashierName"]),
-        .openedAt = _i(m[u"openedAt"]),
-        .openingCash = _i(m[u"openingCash"]),
-        .closedAt = _i(m[u"closedAt"]),
-        .countedCash = _i(m[u"countedCash"]),
-        .expectedCash = _i(m[u"expectedCash"]),
-        .variance = _i(m[u"variance"]),
-        .closeNote = _s(m[u"closeNote"]),
-        .closedBy = _s(m[u"closedBy"]),
-    };
+    return readFields(m, kFields);
 }
 
 }  // namespace data

@@ -1,37 +1,32 @@
 #include "data/stock_move.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &StockMove::id),
+    field(u"ts", &StockMove::ts),
+    field(u"productId", &StockMove::productId),
+    field(u"productName", &StockMove::productName),
+    field(u"type", &StockMove::type),
+    field(u"qty", &StockMove::qty),
+    field(u"unitCost", &StockMove::unitCost),
+    field(u"ref", &StockMove::ref),
+    field(u"reason", &StockMove::reason),
+    field(u"userName", &StockMove::userName),
+};
+
+}  // namespace
+
 mireld::ValueMap StockMove::toMap() const {
-    return {
-        {"id", id},
-        {"ts", ts},
-        {"productId", productId},
-        {"productName", productName},
-        {"type", type},
-        {"qty", qty},
-        {"unitCost", unitCost},
-        {"ref", ref},
-        {"reason", reason},
-        {"userName", userName},
-    };
+    return writeFields(*this, kFields);
 }
 
 StockMove StockMove::fromMap(const mireld::ValueMap& m) {
-    return StockMove{
-        .id = _s(m[u"id"]),
-        .ts = _i(m[u"ts"]),
-        .productId = _s(m[u"productId"]),
-        .productName = _s(m[u"productName"]),
-        .type = _s(m[u"type"]),
-        .qty = _i(m[u"qty"]),
-        .unitCost = _i(m[u"unitCost"]),
-        .ref = _s(m[u"ref"]),
-        .reason = _s(m[u"reason"]),
-        .userName = _s(m[u"userName"]),
-    };
+    return readFields(m, kFields);
 }
 
 }  // namespace data

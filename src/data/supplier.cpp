@@ -1,25 +1,25 @@
 #include "data/supplier.h"
 
-#include "data/lenient.h"
+#include "data/record_fields.h"
 
 namespace data {
 
+namespace {
+
+constexpr std::tuple kFields{
+    field(u"id", &Supplier::id),         field(u"name", &Supplier::name),
+    field(u"phone", &Supplier::phone),   field(u"address", &Supplier::address),
+    field(u"active", &Supplier::active), field(u"note", &Supplier::note),
+};
+
+}  // namespace
+
 mireld::ValueMap Supplier::toMap() const {
-    return {
-        {"id", id},           {"name", name},     {"phone", phone},
-        {"address", address}, {"active", active}, {"note", note},
-    };
+    return writeFields(*this, kFields);
 }
 
 Supplier Supplier::fromMap(const mireld::ValueMap& m) {
-    return Supplier{
-        .id = _s(m[u"id"]),
-        .name = _s(m[u"name"]),
-        .phone = _s(m[u"phone"]),
-        .address = _s(m[u"address"]),
-        .active = _b(m[u"active"], true),
-        .note = _s(m[u"note"]),
-    };
+    return readFields(m, kFields);
 }
 
 }  // namespace data

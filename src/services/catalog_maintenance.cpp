@@ -146,7 +146,12 @@ void Catalog::saveSupplier(const Supplier& supplier) {
 }
 
 Product Catalog::newProduct(const QString& name) const {
-    return Product{.id = core::uuidV7(), .name = name, .taxRateBps = _settings.country() == u"sa" ? 1500 : 0};
+    const qint64 now = platform::Clock::instance().nowMs();
+    return Product{.id = core::uuidV7(),
+                   .name = name,
+                   .taxRateBps = _settings.country() == u"sa" ? 1500 : 0,
+                   .createdAt = now,
+                   .updatedAt = now};
 }
 
 std::optional<QString> Catalog::barcodeOwner(const QString& code, const QString& exceptId) const {

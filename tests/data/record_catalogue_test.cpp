@@ -132,16 +132,18 @@ TEST(CatalogueRecords, WrittenValuesHaveTheirStoredTypes) {
     EXPECT_EQ(Category{}.toMap()[u"color"], Value(4279203438LL));
 }
 
-TEST(CatalogueRecords, NewProductsAndCustomersAreStampedNow) {
+// The service that creates a record stamps its times (Catalog::newProduct); a record made
+// anywhere else, a test's or a screenshot's, is the same whatever the clock says.
+TEST(CatalogueRecords, NewProductsAndCustomersNeverReadTheClock) {
     platform::FixedClock clock(1765711111111);
     platform::ScopedClock pin(clock);
     const Product p{.id = u"p"_s, .name = u"n"_s};
-    EXPECT_EQ(p.createdAt, 1765711111111);
-    EXPECT_EQ(p.updatedAt, 1765711111111);
+    EXPECT_EQ(p.createdAt, 0);
+    EXPECT_EQ(p.updatedAt, 0);
     const Product given{.id = u"p"_s, .name = u"n"_s, .createdAt = 5};
     EXPECT_EQ(given.createdAt, 5);
-    EXPECT_EQ(given.updatedAt, 1765711111111);
-    EXPECT_EQ((Customer{.id = u"c"_s, .name = u"n"_s}.createdAt), 1765711111111);
+    EXPECT_EQ(given.updatedAt, 0);
+    EXPECT_EQ((Customer{.id = u"c"_s, .name = u"n"_s}.createdAt), 0);
 }
 
 TEST(CatalogueRecords, EmptyMapsReadAsTheReadDefaults) {

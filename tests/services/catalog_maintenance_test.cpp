@@ -224,6 +224,8 @@ TEST_F(CatalogMaintenanceTest, NewProductTakesTheShopsTaxAndAFreshId) {
         const Product p = catalog->newProduct("Milk");
         EXPECT_EQ(p.name, "Milk");
         EXPECT_EQ(p.taxRateBps, tax);
+        EXPECT_EQ(p.createdAt, kNow);
+        EXPECT_EQ(p.updatedAt, kNow);
         EXPECT_EQ(p.id.size(), 36);
         EXPECT_EQ(p.id.at(14), u'7');
         EXPECT_EQ(p.unit, "piece");

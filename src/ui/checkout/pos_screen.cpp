@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
+#include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/cart_state.h"
 #include "services/catalog.h"

@@ -6,6 +6,7 @@
 #include "data/ledger_entry.h"
 #include "data/product.h"
 #include "golden_support.h"
+#include "platform/clock.h"
 #include "print_test_support.h"
 #include "receipt_test_support.h"
 #include "services/period_report.h"
