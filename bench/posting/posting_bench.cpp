@@ -148,6 +148,8 @@ double percentile(std::vector<double> v, double q) {
 void commitSales(benchmark::State& state, Shop& s) {
     const services::Actor actor{QStringLiteral("u1"), QStringLiteral("كاشير")};
     const data::Shift shift{.id = QStringLiteral("sh1")};
+    // Sales are taken only against a shift open as stored.
+    data::dbPut(s.db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
     std::vector<double> micros;
     int n = 0;
     for (auto _ : state) {

@@ -310,6 +310,8 @@ void commitSales(benchmark::State& state) {
     services::Services& s = shop();
     const services::Actor actor{QStringLiteral("bench"), QStringLiteral("منى")};
     const data::Shift shift{.id = QStringLiteral("bench-shift"), .openedAt = shopClock().nowMs()};
+    // Sales are taken only against a shift open as stored.
+    data::dbPut(s.db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
     std::mt19937 rng(7);
     std::vector<double> micros;
     for (auto _ : state) {

@@ -7,7 +7,9 @@
 #include "data/lenient.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
+#include "services/audit_log.h"
 #include "services/pin_hash.h"
+#include "services/store_names.h"
 
 #include <QDebug>
 #include <QSet>
@@ -20,9 +22,8 @@ namespace {
 using data::AppUser;
 using mireld::ValueMap;
 
-const QString kUsers = QStringLiteral("users");
-// The device's approval lock lives outside "users", whose every record loads as a user.
-const QString kAuthStore = QStringLiteral("auth");
+using stores::kUsers;
+using stores::kAuth;
 const QString kApprovalLockKey = QStringLiteral("approvalLock");
 
 bool isOwner(const AppUser& u) {
@@ -82,7 +83,7 @@ void Auth::load() {
             loaded.append(std::move(u));
     }
     const ValueMap lock =
-        data::dbGet(_db.main(), data::st(kAuthStore), kApprovalLockKey).value_or(ValueMap());
+        data::dbGet(_db.main(), data::st(kAuth), kApprovalLockKey).value_or(ValueMap());
     _users = std::move(loaded);
     _approvalFailed = data::_i(lock.value(u"failed"));
     _approvalLockedUntil = data::_i(lock.value(u"lockedUntil"));
@@ -166,9 +167,16 @@ AppUser Auth::saveUser(AppUser user, const QString& pin, const QString& byUserId
         user.pinHash = pbkdf2Pin(pin, user.pinSalt);
         user.failed = 0;
         user.lockedUntil = 0;
+    } else if (const std::optional<AppUser> held = this->user(user.id)) {
+        // An editor's copy may be older than a PIN change or a lockout made meanwhile: the PIN
+        // and its lock are this service's, never the editor's.
+        user.pinSalt = held->pinSalt;
+        user.pinHash = held->pinHash;
+        user.failed = held->failed;
+        user.lockedUntil = held->lockedUntil;
     }
-    put(user);
     writeUser(user);
+    put(user);
     emit changed();
     return user;
 }
@@ -223,12 +231,15 @@ ApprovalResult Auth::approve(QStringView permission, const QString& pin) {
     const qint64 now = platform::Clock::instance().nowMs();
     const QString tooMany = i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية"));
     if (now < _approvalLockedUntil) {
-        auditRefusedApproval(permission, now);
+        auditRefusedApproval(permission);
         return {std::nullopt, tooMany};
     }
 
     const QString key = permission.toString();
     for (const AppUser& u : std::as_const(_users)) {
+        // Nobody approves what they asked for themselves: a forced approval is there because the
+        // user at the till may not do it alone, whatever that user holds.
+        if (_current && u.id == _current->id) continue;
         if (!u.active || !u.can(key) || u.pinHash.isEmpty() || now < u.lockedUntil) continue;
         if (pbkdf2Pin(pin, u.pinSalt) != u.pinHash) continue;
         if (_approvalFailed != 0) {
@@ -237,6 +248,10 @@ ApprovalResult Auth::approve(QStringView permission, const QString& pin) {
         }
         return {u, {}};
     }
+    // One's own PIN is refused like a wrong one and counts like one, so it cannot break a row of
+    // wrong guesses at someone else's PIN.
+    const bool ownPin =
+        _current && !_current->pinHash.isEmpty() && pbkdf2Pin(pin, _current->pinSalt) == _current->pinHash;
 
     bool lockedNow = false;
     if (++_approvalFailed >= kMaxFailed) {
@@ -245,35 +260,29 @@ ApprovalResult Auth::approve(QStringView permission, const QString& pin) {
         lockedNow = true;
     }
     writeApprovalLock();
-    auditRefusedApproval(permission, now);
-    return {std::nullopt, lockedNow ? tooMany : i18n::tr(QStringLiteral("الرقم السري غلط أو مفيش صلاحية"))};
+    auditRefusedApproval(permission);
+    if (lockedNow) return {std::nullopt, tooMany};
+    return {std::nullopt, ownPin ? i18n::tr(QStringLiteral("الموافقة لازم تكون من مستخدم تاني"))
+                                 : i18n::tr(QStringLiteral("الرقم السري غلط أو مفيش صلاحية"))};
 }
 
 void Auth::writeApprovalLock() noexcept {
     // Kept in memory whatever happens: the lock holds for this run even when the disk refuses.
     try {
-        data::dbPut(_db.main(), data::st(kAuthStore), kApprovalLockKey,
+        data::dbPut(_db.main(), data::st(kAuth), kApprovalLockKey,
                     ValueMap{{"failed", _approvalFailed}, {"lockedUntil", _approvalLockedUntil}});
     } catch (const std::exception& e) {
         qWarning().noquote() << "auth: cannot store the approval lock -" << e.what();
     }
 }
 
-void Auth::auditRefusedApproval(QStringView permission, qint64 now) noexcept {
-    // The same record the engine's audit log writes; an audit never fails the refusal.
-    try {
-        const Actor who = actor();
-        const QString id = core::uuidV7(now);
-        data::dbPut(*_db.currentLedger(), data::st(QStringLiteral("audit")), id,
-                    ValueMap{{"id", id},
-                             {"ts", now},
-                             {"userId", who.userId},
-                             {"user", who.name},
-                             {"action", QStringLiteral("approval_refused")},
-                             {"detail", permission.toString()}});
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "auth: cannot audit a refused approval -" << e.what();
-    }
+void Auth::auditRefusedApproval(QStringView permission) noexcept {
+    // An audit never fails the refusal it records.
+    tryWriteAudit(_db, actor(), QStringLiteral("approval_refused"), permission.toString());
+}
+
+void Auth::audit(const QString& action, const QString& detail) {
+    writeAudit(_db, actor(), action, detail);
 }
 
 void Auth::logout() {

@@ -104,10 +104,10 @@ class Auth : public QObject {
     // manages must rank below it before and after the change, and it grants no permission it
     // does not hold itself. A refusal throws EngineError before anything changes. Then: an
     // owner is made active; a non-empty pin gets a fresh salt and its hash and clears the
-    // failed count and the lock (an empty pin keeps the stored hash); the user replaces its
-    // entry (and the logged-in user when it is that user) and is written to store "users",
-    // listeners are notified and the stored user is returned. A failing write reaches the
-    // caller with memory already updated.
+    // failed count and the lock; an empty pin keeps the held user's hash, salt, failed count
+    // and lock, whatever the caller's copy says. The user is written to store "users", then
+    // replaces its entry (and the logged-in user when it is that user), listeners are notified
+    // and the stored user is returned. A failing write reaches the caller with memory as it was.
     data::AppUser saveUser(data::AppUser user, const QString& pin, const QString& byUserId);
 
     // Logs the user in with the PIN. A wrong PIN, an unknown or inactive user and a locked
@@ -116,12 +116,20 @@ class Auth : public QObject {
     // in memory, so a disk that refuses writes does not lift the lock.
     LoginResult login(const QString& userId, const QString& pin);
 
-    // The first user, in load order, that is active, is an owner or holds the permission, has
-    // a PIN, is not locked and whose PIN matches. Refused without comparing any PIN while this
-    // device's approval lock lasts. A refusal raises the device's failed-approval count (the
-    // fifth in a row sets the lock and clears the count) and is audited; a success clears the
-    // count. Nobody's login state or failed count changes.
+    // The first user, in load order, other than the logged-in one, that is active, is an owner
+    // or holds the permission, has a PIN, is not locked and whose PIN matches. Refused without
+    // comparing any PIN while this device's approval lock lasts. A refusal (the logged-in user's
+    // own PIN included, with its own message) raises the device's failed-approval count (the
+    // fifth in a row sets the lock and clears the count) and is audited; only a success clears
+    // the count. Nobody's login state or failed count changes.
     ApprovalResult approve(QStringView permission, const QString& pin);
+
+    // Until when this device refuses approvals (ms since the epoch), 0 or past when it does not.
+    qint64 approvalsLockedUntil() const { return _approvalLockedUntil; }
+
+    // Writes an audit line under the logged-in user (the system when nobody is); the
+    // database's error reaches the caller.
+    void audit(const QString& action, const QString& detail);
 
     // Nobody is logged in afterwards; notifies. Writes nothing.
     void logout();
@@ -135,7 +143,7 @@ class Auth : public QObject {
     void writeUser(const data::AppUser& user);
     void checkHierarchy(const data::AppUser& user, const QString& byUserId) const;
     void writeApprovalLock() noexcept;
-    void auditRefusedApproval(QStringView permission, qint64 now) noexcept;
+    void auditRefusedApproval(QStringView permission) noexcept;
 
     data::Db& _db;
     QList<data::AppUser> _users;

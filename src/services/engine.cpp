@@ -1,20 +1,20 @@
 #include "services/engine.h"
 
-#include "core/ids.h"
 #include "core/rounding.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
+#include "data/lenient.h"
 #include "data/product.h"
 #include "mireld/mireld_database.h"
+#include "mireld/mireld_record_snapshot.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
+#include "services/audit_log.h"
 #include "services/catalog.h"
 
-#include <QDebug>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
 
 namespace services {
 namespace {
@@ -34,7 +34,6 @@ const QString kSupBal = QStringLiteral("sup_bal");
 const QString kInvoiceIndex = QStringLiteral("invoice_index");
 const QString kOutbox = QStringLiteral("outbox");
 const QString kSeq = QStringLiteral("seq");
-const QString kAudit = QStringLiteral("audit");
 
 // How many of the newest month ledgers recovery looks at.
 constexpr int kRecoveredMonths = 3;
@@ -100,17 +99,13 @@ Engine::Engine(data::Db& db, AppSettings& settings, Catalog& catalog, QObject* p
     : QObject(parent), _db(db), _settings(settings), _catalog(catalog) {}
 
 qint64 Engine::_n(const Value& v) {
-    if (v.isInt()) return v.asInt();
-    if (v.isDouble()) {
-        const double d = v.asDouble();
-        if (!std::isfinite(d)) return 0;
-        return qint64(std::round(d));  // std::round: halves away from zero
-    }
-    return 0;
+    // The records' own reader: a level the catalogue shows must be the level a posting adds to.
+    return data::_i(v);
 }
 
 void Engine::init() {
     recoverPending();
+    _auditUnusedNumbers();
 }
 
 int Engine::recoverPending() {
@@ -120,11 +115,11 @@ int Engine::recoverPending() {
     const mireld::MireldStoreRef pending = data::st(kPending);
     for (const QString& month : months) {
         const auto ledger = _db.ledgerFor(month);
-        for (const ValueMap& record : data::dbAll(ledger, pending)) {
-            const Value id = record.value(u"id");
-            _applyEffects(record.value(u"eff").asMap());
-            // Keyed by the effects id; the record's own copy of it is only a witness.
-            data::dbDel(ledger, pending, id.isText() ? id.asText() : record.value(u"eff")[u"id"].asText());
+        for (const mireld::MireldRecordSnapshot& record : pending.find(ledger, std::nullopt)) {
+            _applyEffects(record.value()[u"eff"].asMap());
+            // Deleted by its key: the record's own fields are only witnesses, and a damaged one
+            // must not leave the record behind to be found at every start.
+            data::dbDel(ledger, pending, record.key().asText());
             ++count;
         }
     }
@@ -175,8 +170,8 @@ void Engine::_applyEffects(const ValueMap& effects) {
             data::dbPut(txn, data::st(kLevels), p, ValueMap{{"id", p}, {"qty", oldLevel + d}});
             if (!product) continue;
 
-            const Value track = product->value(u"trackExpiry");
-            const bool tracked = expiryOn && track.isBool() && track.asBool();
+            // Read as the catalogue reads it: a product shown as tracked gets its batches.
+            const bool tracked = expiryOn && data::_b(product->value(u"trackExpiry"));
             if (item.value(u"recv").asBool() && d > 0) {
                 const qint64 cost = _n(item.value(u"cost"));
                 const qint64 exp = _n(item.value(u"exp"));
@@ -282,22 +277,7 @@ qint64 Engine::nextSeq(const QString& key) {
 }
 
 void Engine::audit(const Actor& actor, const QString& action, const QString& detail) noexcept {
-    try {
-        const qint64 now = platform::Clock::instance().nowMs();
-        const auto ledger = _db.currentLedger();
-        const QString id = core::uuidV7(now);
-        data::dbPut(ledger, data::st(kAudit), id,
-                    ValueMap{{"id", id},
-                             {"ts", now},
-                             {"userId", actor.userId},
-                             {"user", actor.name},
-                             {"action", action},
-                             {"detail", detail}});
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "audit: cannot write" << action << "-" << e.what();
-    } catch (...) {
-        qWarning().noquote() << "audit: cannot write" << action;
-    }
+    tryWriteAudit(_db, actor, action, detail);
 }
 
 void Engine::_bump() {

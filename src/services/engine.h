@@ -108,7 +108,10 @@ class Engine : public QObject {
     Catalog& catalog() const { return _catalog; }
 
     // Finishes the postings a crash cut short (recoverPending). Its errors reach the caller:
-    // start-up must not go on over effects it could not apply.
+    // start-up must not go on over effects it could not apply. Then writes an audit line
+    // ("number_unused") for each sale or return number of this device taken since the last
+    // start that no document carries (how far it checked is kept in store "meta"); that check
+    // never fails the start.
     void init();
     // Applies and deletes the pending records of the three newest month ledgers, oldest month
     // first; when any was applied, reloads the catalogue and emits changed(). Answers how many.
@@ -119,22 +122,27 @@ class Engine : public QObject {
     // Posts a sale of the cart's totals paid by payments (only amounts above 0 count and are
     // kept). Throws EngineError, in this order: no lines; paid below the total; change above the
     // cash paid; credit without a customer or beyond the customer's credit limit; points
-    // without a customer or beyond the customer's points; with negative stock not allowed, a
-    // line above its product's level. Answers the posted sale once its effects are applied.
+    // without a customer, beyond the customer's points or not a whole number of points; with
+    // negative stock not allowed, a line above its product's level; the shift not open as
+    // stored. Answers the posted sale once its effects are applied.
     data::Sale commitSale(const Actor& actor, const CartTotals& totals, const QList<data::Payment>& payments,
                           const data::Shift& shift, const QString& note,
                           const std::optional<data::Customer>& customer = std::nullopt);
-    // Posts a return of lines refunded by payments. Throws EngineError: no lines; a cash
-    // refund without an open shift; with the original sale given, a quantity above what was
-    // sold less what earlier (not voided) returns took back, or a refund above the lines'
-    // amount plus one rounding step.
+    // Posts a return of lines refunded by payments. Throws EngineError: no lines; the original
+    // sale given but not stored, void, or a return itself (its stored record decides); a cash
+    // refund without a shift open as stored; credit or points refunded without the original
+    // sale's customer; with the original sale, a quantity above what was sold less what earlier
+    // (not voided) returns took back, or a refund above the lines' amount plus one rounding step.
+    // A refund in points gives back the whole points its amount is worth, rounded down.
     data::Sale commitReturn(const Actor& actor, const QList<data::SaleLine>& lines,
                             const QList<data::Payment>& payments, const std::optional<data::Shift>& shift,
                             const QString& note = {},
                             const std::optional<data::Sale>& original = std::nullopt);
-    // Cancels a sale of the given shift. Throws EngineError: already void; another shift; a
-    // return. The caller's sale becomes void only once the posting succeeded, so a failure
-    // leaves it showing what is stored.
+    // Cancels a sale of the given shift; its stored record decides, not the caller's copy.
+    // Throws EngineError, in this order: not stored; already void; another shift; a return; a
+    // return of it that is not void (the return goes on instead); the shift not open as stored.
+    // The caller's sale becomes the stored one, void, only once the posting succeeded, so a
+    // failure leaves it as it was.
     void voidSale(data::Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift);
 
     // Loyalty points earned by an amount (0 while points are off).
@@ -167,11 +175,13 @@ class Engine : public QObject {
     ShiftSummary closeShift(const data::Shift& shift, qint64 countedCash, const Actor& actor,
                             const QString& note);
     // A drawer move of the open shift: "deposit" adds the amount, any other type ("withdraw",
-    // "drop") takes it out. Throws EngineError when the amount is below 1, before writing.
+    // "drop") takes it out. Throws EngineError, before writing: the amount below 1; the shift
+    // not open as stored.
     void cashMove(const QString& type, qint64 amount, const Actor& actor, const data::Shift& shift,
                   const QString& note);
     // Records an expense, and its "expense" cash move when paid from the drawer of a shift.
-    // Throws EngineError, in this order: amount below 1; from the drawer without a shift.
+    // Throws EngineError, in this order: amount below 1; from the drawer without a shift, or
+    // with one not open as stored.
     data::Expense addExpense(const Actor& actor, qint64 amount, const QString& category, bool fromDrawer,
                              const QString& note, const std::optional<data::Shift>& shift);
     // The shift's totals from the sales and cash moves carrying its id, stamped from one second
@@ -190,19 +200,19 @@ class Engine : public QObject {
                      std::optional<qint64> delta = std::nullopt, std::optional<qint64> newQty = std::nullopt);
     // Receives goods ("PU-" reference): stock with cost and expiry per line, the supplier's
     // account and the drawer when paid from it. Throws EngineError, in this order: no lines;
-    // paid from the drawer without a shift; paid above the total. Answers the posted receipt.
+    // paid from the drawer without a shift open as stored; paid above the total. Answers the posted receipt.
     data::Purchase receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines, qint64 paid,
                                    bool paidFromDrawer, const std::optional<data::Shift>& shift,
                                    const std::optional<data::Supplier>& supplier, const QString& note = {});
     // A customer pays off the account ("CP-" reference); a cash payment goes into the shift's
-    // drawer. Throws EngineError: amount below 1; cash without a shift. Answers the entry.
+    // drawer. Throws EngineError: amount below 1; cash without a shift open as stored. Answers the entry.
     data::LedgerEntry customerPayment(const Actor& actor, const data::Customer& customer, qint64 amount,
                                       const QString& method, const std::optional<data::Shift>& shift);
     // Sets off a customer's balance by a signed amount (opening balance or correction); any
     // amount is posted.
     void adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor);
     // The shop pays a supplier ("SP-" reference), from the shift's drawer or not. Throws
-    // EngineError: amount below 1; from the drawer without a shift. Answers the entry.
+    // EngineError: amount below 1; from the drawer without a shift open as stored. Answers the entry.
     data::LedgerEntry supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
                                       bool fromDrawer, const std::optional<data::Shift>& shift);
     // A party's account from every month ledger, oldest first.
@@ -235,14 +245,20 @@ class Engine : public QObject {
     // Called after each step of a posting, with its effects id (crash tests stop the process here).
     void setStepHook(std::function<void(PostingStep, const QString&)> hook) { _stepHook = std::move(hook); }
 
-    // The lenient integer of effects and stored records: an integer as is, another number
-    // rounded half away from zero, anything else 0.
+    // The lenient integer of effects and stored records, the records' own (data::_i): an
+    // integer as is, another number rounded half away from zero, a text holding a whole number
+    // parsed, anything else 0.
     static qint64 _n(const mireld::Value& v);
 
   signals:
     void changed();
 
   private:
+    // See init(). Never throws: errors go to the console.
+    void _auditUnusedNumbers() noexcept;
+    // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record
+    // exists and is open.
+    void _requireOpenShift(const data::Shift* shift);
     void _postSale(const data::Sale& sale, const QString& op);
     QList<data::LedgerEntry> partyLedger(const QString& store, const QString& partyId);
     // Posts a checked payment of a customer (fromCustomer) or to a supplier; drawer is the

@@ -23,14 +23,14 @@ data::LedgerEntry Engine::customerPayment(const Actor& actor, const data::Custom
                                           const QString& method, const std::optional<data::Shift>& shift) {
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
     const bool cash = method == u"cash";
-    if (cash && !shift) throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول")));
+    if (cash) _requireOpenShift(shift ? &*shift : nullptr);
     return _postPayment(actor, true, customer.id, customer.name, amount, cash ? shift : std::nullopt);
 }
 
 data::LedgerEntry Engine::supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
                                           bool fromDrawer, const std::optional<data::Shift>& shift) {
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
-    if (fromDrawer && !shift) throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول")));
+    if (fromDrawer) _requireOpenShift(shift ? &*shift : nullptr);
     return _postPayment(actor, false, supplier.id, supplier.name, amount, fromDrawer ? shift : std::nullopt);
 }
 

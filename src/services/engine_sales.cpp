@@ -16,6 +16,7 @@
 #include "services/catalog.h"
 #include "services/engine.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -83,12 +84,17 @@ Sale Engine::commitSale(const Actor& actor, const CartTotals& totals, const QLis
         const qint64 value = _settings.pointValue();
         if (value <= 0 || _catalog.pointsOf(customer->id) * value < pointsPaid)
             refuse(i18n::tr(QStringLiteral("نقاط العميل مش كفاية")));
+        // Part of a point's worth cannot be spent: the customer would lose the rest of it.
+        if (pointsPaid % value != 0)
+            refuse(i18n::trf(QStringLiteral("النقاط بتتدفع بالنقطة الكاملة (النقطة بـ {0})"),
+                             {core::fmtMoney(value)}));
     }
     if (!_settings.allowNegativeStock()) {
         for (const SaleLine& line : totals.lines)
             if (_catalog.levelOf(line.productId) < line.qty)
                 refuse(i18n::trf(QStringLiteral("المخزون مش كفاية: {0}"), {line.name}));
     }
+    _requireOpenShift(&shift);
 
     const qint64 now = platform::Clock::instance().nowMs();
     const QString deviceId = _settings.deviceId();
@@ -124,13 +130,25 @@ Sale Engine::commitSale(const Actor& actor, const CartTotals& totals, const QLis
 
 Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, const QList<Payment>& payments,
                           const std::optional<data::Shift>& shift, const QString& note,
-                          const std::optional<Sale>& original) {
+                          const std::optional<Sale>& given) {
     if (lines.isEmpty()) refuse(i18n::tr(QStringLiteral("مفيش أصناف للمرتجع")));
+    // The stored sale decides: the caller's copy may predate a void or be a return itself, and
+    // goods and money must never come back twice.
+    std::optional<Sale> original;
+    if (given) {
+        original = getSaleById(given->id, given->ts);
+        if (!original) refuse(i18n::tr(QStringLiteral("الفاتورة مش موجودة")));
+        if (original->status == u"void") refuse(i18n::tr(QStringLiteral("الفاتورة ملغية بالفعل")));
+        if (original->kind == u"return") refuse(i18n::tr(QStringLiteral("مينفعش مرتجع على مرتجع")));
+    }
     const QList<Payment> kept = keptPayments(payments);
     const qint64 refund = sumOf(kept);
     // Cash handed back leaves a drawer, and a drawer is counted per shift.
-    const bool shiftOpen = shift && !shift->id.isEmpty() && shift->closedAt == 0;
-    if (sumOf(kept, kCash) > 0 && !shiftOpen) refuse(i18n::tr(QStringLiteral("افتح وردية الأول")));
+    if (sumOf(kept, kCash) > 0) _requireOpenShift(shift ? &*shift : nullptr);
+    // Credit and points given back belong to someone's account; without one they vanish.
+    const bool withCustomer = original && !original->customerId.isEmpty();
+    if (sumOf(kept, kCredit) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
+    if (sumOf(kept, kPoints) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("النقاط محتاجة عميل")));
 
     qint64 gross = 0, discount = 0, tax = 0, net = 0, cost = 0;
     for (const SaleLine& l : lines) {
@@ -141,6 +159,8 @@ Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, cons
         cost += core::roundHalfUp(l.qty * l.unitCost, 1000);
     }
 
+    // The lines' amount as the customer paid it (taxes added when prices exclude them).
+    const qint64 linesAmount = net + (_settings.pricesIncludeTax() ? 0 : tax);
     if (original) {
         // A second press or a second open return dialog must not take back more than was sold.
         QHash<QString, qint64> sold;
@@ -164,9 +184,7 @@ Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, cons
                 refuse(i18n::trf(QStringLiteral("الكمية المرتجعة من «{0}» أكبر من المتاح ({1})"),
                                  {names.value(p), core::fmtQty(left)}));
         }
-        // The lines' amount as the customer paid it (taxes added when prices exclude them), and
-        // at most one rounding step more, which the sale's own rounding may have added.
-        const qint64 linesAmount = net + (_settings.pricesIncludeTax() ? 0 : tax);
+        // At most one rounding step above the lines, which the sale's own rounding may have added.
         const qint64 step = _settings.roundingEnabled() ? qMax<qint64>(0, _settings.roundingStep()) : 0;
         if (refund > linesAmount + step)
             refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"),
@@ -196,7 +214,8 @@ Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, cons
     ret.subtotal = gross;
     ret.invoiceDiscount = discount;
     ret.tax = tax;
-    ret.rounding = refund - net;
+    // As a sale's: the refund less what the lines add up to, taxes added on top included.
+    ret.rounding = refund - linesAmount;
     ret.total = refund;
     ret.paid = refund;
     ret.change = 0;
@@ -208,13 +227,21 @@ Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, cons
 }
 
 void Engine::voidSale(Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift) {
-    if (sale.status == u"void") refuse(i18n::tr(QStringLiteral("الفاتورة ملغية بالفعل")));
-    if (sale.shiftId != shift.id)
+    // The stored sale decides: the caller's copy may predate a void made meanwhile.
+    const std::optional<Sale> stored = getSaleById(sale.id, sale.ts);
+    if (!stored) refuse(i18n::tr(QStringLiteral("الفاتورة مش موجودة")));
+    if (stored->status == u"void") refuse(i18n::tr(QStringLiteral("الفاتورة ملغية بالفعل")));
+    if (stored->shiftId != shift.id)
         refuse(i18n::tr(QStringLiteral("الإلغاء متاح في نفس الوردية فقط — استخدم المرتجع")));
-    if (sale.kind == u"return") refuse(i18n::tr(QStringLiteral("مينفعش إلغاء مرتجع")));
+    if (stored->kind == u"return") refuse(i18n::tr(QStringLiteral("مينفعش إلغاء مرتجع")));
+    // A void posts the whole sale back; what its returns already gave back would come back twice.
+    if (!returnedQtyFor(*stored).isEmpty())
+        refuse(i18n::tr(QStringLiteral("الفاتورة عليها مرتجع — كمّل بالمرتجع")));
+    // The void's cash leaves the drawer now: a closed shift's count could not hold it.
+    _requireOpenShift(&shift);
     // The caller's sale changes only once the void is stored: a failed posting must not leave a
     // screen showing a void that did not happen.
-    Sale voided = sale;
+    Sale voided = *stored;
     voided.status = QStringLiteral("void");
     voided.voidReason = reason;
     _postSale(voided, QStringLiteral("void"));
@@ -231,10 +258,12 @@ void Engine::_postSale(const Sale& sale, const QString& op) {
     const qint64 credit = sale.amountBy(kCredit);
     const qint64 pointsPaid = sale.amountBy(kPoints);
     const qint64 pointValue = _settings.pointValue();
-    // Rounded up: paying part of a point's worth spends the whole point, so a customer never
-    // pays less than the sale on points.
-    const qint64 pointsUsed =
-        pointValue >= 1 && pointsPaid > 0 ? (pointsPaid + pointValue - 1) / pointValue : 0;
+    // A sale spends whole points (rounded up, for sales stored before that was checked), so a
+    // customer never pays less than the sale on points; a refund in points gives back only the
+    // whole points its amount is worth, never more than was refunded.
+    qint64 pointsUsed = 0;
+    if (pointValue >= 1 && pointsPaid > 0)
+        pointsUsed = isReturn ? pointsPaid / pointValue : (pointsPaid + pointValue - 1) / pointValue;
 
     Effects effects;
     effects.id = e;
@@ -306,6 +335,45 @@ void Engine::_postSale(const Sale& sale, const QString& op) {
                            : QStringLiteral("sale"),
                 sale.toMap());
     _bump();
+}
+
+void Engine::_auditUnusedNumbers() noexcept {
+    // A number is taken in its own commit before its sale or return is written; a crash or a
+    // failed write between the two leaves a number no document carries. The gap stays (numbers
+    // are never reused), but the audit log says why it is there. Each start checks the numbers
+    // taken since the last check; the very first check only the newest.
+    try {
+        const mireld::MireldStoreRef seq = data::st(QStringLiteral("seq"));
+        const mireld::MireldStoreRef index = data::st(QStringLiteral("invoice_index"));
+        // Kept apart from the counters, whose store holds nothing but counters.
+        const mireld::MireldStoreRef meta = data::st(QStringLiteral("meta"));
+        const QString checkedKey = QStringLiteral("numbersChecked");
+        ValueMap checked = data::dbGet(_db.main(), meta, checkedKey).value_or(ValueMap());
+        const ValueMap checkedBefore = checked;
+        const Actor system = Actor::system();
+        const QString deviceId = _settings.deviceId();
+        const std::pair<QString, QString> counters[] = {{QStringLiteral("inv-"), QString()},
+                                                        {QStringLiteral("ret-"), QStringLiteral("R-")}};
+        for (const auto& [counter, prefix] : counters) {
+            const QString key = counter + deviceId;
+            const qint64 taken = _n(data::dbGet(_db.main(), seq, key).value_or(ValueMap()).value(u"n"));
+            const qint64 from =
+                checked.contains(key) ? _n(checked.value(key)) + 1 : qMax<qint64>(1, taken);
+            if (taken < from) continue;
+            for (qint64 n = from; n <= taken; ++n) {
+                const QString no = prefix + core::invoiceNo(_settings.branch(), deviceId, n);
+                if (!data::dbGet(_db.main(), index, no))
+                    audit(system, QStringLiteral("number_unused"),
+                          i18n::trf(QStringLiteral(
+                                        "الرقم {0} اتحجز ومتسجلش عليه فاتورة: البرنامج وقف أو الحفظ فشل قبل ما تتسجل"),
+                                    {no}));
+            }
+            checked.insert(key, taken);
+        }
+        if (checked != checkedBefore) data::dbPut(_db.main(), meta, checkedKey, checked);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "recovery: cannot check the numbers taken -" << e.what();
+    }
 }
 
 std::optional<Sale> Engine::getSaleById(const QString& id, qint64 ts) {

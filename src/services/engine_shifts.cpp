@@ -98,6 +98,7 @@ ShiftSummary Engine::closeShift(const data::Shift& shift, qint64 countedCash, co
 void Engine::cashMove(const QString& type, qint64 amount, const Actor& actor, const data::Shift& shift,
                       const QString& note) {
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
+    _requireOpenShift(&shift);
     const qint64 now = platform::Clock::instance().nowMs();
     const data::CashMove move{
         .id = core::uuidV7(now),
@@ -120,6 +121,7 @@ data::Expense Engine::addExpense(const Actor& actor, qint64 amount, const QStrin
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
     if (fromDrawer && !shift)
         throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول عشان تصرف من الدرج")));
+    if (fromDrawer) _requireOpenShift(&*shift);
 
     const qint64 now = platform::Clock::instance().nowMs();
     const data::Expense expense{
@@ -152,6 +154,15 @@ data::Expense Engine::addExpense(const Actor& actor, qint64 amount, const QStrin
     _db.journal(QStringLiteral("expense"), expense.toMap());
     _bump();
     return expense;
+}
+
+void Engine::_requireOpenShift(const data::Shift* shift) {
+    const QString refusal = i18n::tr(QStringLiteral("افتح وردية الأول"));
+    if (!shift || shift->id.isEmpty() || shift->closedAt != 0) throw EngineError(refusal);
+    // The stored record decides, as closing does: a screen's copy may be stale or made up, and
+    // money taken against a shift that is closed or missing falls in no drawer's count.
+    const auto stored = data::dbGet(_db.main(), data::st(kShifts), shift->id);
+    if (!stored || Shift::fromMap(*stored).closedAt != 0) throw EngineError(refusal);
 }
 
 ShiftSummary Engine::shiftSummary(const data::Shift& shift) {

@@ -72,7 +72,7 @@ data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::Pur
     const std::optional<data::Supplier> supplier =
         chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Supplier>();
     if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
-    if (paid > 0 && paidFromDrawer && !shift) throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول")));
+    if (paid > 0 && paidFromDrawer) _requireOpenShift(shift ? &*shift : nullptr);
     qint64 total = 0;
     for (const data::PurchaseLine& line : lines) total += core::roundHalfUp(line.qty * line.unitCost, 1000);
     if (total < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));

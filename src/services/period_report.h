@@ -16,7 +16,7 @@ struct ProductStat {
     QString productId{};
     QString name{};  // from the first line met, that is the newest sale of the range
     qint64 qty = 0;
-    qint64 revenue = 0;  // signed sum of the lines' net less their tax
+    qint64 revenue = 0;  // signed sum of the lines' net without tax (added on top or held inside)
     qint64 cost = 0;     // signed sum of the lines' cost
 
     qint64 profit() const { return revenue - cost; }

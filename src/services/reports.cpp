@@ -71,9 +71,20 @@ class CategoryNames {
     QHash<QString, QString> _byProduct;
 };
 
+// Whether the sale's tax was added on top of its lines' nets (prices excluding tax) rather than
+// held inside them. The sale says so itself, whatever the setting is today: its total less its
+// rounding is then the nets plus the tax, else the nets alone.
+bool taxAddedOnTop(const data::Sale& sale) {
+    if (sale.tax == 0) return false;
+    qint64 nets = 0;
+    for (const data::SaleLine& line : sale.lines) nets += line.net;
+    return sale.total - sale.rounding == nets + sale.tax;
+}
+
 void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories) {
     const qint64 sign = tallySale(r, sale);
     if (sign == 0) return;
+    const bool taxOnTop = taxAddedOnTop(sale);
 
     const QDateTime local = core::localDateTime(sale.ts);
     r.byDay[core::dayKey(local)] += sign * sale.total;
@@ -87,7 +98,7 @@ void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories)
             stat.name = line.name;
         }
         stat.qty += sign * line.qty;
-        stat.revenue += sign * (line.net - line.tax);
+        stat.revenue += sign * (taxOnTop ? line.net : line.net - line.tax);
         stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
         r.byCategory[categories.of(line.productId)] += sign * line.net;
     }

@@ -238,6 +238,40 @@ TEST_F(AuthTest, WrongApprovalsLockApprovalOnThisDeviceAndAreAudited) {
     EXPECT_EQ(audits().last().value(u"userId"), _owner.id);  // the owner is logged in now
 }
 
+// A forced approval (a discount over the user's own limit) needs someone else: the user at the
+// till is refused with their own PIN, and that refusal counts, so it cannot break a row of wrong
+// guesses at the owner's PIN.
+TEST_F(AuthTest, ForcedApprovalNeedsAUserOtherThanTheOneSignedIn) {
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s, QStringList{u"sell"_s, u"discount"_s});
+    add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
+
+    const auto own = _auth->approve(u"discount", u"1234"_s);
+    EXPECT_FALSE(own.user);
+    EXPECT_EQ(own.error, u"الموافقة لازم تكون من مستخدم تاني"_s);
+    const auto manager = _auth->approve(u"discount", u"5555"_s);
+    ASSERT_TRUE(manager.user);
+    EXPECT_EQ(manager.user->name, u"Manager"_s);
+
+    // Four wrong guesses, the own PIN, and the next wrong guess locks approvals.
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(_auth->approve(u"discount", u"0000"_s).user);
+    EXPECT_FALSE(_auth->approve(u"discount", u"1234"_s).user);
+    EXPECT_EQ(_auth->approve(u"discount", u"5555"_s).error, u"محاولات كتير — جرّب بعد شوية"_s);
+    EXPECT_EQ(_auth->approvalsLockedUntil(), _clock.nowMs() + Auth::kLockMs);
+    int ownRefusals = 0;
+    for (const ValueMap& line : audits()) {
+        EXPECT_EQ(line.value(u"action"), u"approval_refused"_s);
+        EXPECT_EQ(line.value(u"userId"), cashier.id);
+        ++ownRefusals;
+    }
+    EXPECT_EQ(ownRefusals, 7);  // own, 4 wrong, own (the fifth: the lock), one while locked
+
+    // With nobody signed in (the login screen's approval), any eligible user approves.
+    _clock.advance(Auth::kLockMs);
+    _auth->logout();
+    EXPECT_EQ(_auth->approve(u"discount", u"1234"_s).user->name, u"Cashier"_s);
+}
+
 TEST_F(AuthTest, CanFollowsTheLoggedInUser) {
     const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
     for (const QString& key : data::allPermKeys()) EXPECT_FALSE(_auth->can(key)) << key.toStdString();
@@ -313,6 +347,29 @@ TEST_F(AuthTest, SavingKeepsOrRenewsThePinAndForcesOwnersActive) {
     EXPECT_FALSE(stored(owner.id).active);  // in memory only
     EXPECT_EQ(fresh->users().size(), 2);
     EXPECT_EQ(fresh->users().first().id, owner.id);  // load order
+}
+
+// A user editor left open holds an old copy: saving it without a new PIN must neither bring back
+// the PIN changed meanwhile nor lift a lockout set meanwhile.
+TEST_F(AuthTest, SavingAnOldCopyKeepsThePinAndLockHeldNow) {
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
+    AppUser editorCopy = *_auth->user(cashier.id);
+    const AppUser changed = _auth->saveUser(*_auth->user(cashier.id), u"4321"_s, _owner.id);
+    for (int i = 0; i < 5; ++i) _auth->login(cashier.id, u"0000"_s);
+    const qint64 lock = _auth->user(cashier.id)->lockedUntil;
+    ASSERT_GT(lock, _clock.nowMs());
+
+    editorCopy.name = u"Cashier 2"_s;
+    const AppUser saved = _auth->saveUser(editorCopy, {}, _owner.id);
+    for (const AppUser& u : {saved, *_auth->user(cashier.id), stored(cashier.id)}) {
+        EXPECT_EQ(u.name, u"Cashier 2"_s);
+        EXPECT_EQ(u.pinHash, changed.pinHash);
+        EXPECT_EQ(u.pinSalt, changed.pinSalt);
+        EXPECT_EQ(u.lockedUntil, lock);
+    }
+    _clock.set(lock);
+    EXPECT_FALSE(_auth->login(cashier.id, u"1234"_s).user);
+    EXPECT_TRUE(_auth->login(cashier.id, u"4321"_s).user);
 }
 
 TEST_F(AuthTest, InactiveOnlyUserStillCountsAsAUser) {
@@ -465,6 +522,37 @@ TEST(AuthDiskTest, AFailedWriteKeepsTheLoginLockInMemory) {
     const auto r = auth.login(owner.id, u"9999"_s);
     EXPECT_FALSE(r.user);
     EXPECT_EQ(r.error, i18n::trf(u"الحساب مقفول {0} دقيقة بعد محاولات خاطئة"_s, {5}));
+    db->close();
+}
+
+// Memory follows the disk: a save the disk refused leaves the user as it was.
+TEST(AuthDiskTest, AFailedSaveLeavesTheUserAsItWas) {
+    QTemporaryDir tmp;
+    platform::FaultInjectingFileSystem fs;
+    mireld::DatabaseFactoryIo factory(fs);
+    platform::FixedClock clock(1772697600000);
+    platform::ScopedClock pinned(clock);
+    auto db = data::Db::openAt(tmp.path(), factory);
+    Auth auth(*db);
+    auth.load();
+    const AppUser owner = auth.saveUser(auth.newUser(u"Owner"_s, u"owner"_s), u"9999"_s, {});
+    ASSERT_TRUE(auth.login(owner.id, u"9999"_s).user);
+
+    platform::Fault full;
+    full.op = platform::FileOp::Append;
+    full.always = true;
+    full.pathEndsWith = u"main.db"_s;
+    fs.add(full);
+    AppUser renamed = owner;
+    renamed.name = u"Boss"_s;
+    EXPECT_ANY_THROW(auth.saveUser(renamed, u"1111"_s, owner.id));
+    EXPECT_ANY_THROW(auth.saveUser(auth.newUser(u"New"_s, u"cashier"_s), {}, owner.id));
+    fs.clear();
+    EXPECT_EQ(auth.user(owner.id)->name, u"Owner"_s);
+    EXPECT_EQ(auth.current()->name, u"Owner"_s);
+    EXPECT_EQ(auth.users().size(), 1);
+    auth.logout();
+    EXPECT_TRUE(auth.login(owner.id, u"9999"_s).user);
     db->close();
 }
 

@@ -26,6 +26,7 @@ class PartiesTest : public shoptest::ShopFixture {
         _other = Customer{.id = QStringLiteral("c2"), .name = QStringLiteral("عم سيد")};
         _other.createdAt = 0;
         _supplier = Supplier{.id = QStringLiteral("s1"), .name = QStringLiteral("شركة النيل")};
+        putMain(QStringLiteral("shifts"), _shift.id, _shift.toMap());
     }
     qint64 seq(const char* key) {
         return mainGet(QStringLiteral("seq"), QString::fromLatin1(key))

@@ -10,6 +10,7 @@
 #include "shop_fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -43,6 +44,7 @@ class SalesTest : public shoptest::ShopFixture {
         _customer.creditLimit = 100000;
         _customer.createdAt = 0;
         putMain(QStringLiteral("customers"), _customer.id, _customer.toMap());
+        putMain(QStringLiteral("shifts"), _shift.id, _shift.toMap());
         _catalog->load();
     }
     void setLevel(const QString& p, qint64 qty) {
@@ -121,6 +123,11 @@ TEST_F(SalesTest, SaleChecksRefuseInOrderAndWriteNothing) {
          {pay("points", 101), pay("cash", 1899)},
          _customer,
          "نقاط العميل مش كفاية"},
+        {"part of a point",
+         one,
+         {pay("points", 95), pay("cash", 1905)},
+         _customer,
+         i18n::trf(QStringLiteral("النقاط بتتدفع بالنقطة الكاملة (النقطة بـ {0})"), {QStringLiteral("0.10")})},
         {"stock short on the second line",
          cart({{"B", 1000}, {"A", 10001}}),
          {pay("cash", 300000)},
@@ -133,6 +140,18 @@ TEST_F(SalesTest, SaleChecksRefuseInOrderAndWriteNothing) {
         EXPECT_EQ(refusal([&] { _engine->commitSale(_actor, c.totals, c.payments, _shift, {}, c.customer); }),
                   c.message);
     }
+    // Last, the shift as stored: a screen's copy of a shift closed meanwhile, one never stored,
+    // and a copy that says closed all take no money.
+    Shift closedCopy = _shift;
+    closedCopy.closedAt = 5;
+    const Shift shifts[] = {_shift, Shift{.id = QStringLiteral("made-up")}, closedCopy, Shift{}};
+    putMain(QStringLiteral("shifts"), closedCopy.id, closedCopy.toMap());
+    for (const Shift& shift : shifts) {
+        SCOPED_TRACE(shift.id.toStdString());
+        EXPECT_EQ(refusal([&] { _engine->commitSale(_actor, one, {pay("card", 2000)}, shift, {}); }),
+                  QStringLiteral("افتح وردية الأول"));
+    }
+    putMain(QStringLiteral("shifts"), _shift.id, _shift.toMap());
     EXPECT_EQ(spy.count(), 0);
     EXPECT_FALSE(mainGet(QStringLiteral("seq"), QStringLiteral("inv-P1")).has_value());
     EXPECT_TRUE(_db->months().isEmpty());
@@ -179,9 +198,9 @@ TEST_F(SalesTest, CashCardCreditLimitAndPointsEdges) {
     EXPECT_EQ(s.change, 500);
     EXPECT_FALSE(
         ledgerGet(s.ts, QStringLiteral("cash_moves"), s.id + QStringLiteral(":sale:cash")).has_value());
-    // Credit that reaches the limit exactly, and points paid 105 at 10 a point spend 11 points.
+    // Credit that reaches the limit exactly, and points paid 110 at 10 a point spend 11 points.
     s = _engine->commitSale(_actor, cart({{"B", 1000}}),
-                            {pay("credit", 1000), pay("points", 105), pay("cash", 395)}, _shift, {},
+                            {pay("credit", 1000), pay("points", 110), pay("cash", 390)}, _shift, {},
                             _customer);
     EXPECT_EQ(_catalog->balanceOf(_customer.id), 100000);
     EXPECT_EQ(_catalog->pointsOf(_customer.id), 0);
@@ -322,12 +341,42 @@ TEST_F(SalesTest, CustomerSaleReturnAndVoidWriteEveryDocumentAndEffect) {
               i18n::trf(QStringLiteral("الكمية المرتجعة من «{0}» أكبر من المتاح ({1})"),
                         {QStringLiteral("صنف A"), QStringLiteral("1")}));
 
-    // --- the void, a minute later: everything the sale did comes back, stamped now ---
+    // --- a void of the returned sale would post the whole sale back, the return's goods and
+    // money a second time: refused, and nothing is written ---
     _clock.advance(60'000);
+    Sale shown = sale;
+    EXPECT_EQ(refusal([&] { _engine->voidSale(shown, QStringLiteral("غلط"), _actor, _shift); }),
+              QStringLiteral("الفاتورة عليها مرتجع — كمّل بالمرتجع"));
+    EXPECT_EQ(shown, sale);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(ledgerGet(t0, QStringLiteral("sales"), sale.id)->value(u"status").asText(), "done");
+    EXPECT_EQ(level(QStringLiteral("A")), 9000);
+    EXPECT_EQ(*mainGet(QStringLiteral("cust_bal"), QStringLiteral("c1")),
+              (ValueMap{{"id", "c1"}, {"bal", 1000}, {"points", 3}}));
+    EXPECT_FALSE(mainGet(QStringLiteral("outbox"), sale.id + QStringLiteral(":void")).has_value());
+    EXPECT_TRUE(ledgerAll(_clock.nowMs(), QStringLiteral("audit")).isEmpty());
+    EXPECT_EQ(mainAll(QStringLiteral("applied")).size(), 2);
+}
+
+TEST_F(SalesTest, CustomerSaleVoidWritesEveryDocumentAndEffect) {
+    _settings->setMany(
+        {{"pointsEnabled", true}, {"pointValue", 10}, {"pointsEveryPounds", 10}, {"pointsPerPound", 1}});
+    setCustomerAccount(0, 50);
+    shoptest::SignalCount spy(_engine.get(), &services::Engine::changed);
+    const qint64 t0 = _clock.nowMs();
+    // 2 x A and 1 x B = 55.00, paid 31.00 cash, 20.00 credit, 5.00 in points.
+    const Sale sale = _engine->commitSale(_actor, cart({{"A", 2000}, {"B", 1000}}),
+                                          {pay("cash", 3100), pay("credit", 2000), pay("points", 500)},
+                                          _shift, QStringLiteral("ملاحظة"), _customer);
+    EXPECT_EQ(*mainGet(QStringLiteral("cust_bal"), QStringLiteral("c1")),
+              (ValueMap{{"id", "c1"}, {"bal", 2000}, {"points", 5}}));
+
+    // --- the void, two minutes later: everything the sale did comes back, stamped now ---
+    _clock.advance(120'000);
     const qint64 t2 = _clock.nowMs();
     Sale shown = sale;
     _engine->voidSale(shown, QStringLiteral("غلط"), _actor, _shift);
-    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(shown.status, "void");
     EXPECT_EQ(shown.voidReason, "غلط");
     const ValueMap stored = *ledgerGet(t0, QStringLiteral("sales"), sale.id);
@@ -345,12 +394,12 @@ TEST_F(SalesTest, CustomerSaleReturnAndVoidWriteEveryDocumentAndEffect) {
     const ValueMap vled = *ledgerGet(t0, QStringLiteral("cust_ledger"), v + QStringLiteral(":led"));
     EXPECT_EQ(vled.value(u"kind").asText(), "void_credit");
     EXPECT_EQ(vled.value(u"amount").asInt(), -2000);
-    EXPECT_EQ(level(QStringLiteral("A")), 11000);
+    EXPECT_EQ(level(QStringLiteral("A")), 10000);
     EXPECT_EQ(level(QStringLiteral("B")), 5000);
-    // The customer gets back the 45 points the sale took and owes 20.00 less.
+    // The customer gets back the 50 points the sale took, loses the 5 it earned, owes nothing.
     EXPECT_EQ(*mainGet(QStringLiteral("cust_bal"), QStringLiteral("c1")),
-              (ValueMap{{"id", "c1"}, {"bal", -1000}, {"points", 48}}));
-    EXPECT_EQ(mainAll(QStringLiteral("invoice_index")).size(), 2);
+              (ValueMap{{"id", "c1"}, {"bal", 0}, {"points", 50}}));
+    EXPECT_EQ(mainAll(QStringLiteral("invoice_index")).size(), 1);
     EXPECT_EQ(
         *mainGet(QStringLiteral("outbox"), v),
         (ValueMap{{"kind", "sale_void"}, {"ref", sale.id}, {"ts", t0}, {"month", "2026-03"}, {"id", v}}));
@@ -359,16 +408,30 @@ TEST_F(SalesTest, CustomerSaleReturnAndVoidWriteEveryDocumentAndEffect) {
     EXPECT_EQ(audits[0].value(u"action").asText(), "void_sale");
     EXPECT_EQ(audits[0].value(u"detail").asText(), QStringLiteral("01-P1-000001 — غلط"));
     EXPECT_TRUE(journalLines(t2).last().contains("\"k\":\"sale_void\""));
-    EXPECT_EQ(mainAll(QStringLiteral("applied")).size(), 3);
+    EXPECT_EQ(mainAll(QStringLiteral("applied")).size(), 2);
 }
 
-TEST_F(SalesTest, VoidChecksInOrder) {
-    const Sale sale = _engine->commitSale(_actor, cart({{"A", 1000}}), {pay("cash", 2000)}, _shift, {});
-    const Shift other{.id = QStringLiteral("sh2")};
-    Sale voided = sale;
-    voided.status = QStringLiteral("void");
-    Sale ret = sale;
-    ret.kind = QStringLiteral("return");
+TEST_F(SalesTest, VoidChecksInOrderReadTheStoredSale) {
+    const auto sell = [&] {
+        return _engine->commitSale(_actor, cart({{"A", 1000}}), {pay("cash", 2000)}, _shift, {});
+    };
+    const Shift other{.id = QStringLiteral("sh2"), .openedAt = 1};
+    putMain(QStringLiteral("shifts"), other.id, other.toMap());
+    Sale voided = sell();
+    _engine->voidSale(voided, QStringLiteral("x"), _actor, _shift);
+    const Sale live = sell();
+    const Sale returned = sell();
+    SaleLine back = returned.lines[0];
+    back.qty = 500;
+    back.gross = back.net = 1000;
+    const Sale ret = _engine->commitReturn(_actor, {back}, {pay("cash", 1000)}, _shift, {}, returned);
+    Sale staleLive = voided;  // a screen's copy from before the void
+    staleLive.status = QStringLiteral("done");
+    Sale fakeReturn = live;  // the caller's copy says return, the stored record says sale
+    fakeReturn.kind = QStringLiteral("return");
+    Sale unknown = live;
+    unknown.id = QStringLiteral("nowhere");
+
     struct Case {
         const char* name;
         Sale sale;
@@ -376,9 +439,12 @@ TEST_F(SalesTest, VoidChecksInOrder) {
         const char* message;
     };
     const Case cases[] = {
+        {"not stored", unknown, _shift, "الفاتورة مش موجودة"},
         {"already void, even from another shift", voided, other, "الفاتورة ملغية بالفعل"},
-        {"another shift", sale, other, "الإلغاء متاح في نفس الوردية فقط — استخدم المرتجع"},
+        {"already void though the copy says not", staleLive, _shift, "الفاتورة ملغية بالفعل"},
+        {"another shift", live, other, "الإلغاء متاح في نفس الوردية فقط — استخدم المرتجع"},
         {"a return", ret, _shift, "مينفعش إلغاء مرتجع"},
+        {"a sale with a return", returned, _shift, "الفاتورة عليها مرتجع — كمّل بالمرتجع"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,10 +453,21 @@ TEST_F(SalesTest, VoidChecksInOrder) {
                   QString::fromUtf8(c.message));
         EXPECT_EQ(s, c.sale);
     }
-    Sale s = sale;
+    // The stored sale is what is voided: the copy's kind does not matter.
+    Sale s = fakeReturn;
     _engine->voidSale(s, QStringLiteral("x"), _actor, _shift);
+    EXPECT_EQ(s.kind, "sale");
+    EXPECT_EQ(s.status, "void");
     EXPECT_EQ(refusal([&] { _engine->voidSale(s, QStringLiteral("x"), _actor, _shift); }),
               QStringLiteral("الفاتورة ملغية بالفعل"));
+    // A shift closed meanwhile takes no void: its drawer was counted already.
+    Sale late = sell();
+    Shift closed = _shift;
+    closed.closedAt = _clock.nowMs();
+    putMain(QStringLiteral("shifts"), closed.id, closed.toMap());
+    EXPECT_EQ(refusal([&] { _engine->voidSale(late, QStringLiteral("x"), _actor, _shift); }),
+              QStringLiteral("افتح وردية الأول"));
+    EXPECT_EQ(late.status, "done");
 }
 
 TEST_F(SalesTest, FailedVoidLeavesTheCallersSaleAsStored) {
@@ -494,6 +571,65 @@ TEST_F(SalesTest, ReturnChecks) {
     EXPECT_EQ(_engine->returnedQtyFor(sale).value(QStringLiteral("A")), 1000);
 }
 
+// A return goes against the stored sale: never a voided one or a return, and what it gives back
+// on an account needs the sale's customer. Each refusal writes nothing.
+TEST_F(SalesTest, ReturnRefusesWhatWouldCountGoodsOrMoneyTwice) {
+    _settings->setMany({{"pointValue", 10}});
+    const Sale walkIn = _engine->commitSale(_actor, cart({{"A", 2000}}), {pay("cash", 4000)}, _shift, {});
+    Sale voided = _engine->commitSale(_actor, cart({{"A", 1000}}), {pay("cash", 2000)}, _shift, {});
+    const Sale staleCopy = voided;
+    _engine->voidSale(voided, QStringLiteral("x"), _actor, _shift);
+    SaleLine a = walkIn.lines[0];
+    a.qty = 1000;
+    a.gross = a.net = 2000;
+    const Sale ret = _engine->commitReturn(_actor, {a}, {pay("card", 2000)}, _shift, {}, walkIn);
+    const qint64 levelBefore = level(QStringLiteral("A"));
+    Shift closedMeanwhile = _shift;
+    closedMeanwhile.closedAt = _clock.nowMs();
+
+    struct Case {
+        const char* name;
+        std::optional<Sale> original;
+        QList<Payment> payments;
+        bool closeTheShift;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a voided sale, from a copy made before the void", staleCopy, {pay("card", 2000)}, false,
+         "الفاتورة ملغية بالفعل"},
+        {"a return", ret, {pay("card", 2000)}, false, "مينفعش مرتجع على مرتجع"},
+        {"credit without a customer", walkIn, {pay("credit", 2000)}, false, "الآجل محتاج عميل"},
+        {"points without a customer", walkIn, {pay("points", 2000)}, false, "النقاط محتاجة عميل"},
+        {"credit without an original", std::nullopt, {pay("credit", 2000)}, false, "الآجل محتاج عميل"},
+        {"cash into a shift closed meanwhile", walkIn, {pay("cash", 2000)}, true, "افتح وردية الأول"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putMain(QStringLiteral("shifts"), _shift.id, (c.closeTheShift ? closedMeanwhile : _shift).toMap());
+        EXPECT_EQ(refusal([&] { _engine->commitReturn(_actor, {a}, c.payments, _shift, {}, c.original); }),
+                  QString::fromUtf8(c.message));
+    }
+    putMain(QStringLiteral("shifts"), _shift.id, _shift.toMap());
+    EXPECT_EQ(level(QStringLiteral("A")), levelBefore);
+    EXPECT_EQ(mainGet(QStringLiteral("seq"), QStringLiteral("ret-P1"))->value(u"n").asInt(), 1);
+}
+
+// Points are spent whole on a sale, and a refund in points gives back only the whole points
+// its amount is worth: 1.05 back at 0.10 a point is 10 points, not 11 worth 1.10.
+TEST_F(SalesTest, PointsRefundRoundsDown) {
+    _settings->setMany({{"pointValue", 10}});
+    setCustomerAccount(0, 300);
+    const Sale sale = _engine->commitSale(_actor, cart({{"A", 1000}}), {pay("points", 2000)}, _shift, {},
+                                          _customer);
+    EXPECT_EQ(_catalog->pointsOf(_customer.id), 100);
+    SaleLine a = sale.lines[0];
+    a.qty = 500;
+    a.gross = a.net = 1000;
+    _engine->commitReturn(_actor, {a}, {pay("points", 105)}, _shift, {}, sale);
+    EXPECT_EQ(_catalog->pointsOf(_customer.id), 110);
+    EXPECT_EQ(mainGet(QStringLiteral("cust_bal"), _customer.id)->value(u"points").asInt(), 110);
+}
+
 TEST_F(SalesTest, ReturnedQuantityIgnoresVoidedReturnsAndOtherSales) {
     const Sale sale = _engine->commitSale(_actor, cart({{"A", 2000}}), {pay("cash", 4000)}, _shift, {});
     const Sale other = _engine->commitSale(_actor, cart({{"A", 2000}}), {pay("cash", 4000)}, _shift, {});
@@ -554,6 +690,41 @@ TEST_F(SalesTest, NumbersPerDeviceAndBranchAndFindingByNumber) {
     // the return.
     EXPECT_EQ(_engine->findSaleByNo(QStringLiteral("1"))->id, p2first.id);
     EXPECT_FALSE(_engine->getSaleById(s123.id, cairo("2026-01-10T00:00:00")).has_value());
+}
+
+// A number is taken before its document is written; one left unused by a crash between the
+// two stays a gap, and the next start's audit log says so, once.
+TEST_F(SalesTest, StartUpAuditsNumbersTakenButNeverUsed) {
+    const auto sell = [&] {
+        return _engine->commitSale(_actor, cart({{"A", 1000}}), {pay("cash", 2000)}, _shift, {});
+    };
+    const auto unused = [&] {
+        QStringList numbers;
+        for (const ValueMap& row : ledgerAll(_clock.nowMs(), QStringLiteral("audit"))) {
+            if (row.value(u"action").asText() != u"number_unused") continue;
+            EXPECT_EQ(row.value(u"userId").asText(), "system");
+            static const QRegularExpression number(QStringLiteral("(R-)?01-P1-\\d{6}"));
+            numbers.append(number.match(row.value(u"detail").asText()).captured());
+        }
+        numbers.sort();  // lines of the same moment are in no particular order
+        return numbers;
+    };
+    sell();
+    _engine->nextSeq(QStringLiteral("inv-P1"));  // taken, then the program stopped
+    _engine->nextSeq(QStringLiteral("ret-P1"));
+    restart();
+    _engine->init();
+    EXPECT_EQ(unused(), (QStringList{"01-P1-000002", "R-01-P1-000001"}));
+
+    EXPECT_EQ(sell().no, "01-P1-000003");
+    _engine->nextSeq(QStringLiteral("inv-P1"));
+    sell();
+    restart();
+    _engine->init();
+    EXPECT_EQ(unused(), (QStringList{"01-P1-000002", "01-P1-000004", "R-01-P1-000001"}));
+    restart();
+    _engine->init();
+    EXPECT_EQ(unused().size(), 3);
 }
 
 TEST_F(SalesTest, SalesBetweenIncludesBothEndsNewestFirst) {

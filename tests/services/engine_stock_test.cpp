@@ -32,6 +32,7 @@ class StockTest : public shoptest::ShopFixture {
         addProduct(t);
         _supplier = Supplier{.id = QStringLiteral("s1"), .name = QStringLiteral("شركة النيل")};
         putMain(QStringLiteral("suppliers"), _supplier.id, _supplier.toMap());
+        putMain(QStringLiteral("shifts"), _shift.id, _shift.toMap());
         _catalog->load();
     }
     qint64 level(const QString& p) {
@@ -289,6 +290,39 @@ TEST_F(StockTest, ReceiptRefusalsInOrderWriteNothing) {
     EXPECT_EQ(mainGet(QStringLiteral("seq"), QStringLiteral("pu"))->value(u"n").asInt(), 1);
     EXPECT_EQ(ledgerAll(_clock.nowMs(), QStringLiteral("purchases")).size(), 1);
     EXPECT_EQ(_engine->receivePurchase(_actor, thirds, 6, false, std::nullopt, _supplier).total, 6);
+}
+
+// Stored records written by another program (a level as text, a flag as a number) mean to a
+// posting what they mean to the catalogue: the level the counter shows is the one adjusted.
+TEST_F(StockTest, PostingsReadStoredRecordsAsTheCatalogueDoes) {
+    putMain(QStringLiteral("levels"), QStringLiteral("A"), ValueMap{{"id", "A"}, {"qty", " 40000 "}});
+    Product n = product(QStringLiteral("N"), 900, 600);
+    ValueMap stored = n.toMap();
+    stored.insert(QStringLiteral("trackExpiry"), 1);
+    putMain(QStringLiteral("products"), n.id, stored);
+    _catalog->load();
+    ASSERT_EQ(_catalog->levelOf(QStringLiteral("A")), 40000);
+    ASSERT_TRUE(_catalog->products.value(QStringLiteral("N")).trackExpiry);
+
+    _engine->adjustStock(_actor, _catalog->products.value(QStringLiteral("A")), QStringLiteral("جرد"), 1000);
+    EXPECT_EQ(level(QStringLiteral("A")), 41000);
+    EXPECT_EQ(_catalog->levelOf(QStringLiteral("A")), 41000);
+    const qint64 exp = cairo("2026-04-01T00:00:00");
+    _engine->receivePurchase(_actor, {line("N", 2000, 650, exp)}, 0, false, std::nullopt, std::nullopt);
+    EXPECT_EQ(batches(QStringLiteral("N")), (QList<std::pair<qint64, qint64>>{{2000, exp}}));
+}
+
+// Recovery finds a pending record by its key; a record whose own id field is damaged is still
+// applied once and deleted, not found again at every start.
+TEST_F(StockTest, RecoveryDeletesAPendingRecordByItsKey) {
+    const services::Effects effects{.id = QStringLiteral("adj:e1"), .stock = {services::StockEffect{"A", 700}}};
+    data::dbPut(_db->currentLedger(), data::st(QStringLiteral("pending")), effects.id,
+                ValueMap{{"id", "damaged"}, {"eff", effects.toMap()}});
+    EXPECT_EQ(_engine->recoverPending(), 1);
+    EXPECT_EQ(level(QStringLiteral("A")), 700);
+    EXPECT_TRUE(ledgerAll(_clock.nowMs(), QStringLiteral("pending")).isEmpty());
+    EXPECT_EQ(_engine->recoverPending(), 0);
+    EXPECT_EQ(level(QStringLiteral("A")), 700);
 }
 
 TEST_F(StockTest, ExpiringBatchesSoonestFirstWithinTheDays) {

@@ -74,7 +74,8 @@ TEST_F(EngineTest, LenientIntegerReader) {
     EXPECT_EQ(Engine::_n(Value(7)), 7);
     EXPECT_EQ(Engine::_n(Value(2.5)), 3);
     EXPECT_EQ(Engine::_n(Value(-2.5)), -3);
-    EXPECT_EQ(Engine::_n(Value("12")), 0);
+    EXPECT_EQ(Engine::_n(Value("12")), 12);  // as the records read it
+    EXPECT_EQ(Engine::_n(Value("1.5")), 0);
     EXPECT_EQ(Engine::_n(Value()), 0);
     EXPECT_EQ(Engine::_n(Value(true)), 0);
 }

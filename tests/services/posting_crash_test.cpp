@@ -103,6 +103,9 @@ void prepare(const QString& dir) {
     data::Customer c{.id = QStringLiteral("c1"), .name = QStringLiteral("عميل")};
     c.creditLimit = 10'000'000;
     data::dbPut(shop.db->main(), data::st(QStringLiteral("customers")), c.id, c.toMap());
+    // The shift every sale goes into, stored open as the engine checks it.
+    data::dbPut(shop.db->main(), data::st(QStringLiteral("shifts")), QStringLiteral("sh1"),
+                data::Shift{.id = QStringLiteral("sh1")}.toMap());
     shop.catalog->load();
     services::Effects e{.id = QStringLiteral("pu:opening"), .stock = received};
     shop.engine->_commit(e, clock.nowMs(), [](mireld::MireldTransaction&) {});

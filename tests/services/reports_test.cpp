@@ -356,6 +356,40 @@ TEST_F(ReportsTest, AFullyReturnedProductIsNotAmongTheWorst) {
     EXPECT_EQ(r.topByProfit().size(), 2);
 }
 
+// A product's revenue leaves the tax out whether the tax was inside the price or added on top;
+// each sale tells which by its own figures, whatever the setting says today.
+TEST_F(ReportsTest, ProductRevenueLeavesTaxOutWhetherInsideOrAddedOnTop) {
+    const auto line = [](const char* id, qint64 net, qint64 tax) {
+        return SaleLine{.productId = QString::fromLatin1(id), .qty = 1000, .net = net, .tax = tax, .unitCost = 600};
+    };
+    // Inside: the net holds the 14 %.
+    sale({.ts = cairo("2026-03-02T10:00:00"), .lines = {line("in", 1140, 140)}, .tax = 140, .total = 1140});
+    // On top: 10.00 net, 1.40 added, and a rounding step of 0.10 on the total.
+    sale({.ts = cairo("2026-03-02T10:01:00"),
+          .lines = {line("top", 1000, 140)},
+          .tax = 140,
+          .rounding = 10,
+          .total = 1150});
+    // Two lines on top, one of them returned as the engine records a return.
+    sale({.ts = cairo("2026-03-02T10:02:00"),
+          .lines = {line("two", 1000, 140), line("top", 1000, 140)},
+          .tax = 280,
+          .total = 2280});
+    sale({.kind = u"return"_s,
+          .ts = cairo("2026-03-02T10:03:00"),
+          .lines = {line("two", 1000, 140)},
+          .tax = 140,
+          .total = 1140});
+    const PeriodReport r = reports().period(cairo("2026-03-02T00:00:00"), cairo("2026-03-02T23:59:59"));
+    EXPECT_EQ(r.products.value(u"in"_s).revenue, 1000);
+    EXPECT_EQ(r.products.value(u"top"_s).revenue, 2000);
+    EXPECT_EQ(r.products.value(u"two"_s).revenue, 0);
+    EXPECT_EQ(r.products.value(u"top"_s).profit(), 2000 - 1200);
+    ASSERT_FALSE(r.topByProfit().isEmpty());
+    EXPECT_EQ(r.topByProfit().first().productId, u"top"_s);
+    EXPECT_EQ(r.topByProfit().first().profit(), 800);
+}
+
 TEST_F(ReportsTest, CategoriesAreTheCatalogueAsItStandsNow) {
     category(u"c1"_s, u"Old"_s);
     category(u"c2"_s, u"Drinks"_s);

@@ -153,8 +153,10 @@ class ShopDayTest : public ::testing::Test {
             case 7:
                 return {Payment{"credit", t.total, {}}};
             case 8: {
-                const qint64 worth = _s->catalog->pointsOf(customer->id) * _s->settings->pointValue();
-                const qint64 points = std::min(worth, t.total) / 2;
+                const qint64 value = _s->settings->pointValue();
+                const qint64 worth = _s->catalog->pointsOf(customer->id) * value;
+                // Points are spent whole.
+                const qint64 points = value > 0 ? std::min(worth, t.total) / 2 / value * value : 0;
                 if (points > 0) return {Payment{"points", points, {}}, Payment{"cash", t.total - points, {}}};
                 return {Payment{"cash", t.total, {}}};
             }

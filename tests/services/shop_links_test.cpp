@@ -1,6 +1,9 @@
 #include "services/shop_links.h"
 
+#include "core/text_table.h"
+
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 namespace {
 
@@ -60,6 +63,20 @@ TEST(LinkTypes, EightRowsInEditorOrderAndUnknownKeysAreText) {
     EXPECT_TRUE(linkType(u"text").defaultCaption.isEmpty());
     for (const QString& other : {QString("twitter"), QString("Phone"), QString()}) {
         EXPECT_EQ(linkType(other).key, "text") << other.toStdString();
+    }
+}
+
+// The editor shows each type's label, hint and caption in the shop's language: each Arabic text
+// needs its English row.
+TEST(LinkTypes, EveryTextHasItsEnglishRow) {
+    static const QRegularExpression arabic(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
+    for (const services::LinkType& type : services::kLinkTypes()) {
+        for (const QString& text : {type.label, type.hint, type.defaultCaption}) {
+            SCOPED_TRACE(text.toStdString());
+            if (text.contains(arabic)) {
+                EXPECT_NE(i18n::TextTable::instance().english(text), nullptr);
+            }
+        }
     }
 }
 

@@ -213,8 +213,13 @@ std::optional<QString> PaymentDialog::validate() const {
             return trf(QStringLiteral("تجاوز حد الآجل ({0})"),
                        {core::fmtMoney(_terms.customer->creditLimit)});
     }
-    if (_methods.contains(u"points") && amount(QStringLiteral("points")) > _terms.points * _terms.pointValue)
-        return i18n::tr(QStringLiteral("نقاط العميل مش كفاية"));
+    if (_methods.contains(u"points")) {
+        const qint64 points = amount(QStringLiteral("points"));
+        if (points > _terms.points * _terms.pointValue) return i18n::tr(QStringLiteral("نقاط العميل مش كفاية"));
+        if (_terms.pointValue > 0 && points % _terms.pointValue != 0)
+            return trf(QStringLiteral("النقاط بتتدفع بالنقطة الكاملة (النقطة بـ {0})"),
+                       {core::fmtMoney(_terms.pointValue)});
+    }
     return std::nullopt;
 }
 

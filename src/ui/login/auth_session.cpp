@@ -1,14 +1,12 @@
 #include "ui/login/auth_session.h"
 
-#include "core/ids.h"
 #include "data/db.h"
-#include "data/db_helpers.h"
-#include "platform/clock.h"
 #include "services/auth.h"
+#include "services/shop_state.h"
 
 namespace ui {
 
-AuthSession::AuthSession(services::Auth& auth, data::Db& db) : _auth(auth), _db(db), _stored(db) {
+AuthSession::AuthSession(services::Auth& auth, data::Db& db) : _auth(auth), _db(db) {
     connect(&_auth, &services::Auth::changed, this, &Session::changed);
 }
 
@@ -21,7 +19,7 @@ bool AuthSession::hasUsers() const {
 }
 
 bool AuthSession::hasBusinessData() const {
-    return _stored.hasBusinessData();
+    return services::hasBusinessData(_db);
 }
 
 bool AuthSession::can(const QString& permission) const {
@@ -34,22 +32,11 @@ ApprovalAnswer AuthSession::approve(const QString& permission, const QString& pi
 }
 
 qint64 AuthSession::approvalsLockedUntil() const {
-    const auto lock =
-        data::dbGet(_db.main(), data::st(QStringLiteral("auth")), QStringLiteral("approvalLock"));
-    return lock ? lock->value(u"lockedUntil").asInt() : 0;
+    return _auth.approvalsLockedUntil();
 }
 
 void AuthSession::audit(const QString& action, const QString& detail) {
-    const services::Actor who = _auth.actor();
-    const qint64 now = platform::Clock::instance().nowMs();
-    const QString id = core::uuidV7(now);
-    data::dbPut(*_db.currentLedger(), data::st(QStringLiteral("audit")), id,
-                {{"id", id},
-                 {"ts", now},
-                 {"userId", who.userId},
-                 {"user", who.name},
-                 {"action", action},
-                 {"detail", detail}});
+    _auth.audit(action, detail);
 }
 
 QString AuthSession::dataDir() const {

@@ -1,11 +1,12 @@
 #pragma once
-// The shop face's session over the users service: sign-in state, permissions and supervisor
-// approvals come from Auth; whether business data exists is read from the data folder.
-//
-// Until the posting engine is built, the approval's audit line is written here, in the form
-// the engine's audit log writes (store "audit" of this month's ledger); a failed write throws.
+// The shop face's session over the users service: sign-in state, permissions, supervisor
+// approvals, this device's approval lock and the audit line all come from Auth; whether
+// business data exists from the services. No store is named here.
 #include "ui/login/session.h"
 
+namespace data {
+class Db;
+}
 namespace services {
 class Auth;
 }
@@ -22,7 +23,6 @@ class AuthSession final : public Session {
     bool hasBusinessData() const override;
     bool can(const QString& permission) const override;
     ApprovalAnswer approve(const QString& permission, const QString& pin) override;
-    // Read from the users service's stored approval lock of this device.
     qint64 approvalsLockedUntil() const override;
     void audit(const QString& action, const QString& detail) override;
     QString dataDir() const override;
@@ -30,7 +30,6 @@ class AuthSession final : public Session {
   private:
     services::Auth& _auth;
     data::Db& _db;
-    StoredSession _stored;
 };
 
 }  // namespace ui

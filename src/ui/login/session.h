@@ -3,18 +3,12 @@
 // any business data exists yet, what the signed-in user may do, a supervisor's approval by
 // PIN and the audit line of an approval; changed() after each sign-in, sign-out or user save.
 //
-// The screens call this interface, never a store. StoredSession stands in for the users
-// service until it is built: it reads whether users and data exist, signs nobody in and
-// approves nobody.
+// The screens call this interface, never a store.
 #include "data/app_user.h"
 
 #include <QObject>
 #include <QString>
 #include <optional>
-
-namespace data {
-class Db;
-}
 
 namespace ui {
 
@@ -49,25 +43,6 @@ class Session : public QObject {
 
   signals:
     void changed();
-};
-
-class StoredSession final : public Session {
-    Q_OBJECT
-
-  public:
-    explicit StoredSession(data::Db& db) : _db(db) {}
-    const data::AppUser* current() const override { return nullptr; }
-    bool hasUsers() const override;
-    bool hasBusinessData() const override;
-    bool can(const QString&) const override { return false; }
-    ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
-    qint64 approvalsLockedUntil() const override { return 0; }
-    // Throws: without the users service nobody can approve, so nothing is ever audited here.
-    void audit(const QString& action, const QString& detail) override;
-    QString dataDir() const override;
-
-  private:
-    data::Db& _db;
 };
 
 }  // namespace ui

@@ -140,6 +140,12 @@ class CheckoutTest : public uitest::UiTest {
             for (const char* id : {"p-milk", "p-rice", "p-cheese", "p-tea1", "p-tea2"})
                 data::dbPut(txn, data::st("levels"), id,
                             mireld::ValueMap{{"id", id}, {"qty", qint64(50000)}});
+            // The engine takes money only against a stored open shift: the one the fake gate
+            // hands out is stored open, under another till, so this till's own shift link
+            // still finds none of its own.
+            data::Shift stored = _shifts->shift;
+            stored.deviceId = "fake-till";
+            data::dbPut(txn, data::st("shifts"), stored.id, stored.toMap());
         });
         c.saveCustomer(
             data::Customer{.id = "c-ali", .name = "علي حسن", .phone = "01001234567", .creditLimit = 50000});

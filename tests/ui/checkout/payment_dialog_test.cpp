@@ -111,6 +111,12 @@ TEST_F(PaymentDialogTest, AmountsRulesAndAnswers) {
          u"نقاط العميل مش كفاية"_qs,
          {},
          0},
+        {"part of a point",
+         {.total = 305, .customer = ali, .pointsEnabled = true, .points = 31, .pointValue = 10},
+         {{"cash", "0.10"}, {"points", "2.95"}},
+         u"النقاط بتتدفع بالنقطة الكاملة (النقطة بـ 0.10)"_qs,
+         {},
+         0},
         {"Arabic-Indic digits", {.total = 5000}, {{"cash", u"٥٠"_qs}}, {}, {{"cash", 5000, {}}}, 0},
     };
     for (const Case& c : cases) {

@@ -66,4 +66,40 @@ TEST_F(AuthSessionTest, FiveWrongPinsLockThePadForFiveMinutes) {
     EXPECT_TRUE(uitest::answer(task).has_value());
 }
 
+// A discount over the cashier's own limit is forced to a supervisor even when the cashier holds
+// the permission: the cashier's own PIN is refused, another user's approves.
+TEST_F(AuthSessionTest, AForcedApprovalIsNeverTheSignedInUsersOwn) {
+    data::AppUser cashier = _auth->newUser("Cashier", "cashier");
+    cashier.perms.append("discount");
+    const QString owner = _auth->users().first().id;
+    cashier = _auth->saveUser(cashier, "1357", owner);
+    ASSERT_TRUE(_auth->login(cashier.id, "1357").user);
+
+    auto task = ui::askApproval(&_root, *_session, "discount", "خصم فوق الحد", true);
+    uitest::typeText(dialog(), "1357");
+    QTest::keyClick(dialog(), Qt::Key_Return);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(uitest::child<QLabel>(dialog(), "approvalError")->text(), "الموافقة لازم تكون من مستخدم تاني");
+    uitest::typeText(dialog(), "2468");
+    QTest::keyClick(dialog(), Qt::Key_Return);
+    const auto approver = uitest::answer(task);
+    ASSERT_TRUE(approver.has_value());
+    EXPECT_EQ(approver->name, "Owner");
+    // The line names the signed-in cashier as the one who asked.
+    const auto audits = data::dbAll(*_db->currentLedger(), data::st("audit"));
+    ASSERT_FALSE(audits.isEmpty());
+    EXPECT_EQ(audits.last().value(u"userId").asText(), cashier.id);
+}
+
+TEST_F(AuthSessionTest, BusinessDataIsProductsOrAnyLedger) {
+    EXPECT_TRUE(_session->hasUsers());
+    EXPECT_FALSE(_session->hasBusinessData());
+    data::dbPut(_db->main(), data::st("products"), "p1", {{"id", "p1"}});
+    EXPECT_TRUE(_session->hasBusinessData());
+    data::dbDel(_db->main(), data::st("products"), "p1");
+    EXPECT_FALSE(_session->hasBusinessData());
+    _db->currentLedger();
+    EXPECT_TRUE(_session->hasBusinessData());
+}
+
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// The shop's audit trail: one record per line in store "audit" of this month's ledger, keyed by
+// a time-ordered id, {id, ts, userId, user, action, detail}. Every service that audits writes
+// through here, so a line reads the same whoever wrote it. The time comes from platform::Clock.
+#include "services/engine_error.h"
+
+#include <QString>
+
+namespace data {
+class Db;
+}
+
+namespace services {
+
+// Writes the line. The database's error reaches the caller: an approval whose line was not
+// written must not count.
+void writeAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail);
+
+// Writes the line where a failed audit must not fail what it records; a failure goes to the
+// console. Answers whether the line was written.
+bool tryWriteAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail) noexcept;
+
+}  // namespace services
