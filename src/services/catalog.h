@@ -118,8 +118,13 @@ class Catalog : public QObject {
     // category), then by kind of goods, then by name; equals keep their order.
     QList<data::Product> arrange(const QList<data::Product>& list) const;
 
+    // The longest name of a product, category, customer or supplier, in UTF-16 units.
+    static constexpr qsizetype kMaxNameLength = 120;
+
     // --- Master data changes. Each writes the main database first and changes memory only
-    // after the write succeeded; a database error reaches the caller. Levels, balances, points
+    // after the write succeeded; a database error reaches the caller. Names are kept without
+    // the bidi embedding and override controls; a longer name than kMaxNameLength throws
+    // EngineError before anything is written. Levels, balances, points
     // and a product's cost after a goods receipt are never written here (the posting engine's).
 
     // Stamps updatedAt with now, stores the product, puts it into products (a new one goes

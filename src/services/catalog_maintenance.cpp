@@ -1,5 +1,7 @@
 // Changes to the catalogue's master data and the numbering of new PLUs and internal barcodes.
 // Every change is written first and reaches memory only once the write has succeeded.
+#include "core/bidi_text.h"
+#include "core/i18n.h"
 #include "core/ids.h"
 #include "core/scale_barcode.h"
 #include "data/db.h"
@@ -11,6 +13,7 @@
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
+#include "services/engine_error.h"
 
 #include <QSet>
 #include <algorithm>
@@ -55,7 +58,21 @@ void storeCounter(data::Db& db, const QString& key, qint64 n) {
 
 }  // namespace
 
+namespace {
+
+// A name as it is kept: without the direction overrides that could make it print as another
+// text, and refused beyond the longest name a receipt, a label or a list can show.
+QString keptName(const QString& name) {
+    const QString kept = core::withoutBidiOverrides(name);
+    if (kept.size() > Catalog::kMaxNameLength)
+        throw EngineError(i18n::trf(QStringLiteral("الاسم طويل قوي — الحد {0} حرف"), {Catalog::kMaxNameLength}));
+    return kept;
+}
+
+}  // namespace
+
 Product Catalog::saveProduct(Product product) {
+    product.name = keptName(product.name);
     product.updatedAt = platform::Clock::instance().nowMs();
     data::dbPut(_db.main(), data::st(kProductStore), product.id, product.toMap());
     products.insert(product.id, product);
@@ -66,7 +83,10 @@ Product Catalog::saveProduct(Product product) {
 
 void Catalog::saveProducts(QList<Product> list) {
     const qint64 now = platform::Clock::instance().nowMs();
-    for (Product& p : list) p.updatedAt = now;
+    for (Product& p : list) {
+        p.name = keptName(p.name);
+        p.updatedAt = now;
+    }
     _db.main().transaction([&](mireld::MireldTransaction& txn) {
         for (const Product& p : std::as_const(list)) data::dbPut(txn, data::st(kProductStore), p.id, p.toMap());
     });
@@ -100,7 +120,9 @@ void Catalog::purgeProducts(const QStringList& ids) {
     load();
 }
 
-void Catalog::saveCategory(const Category& category) {
+void Catalog::saveCategory(const Category& given) {
+    Category category = given;
+    category.name = keptName(category.name);
     data::dbPut(_db.main(), data::st(QStringLiteral("categories")), category.id, category.toMap());
     categories.insert(category.id, category);
     emit changed();
@@ -133,13 +155,17 @@ void Catalog::deletePromo(const QString& id) {
     emit changed();
 }
 
-void Catalog::saveCustomer(const Customer& customer) {
+void Catalog::saveCustomer(const Customer& given) {
+    Customer customer = given;
+    customer.name = keptName(customer.name);
     data::dbPut(_db.main(), data::st(QStringLiteral("customers")), customer.id, customer.toMap());
     customers.insert(customer.id, customer);
     emit changed();
 }
 
-void Catalog::saveSupplier(const Supplier& supplier) {
+void Catalog::saveSupplier(const Supplier& given) {
+    Supplier supplier = given;
+    supplier.name = keptName(supplier.name);
     data::dbPut(_db.main(), data::st(QStringLiteral("suppliers")), supplier.id, supplier.toMap());
     suppliers.insert(supplier.id, supplier);
     emit changed();

@@ -11,11 +11,32 @@ namespace services {
 
 namespace {
 
+// The size a picture is decoded at: fitted within a few times the logo box, so the final
+// smooth reduction still averages thin strokes, but never the whole of a large photograph.
+QSize decodeSize(const QSize& full) {
+    constexpr int kFactor = 4;
+    const QSize box(LogoTools::kMaxWidth * kFactor, LogoTools::kMaxHeight * kFactor);
+    if (full.width() <= box.width() && full.height() <= box.height()) return full;
+    return full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 QImage decode(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // The header first: a picture's size is known before any of it is decoded, and a crafted
+    // file claiming a huge one is refused before it can hold the screen for a minute.
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty()) throw LogoError(reader.errorString().toStdString());
+    if (qint64(full.width()) * full.height() > LogoTools::kMaxPixels) {
+        throw LogoError(QStringLiteral("the picture is too large: %1 x %2 pixels")
+                            .arg(full.width())
+                            .arg(full.height())
+                            .toStdString());
+    }
+    // Decoded scaled down where the format can (a JPEG skips most of its work).
+    reader.setScaledSize(decodeSize(full));
     QImage image = reader.read();  // the first frame of an animated file
     if (image.isNull()) {
         throw LogoError(reader.errorString().toStdString());

@@ -21,13 +21,16 @@ class LogoTools {
   public:
     static constexpr int kMaxWidth = 384;
     static constexpr int kMaxHeight = 220;
+    // The most pixels a picture may claim in its header (a 40-megapixel photograph).
+    static constexpr qint64 kMaxPixels = 40'000'000;
 
     // The Base64 text (standard alphabet, padded) of a PNG of the image's first frame, shrunk
     // to fit kMaxWidth x kMaxHeight (never enlarged), transparent parts made white, and every
     // pixel opaque black or opaque white by a threshold fitted to the image (levels up to the
     // threshold black, above it white). Takes any format
-    // Qt decodes (PNG, JPEG, BMP, WebP where its plug-in is installed). Throws LogoError when
-    // the bytes do not decode.
+    // Qt decodes (PNG, JPEG, BMP, WebP where its plug-in is installed). The size is read from
+    // the header and the picture decoded scaled down. Throws LogoError when the bytes do not
+    // decode or the header claims more than kMaxPixels.
     static QString prepare(const QByteArray& bytes);
 
     // The grey level that best splits the histogram into dark and light (Otsu's method; the

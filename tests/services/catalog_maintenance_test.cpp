@@ -2,6 +2,7 @@
 #include "catalog_test_support.h"
 #include "data/lenient.h"
 #include "mireld/errors.h"
+#include "services/engine_error.h"
 #include "mireld/mireld_record_snapshot.h"
 
 #include <QRandomGenerator>
@@ -215,6 +216,33 @@ TEST_F(CatalogMaintenanceTest, PartiesPromosAndCategoriesAreStoredAndHeld) {
     EXPECT_EQ(changes.count(), 6);
     EXPECT_FALSE(stored("promos", "m").has_value());
     EXPECT_TRUE(catalog->promos.isEmpty());
+}
+
+// Names are kept to a length every receipt and list can show, and without the direction
+// overrides that could make a name print as another text.
+TEST_F(CatalogMaintenanceTest, NamesAreLimitedAndLoseDirectionOverridesWhereTheyAreSaved) {
+    const QString longest(services::Catalog::kMaxNameLength, u'x');
+    const QString tooLong = longest + u'x';
+    const QString spoofed = QString::fromUtf8("Cheese \u202Effo %05\u202C");
+    const QString plain = QString::fromUtf8("Cheese ffo %05");
+
+    EXPECT_EQ(catalog->saveProduct(Product{.id = "a", .name = longest}).name, longest);
+    EXPECT_EQ(catalog->saveProduct(Product{.id = "b", .name = spoofed}).name, plain);
+    EXPECT_EQ(storedProduct("b").name, plain);
+    EXPECT_THROW(catalog->saveProduct(Product{.id = "c", .name = tooLong}), services::EngineError);
+    EXPECT_THROW(catalog->saveProducts({Product{.id = "d", .name = "ok"}, Product{.id = "e", .name = tooLong}}),
+                 services::EngineError);
+    EXPECT_FALSE(stored("products", "c"));
+    EXPECT_FALSE(stored("products", "d"));  // all or nothing
+
+    catalog->saveCustomer(Customer{.id = "k", .name = spoofed});
+    EXPECT_EQ(catalog->customers.value("k").name, plain);
+    EXPECT_THROW(catalog->saveCustomer(Customer{.id = "l", .name = tooLong}), services::EngineError);
+    EXPECT_THROW(catalog->saveSupplier(Supplier{.id = "m", .name = tooLong}), services::EngineError);
+    EXPECT_THROW(catalog->saveCategory(Category{.id = "n", .name = tooLong}), services::EngineError);
+    EXPECT_FALSE(stored("customers", "l"));
+    EXPECT_FALSE(stored("suppliers", "m"));
+    EXPECT_FALSE(stored("categories", "n"));
 }
 
 TEST_F(CatalogMaintenanceTest, NewProductTakesTheShopsTaxAndAFreshId) {

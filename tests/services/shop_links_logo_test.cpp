@@ -132,6 +132,45 @@ TEST(LogoPrepare, RefusesBytesThatAreNoImage) {
     }
 }
 
+// A PNG of a white picture of the size given, one bit a pixel: small as a file, huge once decoded.
+QByteArray hugeWhitePng(quint32 w, quint32 h) {
+    auto crc32 = [](const QByteArray& data) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char byte : data) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be32(quint32(data.size())) + typed + be32(crc32(typed));
+    };
+    const QByteArray header = be32(w) + be32(h) + QByteArray("\x01\x00\x00\x00\x00", 5);  // 1-bit grey
+    const qsizetype row = 1 + (w + 7) / 8;
+    QByteArray rows(row * h, char(0xFF));
+    for (qsizetype y = 0; y < qsizetype(h); ++y) rows[y * row] = 0;  // filter: none
+    const QByteArray deflated = qCompress(rows, 9).mid(4);           // zlib stream without Qt's length
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", deflated) +
+           chunk("IEND", {});
+}
+
+// The size is read from the header before anything is decoded: a file claiming more pixels
+// than any logo needs is refused at once, while a large photograph is decoded scaled down.
+TEST(LogoPrepare, RefusesPicturesClaimingTooManyPixelsAndShrinksLargeOnes) {
+    EXPECT_THROW(LogoTools::prepare(hugeWhitePng(8000, 6000)), LogoError);
+    const QImage out = decodePrepared(LogoTools::prepare(hugeWhitePng(6000, 4000)));
+    EXPECT_EQ(out.size(), QSize(330, 220));
+    EXPECT_EQ(blackPixels(out), 0);
+    const QImage photo = decodePrepared(LogoTools::prepare(encode(flat(4000, 3000, Qt::black), "JPEG")));
+    EXPECT_EQ(photo.size(), QSize(293, 220));
+    EXPECT_EQ(blackPixels(photo), 293 * 220);
+}
+
 TEST(LogoOtsu, ThresholdTable) {
     auto hist = [](std::initializer_list<std::pair<int, qint64>> bins) {
         std::array<qint64, 256> h{};

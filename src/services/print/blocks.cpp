@@ -192,10 +192,16 @@ std::vector<double> columnWidths(const ColsBlock& b, double width) {
 }
 
 std::vector<TextPainter> cellPainters(const ColsBlock& b, const std::vector<double>& widths, double scale) {
+    // A cell wraps to at most ColsBlock::kMaxLines lines, the last ending in "…": a long
+    // product name must not stretch the receipt. Far more text than those lines can hold is
+    // cut before the layout, which would otherwise shape all of it.
+    TextStyle style;
+    style.maxLines = ColsBlock::kMaxLines;
     std::vector<TextPainter> painters;
     painters.reserve(widths.size());
     for (size_t i = 0; i < widths.size(); ++i)
-        painters.emplace_back(b.cells[qsizetype(i)], b.header, b.size * scale, widths[i] - 4 * scale);
+        painters.emplace_back(b.cells[qsizetype(i)].left(ColsBlock::kMaxCellText), b.header, b.size * scale,
+                              widths[i] - 4 * scale, style);
     return painters;
 }
 

@@ -101,7 +101,8 @@ class RowBlock final : public Block {
 };
 
 // One row of a table: as many columns as cells, each weights[i] / sum(weights) of the width. A
-// header row is bold and underlined. cells, weights and aligns have the same length; a missing
+// header row is bold and underlined. A cell wraps to at most kMaxLines lines, the last cut with
+// "…". cells, weights and aligns have the same length; a missing
 // weight counts as 1 and a missing alignment as start.
 class ColsBlock final : public Block {
   public:
@@ -110,6 +111,10 @@ class ColsBlock final : public Block {
     const QList<TextAlign> aligns;
     const double size;
     const bool header;
+
+    static constexpr int kMaxLines = 3;
+    // More characters than kMaxLines lines of the widest paper can show.
+    static constexpr qsizetype kMaxCellText = 1000;
 
     ColsBlock(QStringList cells_, QList<double> weights_, QList<TextAlign> aligns_, double size_,
               bool header_ = false)

@@ -20,8 +20,9 @@ const QList<double> kTopWeights = {5.0, 1.6, 2.0};
 const QList<TextAlign> kTopAligns = {TextAlign::start, TextAlign::center, TextAlign::end};
 constexpr qsizetype kTopProducts = 10;
 
+// An amount taken away; nothing taken away prints as a plain zero, never "-0.00".
 QString minus(qint64 amount) {
-    return u'-' + core::fmtMoney(amount);
+    return core::fmtMoney(-amount);
 }
 
 }  // namespace

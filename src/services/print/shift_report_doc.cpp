@@ -60,7 +60,7 @@ Blocks DocBuilder::shiftReport(const services::ShiftSummary& summary, bool close
         addRow(doc, tr(QStringLiteral("عدد الفواتير")), QString::number(summary.salesCount), 22);
         addRow(doc, tr(QStringLiteral("إجمالي المبيعات")), core::fmtMoney(summary.salesTotal), 22);
         addRow(doc, trf(QStringLiteral("المرتجعات ({0})"), {summary.returnsCount}),
-               u'-' + core::fmtMoney(summary.returnsTotal), 22);
+               core::fmtMoney(-summary.returnsTotal), 22);
         addRow(doc, tr(QStringLiteral("الصافي")), core::fmtMoney(summary.salesTotal - summary.returnsTotal),
                24, true);
         if (summary.discount > 0)

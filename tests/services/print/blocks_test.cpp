@@ -127,6 +127,14 @@ TEST_F(BlockHeights, TextHeightsFollowLinesAndBands) {
     EXPECT_DOUBLE_EQ(header.height(556, 1), 2 * lineStep + 8);
     const ColsBlock body(QStringList{QStringLiteral("A")}, {1}, {TextAlign::start}, 20);
     EXPECT_DOUBLE_EQ(body.height(556, 1), lineStep + 2);
+
+    // A name of any length wraps to three lines at most: a 2,000- or 100,000-character product
+    // name does not stretch the receipt.
+    for (const qsizetype length : {2000, 100000}) {
+        const ColsBlock named(QStringList{QStringLiteral("جبنة ").repeated(length / 5), QStringLiteral("1")},
+                              {3, 1}, {TextAlign::start, TextAlign::end}, 20);
+        EXPECT_DOUBLE_EQ(named.height(556, 1), ColsBlock::kMaxLines * lineStep + 2) << length;
+    }
 }
 
 }  // namespace

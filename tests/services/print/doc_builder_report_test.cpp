@@ -93,8 +93,8 @@ TEST_F(ReportTest, PeriodWithoutSales) {
     const QStringList doc = lines(docs().dayReport(r, "اليوم"));
     EXPECT_TRUE(doc.contains("text(07/03/2026 → 07/03/2026, 20)"));
     for (const char* row :
-         {"row(المبيعات / 0.00, 22)", "row(المرتجعات / -0.00, 22)", "row(الضريبة / 0.00, 19)",
-          "row(خسائر مخزون / -0.00, 22)", "row(instapay / 0.00, 22)"})
+         {"row(المبيعات / 0.00, 22)", "row(المرتجعات / 0.00, 22)", "row(الضريبة / 0.00, 19)",
+          "row(خسائر مخزون / 0.00, 22)", "row(instapay / 0.00, 22)"})
         EXPECT_TRUE(doc.contains(QString::fromUtf8(row))) << row;
     const qsizetype heading = doc.indexOf(QString::fromUtf8("text(الأكثر مبيعاً, 22, bold, start)"));
     ASSERT_GE(heading, 0);

@@ -145,7 +145,7 @@ TEST_F(ShiftReportTest, QuietShiftLeavesOutTheEmptyRows) {
     ASSERT_GE(sales, 0);
     expectLines(doc.mid(sales, 14),
                 {"text(المبيعات, 22, bold, start)", "row(عدد الفواتير / 0, 22)",
-                 "row(إجمالي المبيعات / 0.00, 22)", "row(المرتجعات (0) / -0.00, 22)",
+                 "row(إجمالي المبيعات / 0.00, 22)", "row(المرتجعات (0) / 0.00, 22)",
                  "row(الصافي / 0.00, 24, bold)", "divider(dashed)", "text(حسب طريقة الدفع, 22, bold, start)",
                  "divider(dashed)", "text(حركة الدرج النقدي, 22, bold, start)",
                  "row(رصيد افتتاحي / 0.00, 22)", "row(مبيعات نقدية (صافي) / 0.00, 22)",

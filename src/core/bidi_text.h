@@ -1,0 +1,25 @@
+#pragma once
+// Direction marks in texts that mix Arabic and Latin. A name or number put into a sentence is
+// isolated, so it keeps its own direction and cannot reorder the words around it ("أحمد's
+// shift" stays in that order). Saved names and texts lose the embedding and override controls
+// (U+202A to U+202E), with which a name could make a printed text read as something else
+// ("Cheese \u202Effo %05" would show "Cheese 50% off").
+#include <QString>
+
+namespace core {
+
+// text between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE; empty text stays empty.
+inline QString isolated(const QString& text) {
+    if (text.isEmpty()) return text;
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+// text without the bidi embedding and override controls U+202A to U+202E; the isolates and the
+// plain marks stay, since they cannot reorder anything outside their own run.
+inline QString withoutBidiOverrides(const QString& text) {
+    QString out = text;
+    out.removeIf([](QChar c) { return c.unicode() >= 0x202A && c.unicode() <= 0x202E; });
+    return out;
+}
+
+}  // namespace core
