@@ -45,7 +45,9 @@ Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDa
       _main(std::move(main)),
       _journal(std::make_unique<Journal>(path(QStringLiteral("journal")), _fs)) {}
 
-Db::~Db() = default;
+Db::~Db() {
+    finishDailyBackup();
+}
 
 QString Db::path(const QString& relative) const {
     return QDir(_dir).filePath(relative);
@@ -159,6 +161,7 @@ void Db::journal(const QString& kind, const ValueMap& map) noexcept {
 }
 
 void Db::wipe(const WipeSets& sets) {
+    finishDailyBackup();
     QStringList stores;
     auto add = [&stores](std::initializer_list<const char*> names) {
         for (const char* n : names)
@@ -206,6 +209,7 @@ void Db::closeLedgers() noexcept {
 }
 
 void Db::close() {
+    finishDailyBackup();
     closeLedgers();
     _main->close();
 }
