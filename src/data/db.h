@@ -68,6 +68,12 @@ class Db {
     std::shared_ptr<mireld::MireldDatabase> ledgerAt(const QDateTime& dateTime);
     std::shared_ptr<mireld::MireldDatabase> ledgerAtMs(qint64 ms);
     std::shared_ptr<mireld::MireldDatabase> currentLedger();
+    // Whether the month's ledger may hold a record of store. An open ledger is asked; one not
+    // open is not loaded: its file is read and only the lines that name the store are parsed,
+    // the last line of a key winning, a commit that a crash cut short left out. Answers true
+    // whenever it cannot tell (a compaction's file beside it, a line it cannot read), so a
+    // caller that opens the ledger on true misses nothing. Read errors reach the caller.
+    bool ledgerMayHold(const QString& month, const QString& store);
     // Closes the month's cached ledger and forgets it, unless it is the current month's or one
     // of the three newest months' (those that postings and start-up recovery keep using), so a
     // report over a long range leaves memory as it found it. The next request opens it again.

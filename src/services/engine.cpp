@@ -119,6 +119,8 @@ int Engine::recoverPending() {
     int count = 0;
     const mireld::MireldStoreRef pending = data::st(kPending);
     for (const QString& month : months) {
+        // Nearly always nothing is pending: a ledger is loaded whole only when something is.
+        if (!_db.ledgerMayHold(month, kPending)) continue;
         const auto ledger = _db.ledgerFor(month);
         for (const ValueMap& record : data::dbAll(ledger, pending)) {
             const Value id = record.value(u"id");
