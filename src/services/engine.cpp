@@ -111,6 +111,7 @@ qint64 Engine::_n(const Value& v) {
 
 void Engine::init() {
     recoverPending();
+    _pruneGuards();
 }
 
 int Engine::recoverPending() {

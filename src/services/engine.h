@@ -144,7 +144,10 @@ class Engine : public QObject {
 
     // The sale from the ledger of ts's month; none when absent.
     std::optional<data::Sale> getSaleById(const QString& id, qint64 ts);
-    // By its exact number, else by the digits typed (padded to 6) at the end of a number.
+    // By its exact number, else by the digits typed (padded to 6) at the end of a number: the
+    // first such number in key order that names a stored sale. Numbers of the recent months
+    // come from the invoice index; an older month's ledger is read (and let go) only when its
+    // number range holds the number asked for.
     std::optional<data::Sale> findSaleByNo(const QString& text);
     // Sales stamped within from..to (both included), newest first.
     QList<data::Sale> salesBetween(qint64 from, qint64 to, bool includeVoid = true);
@@ -244,6 +247,11 @@ class Engine : public QObject {
 
   private:
     void _postSale(const data::Sale& sale, const QString& op);
+    // Right after recovery: drops the applied marks and invoice-index entries older than the
+    // replayed months (an index entry's month range is widened first), once per window.
+    void _pruneGuards();
+    // The sale numbered no from the older months whose range holds it, newest first.
+    std::optional<data::Sale> _saleFromRanges(const QString& no);
     QList<data::LedgerEntry> partyLedger(const QString& store, const QString& partyId);
     // Posts a checked payment of a customer (fromCustomer) or to a supplier; drawer is the
     // shift whose drawer the money passes through, none when it does not.
