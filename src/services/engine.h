@@ -59,8 +59,9 @@ struct StockEffect {
     qint64 exp = 0;     // receipt expiry, ms; 0 = none
 };
 
-// What a posting changes in the main database, built by the posting operations and stored in
-// the pending record as its map form (toMap); the applying step reads the map back.
+// What a posting changes in the main database, built by the posting operations, stored in the
+// pending record as its map form (toMap) and applied as it is; recovery reads a stored map back
+// (fromMap).
 struct Effects {
     struct Party {
         QString id{};
@@ -88,6 +89,9 @@ struct Effects {
 
     // {id, stock?, cust?, sup?, index?, outbox?}; stock only when not empty.
     mireld::ValueMap toMap() const;
+    // Leniently, as stored by any build: numbers as Engine::_n reads them, a missing or
+    // mistyped member empty; a part that is not a map is absent.
+    static Effects fromMap(const mireld::ValueMap& map);
 };
 
 // The steps of a posting, for tests that stop the program between them.
@@ -218,13 +222,14 @@ class Engine : public QObject {
     // --- The posting journal ---
 
     // Posts: ledger transaction (writer, then pending), apply, pending delete.
-    void _commit(const mireld::ValueMap& effects, qint64 ts, const LedgerWriter& writer);
-    void _commit(const Effects& effects, qint64 ts, const LedgerWriter& writer) {
-        _commit(effects.toMap(), ts, writer);
+    void _commit(const Effects& effects, qint64 ts, const LedgerWriter& writer);
+    void _commit(const mireld::ValueMap& effects, qint64 ts, const LedgerWriter& writer) {
+        _commit(Effects::fromMap(effects), ts, writer);
     }
     // Applies once (guarded by applied[id]) in one main transaction, then refreshes the
     // touched catalogue entries and notifies the catalogue, also when already applied.
-    void _applyEffects(const mireld::ValueMap& effects);
+    void _applyEffects(const Effects& effects);
+    void _applyEffects(const mireld::ValueMap& effects) { _applyEffects(Effects::fromMap(effects)); }
     // Takes qty (above 0) out of the product's expiry batches, soonest expiry first, batches
     // without expiry last and oldest first; a shortfall is dropped.
     void _consumeBatches(mireld::MireldTransaction& txn, const QString& productId, qint64 qty);
