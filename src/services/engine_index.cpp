@@ -33,6 +33,8 @@ const QString kInvoiceRanges = QStringLiteral("invoice_ranges");
 const QString kMeta = QStringLiteral("meta");
 const QString kGuards = QStringLiteral("guards");
 constexpr int kGuardedMonths = 3;  // the months recovery replays
+// Records dropped at once above which the main database is rewritten at once.
+constexpr std::size_t kRewriteAfter = 50'000;
 
 // An invoice number as the counter writes it: a prefix ending in "-" and at least six digits
 // ("01-P1-000123", "R-01-P1-000001").
@@ -78,6 +80,7 @@ void Engine::_pruneGuards() {
     const auto done = data::dbGet(main, data::st(kMeta), kGuards);
     if (done && _n(done->value(u"before")) == cutoff) return;
 
+    std::size_t dropped = 0;
     main.transaction([&](MireldTransaction& txn) {
         // Safe only here: recovery has just finished and deleted every pending record of the
         // replayed months, so no mark guards anything yet; the newer ones are kept for the
@@ -85,7 +88,10 @@ void Engine::_pruneGuards() {
         mireld::MireldStore& applied = txn.store(kApplied);
         const auto marks = applied.sharedCurrentRecords();
         for (const mireld::ImmutableMireldRecord& r : *marks)
-            if (_n(r.rawValue()[u"ts"]) < cutoff) applied.txnDelete(txn, r.key());
+            if (_n(r.rawValue()[u"ts"]) < cutoff) {
+                applied.txnDelete(txn, r.key());
+                ++dropped;
+            }
 
         // Each index entry that leaves widens its month's range first, whatever wrote it.
         QHash<QString, ValueMap> ranges;
@@ -111,11 +117,15 @@ void Engine::_pruneGuards() {
             it->insert(QStringLiteral("lo"), qMin(_n(it->value(u"lo")), no->n));
             it->insert(QStringLiteral("hi"), qMax(_n(it->value(u"hi")), no->n));
             index.txnDelete(txn, r.key());
+            ++dropped;
         }
         for (auto it = ranges.cbegin(); it != ranges.cend(); ++it)
             data::dbPut(txn, data::st(kInvoiceRanges), it.key(), it.value());
         data::dbPut(txn, data::st(kMeta), kGuards, ValueMap{{"before", cutoff}});
     });
+    // The first start over years of marks: the file is rewritten now, once, so that the next
+    // start reads three months of them instead of years plus their deletions.
+    if (dropped > kRewriteAfter) main.compact();
 }
 
 std::optional<data::Sale> Engine::_saleFromRanges(const QString& no) {
