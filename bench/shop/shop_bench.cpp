@@ -212,7 +212,7 @@ std::string startSteps(qint64 at) {
             catalog = std::make_unique<services::Catalog>(*db, *settings);
             catalog->load();
         });
-        timed("engine init (three newest ledgers)", [&] {
+        timed("engine init (recovery, guards)", [&] {
             engine = std::make_unique<services::Engine>(*db, *settings, *catalog);
             engine->init();
         });
@@ -223,7 +223,7 @@ std::string startSteps(qint64 at) {
         std::snprintf(step, sizeof step, "  main database: %lld lines;",
                       static_cast<long long>(db->main().exportStat().lineCount));
         out += step;
-        for (const char* store : {"products", "levels", "applied", "invoice_index", "outbox", "shifts"}) {
+        for (const char* store : {"products", "levels", "applied", "invoice_index", "invoice_ranges", "outbox", "shifts"}) {
             std::snprintf(
                 step, sizeof step, " %s %lld", store,
                 static_cast<long long>(data::dbCount(db->main(), data::st(QString::fromLatin1(store)))));

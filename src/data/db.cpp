@@ -6,6 +6,9 @@
 #include "data/journal.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/filter.h"
+#include "mireld/fs_database_storage.h"
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
@@ -14,6 +17,8 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QSet>
+#include <cstring>
 
 namespace data {
 
@@ -45,7 +50,9 @@ Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDa
       _main(std::move(main)),
       _journal(std::make_unique<Journal>(path(QStringLiteral("journal")), _fs)) {}
 
-Db::~Db() = default;
+Db::~Db() {
+    finishDailyBackup();
+}
 
 QString Db::path(const QString& relative) const {
     return QDir(_dir).filePath(relative);
@@ -91,6 +98,48 @@ std::shared_ptr<MireldDatabase> Db::ledgerAtMs(qint64 ms) {
 
 std::shared_ptr<MireldDatabase> Db::currentLedger() {
     return ledgerAtMs(platform::Clock::instance().nowMs());
+}
+
+bool Db::ledgerMayHold(const QString& month, const QString& store) {
+    if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed())
+        return dbCount(**it, st(store)) > 0;
+    mireld::FsDatabaseStorage storage(_fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
+    // An open would put a finished compaction's file in place first: only a real open can tell.
+    if (_fs.exists(storage.tmpPath())) return true;
+    if (!storage.find()) return false;
+    const QByteArray bytes = storage.readAll();
+    // A commit that a crash cut short is removed whole at the open: its lines do not count.
+    const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
+    const char* const data = bytes.constData();
+    const std::size_t readable = std::size_t(bytes.capacity());
+    const QByteArray needle = store.toUtf8();
+    mireld::JsonReader reader;
+    QSet<QByteArray> live;
+    try {
+        qsizetype from = 0;
+        while (from < end) {
+            const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
+            if (!hit) break;
+            const qsizetype at = static_cast<const char*>(hit) - data;
+            qsizetype start = at;
+            while (start > 0 && data[start - 1] != '\n' && data[start - 1] != '\r') --start;
+            qsizetype stop = at;
+            while (stop < end && data[stop] != '\n' && data[stop] != '\r') ++stop;
+            from = stop + 1;
+            mireld::JsonReader::LineMembers line;
+            if (reader.readLinePadded(data + start, std::size_t(stop - start), readable - std::size_t(start), line))
+                continue;  // not a record line
+            if (!line.store.isText() || line.store.asText() != store) continue;
+            const QByteArray key = mireld::JsonWriter::write(line.key);
+            if (line.deleted.isBool() && line.deleted.asBool())
+                live.remove(key);
+            else
+                live.insert(key);
+        }
+    } catch (const std::exception&) {
+        return true;  // a damaged line: the open repairs the file and knows
+    }
+    return !live.isEmpty();
 }
 
 void Db::releaseLedger(const QString& month) noexcept {
@@ -159,13 +208,14 @@ void Db::journal(const QString& kind, const ValueMap& map) noexcept {
 }
 
 void Db::wipe(const WipeSets& sets) {
+    finishDailyBackup();
     QStringList stores;
     auto add = [&stores](std::initializer_list<const char*> names) {
         for (const char* n : names)
             if (const QString name = QString::fromLatin1(n); !stores.contains(name)) stores.append(name);
     };
     if (sets.moves)
-        add({"invoice_index", "shifts", "seq", "outbox", "levels", "batches", "cust_bal", "sup_bal"});
+        add({"invoice_index", "invoice_ranges", "shifts", "seq", "outbox", "levels", "batches", "cust_bal", "sup_bal"});
     if (sets.catalog) add({"products", "categories", "promos", "levels", "batches"});
     if (sets.people) add({"customers", "suppliers", "cust_bal", "sup_bal"});
 
@@ -206,6 +256,7 @@ void Db::closeLedgers() noexcept {
 }
 
 void Db::close() {
+    finishDailyBackup();
     closeLedgers();
     _main->close();
 }

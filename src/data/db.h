@@ -10,9 +10,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace mireld {
 class DatabaseFactoryIo;
@@ -66,6 +68,12 @@ class Db {
     std::shared_ptr<mireld::MireldDatabase> ledgerAt(const QDateTime& dateTime);
     std::shared_ptr<mireld::MireldDatabase> ledgerAtMs(qint64 ms);
     std::shared_ptr<mireld::MireldDatabase> currentLedger();
+    // Whether the month's ledger may hold a record of store. An open ledger is asked; one not
+    // open is not loaded: its file is read and only the lines that name the store are parsed,
+    // the last line of a key winning, a commit that a crash cut short left out. Answers true
+    // whenever it cannot tell (a compaction's file beside it, a line it cannot read), so a
+    // caller that opens the ledger on true misses nothing. Read errors reach the caller.
+    bool ledgerMayHold(const QString& month, const QString& store);
     // Closes the month's cached ledger and forgets it, unless it is the current month's or one
     // of the three newest months' (those that postings and start-up recovery keep using), so a
     // report over a long range leaves memory as it found it. The next request opens it again.
@@ -97,8 +105,17 @@ class Db {
     // copy is forced to the device. Answers the folder, or nothing when any step failed.
     std::optional<QString> backupNow(bool full = false, const QString& targetDir = {});
     // At start-up: a default backup when the last daily one was not today; remembered in the
-    // main database only when it succeeded.
+    // main database only when it succeeded. Waits for the copies.
     void dailyBackupIfNeeded();
+    // The same without waiting: when a backup is due, its folder is made and the files are
+    // taken as they stand now (each at the end of its last commit), then copied on a worker
+    // thread of low priority, so the counter and the shop face never wait for 200 MB of copies.
+    // The day is remembered on this thread once the worker succeeded: at the next call into
+    // the backups, at wipe() or at close(). Never throws: a failure is written to the console
+    // and the next start tries again.
+    void startDailyBackupIfNeeded() noexcept;
+    // Waits for a daily backup under way and remembers its day when it succeeded.
+    void finishDailyBackup() noexcept;
 
     static constexpr int kKeptBackups = 30;
 
@@ -106,8 +123,12 @@ class Db {
     Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<mireld::MireldDatabase> main);
     QString path(const QString& relative) const;
     void closeLedgers() noexcept;
-    void pruneBackups(const QString& folder) noexcept;
     QString claimBackupFolder(const QString& parent, const QString& name);
+    struct BackupSource;
+    struct BackupPlan;
+    BackupPlan planBackup(bool full, const QString& targetDir);
+    static bool copyBackup(platform::FileSystem& fs, const BackupPlan& plan) noexcept;
+    static void pruneBackups(platform::FileSystem& fs, const QString& folder) noexcept;
 
     QString _dir;
     mireld::DatabaseFactoryIo& _factory;
@@ -115,6 +136,14 @@ class Db {
     std::shared_ptr<mireld::MireldDatabase> _main;
     QHash<QString, std::shared_ptr<mireld::MireldDatabase>> _ledgers;
     std::unique_ptr<Journal> _journal;
+    // The daily backup copying on its worker: the day and folder to remember, and its outcome.
+    struct DailyBackup {
+        QString day;
+        QString folder;
+        std::thread worker;
+        std::atomic<bool> ok{false};
+    };
+    std::unique_ptr<DailyBackup> _daily;
 };
 
 }  // namespace data

@@ -95,6 +95,33 @@ ValueMap Effects::toMap() const {
     return m;
 }
 
+Effects Effects::fromMap(const ValueMap& map) {
+    const auto text = [](const Value& v) { return v.isText() ? v.asText() : QString(); };
+    Effects e;
+    e.id = text(map.value(u"id"));
+    if (const Value stock = map.value(u"stock"); stock.isList()) {
+        for (const Value& itemValue : stock.asList()) {
+            if (!itemValue.isMap()) continue;
+            const Value recv = itemValue[u"recv"];
+            e.stock.append(StockEffect{text(itemValue[u"p"]), Engine::_n(itemValue[u"d"]),
+                                       recv.isBool() && recv.asBool(), Engine::_n(itemValue[u"cost"]),
+                                       Engine::_n(itemValue[u"exp"])});
+        }
+    }
+    const auto party = [&](const Value& v) -> std::optional<Party> {
+        if (!v.isMap()) return std::nullopt;
+        return Party{text(v[u"id"]), Engine::_n(v[u"bal"]), Engine::_n(v[u"pts"])};
+    };
+    e.cust = party(map.value(u"cust"));
+    e.sup = party(map.value(u"sup"));
+    if (const Value index = map.value(u"index"); index.isMap())
+        e.index = Index{text(index[u"no"]), text(index[u"id"]), Engine::_n(index[u"ts"])};
+    if (const Value outbox = map.value(u"outbox"); outbox.isMap())
+        e.outbox = Outbox{text(outbox[u"kind"]), text(outbox[u"ref"]), Engine::_n(outbox[u"ts"]),
+                          text(outbox[u"month"])};
+    return e;
+}
+
 Engine::Engine(data::Db& db, AppSettings& settings, Catalog& catalog, QObject* parent)
     : QObject(parent), _db(db), _settings(settings), _catalog(catalog) {}
 
@@ -106,6 +133,7 @@ qint64 Engine::_n(const Value& v) {
 void Engine::init() {
     recoverPending();
     _auditUnusedNumbers();
+    _pruneGuards();
 }
 
 int Engine::recoverPending() {
@@ -114,9 +142,11 @@ int Engine::recoverPending() {
     int count = 0;
     const mireld::MireldStoreRef pending = data::st(kPending);
     for (const QString& month : months) {
+        // Nearly always nothing is pending: a ledger is loaded whole only when something is.
+        if (!_db.ledgerMayHold(month, kPending)) continue;
         const auto ledger = _db.ledgerFor(month);
         for (const mireld::MireldRecordSnapshot& record : pending.find(ledger, std::nullopt)) {
-            _applyEffects(record.value()[u"eff"].asMap());
+            _applyEffects(Effects::fromMap(record.value()[u"eff"].asMap()));
             // Deleted by its key: the record's own fields are only witnesses, and a damaged one
             // must not leave the record behind to be found at every start.
             data::dbDel(ledger, pending, record.key().asText());
@@ -130,12 +160,12 @@ int Engine::recoverPending() {
     return count;
 }
 
-void Engine::_commit(const ValueMap& effects, qint64 ts, const LedgerWriter& writer) {
-    const QString id = effects.value(u"id").asText();
+void Engine::_commit(const Effects& effects, qint64 ts, const LedgerWriter& writer) {
+    const QString& id = effects.id;
     const auto ledger = _db.ledgerAtMs(ts);
     ledger->transaction([&](MireldTransaction& txn) {
         writer(txn);
-        data::dbPut(txn, data::st(kPending), id, ValueMap{{"id", id}, {"eff", effects}});
+        data::dbPut(txn, data::st(kPending), id, ValueMap{{"id", id}, {"eff", effects.toMap()}});
     });
     step(PostingStep::LedgerCommitted, id);
     _applyEffects(effects);
@@ -144,22 +174,18 @@ void Engine::_commit(const ValueMap& effects, qint64 ts, const LedgerWriter& wri
     step(PostingStep::PendingDeleted, id);
 }
 
-void Engine::_applyEffects(const ValueMap& effects) {
-    const QString id = effects.value(u"id").asText();
+void Engine::_applyEffects(const Effects& effects) {
+    const QString& id = effects.id;
     const qint64 now = platform::Clock::instance().nowMs();
-    const Value cust = effects.value(u"cust");
-    const Value sup = effects.value(u"sup");
     QStringList touched;
-    bool custRan = false, supRan = false;
 
     _db.main().transaction([&](MireldTransaction& txn) {
         if (data::dbGet(txn, data::st(kApplied), id)) return;
         const bool expiryOn = _settings.expiryEnabled();
         QSet<QString> seen;
-        for (const Value& itemValue : effects.value(u"stock").asList()) {
-            const ValueMap& item = itemValue.asMap();
-            const QString p = item.value(u"p").asText();
-            const qint64 d = _n(item.value(u"d"));
+        for (const StockEffect& item : effects.stock) {
+            const QString& p = item.p;
+            const qint64 d = item.d;
             if (!seen.contains(p)) {
                 seen.insert(p);
                 touched.append(p);
@@ -172,18 +198,18 @@ void Engine::_applyEffects(const ValueMap& effects) {
 
             // Read as the catalogue reads it: a product shown as tracked gets its batches.
             const bool tracked = expiryOn && data::_b(product->value(u"trackExpiry"));
-            if (item.value(u"recv").asBool() && d > 0) {
-                const qint64 cost = _n(item.value(u"cost"));
-                const qint64 exp = _n(item.value(u"exp"));
-                if (cost >= 0) {
+            if (item.recv && d > 0) {
+                if (item.cost >= 0) {
                     const qint64 base = oldLevel > 0 ? oldLevel : 0;
                     const qint64 newCost =
-                        core::roundHalfUp(base * _n(product->value(u"cost")) + d * cost, base + d);
+                        core::roundHalfUp(base * _n(product->value(u"cost")) + d * item.cost, base + d);
                     product->insert(QStringLiteral("cost"), newCost);
                     product->insert(QStringLiteral("updatedAt"), now);
                     data::dbPut(txn, data::st(kProducts), p, *product);
                 }
-                if (tracked) putBatch(txn, id + u':' + p + u':' + QString::number(exp), p, d, exp, cost, now);
+                if (tracked)
+                    putBatch(txn, id + u':' + p + u':' + QString::number(item.exp), p, d, item.exp, item.cost,
+                             now);
             } else if (tracked) {
                 if (d < 0)
                     _consumeBatches(txn, p, -d);
@@ -192,29 +218,30 @@ void Engine::_applyEffects(const ValueMap& effects) {
                              now);
             }
         }
-        if (cust.isMap()) {
-            custRan = true;
-            const QString cid = cust[u"id"].asText();
-            const auto old = data::dbGet(txn, data::st(kCustBal), cid).value_or(ValueMap());
-            data::dbPut(txn, data::st(kCustBal), cid,
-                        ValueMap{{"id", cid},
-                                 {"bal", _n(old.value(u"bal")) + _n(cust[u"bal"])},
-                                 {"points", qMax<qint64>(0, _n(old.value(u"points")) + _n(cust[u"pts"]))}});
+        if (effects.cust) {
+            const Effects::Party& cust = *effects.cust;
+            const auto old = data::dbGet(txn, data::st(kCustBal), cust.id).value_or(ValueMap());
+            data::dbPut(txn, data::st(kCustBal), cust.id,
+                        ValueMap{{"id", cust.id},
+                                 {"bal", _n(old.value(u"bal")) + cust.bal},
+                                 {"points", qMax<qint64>(0, _n(old.value(u"points")) + cust.pts)}});
         }
-        if (sup.isMap()) {
-            supRan = true;
-            const QString sid = sup[u"id"].asText();
-            const auto old = data::dbGet(txn, data::st(kSupBal), sid).value_or(ValueMap());
-            data::dbPut(txn, data::st(kSupBal), sid,
-                        ValueMap{{"id", sid}, {"bal", _n(old.value(u"bal")) + _n(sup[u"bal"])}});
+        if (effects.sup) {
+            const Effects::Party& sup = *effects.sup;
+            const auto old = data::dbGet(txn, data::st(kSupBal), sup.id).value_or(ValueMap());
+            data::dbPut(txn, data::st(kSupBal), sup.id,
+                        ValueMap{{"id", sup.id}, {"bal", _n(old.value(u"bal")) + sup.bal}});
         }
-        if (const Value index = effects.value(u"index"); index.isMap())
-            data::dbPut(txn, data::st(kInvoiceIndex), index[u"no"].asText(), index.asMap());
-        if (const Value outbox = effects.value(u"outbox"); outbox.isMap()) {
-            ValueMap row = outbox.asMap();
-            row.insert(QStringLiteral("id"), id);
-            data::dbPut(txn, data::st(kOutbox), id, row);
-        }
+        if (const auto& index = effects.index)
+            data::dbPut(txn, data::st(kInvoiceIndex), index->no,
+                        ValueMap{{"no", index->no}, {"id", index->id}, {"ts", index->ts}});
+        if (const auto& outbox = effects.outbox)
+            data::dbPut(txn, data::st(kOutbox), id,
+                        ValueMap{{"kind", outbox->kind},
+                                 {"ref", outbox->ref},
+                                 {"ts", outbox->ts},
+                                 {"month", outbox->month},
+                                 {"id", id}});
         data::dbPut(txn, data::st(kApplied), id, ValueMap{{"ts", now}});
     });
 
@@ -226,14 +253,14 @@ void Engine::_applyEffects(const ValueMap& effects) {
         if (const auto product = data::dbGet(main, data::st(kProducts), p))
             _catalog.products[p] = data::Product::fromMap(*product);
     }
-    if (custRan) {
-        const QString cid = cust[u"id"].asText();
+    if (effects.cust) {
+        const QString& cid = effects.cust->id;
         const ValueMap bal = data::dbGet(main, data::st(kCustBal), cid).value_or(ValueMap());
         _catalog.custBalances[cid] = _n(bal.value(u"bal"));
         _catalog.custPoints[cid] = _n(bal.value(u"points"));
     }
-    if (supRan) {
-        const QString sid = sup[u"id"].asText();
+    if (effects.sup) {
+        const QString& sid = effects.sup->id;
         const ValueMap bal = data::dbGet(main, data::st(kSupBal), sid).value_or(ValueMap());
         _catalog.supBalances[sid] = _n(bal.value(u"bal"));
     }

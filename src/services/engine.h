@@ -59,8 +59,9 @@ struct StockEffect {
     qint64 exp = 0;     // receipt expiry, ms; 0 = none
 };
 
-// What a posting changes in the main database, built by the posting operations and stored in
-// the pending record as its map form (toMap); the applying step reads the map back.
+// What a posting changes in the main database, built by the posting operations, stored in the
+// pending record as its map form (toMap) and applied as it is; recovery reads a stored map back
+// (fromMap).
 struct Effects {
     struct Party {
         QString id{};
@@ -88,6 +89,9 @@ struct Effects {
 
     // {id, stock?, cust?, sup?, index?, outbox?}; stock only when not empty.
     mireld::ValueMap toMap() const;
+    // Leniently, as stored by any build: numbers as Engine::_n reads them, a missing or
+    // mistyped member empty; a part that is not a map is absent.
+    static Effects fromMap(const mireld::ValueMap& map);
 };
 
 // The steps of a posting, for tests that stop the program between them.
@@ -152,7 +156,10 @@ class Engine : public QObject {
 
     // The sale from the ledger of ts's month; none when absent.
     std::optional<data::Sale> getSaleById(const QString& id, qint64 ts);
-    // By its exact number, else by the digits typed (padded to 6) at the end of a number.
+    // By its exact number, else by the digits typed (padded to 6) at the end of a number: the
+    // first such number in key order that names a stored sale. Numbers of the recent months
+    // come from the invoice index; an older month's ledger is read (and let go) only when its
+    // number range holds the number asked for.
     std::optional<data::Sale> findSaleByNo(const QString& text);
     // Sales stamped within from..to (both included), newest first.
     QList<data::Sale> salesBetween(qint64 from, qint64 to, bool includeVoid = true);
@@ -225,13 +232,14 @@ class Engine : public QObject {
     // --- The posting journal ---
 
     // Posts: ledger transaction (writer, then pending), apply, pending delete.
-    void _commit(const mireld::ValueMap& effects, qint64 ts, const LedgerWriter& writer);
-    void _commit(const Effects& effects, qint64 ts, const LedgerWriter& writer) {
-        _commit(effects.toMap(), ts, writer);
+    void _commit(const Effects& effects, qint64 ts, const LedgerWriter& writer);
+    void _commit(const mireld::ValueMap& effects, qint64 ts, const LedgerWriter& writer) {
+        _commit(Effects::fromMap(effects), ts, writer);
     }
     // Applies once (guarded by applied[id]) in one main transaction, then refreshes the
     // touched catalogue entries and notifies the catalogue, also when already applied.
-    void _applyEffects(const mireld::ValueMap& effects);
+    void _applyEffects(const Effects& effects);
+    void _applyEffects(const mireld::ValueMap& effects) { _applyEffects(Effects::fromMap(effects)); }
     // Takes qty (above 0) out of the product's expiry batches, soonest expiry first, batches
     // without expiry last and oldest first; a shortfall is dropped.
     void _consumeBatches(mireld::MireldTransaction& txn, const QString& productId, qint64 qty);
@@ -260,6 +268,11 @@ class Engine : public QObject {
     // exists and is open.
     void _requireOpenShift(const data::Shift* shift);
     void _postSale(const data::Sale& sale, const QString& op);
+    // Right after recovery: drops the applied marks and invoice-index entries older than the
+    // replayed months (an index entry's month range is widened first), once per window.
+    void _pruneGuards();
+    // The sale numbered no from the older months whose range holds it, newest first.
+    std::optional<data::Sale> _saleFromRanges(const QString& no);
     QList<data::LedgerEntry> partyLedger(const QString& store, const QString& partyId);
     // Posts a checked payment of a customer (fromCustomer) or to a supplier; drawer is the
     // shift whose drawer the money passes through, none when it does not.

@@ -382,28 +382,6 @@ std::optional<Sale> Engine::getSaleById(const QString& id, qint64 ts) {
     return Sale::fromMap(*record);
 }
 
-std::optional<Sale> Engine::findSaleByNo(const QString& text) {
-    const QString no = text.trimmed();
-    if (no.isEmpty()) return std::nullopt;
-    const mireld::MireldStoreRef index = data::st(QStringLiteral("invoice_index"));
-    auto entry = data::dbGet(_db.main(), index, no);
-    if (!entry) {
-        static const QRegularExpression nonDigit(QStringLiteral("[^0-9]"));
-        QString digits = no;
-        digits.remove(nonDigit);
-        if (digits.isEmpty()) return std::nullopt;
-        const QString tail = u'-' + digits.rightJustified(6, u'0');
-        for (const ValueMap& record : data::dbAll(_db.main(), index)) {
-            if (record.value(u"no").asText().endsWith(tail)) {
-                entry = record;
-                break;
-            }
-        }
-        if (!entry) return std::nullopt;
-    }
-    return getSaleById(entry->value(u"id").asText(), _n(entry->value(u"ts")));
-}
-
 QList<Sale> Engine::salesBetween(qint64 from, qint64 to, bool includeVoid) {
     QList<Sale> out;
     for (const ValueMap& record : _db.queryRange(QStringLiteral("sales"), from, to)) {

@@ -59,8 +59,9 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     s->sync = std::make_unique<InactiveSyncService>();
     // 11. The retired manager-login settings.
     clearLegacySettings(*s->db, *s->settings);
-    // 12. Today's backup, once a day; a failed one is tried again at the next start.
-    s->db->dailyBackupIfNeeded();
+    // 12. Today's backup, once a day, copied on a worker while the shop face comes up; a
+    // failed one is tried again at the next start.
+    s->db->startDailyBackupIfNeeded();
     return s;
 }
 

@@ -163,8 +163,9 @@ TEST_F(BackupTest, AFailingBackupReportsFailure) {
         const char* pathContains;
     } cases[] = {
         {"folder cannot be made", platform::FileOp::MakeDirs, "tovra_"},
-        {"main database copy fails", platform::FileOp::Copy, "main.db"},
-        {"ledger copy fails", platform::FileOp::Copy, "2026-02.db"},
+        {"main database copy fails", platform::FileOp::Open, "main.db"},
+        {"ledger copy fails", platform::FileOp::Open, "2026-02.db"},
+        {"copy cannot be written", platform::FileOp::Append, "/backups/"},
         {"copy cannot be forced to the device", platform::FileOp::Sync, ""},
         {"folder entries cannot be forced to the device", platform::FileOp::SyncDir, ""},
     };
@@ -211,7 +212,11 @@ TEST_F(BackupTest, DailyBackupOncePerDay) {
     _clock.set(cairo("2026-03-06T08:30:00"));
 
     // A failing daily backup leaves the record as it was, and the next start tries again.
-    _fs.failAll(platform::FileOp::Copy);
+    platform::Fault copying;
+    copying.op = platform::FileOp::Open;
+    copying.always = true;
+    copying.pathContains = QStringLiteral("/backups/");
+    _fs.add(copying);
     EXPECT_NO_THROW(_db->dailyBackupIfNeeded());
     EXPECT_EQ(lastBackup()->value(u"day"), Value("2026-03-05"));
     _fs.clear();
@@ -247,6 +252,30 @@ TEST_F(BackupTest, CopiesAndTheirFoldersAreTheOwnersAlone) {
     }
     for (const char* file : {"/main.db", "/ledger/2026-03.db", "/journal/2026-03.jsonl"})
         EXPECT_EQ(modeOf(dir() + QLatin1String(file)), 0600u) << file;
+}
+
+TEST_F(BackupTest, DailyBackupOnItsWorkerHoldsTheFilesAsTheyWereWhenItStarted) {
+    makeLedgers({"2026-03"});
+    const QByteArray mainAtStart = bytes(dir() + "/main.db");
+    const QByteArray ledgerAtStart = bytes(dir() + "/ledger/2026-03.db");
+    _db->startDailyBackupIfNeeded();
+    // The counter goes on while the copies are made.
+    for (int i = 0; i < 50; ++i) {
+        data::dbPut(_db->main(), data::st("products"), QStringLiteral("n%1").arg(i), ValueMap{{"i", i}});
+        data::dbPut(*_db->ledgerFor("2026-03"), data::st("sales"), QStringLiteral("s%1").arg(i), ValueMap{{"i", i}});
+    }
+    // Remembered once the worker is done, here at close.
+    _db->close();
+    const QString folder = backups() + "/tovra_2026-03-05_0907";
+    EXPECT_EQ(bytes(folder + "/main.db"), mainAtStart);
+    EXPECT_EQ(bytes(folder + "/ledger/2026-03.db"), ledgerAtStart);
+
+    _db = data::Db::openAt(dir(), _factory);
+    EXPECT_EQ(data::dbGet(_db->main(), data::st("meta"), "lastBackup"),
+              std::optional<ValueMap>(ValueMap{{"day", "2026-03-05"}, {"path", folder}}));
+    _db->startDailyBackupIfNeeded();  // already made today
+    _db->finishDailyBackup();
+    EXPECT_EQ(entries(backups()).size(), 1);
 }
 
 }  // namespace

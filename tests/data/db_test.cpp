@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 
 #include "data_test_support.h"
@@ -165,6 +167,61 @@ TEST_F(DbTest, ReleasingALedgerKeepsTheCurrentAndNewestMonths) {
     EXPECT_NE(january, open["2026-01"]);
     EXPECT_TRUE(january->isOpen());
     EXPECT_EQ(_db->queryRange("sales", cairo("2026-01-01T00:00:00"), cairo("2026-05-01T00:00:00")).size(), 1);
+}
+
+TEST_F(DbTest, LedgerMayHoldAStoreIsToldWithoutLoadingTheLedger) {
+    struct Case {
+        const char* name;
+        std::function<void(mireld::MireldDatabase&)> write;
+        std::function<void(const QString& file)> after;
+        bool mayHold;
+    };
+    const auto put = [](mireld::MireldDatabase& l, const char* key) {
+        data::dbPut(l, data::st("pending"), key, ValueMap{{"id", key}, {"eff", ValueMap{{"id", key}}}});
+    };
+    const auto del = [](mireld::MireldDatabase& l, const char* key) { data::dbDel(l, data::st("pending"), key); };
+    const Case cases[] = {
+        {"never written", [](mireld::MireldDatabase&) {}, {}, false},
+        {"put", [&](mireld::MireldDatabase& l) { put(l, "e1"); }, {}, true},
+        {"put then deleted", [&](mireld::MireldDatabase& l) { put(l, "e1"), del(l, "e1"); }, {}, false},
+        {"two put, one deleted", [&](mireld::MireldDatabase& l) { put(l, "e1"), put(l, "e2"), del(l, "e1"); }, {}, true},
+        {"deleted, put again", [&](mireld::MireldDatabase& l) { put(l, "e1"), del(l, "e1"), put(l, "e1"); }, {}, true},
+        {"only other stores name it",
+         [](mireld::MireldDatabase& l) {
+             data::dbPut(l, data::st("sales"), "pending", ValueMap{{"note", "pending"}, {"store", "pending"}});
+         },
+         {}, false},
+        // The delete's commit was cut by a crash: the open removes it, so the record is live.
+        {"the delete cut short",
+         [&](mireld::MireldDatabase& l) { put(l, "e1"), del(l, "e1"); },
+         [](const QString& f) { QFile(f).resize(QFileInfo(f).size() - 3); }, true},
+        {"a compaction's file beside it",
+         [&](mireld::MireldDatabase& l) { put(l, "e1"), del(l, "e1"); },
+         [](const QString& f) {
+             QFile tmp(QFileInfo(f).absolutePath() + "/~" + QFileInfo(f).fileName());
+             ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString ledger = tmp.path() + "/ledger/2026-03.db";
+        {
+            auto db = data::Db::openAt(tmp.path(), _factory);
+            c.write(*db->ledgerFor("2026-03"));
+            db->close();
+        }
+        if (c.after) c.after(ledger);
+        auto db = data::Db::openAt(tmp.path(), _factory);
+        EXPECT_EQ(db->ledgerMayHold("2026-03", "pending"), c.mayHold);
+        EXPECT_EQ(_factory.openedDatabase(ledger), nullptr) << "the ledger was loaded";
+        // An open ledger is asked directly, and agrees.
+        EXPECT_EQ(db->ledgerMayHold("2026-03", "pending"),
+                  data::dbCount(*db->ledgerFor("2026-03"), data::st("pending")) > 0);
+        db->close();
+    }
+    EXPECT_FALSE(_db->ledgerMayHold("2030-01", "pending"));  // no such ledger
 }
 
 TEST_F(DbTest, QueryRangeAcrossMonths) {
