@@ -38,11 +38,10 @@ std::optional<FbNetworkError::Kind> ReplyDeadline::failureOf(const QNetworkReply
     case QNetworkReply::RemoteHostClosedError: return K::Reset;
     default: break;
     }
-    // Failure statuses arrive as content or server errors with a status: an answer, not a
-    // network failure. A protocol error after the status is an answer cut short.
-    const int e = int(reply.error());
-    if (status > 0 && ((e >= 201 && e <= 299) || (e >= 401 && e <= 499))) return std::nullopt;
-    if (status > 0 && e >= 301 && e <= 399) return K::Reset;
+    // Failure statuses arrive as content, protocol or server errors with a status: answers,
+    // not network failures. A protocol failure is an answer cut short (a broken body).
+    if (status > 0 && reply.error() != QNetworkReply::ProtocolFailure && int(reply.error()) >= 200) return std::nullopt;
+    if (status > 0 && reply.error() == QNetworkReply::ProtocolFailure) return K::Reset;
     return K::Other;
 }
 
