@@ -53,8 +53,14 @@ function(tovra_add_library name)
 endfunction()
 
 # One test executable from every *_test.cpp under the folder: tovra_add_tests(NAME LIBS...).
+# A subfolder with a CMakeLists.txt of its own builds its own executable and is left out.
 function(tovra_add_tests name)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB_RECURSE own_lists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list IN LISTS own_lists)
+    get_filename_component(own_dir ${list} DIRECTORY)
+    list(FILTER tests EXCLUDE REGEX "^${own_dir}/")
+  endforeach()
   if(tests)
     tovra_add_test(${name} SOURCES ${tests} LIBS ${ARGN})
   endif()

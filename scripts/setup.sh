@@ -10,7 +10,7 @@ packages=(
   libsimdjson-dev
   libqrcodegencpp-dev
   libsodium-dev
-  libssl-dev
+  libssl-dev openssl
   libcups2-dev cups cups-client printer-driver-cups-pdf poppler-utils
   libgtest-dev libgmock-dev googletest
   libzbar-dev

@@ -4,10 +4,14 @@
 
 namespace {
 
-// This build sets no cloud project, so the built-in defaults stay empty.
+// This build sets no cloud project and no service hosts, so they stay empty; the mail domain
+// of the synthetic logins has a default of its own.
 TEST(CloudDefaults, EmptyUnlessTheBuildSetsThem) {
     EXPECT_EQ(platform::builtInFbApiKey(), QString());
     EXPECT_EQ(platform::builtInFbDbUrl(), QString());
+    EXPECT_EQ(platform::builtInFbIdentityHost(), QString());
+    EXPECT_EQ(platform::builtInFbTokenHost(), QString());
+    EXPECT_EQ(platform::builtInMailDomain(), QStringLiteral("tovra.app"));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// Where everything lives in the cloud tree, and the kinds of remote commands. The shop
+// computers and the owner's phone meet only there; both build their paths here.
+//
+// Paths are relative to the database root, without a leading or trailing "/"; ids are put in
+// as they are (the client escapes each segment when it builds a URL).
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace cloud {
+
+class CloudPaths {
+  public:
+    explicit CloudPaths(QString shop) : _shop(std::move(shop)) {}
+    const QString& shop() const { return _shop; }
+
+    QString meta() const { return base() + QStringLiteral("meta"); }
+    QString devices() const { return base() + QStringLiteral("devices"); }
+    QString device(const QString& dev) const { return devices() + u'/' + dev; }
+    QString liveAll() const { return base() + QStringLiteral("live"); }
+    QString live(const QString& dev) const { return liveAll() + u'/' + dev; }
+    QString days(const QString& dev) const { return base() + QStringLiteral("days/") + dev; }
+    QString sales(const QString& dev) const { return base() + QStringLiteral("sales/") + dev; }
+    QString stock(const QString& dev) const { return base() + QStringLiteral("stock/") + dev; }
+    QString expiry(const QString& dev) const { return base() + QStringLiteral("expiry/") + dev; }
+    QString shifts(const QString& dev) const { return base() + QStringLiteral("shifts/") + dev; }
+    QString debtors(const QString& dev) const { return base() + QStringLiteral("debtors/") + dev; }
+    QString expenses(const QString& dev) const { return base() + QStringLiteral("expenses/") + dev; }
+    QString ctl(const QString& dev) const { return base() + QStringLiteral("ctl/") + dev; }
+    QString lock(const QString& dev) const { return ctl(dev) + QStringLiteral("/lock"); }
+    QString cmd(const QString& dev, const QString& id) const { return ctl(dev) + QStringLiteral("/cmds/") + id; }
+    QString out(const QString& id) const { return base() + QStringLiteral("out/") + id; }
+
+    static QString member(const QString& shop, const QString& uid) {
+        return QStringLiteral("members/") + shop + u'/' + uid;
+    }
+    static QString pair(const QString& code) { return QStringLiteral("pair/") + code; }
+
+  private:
+    QString base() const { return QStringLiteral("shops/") + _shop + u'/'; }
+    QString _shop;
+};
+
+// The remote command kinds: the wire value of a command's "type".
+struct Cmd {
+    static constexpr auto ping = "ping";
+    static constexpr auto message = "message";
+    static constexpr auto closeShift = "close_shift";
+    static constexpr auto setPrice = "set_price";
+    static constexpr auto setActive = "set_active";
+    static constexpr auto adjustStock = "adjust_stock";
+    static constexpr auto voidSale = "void_sale";
+    static constexpr auto sync = "sync";
+    static constexpr auto backup = "backup";
+    static constexpr auto quit = "quit";
+    static constexpr auto mgrRec = "mgr_rec";
+    static constexpr auto upsertProduct = "upsert_product";
+    static constexpr auto mobileSale = "mobile_sale";
+    static constexpr auto catalogInfo = "catalog_info";
+
+    // Every kind with its label in the UI language, in the order the phone lists them;
+    // translated when called.
+    static QList<QPair<QString, QString>> labels();
+};
+
+}  // namespace cloud

@@ -1,0 +1,18 @@
+#include "services/sync/fb_exception.h"
+
+namespace cloud {
+
+const char* FbNetworkError::textOf(Kind kind) {
+    switch (kind) {
+    case Kind::Refused: return "cloud connection refused";
+    case Kind::NoHost: return "cloud host not found";
+    case Kind::Tls: return "cloud TLS handshake failed";
+    case Kind::Timeout: return "cloud did not answer in time";
+    case Kind::Reset: return "cloud connection closed before the answer ended";
+    case Kind::Closed: return "cloud client closed";
+    case Kind::Other: break;
+    }
+    return "cloud network failure";
+}
+
+}  // namespace cloud

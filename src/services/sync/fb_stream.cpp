@@ -1,0 +1,242 @@
+#include "services/sync/fb_stream.h"
+
+#include "mireld/errors.h"
+#include "mireld/json_reader.h"
+#include "platform/clock.h"
+#include "services/sync/fb_exception.h"
+#include "services/sync/firebase_rest.h"
+#include "services/sync/reply_deadline.h"
+#include "services/sync/tree_mirror.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace cloud {
+
+using mireld::Value;
+
+FbStream::FbStream(FirebaseRest& rest, QString path) : _rest(rest), _path(std::move(path)) {
+    _delay.setSingleShot(true);
+    _idle.setSingleShot(true);
+    connect(&_idle, &QTimer::timeout, this, [this] { _endConnection(Outcome::Failed); });
+}
+
+FbStream::~FbStream() {
+    _disposed = true;
+    stop();
+}
+
+void FbStream::start() {
+    if (!_stopped || _disposed) return;
+    _stopped = false;
+    _attempt(++_gen);
+}
+
+void FbStream::stop() {
+    _stopped = true;
+    ++_gen;
+    _delay.stop();
+    _idle.stop();
+    if (_reply) {
+        QNetworkReply* reply = _reply;
+        _reply = nullptr;
+        reply->abort();
+    }
+    if (_http) {
+        _http->deleteLater();
+        _http = nullptr;
+    }
+    _setConnected(false);
+}
+
+void FbStream::dispose() {
+    stop();
+    _disposed = true;
+}
+
+QCoro::Task<> FbStream::_attempt(quint64 gen) {
+    const QPointer<FbStream> self(this);
+    bool signedIn = false;
+    try {
+        _rest.requireSecureDb();
+        co_await _rest.ensureAuth();
+        signedIn = true;
+    } catch (...) {
+        // A failed sign-in is one more failed attempt; the loop's back-off handles it.
+    }
+    if (!self || _gen != gen) co_return;
+    if (signedIn) _connect(gen);
+    else _ended(gen, Outcome::Failed);
+}
+
+void FbStream::_connect(quint64 gen) {
+    QUrl url;
+    try {
+        url = _rest.dbUri(_path);
+    } catch (...) {
+        _ended(gen, Outcome::Failed);
+        return;
+    }
+    const FbTimings& timings = _rest.transport().timings;
+    _http = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setRawHeader("accept", "text/event-stream");
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Redirects are followed, but never from https to plain http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setSslConfiguration(_rest.transport().tls);
+    _buffer.clear();
+    _scanned = 0;
+    _event.clear();
+    _endedAs.reset();
+    _counted = false;
+    _reply = _http->get(request);
+    new ReplyDeadline(_reply, timings, 0);
+    connect(_reply, &QNetworkReply::readyRead, this, [this, gen] { _read(gen, false); });
+    connect(_reply, &QNetworkReply::finished, this, [this, gen] { _finished(gen); });
+}
+
+void FbStream::_read(quint64 gen, bool atEnd) {
+    if (_gen != gen || !_reply || _endedAs) return;
+    const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200) return;  // a refusal's body is read whole when it ends
+    if (!_counted) {
+        _counted = true;
+        _rest.usage().requests += 1;
+        _idle.start(_rest.transport().timings.streamIdleMs);
+    }
+    _buffer += _reply->readAll();
+    // The body's last line counts even without its newline.
+    if (atEnd && !_buffer.isEmpty() && !_buffer.endsWith('\n')) _buffer += '\n';
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype nl = _buffer.indexOf('\n', std::max(start, _scanned));
+        if (nl < 0) break;
+        QByteArray line = _buffer.mid(start, nl - start);
+        start = nl + 1;
+        if (line.endsWith('\r')) line.chop(1);
+        if (_stopped || _gen != gen) return;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(line);
+        if (decoder.hasError()) {
+            _endConnection(Outcome::Failed);
+            return;
+        }
+        _idle.start(_rest.transport().timings.streamIdleMs);
+        _rest.usage().downBytes += text.size() + 1;
+        if (line.startsWith("event:")) {
+            _event = text.mid(6).trimmed();
+        } else if (line.startsWith("data:")) {
+            _lastEventAt = platform::Clock::instance().nowMs();
+            _setConnected(true);
+            const QString event = std::exchange(_event, QString());
+            if (!_handle(event, line.mid(5).trimmed())) return;
+        }
+    }
+    _buffer.remove(0, start);
+    _scanned = _buffer.size();
+}
+
+bool FbStream::_handle(const QString& event, const QByteArray& data) {
+    const bool put = event == u"put";
+    if (put || event == u"patch") {
+        Value message;
+        try {
+            message = mireld::JsonReader().read(data);
+        } catch (const mireld::MireldError&) {
+        }
+        if (!message.isMap()) {
+            _endConnection(Outcome::Failed);
+            return false;
+        }
+        const Value path = message["path"];
+        const QString at = path.isNull() ? QStringLiteral("/") : path.asText();
+        _tree = put ? applyPut(_tree, at, message["data"]) : applyPatch(_tree, at, message["data"]);
+        _rest.usage().events += 1;
+        _publishTree();
+        return true;
+    }
+    if (event == u"auth_revoked") {
+        _rest.auth().expiresAtMs = 0;
+        _endConnection(Outcome::Normal);
+        return false;
+    }
+    if (event == u"cancel") {
+        _callOnDenied();
+        _backoffS = 30;
+        _endConnection(Outcome::Cancelled);
+        return false;
+    }
+    return true;  // keep-alive, or an event this mirror has no use for
+}
+
+void FbStream::_endConnection(Outcome outcome) {
+    if (!_reply || _endedAs) return;
+    _endedAs = outcome;
+    _reply->abort();  // finishes the reply at once: _finished ends the connection
+}
+
+void FbStream::_finished(quint64 gen) {
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply) reply->deleteLater();
+    if (_gen != gen || reply != _reply) return;
+    _idle.stop();
+    Outcome outcome = Outcome::Failed;
+    if (_endedAs) {
+        outcome = *_endedAs;
+    } else if (!ReplyDeadline::failureOf(*reply, false)) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 200) {
+            _read(gen, true);
+            if (_gen != gen) return;  // a listener stopped the stream meanwhile
+            outcome = _endedAs.value_or(Outcome::Normal);
+        } else if (status == 401 || status == 403) {
+            reply->readAll();
+            _callOnDenied();
+            _backoffS = 30;
+        }
+    }
+    _reply = nullptr;
+    if (_http) {
+        _http->deleteLater();
+        _http = nullptr;
+    }
+    _ended(gen, outcome);
+}
+
+void FbStream::_ended(quint64 gen, Outcome outcome) {
+    if (_gen != gen) return;
+    if (outcome == Outcome::Normal) _backoffS = 2;
+    _setConnected(false);
+    if (_stopped) return;
+    _delay.disconnect(this);
+    connect(&_delay, &QTimer::timeout, this, [this, gen] {
+        if (_gen != gen || _stopped) return;
+        _backoffS = std::clamp(_backoffS * 2, 2, 60);
+        _attempt(gen);
+    });
+    _delay.start(_backoffS * _rest.transport().timings.secondMs);
+}
+
+void FbStream::_setConnected(bool connected) {
+    if (_connected == connected) return;
+    _connected = connected;
+    if (_disposed) return;
+    QMetaObject::invokeMethod(this, [this, connected] { emit statusChanges(connected); }, Qt::QueuedConnection);
+}
+
+void FbStream::_publishTree() {
+    if (_disposed) return;
+    QMetaObject::invokeMethod(this, [this, tree = _tree] { emit changes(tree); }, Qt::QueuedConnection);
+}
+
+void FbStream::_callOnDenied() {
+    QMetaObject::invokeMethod(this, [this] {
+        if (onDenied && !_disposed) onDenied();
+    }, Qt::QueuedConnection);
+}
+
+}  // namespace cloud

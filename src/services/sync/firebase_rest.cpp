@@ -1,0 +1,361 @@
+#include "services/sync/firebase_rest.h"
+
+#include "core/i18n.h"
+#include "mireld/errors.h"
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
+#include "platform/clock.h"
+#include "services/sync/fb_exception.h"
+#include "services/sync/fb_stream.h"
+#include "services/sync/reply_deadline.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimeZone>
+#include <QCoro/QCoroSignal>
+#include <stdexcept>
+
+namespace cloud {
+
+using mireld::Value;
+using mireld::ValueMap;
+
+namespace {
+
+qint64 nowMs() {
+    return platform::Clock::instance().nowMs();
+}
+
+std::optional<Value> readJson(const QString& text) {
+    try {
+        return mireld::JsonReader().read(text.toUtf8());
+    } catch (const mireld::MireldError&) {
+        return std::nullopt;
+    }
+}
+
+// The text form of a member: a text as it is, anything else as its JSON.
+QString textForm(const Value& v) {
+    if (v.isText()) return v.asText();
+    try {
+        return QString::fromUtf8(mireld::JsonWriter::write(v));
+    } catch (const mireld::MireldError&) {
+        return v.toString();
+    }
+}
+
+qint64 lifetimeMs(const Value& expiresIn) {
+    bool ok = false;
+    const qint64 s = textForm(expiresIn).toLongLong(&ok);
+    return (ok ? s : 3600) * 1000;
+}
+
+ValueMap objectOf(const QString& body) {
+    const auto v = readJson(body);
+    if (!v || !v->isMap()) throw FbAnswerError(FbAnswerError::Kind::NotJson);
+    return v->asMap();
+}
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+Headers jsonHeaders() {
+    return {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+}
+
+Headers formHeaders() {
+    return {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded")}};
+}
+
+QByteArray encodeComponent(const QString& text) {
+    return QUrl::toPercentEncoding(text);
+}
+
+}  // namespace
+
+FirebaseRest::FirebaseRest(FbConfig cfg, QString email, QString password, FbTransport transport)
+    : _cfg(std::move(cfg)),
+      _email(std::move(email)),
+      _password(std::move(password)),
+      _transport(std::move(transport)),
+      _http(std::make_unique<QNetworkAccessManager>()) {
+    _http->setAutoDeleteReplies(false);
+}
+
+FirebaseRest::~FirebaseRest() {
+    close();
+}
+
+void FirebaseRest::close() {
+    _closed = true;
+    // abort() finishes a reply at once, which resumes its call with the closed failure.
+    const auto inFlight = _inFlight;
+    for (const auto& reply : inFlight) {
+        if (reply) reply->abort();
+    }
+    _http->clearConnectionCache();
+}
+
+QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl url,
+                                                         std::optional<QByteArray> body,
+                                                         QList<QPair<QByteArray, QByteArray>> headers) {
+    if (_closed) throw FbNetworkError(FbNetworkError::Kind::Closed);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                         _transport.timings.keepAliveS);
+    request.setSslConfiguration(_transport.tls);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    QNetworkReply* reply = nullptr;
+    if (body) {
+        _usage.upBytes += body->size();
+        reply = _http->sendCustomRequest(request, method, *body);
+    } else {
+        reply = _http->sendCustomRequest(request, method);
+    }
+    const QPointer<QNetworkReply> guard(reply);
+    _inFlight.append(guard);
+    auto* deadline = new ReplyDeadline(reply, _transport.timings, _transport.timings.bodyMs);
+    if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
+    _inFlight.removeAll(guard);
+    const auto failure = ReplyDeadline::failureOf(*reply, deadline->timedOut());
+    Response response;
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.date = reply->rawHeader("date");
+    const QByteArray bytes = failure ? QByteArray() : reply->readAll();
+    reply->deleteLater();
+    if (failure) throw FbNetworkError(*failure);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    response.body = decoder.decode(bytes);
+    if (decoder.hasError()) throw FbAnswerError(FbAnswerError::Kind::NotUtf8);
+    _usage.requests += 1;
+    _usage.downBytes += response.body.size() + 200;
+    _learnClock(response.date);
+    co_return response;
+}
+
+void FirebaseRest::_learnClock(const QByteArray& date) {
+    if (_clockKnown || date.isEmpty()) return;
+    if (const auto ms = parseHttpDate(date)) {
+        _clockOffsetMs = *ms - nowMs();
+        _clockKnown = true;
+    }
+}
+
+qint64 FirebaseRest::serverNow() const {
+    return nowMs() + _clockOffsetMs;
+}
+
+std::optional<qint64> FirebaseRest::parseHttpDate(const QByteArray& text) {
+    const QString t = QString::fromLatin1(text).simplified();
+    const QLocale c = QLocale::c();
+    for (const char* format : {"ddd, dd MMM yyyy hh:mm:ss 'GMT'", "dddd, dd-MMM-yy hh:mm:ss 'GMT'",
+                               "ddd MMM d hh:mm:ss yyyy"}) {
+        QDateTime dt = c.toDateTime(t, QString::fromLatin1(format));
+        if (!dt.isValid()) continue;
+        // Two-digit years of the old form count from 1970 on, as browsers read them.
+        if (dt.date().year() < 1970) dt = dt.addYears(100);
+        dt.setTimeZone(QTimeZone::utc());
+        return dt.toMSecsSinceEpoch();
+    }
+    return std::nullopt;
+}
+
+QUrl FirebaseRest::_identityUrl(const QString& op) const {
+    return QUrl::fromEncoded("https://" + _transport.identityHost.toUtf8() + "/v1/" + op.toUtf8() +
+                             "?key=" + encodeComponent(_cfg.apiKey()));
+}
+
+QCoro::Task<> FirebaseRest::_authCall(QString op, ValueMap body) {
+    const Response r = co_await _send(QByteArrayLiteral("POST"), _identityUrl(op), mireld::JsonWriter::write(Value(body)),
+                                      jsonHeaders());
+    if (r.status != 200) throw FbException(r.status, friendlyAuthError(r.body));
+    const ValueMap a = objectOf(r.body);
+    _auth.idToken = a.value(u"idToken").asText();
+    _auth.refreshToken = a.value(u"refreshToken").asText();
+    _auth.uid = a.value(u"localId").asText();
+    _auth.expiresAtMs = nowMs() + lifetimeMs(a.value(u"expiresIn"));
+}
+
+// Built outside the coroutines: GCC 12 cannot keep brace-initialised text literals in a
+// coroutine frame.
+ValueMap FirebaseRest::_body(std::initializer_list<std::pair<const char*, Value>> members) {
+    ValueMap map;
+    for (const auto& [key, value] : members) map.insert(QString::fromLatin1(key), value);
+    return map;
+}
+
+QCoro::Task<> FirebaseRest::signIn() {
+    co_await _authCall(QStringLiteral("accounts:signInWithPassword"), _credentials(_password));
+}
+
+QCoro::Task<> FirebaseRest::signUp() {
+    co_await _authCall(QStringLiteral("accounts:signUp"), _credentials(_password));
+}
+
+ValueMap FirebaseRest::_credentials(const QString& password) const {
+    return _body({{"email", _email}, {"password", password}, {"returnSecureToken", true}});
+}
+
+ValueMap FirebaseRest::_passwordChange(const QString& password) const {
+    return _body({{"idToken", _auth.idToken}, {"password", password}, {"returnSecureToken", true}});
+}
+
+QCoro::Task<> FirebaseRest::changePassword(QString newPassword) {
+    co_await ensureAuth();
+    co_await _authCall(QStringLiteral("accounts:update"), _passwordChange(newPassword));
+    _password = newPassword;
+}
+
+QCoro::Task<> FirebaseRest::sendPasswordReset(QString email) {
+    const QByteArray body = mireld::JsonWriter::write(Value(_body({{"requestType", "PASSWORD_RESET"}, {"email", email}})));
+    const Response r = co_await _send(QByteArrayLiteral("POST"), _identityUrl(QStringLiteral("accounts:sendOobCode")),
+                                      body, jsonHeaders());
+    if (r.status != 200) throw FbException(r.status, friendlyAuthError(r.body));
+}
+
+QCoro::Task<> FirebaseRest::ensureAuth() {
+    if (_auth.valid()) co_return;
+    if (!_auth.refreshToken.isEmpty()) {
+        const QUrl url = QUrl::fromEncoded("https://" + _transport.tokenHost.toUtf8() +
+                                           "/v1/token?key=" + encodeComponent(_cfg.apiKey()));
+        const QByteArray body = "grant_type=refresh_token&refresh_token=" + encodeComponent(_auth.refreshToken);
+        bool renewed = false;
+        try {
+            const Response r = co_await _send(QByteArrayLiteral("POST"), url, body,
+                                              formHeaders());
+            if (r.status == 200) {
+                const ValueMap a = objectOf(r.body);
+                _auth.idToken = a.value(u"id_token").asText();
+                _auth.refreshToken = a.value(u"refresh_token").asText();
+                _auth.uid = a.value(u"user_id").asText();
+                _auth.expiresAtMs = nowMs() + lifetimeMs(a.value(u"expires_in"));
+                renewed = true;
+            }
+        } catch (const FbNetworkError& e) {
+            // Offline stays offline: the password would fail the same way. A renewal that
+            // timed out may have met a slow service, so the password gets its chance.
+            if (e.kind() != FbNetworkError::Kind::Timeout) throw;
+        } catch (const FbAnswerError&) {
+        }
+        if (renewed) co_return;
+    }
+    co_await signIn();
+}
+
+QString FirebaseRest::friendlyAuthError(const QString& body) {
+    QString code = body;
+    if (const auto v = readJson(body); v && v->isMap()) {
+        const Value error = (*v)["error"];
+        const Value inner = error.isMap() ? error["message"] : error;
+        if (!inner.isNull()) code = textForm(inner);
+    }
+    using i18n::tr;
+    if (code.startsWith(QStringLiteral("WEAK_PASSWORD"))) return tr(QStringLiteral("الباسورد ضعيف (6 حروف على الأقل)"));
+    static const QList<QPair<QStringList, QString>> table = {
+        {{QStringLiteral("EMAIL_NOT_FOUND"), QStringLiteral("INVALID_LOGIN_CREDENTIALS"), QStringLiteral("INVALID_PASSWORD")},
+         QStringLiteral("الإيميل أو الباسورد غلط")},
+        {{QStringLiteral("EMAIL_EXISTS")}, QStringLiteral("الإيميل ده متسجل قبل كده — استخدم «دخول»")},
+        {{QStringLiteral("INVALID_EMAIL")}, QStringLiteral("الإيميل مكتوب غلط")},
+        {{QStringLiteral("MISSING_PASSWORD")}, QStringLiteral("اكتب الباسورد")},
+        {{QStringLiteral("USER_DISABLED")}, QStringLiteral("الحساب ده متوقف")},
+        {{QStringLiteral("OPERATION_NOT_ALLOWED")},
+         QStringLiteral("الدخول بالإيميل مش مفعّل في Firebase (Authentication ← Sign-in method)")},
+        {{QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER")}, QStringLiteral("محاولات كتير — جرّب بعد شوية")},
+        {{QStringLiteral("API key not valid. Please pass a valid API key.")},
+         QStringLiteral("مفتاح الـ API غلط — راجع إعدادات Firebase")},
+    };
+    for (const auto& [codes, text] : table) {
+        if (codes.contains(code)) return tr(text);
+    }
+    return code;
+}
+
+void FirebaseRest::requireSecureDb() const {
+    if (!_cfg.dbUrl().startsWith(QStringLiteral("https://")))
+        throw FbException(0, i18n::tr(QStringLiteral("عنوان قاعدة البيانات لازم يبدأ بـ https://")));
+}
+
+QUrl FirebaseRest::dbUri(const QString& path, const FbQuery& query) const {
+    requireSecureDb();
+    QByteArray text = _cfg.dbBase().toUtf8();
+    if (!path.isEmpty()) {
+        QByteArrayList segments;
+        const QStringList pieces = path.split(u'/');
+        for (qsizetype i = path.startsWith(u'/') ? 1 : 0; i < pieces.size(); ++i) {
+            const QString& piece = pieces[i];
+            if (piece == u"." || piece == u"..")
+                throw std::invalid_argument("a cloud path segment cannot be . or ..");
+            segments.append(encodeComponent(piece));
+        }
+        text += '/' + segments.join('/');
+    }
+    text += ".json";
+    FbQuery all{{QStringLiteral("auth"), _auth.idToken}};
+    for (const auto& entry : query) {
+        auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == entry.first; });
+        if (it != all.end()) it->second = entry.second;
+        else all.append(entry);
+    }
+    QByteArrayList pairs;
+    for (const auto& [key, value] : all) pairs.append(encodeComponent(key) + '=' + encodeComponent(value));
+    return QUrl::fromEncoded(text + '?' + pairs.join('&'), QUrl::StrictMode);
+}
+
+QCoro::Task<Value> FirebaseRest::_dbCall(QByteArray method, QString path, FbQuery query,
+                                          std::optional<Value> body) {
+    requireSecureDb();
+    co_await ensureAuth();
+    std::optional<QByteArray> bytes;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (body) {
+        bytes = mireld::JsonWriter::write(*body);
+        headers = jsonHeaders();
+    }
+    Response r = co_await _send(method, dbUri(path, query), bytes, headers);
+    if (r.status == 401 && r.body.contains(QStringLiteral("expired"))) {
+        _auth.expiresAtMs = 0;
+        co_await ensureAuth();
+        r = co_await _send(method, dbUri(path, query), bytes, headers);
+    }
+    if (r.status >= 200 && r.status <= 299) {
+        if (r.body.isEmpty() || r.body == u"null") co_return Value();
+        const auto v = readJson(r.body);
+        if (!v) throw FbAnswerError(FbAnswerError::Kind::NotJson);
+        co_return *v;
+    }
+    QString message = r.body;
+    if (const auto v = readJson(r.body); v && v->isMap() && v->asMap().contains(u"error"))
+        message = textForm((*v)["error"]);
+    throw FbException(r.status, message);
+}
+
+FbQuery FirebaseRest::silent() {
+    return {{QStringLiteral("print"), QStringLiteral("silent")}};
+}
+
+QCoro::Task<Value> FirebaseRest::get(QString path, FbQuery query) {
+    co_return co_await _dbCall(QByteArrayLiteral("GET"), path, query, std::nullopt);
+}
+
+QCoro::Task<> FirebaseRest::put(QString path, Value value) {
+    co_await _dbCall(QByteArrayLiteral("PUT"), path, silent(), value);
+}
+
+QCoro::Task<> FirebaseRest::patch(QString path, ValueMap values) {
+    co_await _dbCall(QByteArrayLiteral("PATCH"), path, silent(), Value(values));
+}
+
+QCoro::Task<> FirebaseRest::remove(QString path) {
+    co_await _dbCall(QByteArrayLiteral("DELETE"), path, silent(), std::nullopt);
+}
+
+std::unique_ptr<FbStream> FirebaseRest::stream(const QString& path) {
+    return std::make_unique<FbStream>(*this, path);
+}
+
+}  // namespace cloud

@@ -1,0 +1,137 @@
+#pragma once
+// The one client through which the shop computer and the phone reach the cloud: sign-in,
+// sign-up, password change and reset mail on the identity service, token renewal on the
+// secure-token service, and reads, writes, merges and deletes of the database tree.
+//
+// Every call is a coroutine on the Qt event loop; calls of one client may overlap. A call
+// fails with FbException when the cloud answered with a failure status (its message is for
+// the user), with FbNetworkError when the cloud could not be reached or did not answer in
+// time, and with FbAnswerError when an answer cannot be read. Nothing a call throws, and
+// nothing this client writes to the console, carries a request URL: database URLs hold the
+// token. The client trusts only what its TLS configuration trusts and never ignores a TLS
+// error. The client must outlive its calls and its streams; close() ends the calls in flight.
+#include "mireld/value.h"
+#include "services/sync/fb_config.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace cloud {
+
+class FbStream;
+
+// Query entries of a database URL, in order.
+using FbQuery = QList<QPair<QString, QString>>;
+
+class FirebaseRest {
+  public:
+    // No network traffic: the client starts signed out.
+    FirebaseRest(FbConfig cfg, QString email, QString password,
+                 FbTransport transport = FbTransport::builtIn());
+    ~FirebaseRest();
+    FirebaseRest(const FirebaseRest&) = delete;
+    FirebaseRest& operator=(const FirebaseRest&) = delete;
+
+    const FbConfig& cfg() const { return _cfg; }
+    const QString& email() const { return _email; }
+    const QString& password() const { return _password; }
+    FbAuth& auth() { return _auth; }
+    const FbAuth& auth() const { return _auth; }
+    FbUsage& usage() { return _usage; }
+    const FbUsage& usage() const { return _usage; }
+    const FbTransport& transport() const { return _transport; }
+
+    // Sign in with the client's e-mail and password; FbException with the friendly text when
+    // refused, and auth left as it was.
+    QCoro::Task<> signIn();
+    // Create the account with the client's e-mail and password, and sign in.
+    QCoro::Task<> signUp();
+    // A valid token first, then the new password; the client keeps it on success.
+    QCoro::Task<> changePassword(QString newPassword);
+    // Ask the identity service to mail a password-reset link; needs no sign-in.
+    QCoro::Task<> sendPasswordReset(QString email);
+    // Makes auth().valid() true: renews the token with the refresh token, or signs in again
+    // with the e-mail and password when there is none or the renewal was refused. A renewal
+    // that could not reach the service is raised as it is, without trying the password.
+    QCoro::Task<> ensureAuth();
+
+    // The user's text for an identity service's error answer.
+    static QString friendlyAuthError(const QString& body);
+
+    // Fails with FbException(0, ...) when the database URL is not https: the token would
+    // travel in the clear.
+    void requireSecureDb() const;
+    // The database URL of a slash-separated path with the token and the given query. Each
+    // segment is percent-encoded, so an id holding "/", "?", "#" or "%" stays one key; a "."
+    // or ".." segment is refused (std::invalid_argument), since URLs resolve those. Throws
+    // what requireSecureDb throws.
+    QUrl dbUri(const QString& path, const FbQuery& query = {}) const;
+
+    // The value at path, null when there is none.
+    QCoro::Task<mireld::Value> get(QString path, FbQuery query = {});
+    // Replaces the value at path.
+    QCoro::Task<> put(QString path, mireld::Value value);
+    // Merges: each key is a child or a slash path below path; a null value deletes it.
+    QCoro::Task<> patch(QString path, mireld::ValueMap values);
+    // Deletes the value at path.
+    QCoro::Task<> remove(QString path);
+
+    // A stopped event stream on path that shares this client's sign-in and counters.
+    std::unique_ptr<FbStream> stream(const QString& path);
+
+    // The local clock corrected by the offset learned from the first dated answer.
+    qint64 serverNow() const;
+    bool clockKnown() const { return _clockKnown; }
+
+    // Ends every call in flight (they fail with FbNetworkError::Kind::Closed) and closes
+    // the kept-alive connections; later calls fail the same way.
+    void close();
+
+    // An HTTP date (RFC 1123, RFC 850 or asctime form) in ms since the epoch.
+    static std::optional<qint64> parseHttpDate(const QByteArray& text);
+
+    struct Response {
+        int status = 0;
+        QString body;
+        QByteArray date;  // the "date" header, empty when absent
+    };
+
+  private:
+    QCoro::Task<Response> _send(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                QList<QPair<QByteArray, QByteArray>> headers);
+    QCoro::Task<> _authCall(QString op, mireld::ValueMap body);
+    QCoro::Task<mireld::Value> _dbCall(QByteArray method, QString path, FbQuery query,
+                                       std::optional<mireld::Value> body);
+    QUrl _identityUrl(const QString& op) const;
+    static mireld::ValueMap _body(std::initializer_list<std::pair<const char*, mireld::Value>> members);
+    mireld::ValueMap _credentials(const QString& password) const;
+    mireld::ValueMap _passwordChange(const QString& password) const;
+    // The query of every write: the database answers without echoing the data.
+    static FbQuery silent();
+    void _learnClock(const QByteArray& date);
+
+    FbConfig _cfg;
+    QString _email;
+    QString _password;
+    FbTransport _transport;
+    FbAuth _auth;
+    FbUsage _usage;
+    qint64 _clockOffsetMs = 0;
+    bool _clockKnown = false;
+    bool _closed = false;
+    std::unique_ptr<QNetworkAccessManager> _http;
+    QList<QPointer<QNetworkReply>> _inFlight;
+};
+
+}  // namespace cloud

@@ -1,0 +1,121 @@
+#pragma once
+// A loopback cloud server per test and clients for it, on a Qt event loop of the test
+// program's own. Time limits are scaled down so back-offs and time-outs take milliseconds.
+#include "cloud_server.h"
+#include "services/sync/fb_exception.h"
+#include "services/sync/firebase_rest.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+#include <functional>
+#include <ostream>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+// Texts in failure messages as text, not bytes.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace cloudtest {
+
+// Runs a task to its end on a nested event loop and answers its result or throws what it
+// threw. (QCoro's own waitFor never returns when the task throws.)
+template <typename T>
+T wait(QCoro::Task<T>&& task) {
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                result = true;
+            } else {
+                result = co_await task;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    runner();
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// The time limits of these tests: generous for a TLS handshake under the sanitizers, short
+// for everything that waits on purpose.
+inline cloud::FbTimings testTimings() {
+    cloud::FbTimings t;
+    t.connectMs = 5000;
+    t.responseMs = 5000;
+    t.bodyMs = 5000;
+    t.keepAliveS = 5;
+    t.streamIdleMs = 5000;
+    t.secondMs = 10;  // back-off: 2 s -> 20 ms, 30 s -> 300 ms, 60 s -> 600 ms
+    return t;
+}
+
+class CloudTest : public ::testing::Test {
+  protected:
+    CloudTest() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "tovra_sync_tests";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+        server = std::make_unique<CloudServer>();
+    }
+    ~CloudTest() override {
+        server.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::unique_ptr<cloud::FirebaseRest> client(const QString& email, const QString& password,
+                                                cloud::FbTimings timings = testTimings()) const {
+        return std::make_unique<cloud::FirebaseRest>(cloud::FbConfig(server->apiKey(), server->dbUrl()), email,
+                                                     password, server->transport(timings));
+    }
+
+    // An account on the server and a client signed in to it.
+    std::unique_ptr<cloud::FirebaseRest> signedIn(const QString& email, const QString& uid = {}) {
+        server->addAccount(email, QStringLiteral("secret-1"), uid);
+        auto c = client(email, QStringLiteral("secret-1"));
+        wait(c->signIn());
+        return c;
+    }
+
+    static bool waitUntil(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+
+    std::unique_ptr<CloudServer> server;
+};
+
+// Runs a call to its end and answers what it threw, as a text naming the error's kind.
+template <typename F>
+std::string failureOf(F&& call) {
+    try {
+        wait(call());
+    } catch (const cloud::FbException& e) {
+        return "FbException " + std::to_string(e.code()) + ": " + e.message().toStdString();
+    } catch (const cloud::FbNetworkError& e) {
+        static const char* names[] = {"refused", "no host", "tls", "timeout", "reset", "closed", "other"};
+        return std::string("FbNetworkError ") + names[int(e.kind())];
+    } catch (const cloud::FbAnswerError& e) {
+        return e.kind() == cloud::FbAnswerError::Kind::NotUtf8 ? "FbAnswerError not utf-8" : "FbAnswerError not json";
+    } catch (const std::exception& e) {
+        return std::string("other: ") + e.what();
+    }
+    return "none";
+}
+
+}  // namespace cloudtest

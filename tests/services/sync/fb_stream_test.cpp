@@ -1,0 +1,224 @@
+// The tree functions, and the event stream against the loopback cloud: events, refusals and
+// cancels, revoked tokens, redirects, idle connections, stop and restart.
+#include "cloud_fixture.h"
+
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
+#include "services/sync/fb_stream.h"
+#include "services/sync/tree_mirror.h"
+
+#include <QElapsedTimer>
+
+namespace cloudtest {
+namespace {
+
+using cloud::FbStream;
+using mireld::Value;
+using mireld::ValueMap;
+
+Value json(const char* text) {
+    return mireld::JsonReader().read(QByteArray(text));
+}
+
+std::string text(const Value& v) {
+    return v.isNull() ? "none" : mireld::JsonWriter::write(v).toStdString();
+}
+
+TEST(TreeMirror, PutAndPatchCases) {
+    const struct {
+        const char* op;
+        const char* tree;
+        const char* path;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"put", R"({"a":1})", "/", "null", "none"},
+        {"put", R"({"a":1})", "/", R"({"b":{"c":[]}})", "none"},
+        {"put", "null", "", "7", "7"},
+        {"put", R"({"a":5})", "/a/b", R"("x")", R"({"a":{"b":"x"}})"},
+        {"put", "null", "/x", R"([null,1,{}])", R"({"x":{"1":1}})"},
+        {"put", R"({"x":{"y":1},"z":2})", "/x/y", "{}", R"({"z":2})"},
+        {"put", R"({"x":{"y":1,"w":3}})", "/x/y", "null", R"({"x":{"w":3}})"},
+        {"put", R"({"a":1})", "/a//b/", "2", R"({"a":{"b":2}})"},
+        {"put", R"({"a":{"b":1}})", "/a/c", "null", R"({"a":{"b":1}})"},
+        {"put", R"({"a":5})", "/a/b", "null", "none"},
+        {"put", R"({"k":1})", "/m", R"({"n":null,"o":{"p":[]},"q":[{"r":null}],"s":"t"})", R"({"k":1,"m":{"s":"t"}})"},
+        {"patch", R"({"a":1,"c":3})", "/", R"({"a":null,"b":2})", R"({"c":3,"b":2})"},
+        {"patch", R"({"a":1})", "/", "5", R"({"a":1})"},
+        {"patch", R"({"d":{"e":1}})", "/d", R"({"f/g":2,"e":null})", R"({"d":{"f":{"g":2}}})"},
+        {"patch", "null", "/", R"({"x/y/z":[1]})", R"({"x":{"y":{"z":{"0":1}}}})"},
+    };
+    for (const auto& c : cases) {
+        const Value tree = json(c.tree);
+        const Value before = tree;
+        const QString path = QString::fromUtf8(c.path);
+        const Value out = std::string(c.op) == "put" ? cloud::applyPut(tree, path, json(c.value))
+                                                     : cloud::applyPatch(tree, path, json(c.value));
+        EXPECT_EQ(text(out), c.expected) << c.op << ' ' << c.tree << ' ' << c.path << ' ' << c.value;
+        EXPECT_EQ(tree, before);  // the published tree is never changed
+    }
+}
+
+// A stream on the owner's control node of computer D1, with what it published.
+class StreamTest : public CloudTest {
+  protected:
+    void SetUp() override {
+        server->setKeepAliveMs(100);
+        rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+        stream = rest->stream(QStringLiteral("shops/S/ctl/D1"));
+        QObject::connect(stream.get(), &FbStream::changes, [this](const Value& t) { trees.append(t); });
+        QObject::connect(stream.get(), &FbStream::statusChanges, [this](bool c) { states.append(c); });
+        stream->onDenied = [this] { denials.append(QDateTime::currentMSecsSinceEpoch()); };
+    }
+    void TearDown() override {
+        stream.reset();
+        rest.reset();
+    }
+    int streamRequests() const { return server->count(QStringLiteral("GET"), QStringLiteral("/shops/S/ctl/D1")); }
+
+    std::unique_ptr<cloud::FirebaseRest> rest;
+    std::unique_ptr<FbStream> stream;
+    QList<Value> trees;
+    QList<bool> states;
+    QList<qint64> denials;
+};
+
+TEST_F(StreamTest, MirrorsEveryWrite) {
+    wait(rest->put(QStringLiteral("shops/S/ctl/D1/lock"), json(R"({"on":true,"msg":"wait"})")));
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return !trees.isEmpty(); }));
+    EXPECT_EQ(text(stream->tree()), R"({"lock":{"on":true,"msg":"wait"}})");
+    EXPECT_TRUE(stream->connected());
+    EXPECT_GT(stream->lastEventAt(), 0);
+
+    wait(rest->put(QStringLiteral("shops/S/ctl/D1/cmds/c1"), json(R"({"type":"ping","ts":{".sv":"timestamp"}})")));
+    wait(rest->patch(QStringLiteral("shops/S/ctl/D1"), ValueMap{{"lock/on", false}, {"lock/msg", Value()}}));
+    wait(rest->patch(QStringLiteral("shops/S"), ValueMap{{"ctl/D1/cmds/c2", json(R"({"type":"sync"})")}, {"live/D1/t", 1}}));
+    wait(rest->remove(QStringLiteral("shops/S/ctl/D1/cmds/c1")));
+    ASSERT_TRUE(waitUntil([&] { return text(stream->tree()) == R"({"lock":{"on":false},"cmds":{"c2":{"type":"sync"}}})"; }))
+        << text(stream->tree());
+    // Every applied event is published, later in the loop, in order.
+    ASSERT_TRUE(waitUntil([&] { return trees.size() == rest->usage().events; }));
+    EXPECT_EQ(text(trees.last()), text(stream->tree()));
+    // A write above the node replaces the whole mirror.
+    wait(rest->put(QStringLiteral("shops/S/ctl"), json(R"({"D1":{"lock":{"on":true}},"D2":{"x":1}})")));
+    ASSERT_TRUE(waitUntil([&] { return text(stream->tree()) == R"({"lock":{"on":true}})"; })) << text(stream->tree());
+    EXPECT_EQ(states, QList<bool>{true});
+    EXPECT_EQ(streamRequests(), 1);
+}
+
+TEST_F(StreamTest, RefusedStreamTellsItsOwnerOncePerAttemptThirtySecondsApart) {
+    server->addFault({"GET", "shops/S/ctl/D1", FaultKind::Answer, 403, R"({"error":"Permission denied"})", -1});
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return denials.size() >= 3; }));
+    stream->stop();
+    QTest::qWait(50);
+    EXPECT_EQ(denials.size(), streamRequests());
+    const int second = testTimings().secondMs;
+    // Each refusal sets the delay to 30 s again.
+    EXPECT_GE(denials[1] - denials[0], 30 * second - 5);
+    EXPECT_GE(denials[2] - denials[1], 30 * second - 5);
+    EXPECT_TRUE(trees.isEmpty());
+    EXPECT_TRUE(states.isEmpty());  // a refusal never counts as connected
+}
+
+TEST_F(StreamTest, CancelledWhenReadAccessGoes) {
+    auto device = signedIn(QStringLiteral("d1@devices.test"), QStringLiteral("U1"));
+    wait(rest->put(QStringLiteral("members/S/U1"), json(R"({"role":"device","dev":"D1"})")));
+    auto own = device->stream(QStringLiteral("shops/S/ctl/D1"));
+    QList<qint64> ownDenials;
+    own->onDenied = [&] { ownDenials.append(QDateTime::currentMSecsSinceEpoch()); };
+    own->start();
+    ASSERT_TRUE(waitUntil([&] { return own->connected(); }));
+    wait(rest->remove(QStringLiteral("members/S/U1")));  // the owner unlinks the computer
+    ASSERT_TRUE(waitUntil([&] { return ownDenials.size() >= 2; }));
+    own->stop();
+    EXPECT_GE(ownDenials[1] - ownDenials[0], 30 * testTimings().secondMs - 5);
+    EXPECT_FALSE(own->connected());
+}
+
+TEST_F(StreamTest, RevokedTokenIsRenewedAndTheStreamComesBack) {
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return stream->connected(); }));
+    server->clearLog();
+    server->revokeTokens(QStringLiteral("S"));
+    ASSERT_TRUE(waitUntil([&] { return streamRequests() == 1 && stream->connected(); }));
+    EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/token")), 1);
+    EXPECT_TRUE(denials.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 3; }));
+    EXPECT_EQ(states, (QList<bool>{true, false, true}));
+}
+
+TEST_F(StreamTest, FollowsARedirect) {
+    server->redirectStreams(1);
+    wait(rest->put(QStringLiteral("shops/S/ctl/D1/lock/on"), Value(true)));
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return !trees.isEmpty(); }));
+    EXPECT_EQ(text(stream->tree()), R"({"lock":{"on":true}})");
+    const QStringList streams = server->logLines().filter(QStringLiteral("GET /shops/S/ctl/D1.json"));
+    EXPECT_EQ(streams, (QStringList{"GET /shops/S/ctl/D1.json 307", "GET /shops/S/ctl/D1.json 200"}));
+}
+
+TEST_F(StreamTest, ASilentConnectionIsDroppedAndRetried) {
+    server->setKeepAliveMs(60000);  // no keep-alive reaches the client
+    cloud::FbTimings timings = testTimings();
+    timings.streamIdleMs = 200;
+    auto quiet = client(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), timings);
+    auto s = quiet->stream(QStringLiteral("shops/S/ctl/D1"));
+    s->start();
+    ASSERT_TRUE(waitUntil([&] { return streamRequests() >= 3; }));
+    s->stop();
+}
+
+TEST_F(StreamTest, StopAndStartKeepOneLoop) {
+    stream->start();
+    stream->start();  // running already: nothing
+    ASSERT_TRUE(waitUntil([&] { return stream->connected(); }));
+    EXPECT_EQ(streamRequests(), 1);
+    stream->stop();
+    EXPECT_FALSE(stream->connected());
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }));
+    EXPECT_EQ(states, (QList<bool>{true, false}));
+    ASSERT_TRUE(waitUntil([&] { return server->openStreams() == 0; }));
+
+    // Stopped while waiting out its delay, then started again: one loop, one connection.
+    server->addFault({"GET", "shops/S/ctl/D1", FaultKind::Answer, 500, "busy", 1});
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return streamRequests() == 2; }));
+    stream->stop();
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return stream->connected(); }));
+    QTest::qWait(40 * testTimings().secondMs);  // past every delay the old loop had
+    EXPECT_EQ(server->openStreams(), 1);
+    EXPECT_EQ(streamRequests(), 3);
+}
+
+TEST_F(StreamTest, ADeniedOwnerMayDisposeTheStreamFromInside) {
+    server->addFault({"GET", "shops/S/ctl/D1", FaultKind::Answer, 401, R"({"error":"Permission denied"})", -1});
+    stream->onDenied = [this] {
+        denials.append(0);
+        stream->dispose();
+    };
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return !denials.isEmpty(); }));
+    QTest::qWait(100 * testTimings().secondMs);
+    EXPECT_EQ(denials.size(), 1);
+    EXPECT_EQ(streamRequests(), 1);
+    EXPECT_FALSE(stream->running());
+    stream->start();  // disposed: never again
+    QTest::qWait(20);
+    EXPECT_EQ(streamRequests(), 1);
+}
+
+TEST_F(StreamTest, AStreamTheServerEndsComesBackWithTheWholeValue) {
+    // A server restart ends the connection normally; the next one starts with the whole value.
+    wait(rest->put(QStringLiteral("shops/S/ctl/D1/lock/on"), Value(true)));
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return stream->connected(); }));
+    server->endStreams();
+    ASSERT_TRUE(waitUntil([&] { return streamRequests() == 2 && stream->connected(); }));
+    EXPECT_EQ(text(stream->tree()), R"({"lock":{"on":true}})");
+}
+
+}  // namespace
+}  // namespace cloudtest

@@ -1,0 +1,496 @@
+// The cloud client against the loopback cloud: sign-in and its errors, token renewal, the
+// database calls and their answers, the URLs it builds, the server clock, and failures.
+#include "cloud_fixture.h"
+
+#include "core/i18n.h"
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
+#include "platform/clock.h"
+
+#include <QUrlQuery>
+
+namespace cloudtest {
+namespace {
+
+using cloud::FbConfig;
+using cloud::FirebaseRest;
+using mireld::Value;
+using mireld::ValueMap;
+
+Value json(const char* text) {
+    return mireld::JsonReader().read(QByteArray(text));
+}
+
+QByteArray jsonText(const Value& v) {
+    return mireld::JsonWriter::write(v);
+}
+
+// ----- sign-in and its friendly errors -----
+
+struct AuthCase {
+    const char* name;
+    std::function<void(CloudServer&)> setup;
+    const char* op;  // "signIn" or "signUp"
+    const char* email;
+    const char* password;
+    bool wrongKey;
+    std::string expected;
+};
+
+class AuthCalls : public CloudTest, public ::testing::WithParamInterface<AuthCase> {};
+
+TEST_P(AuthCalls, AnswerOrFriendlyText) {
+    const AuthCase& c = GetParam();
+    if (c.setup) c.setup(*server);
+    FirebaseRest rest(FbConfig(c.wrongKey ? QStringLiteral("not-the-key") : server->apiKey(), server->dbUrl()),
+                      QString::fromUtf8(c.email), QString::fromUtf8(c.password), server->transport(testTimings()));
+    const std::string op = c.op;
+    EXPECT_EQ(failureOf([&] { return op == "signIn" ? rest.signIn() : rest.signUp(); }), c.expected);
+    if (c.expected == "none") {
+        EXPECT_EQ(rest.auth().uid, server->uidOf(QString::fromUtf8(c.email)));
+        EXPECT_TRUE(rest.auth().valid());
+    } else {
+        EXPECT_TRUE(rest.auth().idToken.isEmpty());  // a refusal leaves the sign-in state alone
+    }
+}
+
+const auto owner = [](CloudServer& s) { s.addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1")); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AuthCalls,
+    ::testing::Values(
+        AuthCase{"SignIn", owner, "signIn", "owner@shop.test", "secret-1", false, "none"},
+        AuthCase{"WrongPassword", owner, "signIn", "owner@shop.test", "secret-2", false,
+                 "FbException 400: الإيميل أو الباسورد غلط"},
+        AuthCase{"UnknownEmail", nullptr, "signIn", "nobody@shop.test", "secret-1", false,
+                 "FbException 400: الإيميل أو الباسورد غلط"},
+        AuthCase{"Disabled",
+                 [](CloudServer& s) {
+                     owner(s);
+                     s.disableAccount(QStringLiteral("owner@shop.test"));
+                 },
+                 "signIn", "owner@shop.test", "secret-1", false, "FbException 400: الحساب ده متوقف"},
+        AuthCase{"WrongApiKey", owner, "signIn", "owner@shop.test", "secret-1", true,
+                 "FbException 400: مفتاح الـ API غلط — راجع إعدادات Firebase"},
+        AuthCase{"SignUp", nullptr, "signUp", "new@shop.test", "secret-1", false, "none"},
+        AuthCase{"SignUpTaken", owner, "signUp", "owner@shop.test", "secret-1", false,
+                 "FbException 400: الإيميل ده متسجل قبل كده — استخدم «دخول»"},
+        AuthCase{"SignUpWeak", nullptr, "signUp", "new@shop.test", "12345", false,
+                 "FbException 400: الباسورد ضعيف (6 حروف على الأقل)"},
+        AuthCase{"SignUpBadEmail", nullptr, "signUp", "no-at-sign", "secret-1", false,
+                 "FbException 400: الإيميل مكتوب غلط"},
+        AuthCase{"SignUpNoPassword", nullptr, "signUp", "new@shop.test", "", false, "FbException 400: اكتب الباسورد"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(FriendlyAuthError, MapsCodesAndFallsBackToTheText) {
+    const struct {
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        {R"({"error":{"message":"WEAK_PASSWORD : Password should be at least 6 characters"}})",
+         "الباسورد ضعيف (6 حروف على الأقل)"},
+        {R"({"error":{"message":"INVALID_LOGIN_CREDENTIALS"}})", "الإيميل أو الباسورد غلط"},
+        {R"({"error":{"message":"TOO_MANY_ATTEMPTS_TRY_LATER"}})", "محاولات كتير — جرّب بعد شوية"},
+        {R"({"error":{"message":"OPERATION_NOT_ALLOWED"}})",
+         "الدخول بالإيميل مش مفعّل في Firebase (Authentication ← Sign-in method)"},
+        {R"({"error":{"message":"SOMETHING_NEW"}})", "SOMETHING_NEW"},
+        {R"({"error":"EMAIL_EXISTS"})", "الإيميل ده متسجل قبل كده — استخدم «دخول»"},
+        {R"({"error":null})", R"({"error":null})"},
+        {R"({"other":1})", R"({"other":1})"},
+        {"Service Unavailable", "Service Unavailable"},
+        {R"({"error":{"message":7}})", "7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirebaseRest::friendlyAuthError(QString::fromUtf8(c.body)), QString::fromUtf8(c.expected)) << c.body;
+    i18n::setAppLang(QStringLiteral("en"));
+    EXPECT_EQ(FirebaseRest::friendlyAuthError(QStringLiteral(R"({"error":{"message":"EMAIL_NOT_FOUND"}})")),
+              QStringLiteral("Wrong email or password"));
+    i18n::setAppLang(QStringLiteral("ar"));
+}
+
+TEST_F(CloudTest, PasswordChangeAndResetMail) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"));
+    wait(rest->changePassword(QStringLiteral("secret-2")));
+    EXPECT_EQ(rest->password(), QStringLiteral("secret-2"));
+    EXPECT_EQ(server->passwordOf(QStringLiteral("owner@shop.test")), QStringLiteral("secret-2"));
+    EXPECT_EQ(failureOf([&] { return rest->changePassword(QStringLiteral("123")); }),
+              "FbException 400: الباسورد ضعيف (6 حروف على الأقل)");
+    EXPECT_EQ(rest->password(), QStringLiteral("secret-2"));
+
+    wait(rest->sendPasswordReset(QStringLiteral("owner@shop.test")));
+    EXPECT_EQ(server->resetMails(), QStringList{QStringLiteral("owner@shop.test")});
+    EXPECT_EQ(failureOf([&] { return rest->sendPasswordReset(QStringLiteral("else@shop.test")); }),
+              "FbException 400: الإيميل أو الباسورد غلط");
+}
+
+// ----- token life and renewal -----
+
+// The client's clock stands still at a chosen instant while the server's runs on.
+class TokenTest : public CloudTest {
+  protected:
+    platform::FixedClock clock{QDateTime::currentMSecsSinceEpoch()};
+    platform::ScopedClock scoped{clock};
+};
+
+TEST_F(TokenTest, ExpiryCountsTwoMinutesEarly) {
+    for (const auto& [secondsLeft, renews] : {std::pair{119, true}, std::pair{121, false}}) {
+        auto rest = signedIn(QStringLiteral("owner%1@shop.test").arg(secondsLeft), QStringLiteral("S"));
+        clock.set(rest->auth().expiresAtMs - secondsLeft * 1000);
+        server->clearLog();
+        wait(rest->get(QStringLiteral("shops/S/meta")));
+        EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/token")), renews ? 1 : 0) << secondsLeft;
+        EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/accounts")), 0);
+        clock.set(QDateTime::currentMSecsSinceEpoch());
+    }
+}
+
+TEST_F(TokenTest, LifetimeFromTheAnswerOrAnHour) {
+    for (const char* expiresIn : {R"("expiresIn":"600",)", R"("expiresIn":600,)", "", R"("expiresIn":"soon",)"}) {
+        server->addFault({QStringLiteral("POST"), QStringLiteral("v1/accounts:signInWithPassword"), FaultKind::Answer,
+                          200, QByteArray("{") + expiresIn + R"("idToken":"i","refreshToken":"r","localId":"u"})"});
+        auto rest = client(QStringLiteral("a@shop.test"), QStringLiteral("secret-1"));
+        wait(rest->signIn());
+        const qint64 expected = QByteArray(expiresIn).contains("600") ? 600000 : 3600000;
+        EXPECT_EQ(rest->auth().expiresAtMs - clock.nowMs(), expected) << expiresIn;
+        EXPECT_EQ(rest->auth().uid, QStringLiteral("u"));
+    }
+}
+
+TEST_F(TokenTest, RenewalFallsBackToThePasswordUnlessOffline) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    // A refused renewal: the password signs in again.
+    rest->auth().expiresAtMs = 0;
+    server->addFault({QStringLiteral("POST"), QStringLiteral("v1/token"), FaultKind::Answer, 400,
+                      R"({"error":{"message":"TOKEN_EXPIRED"}})"});
+    server->clearLog();
+    wait(rest->ensureAuth());
+    EXPECT_EQ(server->logLines(), (QStringList{"POST /v1/token 400", "POST /v1/accounts:signInWithPassword 200"}));
+    EXPECT_TRUE(rest->auth().valid());
+
+    // A renewal that cannot reach the service: raised, no password attempt.
+    rest->auth().expiresAtMs = 0;
+    // (Every attempt: the network layer sends a request once more on a fresh connection
+    // when a kept-alive one closes under it.)
+    server->addFault({QStringLiteral("POST"), QStringLiteral("v1/token"), FaultKind::ResetBeforeHead, 0, {}, -1});
+    server->clearLog();
+    EXPECT_EQ(failureOf([&] { return rest->ensureAuth(); }), "FbNetworkError reset");
+    EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/accounts")), 0);
+    server->clearFaults();
+
+    // Then a working renewal keeps the account.
+    wait(rest->ensureAuth());
+    EXPECT_EQ(rest->auth().uid, QStringLiteral("S"));
+}
+
+// ----- database calls -----
+
+struct RetryCase {
+    const char* name;
+    std::function<void(CloudServer&)> setup;
+    std::string expected;
+    QStringList log;
+};
+
+class ExpiredRetry : public CloudTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(ExpiredRetry, ExactlyOneRetryOnAnExpiredToken) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    server->clearLog();
+    GetParam().setup(*server);
+    EXPECT_EQ(failureOf([&] { return rest->get(QStringLiteral("shops/S/meta")); }), GetParam().expected);
+    EXPECT_EQ(server->logLines(), GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExpiredRetry,
+    ::testing::Values(
+        RetryCase{"ExpiredThenRenewed", [](CloudServer& s) { s.expireTokens(); }, "none",
+                  {"GET /shops/S/meta.json 401", "POST /v1/token 200", "GET /shops/S/meta.json 200"}},
+        RetryCase{"ExpiredTwice",
+                  [](CloudServer& s) {
+                      s.addFault({"GET", "shops/S/meta", FaultKind::Answer, 401, R"({"error":"Auth token is expired"})", 2});
+                  },
+                  "FbException 401: Auth token is expired",
+                  {"GET /shops/S/meta.json 401", "POST /v1/token 200", "GET /shops/S/meta.json 401"}},
+        RetryCase{"DeniedIsNotRetried",
+                  [](CloudServer& s) { s.addFault({"GET", "shops/S/meta", FaultKind::Answer, 401, R"({"error":"Permission denied"})"}); },
+                  "FbException 401: Permission denied", {"GET /shops/S/meta.json 401"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CloudTest, ErrorBodiesBecomeTheMessage) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    const struct {
+        int status;
+        QByteArray body;
+        std::string expected;
+    } cases[] = {
+        {500, R"({"error":"Internal failure"})", "FbException 500: Internal failure"},
+        {503, "Service down for maintenance", "FbException 503: Service down for maintenance"},
+        {400, R"({"other":"x"})", R"(FbException 400: {"other":"x"})"},
+        {403, R"({"error":{"reason":"quota"}})", R"(FbException 403: {"reason":"quota"})"},
+        {500, "", "FbException 500: "},
+    };
+    for (const auto& c : cases) {
+        server->addFault({"PUT", "shops/S/meta", FaultKind::Answer, c.status, c.body});
+        EXPECT_EQ(failureOf([&] { return rest->put(QStringLiteral("shops/S/meta"), Value(1)); }), c.expected);
+    }
+}
+
+TEST_F(CloudTest, EmptyAndNullAnswersAreNone) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    EXPECT_TRUE(wait(rest->get(QStringLiteral("shops/S/meta"))).isNull());
+    server->addFault({"GET", "shops/S/meta", FaultKind::Answer, 200, "null"});
+    EXPECT_TRUE(wait(rest->get(QStringLiteral("shops/S/meta"))).isNull());
+    server->addFault({"GET", "shops/S/meta", FaultKind::Answer, 204, ""});
+    EXPECT_TRUE(wait(rest->get(QStringLiteral("shops/S/meta"))).isNull());
+    server->clearLog();
+    wait(rest->put(QStringLiteral("shops/S/meta"), json(R"({"name":"Corner"})")));
+    EXPECT_EQ(server->logLines(), QStringList{"PUT /shops/S/meta.json?print=silent 204"});
+    server->addFault({"GET", "shops/S/meta", FaultKind::Answer, 200, "{not json"});
+    EXPECT_EQ(failureOf([&] { return rest->get(QStringLiteral("shops/S/meta")); }), "FbAnswerError not json");
+}
+
+TEST_F(CloudTest, WritesReachTheTree) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    const qint64 before = CloudServer::nowMs();
+    wait(rest->put(QStringLiteral("shops/S/live/D1"),
+                             json(R"({"t":{".sv":"timestamp"},"items":[null,"a",{}],"gone":null,"empty":{}})")));
+    const Value live = server->valueAt(QStringLiteral("shops/S/live/D1"));
+    EXPECT_GE(live["t"].asInt(), before);
+    EXPECT_EQ(jsonText(live["items"]), QByteArray(R"({"1":"a"})"));
+    EXPECT_FALSE(live.asMap().contains(u"gone"));
+    EXPECT_FALSE(live.asMap().contains(u"empty"));
+
+    wait(rest->patch(QStringLiteral("shops/S"), ValueMap{{"live/D1/n", 2}, {"live/D1/items", Value()}, {"days/D1/2024-05-01", json(R"({"total":5})")}}));
+    EXPECT_EQ(server->valueAt(QStringLiteral("shops/S/live/D1/n")), Value(2));
+    EXPECT_TRUE(server->valueAt(QStringLiteral("shops/S/live/D1/items")).isNull());
+    EXPECT_EQ(server->valueAt(QStringLiteral("shops/S/days/D1/2024-05-01/total")), Value(5));
+
+    // Lists come back as the cloud sends them; keyed "0".."n" maps are read as lists.
+    wait(rest->put(QStringLiteral("shops/S/meta/tags"), json(R"(["a","b"])")));
+    EXPECT_EQ(jsonText(wait(rest->get(QStringLiteral("shops/S/meta/tags")))), QByteArray(R"(["a","b"])"));
+
+    EXPECT_EQ(failureOf([&] {
+                  return rest->patch(QStringLiteral("shops/S"), ValueMap{{"live/D1", 1}, {"live/D1/n", 3}});
+              }).substr(0, 16),
+              "FbException 400:");
+    EXPECT_EQ(server->valueAt(QStringLiteral("shops/S/live/D1/n")), Value(2));  // refused whole
+
+    wait(rest->remove(QStringLiteral("shops/S/live/D1")));
+    EXPECT_TRUE(server->valueAt(QStringLiteral("shops/S/live")).isNull());
+}
+
+// ----- URLs -----
+
+TEST_F(CloudTest, DatabaseUrls) {
+    const struct {
+        const char* dbUrl;
+        const char* path;
+        cloud::FbQuery query;
+        const char* expected;
+    } cases[] = {
+        {"https://db.test", "shops/S/live", {{"print", "silent"}}, "https://db.test/shops/S/live.json?auth=T%2Bk%2F%3D&print=silent"},
+        {"https://db.test/", "/shops/S/live", {}, "https://db.test/shops/S/live.json?auth=T%2Bk%2F%3D"},
+        {"https://db.test//", "shops", {}, "https://db.test//shops.json?auth=T%2Bk%2F%3D"},
+        {"https://db.test", "", {}, "https://db.test.json?auth=T%2Bk%2F%3D"},
+        {"https://db.test", "a", {{"auth", "other"}, {"orderBy", "\"ts\""}}, "https://db.test/a.json?auth=other&orderBy=%22ts%22"},
+        {"https://db.test", "shops/S/ctl/D123456789/cmds/17000ABCD", {}, "https://db.test/shops/S/ctl/D123456789/cmds/17000ABCD.json?auth=T%2Bk%2F%3D"},
+        // Ids from outside stay one key each: nothing in them redirects the call or its query.
+        {"https://db.test", "shops/S/stock/a?b#c", {}, "https://db.test/shops/S/stock/a%3Fb%23c.json?auth=T%2Bk%2F%3D"},
+        {"https://db.test", "shops/S/stock/50%&x=1", {}, "https://db.test/shops/S/stock/50%25%26x%3D1.json?auth=T%2Bk%2F%3D"},
+        {"https://db.test", "shops/S/stock/مياه", {}, "https://db.test/shops/S/stock/%D9%85%D9%8A%D8%A7%D9%87.json?auth=T%2Bk%2F%3D"},
+    };
+    for (const auto& c : cases) {
+        FirebaseRest rest(FbConfig(QStringLiteral("k"), QString::fromUtf8(c.dbUrl)), {}, {});
+        rest.auth().idToken = QStringLiteral("T+k/=");
+        EXPECT_EQ(rest.dbUri(QString::fromUtf8(c.path), c.query).toEncoded(), QByteArray(c.expected)) << c.path;
+    }
+    FirebaseRest rest(FbConfig(QStringLiteral("k"), QStringLiteral("https://db.test")), {}, {});
+    for (const char* path : {"shops/S/..", "shops/./x", "../members"})
+        EXPECT_THROW(rest.dbUri(QString::fromUtf8(path)), std::invalid_argument) << path;
+}
+
+TEST_F(CloudTest, AnIdHoldingUrlCharactersStaysOneKey) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    const QString id = QStringLiteral("x?print=pretty&auth=#1/2%41");
+    wait(rest->put(QStringLiteral("shops/S/stock/") + id, Value(7)));
+    const ValueMap stock = server->valueAt(QStringLiteral("shops/S/stock")).asMap();
+    ASSERT_EQ(stock.size(), 1);
+    // The "/" in the id is the one character that still splits: the cloud's keys cannot hold it.
+    EXPECT_EQ(server->valueAt(QStringLiteral("shops/S/stock/x?print=pretty&auth=#1/2%41")), Value(7));
+}
+
+TEST_F(CloudTest, APlainHttpDatabaseIsRefusedBeforeAnyRequest) {
+    server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), QStringLiteral("S"));
+    for (const QString& url : {QStringLiteral("http://") + server->host(), QStringLiteral("HTTPS://") + server->host(),
+                               QStringLiteral("ftp://") + server->host()}) {
+        FirebaseRest rest(FbConfig(server->apiKey(), url), QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"),
+                          server->transport(testTimings()));
+        const std::string refused = "FbException 0: عنوان قاعدة البيانات لازم يبدأ بـ https://";
+        EXPECT_EQ(failureOf([&] { return rest.get(QStringLiteral("shops/S/meta")); }), refused);
+        EXPECT_EQ(failureOf([&] { return rest.put(QStringLiteral("shops/S/meta"), Value(1)); }), refused);
+        EXPECT_FALSE(rest.cfg().valid());
+    }
+    EXPECT_TRUE(server->log().isEmpty());  // not even a sign-in went out
+}
+
+// ----- the server's clock -----
+
+TEST_F(TokenTest, ServerClockFromTheFirstDatedAnswer) {
+    const struct {
+        CloudServer::DateHeader mode;
+        bool known;
+    } cases[] = {{CloudServer::DateHeader::Normal, true},
+                 {CloudServer::DateHeader::Missing, false},
+                 {CloudServer::DateHeader::Garbage, false}};
+    for (const auto& c : cases) {
+        server->setDateHeader(c.mode);
+        server->setClockSkewMs(3600000);
+        auto rest = signedIn(QStringLiteral("d%1@shop.test").arg(int(c.mode)));
+        EXPECT_EQ(rest->clockKnown(), c.known);
+        const qint64 serverTime = CloudServer::nowMs() + 3600000;
+        if (c.known) {
+            // HTTP dates hold whole seconds.
+            EXPECT_NEAR(double(rest->serverNow()), double(serverTime), 5000.0);
+            const qint64 learned = rest->serverNow();
+            server->setClockSkewMs(-7200000);
+            wait(rest->get(QStringLiteral("pair/ABCDEFGHJK")));
+            EXPECT_EQ(rest->serverNow(), learned);  // never learned twice
+        } else {
+            EXPECT_EQ(rest->serverNow(), clock.nowMs());
+        }
+    }
+}
+
+TEST(HttpDate, ThreeFormsOrNone) {
+    const qint64 expected = 784111777000;  // 1994-11-06 08:49:37 UTC
+    for (const char* text : {"Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994"})
+        EXPECT_EQ(FirebaseRest::parseHttpDate(text), std::optional<qint64>(expected)) << text;
+    for (const char* text : {"", "yesterday", "Sun, 32 Nov 1994 08:49:37 GMT"})
+        EXPECT_EQ(FirebaseRest::parseHttpDate(text), std::nullopt) << text;
+}
+
+// ----- failures -----
+
+struct FailureCase {
+    const char* name;
+    std::function<void(CloudServer&)> setup;
+    std::string expected;
+};
+
+class NetworkFailures : public CloudTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(NetworkFailures, RaisedAsTheirOwnErrorWithoutTheUrl) {
+    cloud::FbTimings timings = testTimings();
+    timings.responseMs = 300;
+    timings.bodyMs = 300;
+    server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), QStringLiteral("S"));
+    auto rest = client(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), timings);
+    wait(rest->signIn());
+    GetParam().setup(*server);
+    std::string text;
+    try {
+        wait(rest->get(QStringLiteral("shops/S/meta")));
+    } catch (const std::exception& e) {
+        text = e.what();
+    }
+    EXPECT_EQ(failureOf([&] { return rest->get(QStringLiteral("shops/S/meta")); }), GetParam().expected);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << text;
+    EXPECT_EQ(text.find(rest->auth().idToken.left(10).toStdString()), std::string::npos) << text;
+    server->clearFaults();
+    server->resumeListening();
+}
+
+const auto always = [](FaultKind kind) {
+    return [kind](CloudServer& s) { s.addFault({"GET", "shops/S/meta", kind, 200, {}, -1}); };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NetworkFailures,
+    ::testing::Values(FailureCase{"Stall", always(FaultKind::Stall), "FbNetworkError timeout"},
+                      FailureCase{"StallInBody", always(FaultKind::StallBody), "FbNetworkError timeout"},
+                      FailureCase{"ResetBeforeHead", always(FaultKind::ResetBeforeHead), "FbNetworkError reset"},
+                      FailureCase{"ResetMidBody", always(FaultKind::ResetMidBody), "FbNetworkError reset"},
+                      FailureCase{"InvalidUtf8", always(FaultKind::InvalidUtf8), "FbAnswerError not utf-8"},
+                      FailureCase{"Refused", [](CloudServer& s) { s.pauseListening(); }, "FbNetworkError refused"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CloudTest, CertificatesOfAnotherAuthorityOrHostAreRefused) {
+    for (const auto certificate : {CloudServer::Certificate::OtherAuthority, CloudServer::Certificate::OtherHost}) {
+        CloudServer other(certificate);
+        other.addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"));
+        FirebaseRest rest(FbConfig(other.apiKey(), other.dbUrl()), QStringLiteral("owner@shop.test"),
+                          QStringLiteral("secret-1"), other.transport(testTimings()));
+        EXPECT_EQ(failureOf([&] { return rest.signIn(); }), "FbNetworkError tls");
+        EXPECT_TRUE(other.log().isEmpty());  // no request crossed the refused handshake
+    }
+}
+
+TEST_F(CloudTest, UsageCountsTraffic) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    const cloud::FbUsage before = rest->usage();
+    const Value value = json(R"({"name":"بقالة"})");
+    wait(rest->put(QStringLiteral("shops/S/meta"), value));
+    wait(rest->get(QStringLiteral("shops/S/meta")));
+    EXPECT_EQ(rest->usage().requests - before.requests, 2);
+    EXPECT_EQ(rest->usage().upBytes - before.upBytes, jsonText(value).size());
+    EXPECT_EQ(rest->usage().downBytes - before.downBytes, 200 + (200 + QString::fromUtf8(jsonText(value)).size()));
+}
+
+TEST_F(CloudTest, CloseEndsTheCallsInFlight) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    server->addFault({"GET", "shops/S/meta", FaultKind::Stall, 0, {}});
+    auto call = rest->get(QStringLiteral("shops/S/meta"));
+    QTimer::singleShot(50, [&] { rest->close(); });
+    EXPECT_EQ(failureOf([&] { return std::move(call); }), "FbNetworkError closed");
+    EXPECT_EQ(failureOf([&] { return rest->get(QStringLiteral("shops/S/meta")); }), "FbNetworkError closed");
+}
+
+// ----- the loopback cloud's rules, as the shop computer meets them -----
+
+TEST_F(CloudTest, RulesGiveADeviceOnlyItsOwnNodes) {
+    auto owner = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    auto device = signedIn(QStringLiteral("d1@devices.test"), QStringLiteral("U1"));
+    wait(owner->put(QStringLiteral("members/S/U1"), json(R"({"role":"device","dev":"D1"})")));
+    wait(owner->put(QStringLiteral("shops/S/ctl/D1/cmds/c1"), json(R"({"type":"ping"})")));
+    wait(owner->put(QStringLiteral("shops/S/ctl/D2/cmds/c2"), json(R"({"type":"ping"})")));
+    const std::string denied = "FbException 401: Permission denied";
+    const struct {
+        const char* what;
+        std::function<QCoro::Task<>()> call;
+        std::string expected;
+    } cases[] = {
+        {"reads the shop", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("shops/S/ctl/D1")); }, "none"},
+        {"writes its live node", [&] { return device->put(QStringLiteral("shops/S/live/D1"), Value(1)); }, "none"},
+        {"merges under its key", [&] { return device->patch(QStringLiteral("shops/S"), ValueMap{{"sales/D1/s1", 1}, {"stock/D1/p1", 2}}); }, "none"},
+        {"writes an answer", [&] { return device->put(QStringLiteral("shops/S/out/c1"), Value(true)); }, "none"},
+        {"deletes its command", [&] { return device->remove(QStringLiteral("shops/S/ctl/D1/cmds/c1")); }, "none"},
+        {"writes another's node", [&] { return device->put(QStringLiteral("shops/S/live/D2"), Value(1)); }, denied},
+        {"merges into another's", [&] { return device->patch(QStringLiteral("shops/S"), ValueMap{{"sales/D1/s2", 1}, {"sales/D2/s3", 1}}); }, denied},
+        {"deletes another's command", [&] { return device->remove(QStringLiteral("shops/S/ctl/D2/cmds/c2")); }, denied},
+        {"writes its own lock", [&] { return device->put(QStringLiteral("shops/S/ctl/D1/lock"), Value(false)); }, denied},
+        {"renames the shop", [&] { return device->put(QStringLiteral("shops/S/meta/name"), Value("x")); }, denied},
+        {"lists the members", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("members/S")); }, denied},
+        {"reads its member record", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("members/S/U1")); }, "none"},
+        {"writes a pairing offer", [&] { return device->put(QStringLiteral("pair/ABCDEFGHJK"), json(R"({"dev":"D1"})")); }, "none"},
+        {"lists the offers", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("pair")); }, denied},
+        {"reads another shop", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("shops/T/live")); }, denied},
+        {"deletes its member record", [&] { return device->remove(QStringLiteral("members/S/U1")); }, "none"},
+        {"reads the shop once removed", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("shops/S/live")); }, denied},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failureOf(c.call), c.expected) << c.what;
+    EXPECT_EQ(server->valueAt(QStringLiteral("shops/S/sales/D1/s2")), Value());  // the refused merge wrote nothing
+}
+
+TEST_F(CloudTest, TheRequestLogHoldsNoToken) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    wait(rest->put(QStringLiteral("shops/S/meta"), Value(1)));
+    const QString all = server->logLines().join(u'\n');
+    EXPECT_FALSE(all.contains(rest->auth().idToken.left(12)));
+    EXPECT_FALSE(all.contains(u"auth="));
+    EXPECT_TRUE(all.contains(u"PUT /shops/S/meta.json?print=silent 204"));
+}
+
+}  // namespace
+}  // namespace cloudtest

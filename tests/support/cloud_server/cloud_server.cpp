@@ -1,0 +1,650 @@
+#include "cloud_server.h"
+
+#include "mireld/errors.h"
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
+#include "platform/random.h"
+#include "services/sync/tree_mirror.h"
+#include "test_certificates.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSslSocket>
+#include <QTimeZone>
+#include <QUrl>
+#include <stdexcept>
+
+namespace cloudtest {
+
+using mireld::Value;
+using mireld::ValueList;
+using mireld::ValueMap;
+
+struct CloudServer::Conn {
+    QPointer<QSslSocket> socket;
+    QByteArray in;
+    bool busy = false;  // a request is being answered (or stalled): later ones wait
+    bool stream = false;
+    QStringList streamAt;
+    QString uid;
+    QString token;
+};
+
+namespace {
+
+QString randomId(int n) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString out;
+    for (int i = 0; i < n; ++i) out += QChar(alphabet[platform::Random::instance().uniform(62)]);
+    return out;
+}
+
+// Tokens hold "+" and "/" as real ones do, so a client that does not escape them fails.
+QString randomToken() {
+    return randomId(24) + QStringLiteral("+/") + randomId(24) + QStringLiteral("==");
+}
+
+QByteArray json(const Value& v) {
+    return mireld::JsonWriter::write(v);
+}
+
+QByteArray errorBody(const QString& message) {
+    return json(Value(ValueMap{{QStringLiteral("error"), message}}));
+}
+
+QByteArray authError(int code, const QString& message) {
+    ValueMap reason{{QStringLiteral("message"), message},
+                    {QStringLiteral("domain"), QStringLiteral("global")},
+                    {QStringLiteral("reason"), QStringLiteral("invalid")}};
+    ValueMap inner{{QStringLiteral("code"), code},
+                   {QStringLiteral("message"), message},
+                   {QStringLiteral("errors"), Value(ValueList{Value(reason)})}};
+    return json(Value(ValueMap{{QStringLiteral("error"), Value(inner)}}));
+}
+
+std::optional<Value> parse(const QByteArray& body) {
+    try {
+        return mireld::JsonReader().read(body);
+    } catch (const mireld::MireldError&) {
+        return std::nullopt;
+    }
+}
+
+// Server-time placeholders replaced by the server's clock; none when there is none.
+std::optional<Value> resolved(const Value& v, qint64 now) {
+    if (!v.isMap()) return std::nullopt;
+    const ValueMap& m = v.asMap();
+    if (m.size() == 1 && m.value(u".sv").asText() == u"timestamp") return Value(now);
+    std::optional<ValueMap> out;
+    for (const auto& e : m) {
+        if (auto r = resolved(e.value, now)) {
+            if (!out) out = m;
+            out->insert(e.key, *r);
+        }
+    }
+    return out ? std::optional<Value>(Value(*out)) : std::nullopt;
+}
+
+Value resolve(const Value& v, qint64 now) {
+    auto r = resolved(v, now);
+    return r ? *r : v;
+}
+
+// Maps keyed "0".."n" (more than half the indices present) answered as lists, as the cloud does.
+Value asAnswered(const Value& v) {
+    if (!v.isMap()) return v;
+    const ValueMap& m = v.asMap();
+    qint64 maxIndex = -1;
+    bool indexed = !m.isEmpty();
+    for (const auto& e : m) {
+        bool ok = false;
+        const qint64 i = e.key.toLongLong(&ok);
+        if (!ok || i < 0 || QString::number(i) != e.key) {
+            indexed = false;
+            break;
+        }
+        maxIndex = std::max(maxIndex, i);
+    }
+    if (indexed && m.size() * 2 > maxIndex + 1) {
+        ValueList list(maxIndex + 1);
+        for (const auto& e : m) list[e.key.toLongLong()] = asAnswered(e.value);
+        return Value(std::move(list));
+    }
+    ValueMap out;
+    out.reserve(m.size());
+    for (const auto& e : m) out.insert(e.key, asAnswered(e.value));
+    return Value(std::move(out));
+}
+
+QStringList segmentsOf(const QByteArray& rawPath) {
+    QStringList out;
+    for (const QByteArray& piece : rawPath.split('/')) {
+        if (!piece.isEmpty()) out.append(QString::fromUtf8(QByteArray::fromPercentEncoding(piece)));
+    }
+    return out;
+}
+
+bool startsWith(const QStringList& path, const QStringList& prefix) {
+    if (prefix.size() > path.size()) return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (path[i] != prefix[i]) return false;
+    }
+    return true;
+}
+
+const QStringList kDeviceNodes = {"live", "days", "sales", "stock", "expiry", "shifts", "debtors", "expenses"};
+
+}  // namespace
+
+QString LogEntry::text() const {
+    return method + u' ' + path + (query.isEmpty() ? QString() : u'?' + query) + u' ' + QString::number(status);
+}
+
+CloudServer::CloudServer(Certificate certificate) {
+    const TestCertificates& certs = TestCertificates::instance();
+    const ServerIdentity& id = certificate == Certificate::Loopback         ? certs.loopback()
+                               : certificate == Certificate::OtherAuthority ? certs.otherAuthority()
+                                                                            : certs.otherHost();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(id.certificate);
+    tls.setPrivateKey(id.key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
+    _server.setSslConfiguration(tls);
+    connect(&_server, &QTcpServer::pendingConnectionAvailable, this, &CloudServer::_accept);
+    if (!_server.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("the loopback cloud cannot listen: " + _server.errorString().toStdString());
+    _port = _server.serverPort();
+    connect(&_keepAliveTimer, &QTimer::timeout, this, &CloudServer::_keepAlive);
+    _keepAliveTimer.start(30000);
+}
+
+CloudServer::~CloudServer() {
+    _server.close();
+    const auto conns = _conns;
+    for (Conn* c : conns) _dropConn(c);
+}
+
+QString CloudServer::host() const {
+    return QStringLiteral("127.0.0.1:%1").arg(_port);
+}
+
+QString CloudServer::dbUrl() const {
+    return QStringLiteral("https://") + host();
+}
+
+cloud::FbTransport CloudServer::transport(const cloud::FbTimings& timings) const {
+    cloud::FbTransport t;
+    t.identityHost = host();
+    t.tokenHost = host();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificate(TestCertificates::instance().ca());
+    t.tls = tls;
+    t.timings = timings;
+    return t;
+}
+
+qint64 CloudServer::nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString CloudServer::addAccount(const QString& email, const QString& password, const QString& uid) {
+    Account a;
+    a.uid = uid.isEmpty() ? randomId(28) : uid;
+    a.password = password;
+    _accounts.insert(email, a);
+    return a.uid;
+}
+
+void CloudServer::disableAccount(const QString& email) {
+    _accounts[email].disabled = true;
+}
+
+QString CloudServer::uidOf(const QString& email) const {
+    return _accounts.value(email).uid;
+}
+
+QString CloudServer::passwordOf(const QString& email) const {
+    return _accounts.value(email).password;
+}
+
+void CloudServer::expireTokens() {
+    for (Token& t : _idTokens) t.expiresAtMs = 0;
+}
+
+void CloudServer::revokeTokens(const QString& uid) {
+    for (Token& t : _idTokens) {
+        if (t.uid == uid) t.expiresAtMs = 0;
+    }
+    const auto conns = _conns;
+    for (Conn* c : conns) {
+        if (c->stream && c->uid == uid) {
+            _sendEvent(c, "auth_revoked", "\"credential is no longer valid\"");
+            _endStream(c);
+        }
+    }
+}
+
+void CloudServer::setTree(const Value& tree) {
+    _tree = cloud::cleanValue(tree);
+}
+
+Value CloudServer::_at(const QStringList& segments) const {
+    Value node = _tree;
+    for (const QString& s : segments) node = node[s];
+    return node;
+}
+
+Value CloudServer::valueAt(const QString& path) const {
+    return _at(path.split(u'/', Qt::SkipEmptyParts));
+}
+
+void CloudServer::setKeepAliveMs(int ms) {
+    _keepAliveTimer.start(ms);
+}
+
+void CloudServer::pauseListening() {
+    _server.close();
+    const auto conns = _conns;
+    for (Conn* c : conns) _dropConn(c);
+}
+
+void CloudServer::resumeListening() {
+    if (_server.isListening()) return;
+    if (!_server.listen(QHostAddress::LocalHost, _port))
+        throw std::runtime_error("the loopback cloud cannot listen again on its port");
+}
+
+void CloudServer::endStreams() {
+    const auto conns = _conns;
+    for (Conn* c : conns) {
+        if (c->stream) _endStream(c);
+    }
+}
+
+int CloudServer::openStreams() const {
+    return int(std::count_if(_conns.begin(), _conns.end(), [](const Conn* c) { return c->stream; }));
+}
+
+QStringList CloudServer::logLines() const {
+    QStringList out;
+    for (const LogEntry& e : _log) out.append(e.text());
+    return out;
+}
+
+int CloudServer::count(const QString& method, const QString& pathPrefix) const {
+    return int(std::count_if(_log.begin(), _log.end(), [&](const LogEntry& e) {
+        return e.method == method && e.path.startsWith(pathPrefix);
+    }));
+}
+
+QByteArray CloudServer::_date() const {
+    switch (_dateHeader) {
+    case DateHeader::Missing: return {};
+    case DateHeader::Garbage: return "sometime soon";
+    case DateHeader::Normal: break;
+    }
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(nowMs() + _skewMs, QTimeZone::utc());
+    return QLocale::c().toString(t, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+void CloudServer::_accept() {
+    while (QTcpSocket* s = _server.nextPendingConnection()) {
+        auto* socket = qobject_cast<QSslSocket*>(s);
+        socket->setParent(this);
+        auto* conn = new Conn;
+        conn->socket = socket;
+        _conns.append(conn);
+        connect(socket, &QSslSocket::readyRead, this, [this, conn] { _readFrom(conn); });
+        connect(socket, &QSslSocket::disconnected, this, [this, conn] { _dropConn(conn); });
+        _readFrom(conn);
+    }
+}
+
+void CloudServer::_dropConn(Conn* conn) {
+    if (!_conns.removeOne(conn)) return;
+    if (conn->socket) {
+        conn->socket->disconnect(this);
+        conn->socket->abort();
+        conn->socket->deleteLater();
+    }
+    delete conn;
+}
+
+void CloudServer::_readFrom(Conn* conn) {
+    if (!conn->socket) return;
+    conn->in += conn->socket->readAll();
+    while (!conn->busy && !conn->stream) {
+        bool bad = false;
+        const auto request = takeRequest(conn->in, bad);
+        if (bad) {
+            _dropConn(conn);
+            return;
+        }
+        if (!request) return;
+        _serve(conn, *request);
+        if (!_conns.contains(conn)) return;
+    }
+}
+
+void CloudServer::_serve(Conn* conn, const HttpRequest& request) {
+    LogEntry entry;
+    entry.method = QString::fromLatin1(request.method);
+    entry.path = QString::fromUtf8(request.rawPath());
+    QStringList kept;
+    for (const auto& [key, value] : request.query()) {
+        if (key != u"auth" && key != u"key") kept.append(key + u'=' + value);
+    }
+    entry.query = kept.join(u'&');
+    entry.stream = request.header("accept").contains("text/event-stream");
+    if (_applyFault(conn, request, entry)) return;
+    if (request.rawPath().startsWith("/v1/")) _identity(conn, request, entry);
+    else if (request.rawPath().endsWith(".json")) _database(conn, request, entry);
+    else _send(conn, 404, errorBody(QStringLiteral("Not Found")), entry);
+}
+
+bool CloudServer::_applyFault(Conn* conn, const HttpRequest& request, LogEntry& entry) {
+    QByteArray raw = request.rawPath();
+    if (raw.endsWith(".json")) raw.chop(5);
+    const QString path = segmentsOf(raw).join(u'/');
+    for (qsizetype i = 0; i < _faults.size(); ++i) {
+        Fault& f = _faults[i];
+        if ((!f.method.isEmpty() && f.method != entry.method) || f.path != path) continue;
+        const Fault fault = f;
+        if (f.times > 0 && --f.times == 0) _faults.removeAt(i);
+        QSslSocket* socket = conn->socket;
+        // The faults that give no answer are logged without a status.
+        if (fault.kind != FaultKind::Answer && fault.kind != FaultKind::InvalidUtf8) _log.append(entry);
+        switch (fault.kind) {
+        case FaultKind::Answer: _send(conn, fault.status, fault.body, entry); return true;
+        case FaultKind::InvalidUtf8: _send(conn, 200, QByteArray("{\"name\":\"caf\xff\xfe\"}"), entry); return true;
+        case FaultKind::Stall: conn->busy = true; return true;
+        case FaultKind::StallBody:
+            conn->busy = true;
+            socket->write("HTTP/1.1 200 OK\r\nDate: " + _date() +
+                          "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{\"a\":");
+            return true;
+        case FaultKind::ResetBeforeHead: _dropConn(conn); return true;
+        case FaultKind::ResetMidBody: {
+            conn->busy = true;
+            const QByteArray body = "{\"rows\":\"" + QByteArray(2000, 'x') + "\"}";
+            socket->write("HTTP/1.1 200 OK\r\nDate: " + _date() + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
+            socket->flush();
+            // A moment for the head and the first half to reach the client before the cut.
+            QTimer::singleShot(100, this, [this, conn] {
+                if (_conns.contains(conn)) _dropConn(conn);
+            });
+            return true;
+        }
+        }
+    }
+    return false;
+}
+
+void CloudServer::_send(Conn* conn, int status, const QByteArray& body, LogEntry& entry, const QByteArray& contentType) {
+    entry.status = status;
+    _log.append(entry);
+    if (!conn->socket) return;
+    conn->socket->write(answer(status, body.isEmpty() ? QByteArray() : contentType, body, _date()));
+}
+
+ValueMap CloudServer::_issueTokens(const QString& uid) {
+    const QString id = randomToken();
+    const QString refresh = randomToken();
+    _idTokens.insert(id, Token{uid, nowMs() + qint64(_tokenLifeS) * 1000});
+    _refreshTokens.insert(refresh, uid);
+    return {{QStringLiteral("idToken"), id},
+            {QStringLiteral("refreshToken"), refresh},
+            {QStringLiteral("expiresIn"), QString::number(_tokenLifeS)},
+            {QStringLiteral("localId"), uid}};
+}
+
+void CloudServer::_identity(Conn* conn, const HttpRequest& request, LogEntry& entry) {
+    if (request.queryValue(QStringLiteral("key")) != _apiKey) {
+        _send(conn, 400, authError(400, QStringLiteral("API key not valid. Please pass a valid API key.")), entry);
+        return;
+    }
+    if (request.method != "POST") {
+        _send(conn, 405, authError(405, QStringLiteral("METHOD_NOT_ALLOWED")), entry);
+        return;
+    }
+    const QByteArray op = request.rawPath().mid(4);
+    if (op == "token") {
+        QString grant, refresh;
+        for (const QByteArray& part : request.body.split('&')) {
+            const qsizetype eq = part.indexOf('=');
+            const QString key = QString::fromUtf8(QByteArray::fromPercentEncoding(part.left(eq)));
+            const QString value = QString::fromUtf8(QByteArray::fromPercentEncoding(part.mid(eq + 1)));
+            if (key == u"grant_type") grant = value;
+            if (key == u"refresh_token") refresh = value;
+        }
+        if (grant != u"refresh_token" || !_refreshTokens.contains(refresh)) {
+            _send(conn, 400, authError(400, QStringLiteral("INVALID_REFRESH_TOKEN")), entry);
+            return;
+        }
+        const QString uid = _refreshTokens.take(refresh);
+        const ValueMap t = _issueTokens(uid);
+        const ValueMap out{{QStringLiteral("access_token"), t.value(u"idToken")},
+                           {QStringLiteral("expires_in"), t.value(u"expiresIn")},
+                           {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                           {QStringLiteral("refresh_token"), t.value(u"refreshToken")},
+                           {QStringLiteral("id_token"), t.value(u"idToken")},
+                           {QStringLiteral("user_id"), uid},
+                           {QStringLiteral("project_id"), QStringLiteral("loopback")}};
+        _send(conn, 200, json(Value(out)), entry);
+        return;
+    }
+    const auto body = parse(request.body);
+    if (!body || !body->isMap()) {
+        _send(conn, 400, authError(400, QStringLiteral("INVALID_JSON")), entry);
+        return;
+    }
+    const QString email = (*body)["email"].asText();
+    const QString password = (*body)["password"].asText();
+    const auto fail = [&](const QString& code) { _send(conn, 400, authError(400, code), entry); };
+    if (op == "accounts:signInWithPassword") {
+        if (email.isEmpty() || !email.contains(u'@')) return fail(QStringLiteral("INVALID_EMAIL"));
+        if (password.isEmpty()) return fail(QStringLiteral("MISSING_PASSWORD"));
+        const auto it = _accounts.constFind(email);
+        if (it == _accounts.constEnd() || it->password != password) return fail(QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+        if (it->disabled) return fail(QStringLiteral("USER_DISABLED"));
+        ValueMap out = _issueTokens(it->uid);
+        out.insert(QStringLiteral("email"), email);
+        out.insert(QStringLiteral("registered"), true);
+        _send(conn, 200, json(Value(out)), entry);
+    } else if (op == "accounts:signUp") {
+        if (email.isEmpty() || !email.contains(u'@')) return fail(QStringLiteral("INVALID_EMAIL"));
+        if (password.isEmpty()) return fail(QStringLiteral("MISSING_PASSWORD"));
+        if (password.size() < 6) return fail(QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
+        if (_accounts.contains(email)) return fail(QStringLiteral("EMAIL_EXISTS"));
+        const QString uid = addAccount(email, password);
+        ValueMap out = _issueTokens(uid);
+        out.insert(QStringLiteral("email"), email);
+        _send(conn, 200, json(Value(out)), entry);
+    } else if (op == "accounts:update") {
+        const auto token = _idTokens.constFind((*body)["idToken"].asText());
+        if (token == _idTokens.constEnd() || token->expiresAtMs <= nowMs()) return fail(QStringLiteral("INVALID_ID_TOKEN"));
+        if (password.size() < 6) return fail(QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
+        const QString uid = token->uid;
+        for (Account& a : _accounts) {
+            if (a.uid == uid) a.password = password;
+        }
+        _send(conn, 200, json(Value(_issueTokens(uid))), entry);
+    } else if (op == "accounts:sendOobCode") {
+        if ((*body)["requestType"].asText() != u"PASSWORD_RESET") return fail(QStringLiteral("INVALID_REQ_TYPE"));
+        if (!_accounts.contains(email)) return fail(QStringLiteral("EMAIL_NOT_FOUND"));
+        _resetMails.append(email);
+        _send(conn, 200, json(Value(ValueMap{{QStringLiteral("email"), email}})), entry);
+    } else {
+        _send(conn, 404, authError(404, QStringLiteral("NOT_FOUND")), entry);
+    }
+}
+
+bool CloudServer::_canRead(const QString& uid, const QStringList& s) const {
+    if (uid.isEmpty() || s.size() < 2) return false;
+    if (s[0] == u"pair") return true;
+    if (s[0] == u"shops") return s[1] == uid || _at({"members", s[1], uid}).isMap();
+    if (s[0] == u"members") return s[1] == uid || (s.size() >= 3 && s[2] == uid);
+    return false;
+}
+
+bool CloudServer::_canWrite(const QString& uid, const QStringList& s, bool deleting) const {
+    if (uid.isEmpty() || s.size() < 2) return false;
+    if (s[0] == u"pair") return true;
+    if (s[0] == u"members") return s[1] == uid || (deleting && s.size() == 3 && s[2] == uid);
+    if (s[0] != u"shops") return false;
+    if (s[1] == uid) return true;
+    const Value member = _at({"members", s[1], uid});
+    if (!member.isMap() || member["role"].asText() != u"device" || s.size() < 4) return false;
+    const QString dev = member["dev"].asText();
+    if (kDeviceNodes.contains(s[2]) && s[3] == dev) return true;
+    if (s[2] == u"out") return true;
+    return deleting && s.size() == 6 && s[2] == u"ctl" && s[3] == dev && s[4] == u"cmds";
+}
+
+void CloudServer::_database(Conn* conn, const HttpRequest& request, LogEntry& entry) {
+    QByteArray raw = request.rawPath();
+    raw.chop(5);
+    const QStringList at = segmentsOf(raw);
+    QString uid;
+    const QString token = request.queryValue(QStringLiteral("auth"));
+    if (!token.isEmpty()) {
+        const auto it = _idTokens.constFind(token);
+        if (it == _idTokens.constEnd()) return _send(conn, 401, errorBody(QStringLiteral("Could not parse auth token.")), entry);
+        if (it->expiresAtMs <= nowMs()) return _send(conn, 401, errorBody(QStringLiteral("Auth token is expired")), entry);
+        uid = it->uid;
+    }
+    const QByteArray& method = request.method;
+    const bool silent = request.queryValue(QStringLiteral("print")) == u"silent";
+    const QByteArray denied = errorBody(QStringLiteral("Permission denied"));
+    if (method == "GET") {
+        if (!_canRead(uid, at)) return _send(conn, 401, denied, entry);
+        if (entry.stream) {
+            if (_redirects > 0) {
+                --_redirects;
+                entry.status = 307;
+                _log.append(entry);
+                conn->socket->write(answer(307, {}, {}, _date(), {{"Location", dbUrl().toUtf8() + request.target}}));
+                return;
+            }
+            _openStream(conn, request, at, uid, entry);
+            conn->token = token;
+            return;
+        }
+        return _send(conn, 200, json(asAnswered(_at(at))), entry);
+    }
+    if (method == "PUT" || method == "DELETE") {
+        const bool deleting = method == "DELETE";
+        Value value;
+        if (!deleting) {
+            const auto parsed = parse(request.body);
+            if (!parsed) return _send(conn, 400, errorBody(QStringLiteral("Invalid data; couldn't parse JSON object, array, or value.")), entry);
+            value = resolve(*parsed, nowMs());
+        }
+        if (!_canWrite(uid, at, deleting || cloud::cleanValue(value).isNull())) return _send(conn, 401, denied, entry);
+        _tree = cloud::applyPut(_tree, at.join(u'/'), value);
+        _send(conn, silent ? 204 : 200, silent ? QByteArray() : json(asAnswered(_at(at))), entry);
+        _afterWrite(at, nullptr);
+        return;
+    }
+    if (method == "PATCH") {
+        const auto parsed = parse(request.body);
+        if (!parsed || !parsed->isMap()) return _send(conn, 400, errorBody(QStringLiteral("Invalid data; couldn't parse JSON object.")), entry);
+        QList<QStringList> keys;
+        for (const auto& e : parsed->asMap()) keys.append(at + e.key.split(u'/', Qt::SkipEmptyParts));
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            for (qsizetype j = 0; j < keys.size(); ++j) {
+                if (i != j && startsWith(keys[j], keys[i]))
+                    return _send(conn, 400, errorBody(QStringLiteral("Invalid data; path ") + keys[i].join(u'/') +
+                                                      QStringLiteral(" is an ancestor of ") + keys[j].join(u'/')), entry);
+            }
+        }
+        qsizetype k = 0;
+        for (const auto& e : parsed->asMap()) {
+            if (!_canWrite(uid, keys[k++], cloud::cleanValue(e.value).isNull())) return _send(conn, 401, denied, entry);
+        }
+        const Value value = resolve(*parsed, nowMs());
+        _tree = cloud::applyPatch(_tree, at.join(u'/'), value);
+        _send(conn, silent ? 204 : 200, silent ? QByteArray() : json(value), entry);
+        _afterWrite(at, &keys);
+        return;
+    }
+    _send(conn, 405, errorBody(QStringLiteral("Method not allowed")), entry);
+}
+
+void CloudServer::_openStream(Conn* conn, const HttpRequest&, const QStringList& segments, const QString& uid,
+                              LogEntry& entry) {
+    entry.status = 200;
+    _log.append(entry);
+    conn->stream = true;
+    conn->streamAt = segments;
+    conn->uid = uid;
+    conn->socket->write(streamHead(_date()));
+    const ValueMap first{{QStringLiteral("path"), QStringLiteral("/")}, {QStringLiteral("data"), asAnswered(_at(segments))}};
+    _sendEvent(conn, "put", json(Value(first)));
+}
+
+void CloudServer::_sendEvent(Conn* conn, const QByteArray& event, const QByteArray& data) {
+    if (conn->socket) conn->socket->write(chunk("event: " + event + "\ndata: " + data + "\n\n"));
+}
+
+void CloudServer::_endStream(Conn* conn) {
+    if (!conn->socket) return;
+    conn->socket->write(lastChunk());
+    conn->stream = false;
+    conn->socket->disconnectFromHost();
+}
+
+void CloudServer::_keepAlive() {
+    const auto conns = _conns;
+    for (Conn* c : conns) {
+        if (!c->stream) continue;
+        const auto token = _idTokens.constFind(c->token);
+        if (!c->token.isEmpty() && (token == _idTokens.constEnd() || token->expiresAtMs <= nowMs())) {
+            _sendEvent(c, "auth_revoked", "\"credential is no longer valid\"");
+            _endStream(c);
+        } else {
+            _sendEvent(c, "keep-alive", "null");
+        }
+    }
+}
+
+void CloudServer::_afterWrite(const QStringList& at, const QList<QStringList>* patchKeys) {
+    const auto conns = _conns;
+    for (Conn* c : conns) {
+        if (!c->stream) continue;
+        const QStringList& q = c->streamAt;
+        if (!_canRead(c->uid, q)) {
+            _sendEvent(c, "cancel", "null");
+            _endStream(c);
+            continue;
+        }
+        const auto rel = [&](const QStringList& full) { return u'/' + full.mid(q.size()).join(u'/'); };
+        if (startsWith(at, q) && !patchKeys) {
+            _sendEvent(c, "put", json(Value(ValueMap{{QStringLiteral("path"), rel(at)}, {QStringLiteral("data"), asAnswered(_at(at))}})));
+            continue;
+        }
+        if (!patchKeys) {
+            if (startsWith(q, at))
+                _sendEvent(c, "put", json(Value(ValueMap{{QStringLiteral("path"), QStringLiteral("/")}, {QStringLiteral("data"), asAnswered(_at(q))}})));
+            continue;
+        }
+        // A merge: the keys inside the stream's path become one patch; a key above it
+        // replaces the whole mirrored value.
+        bool whole = false;
+        ValueMap changed;
+        const QStringList base = startsWith(at, q) ? at : q;
+        for (const QStringList& key : *patchKeys) {
+            if (startsWith(q, key)) whole = true;
+            else if (startsWith(key, base)) changed.insert(key.mid(base.size()).join(u'/'), asAnswered(_at(key)));
+        }
+        if (whole) {
+            _sendEvent(c, "put", json(Value(ValueMap{{QStringLiteral("path"), QStringLiteral("/")}, {QStringLiteral("data"), asAnswered(_at(q))}})));
+        } else if (!changed.isEmpty()) {
+            _sendEvent(c, "patch", json(Value(ValueMap{{QStringLiteral("path"), rel(base)}, {QStringLiteral("data"), Value(changed)}})));
+        }
+    }
+}
+
+}  // namespace cloudtest
