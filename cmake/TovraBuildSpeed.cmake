@@ -22,11 +22,12 @@ option(TOVRA_FAST_LINKER "Link with lld when it is installed" ON)
 
 # The headers behind nearly every source of the project. Only headers that read no
 # target-specific definition belong here (QtTest reads QT_WIDGETS_LIB: it stays out).
-set(TOVRA_PCH_QT_HEADERS
+set(TOVRA_PCH_CORE_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <limits>
   <map> <memory> <mutex> <optional> <stdexcept> <string> <string_view> <utility> <vector>
   <QByteArray> <QDateTime> <QDebug> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
-  <QPointer> <QSet> <QString> <QStringList> <QStringView> <QTimeZone> <QVariant>
+  <QPointer> <QSet> <QString> <QStringList> <QStringView> <QTimeZone> <QVariant>)
+set(TOVRA_PCH_QT_HEADERS ${TOVRA_PCH_CORE_HEADERS}
   <QColor> <QImage> <QPainter>
   <QApplication> <QDialog> <QHBoxLayout> <QLabel> <QLineEdit> <QPushButton> <QVBoxLayout>
   <QWidget>)
@@ -59,16 +60,33 @@ function(tovra_pch_host name)
 endfunction()
 
 if(TOVRA_PCH)
+  # The lower layers (platform base, engine, core, data) see Qt Core only.
+  tovra_pch_host(tovra_pch_core HEADERS ${TOVRA_PCH_CORE_HEADERS} LIBS Qt6::Core)
   tovra_pch_host(tovra_pch_qt HEADERS ${TOVRA_PCH_QT_HEADERS}
     LIBS Qt6::Core Qt6::Gui INCLUDES_OF Qt6::Widgets)
   tovra_pch_host(tovra_pch_tests HEADERS ${TOVRA_PCH_TEST_HEADERS}
     LIBS Qt6::Core Qt6::Gui GTest::gtest INCLUDES_OF Qt6::Widgets GTest::gmock)
 endif()
 
+# Whether a target with these direct dependencies sees Qt's GUI modules (and so their
+# definitions): tovra_links_gui(OUT deps...).
+function(tovra_links_gui out)
+  set(gui_libs Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Multimedia Qt6::Test
+    tovra_printing tovra_sound tovra_platform_fakes tovra_services tovra_ui)
+  set(result OFF)
+  foreach(dep IN LISTS ARGN)
+    if(dep IN_LIST gui_libs)
+      set(result ON)
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # Batches a target's sources and gives it a shared precompiled header: tovra_speed_up(TARGET
-# [TESTS]). Every library, test program, program and benchmark of the project passes here.
+# [TESTS] [CORE]); CORE for a target that sees Qt Core only. Every library, test program,
+# program and benchmark of the project passes here.
 function(tovra_speed_up target)
-  cmake_parse_arguments(S "TESTS" "" "" ${ARGN})
+  cmake_parse_arguments(S "TESTS;CORE" "" "" ${ARGN})
   if(TOVRA_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOVRA_UNITY_BATCH})
     # GCC spares a source's own file-local types from this warning only when the source is
@@ -81,6 +99,8 @@ function(tovra_speed_up target)
   if(TOVRA_PCH)
     if(S_TESTS)
       target_precompile_headers(${target} REUSE_FROM tovra_pch_tests)
+    elseif(S_CORE)
+      target_precompile_headers(${target} REUSE_FROM tovra_pch_core)
     else()
       target_precompile_headers(${target} REUSE_FROM tovra_pch_qt)
     endif()
