@@ -16,6 +16,7 @@
 #include "services/auth.h"
 #include "services/beep.h"
 #include "services/cart_state.h"
+#include "services/checkout/checkout.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
@@ -141,7 +142,7 @@ void shootCheckout(const QString& dir) {
             ui::PosScreen screen(cashier);
             screen.resize(1280, 800);
             screen.show();
-            services::CartState& cart = services::posCart();
+            services::CartState& cart = services::S().checkout->cart();
             cart.clear();
             const services::Catalog& c = *s.catalog;
             auto tap = screen._tapProduct(*c.products.find("p8"));  // also fills the similar row

@@ -8,6 +8,7 @@
 #include "services/auth.h"
 #include "services/beep.h"
 #include "services/catalog.h"
+#include "services/checkout/checkout.h"
 #include "services/engine.h"
 #include "services/print/blocks.h"
 #include "services/print/print_service.h"
@@ -44,6 +45,7 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // 4. The posting engine; it first finishes the postings a crash cut short.
     s->engine = std::make_unique<Engine>(*s->db, *s->settings, *s->catalog);
     s->engine->init();
+    s->checkout = std::make_unique<Checkout>(*s->settings, *s->catalog, *s->engine);
     // 5. The users.
     s->auth = std::make_unique<Auth>(*s->db);
     s->auth->load();
