@@ -77,7 +77,7 @@ Counter& counter() {
             db->close();
         }
         services::assignServices(services::Services::init({data, nullptr, made->box.get()}));
-        services::Beep::enabled = false;
+        services::S().settings->set(QStringLiteral("scanBeep"), false);
         made->screen = std::make_unique<ui::PosScreen>(made->session);
         made->screen->resize(1280, 800);
         made->screen->show();

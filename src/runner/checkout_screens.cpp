@@ -132,7 +132,7 @@ void shootCheckout(const QString& dir) {
         services::Services& s = services::S();
         s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
                              {QStringLiteral("lang"), lang}});
-        services::Beep::enabled = false;
+        s.settings->set(QStringLiteral("scanBeep"), false);
         i18n::setAppLang(lang);
         qApp->setLayoutDirection(i18n::appDirection());
         ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));

@@ -54,7 +54,6 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // 7. The receipt's built-in image and the shop's own logo; never fails.
     print::LogoBlock::preload(s->settings->shopLogo());
     // 8. The scan beeps.
-    Beep::enabled = s->settings->flag(u"scanBeep", true);
     // 9. The reports (they read sales from the ledgers; the engine joins them when built).
     s->reports = std::make_unique<Reports>(*s->db, *s->catalog);
     // 10. The cloud sync, not started here.

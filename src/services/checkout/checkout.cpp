@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "services/app_settings.h"
+#include "services/beep.h"
 #include "services/catalog.h"
 #include "services/checkout/code_grammar.h"
 #include "services/engine.h"
@@ -28,6 +29,14 @@ AddResult Checkout::add(const data::Product& product, qint64 qty) {
     const bool short_ =
         !_settings.allowNegativeStock() && _catalog.levelOf(product.id) - (already + qty) < 0;
     return {AddResult::Added, short_};
+}
+
+void Checkout::beep(bool accepted) const {
+    if (!_settings.flag(u"scanBeep", true)) return;
+    if (accepted)
+        Beep::ok();
+    else
+        Beep::error();
 }
 
 bool Checkout::hold() {

@@ -95,6 +95,10 @@ class Checkout final : public QObject {
     // is unchanged.
     AddResult add(const data::Product& product, qint64 qty);
 
+    // The scanner's answer to a code taken (accepted) or refused, heard when the shop has the
+    // setting scanBeep on; read at each scan, so a change is heard at the next one.
+    void beep(bool accepted) const;
+
     // The held carts, oldest first.
     const QList<HeldCart>& held() const { return _held; }
     // Sets the whole cart aside (its customer and invoice discount too) and empties it; false

@@ -238,12 +238,12 @@ QCoro::Task<> PosScreen::_submit(QString text) {
     services::Catalog& catalog = *services::S().catalog;
     const services::CodeParts entry = services::splitCode(t);
     auto refuse = [this](const QString& message) {
-        services::Beep::error();
+        _checkout.beep(false);
         toast(this, message, true);
         _search->selectAll();
     };
     auto accept = [this] {
-        services::Beep::ok();
+        _checkout.beep(true);
         _scanTimer.stop();
         _search->clear();
         if (_results) {

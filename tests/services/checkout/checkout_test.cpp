@@ -3,6 +3,11 @@
 #include "../shop_fixture.h"
 #include "services/checkout/checkout.h"
 #include "services/checkout/code_grammar.h"
+#include "platform/recording_sound.h"
+#include "services/beep.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -103,6 +108,27 @@ TEST_F(CheckoutServiceTest, PayingPostsWhatWasAskedOrNothing) {
     ASSERT_EQ(sales().size(), 1);
     EXPECT_EQ(sales().first().no, paid.sale->no);
     EXPECT_EQ(paid.sale->total, 10500);
+}
+
+// The scan beep follows the setting at each scan: off, nothing is written or played.
+TEST_F(CheckoutServiceTest, TheScanBeepFollowsTheSetting) {
+    QTemporaryDir dir;
+    services::Beep::_useFolder(dir.path());
+    platform::RecordingSound sound;
+    platform::ScopedSound scoped{sound};
+    _settings->set("scanBeep", false);
+    _checkout->beep(true);
+    _checkout->beep(false);
+    EXPECT_EQ(sound.calls(), 0);
+    EXPECT_TRUE(services::Beep::_files().isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    _settings->set("scanBeep", true);
+    _checkout->beep(true);
+    _checkout->beep(false);
+    ASSERT_EQ(sound.plays().size(), 2);
+    EXPECT_TRUE(sound.plays()[0].path.endsWith("tovra_beep_ok.wav"));
+    EXPECT_TRUE(sound.plays()[1].path.endsWith("tovra_beep_err.wav"));
+    services::Beep::_useFolder(QString());
 }
 
 }  // namespace

@@ -89,7 +89,6 @@ class CheckoutTest : public uitest::UiTest {
         UiTest::SetUp();
         QDir().mkpath(_tmp.path() + "/beeps");
         services::Beep::_useFolder(_tmp.path() + "/beeps");
-        services::Beep::enabled = true;
         services::assignServices(services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()}));
         seed();
         _session.user = data::AppUser{.id = "u1",
