@@ -11,7 +11,7 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/secret_box.h"
-#include "services/beep.h"
+#include "services/app_settings.h"
 #include "services/cart_state.h"
 #include "services/checkout/checkout.h"
 #include "services/services.h"
