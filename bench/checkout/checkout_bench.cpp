@@ -11,8 +11,9 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/secret_box.h"
-#include "services/beep.h"
+#include "services/app_settings.h"
 #include "services/cart_state.h"
+#include "services/checkout/checkout.h"
 #include "services/services.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/checkout/pos_screen.h"
@@ -76,7 +77,7 @@ Counter& counter() {
             db->close();
         }
         services::assignServices(services::Services::init({data, nullptr, made->box.get()}));
-        services::Beep::enabled = false;
+        services::S().settings->set(QStringLiteral("scanBeep"), false);
         made->screen = std::make_unique<ui::PosScreen>(made->session);
         made->screen->resize(1280, 800);
         made->screen->show();
@@ -94,17 +95,17 @@ void scanLines(benchmark::State& state) {
     std::vector<double> ms;
     size_t i = 0;
     for (auto _ : state) {
-        if (services::posCart().lines().size() >= cartSize) {
-            services::posCart().clear();
+        if (services::S().checkout->cart().lines().size() >= cartSize) {
+            services::S().checkout->cart().clear();
             QApplication::processEvents();
         }
         const QString code = c.barcodes[qsizetype(i++ % size_t(c.barcodes.size()))];
         QTest::keyClicks(field, code);
-        const qsizetype before = services::posCart().lines().size();
+        const qsizetype before = services::S().checkout->cart().lines().size();
         const auto t0 = std::chrono::steady_clock::now();
         QTest::keyClick(field, Qt::Key_Return);
         const auto t1 = std::chrono::steady_clock::now();
-        if (services::posCart().lines().size() == before) state.SkipWithError("the scan added no line");
+        if (services::S().checkout->cart().lines().size() == before) state.SkipWithError("the scan added no line");
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         QApplication::processEvents();  // the catalogue's deferred rebuild, outside the timing
     }
@@ -141,14 +142,14 @@ void scanBurstShown(benchmark::State& state) {
     std::vector<double> ms;
     size_t i = 0;
     for (auto _ : state) {
-        if (services::posCart().lines().size() >= cartSize) {
-            services::posCart().clear();
+        if (services::S().checkout->cart().lines().size() >= cartSize) {
+            services::S().checkout->cart().clear();
             QApplication::processEvents();
         }
         field->clear();
         QApplication::processEvents();
         const QString code = c.barcodes[qsizetype(i++ % size_t(c.barcodes.size()))];
-        const qsizetype before = services::posCart().lines().size();
+        const qsizetype before = services::S().checkout->cart().lines().size();
         watch.armedAt.reset();
         watch.paintedAt.reset();
         const auto t0 = PaintWatch::Clock::now();
@@ -164,7 +165,7 @@ void scanBurstShown(benchmark::State& state) {
         const auto deadline = t0 + std::chrono::seconds(5);
         while (!watch.paintedAt && PaintWatch::Clock::now() < deadline)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (services::posCart().lines().size() == before || !watch.paintedAt) {
+        if (services::S().checkout->cart().lines().size() == before || !watch.paintedAt) {
             state.SkipWithError("the burst showed no new line");
             break;
         }

@@ -16,6 +16,7 @@
 #include "services/auth.h"
 #include "services/beep.h"
 #include "services/cart_state.h"
+#include "services/checkout/checkout.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
@@ -131,7 +132,7 @@ void shootCheckout(const QString& dir) {
         services::Services& s = services::S();
         s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
                              {QStringLiteral("lang"), lang}});
-        services::Beep::enabled = false;
+        s.settings->set(QStringLiteral("scanBeep"), false);
         i18n::setAppLang(lang);
         qApp->setLayoutDirection(i18n::appDirection());
         ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
@@ -141,7 +142,7 @@ void shootCheckout(const QString& dir) {
             ui::PosScreen screen(cashier);
             screen.resize(1280, 800);
             screen.show();
-            services::CartState& cart = services::posCart();
+            services::CartState& cart = services::S().checkout->cart();
             cart.clear();
             const services::Catalog& c = *s.catalog;
             auto tap = screen._tapProduct(*c.products.find("p8"));  // also fills the similar row

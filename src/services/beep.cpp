@@ -81,7 +81,6 @@ void Beep::error() {
 }
 
 void Beep::_go(const QString& name, const std::function<QByteArray()>& build) {
-    if (!enabled) return;
     try {
         BeepState& s = state();
         QString path = s.files.value(name);

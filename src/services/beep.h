@@ -25,17 +25,13 @@ class Beep {
 
     static constexpr int kSampleRate = 22050;
 
-    // Beeps sound only while this is on. On at start; start-up and the settings screen set it
-    // from the setting scanBeep.
-    static inline bool enabled = true;
-
     // The accept sound: 2700 Hz for 70 ms.
     static void ok();
     // The refuse sound: 520 Hz for 110 ms, 40 ms of silence, 380 Hz for 160 ms.
     static void error();
 
-    // Plays the sound called name, writing build()'s bytes to its file the first time. Does
-    // nothing while beeps are off.
+    // Plays the sound called name, writing build()'s bytes to its file the first time. Whether
+    // the shop wants to hear it is its caller's setting (the checkout's scanBeep).
     static void _go(const QString& name, const std::function<QByteArray()>& build);
 
     // A mono 16-bit PCM WAV file at kSampleRate of the tones in order, each starting at phase

@@ -105,9 +105,4 @@ CartTotals CartState::totals(const AppSettings& settings, const QList<data::Prom
     return calcCart(_lines, settings, promos, resolveInvoiceDiscount(settings, promos));
 }
 
-CartState& posCart() {
-    static CartState cart;
-    return cart;
-}
-
 }  // namespace services

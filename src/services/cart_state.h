@@ -73,7 +73,4 @@ class CartState : public QObject {
     qint64 _uidCounter = 0;
 };
 
-// The checkout's one cart, alive for the life of the process.
-CartState& posCart();
-
 }  // namespace services

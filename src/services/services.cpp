@@ -8,6 +8,7 @@
 #include "services/auth.h"
 #include "services/beep.h"
 #include "services/catalog.h"
+#include "services/checkout/checkout.h"
 #include "services/engine.h"
 #include "services/print/blocks.h"
 #include "services/print/print_service.h"
@@ -44,6 +45,7 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // 4. The posting engine; it first finishes the postings a crash cut short.
     s->engine = std::make_unique<Engine>(*s->db, *s->settings, *s->catalog);
     s->engine->init();
+    s->checkout = std::make_unique<Checkout>(*s->settings, *s->catalog, *s->engine);
     // 5. The users.
     s->auth = std::make_unique<Auth>(*s->db);
     s->auth->load();
@@ -52,7 +54,6 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // 7. The receipt's built-in image and the shop's own logo; never fails.
     print::LogoBlock::preload(s->settings->shopLogo());
     // 8. The scan beeps.
-    Beep::enabled = s->settings->flag(u"scanBeep", true);
     // 9. The reports (they read sales from the ledgers; the engine joins them when built).
     s->reports = std::make_unique<Reports>(*s->db, *s->catalog);
     // 10. The cloud sync, not started here.

@@ -4,7 +4,7 @@
 //
 // Services::init builds them in this order, each step finished before the next: the data
 // folder and main database, the settings, the catalogue (loaded), the posting engine (with the
-// postings a crash cut short finished), the users
+// postings a crash cut short finished), the checkout (an empty cart), the users
 // (loaded), the print service (no printer contacted), the receipt images, the scan beeps on or
 // off, the reports, the cloud sync
 // (not started), the clean-up of the retired manager-login settings (one write and a
@@ -32,6 +32,7 @@ namespace services {
 class AppSettings;
 class Auth;
 class Catalog;
+class Checkout;
 class Engine;
 class Reports;
 class SyncService;
@@ -49,6 +50,7 @@ struct Services {
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<Catalog> catalog;
     std::unique_ptr<Engine> engine;
+    std::unique_ptr<Checkout> checkout;  // the sale before it is posted
     std::unique_ptr<Auth> auth;
     std::unique_ptr<print::PrintService> print;
     std::unique_ptr<Reports> reports;

@@ -91,27 +91,14 @@ class BeepTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Beep::_useFolder(_dir.path());
-        Beep::enabled = true;
     }
-    void TearDown() override {
-        Beep::_useFolder(QString());
-        Beep::enabled = true;
-    }
+    void TearDown() override { Beep::_useFolder(QString()); }
     QString file(const char* name) const { return _dir.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir _dir;
     platform::RecordingSound _sound;
     platform::ScopedSound _scoped{_sound};
 };
-
-TEST_F(BeepTest, OffWritesAndPlaysNothing) {
-    Beep::enabled = false;
-    Beep::ok();
-    Beep::error();
-    EXPECT_EQ(_sound.calls(), 0);
-    EXPECT_TRUE(Beep::_files().isEmpty());
-    EXPECT_TRUE(QDir(_dir.path()).isEmpty());
-}
 
 TEST_F(BeepTest, WritesEachSoundOnceAndPlaysItEveryTime) {
     Beep::ok();

@@ -9,12 +9,12 @@
 #include "services/app_settings.h"
 #include "services/cart_state.h"
 #include "services/catalog.h"
+#include "services/checkout/checkout.h"
+#include "services/checkout/code_grammar.h"
 #include "services/services.h"
 #include "ui/dialogs/approval.h"
-#include "ui/checkout/code_entry.h"
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/discard_later.h"
-#include "ui/checkout/held_carts.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
 #include "ui/dialogs/dialog_frame.h"
@@ -60,11 +60,6 @@ class LineRow final : public QFrame {
   private:
     std::function<void()> _onRightClick;
 };
-
-qint64 nextHeldSeq() {
-    static qint64 seq = 0;
-    return ++seq;
-}
 
 QString qtyLabel(const services::CartLine& l) {
     return l.product.weighted ? trf(QStringLiteral("{0} كجم"), {core::fmtQty(l.qty, true)})
@@ -162,13 +157,13 @@ void PosScreen::buildFrame() {
 
 void PosScreen::rebuildCart() {
     services::Services& s = services::S();
-    const services::CartState& cart = services::posCart();
+    const services::CartState& cart = _checkout.cart();
     const services::CartTotals totals = cart.totals(*s.settings, s.catalog->livePromos());
 
     _customerButton->setText(cart.customer() && !cart.customer()->id.isEmpty()
                                  ? cart.customer()->name
                                  : i18n::tr(QStringLiteral("العميل (اختياري)")));
-    const qsizetype held = heldCarts().size();
+    const qsizetype held = _checkout.held().size();
     _heldButton->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
     _heldButton->setText(held > 0 ? QString::number(held) : QString());
 
@@ -345,7 +340,7 @@ QCoro::Task<> PosScreen::_removeLine(QString uid) {
             // The trace first: a void that could not be recorded does not happen.
             _session.audit(QStringLiteral("line_void"),
                            line->product.name + u' ' + core::fmtQty(line->qty, line->product.weighted));
-            services::posCart().remove(uid);
+            _checkout.cart().remove(uid);
         } catch (const std::exception& e) {
             toast(this, QString::fromUtf8(e.what()), true);
         }
@@ -362,11 +357,11 @@ QCoro::Task<> PosScreen::_setLineQty(QString uid, qint64 qty) {
         co_await _removeLine(uid);
         co_return;
     }
-    if (!lineFits(0, qty, line->unitPrice)) {
+    if (!services::lineFits(0, qty, line->unitPrice)) {
         toast(this, i18n::tr(QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر")), true);
         co_return;
     }
-    services::posCart().setQty(uid, qty);
+    _checkout.cart().setQty(uid, qty);
 }
 
 QCoro::Task<> PosScreen::_askLineQty(QString uid) {
@@ -397,7 +392,7 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
     if (!self) co_return;
     const auto now = lineOf(uid);
     if (price && *price > 0 && now) {
-        if (!lineFits(0, now->qty, *price)) {
+        if (!services::lineFits(0, now->qty, *price)) {
             toast(this, i18n::tr(QStringLiteral("السعر كبير قوي")), true);
             co_return;
         }
@@ -407,7 +402,7 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
             _session.audit(QStringLiteral("price_override"),
                            name + QStringLiteral(": ") + core::fmtMoney(catalogPrice) +
                                QStringLiteral(" → ") + core::fmtMoney(*price));
-            services::posCart().setPrice(uid, *price);
+            _checkout.cart().setPrice(uid, *price);
         } catch (const std::exception& e) {
             toast(this, QString::fromUtf8(e.what()), true);
         }
@@ -444,7 +439,7 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
     }
     try {
         _session.audit(QStringLiteral("line_discount"), name + QStringLiteral(": ") + core::fmtMoney(amount));
-        services::posCart().setLineDiscount(uid, amount);
+        _checkout.cart().setLineDiscount(uid, amount);
     } catch (const std::exception& e) {
         toast(this, QString::fromUtf8(e.what()), true);
     }
@@ -453,7 +448,7 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
 
 QCoro::Task<> PosScreen::_invoiceDiscount() {
     QPointer<PosScreen> self = this;
-    if (services::posCart().isEmpty()) co_return;
+    if (_checkout.cart().isEmpty()) co_return;
     DialogFrame f = makeDialogFrame(this, QStringLiteral("invoiceDiscountDialog"),
                                     i18n::tr(QStringLiteral("خصم على الفاتورة")), QStringLiteral("إلغاء"),
                                     QStringLiteral("تطبيق"));
@@ -514,7 +509,7 @@ QCoro::Task<> PosScreen::_invoiceDiscount() {
     field->setFocus();
     const int result = co_await waitForDialog(f.dialog);
     if (result != QDialog::Accepted || !self) co_return;
-    services::CartState& cart = services::posCart();
+    services::CartState& cart = _checkout.cart();
     if (*removed) {
         cart.setInvoiceDiscountAmount(0);
         focusCode();
@@ -530,7 +525,7 @@ QCoro::Task<> PosScreen::_invoiceDiscount() {
             const auto ok = co_await askApproval(this, _session, QStringLiteral("discount"), why, true);
             if (!ok || !self) co_return;
         }
-        services::posCart().setInvoiceDiscountPercent(v);
+        _checkout.cart().setInvoiceDiscountPercent(v);
     } else {
         const services::Services& s = services::S();
         const qint64 subtotal = cart.totals(*s.settings, s.catalog->livePromos()).subtotal;
@@ -540,26 +535,20 @@ QCoro::Task<> PosScreen::_invoiceDiscount() {
             const auto ok = co_await askApproval(this, _session, QStringLiteral("discount"), why, true);
             if (!ok || !self) co_return;
         }
-        services::posCart().setInvoiceDiscountAmount(v);
+        _checkout.cart().setInvoiceDiscountAmount(v);
     }
     focusCode();
 }
 
 void PosScreen::_hold() {
-    services::CartState& cart = services::posCart();
-    if (cart.isEmpty()) return;
-    // The whole cart is set aside, its invoice discount too, so resuming gives it back as it was.
-    heldCarts().append(HeldCart{nextHeldSeq(), platform::Clock::instance().nowMs(), cart.lines(),
-                                cart.customer(), cart.invoiceDiscountAmount(),
-                                cart.invoiceDiscountPercent()});
-    cart.clear();
-    toast(this, trf(QStringLiteral("اتعلّقت الفاتورة ({0})"), {heldCarts().size()}));
+    if (!_checkout.hold()) return;
+    toast(this, trf(QStringLiteral("اتعلّقت الفاتورة ({0})"), {_checkout.held().size()}));
     focusCode();
 }
 
 QCoro::Task<> PosScreen::_resume() {
     QPointer<PosScreen> self = this;
-    if (heldCarts().isEmpty()) {
+    if (_checkout.held().isEmpty()) {
         toast(this, i18n::tr(QStringLiteral("مفيش فواتير معلّقة")));
         co_return;
     }
@@ -574,7 +563,7 @@ QCoro::Task<> PosScreen::_resume() {
     title->setStyleSheet(QStringLiteral("font: 800 18px '%1';").arg(kFontFamily));
     col->addWidget(title);
     auto chosen = std::make_shared<qint64>(0);
-    for (const HeldCart& h : heldCarts()) {
+    for (const services::HeldCart& h : _checkout.held()) {
         auto* row = new QWidget();
         auto* r = new QHBoxLayout(row);
         r->setContentsMargins(0, 0, 0, 0);
@@ -602,8 +591,8 @@ QCoro::Task<> PosScreen::_resume() {
                 const auto ok = co_await askApproval(d ? static_cast<QWidget*>(d) : screen.data(),
                                                      screen->_session, QStringLiteral("voidLine"),
                                                      i18n::tr(QStringLiteral("مسح الفاتورة")));
-                if (!ok) co_return;
-                heldCarts().removeIf([id](const HeldCart& c) { return c.seq == id; });
+                if (!ok || !screen) co_return;
+                screen->_checkout.dropHeld(id);
                 if (d) d->reject();
                 if (screen) screen->rebuildCart();
             }(this, dialog, seq));
@@ -617,28 +606,18 @@ QCoro::Task<> PosScreen::_resume() {
     }
     dialog->open();
     const int result = co_await waitForDialog(dialog);
-    if (result != QDialog::Accepted || *chosen == 0) co_return;
-    const auto it = std::find_if(heldCarts().cbegin(), heldCarts().cend(),
-                                 [&](const HeldCart& c) { return c.seq == *chosen; });
-    if (it == heldCarts().cend()) co_return;
-    const HeldCart pick = *it;
-    if (!services::posCart().isEmpty()) {
-        if (self)
-            _hold();
-        else
-            heldCarts().append(HeldCart{nextHeldSeq(), platform::Clock::instance().nowMs(),
-                                        services::posCart().lines(), services::posCart().customer(),
-                                        services::posCart().invoiceDiscountAmount(),
-                                        services::posCart().invoiceDiscountPercent()});
-    }
-    heldCarts().removeIf([&](const HeldCart& c) { return c.seq == pick.seq; });
-    services::posCart().restore(pick.lines, pick.customer, pick.discountAmount, pick.discountPercent);
-    if (self) focusCode();
+    if (result != QDialog::Accepted || *chosen == 0 || !self) co_return;
+    // A cart being built is held in the picked one's place.
+    const bool heldCurrent = !_checkout.cart().isEmpty();
+    const qsizetype heldWithIt = _checkout.held().size() + 1;  // as the toast of a hold counts
+    if (!_checkout.resume(*chosen)) co_return;
+    if (heldCurrent) toast(this, trf(QStringLiteral("اتعلّقت الفاتورة ({0})"), {heldWithIt}));
+    focusCode();
 }
 
 QCoro::Task<> PosScreen::_clear() {
     QPointer<PosScreen> self = this;
-    if (services::posCart().isEmpty()) co_return;
+    if (_checkout.cart().isEmpty()) co_return;
     ConfirmOptions danger;
     danger.danger = true;
     const bool yes = co_await confirmDialog(this, i18n::tr(QStringLiteral("مسح الفاتورة")),
@@ -650,8 +629,8 @@ QCoro::Task<> PosScreen::_clear() {
     if (!ok || !self) co_return;
     try {
         _session.audit(QStringLiteral("cart_clear"),
-                       trf(QStringLiteral("{0} صنف"), {services::posCart().lines().size()}));
-        services::posCart().clear();
+                       trf(QStringLiteral("{0} صنف"), {_checkout.cart().lines().size()}));
+        _checkout.cart().clear();
     } catch (const std::exception& e) {
         toast(this, QString::fromUtf8(e.what()), true);
     }
@@ -662,7 +641,7 @@ QCoro::Task<> PosScreen::_pickCustomer() {
     QPointer<PosScreen> self = this;
     const auto c = co_await showCustomerPicker(this, *_links.customers);
     if (c)
-        services::posCart().setCustomer(c->id.isEmpty() ? std::nullopt : std::optional<data::Customer>(*c));
+        _checkout.cart().setCustomer(c->id.isEmpty() ? std::nullopt : std::optional<data::Customer>(*c));
     if (self) focusCode();
 }
 

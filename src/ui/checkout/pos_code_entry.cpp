@@ -8,8 +8,9 @@
 #include "services/beep.h"
 #include "services/cart_state.h"
 #include "services/catalog.h"
+#include "services/checkout/checkout.h"
+#include "services/checkout/code_grammar.h"
 #include "services/services.h"
-#include "ui/checkout/code_entry.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
@@ -235,14 +236,14 @@ QCoro::Task<> PosScreen::_submit(QString text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) co_return;
     services::Catalog& catalog = *services::S().catalog;
-    const CodeEntry entry = splitCode(t);
+    const services::CodeParts entry = services::splitCode(t);
     auto refuse = [this](const QString& message) {
-        services::Beep::error();
+        _checkout.beep(false);
         toast(this, message, true);
         _search->selectAll();
     };
     auto accept = [this] {
-        services::Beep::ok();
+        _checkout.beep(true);
         _scanTimer.stop();
         _search->clear();
         if (_results) {
@@ -256,7 +257,7 @@ QCoro::Task<> PosScreen::_submit(QString text) {
     if (entry.badQty) {
         refuse(badQtyText());
     } else if (const auto scan = catalog.scan(entry.code)) {
-        const ScanQty q = qtyForScan(*scan, entry.qty);
+        const services::ScanQty q = services::qtyForScan(*scan, entry.qty);
         // A product the counter cannot sell is refused before the accepting beep.
         if (scan->product.price <= 0)
             refuse(zeroPrice());
@@ -298,22 +299,15 @@ QCoro::Task<> PosScreen::_addProduct(data::Product product, std::optional<qint64
     qint64 quantity = qty.value_or(1000);
     if (!qty && product.weighted) {
         const auto weight = co_await askWeight(context, product);
-        if (!weight) co_return;
+        if (!weight || !self) co_return;
         quantity = *weight;
     }
-    services::CartState& cart = services::posCart();
-    qint64 already = 0;
-    for (const services::CartLine& l : cart.lines())
-        if (l.product.id == product.id) already += l.qty;
-    if (quantity <= 0 || !lineFits(already, quantity, product.price)) {
-        if (self) toast(context, badQtyText(), true);
-        co_return;
-    }
-    cart.add(product, quantity);
-    services::Services& s = services::S();
-    // The shortfall counts everything of this product the cart now holds, not just this scan.
-    if (!s.settings->allowNegativeStock() && s.catalog->levelOf(product.id) - (already + quantity) < 0 &&
-        self)
+    const services::AddResult added = _checkout.add(product, quantity);
+    if (added.kind == services::AddResult::ZeroPrice)
+        toast(context, i18n::tr(QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف")), true);
+    else if (added.kind == services::AddResult::BadQty)
+        toast(context, badQtyText(), true);
+    else if (added.stockShort)
         toast(context, trf(QStringLiteral("المخزون مش كفاية: {0}"), {product.name}), true);
 }
 

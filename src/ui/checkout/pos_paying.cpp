@@ -6,6 +6,7 @@
 #include "services/app_settings.h"
 #include "services/cart_state.h"
 #include "services/catalog.h"
+#include "services/checkout/checkout.h"
 #include "services/engine.h"
 #include "services/services.h"
 #include "ui/checkout/payment_dialog.h"
@@ -44,7 +45,7 @@ struct PosScreen::PayGuard {
 
 QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
     const services::AppSettings& settings = *services::S().settings;
-    const bool hasLines = !services::posCart().isEmpty();
+    const bool hasLines = !_checkout.cart().isEmpty();
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("totalsBox"));
     box->setProperty("card", true);
@@ -132,46 +133,24 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
     return box;
 }
 
-std::optional<data::Sale> PosScreen::findPosted(const data::Shift& shift, const services::CartTotals& totals,
-                                                qint64 since) const {
-    services::Services& s = services::S();
-    const qint64 now = platform::Clock::instance().nowMs();
-    // Only this till posts sales into its shift, one at a time: a sale of the shift stamped
-    // since the payment began, for this total, is the one that payment wrote.
-    for (const data::Sale& sale : s.engine->salesBetween(since, qMax(since, now), false))
-        if (sale.shiftId == shift.id && sale.kind == u"sale" && sale.deviceId == s.settings->deviceId() &&
-            sale.total == totals.total && sale.lines.size() == totals.lines.size())
-            return sale;
-    return std::nullopt;
-}
-
 QCoro::Task<> PosScreen::_pay() {
-    if (_paying || services::posCart().isEmpty()) co_return;
+    if (_paying || _checkout.cart().isEmpty()) co_return;
     QPointer<PosScreen> self = this;
     PayGuard guard(this);
-    services::Services& s = services::S();
 
     // A payment that failed half way is settled first: the ledger says whether it was stored.
-    if (_unsettled) {
-        try {
-            const auto stored = findPosted(_unsettled->shift, _unsettled->totals, _unsettled->since);
-            _unsettled.reset();
-            if (stored) {
-                services::posCart().clear();
-                _lastSale = stored;
-                rebuildCart();
-                toast(this, trf(QStringLiteral("الفاتورة {0} كانت اتسجلت — مش هتتدفع تاني"), {stored->no}),
-                      true);
-                focusCode();
-                co_return;
-            }
-        } catch (const std::exception& e) {
-            toast(this,
-                  trf(QStringLiteral("مش قادر أتأكد من آخر فاتورة: {0}"), {QString::fromUtf8(e.what())}),
-                  true);
-            focusCode();
-            co_return;
-        }
+    const services::SettleResult settled = _checkout.settle();
+    if (settled.kind == services::SettleResult::Posted) {
+        _lastSale = settled.sale;
+        rebuildCart();
+        toast(this, trf(QStringLiteral("الفاتورة {0} كانت اتسجلت — مش هتتدفع تاني"), {settled.sale->no}), true);
+        focusCode();
+        co_return;
+    }
+    if (settled.kind == services::SettleResult::Unknown) {
+        toast(this, trf(QStringLiteral("مش قادر أتأكد من آخر فاتورة: {0}"), {settled.message}), true);
+        focusCode();
+        co_return;
     }
 
     std::optional<data::Shift> shift;
@@ -182,67 +161,39 @@ QCoro::Task<> PosScreen::_pay() {
     }
     if (!shift || !self) co_return;
 
-    const services::CartTotals totals = services::posCart().totals(*s.settings, s.catalog->livePromos());
-    const std::optional<data::Customer> customer = services::posCart().customer();
+    const services::CartTotals totals = _checkout.totals();
+    const std::optional<data::Customer> customer = _checkout.cart().customer();
     const auto payments = co_await showPaymentDialog(this, _session, customer, totals.total);
     if (!payments || !self) co_return;
-    if (services::posCart().isEmpty()) co_return;
-    // The cart may have changed under the dialog (a scan, a function key): what is posted is
-    // what the dialog was asked to take, or nothing.
-    const services::CartTotals now = services::posCart().totals(*s.settings, s.catalog->livePromos());
-    if (now.total != totals.total || now.lines != totals.lines) {
-        toast(this, i18n::tr(QStringLiteral("الفاتورة اتغيرت — ادفع تاني")), true);
-        focusCode();
-        co_return;
-    }
+    if (_checkout.cart().isEmpty()) co_return;
 
-    const qint64 since = platform::Clock::instance().nowMs();
-    std::optional<data::Sale> sale;
-    QString trouble;  // a posting that reached the ledger but could not be finished now
-    try {
-        sale = s.engine->commitSale(actor(), totals, *payments, *shift, QString(), customer);
-    } catch (const services::EngineError& e) {
-        toast(this, e.message(), true);
-    } catch (const std::exception& e) {
-        // A storage failure: the posting journal knows what was written. A sale whose record
-        // reached the ledger is posted (its effects are finished now, or at the next start);
-        // one that did not left nothing, and the same cart may be paid again.
-        const QString why = QString::fromUtf8(e.what());
-        qWarning().noquote() << QStringLiteral("Sale not posted cleanly: ") + why;
-        try {
-            sale = findPosted(*shift, totals, since);
-            if (sale) {
-                try {
-                    s.engine->recoverPending();
-                } catch (const std::exception& again) {
-                    qWarning().noquote() << QStringLiteral("Pending sale left for the next start: ") +
-                                                QString::fromUtf8(again.what());
-                    trouble = trf(QStringLiteral("الفاتورة {0} اتسجلت، بس حصلت مشكلة في الحفظ: {1}"),
-                                  {sale->no, why});
-                }
-            } else {
-                toast(this, trf(QStringLiteral("الفاتورة ما اتسجلتش: {0}"), {why}), true);
-            }
-        } catch (const std::exception& unknown) {
-            // Not even the ledger can be read: the cart stays, and the next payment asks first.
-            _unsettled = Unsettled{*shift, totals, since};
-            toast(this, trf(QStringLiteral("الفاتورة ما اتسجلتش: {0}"), {why}), true);
-            qWarning().noquote() << QStringLiteral("Ledger not readable: ") +
-                                        QString::fromUtf8(unknown.what());
-        }
+    const services::PayResult paid = _checkout.pay(actor(), totals, *payments, *shift, customer);
+    switch (paid.kind) {
+        case services::PayResult::Posted:
+            break;
+        case services::PayResult::Changed:
+            toast(this, i18n::tr(QStringLiteral("الفاتورة اتغيرت — ادفع تاني")), true);
+            focusCode();
+            co_return;
+        case services::PayResult::Refused:
+            toast(this, paid.message, true);
+            focusCode();
+            co_return;
+        case services::PayResult::NotPosted:
+        case services::PayResult::Unknown:
+            toast(this, trf(QStringLiteral("الفاتورة ما اتسجلتش: {0}"), {paid.message}), true);
+            focusCode();
+            co_return;
     }
-    if (!sale) {
-        if (self) focusCode();
-        co_return;
-    }
-    services::posCart().clear();
-    if (!self) co_return;
+    const data::Sale sale = *paid.sale;
     _lastSale = sale;
     rebuildCart();
-    co_await _afterSale(*sale);
+    co_await _afterSale(sale);
     if (!self) co_return;
     // Said last, so the receipt's own messages do not hide it.
-    if (!trouble.isEmpty()) toast(this, trouble, true);
+    if (!paid.trouble.isEmpty())
+        toast(this, trf(QStringLiteral("الفاتورة {0} اتسجلت، بس حصلت مشكلة في الحفظ: {1}"), {sale.no, paid.trouble}),
+              true);
     focusCode();
 }
 

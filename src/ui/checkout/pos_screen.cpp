@@ -9,6 +9,7 @@
 #include "services/app_settings.h"
 #include "services/cart_state.h"
 #include "services/catalog.h"
+#include "services/checkout/checkout.h"
 #include "services/engine.h"
 #include "services/reports.h"
 #include "services/services.h"
@@ -52,6 +53,7 @@ PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::M
                      QWidget* parent)
     : QWidget(parent),
       _session(session),
+      _checkout(*services::S().checkout),
       _links(CheckoutLinks::standard(session, std::move(links))),
       _burst(std::move(clock)) {
     setObjectName(QStringLiteral("posScreen"));
@@ -66,7 +68,7 @@ PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::M
 
     // The catalogue shows nothing of the cart: a cart change redraws the cart side, and the
     // catalogue only when what it would show has moved (a search cleared by the scan).
-    connect(&services::posCart(), &services::CartState::changed, this, [this] {
+    connect(&_checkout.cart(), &services::CartState::changed, this, [this] {
         rebuildCart();
         scheduleCatalog();
     });
@@ -109,7 +111,7 @@ void PosScreen::posPay() {
     runGuarded(_pay());
 }
 bool PosScreen::cartEmpty() const {
-    return services::posCart().isEmpty();
+    return _checkout.cart().isEmpty();
 }
 
 bool PosScreen::shown() const {
@@ -369,7 +371,7 @@ QCoro::Task<> PosScreen::_tapProduct(data::Product product) {
 
 QCoro::Task<> PosScreen::_undoProduct(data::Product product) {
     QPointer<PosScreen> self = this;
-    const QList<services::CartLine>& lines = services::posCart().lines();
+    const QList<services::CartLine>& lines = _checkout.cart().lines();
     std::optional<services::CartLine> last;
     for (auto it = lines.crbegin(); it != lines.crend(); ++it)
         if (it->product.id == product.id) {
@@ -378,7 +380,7 @@ QCoro::Task<> PosScreen::_undoProduct(data::Product product) {
         }
     if (!last) co_return;
     if (!last->product.weighted && last->qty > 1000)
-        services::posCart().setQty(last->uid, last->qty - 1000);
+        _checkout.cart().setQty(last->uid, last->qty - 1000);
     else
         co_await _removeLine(last->uid);
     if (self) focusCode();
@@ -415,7 +417,7 @@ services::Actor PosScreen::actor() const {
 }
 
 std::optional<services::CartLine> PosScreen::lineOf(const QString& uid) const {
-    for (const services::CartLine& l : services::posCart().lines())
+    for (const services::CartLine& l : _checkout.cart().lines())
         if (l.uid == uid) return l;
     return std::nullopt;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The checkout: the page where the cashier builds the cart from scanned and typed codes, name
 // searches and taps on the product catalogue, changes its lines, holds and resumes carts, picks
-// the customer and pays. The cart itself is posCart (process-wide, it outlives the screen);
-// everything stored goes through the catalogue and the posting engine.
+// the customer and pays. The cart, the held carts and the rules of a sale are the checkout
+// service's (it outlives the screen); everything stored goes through the catalogue and the engine.
 //
 // Layout: at 1000 px and wider the cart panel (520 wide, at the reading start) beside the
 // catalogue panel; narrower, the cart panel alone with a button that opens the catalogue as a
@@ -37,6 +37,10 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+
+namespace services {
+class Checkout;
+}
 
 namespace ui {
 
@@ -131,10 +135,9 @@ class PosScreen final : public QWidget, public PosKeys {
     bool shown() const;
     services::Actor actor() const;
     std::optional<services::CartLine> lineOf(const QString& uid) const;
-    std::optional<data::Sale> findPosted(const data::Shift& shift, const services::CartTotals& totals,
-                                         qint64 since) const;
 
     Session& _session;
+    services::Checkout& _checkout;
     CheckoutLinks _links;
     ScanBurstDetector _burst;
 
@@ -185,14 +188,6 @@ class PosScreen final : public QWidget, public PosKeys {
     bool _narrow = false;
     bool _paying = false;
     bool _topLoaded = false;
-    // A payment whose posting failed in a way that left unknown what was written: the next
-    // payment first asks the ledger whether it was stored.
-    struct Unsettled {
-        data::Shift shift;
-        services::CartTotals totals;
-        qint64 since = 0;
-    };
-    std::optional<Unsettled> _unsettled;
 };
 
 }  // namespace ui

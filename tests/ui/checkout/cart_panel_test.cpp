@@ -18,7 +18,7 @@ class CartPanelTest : public CheckoutTest {
             if (row->property("uid") == uid(i)) return row;
         return nullptr;
     }
-    QString uid(int i) const { return services::posCart().lines().value(i).uid; }
+    QString uid(int i) const { return S().checkout->cart().lines().value(i).uid; }
     // Answers the supervisor's PIN dialog that must be open now.
     void approve(bool ok = true) {
         QWidget* d = uitest::topLevel("approvalDialog");
@@ -104,7 +104,7 @@ TEST_F(CartPanelTest, PriceForThisSaleOnlyIsAuditedAndNotMergedInto) {
     f->setText("20");
     QTest::keyClick(f, Qt::Key_Return);
     uitest::answer(task);
-    EXPECT_EQ(services::posCart().lines()[0].unitPrice, 2000);
+    EXPECT_EQ(S().checkout->cart().lines()[0].unitPrice, 2000);
     EXPECT_EQ(S().catalog->products.find("p-milk")->price, 2500);
     EXPECT_EQ(audits("price_override"), QStringList{u"price_override: لبن جهينة لتر: 25.00 → 20.00"_qs});
     scan("6221234567890");
@@ -137,7 +137,7 @@ TEST_F(CartPanelTest, LineDiscountIsCappedByTheUsersMaximumAndAudited) {
         EXPECT_EQ(approvalOpen(), c.supervisor);
         if (c.supervisor) approve(c.approved);
         uitest::answer(task);
-        EXPECT_EQ(services::posCart().lines()[0].discount, c.discount);
+        EXPECT_EQ(S().checkout->cart().lines()[0].discount, c.discount);
     }
     EXPECT_EQ(audits("line_discount"),
               (QStringList{u"line_discount: لبن جهينة لتر: 5.00"_qs, u"line_discount: لبن جهينة لتر: 6.00"_qs,
@@ -170,19 +170,19 @@ TEST_F(CartPanelTest, InvoiceDiscountNeedsASupervisorAboveTheLimit) {
         EXPECT_EQ(approvalOpen(), c.supervisor);
         if (c.supervisor) approve();
         uitest::answer(task);
-        EXPECT_EQ(services::posCart().invoiceDiscountAmount(), c.amount);
-        EXPECT_EQ(services::posCart().invoiceDiscountPercent(), c.bps);
+        EXPECT_EQ(S().checkout->cart().invoiceDiscountAmount(), c.amount);
+        EXPECT_EQ(S().checkout->cart().invoiceDiscountPercent(), c.bps);
     }
 }
 
 TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {
     open();
-    services::posCart().setCustomer(*S().catalog->customers.find("c-ali"));
+    S().checkout->cart().setCustomer(*S().catalog->customers.find("c-ali"));
     scan("2*6221234567890");
-    services::posCart().setInvoiceDiscountAmount(300);
+    S().checkout->cart().setInvoiceDiscountAmount(300);
     ui::posKeys()->posHold();
-    EXPECT_TRUE(services::posCart().isEmpty());
-    EXPECT_FALSE(services::posCart().customer().has_value());
+    EXPECT_TRUE(S().checkout->cart().isEmpty());
+    EXPECT_FALSE(S().checkout->cart().customer().has_value());
     EXPECT_EQ(toastText(), u"اتعلّقت الفاتورة (1)"_qs);
 
     scan("6220000000017");
@@ -192,11 +192,11 @@ TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {
     QTest::mouseClick(d->findChildren<QWidget*>("heldRow").first(), Qt::LeftButton);
     uitest::answer(task);
     EXPECT_EQ(lines(), (Lines{{"p-milk", 2000}}));
-    EXPECT_EQ(services::posCart().customer()->id, "c-ali");
-    EXPECT_EQ(services::posCart().invoiceDiscountAmount(), 300);  // held with the cart
-    EXPECT_EQ(ui::heldCarts().size(), 1);                         // the rice cart took its place
+    EXPECT_EQ(S().checkout->cart().customer()->id, "c-ali");
+    EXPECT_EQ(S().checkout->cart().invoiceDiscountAmount(), 300);  // held with the cart
+    EXPECT_EQ(S().checkout->held().size(), 1);                         // the rice cart took its place
     EXPECT_EQ(toastText(), u"اتعلّقت الفاتورة (2)"_qs);            // counted when it was parked
-    EXPECT_EQ(ui::heldCarts().first().lines.first().product.id, "p-rice");
+    EXPECT_EQ(S().checkout->held().first().lines.first().product.id, "p-rice");
 
     // Dropping a held cart asks for voidLine.
     noRight("voidLine");
@@ -206,10 +206,10 @@ TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {
     QTest::mouseClick(d->findChild<QPushButton*>("dropHeld"), Qt::LeftButton);
     approve();
     uitest::answer(again);
-    EXPECT_TRUE(ui::heldCarts().isEmpty());
+    EXPECT_TRUE(S().checkout->held().isEmpty());
     EXPECT_EQ(lines(), (Lines{{"p-milk", 2000}}));
 
-    services::posCart().clear();
+    S().checkout->cart().clear();
     ui::posKeys()->posResume();
     EXPECT_EQ(toastText(), u"مفيش فواتير معلّقة"_qs);
 }
@@ -226,7 +226,7 @@ TEST_F(CartPanelTest, ClearingConfirmsApprovesAndAudits) {
     QApplication::processEvents();
     approve();
     uitest::answer(task);
-    EXPECT_TRUE(services::posCart().isEmpty());
+    EXPECT_TRUE(S().checkout->cart().isEmpty());
     EXPECT_EQ(audits("cart_clear"), QStringList{u"cart_clear: 2 صنف"_qs});
 }
 
@@ -245,13 +245,13 @@ TEST_F(CartPanelTest, CustomerPickerChoosesWalkInOrNew) {
         ASSERT_EQ(rows.size(), 1);
         QTest::mouseClick(rows.first(), Qt::LeftButton);
     });
-    EXPECT_EQ(services::posCart().customer()->id, "c-ali");
+    EXPECT_EQ(S().checkout->cart().customer()->id, "c-ali");
     EXPECT_TRUE(_screen->findChild<QPushButton*>("customerButton")->text().contains(u"علي حسن"_qs));
 
     pick([&](QWidget* d) {
         QTest::mouseClick(uitest::child<QPushButton>(d, "walkInButton"), Qt::LeftButton);
     });
-    EXPECT_FALSE(services::posCart().customer().has_value());
+    EXPECT_FALSE(S().checkout->cart().customer().has_value());
     EXPECT_TRUE(_screen->findChild<QPushButton*>("customerButton")->text().contains(u"العميل (اختياري)"_qs));
 
     pick([&](QWidget* d) {
@@ -259,13 +259,13 @@ TEST_F(CartPanelTest, CustomerPickerChoosesWalkInOrNew) {
         EXPECT_TRUE(d->findChildren<QWidget*>("customerRow").isEmpty());
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    EXPECT_FALSE(services::posCart().customer().has_value());  // dismissed: unchanged
+    EXPECT_FALSE(S().checkout->cart().customer().has_value());  // dismissed: unchanged
 
     _editor->made = data::Customer{.id = "c-new", .name = "جديد"};
     pick([&](QWidget* d) {
         QTest::mouseClick(uitest::child<QPushButton>(d, "newCustomerButton"), Qt::LeftButton);
     });
-    EXPECT_EQ(services::posCart().customer()->id, "c-new");
+    EXPECT_EQ(S().checkout->cart().customer()->id, "c-new");
 }
 
 TEST_F(CartPanelTest, CatalogueTapAndRightClickAndLayouts) {

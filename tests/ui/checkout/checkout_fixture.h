@@ -19,7 +19,7 @@
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "ui/checkout/checkout_links.h"
-#include "ui/checkout/held_carts.h"
+#include "services/checkout/checkout.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/function_keys.h"
 
@@ -89,10 +89,7 @@ class CheckoutTest : public uitest::UiTest {
         UiTest::SetUp();
         QDir().mkpath(_tmp.path() + "/beeps");
         services::Beep::_useFolder(_tmp.path() + "/beeps");
-        services::Beep::enabled = true;
         services::assignServices(services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()}));
-        services::posCart().clear();
-        ui::heldCarts().clear();
         seed();
         _session.user = data::AppUser{.id = "u1",
                                       .name = "سارة",
@@ -101,14 +98,12 @@ class CheckoutTest : public uitest::UiTest {
     }
     void TearDown() override {
         delete _screen;
-        services::posCart().clear();
-        ui::heldCarts().clear();
         _fs.clear();
         if (auto s = services::releaseServicesForTest()) s->db->close();
         UiTest::TearDown();
     }
 
-    services::Services& S() { return services::S(); }
+    services::Services& S() const { return services::S(); }
 
     data::Product product(const QString& id, const QString& name, qint64 price, const QString& barcode = {}) {
         data::Product p;
@@ -179,7 +174,7 @@ class CheckoutTest : public uitest::UiTest {
     // (product id, qty) of every cart line, in order.
     QList<QPair<QString, qint64>> lines() const {
         QList<QPair<QString, qint64>> out;
-        for (const auto& l : services::posCart().lines()) out.append({l.product.id, l.qty});
+        for (const auto& l : S().checkout->cart().lines()) out.append({l.product.id, l.qty});
         return out;
     }
     QString toastText(bool* error = nullptr) const {

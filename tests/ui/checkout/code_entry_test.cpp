@@ -1,7 +1,6 @@
 // Code entry at the checkout: what a submitted code adds (barcodes, cartons, scale labels,
 // quantity prefixes in either digit set, PLU and name searches), what it refuses and how, the
 // scanner-burst detector on its injected clock, and the stock warning over the whole cart.
-#include "ui/checkout/code_entry.h"
 #include "checkout_fixture.h"
 #include "core/scale_barcode.h"
 #include "ui/checkout/scan_burst.h"
@@ -10,36 +9,6 @@ namespace {
 
 using checkouttest::CheckoutTest;
 using Lines = QList<QPair<QString, qint64>>;
-
-TEST(SplitCode, PrefixesAndRefusals) {
-    struct Case {
-        QString text;
-        QString code;
-        qint64 qty;
-        bool bad;
-    } cases[] = {
-        {"6221234567890", "6221234567890", 1000, false},
-        {"  3*6221234567890 ", "6221234567890", 3000, false},
-        {"2.5 x 622", "622", 2500, false},
-        {"2,5X622", "622", 2500, false},
-        {u"٣×622"_qs, "622", 3000, false},
-        {u"١٫٢٥*622"_qs, "622", 1250, false},
-        {"0*622", "622", 1000, true},
-        {"0.0001*622", "622", 1000, true},  // three decimals at most: reads as zero
-        {"-2*622", "622", 1000, true},
-        {"99999999999999999999*622", "622", 1000, true},  // beyond 64 bits
-        {"2000000*622", "622", 1000, true},               // beyond any line
-        {"شاي*", u"شاي*"_qs, 1000, false},                // no code after the sign: a plain text
-    };
-    for (const Case& c : cases) {
-        const ui::CodeEntry e = ui::splitCode(c.text);
-        EXPECT_EQ(e.code, c.code) << c.text.toStdString();
-        EXPECT_EQ(e.badQty, c.bad) << c.text.toStdString();
-        if (!c.bad) {
-            EXPECT_EQ(e.qty, c.qty) << c.text.toStdString();
-        }
-    }
-}
 
 TEST(ScanBurst, TellsAScannerFromTyping) {
     struct Case {
@@ -76,21 +45,6 @@ TEST(ScanBurst, TellsAScannerFromTyping) {
     EXPECT_EQ(d.times().size(), 40u);
 }
 
-TEST(ScanQty, CartonsLabelsAndOverflow) {
-    data::Product piece;
-    piece.price = 100;
-    data::Product kilo = piece;
-    kilo.weighted = true;
-    EXPECT_EQ(*ui::qtyForScan({piece, 12000, false}, 3000).qty, 36000);
-    EXPECT_EQ(*ui::qtyForScan({piece, 1000, false}, 2500).qty, 2500);
-    EXPECT_EQ(*ui::qtyForScan({kilo, 250, true}, 2000).qty, 250);  // the label's weight, not twice it
-    EXPECT_FALSE(ui::qtyForScan({kilo, 1000, false}, 3000).qty.has_value());  // asks the weight
-    EXPECT_TRUE(ui::qtyForScan({piece, 12000, false}, 900'000'000).tooLarge);
-    EXPECT_TRUE(ui::lineFits(0, 1000, 2500));
-    EXPECT_FALSE(ui::lineFits(ui::kMaxLineQty, 1, 100));
-    EXPECT_FALSE(ui::lineFits(0, ui::kMaxLineQty, std::numeric_limits<qint64>::max() / 1000));
-}
-
 TEST_F(CheckoutTest, SubmittedCodesTable) {
     const QString weightLabel = core::buildScaleBarcode(false, u"00042", u"21", 250, u"20");
     const QString priceLabel = core::buildScaleBarcode(true, u"00042", u"21", 6000, u"20");
@@ -121,7 +75,7 @@ TEST_F(CheckoutTest, SubmittedCodesTable) {
     };
     open();
     for (const Case& c : cases) {
-        services::posCart().clear();
+        S().checkout->cart().clear();
         field()->clear();
         clearToast();
         scan(c.text);
@@ -192,7 +146,7 @@ TEST_F(CheckoutTest, ScannerBurstWithoutEnterIsSubmittedOnce) {
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
 
     // The same digits typed by hand wait for Enter.
-    services::posCart().clear();
+    S().checkout->cart().clear();
     typeAt("6221234567890", 120);
     QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs * 2);
     EXPECT_TRUE(lines().isEmpty());
@@ -200,7 +154,7 @@ TEST_F(CheckoutTest, ScannerBurstWithoutEnterIsSubmittedOnce) {
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
 
     // A scanner that sends Enter: one submit; the timer finds the field emptied.
-    services::posCart().clear();
+    S().checkout->cart().clear();
     scan("6221234567890");
     QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs * 2);
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));

@@ -55,7 +55,7 @@ TEST_F(PayingTest, OneSaleFromScanToReceiptAndDrawer) {
     EXPECT_EQ(sale.shiftId, "shift-1");
     EXPECT_EQ(sale.cashierName, u"سارة"_qs);
     EXPECT_EQ(sale.payments, (QList<data::Payment>{{"cash", 10000, {}}}));
-    EXPECT_TRUE(services::posCart().isEmpty());
+    EXPECT_TRUE(S().checkout->cart().isEmpty());
     EXPECT_EQ(_screen->lastSale()->no, sale.no);
     EXPECT_EQ(level("p-milk"), 48000);
     // The documents of the sale in the month's ledger.
@@ -211,7 +211,7 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
     int expected = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        services::posCart().clear();
+        S().checkout->cart().clear();
         clearToast();
         scan("6221234567890");
         const qint64 before = level("p-milk");
@@ -228,7 +228,7 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
         EXPECT_EQ(sales().size(), expected);
         if (c.posted) {
             // Posted: the cart is paid and a retry has nothing to pay.
-            EXPECT_TRUE(services::posCart().isEmpty());
+            EXPECT_TRUE(S().checkout->cart().isEmpty());
             EXPECT_EQ(_screen->lastSale()->id, sales().first().id);
             if (c.always) {
                 // Not finished now: said so with the invoice number, finished at the next start.
@@ -255,7 +255,7 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
             payCash();
             ++expected;
             EXPECT_EQ(sales().size(), expected);
-            EXPECT_TRUE(services::posCart().isEmpty());
+            EXPECT_TRUE(S().checkout->cart().isEmpty());
         }
         EXPECT_FALSE(_screen->paying());
     }
@@ -269,20 +269,20 @@ TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
         int linesAfter;                // the cart then, paid in full at the next payment
     } cases[] = {
         {"a line added",
-         [] { services::posCart().add(*services::S().catalog->products.find("p-rice"), 1000); },
+         [] { services::S().checkout->cart().add(*services::S().catalog->products.find("p-rice"), 1000); },
          u"الفاتورة اتغيرت — ادفع تاني"_qs, 2},
         {"a quantity changed",
-         [] { services::posCart().setQty(services::posCart().lines().first().uid, 3000); },
+         [] { services::S().checkout->cart().setQty(services::S().checkout->cart().lines().first().uid, 3000); },
          u"الفاتورة اتغيرت — ادفع تاني"_qs, 1},
-        {"an invoice discount", [] { services::posCart().setInvoiceDiscountAmount(500); },
+        {"an invoice discount", [] { services::S().checkout->cart().setInvoiceDiscountAmount(500); },
          u"الفاتورة اتغيرت — ادفع تاني"_qs, 1},
-        {"the cart emptied", [] { services::posCart().clear(); }, {}, 0},
+        {"the cart emptied", [] { services::S().checkout->cart().clear(); }, {}, 0},
     };
     open();
     int sold = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        services::posCart().clear();
+        S().checkout->cart().clear();
         clearToast();
         scan("6221234567890");
         auto task = _screen->_pay();
@@ -301,7 +301,7 @@ TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
         EXPECT_FALSE(_screen->paying());
         if (c.linesAfter == 0) continue;
         // Paid again: the cart as it now stands, once.
-        const qint64 due = services::posCart().totals(*S().settings, S().catalog->livePromos()).total;
+        const qint64 due = S().checkout->cart().totals(*S().settings, S().catalog->livePromos()).total;
         QSet<QString> before;
         for (const data::Sale& sale : sales()) before.insert(sale.id);
         payCash();
@@ -311,7 +311,7 @@ TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
                 EXPECT_EQ(sale.total, due);
             }
         }
-        EXPECT_TRUE(services::posCart().isEmpty());
+        EXPECT_TRUE(S().checkout->cart().isEmpty());
     }
 }
 
@@ -349,7 +349,7 @@ TEST_F(PayingTest, AnUnreadableLedgerKeepsTheCartUntilItCanBeAsked) {
     payCash();
     ASSERT_EQ(sales().size(), 1);
     EXPECT_EQ(sales().first().total, 2500);
-    EXPECT_TRUE(services::posCart().isEmpty());
+    EXPECT_TRUE(S().checkout->cart().isEmpty());
     EXPECT_EQ(level("p-milk"), 49000);
 }
 
@@ -401,7 +401,7 @@ TEST_F(PayingTest, TheCatalogueFollowsSearchesAndPostings) {
 
 TEST_F(PayingTest, CreditSaleWithACustomer) {
     open();
-    services::posCart().setCustomer(*S().catalog->customers.find("c-ali"));
+    S().checkout->cart().setCustomer(*S().catalog->customers.find("c-ali"));
     scan("6221234567890");
     auto task = _screen->_pay();
     auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));

@@ -77,7 +77,7 @@ TEST_F(ReceiptPrintingTest, OneSaleFromScanToPrintedReceiptAndDrawer) {
     ASSERT_EQ(sales().size(), 1);
     const data::Sale sale = sales().first();
     // The cart is emptied before the dialog: the next customer can be served under it.
-    EXPECT_TRUE(services::posCart().isEmpty());
+    EXPECT_TRUE(S().checkout->cart().isEmpty());
     EXPECT_EQ(uitest::child<QLabel>(d, "receiptNo")->text(),
               u"فاتورة رقم \u2066"_qs + sale.no + u"\u2069"_qs);
     // The value of a row, without the marks that keep it left to right.
@@ -254,7 +254,7 @@ TEST_F(ReceiptPrintingTest, AFailedPrintIsSaidAndTheSaleStays) {
         EXPECT_EQ(error, c.toast != u"تم البيع وطباعة الفاتورة"_qs);
         // The sale is posted once and the cart is empty, whatever the printer did.
         EXPECT_EQ(sales().size(), ++sold);
-        EXPECT_TRUE(services::posCart().isEmpty());
+        EXPECT_TRUE(S().checkout->cart().isEmpty());
         ASSERT_TRUE(_screen->lastSale().has_value());
         EXPECT_FALSE(before.contains(_screen->lastSale()->id));
         // The drawer goes to the route's printer whatever the print's outcome; a printer

@@ -8,9 +8,9 @@
 #include <QString>
 #include <optional>
 
-namespace ui {
+namespace services {
 
-struct CodeEntry {
+struct CodeParts {
     QString code;       // the code or name to look up, trimmed
     qint64 qty = 1000;  // thousandths: the quantity before the sign, 1000 without one
     bool prefixed = false;
@@ -20,7 +20,7 @@ struct CodeEntry {
 // Splits trimmed text (digits made Western) into a quantity prefix and the code. A prefix
 // whose quantity does not read, reads as zero, carries a minus sign or is larger than any
 // line can hold is marked badQty rather than silently read as one piece.
-CodeEntry splitCode(const QString& text);
+CodeParts splitCode(const QString& text);
 
 // The largest quantity (thousandths) one addition may carry: far beyond any shop's sale, and
 // small enough that a line's amount at any sane price stays inside 64 bits.
@@ -34,9 +34,9 @@ struct ScanQty {
     std::optional<qint64> qty;  // none: ask the weight
     bool tooLarge = false;
 };
-ScanQty qtyForScan(const services::ScanResult& scan, qint64 prefixQty);
+ScanQty qtyForScan(const ScanResult& scan, qint64 prefixQty);
 
 // Whether qty more of a product at price keeps the line's amount representable.
 bool lineFits(qint64 qtyAlready, qint64 qtyAdded, qint64 price);
 
-}  // namespace ui
+}  // namespace services

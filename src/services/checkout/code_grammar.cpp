@@ -1,4 +1,4 @@
-#include "ui/checkout/code_entry.h"
+#include "services/checkout/code_grammar.h"
 
 #include "core/digits.h"
 #include "core/quantity.h"
@@ -6,12 +6,12 @@
 #include <QRegularExpression>
 #include <limits>
 
-namespace ui {
+namespace services {
 
-CodeEntry splitCode(const QString& text) {
+CodeParts splitCode(const QString& text) {
     static const QRegularExpression prefix(QStringLiteral(u"^(\\d+(?:[.,٫]\\d+)?)\\s*[*xX×]\\s*(.+)$"));
     static const QRegularExpression negative(QStringLiteral(u"^-\\s*\\d+(?:[.,٫]\\d+)?\\s*[*xX×]\\s*(.+)$"));
-    CodeEntry out;
+    CodeParts out;
     const QString w = core::toWesternDigits(text.trimmed());
     out.code = w;
     if (const auto m = prefix.match(w); m.hasMatch()) {
@@ -30,7 +30,7 @@ CodeEntry splitCode(const QString& text) {
     return out;
 }
 
-ScanQty qtyForScan(const services::ScanResult& scan, qint64 prefixQty) {
+ScanQty qtyForScan(const ScanResult& scan, qint64 prefixQty) {
     if (scan.product.weighted) {
         if (scan.weighed) return {scan.qty, scan.qty > kMaxLineQty};
         return {std::nullopt, false};
@@ -48,4 +48,4 @@ bool lineFits(qint64 qtyAlready, qint64 qtyAdded, qint64 price) {
     return !__builtin_mul_overflow(qty, price, &amount);
 }
 
-}  // namespace ui
+}  // namespace services

@@ -1,0 +1,146 @@
+#pragma once
+// The sale before it is posted: the cart the cashier is building, the carts held aside, the
+// rules of adding a product, and paying with what follows a storage failure. The checkout
+// screen, and any other face that sells, shows this state and hands it the cashier's keys; the
+// dialogs that ask a person stay with the face, the rules and their answers live here.
+//
+// The cart and the held carts live as long as this object (the program's: its whole run), so
+// leaving the checkout page and coming back finds them as they were. Nothing here is stored:
+// a held cart is lost with the process, as the shop expects of a cart not yet paid.
+#include "data/customer.h"
+#include "data/product.h"
+#include "data/sale.h"
+#include "data/shift.h"
+#include "services/cart.h"
+#include "services/cart_state.h"
+#include "services/engine_error.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace services {
+
+class AppSettings;
+class Catalog;
+class Engine;
+
+// A cart put aside at the counter ("held invoices"), kept whole so resuming it gives back
+// exactly the cart that was held.
+struct HeldCart {
+    qint64 seq = 0;  // unique within this checkout, so a dialog can name one held cart
+    qint64 heldAt = 0;
+    QList<CartLine> lines;
+    std::optional<data::Customer> customer;
+    qint64 discountAmount = 0;   // piasters
+    qint64 discountPercent = 0;  // basis points
+};
+
+// What adding a product answered.
+struct AddResult {
+    enum Kind {
+        Added,
+        ZeroPrice,  // a product without a price is not sold at the counter
+        BadQty,     // zero, negative, or more than one line can hold at its price
+    };
+    Kind kind = Added;
+    // Added, but the cart now holds more of the product than the stock (when the shop does not
+    // sell below zero): the screen warns, the sale goes on.
+    bool stockShort = false;
+};
+
+// What paying answered.
+struct PayResult {
+    enum Kind {
+        Posted,     // sale holds the posted sale; the cart is empty
+        Changed,    // the cart is not what the payment was asked for: nothing posted
+        Refused,    // a business rule refused it before anything was written (message)
+        NotPosted,  // a storage failure that left nothing written; the same cart may be paid again
+        Unknown,    // not even the ledger could be read: the cart stays, the next payment asks first
+    };
+    Kind kind = Posted;
+    std::optional<data::Sale> sale{};
+    QString message{};  // Refused: the rule's text; NotPosted, Unknown: the failure
+    // Posted, but finishing its effects failed: they are finished at the next start (the failure).
+    QString trouble{};
+};
+
+// What asking about a payment left unsettled answered.
+struct SettleResult {
+    enum Kind {
+        Nothing,  // no payment was left unsettled
+        Posted,   // it was stored after all: sale; the cart is cleared, not to be paid twice
+        Clear,    // it was not stored: the cart may be paid
+        Unknown,  // the ledger still cannot be read (message); the question stays open
+    };
+    Kind kind = Nothing;
+    std::optional<data::Sale> sale{};
+    QString message{};
+};
+
+class Checkout final : public QObject {
+    Q_OBJECT
+
+  public:
+    // The settings, catalogue and engine must outlive the checkout.
+    Checkout(const AppSettings& settings, Catalog& catalog, Engine& engine, QObject* parent = nullptr);
+
+    CartState& cart() { return _cart; }
+    const CartState& cart() const { return _cart; }
+    // The cart's money under the settings and the promotions live now.
+    CartTotals totals() const;
+
+    // Adds qty (thousandths) of product to the cart under the counter's rules. Refused: the cart
+    // is unchanged.
+    AddResult add(const data::Product& product, qint64 qty);
+
+    // The scanner's answer to a code taken (accepted) or refused, heard when the shop has the
+    // setting scanBeep on; read at each scan, so a change is heard at the next one.
+    void beep(bool accepted) const;
+
+    // The held carts, oldest first.
+    const QList<HeldCart>& held() const { return _held; }
+    // Sets the whole cart aside (its customer and invoice discount too) and empties it; false
+    // for an empty cart, which is not held.
+    bool hold();
+    // Puts the held cart seq back; a cart being built is held in its place. False when seq is
+    // no longer held.
+    bool resume(qint64 seq);
+    // Drops the held cart seq; false when it is no longer held.
+    bool dropHeld(qint64 seq);
+
+    // A payment whose posting failed in a way that left unknown what was written is asked
+    // about before the cart can be paid again: the ledger says whether it was stored.
+    bool unsettled() const { return _unsettled.has_value(); }
+    SettleResult settle();
+
+    // Posts the cart as the sale the payment dialog was asked for (asked: the totals it
+    // showed) with its payments into shift. A storage failure is looked up in the ledger: a
+    // sale whose record reached it is posted (its effects are finished now, or at the next
+    // start), one that did not left nothing. Never throws.
+    PayResult pay(const Actor& actor, const CartTotals& asked, const QList<data::Payment>& payments,
+                  const data::Shift& shift, const std::optional<data::Customer>& customer);
+
+  signals:
+    // After every change of the held carts.
+    void heldChanged();
+
+  private:
+    std::optional<data::Sale> findPosted(const data::Shift& shift, const CartTotals& totals, qint64 since) const;
+
+    const AppSettings& _settings;
+    Catalog& _catalog;
+    Engine& _engine;
+    CartState _cart;
+    QList<HeldCart> _held;
+    qint64 _heldSeq = 0;
+    struct Unsettled {
+        data::Shift shift;
+        CartTotals totals;
+        qint64 since = 0;
+    };
+    std::optional<Unsettled> _unsettled;
+};
+
+}  // namespace services
