@@ -144,7 +144,7 @@ void timed(benchmark::State& state, Fn&& fn) {
 void BM_Load(benchmark::State& state) {
     Shop& s = shop();
     timed(state, [&](size_t) { s.catalog->load(); });
-    state.counters["products"] = double(s.catalog->products.size());
+    state.counters["products"] = double(s.catalog->products().size());
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -229,7 +229,7 @@ void BM_SaveProduct(benchmark::State& state) {
     QRandomGenerator rng(5);
     timed(state, [&](size_t i) {
         const QString id = QStringLiteral("p%1").arg(rng.bounded(kProducts), 6, 10, QChar(u'0'));
-        Product p = s.catalog->products.value(id);
+        Product p = s.catalog->products().value(id);
         if (renamed) {
             p.name = QStringLiteral("صنف معدل %1 ").arg(i) + p.name;
             p.barcode = ean13(625'000'000'000LL + qint64(i));

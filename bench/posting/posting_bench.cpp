@@ -133,7 +133,7 @@ Shop& memoryShop() {
 QList<services::CartLine> cartOf(Shop& s, int n, int first) {
     QList<services::CartLine> lines;
     for (int i = 0; i < n; ++i) {
-        const data::Product p = s.catalog->products.value(makeProduct((first + i * 997) % kProducts).id);
+        const data::Product p = s.catalog->products().value(makeProduct((first + i * 997) % kProducts).id);
         lines.append(
             services::CartLine{QStringLiteral("L%1").arg(i + 1), p, 1000 + (i % 3) * 500, p.price, 0});
     }

@@ -319,7 +319,7 @@ void commitSales(benchmark::State& state) {
         QList<services::CartLine> lines;
         for (int l = 0; l < 5; ++l) {
             const data::Product p =
-                s.catalog->products.value(shopgen::productId(int(rng() % kShape.products)));
+                s.catalog->products().value(shopgen::productId(int(rng() % kShape.products)));
             lines.append(services::CartLine{QStringLiteral("L%1").arg(l + 1), p, 1000, p.price, 0});
         }
         const services::CartTotals totals = services::calcCart(lines, *s.settings, {});

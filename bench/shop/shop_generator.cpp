@@ -230,7 +230,7 @@ class Generator {
         using data::Payment;
         const int r = int(_rng() % 100);
         if (r < 20)
-            customer = _catalog->customers.value(
+            customer = _catalog->customers().value(
                 QStringLiteral("cust%1").arg(int(_rng() % _shape.customers), 4, 10, QLatin1Char('0')));
         if (customer && r < 5) return {Payment{QStringLiteral("credit"), totals.total, {}}};
         if (customer && r < 10) {
@@ -251,7 +251,7 @@ class Generator {
         QList<services::CartLine> lines;
         const int count = 1 + int(_rng() % 8);
         for (int l = 0; l < count; ++l) {
-            const data::Product p = _catalog->products.value(productId(pickProduct(_rng, _shape.products)));
+            const data::Product p = _catalog->products().value(productId(pickProduct(_rng, _shape.products)));
             const qint64 qty = p.weighted ? 250 + qint64(_rng() % 1750) : 1000 * (1 + qint64(_rng() % 3));
             lines.append(services::CartLine{QStringLiteral("L%1").arg(l + 1), p, qty, p.price, 0});
         }

@@ -107,7 +107,9 @@ void seed(services::Catalog& catalog, bool arabic) {
     }
     catalog.saveProducts(list);
     catalog.load();  // saveProducts stores new products without adding them to the maps
-    for (const data::Product& p : list) catalog.levels.insert(p.id, p.id == u"p7" ? -2000 : 40000);
+    services::PostingChange stock;
+    for (const data::Product& p : list) stock.levels.append({p.id, p.id == u"p7" ? -2000 : 40000});
+    catalog.applyPosting(stock);
     catalog.saveCustomer(
         data::Customer{.id = "k1",
                        .name = arabic ? QStringLiteral("علي حسن") : QStringLiteral("Ali Hassan"),
@@ -117,7 +119,7 @@ void seed(services::Catalog& catalog, bool arabic) {
         data::Customer{.id = "k2",
                        .name = arabic ? QStringLiteral("منى سعيد") : QStringLiteral("Mona Saeed"),
                        .phone = "01110000000"});
-    catalog.custBalances.insert("k1", 35000);
+    catalog.applyPosting(services::PostingChange{.customer = services::PostingChange::Party{"k1", 35000, 0}});
 }
 
 }  // namespace
@@ -145,14 +147,14 @@ void shootCheckout(const QString& dir) {
             services::CartState& cart = services::S().checkout->cart();
             cart.clear();
             const services::Catalog& c = *s.catalog;
-            auto tap = screen._tapProduct(*c.products.find("p8"));  // also fills the similar row
-            cart.add(*c.products.find("p1"), 2000);
-            cart.add(*c.products.find("p5"), 3000);
-            cart.add(*c.products.find("p6"), 350);
-            cart.add(*c.products.find("p7"), 4000);
-            cart.add(*c.products.find("p12"), 1000);
+            auto tap = screen._tapProduct(*c.products().find("p8"));  // also fills the similar row
+            cart.add(*c.products().find("p1"), 2000);
+            cart.add(*c.products().find("p5"), 3000);
+            cart.add(*c.products().find("p6"), 350);
+            cart.add(*c.products().find("p7"), 4000);
+            cart.add(*c.products().find("p12"), 1000);
             cart.setPrice(cart.lines()[0].uid, 3900);
-            cart.setCustomer(*c.customers.find("k1"));
+            cart.setCustomer(*c.customers().find("k1"));
             cart.setInvoiceDiscountPercent(500);
             saveShot(&screen, dir, QStringLiteral("40-checkout"));
             screen.resize(900, 800);
@@ -191,7 +193,7 @@ void shootCheckout(const QString& dir) {
                 sale.cashierId = QStringLiteral("u1");
                 sale.cashierName = QStringLiteral("Sara");
                 sale.customerId = QStringLiteral("k1");
-                sale.customerName = c.customers.find("k1")->name;
+                sale.customerName = c.customers().find("k1")->name;
                 sale.lines = totals.lines;
                 sale.subtotal = totals.subtotal;
                 sale.invoiceDiscount = totals.invoiceDiscount;
@@ -213,7 +215,7 @@ void shootCheckout(const QString& dir) {
             auto picker = ui::showCustomerPicker(&screen, *ui::CheckoutLinks::standard(cashier).customers);
             saveShot(visibleTop(QStringLiteral("customerPicker")), dir, QStringLiteral("45-customer-picker"));
             closeDialogs();
-            auto weight = ui::askWeight(&screen, *c.products.find("p6"), 250);
+            auto weight = ui::askWeight(&screen, *c.products().find("p6"), 250);
             saveShot(visibleTop(QStringLiteral("weightDialog")), dir, QStringLiteral("46-weight"));
             closeDialogs();
             cart.clear();

@@ -1,11 +1,15 @@
 #include "services/catalog.h"
 
+#include "core/arabic_search.h"
+#include "core/digits.h"
 #include "core/rounding.h"
+#include "core/scale_barcode.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/lenient.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
+#include "services/store_names.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -27,8 +31,8 @@ QString idOf(const ValueMap& m) {
 }
 
 template <typename T>
-void loadRecords(data::Db& db, const char* store, CatalogMap<T>& into) {
-    const QList<ValueMap> rows = data::dbAll(db.main(), data::st(QString::fromLatin1(store)));
+void loadRecords(data::Db& db, const QString& store, CatalogMap<T>& into) {
+    const QList<ValueMap> rows = data::dbAll(db.main(), data::st(store));
     into.reserve(rows.size());
     for (const ValueMap& m : rows) {
         T item = T::fromMap(m);
@@ -42,9 +46,9 @@ void loadRecords(data::Db& db, const char* store, CatalogMap<T>& into) {
 }
 
 // key -> integer amount of a derived store; amounts are read leniently (a real rounds).
-void loadAmounts(data::Db& db, const char* store, const char* amountKey, CatalogMap<qint64>& into,
+void loadAmounts(data::Db& db, const QString& store, const char* amountKey, CatalogMap<qint64>& into,
                  const char* secondKey = nullptr, CatalogMap<qint64>* second = nullptr) {
-    const QList<ValueMap> rows = data::dbAll(db.main(), data::st(QString::fromLatin1(store)));
+    const QList<ValueMap> rows = data::dbAll(db.main(), data::st(store));
     into.reserve(rows.size());
     const QString amount = QString::fromLatin1(amountKey);
     const QString other = secondKey ? QString::fromLatin1(secondKey) : QString();
@@ -75,45 +79,45 @@ void Catalog::load() {
     CatalogMap<Customer> nextCustomers;
     CatalogMap<Supplier> nextSuppliers;
     CatalogMap<qint64> nextLevels, nextCustBalances, nextCustPoints, nextSupBalances;
-    loadRecords(_db, "products", nextProducts);
-    loadRecords(_db, "categories", nextCategories);
-    loadRecords(_db, "promos", nextPromos);
-    loadRecords(_db, "customers", nextCustomers);
-    loadRecords(_db, "suppliers", nextSuppliers);
-    loadAmounts(_db, "levels", "qty", nextLevels);
-    loadAmounts(_db, "cust_bal", "bal", nextCustBalances, "points", &nextCustPoints);
-    loadAmounts(_db, "sup_bal", "bal", nextSupBalances);
+    loadRecords(_db, stores::kProducts, nextProducts);
+    loadRecords(_db, stores::kCategories, nextCategories);
+    loadRecords(_db, stores::kPromos, nextPromos);
+    loadRecords(_db, stores::kCustomers, nextCustomers);
+    loadRecords(_db, stores::kSuppliers, nextSuppliers);
+    loadAmounts(_db, stores::kLevels, "qty", nextLevels);
+    loadAmounts(_db, stores::kCustBal, "bal", nextCustBalances, "points", &nextCustPoints);
+    loadAmounts(_db, stores::kSupBal, "bal", nextSupBalances);
 
-    products.swap(nextProducts);
-    categories.swap(nextCategories);
-    promos.swap(nextPromos);
-    customers.swap(nextCustomers);
-    suppliers.swap(nextSuppliers);
-    levels.swap(nextLevels);
-    custBalances.swap(nextCustBalances);
-    custPoints.swap(nextCustPoints);
-    supBalances.swap(nextSupBalances);
-    _reindex();
+    _products.swap(nextProducts);
+    _categories.swap(nextCategories);
+    _promos.swap(nextPromos);
+    _customers.swap(nextCustomers);
+    _suppliers.swap(nextSuppliers);
+    _levels.swap(nextLevels);
+    _custBalances.swap(nextCustBalances);
+    _custPoints.swap(nextCustPoints);
+    _supBalances.swap(nextSupBalances);
+    _index.update();
     emit changed();
 }
 
 qint64 Catalog::totalReceivables() const {
     qint64 sum = 0;
-    for (const auto& e : custBalances)
+    for (const auto& e : _custBalances)
         if (e.value > 0) sum += e.value;
     return sum;
 }
 
 qint64 Catalog::totalPayables() const {
     qint64 sum = 0;
-    for (const auto& e : supBalances)
+    for (const auto& e : _supBalances)
         if (e.value > 0) sum += e.value;
     return sum;
 }
 
 qint64 Catalog::stockValueAtCost() const {
     qint64 sum = 0;
-    for (const auto& e : products) {
+    for (const auto& e : _products) {
         const qint64 level = levelOf(e.key);
         if (level > 0) sum += core::roundHalfUp(level * e.value.cost, 1000);
     }
@@ -129,7 +133,7 @@ void sortByName(QList<T>& list) {
 
 QList<Product> Catalog::lowStock() const {
     QList<Product> out;
-    for (const auto& e : products) {
+    for (const auto& e : _products) {
         const Product& p = e.value;
         if (p.active && p.minStock > 0 && levelOf(e.key) <= p.minStock) out.append(p);
     }
@@ -139,16 +143,16 @@ QList<Product> Catalog::lowStock() const {
 
 QList<Product> Catalog::activeProducts() const {
     QList<Product> out;
-    out.reserve(products.size());
-    for (const auto& e : products)
+    out.reserve(_products.size());
+    for (const auto& e : _products)
         if (e.value.active) out.append(e.value);
     return out;
 }
 
 QList<Category> Catalog::categoryList() const {
     QList<Category> out;
-    out.reserve(categories.size());
-    for (const auto& e : categories) out.append(e.value);
+    out.reserve(_categories.size());
+    for (const auto& e : _categories) out.append(e.value);
     std::stable_sort(out.begin(), out.end(), [](const Category& a, const Category& b) {
         return a.sort != b.sort ? a.sort < b.sort : a.name < b.name;
     });
@@ -158,10 +162,67 @@ QList<Category> Catalog::categoryList() const {
 QList<Promo> Catalog::livePromos() const {
     const qint64 now = platform::Clock::instance().nowMs();
     QList<Promo> out;
-    for (const auto& e : promos) {
+    for (const auto& e : _promos) {
         const Promo& p = e.value;
         if (p.active && (p.from == 0 || p.from <= now) && (p.to == 0 || p.to >= now)) out.append(p);
     }
+    return out;
+}
+
+void Catalog::applyPosting(const PostingChange& change) {
+    for (const auto& [productId, level] : change.levels) _levels.insert(productId, level);
+    QStringList touched;
+    for (const Product& product : change.products) {
+        touched.append(product.id);
+        _products.insert(product.id, product);
+    }
+    if (!touched.isEmpty()) _index.update(touched);
+    if (change.customer) {
+        _custBalances.insert(change.customer->id, change.customer->balance);
+        _custPoints.insert(change.customer->id, change.customer->points);
+    }
+    if (change.supplier) _supBalances.insert(change.supplier->id, change.supplier->balance);
+    emit changed();
+}
+
+std::optional<ScanResult> Catalog::scan(const QString& typed) const {
+    const QString code = core::toWesternDigits(typed).trimmed();
+    if (code.isEmpty()) return std::nullopt;
+
+    if (const auto id = _index.barcodes().constFind(code); id != _index.barcodes().cend()) {
+        const Product* p = _products.find(*id);
+        // A missing or stopped product does not end the scan: the code may still be a scale label.
+        if (p && p->active) {
+            const bool carton = code == p->cartonBarcode && p->packSize > 0 && code != p->barcode;
+            return ScanResult{*p, carton ? p->packSize : 1000, false};
+        }
+    }
+
+    const auto label =
+        core::parseScaleBarcode(code, _settings.scalePricePrefix(), _settings.scaleWeightPrefix());
+    if (!label) return std::nullopt;
+    const auto id = _index.plus().constFind(label->plu);
+    if (id == _index.plus().cend()) return std::nullopt;
+    const Product* p = _products.find(*id);
+    if (!p || !p->active) return std::nullopt;
+    if (label->isPrice) {
+        if (p->price < 1) return std::nullopt;
+        return ScanResult{*p, core::roundHalfUp(qint64(label->value) * 1000, p->price), true};
+    }
+    return ScanResult{*p, label->value, true};
+}
+
+QList<Customer> Catalog::searchCustomers(const QString& text) const {
+    const QString needle = core::normalizeArabic(text);
+    QList<Customer> out;
+    for (const auto& e : _customers) {
+        const Customer& c = e.value;
+        if (!c.active) continue;
+        if (needle.isEmpty() || core::normalizeArabic(QString(c.name + u' ' + c.phone)).contains(needle))
+            out.append(c);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Customer& a, const Customer& b) { return a.name < b.name; });
     return out;
 }
 

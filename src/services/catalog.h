@@ -1,18 +1,20 @@
 #pragma once
 // The shop's master data in memory: products, categories, promotions, customers and
 // suppliers, the stock level of every product and the balances and points of every party,
-// with the barcode, PLU and search indexes the counter asks at every scan and keystroke.
+// with the barcode, PLU and search index the counter asks at every scan and keystroke.
 //
 // One long-lived object, built at start-up over the main database and the settings, loaded
 // before the posting engine replays, kept for the life of the process. Screens read the maps
-// directly and rebuild on changed(). The levels, balances and points are derived state: after
-// load() only the posting engine writes them (straight into the maps below), and it then calls
-// notifyChanged(); the catalogue itself never writes one. Everything runs on the UI thread.
+// through the const accessors and rebuild on changed(). The levels, balances and points are
+// derived state: after load() only the posting engine changes them, by telling the catalogue
+// what a posting left in the main database (applyPosting); the catalogue itself never writes
+// one. Everything runs on the UI thread.
 #include "data/category.h"
 #include "data/customer.h"
 #include "data/product.h"
 #include "data/promo.h"
 #include "data/supplier.h"
+#include "services/catalog_index.h"
 #include "services/catalog_map.h"
 
 #include <QHash>
@@ -21,8 +23,6 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <unordered_map>
-#include <vector>
 
 namespace data {
 class Db;
@@ -31,6 +31,20 @@ class Db;
 namespace services {
 
 class AppSettings;
+
+// What one applied posting left in the main database's derived stores, read back after its
+// transaction: the catalogue takes these values as they stand.
+struct PostingChange {
+    struct Party {
+        QString id{};
+        qint64 balance = 0;
+        qint64 points = 0;  // customers only
+    };
+    QList<std::pair<QString, qint64>> levels{};  // product id -> level, thousandths
+    QList<data::Product> products{};             // stored products the posting touched (cost)
+    std::optional<Party> customer{};
+    std::optional<Party> supplier{};
+};
 
 // What a scanned or typed code gives at the counter.
 struct ScanResult {
@@ -55,32 +69,30 @@ class Catalog : public QObject {
     // the catalogue stays as it was. A stored record without an id is skipped (with a warning).
     void load();
 
-    // The maps, in load-then-insertion order. The posting engine writes levels, custBalances,
-    // custPoints and supBalances, and replaces touched products' entries in products (never
-    // their barcodes, PLU or name), then calls notifyChanged().
-    CatalogMap<data::Product> products;
-    CatalogMap<data::Category> categories;
-    CatalogMap<data::Promo> promos;
-    CatalogMap<data::Customer> customers;
-    CatalogMap<data::Supplier> suppliers;
-    CatalogMap<qint64> levels;        // product id -> thousandths
-    CatalogMap<qint64> custBalances;  // customer id -> piasters the customer owes
-    CatalogMap<qint64> custPoints;    // customer id -> loyalty points
-    CatalogMap<qint64> supBalances;   // supplier id -> piasters the shop owes
+    // The maps, in load-then-insertion order.
+    const CatalogMap<data::Product>& products() const { return _products; }
+    const CatalogMap<data::Category>& categories() const { return _categories; }
+    const CatalogMap<data::Promo>& promos() const { return _promos; }
+    const CatalogMap<data::Customer>& customers() const { return _customers; }
+    const CatalogMap<data::Supplier>& suppliers() const { return _suppliers; }
+    const CatalogMap<qint64>& levels() const { return _levels; }              // product id -> thousandths
+    const CatalogMap<qint64>& custBalances() const { return _custBalances; }  // piasters the customer owes
+    const CatalogMap<qint64>& custPoints() const { return _custPoints; }      // loyalty points
+    const CatalogMap<qint64>& supBalances() const { return _supBalances; }    // piasters the shop owes
 
-    // The indexes over products, rebuilt after load and after every product save.
+    // The index over products, brought up to date after load and after every product save.
     // code (main, alternate or carton barcode) -> product id; the later product owns a shared code
-    const QHash<QString, QString>& barcodeIndex() const { return _barcodeIndex; }
+    const QHash<QString, QString>& barcodeIndex() const { return _index.barcodes(); }
     // PLU padded to five characters -> product id
-    const QHash<QString, QString>& pluIndex() const { return _pluIndex; }
+    const QHash<QString, QString>& pluIndex() const { return _index.plus(); }
     // The normalised search text of a product (name, barcode, PLU); empty when not indexed.
-    QString searchText(const QString& productId) const;
+    QString searchText(const QString& productId) const { return _index.searchText(productId); }
 
     // Derived values, 0 when the id is not held.
-    qint64 levelOf(const QString& productId) const { return levels.value(productId, 0); }
-    qint64 balanceOf(const QString& customerId) const { return custBalances.value(customerId, 0); }
-    qint64 pointsOf(const QString& customerId) const { return custPoints.value(customerId, 0); }
-    qint64 supplierBalance(const QString& supplierId) const { return supBalances.value(supplierId, 0); }
+    qint64 levelOf(const QString& productId) const { return _levels.value(productId, 0); }
+    qint64 balanceOf(const QString& customerId) const { return _custBalances.value(customerId, 0); }
+    qint64 pointsOf(const QString& customerId) const { return _custPoints.value(customerId, 0); }
+    qint64 supplierBalance(const QString& supplierId) const { return _supBalances.value(supplierId, 0); }
 
     // Sum of the customer balances above 0.
     qint64 totalReceivables() const;
@@ -109,7 +121,9 @@ class Catalog : public QObject {
     // (every product for a blank query), of the category when one is given, only the active
     // ones unless told; by name, at most limit.
     QList<data::Product> search(const QString& query, const QString& categoryId = {}, int limit = 60,
-                                bool onlyActive = true) const;
+                                bool onlyActive = true) const {
+        return _index.search(query, categoryId, limit, onlyActive);
+    }
 
     // At most 8 other active products whose names are alike (nameSimilarity above 0), with
     // 0.1 more for the same non-empty category; most similar first, equals in map order.
@@ -166,69 +180,31 @@ class Catalog : public QObject {
     // the counter "barcode" of store seq is stored at once the same way.
     QString nextInternalBarcode();
 
-    // For the posting engine after it wrote the derived maps: tells every screen.
-    void notifyChanged() { emit changed(); }
+    // For the posting engine, once per applied posting (also one found applied already): takes
+    // the levels, balances, points and stored products the posting left, then notifies once. A
+    // product not held is added; a held product's barcodes, PLU and name are kept in the index
+    // as they were unless they changed.
+    void applyPosting(const PostingChange& change);
 
   signals:
     // After every load, save and delete, and every posting that touched the derived maps.
     void changed();
 
   private:
-    // What was indexed for one product slot: the fields the indexes read, as they were then.
-    struct Indexed {
-        bool live = false;
-        QString name;
-        QString barcode;
-        QStringList altBarcodes;
-        QString cartonBarcode;
-        QString plu;
-        QStringList codes;  // the barcode index entries it claims, without repeats
-        QString pluKey;     // its PLU index entry, empty when none
-        QString text;       // its normalised search text
-
-        bool sameFields(const data::Product& p) const {
-            return name == p.name && barcode == p.barcode && altBarcodes == p.altBarcodes &&
-                   cartonBarcode == p.cartonBarcode && plu == p.plu;
-        }
-    };
-
-    struct NameEntry {
-        QString name;
-        qsizetype slot;
-    };
-
-    // Brings the three indexes in line with products, exactly as a rebuild over every product
-    // in map order would. A full rebuild when products was loaded or replaced or lost an
-    // entry; otherwise only the given products (when their indexed fields changed) and any
-    // product added to the map since the last pass.
-    void _reindex(const QStringList& changedIds = {});
-    void rebuildIndexes();
-    void addGrams(qsizetype slot, const QString& text);
-    void removeGrams(qsizetype slot, const QString& text);
-    void indexSlot(qsizetype slot);
-    void unindexSlot(qsizetype slot);
-    void claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
-               const QString& code, qsizetype slot);
-    void unclaim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
-                 const QString& code, qsizetype slot);
-
     data::Db& _db;
     AppSettings& _settings;
 
-    QHash<QString, QString> _barcodeIndex;
-    QHash<QString, QString> _pluIndex;
-    // Every product slot that holds a code, ascending: the highest owns it, as in a rebuild.
-    QHash<QString, std::vector<qsizetype>> _barcodeClaims;
-    QHash<QString, std::vector<qsizetype>> _pluClaims;
-    // Per product slot, what was indexed for it.
-    std::vector<Indexed> _indexed;
-    // Every indexed product by name, then map order: search walks it and stops at its limit.
-    std::vector<NameEntry> _byName;
-    // Every one- and two-character piece of the search texts -> the product slots whose text
-    // holds it, ascending. A query word can only be inside a text that holds all of its
-    // pieces, so search checks only the texts that hold the two rarest pieces of the query.
-    std::unordered_map<quint64, std::vector<qint32>> _grams;
-    quint64 _indexedGeneration = ~quint64(0);
+    CatalogMap<data::Product> _products;
+    CatalogMap<data::Category> _categories;
+    CatalogMap<data::Promo> _promos;
+    CatalogMap<data::Customer> _customers;
+    CatalogMap<data::Supplier> _suppliers;
+    CatalogMap<qint64> _levels;
+    CatalogMap<qint64> _custBalances;
+    CatalogMap<qint64> _custPoints;
+    CatalogMap<qint64> _supBalances;
+    // Over _products, declared after it.
+    CatalogIndex _index{_products};
 };
 
 }  // namespace services

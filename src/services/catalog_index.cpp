@@ -1,26 +1,11 @@
-// The catalogue's indexes and the lookups over them: scan, product and customer search.
-//
-// The indexes must always hold what a rebuild over every product in map order would give
-// (a shared code belongs to the product indexed last). A rebuild of a supermarket's catalogue
-// costs more than a save may take, so after the first build only the products whose indexed
-// fields changed are taken out and put back; each code remembers every product slot that
-// claims it, and the highest slot owns it, which is exactly the rebuild's "last one wins".
-//
-// Search answers what a pass over every product in name order would, stopping at its limit;
-// the pass skips every product whose text lacks one of the two rarest one- or two-character
-// pieces of the query, which a word it holds would have to contain.
+// The catalogue's index: building it, keeping it in step, and searching it.
 #include "core/arabic_search.h"
-#include "core/digits.h"
-#include "core/rounding.h"
-#include "core/scale_barcode.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
+#include "services/catalog_index.h"
 
 #include <algorithm>
 
 namespace services {
 
-using data::Customer;
 using data::Product;
 
 namespace {
@@ -84,43 +69,43 @@ bool nameOrder(const QString& aName, qsizetype aSlot, const QString& bName, qsiz
 
 }  // namespace
 
-QString Catalog::searchText(const QString& productId) const {
-    const auto slot = products.slotOf(productId);
+QString CatalogIndex::searchText(const QString& productId) const {
+    const auto slot = _products.slotOf(productId);
     if (!slot || size_t(*slot) >= _indexed.size() || !_indexed[size_t(*slot)].live) return {};
     return _indexed[size_t(*slot)].text;
 }
 
-void Catalog::_reindex(const QStringList& changedIds) {
+void CatalogIndex::update(const QStringList& changedIds) {
     // A map that was replaced or lost an entry has slots this index no longer knows.
-    if (products.generation() != _indexedGeneration) {
-        rebuildIndexes();
+    if (_products.generation() != _indexedGeneration) {
+        rebuild();
         return;
     }
     for (const QString& id : changedIds) {
-        const auto slot = products.slotOf(id);
+        const auto slot = _products.slotOf(id);
         if (!slot || size_t(*slot) >= _indexed.size()) continue;
         const Indexed& ix = _indexed[size_t(*slot)];
-        if (ix.live && ix.sameFields(products.slot(*slot).value)) continue;
+        if (ix.live && ix.sameFields(_products.slot(*slot).value)) continue;
         if (ix.live) unindexSlot(*slot);
         indexSlot(*slot);
     }
-    for (qsizetype i = qsizetype(_indexed.size()); i < products.slotCount(); ++i)
-        if (products.slot(i).live) indexSlot(i);
+    for (qsizetype i = qsizetype(_indexed.size()); i < _products.slotCount(); ++i)
+        if (_products.slot(i).live) indexSlot(i);
 }
 
-void Catalog::rebuildIndexes() {
+void CatalogIndex::rebuild() {
     _barcodeIndex.clear();
     _pluIndex.clear();
     _barcodeClaims.clear();
     _pluClaims.clear();
     _grams.clear();
-    _indexed.assign(size_t(products.slotCount()), Indexed{});
+    _indexed.assign(size_t(_products.slotCount()), Indexed{});
     _byName.clear();
-    _byName.reserve(size_t(products.size()));
-    _barcodeIndex.reserve(products.size());
-    _barcodeClaims.reserve(products.size());
-    for (qsizetype i = 0; i < products.slotCount(); ++i) {
-        const auto& s = products.slot(i);
+    _byName.reserve(size_t(_products.size()));
+    _barcodeIndex.reserve(_products.size());
+    _barcodeClaims.reserve(_products.size());
+    for (qsizetype i = 0; i < _products.slotCount(); ++i) {
+        const auto& s = _products.slot(i);
         if (!s.live) continue;
         const Product& p = s.value;
         Indexed& ix = _indexed[size_t(i)];
@@ -157,17 +142,17 @@ void Catalog::rebuildIndexes() {
     std::sort(_byName.begin(), _byName.end(), [](const NameEntry& a, const NameEntry& b) {
         return nameOrder(a.name, a.slot, b.name, b.slot);
     });
-    _indexedGeneration = products.generation();
+    _indexedGeneration = _products.generation();
 }
 
-void Catalog::addGrams(qsizetype slot, const QString& text) {
+void CatalogIndex::addGrams(qsizetype slot, const QString& text) {
     for (const quint64 g : gramsOf(text)) {
         std::vector<qint32>& list = _grams[g];
         list.insert(std::lower_bound(list.begin(), list.end(), qint32(slot)), qint32(slot));
     }
 }
 
-void Catalog::removeGrams(qsizetype slot, const QString& text) {
+void CatalogIndex::removeGrams(qsizetype slot, const QString& text) {
     for (const quint64 g : gramsOf(text)) {
         const auto it = _grams.find(g);
         if (it == _grams.end()) continue;
@@ -178,14 +163,14 @@ void Catalog::removeGrams(qsizetype slot, const QString& text) {
     }
 }
 
-void Catalog::claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
+void CatalogIndex::claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
                     const QString& code, qsizetype slot) {
     std::vector<qsizetype>& owners = claims[code];
     owners.insert(std::lower_bound(owners.begin(), owners.end(), slot), slot);
-    index.insert(code, products.slot(owners.back()).key);
+    index.insert(code, _products.slot(owners.back()).key);
 }
 
-void Catalog::unclaim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
+void CatalogIndex::unclaim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
                       const QString& code, qsizetype slot) {
     const auto it = claims.find(code);
     if (it == claims.end()) return;
@@ -194,13 +179,13 @@ void Catalog::unclaim(QHash<QString, QString>& index, QHash<QString, std::vector
         claims.erase(it);
         index.remove(code);
     } else {
-        index.insert(code, products.slot(it->back()).key);
+        index.insert(code, _products.slot(it->back()).key);
     }
 }
 
-void Catalog::indexSlot(qsizetype slot) {
+void CatalogIndex::indexSlot(qsizetype slot) {
     if (size_t(slot) >= _indexed.size()) _indexed.resize(size_t(slot) + 1);
-    const auto& s = products.slot(slot);
+    const auto& s = _products.slot(slot);
     const Product& p = s.value;
     Indexed& ix = _indexed[size_t(slot)];
     ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, {}, {}, searchTextOf(p)};
@@ -224,7 +209,7 @@ void Catalog::indexSlot(qsizetype slot) {
     _byName.insert(at, std::move(entry));
 }
 
-void Catalog::unindexSlot(qsizetype slot) {
+void CatalogIndex::unindexSlot(qsizetype slot) {
     Indexed& ix = _indexed[size_t(slot)];
     for (const QString& code : std::as_const(ix.codes)) unclaim(_barcodeIndex, _barcodeClaims, code, slot);
     if (!ix.pluKey.isEmpty()) unclaim(_pluIndex, _pluClaims, ix.pluKey, slot);
@@ -236,34 +221,7 @@ void Catalog::unindexSlot(qsizetype slot) {
     ix = Indexed{};
 }
 
-std::optional<ScanResult> Catalog::scan(const QString& typed) const {
-    const QString code = core::toWesternDigits(typed).trimmed();
-    if (code.isEmpty()) return std::nullopt;
-
-    if (const auto id = _barcodeIndex.constFind(code); id != _barcodeIndex.cend()) {
-        const Product* p = products.find(*id);
-        // A missing or stopped product does not end the scan: the code may still be a scale label.
-        if (p && p->active) {
-            const bool carton = code == p->cartonBarcode && p->packSize > 0 && code != p->barcode;
-            return ScanResult{*p, carton ? p->packSize : 1000, false};
-        }
-    }
-
-    const auto label =
-        core::parseScaleBarcode(code, _settings.scalePricePrefix(), _settings.scaleWeightPrefix());
-    if (!label) return std::nullopt;
-    const auto id = _pluIndex.constFind(label->plu);
-    if (id == _pluIndex.cend()) return std::nullopt;
-    const Product* p = products.find(*id);
-    if (!p || !p->active) return std::nullopt;
-    if (label->isPrice) {
-        if (p->price < 1) return std::nullopt;
-        return ScanResult{*p, core::roundHalfUp(qint64(label->value) * 1000, p->price), true};
-    }
-    return ScanResult{*p, label->value, true};
-}
-
-QList<Product> Catalog::search(const QString& query, const QString& categoryId, int limit,
+QList<Product> CatalogIndex::search(const QString& query, const QString& categoryId, int limit,
                                bool onlyActive) const {
     const QStringList words = splitWords(core::normalizeArabic(query));
     QList<Product> out;
@@ -289,7 +247,7 @@ QList<Product> Catalog::search(const QString& query, const QString& categoryId, 
                     second = list;
                 }
             }
-        const size_t words64 = size_t(products.slotCount()) / 64 + 1;
+        const size_t words64 = size_t(_products.slotCount()) / 64 + 1;
         marked.assign(words64, 0);
         for (const qint32 slot : *rarest) marked[size_t(slot) / 64] |= quint64(1) << (slot % 64);
         if (second) {
@@ -301,7 +259,7 @@ QList<Product> Catalog::search(const QString& query, const QString& categoryId, 
     // Walking the name order means the first `limit` matches are the answer, with no sort.
     for (const NameEntry& e : _byName) {
         if (!marked.empty() && !(marked[size_t(e.slot) / 64] & (quint64(1) << (e.slot % 64)))) continue;
-        const auto& s = products.slot(e.slot);
+        const auto& s = _products.slot(e.slot);
         if (!s.live) continue;
         const Product& p = s.value;
         if (onlyActive && !p.active) continue;
@@ -317,20 +275,6 @@ QList<Product> Catalog::search(const QString& query, const QString& categoryId, 
         out.append(p);
         if (out.size() >= limit) break;
     }
-    return out;
-}
-
-QList<Customer> Catalog::searchCustomers(const QString& text) const {
-    const QString needle = core::normalizeArabic(text);
-    QList<Customer> out;
-    for (const auto& e : customers) {
-        const Customer& c = e.value;
-        if (!c.active) continue;
-        if (needle.isEmpty() || core::normalizeArabic(QString(c.name + u' ' + c.phone)).contains(needle))
-            out.append(c);
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Customer& a, const Customer& b) { return a.name < b.name; });
     return out;
 }
 

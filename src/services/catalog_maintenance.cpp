@@ -14,6 +14,7 @@
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/engine_error.h"
+#include "services/store_names.h"
 
 #include <QSet>
 #include <algorithm>
@@ -29,7 +30,7 @@ using data::Supplier;
 
 namespace {
 
-const QString kProductStore = QStringLiteral("products");
+using stores::kProducts;
 
 // Expiry batches whose productId is one of a set.
 class ProductIn final : public mireld::Filter {
@@ -47,13 +48,13 @@ class ProductIn final : public mireld::Filter {
 
 // The counter n of record key of store seq; 0 when the record or n is absent.
 qint64 counter(data::Db& db, const QString& key) {
-    const auto record = data::dbGet(db.main(), data::st(QStringLiteral("seq")), key);
+    const auto record = data::dbGet(db.main(), data::st(stores::kSeq), key);
     // A negative counter (never written by this program) would number with a minus sign.
     return record ? std::max<qint64>(0, data::_i(record->value(u"n"))) : 0;
 }
 
 void storeCounter(data::Db& db, const QString& key, qint64 n) {
-    data::dbPut(db.main(), data::st(QStringLiteral("seq")), key, mireld::ValueMap{{"n", n}});
+    data::dbPut(db.main(), data::st(stores::kSeq), key, mireld::ValueMap{{"n", n}});
 }
 
 }  // namespace
@@ -74,9 +75,9 @@ QString keptName(const QString& name) {
 Product Catalog::saveProduct(Product product) {
     product.name = keptName(product.name);
     product.updatedAt = platform::Clock::instance().nowMs();
-    data::dbPut(_db.main(), data::st(kProductStore), product.id, product.toMap());
-    products.insert(product.id, product);
-    _reindex({product.id});
+    data::dbPut(_db.main(), data::st(kProducts), product.id, product.toMap());
+    _products.insert(product.id, product);
+    _index.update({product.id});
     emit changed();
     return product;
 }
@@ -88,19 +89,19 @@ void Catalog::saveProducts(QList<Product> list) {
         p.updatedAt = now;
     }
     _db.main().transaction([&](mireld::MireldTransaction& txn) {
-        for (const Product& p : std::as_const(list)) data::dbPut(txn, data::st(kProductStore), p.id, p.toMap());
+        for (const Product& p : std::as_const(list)) data::dbPut(txn, data::st(kProducts), p.id, p.toMap());
     });
     for (const Product& p : std::as_const(list))
-        if (products.contains(p.id)) products.insert(p.id, p);
+        if (_products.contains(p.id)) _products.insert(p.id, p);
     QStringList ids;
     ids.reserve(list.size());
     for (const Product& p : std::as_const(list)) ids.append(p.id);
-    _reindex(ids);
+    _index.update(ids);
     emit changed();
 }
 
 void Catalog::deleteProduct(const QString& id) {
-    const Product* held = products.find(id);
+    const Product* held = _products.find(id);
     if (!held) return;
     Product stopped = *held;
     stopped.active = false;
@@ -111,10 +112,10 @@ void Catalog::purgeProducts(const QStringList& ids) {
     const QSet<QString> purged(ids.cbegin(), ids.cend());
     _db.main().transaction([&](mireld::MireldTransaction& txn) {
         for (const QString& id : purged) {
-            data::dbDel(txn, data::st(kProductStore), id);
-            data::dbDel(txn, data::st(QStringLiteral("levels")), id);
+            data::dbDel(txn, data::st(kProducts), id);
+            data::dbDel(txn, data::st(stores::kLevels), id);
         }
-        data::st(QStringLiteral("batches"))
+        data::st(stores::kBatches)
             .remove(txn, mireld::MireldFinder(std::make_shared<ProductIn>(purged)));
     });
     load();
@@ -123,51 +124,51 @@ void Catalog::purgeProducts(const QStringList& ids) {
 void Catalog::saveCategory(const Category& given) {
     Category category = given;
     category.name = keptName(category.name);
-    data::dbPut(_db.main(), data::st(QStringLiteral("categories")), category.id, category.toMap());
-    categories.insert(category.id, category);
+    data::dbPut(_db.main(), data::st(stores::kCategories), category.id, category.toMap());
+    _categories.insert(category.id, category);
     emit changed();
 }
 
 void Catalog::deleteCategory(const QString& id) {
-    data::dbDel(_db.main(), data::st(QStringLiteral("categories")), id);
-    categories.remove(id);
+    data::dbDel(_db.main(), data::st(stores::kCategories), id);
+    _categories.remove(id);
     QStringList moved;
-    for (const auto& e : products)
+    for (const auto& e : _products)
         if (e.value.categoryId == id) moved.append(e.key);
     for (const QString& productId : std::as_const(moved)) {
-        Product p = products.value(productId);
+        Product p = _products.value(productId);
         p.categoryId.clear();
-        data::dbPut(_db.main(), data::st(kProductStore), p.id, p.toMap());
-        products.insert(productId, std::move(p));
+        data::dbPut(_db.main(), data::st(kProducts), p.id, p.toMap());
+        _products.insert(productId, std::move(p));
     }
     emit changed();
 }
 
 void Catalog::savePromo(const Promo& promo) {
-    data::dbPut(_db.main(), data::st(QStringLiteral("promos")), promo.id, promo.toMap());
-    promos.insert(promo.id, promo);
+    data::dbPut(_db.main(), data::st(stores::kPromos), promo.id, promo.toMap());
+    _promos.insert(promo.id, promo);
     emit changed();
 }
 
 void Catalog::deletePromo(const QString& id) {
-    data::dbDel(_db.main(), data::st(QStringLiteral("promos")), id);
-    promos.remove(id);
+    data::dbDel(_db.main(), data::st(stores::kPromos), id);
+    _promos.remove(id);
     emit changed();
 }
 
 void Catalog::saveCustomer(const Customer& given) {
     Customer customer = given;
     customer.name = keptName(customer.name);
-    data::dbPut(_db.main(), data::st(QStringLiteral("customers")), customer.id, customer.toMap());
-    customers.insert(customer.id, customer);
+    data::dbPut(_db.main(), data::st(stores::kCustomers), customer.id, customer.toMap());
+    _customers.insert(customer.id, customer);
     emit changed();
 }
 
 void Catalog::saveSupplier(const Supplier& given) {
     Supplier supplier = given;
     supplier.name = keptName(supplier.name);
-    data::dbPut(_db.main(), data::st(QStringLiteral("suppliers")), supplier.id, supplier.toMap());
-    suppliers.insert(supplier.id, supplier);
+    data::dbPut(_db.main(), data::st(stores::kSuppliers), supplier.id, supplier.toMap());
+    _suppliers.insert(supplier.id, supplier);
     emit changed();
 }
 
@@ -181,9 +182,9 @@ Product Catalog::newProduct(const QString& name) const {
 }
 
 std::optional<QString> Catalog::barcodeOwner(const QString& code, const QString& exceptId) const {
-    const auto id = _barcodeIndex.constFind(code);
-    if (id == _barcodeIndex.cend() || *id == exceptId) return std::nullopt;
-    const Product* p = products.find(*id);
+    const auto id = _index.barcodes().constFind(code);
+    if (id == _index.barcodes().cend() || *id == exceptId) return std::nullopt;
+    const Product* p = _products.find(*id);
     if (!p) return std::nullopt;
     return p->name;
 }
@@ -195,7 +196,7 @@ QString Catalog::nextPlu() {
     do {
         ++n;
         candidate = QStringLiteral("%1").arg(n, 5, 10, QChar(u'0'));
-    } while (_pluIndex.contains(candidate));
+    } while (_index.plus().contains(candidate));
     storeCounter(_db, key, n);
     return candidate;
 }
@@ -208,7 +209,7 @@ QString Catalog::nextInternalBarcode() {
         ++n;
         const QString head = QStringLiteral("299") + QStringLiteral("%1").arg(n, 9, 10, QChar(u'0')).left(9);
         candidate = head + QString::number(*core::ean13CheckDigit(head));
-    } while (_barcodeIndex.contains(candidate));
+    } while (_index.barcodes().contains(candidate));
     storeCounter(_db, key, n);
     return candidate;
 }

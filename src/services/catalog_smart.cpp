@@ -14,7 +14,7 @@ QList<Product> Catalog::similarTo(const Product& product) const {
         const Product* product;
     };
     std::vector<Scored> scored;
-    for (const auto& e : products) {
+    for (const auto& e : _products) {
         const Product& other = e.value;
         if (other.id == product.id || !other.active) continue;
         double s = nameSimilarity(product.name, other.name);
@@ -40,7 +40,7 @@ QList<Product> Catalog::arrange(const QList<Product>& list) const {
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(list.size()));
     for (const Product& p : list) {
-        const data::Category* c = p.categoryId.isEmpty() ? nullptr : categories.find(p.categoryId);
+        const data::Category* c = p.categoryId.isEmpty() ? nullptr : _categories.find(p.categoryId);
         keyed.push_back({c ? c->sort : kNoCategory, productKind(p.name), &p});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

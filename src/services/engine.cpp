@@ -247,24 +247,24 @@ void Engine::_applyEffects(const Effects& effects) {
 
     // The catalogue follows what the main database now holds, entry by entry.
     mireld::MireldDatabase& main = _db.main();
+    PostingChange change;
     for (const QString& p : std::as_const(touched)) {
         const auto level = data::dbGet(main, data::st(kLevels), p);
-        _catalog.levels[p] = level ? _n(level->value(u"qty")) : 0;
+        change.levels.append({p, level ? _n(level->value(u"qty")) : 0});
         if (const auto product = data::dbGet(main, data::st(kProducts), p))
-            _catalog.products[p] = data::Product::fromMap(*product);
+            change.products.append(data::Product::fromMap(*product));
     }
     if (effects.cust) {
         const QString& cid = effects.cust->id;
         const ValueMap bal = data::dbGet(main, data::st(kCustBal), cid).value_or(ValueMap());
-        _catalog.custBalances[cid] = _n(bal.value(u"bal"));
-        _catalog.custPoints[cid] = _n(bal.value(u"points"));
+        change.customer = PostingChange::Party{cid, _n(bal.value(u"bal")), _n(bal.value(u"points"))};
     }
     if (effects.sup) {
         const QString& sid = effects.sup->id;
         const ValueMap bal = data::dbGet(main, data::st(kSupBal), sid).value_or(ValueMap());
-        _catalog.supBalances[sid] = _n(bal.value(u"bal"));
+        change.supplier = PostingChange::Party{sid, _n(bal.value(u"bal")), 0};
     }
-    _catalog.notifyChanged();
+    _catalog.applyPosting(change);
 }
 
 void Engine::_consumeBatches(MireldTransaction& txn, const QString& productId, qint64 qty) {

@@ -9,6 +9,7 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "services/engine.h"
+#include "services/store_names.h"
 
 #include <algorithm>
 
@@ -59,7 +60,7 @@ data::LedgerEntry Engine::_postPayment(const Actor& actor, bool fromCustomer, co
     (fromCustomer ? effects.cust : effects.sup) = Effects::Party{partyId, -amount, 0};
     _commit(effects, now, [&](mireld::MireldTransaction& txn) {
         data::dbPut(txn,
-                    data::st(fromCustomer ? QStringLiteral("cust_ledger") : QStringLiteral("sup_ledger")),
+                    data::st(fromCustomer ? stores::kCustLedger : stores::kSupLedger),
                     entry.id, entry.toMap());
         if (drawer) {
             const data::CashMove move{
@@ -72,7 +73,7 @@ data::LedgerEntry Engine::_postPayment(const Actor& actor, bool fromCustomer, co
                 .note = partyName,
                 .userName = actor.name,
             };
-            data::dbPut(txn, data::st(QStringLiteral("cash_moves")), move.id, move.toMap());
+            data::dbPut(txn, data::st(stores::kCashMoves), move.id, move.toMap());
         }
     });
     audit(actor, action, partyName + u' ' + core::fmtMoney(amount));
@@ -98,18 +99,18 @@ void Engine::adjustCustomerBalance(const data::Customer& customer, qint64 amount
     effects.id = QStringLiteral("ca:") + u;
     effects.cust = Effects::Party{customer.id, amount, 0};
     _commit(effects, now, [&](mireld::MireldTransaction& txn) {
-        data::dbPut(txn, data::st(QStringLiteral("cust_ledger")), entry.id, entry.toMap());
+        data::dbPut(txn, data::st(stores::kCustLedger), entry.id, entry.toMap());
     });
     audit(actor, QStringLiteral("cust_adjust"), customer.name + u' ' + core::fmtMoney(amount));
     _bump();
 }
 
 QList<data::LedgerEntry> Engine::customerLedger(const QString& customerId) {
-    return partyLedger(QStringLiteral("cust_ledger"), customerId);
+    return partyLedger(stores::kCustLedger, customerId);
 }
 
 QList<data::LedgerEntry> Engine::supplierLedger(const QString& supplierId) {
-    return partyLedger(QStringLiteral("sup_ledger"), supplierId);
+    return partyLedger(stores::kSupLedger, supplierId);
 }
 
 QList<data::LedgerEntry> Engine::partyLedger(const QString& store, const QString& partyId) {

@@ -15,6 +15,7 @@
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "services/store_names.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -281,8 +282,8 @@ void Engine::_postSale(const Sale& sale, const QString& op) {
     const qint64 netCash = sale.amountBy(kCash) - (isReturn ? 0 : sale.change);
 
     _commit(effects, sale.ts, [&](mireld::MireldTransaction& txn) {
-        data::dbPut(txn, data::st(QStringLiteral("sales")), sale.id, sale.toMap());
-        const mireld::MireldStoreRef moves = data::st(QStringLiteral("stock_moves"));
+        data::dbPut(txn, data::st(stores::kSales), sale.id, sale.toMap());
+        const mireld::MireldStoreRef moves = data::st(stores::kStockMoves);
         for (qsizetype i = 0; i < sale.lines.size(); ++i) {
             const SaleLine& l = sale.lines[i];
             const data::StockMove move{
@@ -312,7 +313,7 @@ void Engine::_postSale(const Sale& sale, const QString& op) {
                 .note = {},
                 .userName = sale.cashierName,
             };
-            data::dbPut(txn, data::st(QStringLiteral("cash_moves")), cash.id, cash.toMap());
+            data::dbPut(txn, data::st(stores::kCashMoves), cash.id, cash.toMap());
         }
         if (credit != 0 && !sale.customerId.isEmpty()) {
             const data::LedgerEntry entry{
@@ -327,7 +328,7 @@ void Engine::_postSale(const Sale& sale, const QString& op) {
                 .ref = sale.no,
                 .note = {},
             };
-            data::dbPut(txn, data::st(QStringLiteral("cust_ledger")), entry.id, entry.toMap());
+            data::dbPut(txn, data::st(stores::kCustLedger), entry.id, entry.toMap());
         }
     });
     _db.journal(isVoid     ? QStringLiteral("sale_void")
@@ -343,10 +344,10 @@ void Engine::_auditUnusedNumbers() noexcept {
     // are never reused), but the audit log says why it is there. Each start checks the numbers
     // taken since the last check; the very first check only the newest.
     try {
-        const mireld::MireldStoreRef seq = data::st(QStringLiteral("seq"));
-        const mireld::MireldStoreRef index = data::st(QStringLiteral("invoice_index"));
+        const mireld::MireldStoreRef seq = data::st(stores::kSeq);
+        const mireld::MireldStoreRef index = data::st(stores::kInvoiceIndex);
         // Kept apart from the counters, whose store holds nothing but counters.
-        const mireld::MireldStoreRef meta = data::st(QStringLiteral("meta"));
+        const mireld::MireldStoreRef meta = data::st(stores::kMeta);
         const QString checkedKey = QStringLiteral("numbersChecked");
         ValueMap checked = data::dbGet(_db.main(), meta, checkedKey).value_or(ValueMap());
         const ValueMap checkedBefore = checked;
@@ -377,14 +378,14 @@ void Engine::_auditUnusedNumbers() noexcept {
 }
 
 std::optional<Sale> Engine::getSaleById(const QString& id, qint64 ts) {
-    const auto record = data::dbGet(_db.ledgerAtMs(ts), data::st(QStringLiteral("sales")), id);
+    const auto record = data::dbGet(_db.ledgerAtMs(ts), data::st(stores::kSales), id);
     if (!record) return std::nullopt;
     return Sale::fromMap(*record);
 }
 
 QList<Sale> Engine::salesBetween(qint64 from, qint64 to, bool includeVoid) {
     QList<Sale> out;
-    for (const ValueMap& record : _db.queryRange(QStringLiteral("sales"), from, to)) {
+    for (const ValueMap& record : _db.queryRange(stores::kSales, from, to)) {
         Sale sale = Sale::fromMap(record);
         if (!includeVoid && sale.status == u"void") continue;
         out.append(std::move(sale));
@@ -396,7 +397,7 @@ QList<Sale> Engine::salesBetween(qint64 from, qint64 to, bool includeVoid) {
 QHash<QString, qint64> Engine::returnedQtyFor(const Sale& sale) {
     QHash<QString, qint64> out;
     const qint64 until = platform::Clock::instance().nowMs() + 1000;
-    const auto records = _db.queryRange(QStringLiteral("sales"), sale.ts, until, [&sale](const ValueMap& r) {
+    const auto records = _db.queryRange(stores::kSales, sale.ts, until, [&sale](const ValueMap& r) {
         return r.value(u"kind").asText() == u"return" && r.value(u"refSaleId").asText() == sale.id &&
                r.value(u"status").asText() != u"void";
     });

@@ -12,6 +12,7 @@
 #include "services/app_settings.h"
 #include "services/engine.h"
 #include "services/sale_tally.h"
+#include "services/store_names.h"
 
 #include <algorithm>
 
@@ -21,9 +22,9 @@ namespace {
 using data::Shift;
 using mireld::ValueMap;
 
-const QString kShifts = QStringLiteral("shifts");
-const QString kCashMoves = QStringLiteral("cash_moves");
-const QString kExpenses = QStringLiteral("expenses");
+using stores::kShifts;
+using stores::kCashMoves;
+using stores::kExpenses;
 
 // How far outside a shift's opening and closing times its records are still looked for: a sale
 // stamped a moment before the opening or after the close still belongs to the shift.
@@ -173,7 +174,7 @@ ShiftSummary Engine::shiftSummary(const data::Shift& shift) {
         (shift.closedAt != 0 ? shift.closedAt : platform::Clock::instance().nowMs()) + kWindowSlackMs;
     const auto ofShift = [&shift](const ValueMap& r) { return r.value(u"shiftId").asText() == shift.id; };
 
-    for (const ValueMap& record : _db.queryRange(QStringLiteral("sales"), start, end, ofShift))
+    for (const ValueMap& record : _db.queryRange(stores::kSales, start, end, ofShift))
         tallySale(s, data::Sale::fromMap(record));
     for (const ValueMap& record : _db.queryRange(kCashMoves, start, end, ofShift)) {
         const qint64 amount = _n(record.value(u"amount"));

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "services/store_names.h"
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ void Engine::adjustStock(const Actor& actor, const data::Product& product, const
     const qint64 now = platform::Clock::instance().nowMs();
     const QString u = core::uuidV7(now);
     // The cost the stock is valued at now, which the editor's copy may lag behind.
-    const data::Product* current = _catalog.products.find(product.id);
+    const data::Product* current = _catalog.products().find(product.id);
     const qint64 unitCost = current ? current->cost : product.cost;
 
     Effects effects;
@@ -57,7 +58,7 @@ void Engine::adjustStock(const Actor& actor, const data::Product& product, const
         .userName = actor.name,
     };
     _commit(effects, now, [&](mireld::MireldTransaction& txn) {
-        data::dbPut(txn, data::st(QStringLiteral("stock_moves")), move.id, move.toMap());
+        data::dbPut(txn, data::st(stores::kStockMoves), move.id, move.toMap());
     });
     audit(actor, QStringLiteral("stock_adjust"),
           product.name + u' ' + core::fmtQty(change, product.weighted) + QStringLiteral(" — ") + reason);
@@ -101,7 +102,7 @@ data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::Pur
     if (supplier) effects.sup = Effects::Party{supplier->id, total - paid, 0};
 
     _commit(effects, now, [&](mireld::MireldTransaction& txn) {
-        data::dbPut(txn, data::st(QStringLiteral("purchases")), u, purchase.toMap());
+        data::dbPut(txn, data::st(stores::kPurchases), u, purchase.toMap());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const data::PurchaseLine& line = lines[i];
             const data::StockMove move{
@@ -116,10 +117,10 @@ data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::Pur
                 .reason = {},
                 .userName = actor.name,
             };
-            data::dbPut(txn, data::st(QStringLiteral("stock_moves")), move.id, move.toMap());
+            data::dbPut(txn, data::st(stores::kStockMoves), move.id, move.toMap());
         }
         if (supplier) {
-            const mireld::MireldStoreRef ledger = data::st(QStringLiteral("sup_ledger"));
+            const mireld::MireldStoreRef ledger = data::st(stores::kSupLedger);
             const data::LedgerEntry invoice{
                 .id = u + QStringLiteral(":inv"),
                 .ts = now,
@@ -150,7 +151,7 @@ data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::Pur
                 .note = purchase.supplierName,
                 .userName = actor.name,
             };
-            data::dbPut(txn, data::st(QStringLiteral("cash_moves")), cash.id, cash.toMap());
+            data::dbPut(txn, data::st(stores::kCashMoves), cash.id, cash.toMap());
         }
     });
     audit(actor, QStringLiteral("purchase"), purchase.no + u' ' + core::fmtMoney(total));
@@ -162,7 +163,7 @@ data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::Pur
 QList<mireld::ValueMap> Engine::expiringBatches(qint64 days) {
     const qint64 limit = platform::Clock::instance().nowMs() + days * kDayMs;
     QList<ValueMap> out;
-    for (ValueMap& batch : data::dbAll(_db.main(), data::st(QStringLiteral("batches")))) {
+    for (ValueMap& batch : data::dbAll(_db.main(), data::st(stores::kBatches))) {
         const qint64 exp = _n(batch.value(u"exp"));
         if (exp > 0 && exp <= limit && _n(batch.value(u"qty")) > 0) out.append(std::move(batch));
     }

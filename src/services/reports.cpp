@@ -14,6 +14,7 @@
 #include "mireld/mireld_database.h"
 #include "services/catalog.h"
 #include "services/sale_tally.h"
+#include "services/store_names.h"
 
 #include <QDate>
 #include <algorithm>
@@ -62,8 +63,8 @@ class CategoryNames {
 
   private:
     QString lookUp(const QString& productId) const {
-        const data::Product* product = _catalog.products.find(productId);
-        const data::Category* category = product ? _catalog.categories.find(product->categoryId) : nullptr;
+        const data::Product* product = _catalog.products().find(productId);
+        const data::Category* category = product ? _catalog.categories().find(product->categoryId) : nullptr;
         return category ? category->name : i18n::tr(QStringLiteral("بدون تصنيف"));
     }
 
@@ -106,7 +107,7 @@ void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories)
 
 // Adds the sales of the range, newest first; among equal times the later record first.
 void addSalesNewestFirst(PeriodReport& r, data::Db& db, qint64 from, qint64 to, CategoryNames& categories) {
-    const QList<ValueMap> records = db.queryRange(QStringLiteral("sales"), from, to);
+    const QList<ValueMap> records = db.queryRange(stores::kSales, from, to);
     // Sorted as (time, position) pairs, and each sale read only when its turn comes: a month
     // of sales is never held decoded all at once.
     std::vector<std::pair<qint64, qsizetype>> order;
@@ -144,10 +145,10 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
         const qint64 from = std::max(fromMs, monthStart);
         const qint64 to = std::min(toMs, nextMonth - 1);
         addSalesNewestFirst(r, _db, from, to, categories);
-        for (const ValueMap& m : _db.queryRange(QStringLiteral("expenses"), from, to))
+        for (const ValueMap& m : _db.queryRange(stores::kExpenses, from, to))
             expenses[i].append(data::Expense::fromMap(m));
         for (const ValueMap& m :
-             _db.queryRange(QStringLiteral("stock_moves"), from, to, isNegativeAdjustment))
+             _db.queryRange(stores::kStockMoves, from, to, isNegativeAdjustment))
             losses[i].append(data::StockMove::fromMap(m));
         _db.releaseLedger(months[i]);
     }
@@ -167,7 +168,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
             r.lossesByReason[reason] += loss;
         }
 
-    for (const ValueMap& m : data::dbAll(_db.main(), data::st(QStringLiteral("shifts")))) {
+    for (const ValueMap& m : data::dbAll(_db.main(), data::st(stores::kShifts))) {
         const data::Shift shift = data::Shift::fromMap(m);
         if (shift.closedAt != 0 && shift.closedAt >= fromMs && shift.closedAt <= toMs)
             r.shiftVariance += shift.variance;

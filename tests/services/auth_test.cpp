@@ -499,61 +499,60 @@ TEST_F(AuthTest, TheFirstUserNeedsNoActingUser) {
     db->close();
 }
 
-// A disk that refuses the write of a wrong PIN's count must not lift the lock it sets.
-TEST(AuthDiskTest, AFailedWriteKeepsTheLoginLockInMemory) {
-    QTemporaryDir tmp;
-    platform::FaultInjectingFileSystem fs;
-    mireld::DatabaseFactoryIo factory(fs);
-    platform::FixedClock clock(1772697600000);
-    platform::ScopedClock pinned(clock);
-    auto db = data::Db::openAt(tmp.path(), factory);
-    Auth auth(*db);
-    auth.load();
-    const AppUser owner = auth.saveUser(auth.newUser(u"Owner"_s, u"owner"_s), u"9999"_s, {});
-    for (int i = 0; i < 4; ++i) auth.login(owner.id, u"0000"_s);
+// Users over a disk that can refuse writes on demand, with the owner saved.
+class AuthDiskTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        _db = data::Db::openAt(_tmp.path(), _factory);
+        _auth = std::make_unique<Auth>(*_db);
+        _auth->load();
+        _owner = _auth->saveUser(_auth->newUser(u"Owner"_s, u"owner"_s), u"9999"_s, {});
+    }
+    void TearDown() override { _db->close(); }
+    // Every append to the main database fails from now on.
+    void fillTheDisk() {
+        platform::Fault full;
+        full.op = platform::FileOp::Append;
+        full.always = true;
+        full.pathEndsWith = u"main.db"_s;
+        _fs.add(full);
+    }
 
-    platform::Fault full;
-    full.op = platform::FileOp::Append;
-    full.always = true;
-    full.pathEndsWith = u"main.db"_s;
-    fs.add(full);
-    EXPECT_ANY_THROW(auth.login(owner.id, u"0000"_s));  // the fifth: the error reaches the caller
-    fs.clear();
-    const auto r = auth.login(owner.id, u"9999"_s);
+    QTemporaryDir _tmp;
+    platform::FaultInjectingFileSystem _fs;
+    mireld::DatabaseFactoryIo _factory{_fs};
+    platform::FixedClock _clock{1772697600000};
+    platform::ScopedClock _pinned{_clock};
+    std::unique_ptr<data::Db> _db;
+    std::unique_ptr<Auth> _auth;
+    AppUser _owner;
+};
+
+// A disk that refuses the write of a wrong PIN's count must not lift the lock it sets.
+TEST_F(AuthDiskTest, AFailedWriteKeepsTheLoginLockInMemory) {
+    for (int i = 0; i < 4; ++i) _auth->login(_owner.id, u"0000"_s);
+    fillTheDisk();
+    EXPECT_ANY_THROW(_auth->login(_owner.id, u"0000"_s));  // the fifth: the error reaches the caller
+    _fs.clear();
+    const auto r = _auth->login(_owner.id, u"9999"_s);
     EXPECT_FALSE(r.user);
     EXPECT_EQ(r.error, i18n::trf(u"الحساب مقفول {0} دقيقة بعد محاولات خاطئة"_s, {5}));
-    db->close();
 }
 
 // Memory follows the disk: a save the disk refused leaves the user as it was.
-TEST(AuthDiskTest, AFailedSaveLeavesTheUserAsItWas) {
-    QTemporaryDir tmp;
-    platform::FaultInjectingFileSystem fs;
-    mireld::DatabaseFactoryIo factory(fs);
-    platform::FixedClock clock(1772697600000);
-    platform::ScopedClock pinned(clock);
-    auto db = data::Db::openAt(tmp.path(), factory);
-    Auth auth(*db);
-    auth.load();
-    const AppUser owner = auth.saveUser(auth.newUser(u"Owner"_s, u"owner"_s), u"9999"_s, {});
-    ASSERT_TRUE(auth.login(owner.id, u"9999"_s).user);
-
-    platform::Fault full;
-    full.op = platform::FileOp::Append;
-    full.always = true;
-    full.pathEndsWith = u"main.db"_s;
-    fs.add(full);
-    AppUser renamed = owner;
+TEST_F(AuthDiskTest, AFailedSaveLeavesTheUserAsItWas) {
+    ASSERT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
+    fillTheDisk();
+    AppUser renamed = _owner;
     renamed.name = u"Boss"_s;
-    EXPECT_ANY_THROW(auth.saveUser(renamed, u"1111"_s, owner.id));
-    EXPECT_ANY_THROW(auth.saveUser(auth.newUser(u"New"_s, u"cashier"_s), {}, owner.id));
-    fs.clear();
-    EXPECT_EQ(auth.user(owner.id)->name, u"Owner"_s);
-    EXPECT_EQ(auth.current()->name, u"Owner"_s);
-    EXPECT_EQ(auth.users().size(), 1);
-    auth.logout();
-    EXPECT_TRUE(auth.login(owner.id, u"9999"_s).user);
-    db->close();
+    EXPECT_ANY_THROW(_auth->saveUser(renamed, u"1111"_s, _owner.id));
+    EXPECT_ANY_THROW(_auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), {}, _owner.id));
+    _fs.clear();
+    EXPECT_EQ(_auth->user(_owner.id)->name, u"Owner"_s);
+    EXPECT_EQ(_auth->current()->name, u"Owner"_s);
+    EXPECT_EQ(_auth->users().size(), 1);
+    _auth->logout();
+    EXPECT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
 }
 
 TEST(PermTest, LabelsFollowTheLanguageInKeyOrder) {

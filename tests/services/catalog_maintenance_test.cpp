@@ -34,7 +34,7 @@ TEST_F(CatalogMaintenanceTest, SaveProductStampsWritesIndexesAndNotifies) {
     ChangeCount changes(*catalog);
     clock.set(kNow + 60'000);
 
-    Product rice = catalog->products.value("a");
+    Product rice = catalog->products().value("a");
     rice.barcode = "112";
     rice.altBarcodes = {"113"};
     const Product saved = catalog->saveProduct(rice);
@@ -43,10 +43,10 @@ TEST_F(CatalogMaintenanceTest, SaveProductStampsWritesIndexesAndNotifies) {
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(saved.updatedAt, kNow + 60'000);
     EXPECT_EQ(storedProduct("a"), saved);
-    EXPECT_EQ(catalog->products.value("a"), saved);
+    EXPECT_EQ(catalog->products().value("a"), saved);
     EXPECT_EQ(storedProduct("b"), added);
     QStringList order;
-    for (const auto& e : catalog->products) order.append(e.key);
+    for (const auto& e : catalog->products()) order.append(e.key);
     EXPECT_EQ(order, QStringList({"a", "b"}));  // a new product goes last
     EXPECT_FALSE(catalog->scan("111").has_value());
     EXPECT_EQ(catalog->scan("113")->product.id, "a");
@@ -59,7 +59,7 @@ TEST_F(CatalogMaintenanceTest, FailedWritesLeaveMemoryAsItWas) {
     put("promos", "m", Promo{.id = "m", .name = "old"}.toMap());
     catalog->load();
     ChangeCount changes(*catalog);
-    const Product before = catalog->products.value("a");
+    const Product before = catalog->products().value("a");
 
     const std::function<void()> writes[] = {
         [&] { catalog->saveProduct(Product{.id = "a", .name = "Changed", .barcode = "999"}); },
@@ -76,16 +76,16 @@ TEST_F(CatalogMaintenanceTest, FailedWritesLeaveMemoryAsItWas) {
         SCOPED_TRACE(i);
         failNextMainWrite();
         EXPECT_ANY_THROW(writes[i]());
-        EXPECT_EQ(catalog->products.size(), 1);
-        EXPECT_EQ(catalog->products.value("a"), before);
+        EXPECT_EQ(catalog->products().size(), 1);
+        EXPECT_EQ(catalog->products().value("a"), before);
         EXPECT_EQ(catalog->scan("111")->product.id, "a");
         EXPECT_FALSE(catalog->scan("999").has_value());
         EXPECT_FALSE(catalog->scan("888").has_value());
-        EXPECT_EQ(catalog->promos.value("m").name, "old");
-        EXPECT_EQ(catalog->promos.size(), 1);
-        EXPECT_TRUE(catalog->customers.isEmpty());
-        EXPECT_TRUE(catalog->suppliers.isEmpty());
-        EXPECT_TRUE(catalog->categories.isEmpty());
+        EXPECT_EQ(catalog->promos().value("m").name, "old");
+        EXPECT_EQ(catalog->promos().size(), 1);
+        EXPECT_TRUE(catalog->customers().isEmpty());
+        EXPECT_TRUE(catalog->suppliers().isEmpty());
+        EXPECT_TRUE(catalog->categories().isEmpty());
     }
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(storedProduct("a"), before);
@@ -98,7 +98,7 @@ TEST_F(CatalogMaintenanceTest, SaveProductsWritesAllWithOneStampAndAddsNothingNe
     clock.set(kNow + 5);
     QList<Product> list;
     for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")}) {
-        Product p = catalog->products.value(id);
+        Product p = catalog->products().value(id);
         p.categoryId = "new";
         list.append(p);
     }
@@ -110,9 +110,9 @@ TEST_F(CatalogMaintenanceTest, SaveProductsWritesAllWithOneStampAndAddsNothingNe
         SCOPED_TRACE(id);
         EXPECT_EQ(storedProduct(id).updatedAt, kNow + 5);
     }
-    EXPECT_EQ(catalog->products.value("a").categoryId, "new");
-    EXPECT_EQ(catalog->products.value("b").updatedAt, kNow + 5);
-    EXPECT_FALSE(catalog->products.contains("x"));
+    EXPECT_EQ(catalog->products().value("a").categoryId, "new");
+    EXPECT_EQ(catalog->products().value("b").updatedAt, kNow + 5);
+    EXPECT_FALSE(catalog->products().contains("x"));
     EXPECT_FALSE(catalog->scan("777").has_value());
     EXPECT_EQ(storedProduct("x").barcode, "777");
 }
@@ -127,7 +127,7 @@ TEST_F(CatalogMaintenanceTest, DeleteProductOnlyStopsAHeldProduct) {
     catalog->deleteProduct("a");
     EXPECT_EQ(changes.count(), 1);
     EXPECT_FALSE(storedProduct("a").active);
-    EXPECT_FALSE(catalog->products.value("a").active);
+    EXPECT_FALSE(catalog->products().value("a").active);
     EXPECT_FALSE(catalog->scan("111").has_value());
     EXPECT_EQ(catalog->barcodeOwner("111"), "Rice");  // still holds its code
     EXPECT_TRUE(catalog->search("rice").isEmpty());
@@ -157,13 +157,13 @@ TEST_F(CatalogMaintenanceTest, PurgeRemovesProductsLevelsAndEveryBatchOfTheirs) 
     EXPECT_TRUE(stored("levels", "keep").has_value());
     EXPECT_EQ(catalog->levelOf("a"), 0);
     EXPECT_EQ(catalog->levelOf("keep"), 7000);
-    EXPECT_EQ(catalog->products.size(), 1);
+    EXPECT_EQ(catalog->products().size(), 1);
 
     failNextMainWrite();
     EXPECT_ANY_THROW(catalog->purgeProducts({"keep"}));
     EXPECT_TRUE(stored("products", "keep").has_value());
     EXPECT_TRUE(stored("batches", "keep|2026-04-01").has_value());
-    EXPECT_TRUE(catalog->products.contains("keep"));
+    EXPECT_TRUE(catalog->products().contains("keep"));
     EXPECT_EQ(changes.count(), 1);
 }
 
@@ -179,7 +179,7 @@ TEST_F(CatalogMaintenanceTest, DeleteCategoryUncategorisesItsProductsWithoutRest
 
     EXPECT_EQ(changes.count(), 1);
     EXPECT_FALSE(stored("categories", "k").has_value());
-    EXPECT_FALSE(catalog->categories.contains("k"));
+    EXPECT_FALSE(catalog->categories().contains("k"));
     for (const auto& [id, category, updatedAt, active] :
          {std::tuple{"a", "", 11, true}, std::tuple{"b", "other", 12, true},
           std::tuple{"c", "", 13, false}}) {
@@ -187,7 +187,7 @@ TEST_F(CatalogMaintenanceTest, DeleteCategoryUncategorisesItsProductsWithoutRest
         EXPECT_EQ(storedProduct(id).categoryId, category);
         EXPECT_EQ(storedProduct(id).updatedAt, updatedAt);
         EXPECT_EQ(storedProduct(id).active, active);
-        EXPECT_EQ(catalog->products.value(id), storedProduct(id));
+        EXPECT_EQ(catalog->products().value(id), storedProduct(id));
     }
 }
 
@@ -206,16 +206,16 @@ TEST_F(CatalogMaintenanceTest, PartiesPromosAndCategoriesAreStoredAndHeld) {
     EXPECT_EQ(Promo::fromMap(*stored("promos", "m")), promo);
     EXPECT_EQ(Customer::fromMap(*stored("customers", "c")), cust);
     EXPECT_EQ(Supplier::fromMap(*stored("suppliers", "s")), sup);
-    EXPECT_EQ(catalog->categories.value("k"), cat);
-    EXPECT_EQ(catalog->promos.value("m"), promo);
-    EXPECT_EQ(catalog->customers.value("c"), cust);
-    EXPECT_EQ(catalog->suppliers.value("s"), sup);
+    EXPECT_EQ(catalog->categories().value("k"), cat);
+    EXPECT_EQ(catalog->promos().value("m"), promo);
+    EXPECT_EQ(catalog->customers().value("c"), cust);
+    EXPECT_EQ(catalog->suppliers().value("s"), sup);
 
     catalog->deletePromo("m");
     catalog->deletePromo("never");
     EXPECT_EQ(changes.count(), 6);
     EXPECT_FALSE(stored("promos", "m").has_value());
-    EXPECT_TRUE(catalog->promos.isEmpty());
+    EXPECT_TRUE(catalog->promos().isEmpty());
 }
 
 // Names are kept to a length every receipt and list can show, and without the direction
@@ -236,7 +236,7 @@ TEST_F(CatalogMaintenanceTest, NamesAreLimitedAndLoseDirectionOverridesWhereThey
     EXPECT_FALSE(stored("products", "d"));  // all or nothing
 
     catalog->saveCustomer(Customer{.id = "k", .name = spoofed});
-    EXPECT_EQ(catalog->customers.value("k").name, plain);
+    EXPECT_EQ(catalog->customers().value("k").name, plain);
     EXPECT_THROW(catalog->saveCustomer(Customer{.id = "l", .name = tooLong}), services::EngineError);
     EXPECT_THROW(catalog->saveSupplier(Supplier{.id = "m", .name = tooLong}), services::EngineError);
     EXPECT_THROW(catalog->saveCategory(Category{.id = "n", .name = tooLong}), services::EngineError);
@@ -259,7 +259,7 @@ TEST_F(CatalogMaintenanceTest, NewProductTakesTheShopsTaxAndAFreshId) {
         EXPECT_EQ(p.unit, "piece");
         EXPECT_TRUE(p.active);
         EXPECT_NE(catalog->newProduct("Milk").id, p.id);
-        EXPECT_FALSE(catalog->products.contains(p.id));
+        EXPECT_FALSE(catalog->products().contains(p.id));
     }
 }
 
@@ -302,7 +302,7 @@ TEST_F(CatalogMaintenanceTest, NextPluSkipsTakenCodesAndStoresTheCounter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
         data::dbDel(db->main(), data::st("seq"), "plu");
-        for (const auto& e : catalog->products) data::dbDel(db->main(), data::st("products"), e.key);
+        for (const auto& e : catalog->products()) data::dbDel(db->main(), data::st("products"), e.key);
         if (c.stored) put("seq", "plu", ValueMap{{"n", *c.stored}});
         QList<Product> list;
         for (const QString& plu : c.taken) list.append(Product{.id = "p" + plu, .name = plu, .plu = plu});
@@ -353,7 +353,7 @@ TEST_F(CatalogMaintenanceTest, IndexesAfterSavesEqualAFreshBuild) {
     for (int step = 0; step < 60; ++step) {
         const int n = rng.bounded(6) ? int(rng.bounded(next)) : next++;
         const QString id = QStringLiteral("p%1").arg(n, 2, 10, QChar(u'0'));
-        Product p = catalog->products.value(id);
+        Product p = catalog->products().value(id);
         p.id = id;
         switch (rng.bounded(5)) {
             case 0:
@@ -373,7 +373,7 @@ TEST_F(CatalogMaintenanceTest, IndexesAfterSavesEqualAFreshBuild) {
                 break;
         }
         if (p.name.isEmpty()) p.name = pick(words);
-        if (catalog->products.contains(id) && rng.bounded(4) == 0) {
+        if (catalog->products().contains(id) && rng.bounded(4) == 0) {
             catalog->saveProducts({p});
         } else {
             catalog->saveProduct(p);
@@ -384,7 +384,7 @@ TEST_F(CatalogMaintenanceTest, IndexesAfterSavesEqualAFreshBuild) {
         SCOPED_TRACE(step);
         ASSERT_EQ(catalog->barcodeIndex(), fresh.barcodeIndex());
         ASSERT_EQ(catalog->pluIndex(), fresh.pluIndex());
-        for (const auto& e : fresh.products) ASSERT_EQ(catalog->searchText(e.key), fresh.searchText(e.key));
+        for (const auto& e : fresh.products()) ASSERT_EQ(catalog->searchText(e.key), fresh.searchText(e.key));
         for (const QString& q : {QString(), pick(words), pick(codes), QStringLiteral("1")})
             ASSERT_EQ(ids(catalog->search(q, {}, 5)), ids(fresh.search(q, {}, 5)));
     }

@@ -60,7 +60,7 @@ TEST_F(CatalogSearchTest, TokensMatchAnywhereInAnyOrder) {
         // Names sort by UTF-16 code units: Latin before Arabic.
         QStringList expected = c.ids;
         std::stable_sort(expected.begin(), expected.end(), [this](const QString& a, const QString& b) {
-            return catalog->products.value(a).name < catalog->products.value(b).name;
+            return catalog->products().value(a).name < catalog->products().value(b).name;
         });
         EXPECT_EQ(ids(catalog->search(c.query, c.category, 60, c.onlyActive)), expected);
     }

@@ -31,13 +31,13 @@ TEST_F(CatalogLoadTest, LoadReadsEveryStoreInKeyOrderAndNotifiesOnce) {
     EXPECT_EQ(spy.count(), 1);
 
     QStringList keys;
-    for (const auto& e : catalog->products) keys.append(e.key);
+    for (const auto& e : catalog->products()) keys.append(e.key);
     EXPECT_EQ(keys, QStringList({"p1", "p2"}));  // inactive products are held too
-    EXPECT_EQ(catalog->products.value("p2").name, "Tea");
-    EXPECT_EQ(catalog->categories.value("c1").name, "Food");
-    EXPECT_EQ(catalog->promos.value("m1").name, "Ten off");
-    EXPECT_EQ(catalog->customers.value("u1").name, "Ali");
-    EXPECT_EQ(catalog->suppliers.value("s1").name, "Nile");
+    EXPECT_EQ(catalog->products().value("p2").name, "Tea");
+    EXPECT_EQ(catalog->categories().value("c1").name, "Food");
+    EXPECT_EQ(catalog->promos().value("m1").name, "Ten off");
+    EXPECT_EQ(catalog->customers().value("u1").name, "Ali");
+    EXPECT_EQ(catalog->suppliers().value("s1").name, "Nile");
     EXPECT_EQ(catalog->levelOf("p1"), 2500);
     EXPECT_EQ(catalog->balanceOf("u1"), 700);
     EXPECT_EQ(catalog->pointsOf("u1"), 12);
@@ -61,13 +61,13 @@ TEST_F(CatalogLoadTest, OddRecordsAreReadLenientlyOrSkipped) {
     put("levels", "p3", ValueMap{{"id", "p3"}});
     put("cust_bal", "u1", ValueMap{{"id", "u1"}, {"bal", 10}});
     catalog->load();
-    EXPECT_TRUE(catalog->products.isEmpty());
-    EXPECT_EQ(catalog->levels.size(), 3);
+    EXPECT_TRUE(catalog->products().isEmpty());
+    EXPECT_EQ(catalog->levels().size(), 3);
     EXPECT_EQ(catalog->levelOf("p1"), 3);  // a real rounds half away from zero
     EXPECT_EQ(catalog->levelOf("p2"), 40);
     EXPECT_EQ(catalog->levelOf("p3"), 0);
     EXPECT_EQ(catalog->pointsOf("u1"), 0);
-    EXPECT_TRUE(catalog->custPoints.contains("u1"));
+    EXPECT_TRUE(catalog->custPoints().contains("u1"));
 }
 
 TEST_F(CatalogLoadTest, ReloadReplacesEverythingAndAFailedReadKeepsTheOldCatalogue) {
@@ -75,7 +75,7 @@ TEST_F(CatalogLoadTest, ReloadReplacesEverythingAndAFailedReadKeepsTheOldCatalog
     data::dbDel(db->main(), data::st("products"), "p1");
     putProduct(Product{.id = "p9", .name = "Salt", .barcode = "999"});
     catalog->load();
-    EXPECT_FALSE(catalog->products.contains("p1"));
+    EXPECT_FALSE(catalog->products().contains("p1"));
     EXPECT_FALSE(catalog->barcodeIndex().contains("111"));
     EXPECT_EQ(catalog->barcodeIndex().value("999"), "p9");
 
@@ -83,7 +83,7 @@ TEST_F(CatalogLoadTest, ReloadReplacesEverythingAndAFailedReadKeepsTheOldCatalog
     catalogtest::ChangeCount spy(*catalog);
     EXPECT_THROW(catalog->load(), mireld::DatabaseException);
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(catalog->products.size(), 1);
+    EXPECT_EQ(catalog->products().size(), 1);
     EXPECT_EQ(catalog->scan("999")->product.id, "p9");
 }
 
@@ -94,17 +94,18 @@ TEST_F(CatalogLoadTest, TotalsCountOnlyWhatIsOwedAndStockAbove0) {
         Product{.id = "c", .name = "c", .cost = 500},
         Product{.id = "d", .name = "d", .cost = 700},
     });
-    catalog->levels.insert("a", 1500);  // 1875
-    catalog->levels.insert("b", 333);   // 332.667 -> 333, counted although stopped
-    catalog->levels.insert("c", -4000);
-    catalog->levels.insert("d", 0);
+    catalog->applyPosting(services::PostingChange{.levels = {
+                                                      {"a", 1500},  // 1875
+                                                      {"b", 333},   // 332.667 -> 333, counted although stopped
+                                                      {"c", -4000},
+                                                      {"d", 0},
+                                                  }});
     EXPECT_EQ(catalog->stockValueAtCost(), 1875 + 333);
 
-    catalog->custBalances.insert("u1", 500);
-    catalog->custBalances.insert("u2", -200);
-    catalog->custBalances.insert("u3", 250);
-    catalog->supBalances.insert("s1", -50);
-    catalog->supBalances.insert("s2", 900);
+    for (const auto& [id, balance] : {std::pair{"u1", 500}, {"u2", -200}, {"u3", 250}})
+        catalog->applyPosting(services::PostingChange{.customer = services::PostingChange::Party{id, balance, 0}});
+    for (const auto& [id, balance] : {std::pair{"s1", -50}, {"s2", 900}})
+        catalog->applyPosting(services::PostingChange{.supplier = services::PostingChange::Party{id, balance, 0}});
     EXPECT_EQ(catalog->totalReceivables(), 750);
     EXPECT_EQ(catalog->totalPayables(), 900);
 }
@@ -117,9 +118,7 @@ TEST_F(CatalogLoadTest, LowStockListsActiveProductsAtOrBelowTheirMinimumByName) 
         Product{.id = "4", .name = "Apple", .minStock = 0},      // no minimum
         Product{.id = "5", .name = "Dates", .minStock = 3000, .active = false},
     });
-    catalog->levels.insert("2", 2000);
-    catalog->levels.insert("3", 1001);
-    catalog->levels.insert("4", -5);
+    catalog->applyPosting(services::PostingChange{.levels = {{"2", 2000}, {"3", 1001}, {"4", -5}}});
     EXPECT_EQ(names(catalog->lowStock()), QStringList({"Beans", "Zaatar"}));
     EXPECT_EQ(names(catalog->activeProducts()), QStringList({"Zaatar", "Beans", "Cola", "Apple"}));
 }
@@ -162,18 +161,30 @@ TEST_F(CatalogLoadTest, LivePromosHoldNowWithinTheirWindowBoundsIncluded) {
     EXPECT_EQ(got, expected);
 }
 
-TEST_F(CatalogLoadTest, EngineWritesTheDerivedMapsAndNotifies) {
+TEST_F(CatalogLoadTest, APostingTellsTheCatalogueWhatItChangedAndItNotifiesOnce) {
     loadProducts({Product{.id = "p1", .name = "Rice", .barcode = "111", .cost = 100}});
     catalogtest::ChangeCount spy(*catalog);
-    Product touched = catalog->products.value("p1");
+    Product touched = catalog->products().value("p1");
     touched.cost = 150;
-    catalog->products.insert("p1", touched);
-    catalog->levels.insert("p1", 2000);
-    catalog->notifyChanged();
+    catalog->applyPosting(services::PostingChange{
+        .levels = {{"p1", 2000}},
+        .products = {touched},
+        .customer = services::PostingChange::Party{"c1", 700, 12},
+        .supplier = services::PostingChange::Party{"s1", -300, 0},
+    });
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(catalog->levelOf("p1"), 2000);
     EXPECT_EQ(catalog->scan("111")->product.cost, 150);
     EXPECT_EQ(catalog->stockValueAtCost(), 300);
+    EXPECT_EQ(catalog->balanceOf("c1"), 700);
+    EXPECT_EQ(catalog->pointsOf("c1"), 12);
+    EXPECT_EQ(catalog->supplierBalance("s1"), -300);
+    // A product the posting stored that the catalogue did not hold joins it and its index.
+    Product fresh{.id = "p2", .name = "Sugar", .barcode = "222"};
+    catalog->applyPosting(services::PostingChange{.products = {fresh}});
+    EXPECT_EQ(spy.count(), 2);
+    ASSERT_TRUE(catalog->scan("222"));
+    EXPECT_EQ(catalog->scan("222")->product.id, "p2");
 }
 
 }  // namespace

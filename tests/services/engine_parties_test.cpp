@@ -205,7 +205,7 @@ TEST_F(PartiesTest, StatementsGatherEveryMonthOldestFirst) {
     _customer.creditLimit = 100000;
     const services::CartTotals totals =
         services::calcCart({services::CartLine{QStringLiteral("L1"),
-                                               _catalog->products.value(QStringLiteral("A")), 1000, 1500, 0}},
+                                               _catalog->products().value(QStringLiteral("A")), 1000, 1500, 0}},
                            *_settings, {});
     _engine->commitSale(_actor, totals, {data::Payment{QStringLiteral("credit"), 1500, {}}}, _shift, {},
                         _customer);

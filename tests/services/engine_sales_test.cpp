@@ -60,7 +60,7 @@ class SalesTest : public shoptest::ShopFixture {
         QList<CartLine> out;
         int n = 0;
         for (const auto& [id, qty] : lines) {
-            const data::Product p = _catalog->products.value(QString::fromLatin1(id));
+            const data::Product p = _catalog->products().value(QString::fromLatin1(id));
             out.append(CartLine{QStringLiteral("L%1").arg(++n), p, qty, p.price, 0});
         }
         return services::calcCart(out, *_settings, {});

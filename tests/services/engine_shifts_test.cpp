@@ -35,14 +35,14 @@ class ShiftTest : public shoptest::ShopFixture {
     }
     // A sale of one piece of the product, paid by the payments.
     Sale sell(const char* productId, QList<Payment> payments, const Shift& shift) {
-        const data::Product p = _catalog->products.value(QString::fromLatin1(productId));
+        const data::Product p = _catalog->products().value(QString::fromLatin1(productId));
         const services::CartTotals totals =
             services::calcCart({CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *_settings, {});
         return _engine->commitSale(_actor, totals, payments, shift, {});
     }
     // A return of one piece of B (30.00) without its sale, refunded in cash.
     Sale refundB(const Shift& shift) {
-        const data::Product p = _catalog->products.value(QStringLiteral("B"));
+        const data::Product p = _catalog->products().value(QStringLiteral("B"));
         const SaleLine line{.productId = p.id,
                             .name = p.name,
                             .qty = 1000,

@@ -53,7 +53,7 @@ class StockTest : public shoptest::ShopFixture {
     PurchaseLine line(const char* p, qint64 qty, qint64 unitCost, qint64 expiry = 0) {
         const QString id = QString::fromLatin1(p);
         return PurchaseLine{.productId = id,
-                            .name = _catalog->products.value(id).name,
+                            .name = _catalog->products().value(id).name,
                             .qty = qty,
                             .unitCost = unitCost,
                             .expiry = expiry};
@@ -81,7 +81,7 @@ TEST_F(StockTest, AdjustmentByChangeOrCountedQuantity) {
         {"a change of 0", 0, 100, 0},
     };
     setLevel(QStringLiteral("A"), 5000);
-    const Product a = _catalog->products.value(QStringLiteral("A"));
+    const Product a = _catalog->products().value(QStringLiteral("A"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         _clock.advance(60'000);
@@ -119,8 +119,8 @@ TEST_F(StockTest, AdjustingATrackedProductMakesOrTakesBatchesAndKeepsItsCost) {
     const qint64 soon = cairo("2026-03-20T00:00:00"), later = cairo("2026-05-01T00:00:00");
     _engine->receivePurchase(_actor, {line("T", 2000, 700, later), line("T", 1000, 800, soon)}, 0, false,
                              std::nullopt, std::nullopt);
-    const qint64 cost = _catalog->products.value(QStringLiteral("T")).cost;
-    const Product t = _catalog->products.value(QStringLiteral("T"));
+    const qint64 cost = _catalog->products().value(QStringLiteral("T")).cost;
+    const Product t = _catalog->products().value(QStringLiteral("T"));
     _clock.advance(1000);
     // Taken out: the soonest expiry goes first.
     _engine->adjustStock(_actor, t, QStringLiteral("تالف"), -1500);
@@ -135,7 +135,7 @@ TEST_F(StockTest, AdjustingATrackedProductMakesOrTakesBatchesAndKeepsItsCost) {
     ASSERT_NE(undated, all.cend());
     EXPECT_EQ(undated->value(u"qty").asInt(), 400);
     EXPECT_EQ(undated->value(u"cost").asInt(), cost);
-    EXPECT_EQ(_catalog->products.value(QStringLiteral("T")).cost, cost);
+    EXPECT_EQ(_catalog->products().value(QStringLiteral("T")).cost, cost);
     EXPECT_EQ(level(QStringLiteral("T")), 3000 - 1500 + 400);
 }
 
@@ -240,7 +240,7 @@ TEST_F(StockTest, ReceiptsPaidInFullInPartOrNotAtAll) {
     }
     // The stock came in five times, always at the cost A already had.
     EXPECT_EQ(level(QStringLiteral("A")), 2000 + 5 * 2000);
-    EXPECT_EQ(_catalog->products.value(QStringLiteral("A")).cost, 1000);
+    EXPECT_EQ(_catalog->products().value(QStringLiteral("A")).cost, 1000);
     EXPECT_EQ(level(QStringLiteral("T")), 5 * 1500);
     EXPECT_EQ(mainGet(QStringLiteral("seq"), QStringLiteral("pu"))->value(u"n").asInt(), 5);
 }
@@ -250,8 +250,8 @@ TEST_F(StockTest, ReceiptCostAveragesAndMakesBatchesOfTrackedProducts) {
     const qint64 exp = cairo("2026-04-01T00:00:00");
     const Purchase p = _engine->receivePurchase(_actor, {line("A", 3000, 1400), line("T", 2000, 650, exp)}, 0,
                                                 false, std::nullopt, _supplier);
-    EXPECT_EQ(_catalog->products.value(QStringLiteral("A")).cost, 1300);  // (1 x 10 + 3 x 14) / 4
-    EXPECT_EQ(_catalog->products.value(QStringLiteral("T")).cost, 650);   // nothing in stock before
+    EXPECT_EQ(_catalog->products().value(QStringLiteral("A")).cost, 1300);  // (1 x 10 + 3 x 14) / 4
+    EXPECT_EQ(_catalog->products().value(QStringLiteral("T")).cost, 650);   // nothing in stock before
     EXPECT_TRUE(batches(QStringLiteral("A")).isEmpty());
     const auto batch = mainGet(QStringLiteral("batches"), QStringLiteral("pu:%1:T:%2").arg(p.id).arg(exp));
     ASSERT_TRUE(batch.has_value());
@@ -302,9 +302,9 @@ TEST_F(StockTest, PostingsReadStoredRecordsAsTheCatalogueDoes) {
     putMain(QStringLiteral("products"), n.id, stored);
     _catalog->load();
     ASSERT_EQ(_catalog->levelOf(QStringLiteral("A")), 40000);
-    ASSERT_TRUE(_catalog->products.value(QStringLiteral("N")).trackExpiry);
+    ASSERT_TRUE(_catalog->products().value(QStringLiteral("N")).trackExpiry);
 
-    _engine->adjustStock(_actor, _catalog->products.value(QStringLiteral("A")), QStringLiteral("جرد"), 1000);
+    _engine->adjustStock(_actor, _catalog->products().value(QStringLiteral("A")), QStringLiteral("جرد"), 1000);
     EXPECT_EQ(level(QStringLiteral("A")), 41000);
     EXPECT_EQ(_catalog->levelOf(QStringLiteral("A")), 41000);
     const qint64 exp = cairo("2026-04-01T00:00:00");

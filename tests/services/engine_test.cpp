@@ -143,7 +143,7 @@ TEST_F(EngineTest, ReceiptCostIsTheWeightedAverageOverThePositiveLevel) {
         EXPECT_EQ(stored.value(u"updatedAt").asInt(), c.touched ? _clock.nowMs() : 0);
         EXPECT_EQ(stored.value(u"name").asText(), p.name);  // the rest stays
         EXPECT_EQ(level(id), c.newLevel);
-        EXPECT_EQ(_catalog->products.value(id).cost, c.newCost);
+        EXPECT_EQ(_catalog->products().value(id).cost, c.newCost);
         // A tracked product gets its batch at the receipt's own cost, even a negative one.
         const auto batch = mainGet(QStringLiteral("batches"), QStringLiteral("pu:%1:%2:0").arg(n).arg(id));
         ASSERT_TRUE(batch.has_value());

@@ -144,7 +144,7 @@ int runDay(const QString& dir, const Kill& kill) {
         });
         const data::Shift shift{.id = QStringLiteral("sh1")};
         const services::Actor actor{QStringLiteral("u1"), QStringLiteral("كاشير")};
-        const data::Customer customer = shop.catalog->customers.value(QStringLiteral("c1"));
+        const data::Customer customer = shop.catalog->customers().value(QStringLiteral("c1"));
         for (int i = 0; i < kSales; ++i) {
             const QString note = QStringLiteral("w%1").arg(i);
             if (made.contains(note)) continue;
@@ -153,7 +153,7 @@ int runDay(const QString& dir, const Kill& kill) {
             QList<services::CartLine> lines;
             for (const auto& [p, qty] :
                  {std::pair{i % 6, 1000 + (i % 3) * 500}, std::pair{(i + 2) % 6, 2000}}) {
-                const data::Product product = shop.catalog->products.value(productId(p));
+                const data::Product product = shop.catalog->products().value(productId(p));
                 lines.append(services::CartLine{QStringLiteral("L%1").arg(lines.size() + 1), product, qty,
                                                 product.price, 0});
             }

@@ -63,7 +63,7 @@ struct Shop {
 
     // A cash sale of 1.000 of product P1.
     data::Sale sell(const QString& note) {
-        const data::Product p = catalog->products.value(QStringLiteral("P1"));
+        const data::Product p = catalog->products().value(QStringLiteral("P1"));
         const services::CartTotals totals =
             services::calcCart({services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *settings, {});
         return engine->commitSale(services::Actor{QStringLiteral("u1"), QStringLiteral("كاشير")}, totals,

@@ -142,7 +142,7 @@ TEST_F(CatalogSmartTest, SimilarToListsOtherActiveProductsMostAlikeFirst) {
         list.append(
             Product{.id = QStringLiteral("rice%1").arg(i), .name = QStringLiteral("أرز %1").arg(i)});  // 0.5
     loadProducts(list);
-    const auto got = catalog->similarTo(catalog->products.value("me"));
+    const auto got = catalog->similarTo(catalog->products().value("me"));
     ASSERT_EQ(got.size(), 8);
     EXPECT_EQ(ids(got).mid(0, 3), QStringList({"same-words", "cat", "half"}));
     EXPECT_FALSE(ids(got).contains("me"));

@@ -127,7 +127,7 @@ class ShopDayTest : public ::testing::Test {
         QList<services::CartLine> lines;
         const int count = 1 + int(_rng() % 6);
         for (int l = 0; l < count; ++l) {
-            const data::Product p = _s->catalog->products.value(productId(int(_rng() % kProducts)));
+            const data::Product p = _s->catalog->products().value(productId(int(_rng() % kProducts)));
             const qint64 qty = p.weighted ? 125 + qint64(_rng() % 2000) : 1000 * (1 + qint64(_rng() % 3));
             lines.append(services::CartLine{QStringLiteral("L%1").arg(l + 1), p, qty, p.price, 0});
         }
@@ -137,7 +137,7 @@ class ShopDayTest : public ::testing::Test {
     // Mixed payments: cash with change, card, wallet, split, credit and points for customers.
     QList<Payment> pay(const services::CartTotals& t, int n, std::optional<data::Customer>& customer) {
         const int kind = n % 10;
-        if (kind >= 6) customer = _s->catalog->customers.value(customerId(n % kCustomers));
+        if (kind >= 6) customer = _s->catalog->customers().value(customerId(n % kCustomers));
         switch (kind) {
             case 0:
             case 1:
@@ -203,13 +203,13 @@ class ShopDayTest : public ::testing::Test {
         QList<data::PurchaseLine> lines;
         qint64 total = 0;
         for (int i = firstProduct; i < firstProduct + 5; ++i) {
-            const data::Product p = _s->catalog->products.value(productId(i));
+            const data::Product p = _s->catalog->products().value(productId(i));
             lines.append(data::PurchaseLine{
                 .productId = p.id, .name = p.name, .qty = 24'000, .unitCost = p.cost + 10});
             _expected.levels[p.id] += 24'000;
             total += 24 * (p.cost + 10);
         }
-        const data::Supplier su = _s->catalog->suppliers.value(supplierId(supplier));
+        const data::Supplier su = _s->catalog->suppliers().value(supplierId(supplier));
         const data::Purchase bought =
             _s->engine->receivePurchase(_actor, lines, paid, fromDrawer, _shift, su);
         EXPECT_EQ(bought.total, total);
@@ -221,7 +221,7 @@ class ShopDayTest : public ::testing::Test {
     // shop pays a supplier from the drawer, expenses from the drawer and from elsewhere, more goods.
     void otherWork(int n) {
         if (n % 97 == 50) {
-            const data::Customer cu = _s->catalog->customers.value(customerId(n % kCustomers));
+            const data::Customer cu = _s->catalog->customers().value(customerId(n % kCustomers));
             const qint64 owed = _s->catalog->balanceOf(cu.id);
             if (owed > 1) {
                 _s->engine->customerPayment(_actor, cu, owed / 2, "cash", _shift);
@@ -230,7 +230,7 @@ class ShopDayTest : public ::testing::Test {
                 ++_expected.customerPayments;
             }
         } else if (n == 200) {
-            _s->engine->supplierPayment(_actor, _s->catalog->suppliers.value(supplierId(0)), 100'000, true,
+            _s->engine->supplierPayment(_actor, _s->catalog->suppliers().value(supplierId(0)), 100'000, true,
                                         _shift);
             _expected.supplierBalances[supplierId(0)] -= 100'000;
             _expected.drawer -= 100'000;
@@ -283,9 +283,9 @@ class ShopDayTest : public ::testing::Test {
             sold.append(sale);
         }
         // Beyond the limit: refused before anything is written, so no invoice number is spent.
-        data::Customer poor = _s->catalog->customers.value(customerId(0));
+        data::Customer poor = _s->catalog->customers().value(customerId(0));
         const services::CartTotals big = services::calcCart(
-            {services::CartLine{"L1", _s->catalog->products.value(productId(39)), 1'000'000, 7075, 0}},
+            {services::CartLine{"L1", _s->catalog->products().value(productId(39)), 1'000'000, 7075, 0}},
             *_s->settings, {});
         EXPECT_THROW(
             _s->engine->commitSale(_actor, big, {Payment{"credit", big.total, {}}}, _shift, {}, poor),

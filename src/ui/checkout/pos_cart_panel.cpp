@@ -177,7 +177,7 @@ void PosScreen::rebuildCart() {
     for (qsizetype i = 0; i < cart.lines().size(); ++i) {
         const services::CartLine& line = cart.lines()[i];
         const data::SaleLine* calc = i < totals.lines.size() ? &totals.lines[i] : nullptr;
-        const data::Product* now = catalog.products.find(line.product.id);
+        const data::Product* now = catalog.products().find(line.product.id);
         const QString sig = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                                 .arg(line.product.name)
                                 .arg(line.qty)
@@ -230,7 +230,7 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
     name->setWordWrap(true);
     texts->addWidget(name);
     auto* sub = new QHBoxLayout();
-    const data::Product* now = catalog.products.find(line.product.id);
+    const data::Product* now = catalog.products().find(line.product.id);
     const qint64 catalogPrice = now ? now->price : line.product.price;
     auto* price =
         new QPushButton(core::fmtMoney(line.unitPrice) +
@@ -396,7 +396,7 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
             toast(this, i18n::tr(QStringLiteral("السعر كبير قوي")), true);
             co_return;
         }
-        const data::Product* p = services::S().catalog->products.find(now->product.id);
+        const data::Product* p = services::S().catalog->products().find(now->product.id);
         const qint64 catalogPrice = p ? p->price : now->product.price;
         try {
             _session.audit(QStringLiteral("price_override"),

@@ -205,7 +205,7 @@ void PosScreen::rebuildResults() {
                 p, level,
                 [this, id, fallback = p] {
                     // The product as the catalogue holds it at the tap: the row may be older.
-                    const data::Product* now = services::S().catalog->products.find(id);
+                    const data::Product* now = services::S().catalog->products().find(id);
                     const data::Product product = now ? *now : fallback;
                     _search->clear();
                     _results.reset();

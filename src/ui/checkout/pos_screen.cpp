@@ -216,7 +216,7 @@ QList<data::Product> PosScreen::_trendList() const {
     const services::Catalog& catalog = *services::S().catalog;
     QList<data::Product> out;
     QSet<QString> seen;
-    for (const auto& slot : catalog.products) {
+    for (const auto& slot : catalog.products()) {
         if (out.size() >= 16) break;
         const data::Product& p = slot.value;
         if (p.active && p.trend && !seen.contains(p.id)) {
@@ -226,7 +226,7 @@ QList<data::Product> PosScreen::_trendList() const {
     }
     for (const QString& id : _topIds) {
         if (out.size() >= 16) break;
-        const data::Product* p = catalog.products.find(id);
+        const data::Product* p = catalog.products().find(id);
         if (p && p->active && !seen.contains(id)) {
             seen.insert(id);
             out.append(*p);
@@ -350,7 +350,7 @@ void PosScreen::fillMoreTiles() {
     const int end = qMin<int>(_gridList.size(), _gridBuilt + kGridChunk);
     for (; _gridBuilt < end; ++_gridBuilt) {
         const data::Product& p = _gridList[_gridBuilt];
-        const data::Category* cat = catalog.categories.find(p.categoryId);
+        const data::Category* cat = catalog.categories().find(p.categoryId);
         const QColor strip =
             cat ? QColor::fromRgba(QRgb(quint32(cat->color))) : TovraTheme::current().colors.primary;
         auto* tile = new ProductTile(p, strip, _trendIds.contains(p.id), catalog.levelOf(p.id), this, _grid);

@@ -31,7 +31,7 @@ class CheckoutServiceTest : public shoptest::ShopFixture {
         _checkout.reset();
         ShopFixture::TearDown();
     }
-    data::Product product(const char* id) { return *_catalog->products.find(QString::fromLatin1(id)); }
+    data::Product product(const char* id) { return *_catalog->products().find(QString::fromLatin1(id)); }
     QList<data::Payment> cash(qint64 amount) { return {{QStringLiteral("cash"), amount, {}}}; }
     QList<data::Sale> sales() { return _engine->salesBetween(0, 4102444800000LL); }
 

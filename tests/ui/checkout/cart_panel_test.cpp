@@ -105,7 +105,7 @@ TEST_F(CartPanelTest, PriceForThisSaleOnlyIsAuditedAndNotMergedInto) {
     QTest::keyClick(f, Qt::Key_Return);
     uitest::answer(task);
     EXPECT_EQ(S().checkout->cart().lines()[0].unitPrice, 2000);
-    EXPECT_EQ(S().catalog->products.find("p-milk")->price, 2500);
+    EXPECT_EQ(S().catalog->products().find("p-milk")->price, 2500);
     EXPECT_EQ(audits("price_override"), QStringList{u"price_override: لبن جهينة لتر: 25.00 → 20.00"_qs});
     scan("6221234567890");
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}, {"p-milk", 1000}}));
@@ -177,7 +177,7 @@ TEST_F(CartPanelTest, InvoiceDiscountNeedsASupervisorAboveTheLimit) {
 
 TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {
     open();
-    S().checkout->cart().setCustomer(*S().catalog->customers.find("c-ali"));
+    S().checkout->cart().setCustomer(*S().catalog->customers().find("c-ali"));
     scan("2*6221234567890");
     S().checkout->cart().setInvoiceDiscountAmount(300);
     ui::posKeys()->posHold();

@@ -125,7 +125,7 @@ TEST_F(CheckoutTest, ZeroPriceIsRefusedBeforeTheAcceptingBeep) {
 
 TEST_F(CheckoutTest, StockWarningCountsWhatTheCartAlreadyHolds) {
     S().settings->set("allowNegativeStock", false);
-    S().catalog->levels.insert("p-rice", 1500);
+    S().catalog->applyPosting(services::PostingChange{.levels = {{"p-rice", 1500}}});
     open();
     scan("6220000000017");
     EXPECT_TRUE(toastText().isEmpty());

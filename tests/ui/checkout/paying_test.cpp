@@ -181,7 +181,7 @@ TEST_F(PayingTest, CancelledShiftOrPaymentLeavesTheCart) {
 
 TEST_F(PayingTest, ARefusedPostingKeepsTheCart) {
     S().settings->set("allowNegativeStock", false);
-    S().catalog->levels.insert("p-rice", 0);
+    S().catalog->applyPosting(services::PostingChange{.levels = {{"p-rice", 0}}});
     open();
     scan("6220000000017");
     payCash();
@@ -269,7 +269,7 @@ TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
         int linesAfter;                // the cart then, paid in full at the next payment
     } cases[] = {
         {"a line added",
-         [] { services::S().checkout->cart().add(*services::S().catalog->products.find("p-rice"), 1000); },
+         [] { services::S().checkout->cart().add(*services::S().catalog->products().find("p-rice"), 1000); },
          u"الفاتورة اتغيرت — ادفع تاني"_qs, 2},
         {"a quantity changed",
          [] { services::S().checkout->cart().setQty(services::S().checkout->cart().lines().first().uid, 3000); },
@@ -401,7 +401,7 @@ TEST_F(PayingTest, TheCatalogueFollowsSearchesAndPostings) {
 
 TEST_F(PayingTest, CreditSaleWithACustomer) {
     open();
-    S().checkout->cart().setCustomer(*S().catalog->customers.find("c-ali"));
+    S().checkout->cart().setCustomer(*S().catalog->customers().find("c-ali"));
     scan("6221234567890");
     auto task = _screen->_pay();
     auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));

@@ -74,7 +74,7 @@ TEST_F(SalesPageTest, TheShellsSalesPageIsTheCheckoutAndItsKeysReachIt) {
     press(Qt::Key_F2);
     EXPECT_TRUE(pos->codeField()->text().isEmpty());
     // F9 with items holds the cart; F9 with an empty cart offers the held ones back.
-    S().checkout->cart().add(*S().catalog->products.find("p-milk"), 1000);
+    S().checkout->cart().add(*S().catalog->products().find("p-milk"), 1000);
     press(Qt::Key_F9);
     EXPECT_TRUE(S().checkout->cart().isEmpty());
     EXPECT_EQ(S().checkout->held().size(), 1);
@@ -86,7 +86,7 @@ TEST_F(SalesPageTest, TheShellsSalesPageIsTheCheckoutAndItsKeysReachIt) {
 
     // F12 on a till with no open shift: the opening cash first, then the payment, then the
     // receipt on the shop's printer.
-    S().checkout->cart().add(*S().catalog->products.find("p-rice"), 2000);
+    S().checkout->cart().add(*S().catalog->products().find("p-rice"), 2000);
     press(Qt::Key_F12);
     QWidget* prompt = uitest::topLevel("promptDialog");
     ASSERT_NE(prompt, nullptr);

@@ -30,6 +30,11 @@ class AuthSessionTest : public uitest::UiTest {
         _db->close();
     }
     QWidget* dialog() { return uitest::topLevel("approvalDialog"); }
+    // Types the PIN into the open approval dialog and presses Enter.
+    void enterPin(const QString& pin) {
+        uitest::typeText(dialog(), pin);
+        QTest::keyClick(dialog(), Qt::Key_Return);
+    }
 
     QWidget _root;
     std::unique_ptr<data::Db> _db;
@@ -39,8 +44,7 @@ class AuthSessionTest : public uitest::UiTest {
 
 TEST_F(AuthSessionTest, ApprovalIsAuditedInTheLedgerBeforeItIsAnswered) {
     auto task = ui::askApproval(&_root, *_session, "void", "إلغاء فاتورة");
-    uitest::typeText(dialog(), "2468");
-    QTest::keyClick(dialog(), Qt::Key_Return);
+    enterPin("2468");
     const auto approver = uitest::answer(task);
     ASSERT_TRUE(approver.has_value());
     EXPECT_EQ(approver->name, "Owner");
@@ -53,16 +57,14 @@ TEST_F(AuthSessionTest, ApprovalIsAuditedInTheLedgerBeforeItIsAnswered) {
 TEST_F(AuthSessionTest, FiveWrongPinsLockThePadForFiveMinutes) {
     auto task = ui::askApproval(&_root, *_session, "void", "سبب");
     for (int i = 0; i < 5; ++i) {
-        uitest::typeText(dialog(), "1111");
-        QTest::keyClick(dialog(), Qt::Key_Return);
+        enterPin("1111");
     }
     auto* pad = uitest::child<ui::NumPad>(dialog(), "numPad");
     EXPECT_FALSE(pad->isEnabled());
     EXPECT_EQ(_session->approvalsLockedUntil(), _clock.nowMs() + services::Auth::kLockMs);
     _clock.advance(services::Auth::kLockMs);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pad->isEnabled(); }, 60000));
-    uitest::typeText(dialog(), "2468");
-    QTest::keyClick(dialog(), Qt::Key_Return);
+    enterPin("2468");
     EXPECT_TRUE(uitest::answer(task).has_value());
 }
 
@@ -76,12 +78,10 @@ TEST_F(AuthSessionTest, AForcedApprovalIsNeverTheSignedInUsersOwn) {
     ASSERT_TRUE(_auth->login(cashier.id, "1357").user);
 
     auto task = ui::askApproval(&_root, *_session, "discount", "خصم فوق الحد", true);
-    uitest::typeText(dialog(), "1357");
-    QTest::keyClick(dialog(), Qt::Key_Return);
+    enterPin("1357");
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(uitest::child<QLabel>(dialog(), "approvalError")->text(), "الموافقة لازم تكون من مستخدم تاني");
-    uitest::typeText(dialog(), "2468");
-    QTest::keyClick(dialog(), Qt::Key_Return);
+    enterPin("2468");
     const auto approver = uitest::answer(task);
     ASSERT_TRUE(approver.has_value());
     EXPECT_EQ(approver->name, "Owner");
