@@ -16,6 +16,7 @@
 #include "ui/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/session.h"
+#include "ui/side_scroll.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/views.h"
@@ -303,6 +304,7 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     for (const data::Category& c : catalog.categoryList()) addChip(c.id, c.name);
     chipRow->addStretch();
     chipsScroll->setWidget(chips);
+    makeSideScrollable(chipsScroll);
     col->addWidget(chipsScroll);
 
     if (list.isEmpty()) {
