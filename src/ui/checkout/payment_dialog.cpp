@@ -9,6 +9,7 @@
 #include "ui/checkout/discard_later.h"
 #include "ui/dialog_wait.h"
 #include "ui/money_field.h"
+#include "ui/scan_guard.h"
 #include "ui/session.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -299,6 +300,8 @@ QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* cont
     auto* dialog = new PaymentDialog(paymentTerms(session, std::move(customer), total),
                                      context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A scan into the open payment never becomes the cash tendered, and its Enter pays nothing.
+    scanGuard(dialog)->setRefusal(QStringLiteral("كمّل الدفع الأول — القارئ مش بيكتب هنا"));
     auto answer = std::make_shared<QList<data::Payment>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, answer] { *answer = dialog->payments(); });
     dialog->open();
