@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  qt6-multimedia-dev qt6-image-formats-plugins
+  qt6-multimedia-dev qt6-image-formats-plugins qt6-translations-l10n
   qcoro-qt6-dev
   libsimdjson-dev
   libqrcodegencpp-dev

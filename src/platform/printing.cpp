@@ -5,10 +5,14 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
 
 namespace platform {
 
 namespace {
+
+std::atomic<qint64> g_callTimeoutMs{10000};
 
 // A length in millimetres as a size name or paper text shows it: whole when it is, else with
 // up to two decimals ("80", "35.25", "215.9").
@@ -48,7 +52,28 @@ QString PageFormat::customSizeName() const {
     return QStringLiteral("Custom.%1x%2mm").arg(mmText(widthMm), mmText(heightMm));
 }
 
-PrintingError::PrintingError(const QString& message) : std::runtime_error(message.toStdString()) {}
+PrintingError::PrintingError(const QString& message, bool noAnswer)
+    : std::runtime_error(message.toStdString()), _noAnswer(noAnswer) {}
+
+std::chrono::milliseconds Printing::callTimeout() {
+    return std::chrono::milliseconds(g_callTimeoutMs.load(std::memory_order_relaxed));
+}
+
+void Printing::setCallTimeout(std::chrono::milliseconds timeout) {
+    g_callTimeoutMs.store(std::max<qint64>(1, timeout.count()), std::memory_order_relaxed);
+}
+
+QString safeFileName(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const bool forbidden = c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"/\\:*?\"<>|").contains(c);
+        out.append(forbidden ? u'-' : c);
+    }
+    while (!out.isEmpty() && (out.front() == u' ' || out.front() == u'.')) out.remove(0, 1);
+    while (!out.isEmpty() && (out.back() == u' ' || out.back() == u'.')) out.chop(1);
+    return out.isEmpty() ? QStringLiteral("document") : out;
+}
 
 QString describeMediaName(const QString& media) {
     // Self-describing paper names: class, name, then width x height and the unit.

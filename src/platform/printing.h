@@ -8,9 +8,12 @@
 // printer (win/printing_win.cpp); tests install a FakePrinting (printing_fake.h) that scripts
 // printers, refusals and failures. Printing::instance() is the process-wide one. A job that
 // the system refuses answers false; only a failure to reach the printing system at all (no
-// scheduler, a broken connection) throws PrintingError.
+// scheduler, a broken connection) throws PrintingError. Every call to a print server is bounded
+// by callTimeout(): a server that does not answer in time throws PrintingError whose noAnswer()
+// is true, so a stuck queue never holds the counter.
 #include "platform/swappable.h"
 
+#include <chrono>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
@@ -91,17 +94,23 @@ struct PrinterInventoryRow {
     bool operator==(const PrinterInventoryRow&) const = default;
 };
 
-// The printing system could not be reached or broke down during a call.
+// The printing system could not be reached, broke down during a call or did not answer in time.
 class PrintingError : public std::runtime_error {
   public:
-    explicit PrintingError(const QString& message);
+    explicit PrintingError(const QString& message, bool noAnswer = false);
     QString message() const { return QString::fromUtf8(what()); }
+    // The server was reached, or being reached, but did not answer within callTimeout().
+    bool noAnswer() const { return _noAnswer; }
+
+  private:
+    bool _noAnswer = false;
 };
 
 // How a raw job ended. Each refusal is told apart so the caller can name it.
 enum class RawStatus {
     Sent,              // the whole data was accepted and the job ended well
     NoDefaultPrinter,  // no printer named and the system has no default printer
+    NoAnswer,          // the print server did not answer within callTimeout()
     OpenFailed,        // the printer cannot be opened (unknown name, no access)
     StartFailed,       // the printer refused to start the job (paused, not accepting)
     WriteFailed,       // the data was not written whole, or the job failed to end
@@ -130,8 +139,9 @@ class Printing : public Swappable<Printing> {
 
     // Sends a PDF to the named printer on pages of the given format. True when the printer's
     // queue accepted the whole job; false when it refused it (unknown printer, not accepting,
-    // the document rejected). Throws PrintingError when the printing system cannot be reached
-    // or pdf throws.
+    // the document rejected). Throws PrintingError when the printing system cannot be reached,
+    // does not take PDF files (Windows: use printPages, which every system implements) or pdf
+    // throws.
     virtual QCoro::Task<bool> printPdf(QString printer, PageFormat format, QString jobName,
                                        PdfSource pdf) = 0;
 
@@ -155,6 +165,11 @@ class Printing : public Swappable<Printing> {
     // PrintingError when the printing system cannot be asked.
     virtual QCoro::Task<QList<PrinterInventoryRow>> inventory() = 0;
 
+    // How long one call may wait for the print server before it counts as not answering
+    // (10 s unless set). Tests shorten it; the setting is process-wide.
+    static std::chrono::milliseconds callTimeout();
+    static void setCallTimeout(std::chrono::milliseconds timeout);
+
     // This machine's printing (CUPS or the Windows spooler); lives as long as the process.
     // instance() answers it unless a test or tool installed another.
     static Printing& system();
@@ -162,6 +177,11 @@ class Printing : public Swappable<Printing> {
 
 // Installs a printing for the life of a scope.
 using ScopedPrinting = Printing::Scoped;
+
+// name made fit to suggest as a file's name on every system: each character a folder or file
+// name cannot hold (/ \ : * ? " < > | and control characters) becomes "-", leading and
+// trailing spaces and dots go, and nothing left gives "document".
+QString safeFileName(const QString& name);
 
 // A paper name of a print server ("iso_a4_210x297mm", "na_letter_8.5x11in",
 // "custom_80x297mm_80x297mm") in the words printer detection reads: its name and its size in

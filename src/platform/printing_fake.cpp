@@ -2,7 +2,38 @@
 
 #include "platform/pdf_writer.h"
 
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
 namespace platform {
+
+namespace {
+
+void throwWhenStalled(bool stalled) {
+    if (stalled) throw PrintingError(QStringLiteral("the print server did not answer"), true);
+}
+
+}  // namespace
+
+void FakePrinting::hold() {
+    if (_hold) return;
+    _hold = std::make_unique<QTimer>();
+    _hold->setSingleShot(true);
+}
+
+void FakePrinting::release() {
+    if (!_hold) return;
+    // The timer's signal wakes the waiting prints; the timer itself lives on until the fake
+    // goes, as a waiting print may still be looking at it.
+    _hold->start(0);
+    _released.push_back(std::move(_hold));
+}
+
+QCoro::Task<> FakePrinting::waitWhileHeld() {
+    if (!_hold) co_return;
+    co_await qCoro(_hold.get(), &QTimer::timeout);
+}
 
 bool FakePrinting::knows(const QString& printer) const {
     for (const PrinterInfo& p : printerList) {
@@ -13,6 +44,7 @@ bool FakePrinting::knows(const QString& printer) const {
 
 QCoro::Task<QList<PrinterInfo>> FakePrinting::printers() {
     ++listCalls;
+    throwWhenStalled(stalled);
     if (!listError.isEmpty()) throw PrintingError(listError);
     // A copy: the task library moves from any lvalue given to co_return, a member included.
     QList<PrinterInfo> list = printerList;
@@ -20,6 +52,8 @@ QCoro::Task<QList<PrinterInfo>> FakePrinting::printers() {
 }
 
 QCoro::Task<bool> FakePrinting::printPdf(QString printer, PageFormat format, QString jobName, PdfSource pdf) {
+    if (!acceptsPdf) throw PrintingError(QStringLiteral("this system prints pages, not PDF files"));
+    throwWhenStalled(stalled);
     if (!printError.isEmpty()) throw PrintingError(printError);
     const QByteArray bytes = pdf(format);
     if (!knows(printer) || refusing.contains(printer)) co_return false;
@@ -28,6 +62,8 @@ QCoro::Task<bool> FakePrinting::printPdf(QString printer, PageFormat format, QSt
 }
 
 QCoro::Task<bool> FakePrinting::printPages(QString printer, RasterDocument document) {
+    co_await waitWhileHeld();
+    throwWhenStalled(stalled);
     if (!printError.isEmpty()) throw PrintingError(printError);
     const QByteArray bytes = PdfWriter::write(document.pages);
     if (!knows(printer) || refusing.contains(printer)) co_return false;
@@ -36,6 +72,7 @@ QCoro::Task<bool> FakePrinting::printPages(QString printer, RasterDocument docum
 }
 
 QCoro::Task<bool> FakePrinting::printWithDialog(RasterDocument document) {
+    co_await waitWhileHeld();
     if (!dialogPrints) co_return false;
     if (!printError.isEmpty()) throw PrintingError(printError);
     jobs.append({QString(), document.format(), document.jobName, PdfWriter::write(document.pages),
@@ -54,6 +91,10 @@ RawSendResult FakePrinting::sendRaw(const QString& printer, QByteArrayView bytes
     if (!rawError.isEmpty()) throw PrintingError(rawError);
     RawSendResult result;
     result.printer = printer;
+    if (stalled) {
+        result.status = RawStatus::NoAnswer;
+        return result;
+    }
     if (printer.isEmpty()) {
         for (const PrinterInfo& p : printerList) {
             if (p.isDefault) result.printer = p.name;
@@ -74,6 +115,7 @@ RawSendResult FakePrinting::sendRaw(const QString& printer, QByteArrayView bytes
 
 QCoro::Task<QList<PrinterInventoryRow>> FakePrinting::inventory() {
     ++listCalls;
+    throwWhenStalled(stalled);
     if (!listError.isEmpty()) throw PrintingError(listError);
     if (!inventoryRows.isEmpty()) {
         QList<PrinterInventoryRow> rows = inventoryRows;  // a copy, as in printers()

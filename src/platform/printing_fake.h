@@ -5,7 +5,10 @@
 #include "platform/printing.h"
 
 #include <QHash>
+#include <QTimer>
 #include <QSet>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -42,11 +45,27 @@ class FakePrinting final : public Printing {
     // A raw send to a printer listed here ends with the status (printer name -> status).
     QHash<QString, RawStatus> rawStatus;
 
+    // Whether printPdf takes the job. Like the system it stands for: Windows refuses PDF jobs
+    // (only printPages works there), so code that prints through printPdf fails its tests here too.
+#ifdef _WIN32
+    bool acceptsPdf = false;
+#else
+    bool acceptsPdf = true;
+#endif
+    // A print server that does not answer: every call but the dialogs throws a PrintingError
+    // whose noAnswer() is true, and raw sends end with RawStatus::NoAnswer.
+    bool stalled = false;
+
     // Calls that throw PrintingError with this text when set.
     QString listError;   // printers(), inventory()
     QString printError;  // printPdf(), printPages(), printWithDialog()
     QString saveError;   // savePdf()
     QString rawError;    // sendRaw()
+
+    // A print still going: after hold(), printPages and printWithDialog wait until release()
+    // before they do anything, so a test can act while a print is awaited.
+    void hold();
+    void release();
 
     QList<Job> jobs;
     QList<RawJob> rawJobs;
@@ -63,6 +82,12 @@ class FakePrinting final : public Printing {
 
   private:
     bool knows(const QString& printer) const;
+    // Waits while a hold is on.
+    QCoro::Task<> waitWhileHeld();
+
+    // Exists while a hold is on; its timeout wakes the waiting prints.
+    std::unique_ptr<QTimer> _hold;
+    std::vector<std::unique_ptr<QTimer>> _released;
 };
 
 }  // namespace platform

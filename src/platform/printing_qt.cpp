@@ -63,7 +63,8 @@ QCoro::Task<bool> printWithDialog(RasterDocument doc) {
     requireWidgets();
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setFullPage(true);
-    printer->setDocName(doc.jobName);
+    // The dialog offers the job's name as the file name when printing to a file.
+    printer->setDocName(safeFileName(doc.jobName));
     printer->setPageLayout(layoutOf(doc.format()));
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
     dialog->setObjectName(QStringLiteral("tovraPrintDialog"));
@@ -85,7 +86,7 @@ QCoro::Task<bool> savePdf(QByteArray bytes, QString fileName) {
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     // Only a name is offered; the folder is the user's to choose.
-    dialog->selectFile(QFileInfo(fileName).fileName());
+    dialog->selectFile(safeFileName(QFileInfo(fileName).fileName()));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     const QString path = dialog ? dialog->selectedFiles().value(0) : QString();

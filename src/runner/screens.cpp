@@ -8,6 +8,7 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
+#include "mireld/errors.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "runner/paper_shots.h"
@@ -27,6 +28,8 @@
 #include "ui/widgets/pin_display.h"
 #include "ui/widgets/qr_view.h"
 #include "ui/login/session.h"
+#include "ui/scan_guard.h"
+#include "ui/start/start.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/shell/tovra_app.h"
@@ -262,6 +265,15 @@ void shootLanguage(Shots& shots, services::AppSettings& settings, const QString&
         fatal.show();
         shots.save(&fatal, QStringLiteral("15-fatal"));
     }
+    {
+        const mireld::DatabaseException held(mireld::DatabaseException::kErrIo,
+                                             QStringLiteral("Documents/Tovra/main.jsonl is in use"),
+                                             platform::IoErrorKind::FileInUse);
+        ui::FatalScreen fatal(QString::fromUtf8(held.what()), ui::startFailureTitle(held));
+        fatal.resize(900, 640);
+        fatal.show();
+        shots.save(&fatal, QStringLiteral("15-fatal-already-open"));
+    }
     for (const auto& [t, name] : {std::pair{0.3, QStringLiteral("16-splash-falling")},
                                   {0.6, QStringLiteral("17-splash-landing")},
                                   {1.0, QStringLiteral("18-splash-idle")}}) {
@@ -289,6 +301,8 @@ int main(int argc, char** argv) {
     platform::FixedClock clock(
         QDateTime::fromString(QStringLiteral("2026-03-05T10:30:00"), Qt::ISODate).toMSecsSinceEpoch());
     platform::ScopedClock scope(clock);
+    // The shots type into dialogs at machine speed: at a person's pace for the scan guard.
+    ui::ScanGuard::setClock([t = qint64(0)]() mutable { return t += 1000; });
 
     // The demo shop: a data folder of its own with its settings.
     QTemporaryDir tmp;

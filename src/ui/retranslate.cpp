@@ -3,7 +3,11 @@
 #include "core/i18n.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 
 namespace ui {
@@ -28,6 +32,26 @@ class LanguageWatcher final : public QObject {
 void onLanguageChange(QWidget* widget, std::function<void()> retranslate) {
     retranslate();
     new LanguageWatcher(widget, std::move(retranslate));
+}
+
+void loadToolkitTranslation() {
+    static QPointer<QTranslator> loaded;
+    static bool warned = false;
+    if (loaded) {
+        QCoreApplication::removeTranslator(loaded);
+        delete loaded;
+    }
+    if (i18n::appLang() == u"en" || !QCoreApplication::instance()) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(i18n::appLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        if (!warned) qWarning() << "the toolkit's own texts have no translation here; its dialogs stay in English";
+        warned = true;
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    loaded = translator;
 }
 
 void broadcastLanguageChange() {

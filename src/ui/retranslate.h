@@ -16,4 +16,9 @@ void onLanguageChange(QWidget* widget, std::function<void()> retranslate);
 // again. Installed as the rebuild hook of i18n::setAppLang by the root window.
 void broadcastLanguageChange();
 
+// Loads the toolkit's own texts (the system print dialog, the file dialog, standard buttons) in
+// the UI language, replacing the ones loaded before; English needs none. Missing translation
+// files leave the toolkit in English and are written to the console once.
+void loadToolkitTranslation();
+
 }  // namespace ui

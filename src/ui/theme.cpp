@@ -122,6 +122,19 @@ QString styleSheetOf(const Theme& t) {
              .arg(d ? QStringLiteral("white") : name(pr), rgba(li, d ? 0.16 : 0.08), hover);
     s += QStringLiteral("QToolTip { color: %1; background: %2; border: 1px solid %3; }\n")
              .arg(name(t.text), name(t.surface), name(t.line));
+    // Text roles (setTone).
+    s += QStringLiteral(
+             "*[tone=\"muted\"] { color: %1; }\n"
+             "*[tone=\"error\"] { color: %2; }\n"
+             "*[tone=\"success\"] { color: %3; }\n"
+             "*[tone=\"warning\"] { color: %4; }\n"
+             "*[tone=\"onDark\"] { color: white; }\n"
+             "*[tone=\"onDarkMuted\"] { color: %5; }\n"
+             "*[tone=\"info\"] { color: %6; }\n"
+             "*[tone=\"ink\"] { color: %7; }\n"
+             "*[tone=\"accent\"] { color: %8; }\n")
+             .arg(name(colors::kGrey), name(colors::kRed), name(colors::kGreen), name(colors::kAmber),
+                  name(colors::kOnDarkMuted), name(colors::kInfo), name(colors::kSlate), name(accent));
     return s;
 }
 
@@ -250,6 +263,14 @@ void loadAppFonts() {
     if (!print::registerPlexFont())
         QFont::insertSubstitutions(kFontFamily,
                                    {QStringLiteral("Noto Sans Arabic"), QStringLiteral("DejaVu Sans")});
+}
+
+void setTone(QWidget* widget, const QString& tone) {
+    if (widget->property("tone").toString() == tone) return;
+    widget->setProperty("tone", tone);
+    // A changed property is drawn only after the style looks at the widget again.
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
 }
 
 void setButtonKind(QPushButton* button, const QString& kind) {

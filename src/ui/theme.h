@@ -46,6 +46,8 @@ inline const QColor kLockTeal{0x06, 0x3F, 0x3B};
 inline const QColor kHot{0xE6, 0x51, 0x00};      // best sellers
 inline const QColor kInkText{0xCB, 0xD5, 0xE1};  // secondary text on kSlate
 inline const QColor kKeyBar{0x0B, 0x2E, 0x2A};   // the function-key bar
+inline const QColor kOnDarkMuted{0xCB, 0xD5, 0xE1};
+inline const QColor kInfo{0x25, 0x63, 0xEB};
 }  // namespace colors
 
 // Everything a screen needs of the theme in force.
@@ -104,5 +106,12 @@ QColor blendWhite(const QColor& c, double amount);
 
 // Sets a button's look ("filled", "outlined", "text", "danger") and refreshes its style.
 void setButtonKind(QPushButton* button, const QString& kind);
+
+// Text colours by role, drawn by the theme's style sheet from the dynamic property "tone":
+// "muted" (secondary text, hints), "error" (refusals, shortage), "success" (a match, done),
+// "warning" (attention), "info" (a surplus), "onDark" (text on the header and dark panels),
+// "onDarkMuted" (its secondary lines), "ink" (dark text on a bright band) and "accent" (the
+// palette's own colour). A screen names the role; the theme holds the colour.
+void setTone(QWidget* widget, const QString& tone);
 
 }  // namespace ui

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <QPainter>
+#include <chrono>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -127,6 +129,51 @@ TEST_F(CupsPrintingTest, PdfQueueKeepsThePageSize) {
     // 80 x 100 mm; the PostScript step in between rounds to whole points.
     EXPECT_NEAR(info.widthPt, 226.77, 0.6) << info.text.toStdString();
     EXPECT_NEAR(info.heightPt, 283.46, 0.6);
+}
+
+// A scheduler that stops answering ends each call after the call time-out as "did not answer"
+// instead of holding the counter. The test pauses the test command's own scheduler for a few
+// seconds (scripts/cups_for_tests.sh names it) and never any other process.
+TEST_F(CupsPrintingTest, AStalledSchedulerEndsEveryCallAsNoAnswer) {
+    const qint64 pid = qEnvironmentVariableIntValue("TOVRA_TEST_CUPSD_PID");
+    if (pid <= 0) {
+        if (cups_test::inCi()) FAIL() << "CI runs the printing tests on the test command's own scheduler";
+        GTEST_SKIP() << "needs the test command's own scheduler (scripts/cups_for_tests.sh)";
+    }
+    struct Paused {
+        pid_t pid;
+        std::chrono::milliseconds timeout = Printing::callTimeout();
+        explicit Paused(pid_t p) : pid(p) {
+            Printing::setCallTimeout(std::chrono::milliseconds(1500));
+            ::kill(pid, SIGSTOP);
+        }
+        ~Paused() {
+            ::kill(pid, SIGCONT);
+            Printing::setCallTimeout(timeout);
+        }
+    };
+    const Paused paused{pid_t(pid)};
+
+    // Whether the call ended as "did not answer". The error is caught inside a coroutine: the
+    // task library's waitFor does not come back from a task that throws.
+    auto noAnswer = [](auto task) {
+        auto caught = [](decltype(task) call) -> QCoro::Task<bool> {
+            bool stalled = false;
+            try {
+                co_await std::move(call);
+            } catch (const platform::PrintingError& e) {
+                stalled = e.noAnswer();
+            }
+            co_return stalled;
+        };
+        return QCoro::waitFor(caught(std::move(task)));
+    };
+    EXPECT_TRUE(noAnswer(printing().printers()));
+    EXPECT_TRUE(noAnswer(printing().inventory()));
+    // A queue that does not exist: a stale job must not be left behind when the scheduler wakes.
+    EXPECT_TRUE(noAnswer(printing().printPages(QStringLiteral("tovra-no-such-printer"), twoPages("stalled"))));
+    EXPECT_EQ(printing().sendRaw(QStringLiteral("tovra-no-such-printer"), "x", "stalled").status,
+              RawStatus::NoAnswer);
 }
 
 }  // namespace

@@ -65,4 +65,20 @@ TEST(PrinterInventoryJsonTest, ReadsRowsLeniently) {
     EXPECT_THROW(platform::parsePrinterInventoryJson("Get-CimInstance : not found"), platform::PrintingError);
 }
 
+// A suggested file name never names a folder or a device, whatever the document's title holds.
+TEST(SafeFileNameTest, KeepsLettersAndTurnsWhatAFileNameCannotHoldIntoDashes) {
+    const struct {
+        QString name, safe;
+    } cases[] = {
+        {QStringLiteral("إيداع / سحب نقدية"), QStringLiteral("إيداع - سحب نقدية")},
+        {QStringLiteral("a\\b:c*d?e\"f<g>h|i"), QStringLiteral("a-b-c-d-e-f-g-h-i")},
+        {QStringLiteral("../secret"), QStringLiteral("-secret")},
+        {QStringLiteral("tab\there"), QStringLiteral("tab-here")},
+        {QStringLiteral(" .. "), QStringLiteral("document")},
+        {QString(), QStringLiteral("document")},
+        {QStringLiteral("tovra-P1-000123.pdf"), QStringLiteral("tovra-P1-000123.pdf")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::safeFileName(c.name), c.safe) << c.name.toStdString();
+}
+
 }  // namespace

@@ -29,6 +29,17 @@ bool paidInCash(const data::Sale& sale) {
     return false;
 }
 
+// Whether the failure is a print server that did not answer in time.
+bool noAnswer(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::PrintingError& e) {
+        return e.noAnswer();
+    } catch (...) {
+        return false;
+    }
+}
+
 QString errorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -116,6 +127,11 @@ QCoro::Task<PrintResult> PrintService::printDoc(QString kind, Blocks blocks, std
     if (result) co_return *result;
     const QString reason = errorText(error);
     qWarning().noquote() << "printing" << kind << "failed:" << reason;
+    if (noAnswer(error)) {
+        const QString message = i18n::tr(QStringLiteral("الطابعة مردتش"));
+        _log(kind, route.printer, false, message);
+        co_return PrintResult{PrintOutcome::noAnswer, message};
+    }
     _log(kind, route.printer, false, reason);
     co_return PrintResult{PrintOutcome::failed, i18n::trf(QStringLiteral("فشلت الطباعة: {0}"), {reason})};
 }
@@ -136,10 +152,12 @@ QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, serv
         doc.format = pageFormat(route.paper, geometry, pngHeight(png), _settings);
     }
     const QList<platform::RasterPage> pages = pagesOf(doc, route.paper, copies);
-    const QByteArray pdf = platform::PdfWriter::write(pages);
     const QString jobName = Doc::title(kind);
+    // A named document: GCC 12 destroys a braced temporary inside a co_await twice.
+    const platform::RasterDocument document{jobName, pages};
 
-    const QList<platform::PrinterInfo> printers = co_await listPrinters();
+    // A server that does not answer is told as such, not as a missing printer.
+    const QList<platform::PrinterInfo> printers = co_await listPrinters(true);
     const std::optional<platform::PrinterInfo> target = targetPrinter(printers, route.printer);
     if (!route.printer.isEmpty() && !target) {
         _log(kind, route.printer, false, i18n::tr(QStringLiteral("الطابعة غير موجودة")));
@@ -148,16 +166,12 @@ QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, serv
             i18n::trf(QStringLiteral("الطابعة \"{0}\" مش موجودة — راجع الإعدادات"), {route.printer})};
     }
     if (!target) {
-        // A named document: GCC 12 destroys a braced temporary inside a co_await twice.
-        const platform::RasterDocument document{jobName, pages};
         const bool printed = co_await platform::Printing::instance().printWithDialog(document);
         _log(kind, i18n::tr(QStringLiteral("نافذة النظام")), printed, QString());
         if (printed) co_return PrintResult{};
         co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("اتلغت الطباعة"))};
     }
-    platform::PdfSource source = [pdf](const platform::PageFormat&) { return pdf; };
-    const bool accepted = co_await platform::Printing::instance().printPdf(target->name, doc.format, jobName,
-                                                                           std::move(source));
+    const bool accepted = co_await platform::Printing::instance().printPages(target->name, document);
     if (accepted) {
         _log(kind, target->name, true, QString());
         co_return PrintResult{};
@@ -248,9 +262,19 @@ void PrintService::drawerAfterSale(const data::Sale& sale) {
 }
 
 QCoro::Task<QList<platform::PrinterInfo>> PrintService::listPrinters() {
+    QList<platform::PrinterInfo> printers = co_await listPrinters(false);
+    co_return printers;
+}
+
+QCoro::Task<QList<platform::PrinterInfo>> PrintService::listPrinters(bool rethrowNoAnswer) {
     QList<platform::PrinterInfo> printers;
+    std::exception_ptr stalled;
     try {
         printers = co_await platform::Printing::instance().printers();
+    } catch (const platform::PrintingError& e) {
+        qWarning().noquote() << "printers cannot be listed:" << e.message();
+        if (e.noAnswer() && rethrowNoAnswer) stalled = std::current_exception();
+        printers.clear();
     } catch (const std::exception& e) {
         qWarning().noquote() << "printers cannot be listed:" << e.what();
         printers.clear();
@@ -258,6 +282,7 @@ QCoro::Task<QList<platform::PrinterInfo>> PrintService::listPrinters() {
         qWarning().noquote() << "printers cannot be listed";
         printers.clear();
     }
+    if (stalled) std::rethrow_exception(stalled);
     co_return printers;
 }
 

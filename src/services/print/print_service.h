@@ -41,6 +41,7 @@ enum class PrintOutcome {
     printed,
     skipped,  // nothing printed and no error: the route is off, or the user cancelled
     failed,
+    noAnswer,  // the print server did not answer in time; the job may or may not print later
 };
 
 struct PrintResult {
@@ -48,6 +49,8 @@ struct PrintResult {
     QString message;  // translated; empty when printed
 
     bool ok() const { return outcome == PrintOutcome::printed; }
+    // A failure a screen shows as an error: refused, broken or not answered.
+    bool isError() const { return outcome == PrintOutcome::failed || outcome == PrintOutcome::noAnswer; }
     bool operator==(const PrintResult&) const = default;
 };
 
@@ -75,8 +78,10 @@ class PrintService : public QObject {
     // the settings. A switched-off route answers skipped unless force; otherwise the answer is
     // printed, skipped (the dialog was cancelled) or failed with the reason (the named printer
     // is missing, the printer refused the job, or any error on the way), and the attempt is
-    // logged. copies replaces the route's copies; below 1 prints one, above 99 prints 99.
-    // Never throws.
+    // logged. A print server that does not answer within the printing's call time-out answers
+    // noAnswer ("the printer did not answer"). copies replaces the route's copies; below 1
+    // prints one, above 99 prints 99. Pages go to a named or default printer through
+    // printPages, the call every system implements. Never throws.
     QCoro::Task<PrintResult> printDoc(QString kind, Blocks blocks,
                                       std::optional<qint64> copies = std::nullopt, bool force = false,
                                       std::optional<services::PrintRoute> via = std::nullopt);
@@ -142,6 +147,9 @@ class PrintService : public QObject {
   private:
     // printDoc past the route's switch, unguarded: throws whatever rendering or printing throws.
     QCoro::Task<PrintResult> deliver(QString kind, Blocks blocks, services::PrintRoute route, qint64 copies);
+    // The installed printers; the empty list when they cannot be listed, except that a server
+    // that did not answer rethrows when rethrowNoAnswer.
+    QCoro::Task<QList<platform::PrinterInfo>> listPrinters(bool rethrowNoAnswer);
     // shareReceipt, unguarded.
     QCoro::Task<PrintResult> share(data::Sale sale);
     bool opensDrawerAfter(const data::Sale& sale) const;

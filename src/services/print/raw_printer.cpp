@@ -37,6 +37,9 @@ std::optional<QString> RawPrinter::send(const QString& printerName, const QByteA
             case platform::RawStatus::OpenFailed:
                 reason = i18n::trf(QStringLiteral("تعذر فتح الطابعة \"{0}\""), {printer});
                 break;
+            case platform::RawStatus::NoAnswer:
+                reason = i18n::tr(QStringLiteral("الطابعة مردتش"));
+                break;
             case platform::RawStatus::StartFailed:
                 reason = i18n::tr(QStringLiteral("تعذر بدء المهمة الخام"));
                 break;

@@ -128,6 +128,7 @@ PrintOutcome outcomeOf(const print::PrintResult& result) {
         case print::PrintOutcome::skipped:
             return {PrintOutcome::Skipped, result.message};
         case print::PrintOutcome::failed:
+        case print::PrintOutcome::noAnswer:
             break;
     }
     return {PrintOutcome::Failed, result.message};

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -21,12 +22,20 @@ using i18n::tr;
 
 PosKeys* gPosKeys = nullptr;
 
-// One line, cut with an ellipsis to the width it gets; the whole text is its tooltip.
+const QColor kBarGreen{0x0B, 0x2E, 0x2A};
+
+// The label on one line, else broken into two at a space or after a "/", at 11 pixels or, where
+// that does not fit, down to 8; only then cut with an ellipsis. The whole text is its tooltip.
+// Twelve keys share a 1280-pixel window: one line at one size would cut most labels.
 class ElidedLabel final : public QLabel {
   public:
     explicit ElidedLabel(QWidget* parent) : QLabel(parent) {
         setMinimumWidth(1);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QFont bold(kFontFamily);
+        bold.setWeight(QFont::Bold);
+        bold.setPixelSize(kLargestPx);
+        setFont(bold);
     }
     void setFullText(const QString& text) {
         _full = text;
@@ -42,7 +51,36 @@ class ElidedLabel final : public QLabel {
     }
 
   private:
-    void refit() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, std::max(width(), 1))); }
+    static constexpr int kLargestPx = 11;
+    static constexpr int kSmallestPx = 8;
+
+    // The text on one line or two as it fits in room at these metrics, else nothing.
+    std::optional<QString> fitted(const QFontMetrics& metrics, int room) const {
+        if (metrics.horizontalAdvance(_full) <= room) return _full;
+        for (int i = 1; i < _full.size(); ++i) {
+            if (_full[i] != u' ' && _full[i - 1] != u'/') continue;
+            const QString first = _full.left(i).trimmed();
+            const QString second = _full.mid(i).trimmed();
+            if (metrics.horizontalAdvance(first) <= room && metrics.horizontalAdvance(second) <= room)
+                return first + u'\n' + second;
+        }
+        return std::nullopt;
+    }
+
+    void refit() {
+        const int room = std::max(width(), 1);
+        QFont f = font();
+        for (int px = kLargestPx; px >= kSmallestPx; --px) {
+            f.setPixelSize(px);
+            if (const std::optional<QString> text = fitted(QFontMetrics(f), room)) {
+                if (font().pixelSize() != px) setFont(f);
+                setText(*text);
+                return;
+            }
+        }
+        if (font().pixelSize() != kSmallestPx) setFont(f);
+        setText(QFontMetrics(f).elidedText(_full, Qt::ElideRight, room));
+    }
     QString _full;
 };
 
@@ -113,8 +151,7 @@ FKeyBar::FKeyBar(std::function<void(int)> run, QWidget* parent) : QWidget(parent
                          : keyCap(capText, colors::kAmberLight, colors::kSlate, content));
         auto* label = new ElidedLabel(content);
         label->setObjectName(QStringLiteral("fkeyLabel"));
-        label->setStyleSheet(themed(QStringLiteral("color: %1; font: 700 11px '%2';")
-                                        .arg(pay ? QStringLiteral("{ink}") : QStringLiteral("white"), kFontFamily)));
+        setTone(label, pay ? QStringLiteral("ink") : QStringLiteral("onDark"));
         onLanguageChange(label, [label, source = def.label] { label->setFullText(i18n::tr(source)); });
         h->addWidget(label, 1);
         auto* button = new GlowButton(content, pay ? colors::kAmber : QColor(255, 255, 255, 18),
@@ -138,7 +175,7 @@ void showHotkeysHelp(QWidget* context) {
         auto* text = trLabel(label, frame.dialog, QStringLiteral("font-weight: 700;"));
         row->addWidget(text, 1);
         auto* glyph = new QLabel(icon, frame.dialog);
-        glyph->setStyleSheet(themed(QStringLiteral("color: {muted};")));
+        setTone(glyph, QStringLiteral("muted"));
         row->addWidget(glyph);
         frame.content->addLayout(row);
     };

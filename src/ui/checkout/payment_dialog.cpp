@@ -10,6 +10,7 @@
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/widgets/money_field.h"
 #include "ui/login/session.h"
+#include "ui/scan_guard.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
@@ -303,6 +304,8 @@ QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* cont
     auto* dialog = new PaymentDialog(paymentTerms(session, std::move(customer), total),
                                      context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A scan into the open payment never becomes the cash tendered, and its Enter pays nothing.
+    scanGuard(dialog)->setRefusal(QStringLiteral("كمّل الدفع الأول — القارئ مش بيكتب هنا"));
     auto answer = std::make_shared<QList<data::Payment>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, answer] { *answer = dialog->payments(); });
     dialog->open();

@@ -1,5 +1,6 @@
 // Paying at the checkout: the totals box, the road from the pay key to the posted sale, and
 // what follows the sale (receipt preview, printing, the drawer and the closing toast).
+#include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "platform/clock.h"
@@ -114,7 +115,8 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
     if (_lastSale) {
         auto* last = new QHBoxLayout();
         auto* text = new QLabel(
-            trf(QStringLiteral("آخر فاتورة {0} · {1}"), {_lastSale->no, core::fmtMoney(_lastSale->total)}),
+            trf(QStringLiteral("آخر فاتورة {0} · {1}"),
+                {core::isolated(_lastSale->no), core::isolated(core::fmtMoney(_lastSale->total))}),
             box);
         text->setObjectName(QStringLiteral("lastInvoice"));
         text->setStyleSheet(themed(QStringLiteral("color: {muted};")));
@@ -136,7 +138,7 @@ QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
 QCoro::Task<> PosScreen::_pay() {
     if (_paying || _checkout.cart().isEmpty()) co_return;
     QPointer<PosScreen> self = this;
-    PayGuard guard(this);
+    std::optional<PayGuard> guard(std::in_place, this);
 
     // A payment that failed half way is settled first: the ledger says whether it was stored.
     const services::SettleResult settled = _checkout.settle();
@@ -188,6 +190,8 @@ QCoro::Task<> PosScreen::_pay() {
     const data::Sale sale = *paid.sale;
     _lastSale = sale;
     rebuildCart();
+    // Posted: the next customer's payment may start while this receipt prints.
+    guard.reset();
     co_await _afterSale(sale);
     if (!self) co_return;
     // Said last, so the receipt's own messages do not hide it.
@@ -214,7 +218,8 @@ QCoro::Task<> PosScreen::_afterSale(data::Sale sale) {
         if (!self || !shown()) co_return;
         if (!png.isEmpty()) {
             const bool print = co_await printing.showReceiptPreview(this, sale, png);
-            if (!self || !shown()) co_return;
+            // The cashier answered for this sale: a lock that fell meanwhile does not undo it.
+            if (!self) co_return;
             if (print) {
                 co_await _print(sale, true);
             } else {

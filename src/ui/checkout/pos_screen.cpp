@@ -18,6 +18,7 @@
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
+#include "ui/side_scroll.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
@@ -312,6 +313,7 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     for (const data::Category& c : catalog.categoryList()) addChip(c.id, c.name);
     chipRow->addStretch();
     chipsScroll->setWidget(chips);
+    makeSideScrollable(chipsScroll);
     col->addWidget(chipsScroll);
 
     if (list.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "core/quantity.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/guarded.h"
+#include "ui/side_scroll.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -149,6 +150,7 @@ QuickRow::QuickRow(const QColor& color, const QString& label, const QList<data::
     for (const data::Product& p : products) chips->addWidget(new ProductChip(p, color, screen, strip));
     chips->addStretch();
     scroll->setWidget(strip);
+    makeSideScrollable(scroll);
     row->addWidget(scroll, 1);
 }
 

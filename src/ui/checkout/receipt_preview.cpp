@@ -147,7 +147,7 @@ QCoro::Task<> ReceiptPreviewDialog::runShare() {
     const print::PrintResult result = co_await _share(sale);
     if (!self) co_return;
     _shareButton->setEnabled(true);
-    if (result.outcome == print::PrintOutcome::failed) toast(this, result.message, true);
+    if (result.isError()) toast(this, result.message, true);
 }
 
 QCoro::Task<bool> showReceiptPreview(QWidget* context, data::Sale sale, QByteArray png, ShareReceipt share) {

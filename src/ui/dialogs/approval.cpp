@@ -8,6 +8,7 @@
 #include "ui/widgets/pin_display.h"
 #include "ui/retranslate.h"
 #include "ui/login/session.h"
+#include "ui/scan_guard.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
 
@@ -29,6 +30,9 @@ constexpr int kMaxPin = 12;
 QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session& session, QString permission,
                                                       QString reason, bool force) {
     if (!force && session.current() && session.can(permission)) co_return *session.current();
+    // The screen that asked may be gone by the time the dialog is answered; its window may not.
+    const QPointer<QWidget> asker(context);
+    const QPointer<QWidget> window(context ? context->window() : nullptr);
 
     DialogFrame f =
         makeDialogFrame(context, QStringLiteral("approvalDialog"), tr(QStringLiteral("محتاج موافقة مدير")),
@@ -39,17 +43,18 @@ QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session&
     why->setObjectName(QStringLiteral("approvalReason"));
     why->setTextFormat(Qt::PlainText);
     why->setWordWrap(true);
-    why->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+    setTone(why, QStringLiteral("muted"));
     auto* display = new PinDisplay(28, dialog);
     auto* hint = new QLabel(dialog);
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors::kGrey.name()));
+    setTone(hint, QStringLiteral("muted"));
+    hint->setStyleSheet(QStringLiteral("font-size: 12px;"));
     auto* error = new QLabel(dialog);
     error->setObjectName(QStringLiteral("approvalError"));
     error->setTextFormat(Qt::PlainText);
     error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kRed.name()));
+    setTone(error, QStringLiteral("error"));
     error->hide();
     auto* pad = new NumPad(true, dialog);
     pad->setSubmitEnabled(true);
@@ -110,6 +115,9 @@ QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session&
     QObject::connect(approve, &QPushButton::clicked, dialog, submit);
     QObject::connect(pad, &NumPad::submitted, dialog, submit);
     applyLock();
+    // A burst's first digit is taken back; no digit of a scan is ever checked as a PIN.
+    scanGuard(dialog)->setUndo([display] { return QVariant(display->pin()); },
+                               [setPin](const QVariant& pin) { setPin(pin.toString()); });
     dialog->open();
 
     const int result = co_await waitForDialog(dialog);
@@ -121,7 +129,8 @@ QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session&
     } catch (const std::exception& e) {
         // Without its audit line the approval does not count.
         qWarning() << "approval audit failed:" << e.what();
-        toast(context, tr(QStringLiteral("الموافقة متسجلتش، العملية اتلغت")), true);
+        if (QWidget* shown = asker ? asker.data() : window.data())
+            toast(shown, tr(QStringLiteral("الموافقة متسجلتش، العملية اتلغت")), true);
         co_return std::nullopt;
     }
     co_return user;

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "ui/retranslate.h"
+#include "ui/scan_guard.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -47,6 +48,8 @@ DialogFrame makeDialogFrame(QWidget* context, const QString& objectName, const Q
         cancel->setText(i18n::tr(cancelText));
         ok->setText(i18n::tr(okText));
     });
+    // A scanner's keys never type into or answer a dialog over the counter.
+    scanGuard(dialog);
     return {dialog, heading, content, cancel, ok};
 }
 

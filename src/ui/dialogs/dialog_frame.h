@@ -2,7 +2,8 @@
 // The common frame of the shared dialogs: a modal dialog over the context's window, deleted
 // when it closes, with a bold title, a content column and two buttons in this order: the
 // refusing text button (rejects) and the confirming one (accepts, the default for Enter).
-// Button texts are given in Arabic and follow the language while the dialog is open.
+// Button texts are given in Arabic and follow the language while the dialog is open. Every
+// frame has its ScanGuard (scan_guard.h): a scanner's burst neither types into nor answers it.
 #include <QDialog>
 #include <QPushButton>
 #include <QVBoxLayout>

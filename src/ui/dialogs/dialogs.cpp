@@ -20,7 +20,8 @@ namespace {
 using i18n::tr;
 
 // A one-field dialog whose answer is read by parse; refuse names why a readable value is not
-// taken (empty: taken). Unreadable text answers none, as a cancel does.
+// taken (empty: taken). Empty text answers none, as a cancel does; text that cannot be read
+// as a number (letters, too many digits for a number) says so and the dialog stays open.
 QCoro::Task<std::optional<qint64>> numberPrompt(QWidget* context, QString title, QString hint,
                                                 QString initial, QString ok, bool allowSign,
                                                 std::function<std::optional<qint64>(QStringView)> parse,
@@ -37,7 +38,7 @@ QCoro::Task<std::optional<qint64>> numberPrompt(QWidget* context, QString title,
     auto* error = new QLabel(f.dialog);
     error->setObjectName(QStringLiteral("promptError"));
     error->setTextFormat(Qt::PlainText);
-    error->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kRed.name()));
+    setTone(error, QStringLiteral("error"));
     error->hide();
     f.content->addWidget(field);
     f.content->addWidget(error);
@@ -45,6 +46,11 @@ QCoro::Task<std::optional<qint64>> numberPrompt(QWidget* context, QString title,
     QObject::disconnect(f.ok, nullptr, f.dialog, nullptr);
     QObject::connect(f.ok, &QPushButton::clicked, f.dialog, [=] {
         const auto value = parse(field->text());
+        if (!value && !field->text().trimmed().isEmpty()) {
+            error->setText(tr(QStringLiteral("الرقم ده مش مقروء — اكتبه تاني")));
+            error->show();
+            return;
+        }
         if (value) {
             const QString why = refuse(*value);
             if (!why.isEmpty()) {
@@ -104,7 +110,11 @@ QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title, 
         context, title, tr(options.hint), initial, options.ok, allowSign,
         [](QStringView text) { return core::parseMoney(text); },
         [allowSign](qint64 v) {
-            return v < 0 && !allowSign ? tr(QStringLiteral("المبلغ لازم يكون موجب")) : QString();
+            if (v < 0 && !allowSign) return tr(QStringLiteral("المبلغ لازم يكون موجب"));
+            // No drawer, payment or opening balance comes near this; a scan's digits do.
+            if (v > kMaxPromptMoney || v < -kMaxPromptMoney)
+                return i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(kMaxPromptMoney)});
+            return QString();
         });
 }
 

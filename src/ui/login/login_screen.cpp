@@ -47,11 +47,12 @@ class BrandPanel final : public QWidget {
         store->setTextFormat(Qt::PlainText);
         store->setAlignment(Qt::AlignCenter);
         store->setWordWrap(true);
-        store->setStyleSheet(QStringLiteral("color: white; font: 800 30pt '%1';").arg(kFontFamily));
+        setTone(store, QStringLiteral("onDark"));
+        store->setStyleSheet(QStringLiteral("font: 800 30pt '%1';").arg(kFontFamily));
         auto* tagline = new QLabel(this);
         tagline->setAlignment(Qt::AlignCenter);
-        tagline->setStyleSheet(
-            QStringLiteral("color: %1; font: 18pt '%2';").arg(colors::kAmberLight.name(), kFontFamily));
+        setTone(tagline, QStringLiteral("warning"));
+        tagline->setStyleSheet(QStringLiteral("font: 18pt '%1';").arg(kFontFamily));
         v->addWidget(store);
         v->addWidget(tagline);
         v->addStretch();
@@ -115,7 +116,8 @@ LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
     _errorLine->setTextFormat(Qt::PlainText);
     _errorLine->setAlignment(Qt::AlignCenter);
     _errorLine->setFixedHeight(22);
-    _errorLine->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colors::kRed.name()));
+    setTone(_errorLine, QStringLiteral("error"));
+    _errorLine->setStyleSheet(QStringLiteral("font-weight: 600;"));
     v->addWidget(_errorLine);
     auto* pad = new NumPad(false, form);
     pad->setObjectName(QStringLiteral("loginPad"));
@@ -279,13 +281,15 @@ void LoginScreen::submit() {
 void LoginScreen::newUser() {
     runGuarded([](QPointer<LoginScreen> self) -> QCoro::Task<> {
         ShopContext& shop = self->_shop;
-        std::optional<data::AppUser> approver = co_await askApproval(
-            self, shop.session, QStringLiteral("users"), i18n::tr(QStringLiteral("إضافة مستخدم جديد")), true);
-        if (!approver || !self) co_return;
+        // Without the editor there is nothing to approve: say so before asking for a PIN, and
+        // write no approval line for an action that cannot happen.
         if (!shop.actions.newUserEditor) {
             toast(self, i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي")), true);
             co_return;
         }
+        std::optional<data::AppUser> approver = co_await askApproval(
+            self, shop.session, QStringLiteral("users"), i18n::tr(QStringLiteral("إضافة مستخدم جديد")), true);
+        if (!approver || !self) co_return;
         const bool saved = co_await shop.actions.newUserEditor(self, *approver);
         if (saved && self) self->rebuildChips();
     }(QPointer<LoginScreen>(this)));

@@ -1,5 +1,6 @@
 #include "ui/setup/setup_screen.h"
 
+#include "core/bidi_text.h"
 #include "core/constants.h"
 #include "core/digits.h"
 #include "core/i18n.h"
@@ -30,6 +31,9 @@ namespace ui {
 namespace {
 
 using i18n::tr;
+
+// The longest shop or owner name, in UTF-16 units, as the catalogue's names.
+constexpr qsizetype kMaxShopNameLength = 120;
 
 QLineEdit* field(QWidget* parent, const QString& objectName, const QString& placeholder) {
     auto* f = new QLineEdit(parent);
@@ -69,7 +73,7 @@ SetupScreen::SetupScreen(services::AppSettings& settings, services::Auth& auth, 
     auto* tagline = new QLabel(form);
     tagline->setObjectName(QStringLiteral("setupTagline"));
     tagline->setAlignment(Qt::AlignCenter);
-    tagline->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+    setTone(tagline, QStringLiteral("muted"));
     onLanguageChange(tagline, [tagline] { tagline->setText(core::kTagline()); });
     v->addWidget(tagline);
     v->addWidget(new LangSwitch(settings, false, form), 0, Qt::AlignHCenter);
@@ -107,13 +111,15 @@ SetupScreen::SetupScreen(services::AppSettings& settings, services::Auth& auth, 
     });
     onLanguageChange(_pin, refreshEye);
     connect(_repeat, &QLineEdit::returnPressed, this, &SetupScreen::go);
+    for (QLineEdit* f : {_store, _owner}) f->setMaxLength(int(kMaxShopNameLength));
     for (QLineEdit* f : {_store, _owner, _pin, _repeat}) v->addWidget(f);
 
     _error = new QLabel(form);
     _error->setObjectName(QStringLiteral("setupError"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colors::kRed.name()));
+    setTone(_error, QStringLiteral("error"));
+    _error->setStyleSheet(QStringLiteral("font-weight: 600;"));
     _error->hide();
     v->addWidget(_error);
 
@@ -174,8 +180,10 @@ void SetupScreen::go() {
     _busy = true;
     _start->setEnabled(false);
     setError({});
-    const QString store = _store->text().trimmed();
-    const QString owner = _owner->text().trimmed();
+    // Names print on every receipt: kept to a length a receipt can show, without the direction
+    // overrides that could make them print as another text.
+    const QString store = core::withoutBidiOverrides(_store->text()).trimmed();
+    const QString owner = core::withoutBidiOverrides(_owner->text()).trimmed();
     const QString pin = normalPin(_pin->text());
 
     // Storing the owner makes the gate move on (to the login for a moment, then the shell), and

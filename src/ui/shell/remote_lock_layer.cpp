@@ -79,13 +79,15 @@ LockCover::LockCover(const QString& message, QWidget* window) : QWidget(window),
     _title->setTextFormat(Qt::PlainText);
     _title->setAlignment(Qt::AlignCenter);
     _title->setWordWrap(true);
-    _title->setStyleSheet(QStringLiteral("color: white; font: 800 26pt '%1';").arg(kFontFamily));
+    setTone(_title, QStringLiteral("onDark"));
+    _title->setStyleSheet(QStringLiteral("font: 800 26pt '%1';").arg(kFontFamily));
     _text = new QLabel(this);
     _text->setObjectName(QStringLiteral("lockMessage"));
     _text->setTextFormat(Qt::PlainText);
     _text->setAlignment(Qt::AlignCenter);
     _text->setWordWrap(true);
-    _text->setStyleSheet(QStringLiteral("color: #CBD5E1; font: 16pt '%1';").arg(kFontFamily));
+    setTone(_text, QStringLiteral("onDarkMuted"));
+    _text->setStyleSheet(QStringLiteral("font: 16pt '%1';").arg(kFontFamily));
     auto* lock = new QLabel(this);
     lock->setPixmap(padlock().scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     lock->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "ui/shell/shell.h"
 
 #include "core/dates.h"
+#include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -133,13 +135,15 @@ Shell::Shell(ShopContext& shop, ShiftState& shift, QWidget* parent)
     h->addWidget(_menu);
     _title = new QLabel(_header);
     _title->setObjectName(QStringLiteral("shellTitle"));
-    _title->setStyleSheet(QStringLiteral("color: white; font: 800 19px '%1';").arg(kFontFamily));
+    setTone(_title, QStringLiteral("onDark"));
+    _title->setStyleSheet(QStringLiteral("font: 800 19px '%1';").arg(kFontFamily));
     // Long names give way to the buttons on a narrow window.
     _title->setMinimumWidth(1);
     h->addWidget(_title);
     _store = new QLabel(_header);
     _store->setObjectName(QStringLiteral("shellStore"));
-    _store->setStyleSheet(QStringLiteral("color: #CBD5E1; font-size: 13px;"));
+    setTone(_store, QStringLiteral("onDarkMuted"));
+    _store->setStyleSheet(QStringLiteral("font-size: 13px;"));
     _store->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _store->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
     h->addWidget(_store, 1);
@@ -165,7 +169,8 @@ Shell::Shell(ShopContext& shop, ShiftState& shift, QWidget* parent)
     _user = new QLabel(_header);
     _user->setObjectName(QStringLiteral("shellUser"));
     _user->setTextFormat(Qt::PlainText);
-    _user->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
+    setTone(_user, QStringLiteral("onDark"));
+    _user->setStyleSheet(QStringLiteral("font-weight: 700;"));
     h->addWidget(_user);
     _lock = headerButton(_header, QStringLiteral("shellLock"), QString());
     _lock->setIcon(padlockIcon(Qt::white, false, 20));
@@ -186,7 +191,8 @@ Shell::Shell(ShopContext& shop, ShiftState& shift, QWidget* parent)
     _bannerText->setObjectName(QStringLiteral("shellBannerText"));
     _bannerText->setTextFormat(Qt::PlainText);
     _bannerText->setWordWrap(true);
-    _bannerText->setStyleSheet(QStringLiteral("color: #0F172A; font-weight: 700;"));
+    setTone(_bannerText, QStringLiteral("ink"));
+    _bannerText->setStyleSheet(QStringLiteral("font-weight: 700;"));
     b->addWidget(_bannerText, 1);
     auto* closeBanner = new QToolButton(_banner);
     closeBanner->setObjectName(QStringLiteral("shellBannerClose"));
@@ -407,7 +413,8 @@ void Shell::refreshHeader() {
     if (const auto& shift = _shift.shift()) {
         const QString time = core::fmtTime(QDateTime::fromMSecsSinceEpoch(shift->openedAt));
         const QString text =
-            compact ? time : i18n::trf(QStringLiteral("وردية {0} · {1}"), {shift->cashierName, time});
+            compact ? time : i18n::trf(QStringLiteral("وردية {0} · {1}"),
+                                          {core::isolated(shift->cashierName), core::isolated(time)});
         shiftPill = pill(text, Qt::white, padlockIcon(Qt::white, true));
         shiftPill->setProperty("open", true);
     } else {
@@ -480,10 +487,23 @@ void Shell::resizeEvent(QResizeEvent* event) {
 }
 
 bool Shell::eventFilter(QObject* watched, QEvent* event) {
-    // Any press over the shell's own window restarts the idle lock; presses in dialogs do not.
-    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
-        if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == window() && isAncestorOf(w))
+    // A click on the shell restarts the idle lock (its typing and scanning do not), and so does
+    // any key or click in a dialog over it: a cashier answering a dialog is at the counter, and
+    // a lock falling meanwhile would lose the answer.
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((press || event->type() == QEvent::KeyPress) && isVisible()) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return false;
+        if (press && w->window() == window() && isAncestorOf(w)) {
             resetIdle();
+        } else if (qobject_cast<QDialog*>(w->window())) {
+            for (QWidget* up = w->window()->parentWidget(); up; up = up->parentWidget()) {
+                if (up->window() == window()) {
+                    resetIdle();
+                    break;
+                }
+            }
+        }
     }
     return false;
 }

@@ -8,10 +8,14 @@
 #include "ui/shell/intro_layer.h"
 #include "ui/shell/manager_face.h"
 #include "ui/shell/remote_lock_layer.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/guarded.h"
 #include "ui/retranslate.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -26,7 +30,11 @@ TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(st
     resize(1280, 800);
     services::AppSettings& settings = _parts.settings;
     onLangChanged() = [&settings](const QString& code) { settings.set(QStringLiteral("lang"), code); };
-    i18n::setRebuildHook(&broadcastLanguageChange);
+    i18n::setRebuildHook([] {
+        loadToolkitTranslation();
+        broadcastLanguageChange();
+    });
+    loadToolkitTranslation();
     qApp->setLayoutDirection(i18n::appDirection());
     applyTheme();
     auto* gate = new Gate(_parts.settings, _parts.session, _parts.face, _parts.screens, this);
@@ -55,6 +63,33 @@ TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(st
 TovraApp::~TovraApp() {
     i18n::setRebuildHook({});
     onLangChanged() = {};
+}
+
+void TovraApp::closeEvent(QCloseEvent* event) {
+    if (_closeConfirmed || !_parts.unpaidCart || !_parts.unpaidCart()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // A cart lives in memory only: closing would lose it without a word.
+    event->ignore();
+    if (!_askingToClose) runGuarded(askToClose());
+}
+
+QCoro::Task<> TovraApp::askToClose() {
+    QPointer<TovraApp> self(this);
+    _askingToClose = true;
+    ConfirmOptions options;
+    options.danger = true;
+    options.no = QStringLiteral("رجوع للفاتورة");
+    const bool close = co_await confirmDialog(
+        this, i18n::tr(QStringLiteral("في فاتورة لسه ما اتدفعتش")),
+        i18n::tr(QStringLiteral("لو قفلت البرنامج دلوقتي الأصناف اللي في الفاتورة هتضيع.")),
+        QStringLiteral("اقفل البرنامج"), options);
+    if (!self) co_return;
+    _askingToClose = false;
+    if (!close) co_return;
+    _closeConfirmed = true;
+    this->close();
 }
 
 Gate* TovraApp::gate() const {

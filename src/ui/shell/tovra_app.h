@@ -6,6 +6,7 @@
 #include "ui/shell/gate.h"
 #include "ui/shell/intro_layer.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -32,6 +33,8 @@ struct AppParts {
     services::SyncService& sync;
     AppFace& face;
     GateScreens screens;
+    // Whether the checkout holds a cart not yet paid; closing the window then asks first.
+    std::function<bool()> unpaidCart{};
 };
 
 class TovraApp final : public QWidget {
@@ -46,14 +49,21 @@ class TovraApp final : public QWidget {
     IntroLayer* intro() const { return _intro; }
     RemoteLockLayer* lockLayer() const { return _lock; }
 
+  protected:
+    // With an unpaid cart the window stays open until the cashier confirms closing it.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void applyTheme();
+    QCoro::Task<> askToClose();
 
     AppParts _parts;
     FaceGate* _faceGate;
     RemoteLockLayer* _lock;
     QPointer<IntroLayer> _intro;
     QString _themeKey;
+    bool _closeConfirmed = false;
+    bool _askingToClose = false;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/shift/shift_screen.h"
 
 #include "core/dates.h"
+#include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "data/cash_move.h"
@@ -43,7 +44,6 @@ namespace {
 
 using i18n::tr;
 
-const QColor kBlue{0x25, 0x63, 0xEB};
 const QColor kTeal{0x0F, 0x76, 0x6E};
 const QColor kAmberTone{0xD9, 0x77, 0x06};
 
@@ -71,9 +71,11 @@ QLabel* boldLabel(const QString& text, QWidget* parent, int px = 15) {
 
 VarianceLine varianceLine(qint64 counted, qint64 expected) {
     const qint64 diff = counted - expected;
-    if (diff < 0) return {i18n::tr(QStringLiteral("عجز")) + QStringLiteral(" ") + money(-diff), colors::kRed};
-    if (diff > 0) return {i18n::tr(QStringLiteral("زيادة")) + QStringLiteral(" ") + money(diff), kBlue};
-    return {i18n::tr(QStringLiteral("مضبوط ✓")) + QStringLiteral(" ") + money(0), colors::kGreen};
+    if (diff < 0)
+        return {i18n::tr(QStringLiteral("عجز")) + QStringLiteral(" ") + money(-diff), colors::kRed, QStringLiteral("error")};
+    if (diff > 0)
+        return {i18n::tr(QStringLiteral("زيادة")) + QStringLiteral(" ") + money(diff), colors::kInfo, QStringLiteral("info")};
+    return {i18n::tr(QStringLiteral("مضبوط ✓")) + QStringLiteral(" ") + money(0), colors::kGreen, QStringLiteral("success")};
 }
 
 ShiftScreen::ShiftScreen(ShopContext& shop, ShiftState& shift, ShiftDocs docs, QWidget* parent)
@@ -156,23 +158,23 @@ void ShiftScreen::rebuild() {
         auto* lock = new QLabel(box);
         lock->setPixmap(padlockIcon(colors::kGreen, true, 20).pixmap(20, 20));
         head->addWidget(lock);
-        head->addWidget(boldLabel(i18n::trf(QStringLiteral("وردية {0}"), {s.shift.cashierName}), box, 17));
+        head->addWidget(boldLabel(i18n::trf(QStringLiteral("وردية {0}"), {core::isolated(s.shift.cashierName)}), box, 17));
         head->addStretch();
         auto* since =
-            new QLabel(i18n::trf(QStringLiteral("من {0}"), {core::fmtDateTimeMs(s.shift.openedAt)}), box);
-        since->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+            new QLabel(i18n::trf(QStringLiteral("من {0}"), {core::isolated(core::fmtDateTimeMs(s.shift.openedAt))}), box);
+        setTone(since, QStringLiteral("muted"));
         head->addWidget(since);
         b->addLayout(head);
         auto* tiles = new QHBoxLayout();
         auto* expected =
-            new KpiTile(i18n::tr(QStringLiteral("متوقع في الدرج")), money(s.expectedCash), {}, kTeal);
+            new KpiTile(i18n::tr(QStringLiteral("متوقع في الدرج")), money(s.expectedCash), drawerIcon(kTeal, 24), kTeal);
         expected->setObjectName(QStringLiteral("tileExpected"));
         auto* net =
-            new KpiTile(i18n::tr(QStringLiteral("صافي المبيعات")), money(s.salesTotal - s.returnsTotal), {},
-                        colors::kGreen, i18n::trf(QStringLiteral("{0} فاتورة"), {s.salesCount}));
+            new KpiTile(i18n::tr(QStringLiteral("صافي المبيعات")), money(s.salesTotal - s.returnsTotal),
+                        salesIcon(colors::kGreen, 24), colors::kGreen, i18n::trf(QStringLiteral("{0} فاتورة"), {s.salesCount}));
         net->setObjectName(QStringLiteral("tileNet"));
         auto* returns =
-            new KpiTile(i18n::tr(QStringLiteral("مرتجعات")), money(s.returnsTotal), {}, kAmberTone);
+            new KpiTile(i18n::tr(QStringLiteral("مرتجعات")), money(s.returnsTotal), returnIcon(kAmberTone, 24), kAmberTone);
         returns->setObjectName(QStringLiteral("tileReturns"));
         tiles->addWidget(expected);
         tiles->addWidget(net);
@@ -255,14 +257,15 @@ void ShiftScreen::rebuild() {
                                     QStringLiteral(" ← ") +
                                     core::fmtDateTime(QDateTime::fromMSecsSinceEpoch(shift.closedAt)),
                                 row);
-        when->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors::kGrey.name()));
+        setTone(when, QStringLiteral("muted"));
+        when->setStyleSheet(QStringLiteral("font-size: 12px;"));
         words->addWidget(when);
         h->addLayout(words, 1);
         QWidget* variance;
         if (shift.variance < 0)
             variance = pill(i18n::trf(QStringLiteral("عجز {0}"), {money(-shift.variance)}), colors::kRed);
         else if (shift.variance > 0)
-            variance = pill(i18n::trf(QStringLiteral("زيادة {0}"), {money(shift.variance)}), kBlue);
+            variance = pill(i18n::trf(QStringLiteral("زيادة {0}"), {money(shift.variance)}), colors::kInfo);
         else
             variance = pill(i18n::tr(QStringLiteral("مضبوط")), colors::kGreen);
         variance->setObjectName(QStringLiteral("variancePill"));
@@ -286,7 +289,18 @@ QCoro::Task<> ShiftScreen::openShift() {
         co_await _shift.ensureOpen(this);
     } catch (const services::EngineError& e) {
         if (self) toast(self, e.message(), true);
+    } catch (const std::exception& e) {
+        if (self) self->storageFailed(QStringLiteral("الوردية ما اتفتحتش: {0}"), e);
     }
+}
+
+void ShiftScreen::storageFailed(const QString& message, const std::exception& e) {
+    const QString why = QString::fromUtf8(e.what());
+    qWarning().noquote() << "Shift page:" << why;
+    // The write may have gone through before the failure: show what the store now holds.
+    _shift.refreshQuietly();
+    load();
+    toast(this, i18n::trf(message, {why}), true);
 }
 
 QCoro::Task<> ShiftScreen::move(QString type) {
@@ -313,6 +327,9 @@ QCoro::Task<> ShiftScreen::move(QString type) {
     } catch (const services::EngineError& e) {
         toast(self, e.message(), true);
         co_return;
+    } catch (const std::exception& e) {
+        storageFailed(QStringLiteral("حركة الدرج ما اتسجلتش: {0}"), e);
+        co_return;
     }
     if (_shop.print) {
         data::CashMove voucher{.ts = platform::Clock::instance().nowMs(),
@@ -336,7 +353,7 @@ QCoro::Task<> ShiftScreen::xReport() {
     if (r.ok())
         toast(self, i18n::tr(QStringLiteral("اتطبع تقرير X")));
     else
-        toast(self, r.message, r.outcome == print::PrintOutcome::failed);
+        toast(self, r.message, r.isError());
 }
 
 QCoro::Task<> ShiftScreen::reprint(data::Shift shift) {
@@ -355,7 +372,7 @@ QCoro::Task<> ShiftScreen::reprint(data::Shift shift) {
     if (r.ok())
         toast(self, i18n::tr(QStringLiteral("اتطبع")));
     else
-        toast(self, r.message, r.outcome == print::PrintOutcome::failed);
+        toast(self, r.message, r.isError());
 }
 
 QCoro::Task<> ShiftScreen::close() {
@@ -406,7 +423,8 @@ QCoro::Task<> ShiftScreen::close() {
         if (!amount) return;
         const VarianceLine line = varianceLine(*amount, expectedCash);
         diff->setText(line.text);
-        diff->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(line.color.name()));
+        setTone(diff, line.tone);
+        diff->setStyleSheet(QStringLiteral("font-weight: 800;"));
     };
     connect(counted, &QLineEdit::textChanged, f.dialog, redraw);
     redraw();
@@ -428,21 +446,25 @@ QCoro::Task<> ShiftScreen::close() {
         closed = _shop.engine.closeShift(*shift, *amount, _shop.auth.actor(), note);
     } catch (const services::EngineError& e) {
         _shift.refreshQuietly();
-        if (self) toast(self, e.message(), true);
+        toast(self, e.message(), true);
+        co_return;
+    } catch (const std::exception& e) {
+        storageFailed(QStringLiteral("الوردية ما اتقفلتش: {0}"), e);
         co_return;
     }
     _shift.refreshQuietly();
+    // The page may be gone once the report has printed; the shop's services are not.
+    ShopContext& shop = _shop;
     std::optional<print::PrintResult> printed;
-    if (_shop.print)
-        printed =
-            co_await _shop.print->printDoc(QStringLiteral("shiftClose"), _docs.shiftReport(closed, true));
+    if (shop.print)
+        printed = co_await shop.print->printDoc(QStringLiteral("shiftClose"), _docs.shiftReport(closed, true));
     if (self) {
-        if (printed && printed->outcome == print::PrintOutcome::failed)
+        if (printed && printed->isError())
             toast(self, printed->message, true);
         else
             toast(self, i18n::tr(QStringLiteral("اتقفلت الوردية")));
     }
-    _shop.sync.syncNow();
+    shop.sync.syncNow();
 }
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
+#include <exception>
 #include <optional>
 
 class QVBoxLayout;
@@ -45,6 +46,9 @@ class ShiftScreen final : public QWidget {
 
   private:
     void rebuild();
+    // A storage failure of an action: written to the console, shown as an error toast with the
+    // message (its {0} the failure's words), and the shift and figures read again.
+    void storageFailed(const QString& message, const std::exception& e);
 
     ShopContext& _shop;
     ShiftState& _shift;
@@ -60,7 +64,8 @@ class ShiftScreen final : public QWidget {
 // The close dialog's difference line for counted against expected cash: text and colour.
 struct VarianceLine {
     QString text;
-    QColor color;
+    QColor color;  // for pills that paint it
+    QString tone;  // the text role (setTone) of the same colour
 };
 VarianceLine varianceLine(qint64 counted, qint64 expected);
 

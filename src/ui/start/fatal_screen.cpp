@@ -10,7 +10,7 @@
 
 namespace ui {
 
-FatalScreen::FatalScreen(const QString& message, QWidget* parent) : QWidget(parent) {
+FatalScreen::FatalScreen(const QString& message, const QString& headline, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("fatalScreen"));
     setLayoutDirection(Qt::RightToLeft);
     setWindowTitle(i18n::tr(QStringLiteral("توفرا")));
@@ -18,7 +18,8 @@ FatalScreen::FatalScreen(const QString& message, QWidget* parent) : QWidget(pare
     column->setContentsMargins(40, 40, 40, 40);
     column->addStretch();
     column->addWidget(new TovraLogo(90, this), 0, Qt::AlignHCenter);
-    auto* title = new QLabel(i18n::tr(QStringLiteral("البرنامج مقدرش يفتح قاعدة البيانات")), this);
+    auto* title = new QLabel(
+        headline.isEmpty() ? i18n::tr(QStringLiteral("البرنامج مقدرش يفتح قاعدة البيانات")) : headline, this);
     title->setObjectName(QStringLiteral("fatalTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);

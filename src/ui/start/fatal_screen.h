@@ -10,7 +10,8 @@ class FatalScreen final : public QWidget {
     Q_OBJECT
 
   public:
-    explicit FatalScreen(const QString& message, QWidget* parent = nullptr);
+    // title: the headline; empty gives the general one (the database could not be opened).
+    explicit FatalScreen(const QString& message, const QString& title = {}, QWidget* parent = nullptr);
 };
 
 }  // namespace ui

@@ -2,8 +2,10 @@
 
 #include "core/i18n.h"
 #include "data/db.h"
+#include "mireld/errors.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
+#include "services/cart_state.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/sync/sync_service.h"
@@ -39,7 +41,15 @@ ShopFront& ShopFront::operator=(ShopFront&& other) noexcept {
     window = std::move(other.window);
     started = other.started;
     error = std::move(other.error);
+    title = std::move(other.title);
     return *this;
+}
+
+QString startFailureTitle(const std::exception& error) {
+    const auto* database = dynamic_cast<const mireld::DatabaseException*>(&error);
+    if (database && database->ioKind() == platform::IoErrorKind::FileInUse)
+        return i18n::tr(QStringLiteral("المحل مفتوح بالفعل في شباك تاني"));
+    return {};
 }
 
 // The actions of screens that stand in this build.
@@ -55,6 +65,7 @@ ShopFront startShop(const services::StartOptions& options) {
     try {
         built = services::Services::init(options);
     } catch (const std::exception& e) {
+        shop.title = startFailureTitle(e);
         // C++ keeps no stack trace: the error's kind stands in its place.
         shop.error =
             QString::fromUtf8(e.what()) + QStringLiteral("\n\n") + QString::fromLatin1(typeid(e).name());
@@ -63,7 +74,7 @@ ShopFront startShop(const services::StartOptions& options) {
     }
     if (!built) {
         qCritical().noquote() << "Start-up failed:" << shop.error;
-        shop.window = std::make_unique<FatalScreen>(shop.error);
+        shop.window = std::make_unique<FatalScreen>(shop.error, shop.title);
         shop.window->resize(900, 640);
         shop.window->show();
         return shop;
@@ -90,7 +101,8 @@ ShopFront startShop(const services::StartOptions& options) {
     QObject::connect(s.engine.get(), &services::Engine::changed, shop.shift.get(),
                      &ShiftState::refreshQuietly);
     shop.window = std::make_unique<TovraApp>(
-        AppParts{*s.settings, *shop.session, *s.sync, *shop.face, shopScreens(*shop.shop, *shop.shift)});
+        AppParts{*s.settings, *shop.session, *s.sync, *shop.face, shopScreens(*shop.shop, *shop.shift),
+                 [] { return !services::posCart().isEmpty(); }});
     shop.window->show();
     shop.started = true;
     return shop;

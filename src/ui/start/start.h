@@ -34,7 +34,12 @@ struct ShopFront {
     std::unique_ptr<QWidget> window;
     bool started = false;
     QString error;  // the fatal screen's message
+    QString title;  // the fatal screen's headline; empty for the general one
 };
+
+// The fatal screen's headline for a start-up failure: that the shop is already open in another
+// window when the data folder is held by another program, else empty (the general headline).
+QString startFailureTitle(const std::exception& error);
 
 ShopFront startShop(const services::StartOptions& options = {});
 

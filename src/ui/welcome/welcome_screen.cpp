@@ -113,7 +113,8 @@ class GuideCard final : public QFrame {
         for (const QString& point : points) {
             auto* row = new QHBoxLayout();
             auto* check = new QLabel(QStringLiteral("✔"), this);
-            check->setStyleSheet(QStringLiteral("color: #0F766E; font-size: 14px;"));
+            setTone(check, QStringLiteral("accent"));
+            check->setStyleSheet(QStringLiteral("font-size: 14px;"));
             row->addWidget(check, 0, Qt::AlignTop);
             auto* text = trLabel(point, this, QStringLiteral("font: 14px '%1';").arg(kFontFamily));
             text->setObjectName(QStringLiteral("guidePoint"));

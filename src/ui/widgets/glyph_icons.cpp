@@ -1,6 +1,7 @@
 #include "ui/widgets/glyph_icons.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 namespace ui {
@@ -64,6 +65,46 @@ QIcon clockLockIcon(const QColor& color, int size) {
         p.drawLine(QPointF(9, 9), QPointF(9, 5));
         p.drawLine(QPointF(9, 9), QPointF(12, 9));
         lock(p, color, false, QRectF(14, 16, 8, 6));
+    });
+}
+
+QIcon drawerIcon(const QColor& color, int size) {
+    return drawn(size, [&](QPainter& p) {
+        p.setPen(QPen(color, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(7, 4, 10, 7), 1, 1);  // the note
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(2, 11, 20, 10), 2, 2);  // the drawer
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(9, 15, 6, 2), 1, 1);  // its handle
+    });
+}
+
+QIcon salesIcon(const QColor& color, int size) {
+    return drawn(size, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(3, 15, 4, 6), 1, 1);
+        p.drawRoundedRect(QRectF(10, 11, 4, 10), 1, 1);
+        p.drawRoundedRect(QRectF(17, 7, 4, 14), 1, 1);
+        p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(3, 11), QPointF(9, 6), QPointF(13, 8), QPointF(20, 2)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 2), QPointF(20, 2), QPointF(20, 6)}));
+    });
+}
+
+QIcon returnIcon(const QColor& color, int size) {
+    return drawn(size, [&](QPainter& p) {
+        p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path(QPointF(5, 9));
+        path.lineTo(15, 9);
+        path.cubicTo(QPointF(21, 9), QPointF(21, 19), QPointF(15, 19));
+        path.lineTo(8, 19);
+        p.drawPath(path);
+        p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(5, 9), QPointF(9, 13)}));
     });
 }
 

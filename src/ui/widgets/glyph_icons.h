@@ -12,5 +12,11 @@ QIcon padlockIcon(const QColor& color, bool open, int size = 18);
 QIcon printerIcon(const QColor& color, int size = 18);
 // A clock beside a small padlock: no shift.
 QIcon clockLockIcon(const QColor& color, int size = 18);
+// A cash drawer with a note in it: cash expected in the drawer.
+QIcon drawerIcon(const QColor& color, int size = 18);
+// Bars rising to an arrow: net sales.
+QIcon salesIcon(const QColor& color, int size = 18);
+// An arrow turning back: returns.
+QIcon returnIcon(const QColor& color, int size = 18);
 
 }  // namespace ui

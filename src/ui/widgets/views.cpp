@@ -49,7 +49,8 @@ KpiTile::KpiTile(const QString& label, const QString& value, const QIcon& icon, 
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
     auto* labelText = plainLabel(label, this);
-    labelText->setStyleSheet(QStringLiteral("color: %1; font-size: 12.5px;").arg(colors::kGrey.name()));
+    setTone(labelText, QStringLiteral("muted"));
+    labelText->setStyleSheet(QStringLiteral("font-size: 12.5px;"));
     _value = plainLabel(value, this);
     _value->setObjectName(QStringLiteral("kpiValue"));
     _value->setStyleSheet(QStringLiteral("font: 800 20px '%1';").arg(kFontFamily));
@@ -58,7 +59,8 @@ KpiTile::KpiTile(const QString& label, const QString& value, const QIcon& icon, 
     column->addWidget(_value);
     if (!sub.isEmpty()) {
         auto* subText = plainLabel(sub, this);
-        subText->setStyleSheet(QStringLiteral("color: %1; font-size: 11.5px;").arg(colors::kGrey.name()));
+        setTone(subText, QStringLiteral("muted"));
+        subText->setStyleSheet(QStringLiteral("font-size: 11.5px;"));
         column->addWidget(subText);
     }
     row->addWidget(box, 0, Qt::AlignTop);
@@ -139,7 +141,7 @@ EmptyState::EmptyState(const QString& text, const QIcon& icon, QWidget* parent) 
     auto* t = plainLabel(text, this);
     t->setAlignment(Qt::AlignCenter);
     t->setWordWrap(true);
-    t->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey.name()));
+    setTone(t, QStringLiteral("muted"));
     column->addWidget(t);
     column->addStretch();
 }

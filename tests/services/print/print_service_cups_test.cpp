@@ -2,6 +2,7 @@
 // the queues. A receipt sent to the raw queue must reach the printer's socket as the very PDF
 // the service built, and one through cups-pdf must come out on an 80 mm page.
 #include "../../platform/cups_test_queues.h"
+#include "platform/pdf_writer.h"
 #include "platform/printing.h"
 #include "receipt_test_support.h"
 #include "services/print/doc_builder.h"
@@ -31,6 +32,8 @@ class RecordingPrinting final : public platform::Printing {
         return _inner.printPdf(printer, format, jobName, std::move(same));
     }
     QCoro::Task<bool> printPages(QString printer, platform::RasterDocument document) override {
+        // The very bytes the CUPS layer sends for these pages.
+        pdfs.append(platform::PdfWriter::write(document.pages));
         return _inner.printPages(printer, document);
     }
     QCoro::Task<bool> printWithDialog(platform::RasterDocument document) override {

@@ -4,6 +4,7 @@
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
 #include "../ui_fixture.h"
+#include "ui/scan_guard.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +126,22 @@ TEST_F(ApprovalTest, AFailedAuditStopsTheApprovedActionWithAnErrorToast) {
     EXPECT_TRUE(bars.front()->property("error").toBool());
 }
 
+// The screen that asked can be gone before the approval is answered: a failed audit then shows
+// its message on the window that is still there.
+TEST_F(ApprovalTest, AFailedAuditAfterTheAskingScreenWentShowsOnTheWindow) {
+    _session.failAudit = true;
+    auto* asker = new QWidget(&_root);
+    asker->show();
+    auto task = ui::askApproval(asker, _session, "void", "سبب");
+    delete asker;
+    type("4321");
+    enter();
+    EXPECT_EQ(uitest::answer(task), std::nullopt);
+    const auto bars = _root.findChildren<QLabel*>("toast");
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_TRUE(bars.front()->property("error").toBool());
+}
+
 TEST_F(ApprovalTest, PadIgnoresTheKeyboardWhileATextFieldHasTheFocus) {
     QWidget host;
     auto* pad = new ui::NumPad(true, &host);
@@ -143,6 +160,29 @@ TEST_F(ApprovalTest, PadIgnoresTheKeyboardWhileATextFieldHasTheFocus) {
     field->clearFocus();
     uitest::typeText(&host, "7");
     EXPECT_EQ(got, QStringList{"7"});
+}
+
+// A scan into the PIN pad is not typed: its digits are never checked as a PIN, its Enter
+// submits nothing, and the first digit that got in before the burst showed is taken back.
+TEST_F(ApprovalTest, AScannersBurstIsNeverTakenAsAPin) {
+    qint64 now = 0;
+    qint64 step = 1000;
+    const ui::ScanGuard::MonotonicMs before = ui::ScanGuard::setClock([&] { return now += step; });
+    auto task = ui::askApproval(&_root, _session, "void", "سبب");
+    type("12");
+    now += 1000;  // a while later the scanner sends a whole code, a few milliseconds a key
+    step = 5;
+    type("6221234567890");
+    enter();
+    QApplication::processEvents();
+    step = 1000;
+    EXPECT_EQ(pin()->pin(), "12");
+    EXPECT_EQ(_session.failed, 0);
+    EXPECT_TRUE(error().isEmpty());
+    ASSERT_NE(dialog(), nullptr);
+    child<QPushButton>(dialog(), "cancelButton")->click();
+    EXPECT_EQ(uitest::answer(task), std::nullopt);
+    ui::ScanGuard::setClock(before);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -160,6 +161,27 @@ TEST_F(LoginTest, KeysUnderADialogAreNotTheScreens) {
     QApplication::processEvents();
     QTest::keyClick(_screen.get(), Qt::Key_5);
     EXPECT_EQ(_screen->pin(), QStringLiteral("5"));
+}
+
+// "New user" asks a supervisor only when there is an editor to open: without one it says so
+// at once and asks nothing.
+TEST_F(LoginTest, NewUserAsksForApprovalOnlyWhenTheEditorIsThere) {
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    for (const bool editor : {false, true}) {
+        _shop->actions.newUserEditor = nullptr;
+        if (editor)
+            _shop->actions.newUserEditor = [](QWidget*, data::AppUser) -> QCoro::Task<bool> { co_return false; };
+        open();
+        _screen->findChild<QPushButton*>(QStringLiteral("loginNewUser"))->click();
+        QApplication::processEvents();
+        QDialog* approval = dialog(QStringLiteral("approvalDialog"));
+        EXPECT_EQ(approval != nullptr, editor) << editor;
+        const auto bars = _screen->findChildren<QLabel*>(QStringLiteral("toast"));
+        EXPECT_EQ(!bars.isEmpty() && bars.last()->text() == QStringLiteral("الشاشة دي لسه مش في النسخة دي"), !editor)
+            << editor;
+        closeDialogs();
+        _screen.reset();
+    }
 }
 
 TEST_F(LoginTest, WideWindowShowsTheBrandPanel) {

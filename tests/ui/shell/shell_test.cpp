@@ -5,7 +5,9 @@
 #include "ui/widgets/glow_button.h"
 #include "ui/retranslate.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -324,6 +326,51 @@ TEST_F(ShellTest, IdleLockOnTheClock) {
     _clock.advance(1);
     _shell->checkIdle();
     EXPECT_FALSE(auth().current());
+}
+
+// A cashier answering a dialog over the shell is at the counter: keys and clicks in it restart
+// the idle lock, so it does not fall while the answer is being typed.
+TEST_F(ShellTest, InputInADialogOverTheShellCountsAsActivity) {
+    settings().set(QStringLiteral("autoLockMinutes"), 5);
+    open({"sell"});
+    const qint64 fiveMinutes = 5 * 60 * 1000;
+    QDialog over(_shell->window());
+    auto* field = new QLineEdit(&over);
+    over.show();
+    QApplication::processEvents();
+    _clock.advance(fiveMinutes - 1000);
+    QTest::keyClick(field, Qt::Key_5);
+    _clock.advance(fiveMinutes - 1000);
+    _shell->checkIdle();
+    ASSERT_TRUE(auth().current());
+    QTest::mouseClick(field, Qt::LeftButton);
+    _clock.advance(fiveMinutes - 1000);
+    _shell->checkIdle();
+    ASSERT_TRUE(auth().current());
+    _clock.advance(1000);
+    _shell->checkIdle();
+    EXPECT_FALSE(auth().current());
+}
+
+// At 1280 pixels every function key's label shows whole, on two lines where one is too short.
+TEST_F(ShellTest, FunctionKeyLabelsShowWholeAt1280) {
+    for (const char* lang : {"ar", "en"}) {
+        i18n::setAppLang(QString::fromLatin1(lang));
+        open({"sell"}, 1280);
+        QApplication::processEvents();
+        const auto labels = _shell->findChildren<QLabel*>(QStringLiteral("fkeyLabel"));
+        ASSERT_EQ(labels.size(), 12) << lang;
+        for (QLabel* label : labels) {
+            EXPECT_FALSE(label->text().contains(QChar(0x2026))) << lang << ": " << label->toolTip().toStdString();
+            QString joined = label->text();
+            joined.remove(u'\n');
+            QString full = label->toolTip();
+            full.remove(u' ');
+            joined.remove(u' ');
+            EXPECT_EQ(joined, full) << lang;
+        }
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
 }
 
 TEST_F(ShellTest, NoIdleLockAtZero) {

@@ -156,7 +156,7 @@ TEST_F(ShiftScreenTest, WorkedShiftFromDepositToTheZReport) {
     EXPECT_EQ(line->text(), QStringLiteral("مضبوط ✓ 0.00"));
     counted->setText(QStringLiteral("470"));
     EXPECT_EQ(line->text(), QStringLiteral("عجز 10.00"));
-    EXPECT_TRUE(line->styleSheet().contains(ui::colors::kRed.name()));
+    EXPECT_EQ(line->property("tone").toString(), QStringLiteral("error"));
     // A second press while this close waits does nothing.
     auto second = _screen->close();
     uitest::answer(second);
@@ -224,6 +224,57 @@ TEST_F(ShiftScreenTest, ClosingWithTheRouteOffStillClosesAndACashierNeedsApprova
     EXPECT_FALSE(engine().openShiftOf(QStringLiteral("P1")));
     EXPECT_EQ(int(_printing.jobs.size()), before);
     EXPECT_EQ(toastText(), QStringLiteral("اتقفلت الوردية"));
+}
+
+// The page may go (the cashier leaves it, the window closes) while the Z report prints: the
+// close still finishes and still asks the cloud to sync, without touching the page.
+TEST_F(ShiftScreenTest, TheCloseFinishesWhenThePageGoesWhileTheZReportPrints) {
+    open();
+    engine().openShift(auth().actor(), 10000);
+    _shift->refresh();
+    _printing.hold();
+    auto closing = _screen->close();
+    QApplication::processEvents();
+    QDialog* d = dialog(QStringLiteral("closeShiftDialog"));
+    ASSERT_TRUE(d);
+    d->findChild<QLineEdit*>(QStringLiteral("countedField"))->setText(QStringLiteral("100"));
+    d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(engine().openShiftOf(QStringLiteral("P1")));  // closed; the report is printing
+    _screen.reset();
+    _printing.release();
+    uitest::answer(closing);
+    EXPECT_EQ(_printing.jobs.size(), 1);
+    EXPECT_EQ(_sync.syncs, 1);
+}
+
+// A storage failure of a drawer move or of the close is an error toast that says what did not
+// happen, and the page shows the shift as the store holds it.
+TEST_F(ShiftScreenTest, StorageFailuresAreShownAsErrorsAndTheShiftIsReadAgain) {
+    open();
+    engine().openShift(auth().actor(), 10000);
+    _shift->refresh();
+
+    _fs.failAll(platform::FileOp::Append);
+    cashMove(QStringLiteral("deposit"), QStringLiteral("5"), QString());
+    _fs.clear();
+    EXPECT_TRUE(toastText().startsWith(QStringLiteral("حركة الدرج ما اتسجلتش: "))) << toastText().toStdString();
+    EXPECT_TRUE(_screen->window()->findChildren<QLabel*>(QStringLiteral("toast")).last()->property("error").toBool());
+    EXPECT_TRUE(_shift->shift());
+    EXPECT_EQ(_printing.jobs.size(), 0);  // no voucher for a move that was not recorded
+
+    _fs.failAll(platform::FileOp::Append);
+    auto closing = _screen->close();
+    QApplication::processEvents();
+    QDialog* d = dialog(QStringLiteral("closeShiftDialog"));
+    ASSERT_TRUE(d);
+    d->findChild<QLineEdit*>(QStringLiteral("countedField"))->setText(QStringLiteral("100"));
+    d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    uitest::answer(closing);
+    _fs.clear();
+    EXPECT_TRUE(toastText().startsWith(QStringLiteral("الوردية ما اتقفلتش: "))) << toastText().toStdString();
+    EXPECT_EQ(bool(_shift->shift()), bool(engine().openShiftOf(QStringLiteral("P1"))));
+    EXPECT_FALSE(_screen->closing());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Start-up over a real data folder: the daily backup, the clean-up of the retired
 // manager-login settings, and the fatal screen when the folder cannot be opened.
 #include "ui/start/start.h"
+#include "mireld/errors.h"
+#include "ui/start/fatal_screen.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "services/app_settings.h"
+#include "services/cart_state.h"
 #include "services/engine.h"
 #include "ui/shell/app_face.h"
 #include "ui/widgets/logo.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -185,6 +189,44 @@ TEST_F(StartTest, UnopenableFolderShowsTheFatalScreenAndStartsNothingElse) {
     EXPECT_EQ(message->toPlainText(), shop.error);
     EXPECT_EQ(uitest::topLevel("tovraApp"), nullptr);
     EXPECT_EQ(i18n::appLang(), "ar");
+}
+
+// A data folder that another copy of the program holds: the fatal screen says the shop is
+// already open in another window; any other failure keeps the general headline.
+TEST_F(StartTest, AFolderHeldByAnotherProgramSaysTheShopIsAlreadyOpen) {
+    const mireld::DatabaseException held(mireld::DatabaseException::kErrIo, "sales.jsonl is locked",
+                                         platform::IoErrorKind::FileInUse);
+    EXPECT_EQ(ui::startFailureTitle(held), QStringLiteral("المحل مفتوح بالفعل في شباك تاني"));
+    const mireld::DatabaseException full(mireld::DatabaseException::kErrIo, "no space", platform::IoErrorKind::DiskFull);
+    EXPECT_EQ(ui::startFailureTitle(full), QString());
+    EXPECT_EQ(ui::startFailureTitle(std::runtime_error("broken")), QString());
+
+    ui::FatalScreen screen(QStringLiteral("sales.jsonl is locked"), ui::startFailureTitle(held));
+    EXPECT_EQ(uitest::child<QLabel>(&screen, "fatalTitle")->text(), QStringLiteral("المحل مفتوح بالفعل في شباك تاني"));
+}
+
+// Closing the window with an unpaid cart asks first; going back keeps the window and the cart.
+TEST_F(StartTest, ClosingWithAnUnpaidCartAsksFirst) {
+    ui::ShopFront shop = start(_tmp.path() + "/shop");
+    ASSERT_TRUE(shop.started) << shop.error.toStdString();
+    QWidget* window = shop.window.get();
+    data::Product rice;
+    rice.id = QStringLiteral("p1");
+    rice.name = QStringLiteral("أرز");
+    rice.price = 3000;
+    services::posCart().add(rice, 1000);
+    for (const bool confirm : {false, true}) {
+        window->close();
+        QApplication::processEvents();
+        QWidget* ask = uitest::topLevel("confirmDialog");
+        ASSERT_NE(ask, nullptr) << confirm;
+        EXPECT_TRUE(window->isVisible()) << "the window waits for the answer";
+        uitest::child<QPushButton>(ask, confirm ? "okButton" : "cancelButton")->click();
+        QApplication::processEvents();
+        EXPECT_EQ(window->isVisible(), !confirm) << confirm;
+    }
+    services::posCart().clear();
+    stop(shop);
 }
 
 }  // namespace
