@@ -1,4 +1,5 @@
 #include "services/engine.h"
+#include "services/store_names.h"
 
 #include "core/rounding.h"
 #include "data/db.h"
@@ -24,16 +25,16 @@ using mireld::Value;
 using mireld::ValueList;
 using mireld::ValueMap;
 
-const QString kPending = QStringLiteral("pending");
-const QString kApplied = QStringLiteral("applied");
-const QString kLevels = QStringLiteral("levels");
-const QString kProducts = QStringLiteral("products");
-const QString kBatches = QStringLiteral("batches");
-const QString kCustBal = QStringLiteral("cust_bal");
-const QString kSupBal = QStringLiteral("sup_bal");
-const QString kInvoiceIndex = QStringLiteral("invoice_index");
-const QString kOutbox = QStringLiteral("outbox");
-const QString kSeq = QStringLiteral("seq");
+using stores::kPending;
+using stores::kApplied;
+using stores::kLevels;
+using stores::kProducts;
+using stores::kBatches;
+using stores::kCustBal;
+using stores::kSupBal;
+using stores::kInvoiceIndex;
+using stores::kOutbox;
+using stores::kSeq;
 
 // How many of the newest month ledgers recovery looks at.
 constexpr int kRecoveredMonths = 3;

@@ -13,6 +13,7 @@
 #include "mireld/mireld_store.h"
 #include "mireld/mireld_transaction.h"
 #include "services/engine.h"
+#include "services/store_names.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,10 +28,10 @@ using mireld::MireldTransaction;
 using mireld::Value;
 using mireld::ValueMap;
 
-const QString kApplied = QStringLiteral("applied");
-const QString kInvoiceIndex = QStringLiteral("invoice_index");
+using stores::kApplied;
+using stores::kInvoiceIndex;
 const QString kInvoiceRanges = QStringLiteral("invoice_ranges");
-const QString kMeta = QStringLiteral("meta");
+using stores::kMeta;
 const QString kGuards = QStringLiteral("guards");
 constexpr int kGuardedMonths = 3;  // the months recovery replays
 // Records dropped at once above which the main database is rewritten at once.

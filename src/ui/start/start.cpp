@@ -6,6 +6,7 @@
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/cart_state.h"
+#include "services/checkout/checkout.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/sync/sync_service.h"
@@ -102,7 +103,7 @@ ShopFront startShop(const services::StartOptions& options) {
                      &ShiftState::refreshQuietly);
     shop.window = std::make_unique<TovraApp>(
         AppParts{*s.settings, *shop.session, *s.sync, *shop.face, shopScreens(*shop.shop, *shop.shift),
-                 [] { return !services::posCart().isEmpty(); }});
+                 [checkout = s.checkout.get()] { return !checkout->cart().isEmpty(); }});
     shop.window->show();
     shop.started = true;
     return shop;
