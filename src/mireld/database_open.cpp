@@ -44,15 +44,16 @@ void MireldDatabase::open() {
     const DatabaseMode mode = _options.effectiveMode();
     const bool readOnly = mode == DatabaseMode::readOnly;
     _storage->checkIsFileOrNothing();
+    if ((mode == DatabaseMode::existing || readOnly) && !_storage->find())
+        throw DatabaseException(DatabaseException::kErrNotFound,
+                                QStringLiteral("Database (open existing or read-only) ") + _path +
+                                    QStringLiteral(" not found"));
     // Two programs appending to one file would each keep their own idea of it: the second is
-    // refused for as long as the first has it open. A read-only open changes nothing and
-    // takes no hold.
+    // refused, before anything is removed or created, for as long as the first has it open. A
+    // read-only open changes nothing and takes no hold.
     if (!readOnly) _storage->hold();
     if (mode == DatabaseMode::existing || readOnly) {
-        if (!_storage->find())
-            throw DatabaseException(DatabaseException::kErrNotFound,
-                                    QStringLiteral("Database (open existing or read-only) ") + _path +
-                                        QStringLiteral(" not found"));
+        // Read as it is.
     } else if (mode == DatabaseMode::empty) {
         _storage->remove();
         FsDatabaseStorage(_fs, _storage->tmpPath(), true).remove();

@@ -189,7 +189,9 @@ TEST_F(HostileFileTest, AValueNestedDeeperThanAReaderTakesIsRefusedBeforeAnythin
     } cases[] = {
         {"at the limit", nested(kMaxNesting), true},
         {"one past", nested(kMaxNesting + 1), false},
-        {"far past", nested(20000), false},
+        // Far past the limit, yet shallow enough to be let go on a sanitizer build's stack: a
+        // value's release recurses, as the writer once did.
+        {"far past", nested(2500), false},
         {"a timestamp at the limit (a map in the line)", nested(kMaxNesting - 1, Value(t)), true},
         {"a timestamp one past", nested(kMaxNesting, Value(t)), false},
         {"an escaped map one past (two maps in the line)",
