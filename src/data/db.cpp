@@ -11,6 +11,7 @@
 #include "mireld/json_writer.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
+#include "mireld/record_line.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
@@ -100,6 +101,31 @@ std::shared_ptr<MireldDatabase> Db::currentLedger() {
     return ledgerAtMs(platform::Clock::instance().nowMs());
 }
 
+namespace {
+
+// A record line in the very form the engine writes it, with a plain key: {"key":"k","deleted":
+// true,"store":"s"} or {"key":"k","store":"s","value":...}. Answers the key as JSON and whether
+// the record is put, without parsing its value; none for any other line (the parser decides).
+std::optional<std::pair<QByteArrayView, bool>> readEngineLine(QByteArrayView line, QByteArrayView storeMember) {
+    constexpr QByteArrayView head("{\"key\":\"");
+    if (!line.startsWith(head)) return std::nullopt;
+    qsizetype q = head.size();
+    for (; q < line.size() && line[q] != '"'; ++q)
+        if (line[q] == '\\' || uchar(line[q]) < 0x20 || uchar(line[q]) > 0x7e) return std::nullopt;
+    if (q >= line.size()) return std::nullopt;
+    const QByteArrayView key = line.sliced(head.size() - 1, q - head.size() + 2);
+    const QByteArrayView rest = line.sliced(q + 1);
+    constexpr QByteArrayView deleted(",\"deleted\":true");
+    if (rest.startsWith(deleted) && rest.sliced(deleted.size()).startsWith(storeMember) &&
+        rest.size() == deleted.size() + storeMember.size() + 1 && rest.endsWith("}"))
+        return std::pair{key, false};
+    if (rest.startsWith(storeMember) && rest.sliced(storeMember.size()).startsWith(",\"value\":"))
+        return std::pair{key, true};
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool Db::ledgerMayHold(const QString& month, const QString& store) {
     if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed())
         return dbCount(**it, st(store)) > 0;
@@ -113,6 +139,7 @@ bool Db::ledgerMayHold(const QString& month, const QString& store) {
     const char* const data = bytes.constData();
     const std::size_t readable = std::size_t(bytes.capacity());
     const QByteArray needle = store.toUtf8();
+    const QByteArray storeMember = mireld::storeMember(store);
     mireld::JsonReader reader;
     QSet<QByteArray> live;
     try {
@@ -126,6 +153,14 @@ bool Db::ledgerMayHold(const QString& month, const QString& store) {
             qsizetype stop = at;
             while (stop < end && data[stop] != '\n' && data[stop] != '\r') ++stop;
             from = stop + 1;
+            const QByteArrayView text(data + start, stop - start);
+            if (const auto known = readEngineLine(text, storeMember)) {
+                if (known->second)
+                    live.insert(known->first.toByteArray());
+                else
+                    live.remove(known->first.toByteArray());
+                continue;
+            }
             mireld::JsonReader::LineMembers line;
             if (reader.readLinePadded(data + start, std::size_t(stop - start), readable - std::size_t(start), line))
                 continue;  // not a record line

@@ -186,6 +186,9 @@ TEST_F(DbTest, LedgerMayHoldAStoreIsToldWithoutLoadingTheLedger) {
         {"put then deleted", [&](mireld::MireldDatabase& l) { put(l, "e1"), del(l, "e1"); }, {}, false},
         {"two put, one deleted", [&](mireld::MireldDatabase& l) { put(l, "e1"), put(l, "e2"), del(l, "e1"); }, {}, true},
         {"deleted, put again", [&](mireld::MireldDatabase& l) { put(l, "e1"), del(l, "e1"), put(l, "e1"); }, {}, true},
+        // Keys the engine writes with escapes are read by the parser, and agree.
+        {"escaped key put then deleted", [&](mireld::MireldDatabase& l) { put(l, "e\"1é"), del(l, "e\"1é"); }, {}, false},
+        {"escaped key put", [&](mireld::MireldDatabase& l) { put(l, "e1"), put(l, "e\"1é"), del(l, "e1"); }, {}, true},
         {"only other stores name it",
          [](mireld::MireldDatabase& l) {
              data::dbPut(l, data::st("sales"), "pending", ValueMap{{"note", "pending"}, {"store", "pending"}});
