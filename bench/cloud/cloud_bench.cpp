@@ -3,6 +3,7 @@
 // put and each small event (median, p99), both for the mirror's own work (reading the event
 // and applying it) and end to end (from a write sent to the tree it publishes).
 #include "cloud_server.h"
+#include "wait_task.h"
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
 #include "services/sync/fb_stream.h"
@@ -64,25 +65,6 @@ QByteArray eventData(int i, QString& path, Value& data, bool& isPatch) {
     return mireld::JsonWriter::write(Value(ValueMap{{QStringLiteral("path"), path}, {QStringLiteral("data"), data}}));
 }
 
-template <typename T>
-T wait(QCoro::Task<T>&& task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    runner();
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,7 +108,7 @@ int main(int argc, char** argv) {
     server.setTree(Value(ValueMap{{QStringLiteral("shops"), Value(ValueMap{{QStringLiteral("S"), tree}})}}));
     cloud::FirebaseRest rest(cloud::FbConfig(server.apiKey(), server.dbUrl()), QStringLiteral("owner@shop.test"),
                              QStringLiteral("secret-1"), server.transport(cloud::FbTimings()));
-    wait(rest.signIn());
+    cloudtest::wait(rest.signIn());
     auto stream = rest.stream(QStringLiteral("shops/S"));
     int published = 0;
     qint64 publishedAt = 0;
@@ -148,8 +130,8 @@ int main(int argc, char** argv) {
         const int before = published;
         QElapsedTimer e;
         e.start();
-        if (isPatch) wait(rest.patch(QStringLiteral("shops/S") + path, data.asMap()));
-        else wait(rest.put(QStringLiteral("shops/S") + path, data));
+        if (isPatch) cloudtest::wait(rest.patch(QStringLiteral("shops/S") + path, data.asMap()));
+        else cloudtest::wait(rest.put(QStringLiteral("shops/S") + path, data));
         while (published == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         small.push_back(e.nsecsElapsed() / 1e6);
     }
