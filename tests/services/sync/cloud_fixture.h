@@ -2,6 +2,7 @@
 // A loopback cloud server per test and clients for it, on a Qt event loop of the test
 // program's own. Time limits are scaled down so back-offs and time-outs take milliseconds.
 #include "cloud_server.h"
+#include "wait_task.h"
 #include "services/sync/fb_exception.h"
 #include "services/sync/firebase_rest.h"
 
@@ -23,34 +24,6 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 }
 
 namespace cloudtest {
-
-// Runs a task to its end on a nested event loop and answers its result or throws what it
-// threw. (QCoro's own waitFor never returns when the task throws.)
-template <typename T>
-T wait(QCoro::Task<T>&& task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                result = true;
-            } else {
-                result = co_await task;
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    runner();
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
 
 // The time limits of these tests: generous for a TLS handshake under the sanitizers, short
 // for everything that waits on purpose.
