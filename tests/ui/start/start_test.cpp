@@ -1,6 +1,8 @@
 // Start-up over a real data folder: the daily backup, the clean-up of the retired
 // manager-login settings, and the fatal screen when the folder cannot be opened.
 #include "ui/start/start.h"
+#include "services/checkout/checkout.h"
+#include "services/services.h"
 #include "mireld/errors.h"
 #include "ui/start/fatal_screen.h"
 #include "data/db.h"
@@ -214,7 +216,7 @@ TEST_F(StartTest, ClosingWithAnUnpaidCartAsksFirst) {
     rice.id = QStringLiteral("p1");
     rice.name = QStringLiteral("أرز");
     rice.price = 3000;
-    services::posCart().add(rice, 1000);
+    services::S().checkout->cart().add(rice, 1000);
     for (const bool confirm : {false, true}) {
         window->close();
         QApplication::processEvents();
@@ -225,7 +227,7 @@ TEST_F(StartTest, ClosingWithAnUnpaidCartAsksFirst) {
         QApplication::processEvents();
         EXPECT_EQ(window->isVisible(), !confirm) << confirm;
     }
-    services::posCart().clear();
+    services::S().checkout->cart().clear();
     stop(shop);
 }
 
