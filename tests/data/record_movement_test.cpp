@@ -79,19 +79,11 @@ TEST(MovementRecords, RoundTripsOfDefaultRecords) {
 }
 
 TEST(MovementRecords, CashMovesAreWrittenInKeyOrder) {
-    const CashMove move{.id = u"c"_s,
-                        .ts = 1765700000000,
-                        .shiftId = u"s"_s,
-                        .type = u"withdraw"_s,
-                        .amount = -20000,
-                        .ref = u"r"_s,
-                        .note = u"n"_s,
-                        .userName = u"علي"_s};
-    const ValueMap m = move.toMap();
+    const ValueMap m = cashMove().toMap();
     EXPECT_EQ(m.keys(), kCashMoveKeys);
     EXPECT_EQ(m[u"amount"], Value(-20000));
     EXPECT_EQ(m[u"ts"], Value(1765700000000LL));
-    EXPECT_EQ(m[u"type"], Value(u"withdraw"_s));
+    EXPECT_EQ(m[u"type"], Value(u"drop"_s));
     EXPECT_EQ(CashMove{}.toMap().keys(), kCashMoveKeys);
 }
 
