@@ -2,11 +2,11 @@
 // PNG encoding (the preview), the drawing alone, and the PDF a printer is sent; and a long A4
 // report made into its PDF. Prints the median and the 99th percentile of single renders; the
 // till must not wait, so the aim is under 15 ms.
+#include "platform/pdf_writer.h"
 #include "services/print/block_renderer.h"
 #include "services/print/blocks.h"
 #include "services/print/logo_images.h"
 #include "services/print/paper_geometry.h"
-#include "platform/pdf_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
@@ -109,14 +109,15 @@ Blocks report(int rows) {
     const QList<double> weights = {3, 1, 1, 1};
     const QList<TextAlign> aligns = {TextAlign::start, TextAlign::end, TextAlign::end, TextAlign::end};
     for (int i = 0; i < rows; ++i)
-        blocks.push_back(make<ColsBlock>(QStringList{QStringLiteral("صنف رقم %1").arg(i), QString::number(i),
-                                                     QStringLiteral("%1.25").arg(i * 3),
-                                                     QStringLiteral("%1.75").arg(i * 7)},
-                                         weights, aligns, 20));
+        blocks.push_back(make<ColsBlock>(
+            QStringList{QStringLiteral("صنف رقم %1").arg(i), QString::number(i),
+                        QStringLiteral("%1.25").arg(i * 3), QStringLiteral("%1.75").arg(i * 7)},
+            weights, aligns, 20));
     return blocks;
 }
 
-// The page images read back from PNG bytes, as printing did before it drew straight into the PDF.
+// The page images read back from PNG bytes, as printing did before it drew straight into the
+// PDF: the reference the two below are measured against.
 void BM_Receipt40LinesPdfViaPng(benchmark::State& state) {
     const Blocks blocks = receipt(40);
     timed(state, [&] {
@@ -139,6 +140,27 @@ void BM_ReportA4PdfViaPng(benchmark::State& state) {
     state.counters["pages"] = pageCount;
 }
 BENCHMARK(BM_ReportA4PdfViaPng)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The one-bit drawings straight into the PDF, as printing does now.
+void BM_Receipt40LinesPdf(benchmark::State& state) {
+    const Blocks blocks = receipt(40);
+    timed(state, [&] {
+        benchmark::DoNotOptimize(
+            platform::PdfWriter::write({rollPage(BlockRenderer::renderBits(blocks, 576, 1))}));
+    });
+}
+BENCHMARK(BM_Receipt40LinesPdf)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_ReportA4Pdf(benchmark::State& state) {
+    const Blocks blocks = report(150);
+    timed(state, [&] {
+        QList<platform::RasterPage> pages;
+        for (const QImage& image : BlockRenderer::renderPageBits(blocks, 1240, 1240.0 / 576))
+            pages.append({image, platform::PageFormat::a4(), {}});
+        benchmark::DoNotOptimize(platform::PdfWriter::write(pages));
+    });
+}
+BENCHMARK(BM_ReportA4Pdf)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 

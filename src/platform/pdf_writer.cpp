@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPainter>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -45,7 +46,45 @@ QImage flattenOnWhite(const QImage& image) {
     return flat;
 }
 
+// A picture already one bit a pixel, its two colours black and white (what printing draws),
+// packed straight from its rows: the same samples the general path below gives, without
+// widening every pixel to a byte and back. Nothing when the picture is not such a one.
+std::optional<EncodedImage> packOneBit(const QImage& source) {
+    if (source.format() != QImage::Format_Mono && source.format() != QImage::Format_MonoLSB)
+        return std::nullopt;
+    const QList<QRgb> table = source.colorTable();
+    if (table.size() != 2) return std::nullopt;
+    constexpr QRgb kWhite = 0xFFFFFFFF;
+    constexpr QRgb kBlack = 0xFF000000;
+    bool invert = false;  // the samples' 1 is white; a set bit of the picture may be black
+    if (table[0] == kWhite && table[1] == kBlack) {
+        invert = true;
+    } else if (table[0] != kBlack || table[1] != kWhite) {
+        return std::nullopt;
+    }
+    // Most significant bit first, as the samples are.
+    const QImage image =
+        source.format() == QImage::Format_Mono ? source : source.convertToFormat(QImage::Format_Mono);
+    EncodedImage out;
+    out.width = image.width();
+    out.height = image.height();
+    out.colorSpace = "/DeviceGray";
+    out.bitsPerComponent = 1;
+    const int rowBytes = (image.width() + 7) / 8;
+    // The bits past the last pixel of a row stay 0, as the general path leaves them.
+    const uchar lastMask = image.width() % 8 == 0 ? uchar(0xFF) : uchar(0xFF << (8 - image.width() % 8));
+    out.samples = QByteArray(qsizetype(rowBytes) * image.height(), Qt::Uninitialized);
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        auto* dst = reinterpret_cast<uchar*>(out.samples.data()) + qsizetype(rowBytes) * y;
+        for (int i = 0; i < rowBytes; ++i) dst[i] = invert ? uchar(~row[i]) : row[i];
+        dst[rowBytes - 1] &= lastMask;
+    }
+    return out;
+}
+
 EncodedImage encode(const QImage& source) {
+    if (std::optional<EncodedImage> packed = packOneBit(source)) return std::move(*packed);
     const QImage image = flattenOnWhite(source);
     EncodedImage out;
     out.width = image.width();

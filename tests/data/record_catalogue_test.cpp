@@ -9,6 +9,7 @@
 #include "data/supplier.h"
 #include "platform/clock.h"
 #include "record_round_trip.h"
+#include "record_samples.h"
 
 using mireld::Value;
 using mireld::ValueList;
@@ -37,80 +38,13 @@ const QStringList kPromoKeys =
 const QStringList kUserKeys =
     keyList("id name role pinHash pinSalt perms maxDiscountBps active failed lockedUntil");
 
-// Every field differs from its default and from every other field, so a key read into the
-// wrong field shows.
-Product fullProduct() {
-    return Product{
-        .id = u"0193a1b2-0000-7000-8000-000000000001"_s,
-        .name = u"جبنة رومي"_s,
-        .barcode = u"6221000000017"_s,
-        .altBarcodes = {u"111"_s, u"222"_s},
-        .plu = u"00042"_s,
-        .categoryId = u"cat-1"_s,
-        .unit = u"kg"_s,
-        .weighted = true,
-        .price = 18550,
-        .cost = 14000,
-        .taxRateBps = 1400,
-        .minStock = 2500,
-        .packSize = 12000,
-        .cartonBarcode = u"16221000000014"_s,
-        .trackExpiry = true,
-        .shelfLifeDays = 21,
-        .active = false,
-        .trend = true,
-        .supplierId = u"sup-9"_s,
-        .note = u"ثلاجة ٢"_s,
-        .createdAt = 1765700000000,
-        .updatedAt = 1765790000000,
-    };
-}
-
 TEST(CatalogueRecords, RoundTripsKeepEveryFieldAndTheKeyOrder) {
-    expectRoundTrip(fullProduct(), kProductKeys);
-    expectRoundTrip(Category{.id = u"c1"_s, .name = u"ألبان"_s, .color = 0xFF123456, .sort = 3},
-                    kCategoryKeys);
-    expectRoundTrip(Customer{.id = u"cu1"_s,
-                             .name = u"أم أحمد"_s,
-                             .phone = u"01000000000"_s,
-                             .address = u"شارع ٩"_s,
-                             .creditLimit = 50000,
-                             .active = false,
-                             .note = u"n"_s,
-                             .createdAt = 1765700000000},
-                    kCustomerKeys);
-    expectRoundTrip(Supplier{.id = u"s1"_s,
-                             .name = u"شركة النيل"_s,
-                             .phone = u"02"_s,
-                             .address = u"العبور"_s,
-                             .active = false,
-                             .note = u"n"_s},
-                    kSupplierKeys);
-    expectRoundTrip(Promo{.id = u"p1"_s,
-                          .name = u"٢ + ١"_s,
-                          .type = u"buy_x_get_y"_s,
-                          .productId = u"prod"_s,
-                          .categoryId = u"cat"_s,
-                          .value = 7,
-                          .buyQty = 2000,
-                          .getQty = 1000,
-                          .getPct = 5000,
-                          .threshold = 20000,
-                          .from = 1765000000000,
-                          .to = 1766000000000,
-                          .active = false},
-                    kPromoKeys);
-    expectRoundTrip(AppUser{.id = u"u1"_s,
-                            .name = u"منى"_s,
-                            .role = u"manager"_s,
-                            .pinHash = u"ab12"_s,
-                            .pinSalt = u"k3m9"_s,
-                            .perms = {u"sell"_s, u"refund"_s},
-                            .maxDiscountBps = 1000,
-                            .active = false,
-                            .failed = 2,
-                            .lockedUntil = 1765700060000},
-                    kUserKeys);
+    expectRoundTrip(record_samples::product(), kProductKeys);
+    expectRoundTrip(record_samples::category(), kCategoryKeys);
+    expectRoundTrip(record_samples::customer(), kCustomerKeys);
+    expectRoundTrip(record_samples::supplier(), kSupplierKeys);
+    expectRoundTrip(record_samples::promo(), kPromoKeys);
+    expectRoundTrip(record_samples::user(), kUserKeys);
 }
 
 TEST(CatalogueRecords, RoundTripsOfDefaultRecords) {
@@ -124,7 +58,7 @@ TEST(CatalogueRecords, RoundTripsOfDefaultRecords) {
 }
 
 TEST(CatalogueRecords, WrittenValuesHaveTheirStoredTypes) {
-    const ValueMap m = fullProduct().toMap();
+    const ValueMap m = record_samples::product().toMap();
     EXPECT_EQ(m[u"price"], Value(18550));
     EXPECT_EQ(m[u"weighted"], Value(true));
     EXPECT_EQ(m[u"altBarcodes"], Value(ValueList{Value(u"111"_s), Value(u"222"_s)}));

@@ -11,6 +11,7 @@
 #include "data/shift.h"
 #include "data/stock_move.h"
 #include "record_round_trip.h"
+#include "record_samples.h"
 
 using mireld::Value;
 using mireld::ValueList;
@@ -31,6 +32,7 @@ namespace {
 
 using record_test::expectRoundTrip;
 using record_test::keyList;
+using namespace record_samples;
 
 const QStringList kSaleKeys = keyList(
     "id no kind ts shiftId deviceId cashierId cashierName customerId customerName lines payments subtotal "
@@ -52,124 +54,16 @@ const QStringList kLedgerKeys = keyList("id ts partyId partyName kind amount ref
 const QStringList kExpenseKeys = keyList("id ts category amount note shiftId fromDrawer userName");
 const QStringList kCashMoveKeys = keyList("id ts shiftId type amount ref note userName");
 
-// Every field differs from its default and from the other fields of the record.
-SaleLine fullLine(qint64 n) {
-    return SaleLine{.productId = u"prod-"_s + QString::number(n),
-                    .name = u"فول مدمس"_s,
-                    .barcode = u"622100000"_s + QString::number(n),
-                    .unit = u"kg"_s,
-                    .weighted = true,
-                    .qty = 1250 * n,
-                    .unitPrice = 4000 + n,
-                    .gross = 5000 + n,
-                    .discount = 200 + n,
-                    .net = 4800 + n,
-                    .taxRateBps = 1400,
-                    .tax = 590 + n,
-                    .unitCost = 3100 + n,
-                    .promoId = u"promo-"_s + QString::number(n),
-                    .promoName = u"عرض"_s};
-}
-
-Sale fullSale() {
-    return Sale{.id = u"0193a1b2-0000-7000-8000-00000000000a"_s,
-                .no = u"R-01-P1-000123"_s,
-                .kind = u"return"_s,
-                .ts = 1765700000000,
-                .shiftId = u"shift-1"_s,
-                .deviceId = u"P1"_s,
-                .cashierId = u"user-1"_s,
-                .cashierName = u"منى"_s,
-                .customerId = u"cust-1"_s,
-                .customerName = u"أم أحمد"_s,
-                .lines = {fullLine(1), fullLine(2)},
-                .payments = {Payment{.method = u"cash"_s, .amount = 5000, .ref = u"r1"_s},
-                             Payment{.method = u"card"_s, .amount = 3000, .ref = u"r2"_s}},
-                .subtotal = 10003,
-                .invoiceDiscount = 403,
-                .tax = 1181,
-                .rounding = -4,
-                .total = 10777,
-                .paid = 10778,
-                .change = 5,
-                .cost = 6203,
-                .pointsEarned = 10,
-                .refSaleId = u"sale-0"_s,
-                .refSaleNo = u"01-P1-000100"_s,
-                .status = u"void"_s,
-                .voidReason = u"خطأ"_s,
-                .note = u"n"_s,
-                .printed = true};
-}
-
-Purchase fullPurchase() {
-    return Purchase{
-        .id = u"pu-1"_s,
-        .no = u"PU-000007"_s,
-        .ts = 1765700000000,
-        .supplierId = u"sup-1"_s,
-        .supplierName = u"شركة النيل"_s,
-        .lines = {PurchaseLine{.productId = u"p1"_s,
-                               .name = u"لبن"_s,
-                               .qty = 24000,
-                               .unitCost = 1850,
-                               .expiry = 1766000000000},
-                  PurchaseLine{.productId = u"p2"_s, .name = u"زبادي"_s, .qty = 12000, .unitCost = 700}},
-        .total = 52800,
-        .paid = 20000,
-        .paidFromDrawer = true,
-        .note = u"n"_s,
-        .userName = u"علي"_s};
-}
-
 TEST(MovementRecords, RoundTripsKeepEveryFieldAndTheKeyOrder) {
-    expectRoundTrip(fullSale(), kSaleKeys);
-    expectRoundTrip(fullLine(3), kLineKeys);
+    expectRoundTrip(sale(), kSaleKeys);
+    expectRoundTrip(saleLine(3), kLineKeys);
     expectRoundTrip(Payment{.method = u"wallet"_s, .amount = 1, .ref = u"x"_s}, kPaymentKeys);
-    expectRoundTrip(Shift{.id = u"s"_s,
-                          .deviceId = u"P1"_s,
-                          .cashierId = u"u"_s,
-                          .cashierName = u"منى"_s,
-                          .openedAt = 1765700000000,
-                          .openingCash = 50000,
-                          .closedAt = 1765730000000,
-                          .countedCash = 120050,
-                          .expectedCash = 120000,
-                          .variance = 50,
-                          .closeNote = u"ok"_s,
-                          .closedBy = u"علي"_s},
-                    kShiftKeys);
-    expectRoundTrip(StockMove{.id = u"m"_s,
-                              .ts = 1765700000000,
-                              .productId = u"p"_s,
-                              .productName = u"سكر"_s,
-                              .type = u"adjust"_s,
-                              .qty = -2000,
-                              .unitCost = 2900,
-                              .ref = u"r"_s,
-                              .reason = u"تالف"_s,
-                              .userName = u"علي"_s},
-                    kStockMoveKeys);
-    expectRoundTrip(fullPurchase(), kPurchaseKeys);
-    expectRoundTrip(fullPurchase().lines.first(), kPurchaseLineKeys);
-    expectRoundTrip(LedgerEntry{.id = u"l"_s,
-                                .ts = 1765700000000,
-                                .partyId = u"c"_s,
-                                .partyName = u"أم أحمد"_s,
-                                .kind = u"payment"_s,
-                                .amount = -15000,
-                                .ref = u"V-1"_s,
-                                .note = u"n"_s},
-                    kLedgerKeys);
-    expectRoundTrip(Expense{.id = u"e"_s,
-                            .ts = 1765700000000,
-                            .category = u"إيجار"_s,
-                            .amount = 300000,
-                            .note = u"n"_s,
-                            .shiftId = u"s"_s,
-                            .fromDrawer = false,
-                            .userName = u"علي"_s},
-                    kExpenseKeys);
+    expectRoundTrip(shift(), kShiftKeys);
+    expectRoundTrip(stockMove(), kStockMoveKeys);
+    expectRoundTrip(purchase(), kPurchaseKeys);
+    expectRoundTrip(purchase().lines.first(), kPurchaseLineKeys);
+    expectRoundTrip(ledgerEntry(), kLedgerKeys);
+    expectRoundTrip(expense(), kExpenseKeys);
 }
 
 TEST(MovementRecords, RoundTripsOfDefaultRecords) {
@@ -185,30 +79,22 @@ TEST(MovementRecords, RoundTripsOfDefaultRecords) {
 }
 
 TEST(MovementRecords, CashMovesAreWrittenInKeyOrder) {
-    const CashMove move{.id = u"c"_s,
-                        .ts = 1765700000000,
-                        .shiftId = u"s"_s,
-                        .type = u"withdraw"_s,
-                        .amount = -20000,
-                        .ref = u"r"_s,
-                        .note = u"n"_s,
-                        .userName = u"علي"_s};
-    const ValueMap m = move.toMap();
+    const ValueMap m = cashMove().toMap();
     EXPECT_EQ(m.keys(), kCashMoveKeys);
     EXPECT_EQ(m[u"amount"], Value(-20000));
     EXPECT_EQ(m[u"ts"], Value(1765700000000LL));
-    EXPECT_EQ(m[u"type"], Value(u"withdraw"_s));
+    EXPECT_EQ(m[u"type"], Value(u"drop"_s));
     EXPECT_EQ(CashMove{}.toMap().keys(), kCashMoveKeys);
 }
 
 TEST(MovementRecords, NestedListsAreWrittenAsListsOfMaps) {
-    const ValueMap m = fullSale().toMap();
+    const ValueMap m = sale().toMap();
     ASSERT_TRUE(m[u"lines"].isList());
     ASSERT_EQ(m[u"lines"].asList().size(), 2);
-    EXPECT_EQ(m[u"lines"].at(1), Value(fullLine(2).toMap()));
+    EXPECT_EQ(m[u"lines"].at(1), Value(saleLine(2).toMap()));
     EXPECT_EQ(m[u"payments"].at(0),
               Value(Payment{.method = u"cash"_s, .amount = 5000, .ref = u"r1"_s}.toMap()));
-    EXPECT_EQ(fullPurchase().toMap()[u"lines"].at(0), Value(fullPurchase().lines.first().toMap()));
+    EXPECT_EQ(purchase().toMap()[u"lines"].at(0), Value(purchase().lines.first().toMap()));
 }
 
 TEST(MovementRecords, EmptyMapsReadAsTheReadDefaults) {
@@ -258,29 +144,29 @@ TEST(MovementRecords, StoredValuesOfOtherTypesAreCoerced) {
 }
 
 TEST(MovementRecords, ElementsThatAreNotMapsAreSkippedNotFatal) {
-    ValueMap stored = fullSale().toMap();
-    stored.insert(u"lines"_s, Value(ValueList{Value(fullLine(1).toMap()), Value(7), Value(u"x"_s), Value(),
-                                              Value(fullLine(2).toMap())}));
+    ValueMap stored = sale().toMap();
+    stored.insert(u"lines"_s, Value(ValueList{Value(saleLine(1).toMap()), Value(7), Value(u"x"_s), Value(),
+                                              Value(saleLine(2).toMap())}));
     stored.insert(
         u"payments"_s,
         Value(ValueList{Value(ValueList{}), Value(Payment{.method = u"cash"_s, .amount = 5000}.toMap())}));
     const Sale s = Sale::fromMap(stored);
     ASSERT_EQ(s.lines.size(), 2);
-    EXPECT_TRUE(s.lines[0] == fullLine(1));
-    EXPECT_TRUE(s.lines[1] == fullLine(2));
+    EXPECT_TRUE(s.lines[0] == saleLine(1));
+    EXPECT_TRUE(s.lines[1] == saleLine(2));
     ASSERT_EQ(s.payments.size(), 1);
     EXPECT_EQ(s.amountBy(u"cash"_s), 5000);
-    EXPECT_EQ(s.total, fullSale().total);
+    EXPECT_EQ(s.total, sale().total);
 
-    ValueMap purchase = fullPurchase().toMap();
-    purchase.insert(u"lines"_s, Value(ValueList{Value(true), Value(fullPurchase().lines.last().toMap())}));
-    const Purchase p = Purchase::fromMap(purchase);
+    ValueMap storedPurchase = purchase().toMap();
+    storedPurchase.insert(u"lines"_s, Value(ValueList{Value(true), Value(purchase().lines.last().toMap())}));
+    const Purchase p = Purchase::fromMap(storedPurchase);
     ASSERT_EQ(p.lines.size(), 1);
-    EXPECT_TRUE(p.lines[0] == fullPurchase().lines.last());
+    EXPECT_TRUE(p.lines[0] == purchase().lines.last());
 }
 
 TEST(MovementRecords, ChangingAReadSaleLeavesTheStoredMapAlone) {
-    const ValueMap stored = fullSale().toMap();
+    const ValueMap stored = sale().toMap();
     const ValueMap before = stored;
     Sale s = Sale::fromMap(stored);
     s.lines[0].qty = 1;

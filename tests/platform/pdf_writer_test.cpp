@@ -152,6 +152,36 @@ TEST_F(PdfWriterTest, PicturesComeBackPixelForPixel) {
     }
 }
 
+// A one-bit picture, as printing draws it, is packed straight from its rows: the PDF is the very
+// same, byte for byte, as for the picture in full colour, whichever way round its two colours
+// are and whichever bit order its rows have (an odd width, so rows end inside a byte).
+TEST_F(PdfWriterTest, OneBitPicturesGiveTheSamePdfAsTheirFullColourPicture) {
+    QImage drawn = blank(13, 9);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            if ((x * 7 + y * 3) % 5 < 2) drawn.setPixel(x, y, qRgb(0, 0, 0));
+        }
+    }
+    const QImage whiteFirst =
+        drawn.convertToFormat(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    const QImage blackFirst =
+        drawn.convertToFormat(QImage::Format_Mono, {qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    ASSERT_EQ(whiteFirst.color(0), qRgb(255, 255, 255));
+    ASSERT_EQ(blackFirst.color(0), qRgb(0, 0, 0));
+    const QImage lsb = whiteFirst.convertToFormat(QImage::Format_MonoLSB);
+    const PageFormat format = PageFormat::mm(13 / 8.0, 9 / 8.0);
+    const QByteArray want = PdfWriter::write({{drawn, format, {}}});
+    ASSERT_TRUE(want.contains("/BitsPerComponent 1"));
+    for (const QImage& image : {whiteFirst, blackFirst, lsb}) {
+        SCOPED_TRACE(int(image.format()));
+        EXPECT_EQ(PdfWriter::write({{image, format, {}}}), want);
+    }
+    // Two colours that are not black and white keep their grays.
+    QImage grays = whiteFirst;
+    grays.setColorTable({qRgb(200, 200, 200), qRgb(0, 0, 0)});
+    EXPECT_TRUE(PdfWriter::write({{grays, format, {}}}).contains("/DeviceGray /BitsPerComponent 8"));
+}
+
 // A picture placed inside the page leaves the rest of the page white: here an 8-pixel-wide
 // black picture centred on a 3 mm page (24 pixels), 8 white pixels either side.
 TEST_F(PdfWriterTest, PlacedPictureLeavesTheRestOfThePageWhite) {

@@ -36,15 +36,18 @@ QImage BlockRenderer::renderImage(const Blocks& blocks, int width, double scale,
     return image;
 }
 
-namespace {
-
 // Black where the drawn pixel is darker than mid-grey, white elsewhere: exactly the dots a
 // thermal head prints, with anti-aliased edges settled once here rather than by each driver's
 // dithering.
-QImage oneBit(const QImage& drawn) {
-    const QImage rgb = drawn.format() == QImage::Format_RGB32 ? drawn : drawn.convertToFormat(QImage::Format_RGB32);
+QImage BlockRenderer::oneBit(const QImage& drawn) {
+    const QImage rgb =
+        drawn.format() == QImage::Format_RGB32 ? drawn : drawn.convertToFormat(QImage::Format_RGB32);
     QImage bits(rgb.size(), QImage::Format_Mono);
-    if (bits.isNull()) return bits;
+    if (bits.isNull())
+        throw RenderError(QStringLiteral("cannot allocate a %1 x %2 page")
+                              .arg(rgb.width())
+                              .arg(rgb.height())
+                              .toStdString());
     bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     bits.fill(0);
     bits.setDotsPerMeterX(rgb.dotsPerMeterX());
@@ -58,8 +61,6 @@ QImage oneBit(const QImage& drawn) {
     return bits;
 }
 
-}  // namespace
-
 QByteArray BlockRenderer::encodePng(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -67,15 +68,20 @@ QByteArray BlockRenderer::encodePng(const QImage& image) {
     QImageWriter writer(&buffer, "png");
     // A middle deflate level: a one-bit page is small at any level, and higher ones cost time.
     writer.setQuality(50);
-    const QImage bits = oneBit(image);
-    if (bits.isNull() || !writer.write(bits) || bytes.isEmpty())
+    const QImage bits = image.format() == QImage::Format_Mono ? image : oneBit(image);
+    if (!writer.write(bits) || bytes.isEmpty())
         throw RenderError(("PNG encoding failed: " + writer.errorString()).toStdString());
     return bytes;
 }
 
+QImage BlockRenderer::renderBits(const Blocks& blocks, int width, double scale, double pad,
+                                 std::optional<int> fixedHeight) {
+    return oneBit(renderImage(blocks, width, scale, pad, fixedHeight));
+}
+
 QByteArray BlockRenderer::renderOne(const Blocks& blocks, int width, double scale, double pad,
                                     std::optional<int> fixedHeight) {
-    return encodePng(renderImage(blocks, width, scale, pad, fixedHeight));
+    return encodePng(renderBits(blocks, width, scale, pad, fixedHeight));
 }
 
 QList<Blocks> BlockRenderer::paginate(const Blocks& blocks, int width, double scale) {
@@ -96,10 +102,16 @@ QList<Blocks> BlockRenderer::paginate(const Blocks& blocks, int width, double sc
     return pages;
 }
 
+QList<QImage> BlockRenderer::renderPageBits(const Blocks& blocks, int width, double scale) {
+    QList<QImage> pages;
+    for (const Blocks& page : paginate(blocks, width, scale))
+        pages << renderBits(page, width, scale, 10, kA4Height);
+    return pages;
+}
+
 QList<QByteArray> BlockRenderer::renderPages(const Blocks& blocks, int width, double scale) {
     QList<QByteArray> pngs;
-    for (const Blocks& page : paginate(blocks, width, scale))
-        pngs << renderOne(page, width, scale, 10, kA4Height);
+    for (const QImage& page : renderPageBits(blocks, width, scale)) pngs << encodePng(page);
     return pngs;
 }
 

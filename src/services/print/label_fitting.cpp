@@ -18,9 +18,13 @@ double labelScale(const Blocks& blocks, int widthPx, int heightPx) {
     return scale;
 }
 
-LabelImage renderLabel(const Blocks& blocks, int widthPx, int heightPx) {
+QImage renderLabelBits(const Blocks& blocks, int widthPx, int heightPx) {
     const double scale = labelScale(blocks, widthPx, heightPx);
-    return {heightPx, BlockRenderer::renderOne(blocks, widthPx, scale, kLabelMarginPx / scale, heightPx)};
+    return BlockRenderer::renderBits(blocks, widthPx, scale, kLabelMarginPx / scale, heightPx);
+}
+
+LabelImage renderLabel(const Blocks& blocks, int widthPx, int heightPx) {
+    return {heightPx, BlockRenderer::encodePng(renderLabelBits(blocks, widthPx, heightPx))};
 }
 
 }  // namespace print

@@ -4,6 +4,7 @@
 #include "services/print/blocks.h"
 
 #include <QByteArray>
+#include <QImage>
 
 namespace print {
 
@@ -22,8 +23,11 @@ inline constexpr int kLabelMaxReductions = 10;
 // label is drawn with, so a scale that is said to fit really does.
 double labelScale(const Blocks& blocks, int widthPx, int heightPx);
 
-// The label image: widthPx x heightPx pixels, the blocks drawn at labelScale with a 6-pixel
-// margin on every side; content below the label's height is cut off. Throws RenderError.
+// The label as the printer prints it, one bit a pixel: widthPx x heightPx pixels, the blocks
+// drawn at labelScale with a 6-pixel margin on every side; content below the label's height is
+// cut off. Throws RenderError.
+QImage renderLabelBits(const Blocks& blocks, int widthPx, int heightPx);
+// renderLabelBits encoded as PNG. Throws RenderError.
 LabelImage renderLabel(const Blocks& blocks, int widthPx, int heightPx);
 
 }  // namespace print

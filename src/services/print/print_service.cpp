@@ -58,12 +58,6 @@ struct Rendered {
     platform::PageFormat format;
 };
 
-QImage decode(const QByteArray& png) {
-    QImage image = QImage::fromData(png, "PNG");
-    if (image.isNull()) throw RenderError("a rendered page could not be read back");
-    return image;
-}
-
 // The pages of `copies` collated copies (1, 2, 1, 2): each copy shows the very same images, so
 // the PDF keeps one image object per distinct page however many copies there are.
 QList<platform::RasterPage> pagesOf(const Rendered& doc, const QString& paper, qint64 copies) {
@@ -99,8 +93,12 @@ PaperGeometry PrintService::_geometry(const QString& paper) const {
     return paperGeometry(paper, _settings);
 }
 
+int PrintService::_labelHeightPx() const {
+    return int(_settings.labelHeightMm() * kDotsPerMm);
+}
+
 LabelImage PrintService::_renderLabel(const Blocks& blocks, int widthPx) const {
-    return renderLabel(blocks, widthPx, int(_settings.labelHeightMm() * kDotsPerMm));
+    return renderLabel(blocks, widthPx, _labelHeightPx());
 }
 
 void PrintService::_log(const QString& kind, const QString& printer, bool ok, const QString& message) {
@@ -139,17 +137,17 @@ QCoro::Task<PrintResult> PrintService::printDoc(QString kind, Blocks blocks, std
 QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, services::PrintRoute route,
                                                qint64 copies) {
     const PaperGeometry geometry = _geometry(route.paper);
+    // The one-bit drawings go straight into the PDF, as they are printed.
     Rendered doc;
     if (route.paper == u"a4") {
-        for (const QByteArray& png : BlockRenderer::renderPages(blocks, geometry.widthPx, geometry.scale))
-            doc.images.append(decode(png));
+        doc.images = BlockRenderer::renderPageBits(blocks, geometry.widthPx, geometry.scale);
         doc.format = pageFormat(route.paper, geometry, 0, _settings);
     } else {
-        const QByteArray png = route.paper == u"label"
-                                   ? _renderLabel(blocks, geometry.widthPx).png
-                                   : BlockRenderer::renderOne(blocks, geometry.widthPx, geometry.scale);
-        doc.images.append(decode(png));
-        doc.format = pageFormat(route.paper, geometry, pngHeight(png), _settings);
+        const QImage image = route.paper == u"label"
+                                 ? renderLabelBits(blocks, geometry.widthPx, _labelHeightPx())
+                                 : BlockRenderer::renderBits(blocks, geometry.widthPx, geometry.scale);
+        doc.images.append(image);
+        doc.format = pageFormat(route.paper, geometry, image.height(), _settings);
     }
     const QList<platform::RasterPage> pages = pagesOf(doc, route.paper, copies);
     const QString jobName = Doc::title(kind);
@@ -236,9 +234,8 @@ QCoro::Task<PrintResult> PrintService::share(data::Sale sale) {
     // every phone.
     const QString paper = QStringLiteral("t80");
     const PaperGeometry geometry = paperGeometry(paper, _settings);
-    const QByteArray png = BlockRenderer::renderOne(docs().receipt(sale), geometry.widthPx, geometry.scale);
-    const QImage image = decode(png);
-    const platform::PageFormat format = pageFormat(paper, geometry, pngHeight(png), _settings);
+    const QImage image = BlockRenderer::renderBits(docs().receipt(sale), geometry.widthPx, geometry.scale);
+    const platform::PageFormat format = pageFormat(paper, geometry, image.height(), _settings);
     const QByteArray pdf = platform::PdfWriter::write(
         {{image, format, imagePlacement(paper, format, image.width(), image.height())}});
     const bool shared = co_await platform::Printing::instance().savePdf(pdf, shareFileName(sale.no));

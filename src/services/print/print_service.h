@@ -136,6 +136,8 @@ class PrintService : public QObject {
 
     // The geometry of a paper under the current settings.
     PaperGeometry _geometry(const QString& paper) const;
+    // The label's height in dots under the current settings.
+    int _labelHeightPx() const;
     // The document fitted on a label of the current height.
     LabelImage _renderLabel(const Blocks& blocks, int widthPx) const;
     // Adds a log entry stamped by the process clock and announces it.

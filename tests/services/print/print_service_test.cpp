@@ -5,6 +5,7 @@
 
 #include "data/db.h"
 #include "platform/clock.h"
+#include "platform/pdf_writer.h"
 #include "platform/printing_fake.h"
 #include "print_test_support.h"
 #include "receipt_test_support.h"
@@ -382,6 +383,37 @@ TEST_F(PrintServiceTest, DirectPrintSendsThePdfOnTheRollsPage) {
     // 72 x 100 mm of image, 4 mm in from the left edge: 576 dots at 8 per millimetre.
     EXPECT_TRUE(job.pdf.contains("204.094488 0 0 283.464567 11.338583 0 cm"))
         << job.pdf.left(2000).toStdString();
+}
+
+// Printing draws each page straight into the PDF: the printer gets the very bytes it got when
+// every page went through its preview's PNG first, on every paper.
+TEST_F(PrintServiceTest, PrintedPdfHoldsThePreviewsPictures) {
+    for (const QString paper : {"t80", "t58", "label", "a4"}) {
+        SCOPED_TRACE(paper.toStdString());
+        const print::Blocks blocks =
+            paper == u"a4" ? a4Pages(2)
+                           : print::Blocks{std::make_shared<print::TextBlock>("فاتورة ١٢٣ Receipt", 30, true),
+                                           std::make_shared<print::QrBlock>("TOVRA|01-P1-000042", 120)};
+        const print::PaperGeometry geometry = print::paperGeometry(paper, settings());
+        const QList<QByteArray> previews =
+            paper == u"a4" ? print::BlockRenderer::renderPages(blocks, geometry.widthPx, geometry.scale)
+                           : QList<QByteArray>{[&] {
+                                 route("dayReport", {true, "Counter 80", 1, paper});
+                                 return QCoro::waitFor(_service.preview("dayReport", blocks));
+                             }()};
+        QList<platform::RasterPage> pages;
+        for (const QByteArray& png : previews) {
+            const QImage image = QImage::fromData(png, "PNG");
+            const PageFormat format = print::pageFormat(paper, geometry, image.height(), settings());
+            pages.append(
+                {image, format, print::imagePlacement(paper, format, image.width(), image.height())});
+        }
+        _fake.jobs.clear();
+        route("dayReport", {true, "Counter 80", 2, paper});
+        ASSERT_TRUE(print("dayReport", blocks).ok());
+        ASSERT_EQ(_fake.jobs.size(), 1);
+        EXPECT_EQ(_fake.jobs[0].pdf, platform::PdfWriter::write(pages + pages));
+    }
 }
 
 // Copies come out collated; the count is kept between 1 and 99, and every copy reuses the
