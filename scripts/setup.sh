@@ -16,6 +16,7 @@ packages=(
   libzbar-dev
   libbenchmark-dev
   clang libclang-rt-14-dev
+  lld
 )
 
 missing=()

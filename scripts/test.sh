@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: first under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the plain build, whose CTest summary closes the output.
+# then the plain build, whose CTest summary closes the output. The sanitizer build makes only
+# what its tests run: the benchmarks and the programs are built once, in the plain build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -13,7 +14,7 @@ trap cups_for_tests_stop EXIT
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen TZ=Africa/Cairo
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRA_SANITIZE=ON -DTOVRA_WERROR=ON -DTOVRA_BENCH=OFF
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRA_SANITIZE=ON -DTOVRA_WERROR=ON -DTOVRA_BENCH=OFF -DTOVRA_PROGRAMS=OFF
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 600)
 
