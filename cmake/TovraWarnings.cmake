@@ -32,7 +32,15 @@ function(tovra_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} $<TARGET_NAME_IF_EXISTS:tovra_platform_fakes> Qt6::Core
     GTest::gtest GTest::gmock GTest::gtest_main)
   tovra_speed_up(${name} TESTS)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
+  # Tests that stall a server every other test shares (TOVRA_SERIAL_TESTS, a GoogleTest
+  # pattern set in the folder) run alone, with no other test beside them.
+  if(TOVRA_SERIAL_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_FILTER "-${TOVRA_SERIAL_TESTS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_FILTER "${TOVRA_SERIAL_TESTS}"
+      PROPERTIES RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
+  endif()
 endfunction()
 include(GoogleTest)
 

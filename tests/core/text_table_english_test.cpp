@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr qsizetype kRowCount = 1637;
+constexpr qsizetype kRowCount = 1652;
 
 // Rows whose English keeps Arabic on purpose (a proper name that stays Arabic).
 // No row needs it today; a key added here must name the reason beside it.

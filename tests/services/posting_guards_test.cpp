@@ -3,6 +3,7 @@
 // right after recovery. Children are killed at a posting's steps and in the compaction that
 // drops the marks; started again, every posting is applied exactly once and every sale is
 // still found by its number.
+#include "data/shift.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "mireld/database_factory_io.h"
@@ -89,6 +90,8 @@ void prepare(const QString& dir, int oldNumbers = 0) {
     data::Product p{.id = QStringLiteral("P1"), .name = QStringLiteral("صنف")};
     p.price = 1000;
     data::dbPut(shop.db->main(), data::st("products"), p.id, p.toMap());
+    // The shift every sale goes into, stored open as the engine checks it.
+    data::dbPut(shop.db->main(), data::st("shifts"), QStringLiteral("sh1"), data::Shift{.id = QStringLiteral("sh1")}.toMap());
     shop.catalog->load();
     shop.engine->_commit(services::Effects{.id = QStringLiteral("pu:opening"),
                                            .stock = {services::StockEffect{p.id, 100'000, true, 500, 0}}},
