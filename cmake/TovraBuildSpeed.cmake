@@ -82,6 +82,17 @@ function(tovra_links_gui out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# tovra_speed_up for a target built over these direct dependencies: the Qt Core header for a
+# target that sees no GUI module. tovra_speed_up_over(TARGET deps...)
+function(tovra_speed_up_over target)
+  tovra_links_gui(gui ${ARGN})
+  if(gui)
+    tovra_speed_up(${target})
+  else()
+    tovra_speed_up(${target} CORE)
+  endif()
+endfunction()
+
 # Batches a target's sources and gives it a shared precompiled header: tovra_speed_up(TARGET
 # [TESTS] [CORE]); CORE for a target that sees Qt Core only. Every library, test program,
 # program and benchmark of the project passes here.
