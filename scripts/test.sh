@@ -13,6 +13,8 @@ trap cups_for_tests_stop EXIT
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen TZ=Africa/Cairo
+# Leaks inside other projects' libraries that live as long as the process are not ours to fix.
+export LSAN_OPTIONS="suppressions=$here/tests/support/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVRA_SANITIZE=ON -DTOVRA_WERROR=ON -DTOVRA_BENCH=OFF -DTOVRA_PROGRAMS=OFF
 cmake --build build/asan -j "$jobs"

@@ -4,7 +4,9 @@
 
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 namespace platform {
 
@@ -20,6 +22,8 @@ void FakePrinting::hold() {
     if (_hold) return;
     _hold = std::make_unique<QTimer>();
     _hold->setSingleShot(true);
+    // Running, so that a print awaiting it waits: it fires when released (or after a day).
+    _hold->start(std::chrono::hours(24));
 }
 
 void FakePrinting::release() {
@@ -32,7 +36,9 @@ void FakePrinting::release() {
 
 QCoro::Task<> FakePrinting::waitWhileHeld() {
     if (!_hold) co_return;
-    co_await qCoro(_hold.get(), &QTimer::timeout);
+    // Awaited as a timer: awaiting its private timeout signal binds a null reference.
+    QTimer* hold = _hold.get();
+    co_await hold;
 }
 
 bool FakePrinting::knows(const QString& printer) const {
