@@ -17,6 +17,7 @@
 #include "services/services.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/shell/shop_context.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -43,6 +44,8 @@ struct Counter {
     QTemporaryDir dir;
     std::unique_ptr<platform::SecretBox> box;
     ui::FixedSession session{data::AppUser{.id = "u1", .name = "bench", .role = "owner"}};
+    std::unique_ptr<services::Services> services;
+    std::unique_ptr<ui::ShopContext> shop;
     std::unique_ptr<ui::PosScreen> screen;
     QStringList barcodes;
 };
@@ -76,9 +79,11 @@ Counter& counter() {
             });
             db->close();
         }
-        services::assignServices(services::Services::init({data, nullptr, made->box.get()}));
-        services::S().settings->set(QStringLiteral("scanBeep"), false);
-        made->screen = std::make_unique<ui::PosScreen>(made->session);
+        made->services = services::Services::init({data, nullptr, made->box.get()});
+        services::Services& s = *made->services;
+        s.settings->set(QStringLiteral("scanBeep"), false);
+        made->shop = std::make_unique<ui::ShopContext>(ui::shopContextOf(s, made->session));
+        made->screen = std::make_unique<ui::PosScreen>(*made->shop);
         made->screen->resize(1280, 800);
         made->screen->show();
         QApplication::processEvents();
@@ -95,17 +100,18 @@ void scanLines(benchmark::State& state) {
     std::vector<double> ms;
     size_t i = 0;
     for (auto _ : state) {
-        if (services::S().checkout->cart().lines().size() >= cartSize) {
-            services::S().checkout->cart().clear();
+        if (c.services->checkout->cart().lines().size() >= cartSize) {
+            c.services->checkout->cart().clear();
             QApplication::processEvents();
         }
         const QString code = c.barcodes[qsizetype(i++ % size_t(c.barcodes.size()))];
         QTest::keyClicks(field, code);
-        const qsizetype before = services::S().checkout->cart().lines().size();
+        const qsizetype before = c.services->checkout->cart().lines().size();
         const auto t0 = std::chrono::steady_clock::now();
         QTest::keyClick(field, Qt::Key_Return);
         const auto t1 = std::chrono::steady_clock::now();
-        if (services::S().checkout->cart().lines().size() == before) state.SkipWithError("the scan added no line");
+        if (c.services->checkout->cart().lines().size() == before)
+            state.SkipWithError("the scan added no line");
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         QApplication::processEvents();  // the catalogue's deferred rebuild, outside the timing
     }
@@ -142,14 +148,14 @@ void scanBurstShown(benchmark::State& state) {
     std::vector<double> ms;
     size_t i = 0;
     for (auto _ : state) {
-        if (services::S().checkout->cart().lines().size() >= cartSize) {
-            services::S().checkout->cart().clear();
+        if (c.services->checkout->cart().lines().size() >= cartSize) {
+            c.services->checkout->cart().clear();
             QApplication::processEvents();
         }
         field->clear();
         QApplication::processEvents();
         const QString code = c.barcodes[qsizetype(i++ % size_t(c.barcodes.size()))];
-        const qsizetype before = services::S().checkout->cart().lines().size();
+        const qsizetype before = c.services->checkout->cart().lines().size();
         watch.armedAt.reset();
         watch.paintedAt.reset();
         const auto t0 = PaintWatch::Clock::now();
@@ -165,7 +171,7 @@ void scanBurstShown(benchmark::State& state) {
         const auto deadline = t0 + std::chrono::seconds(5);
         while (!watch.paintedAt && PaintWatch::Clock::now() < deadline)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (services::S().checkout->cart().lines().size() == before || !watch.paintedAt) {
+        if (c.services->checkout->cart().lines().size() == before || !watch.paintedAt) {
             state.SkipWithError("the burst showed no new line");
             break;
         }

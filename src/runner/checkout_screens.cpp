@@ -129,9 +129,9 @@ void shootCheckout(const QString& dir) {
         const bool arabic = lang == u"ar";
         QTemporaryDir tmp;
         auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        services::assignServices(
-            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()}));
-        services::Services& s = services::S();
+        const std::unique_ptr<services::Services> owned =
+            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
+        services::Services& s = *owned;
         s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
                              {QStringLiteral("lang"), lang}});
         s.settings->set(QStringLiteral("scanBeep"), false);
@@ -141,10 +141,11 @@ void shootCheckout(const QString& dir) {
         seed(*s.catalog, arabic);
         {
             ui::FixedSession cashier(data::AppUser{.id = "u1", .name = "Sara", .role = "owner"});
-            ui::PosScreen screen(cashier);
+            ui::ShopContext shop = ui::shopContextOf(s, cashier);
+            ui::PosScreen screen(shop);
             screen.resize(1280, 800);
             screen.show();
-            services::CartState& cart = services::S().checkout->cart();
+            services::CartState& cart = s.checkout->cart();
             cart.clear();
             const services::Catalog& c = *s.catalog;
             auto tap = screen._tapProduct(*c.products().find("p8"));  // also fills the similar row
@@ -162,7 +163,6 @@ void shootCheckout(const QString& dir) {
             screen.resize(1280, 800);
             {
                 // The same cart on the shell's sales page, with the rail and the function keys.
-                ui::ShopContext shop{*s.settings, *s.auth, cashier, *s.engine, *s.sync, {}, s.print.get()};
                 ui::ShiftState shift(ui::ShiftBook{});
                 ui::Shell shell(shop, shift);
                 shell.resize(1400, 860);
@@ -172,7 +172,7 @@ void shootCheckout(const QString& dir) {
             ui::setPosKeys(&screen);
 
             const qint64 total = cart.totals(*s.settings, c.livePromos()).total;
-            auto pay = ui::showPaymentDialog(&screen, cashier, cart.customer(), total);
+            auto pay = ui::showPaymentDialog(&screen, shop, cart.customer(), total);
             if (auto* d = qobject_cast<ui::PaymentDialog*>(visibleTop(QStringLiteral("paymentDialog")))) {
                 d->field(QStringLiteral("cash"))->setText(QStringLiteral("300"));
                 d->field(QStringLiteral("card"))->setText(QStringLiteral("150"));
@@ -212,7 +212,8 @@ void shootCheckout(const QString& dir) {
                 saveShot(visibleTop(QStringLiteral("receiptPreview")), dir, QStringLiteral("47-receipt-preview"));
                 closeDialogs();
             }
-            auto picker = ui::showCustomerPicker(&screen, *ui::CheckoutLinks::standard(cashier).customers);
+            auto picker =
+                ui::showCustomerPicker(&screen, *s.catalog, *ui::CheckoutLinks::standard(shop).customers);
             saveShot(visibleTop(QStringLiteral("customerPicker")), dir, QStringLiteral("45-customer-picker"));
             closeDialogs();
             auto weight = ui::askWeight(&screen, *c.products().find("p6"), 250);
@@ -220,6 +221,6 @@ void shootCheckout(const QString& dir) {
             closeDialogs();
             cart.clear();
         }
-        if (auto old = services::releaseServicesForTest()) old->db->close();
+        owned->db->close();
     }
 }

@@ -18,14 +18,6 @@
 #include <QDebug>
 
 namespace services {
-namespace {
-
-std::unique_ptr<Services>& slot() {
-    static std::unique_ptr<Services> record;
-    return record;
-}
-
-}  // namespace
 
 Services::~Services() = default;
 
@@ -73,24 +65,6 @@ bool clearLegacySettings(data::Db& db, AppSettings& settings) {
                                       {QStringLiteral("mgrRecAt"), mireld::Value()}});
     db.main().compact();
     return true;
-}
-
-Services& S() {
-    Q_ASSERT(slot());
-    return *slot();
-}
-
-bool hasServices() {
-    return slot() != nullptr;
-}
-
-void assignServices(std::unique_ptr<Services> services) {
-    Q_ASSERT(!slot());
-    slot() = std::move(services);
-}
-
-std::unique_ptr<Services> releaseServicesForTest() {
-    return std::move(slot());
 }
 
 }  // namespace services

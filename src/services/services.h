@@ -1,6 +1,7 @@
 #pragma once
 // The composition root: every long-lived service of the program, built once at start-up in a
-// fixed order and kept for the life of the process in the one record S().
+// fixed order. Whoever builds it owns it (the program's start, a test's fixture) and hands each
+// screen what it needs; it is destroyed before the application object.
 //
 // Services::init builds them in this order, each step finished before the next: the data
 // folder and main database, the settings, the catalogue (loaded), the posting engine (with the
@@ -66,14 +67,5 @@ struct Services {
 // as null in one write and compacts the main database so its file keeps no copy of them.
 // Answers whether it did. Failures reach the caller.
 bool clearLegacySettings(data::Db& db, AppSettings& settings);
-
-// The record of this process. Assigned once, after a successful init and before any view
-// exists; S() must not be called before or after a failed start.
-Services& S();
-bool hasServices();
-// Takes the record for the rest of the process. A second assignment is a programming error.
-void assignServices(std::unique_ptr<Services> services);
-// Tests only: forgets the record so the next test can start afresh.
-std::unique_ptr<Services> releaseServicesForTest();
 
 }  // namespace services

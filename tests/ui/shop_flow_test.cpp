@@ -19,8 +19,9 @@ namespace {
 class ShopFlowTest : public uitest::UiTest {
   protected:
     void TearDown() override {
+        std::unique_ptr<services::Services> services = std::move(_front.services);
         _front = ui::ShopFront();
-        if (auto s = services::releaseServicesForTest()) s->db->close();
+        if (services) services->db->close();
         UiTest::TearDown();
     }
     QWidget* page() {
@@ -38,7 +39,7 @@ TEST_F(ShopFlowTest, WelcomeSetupShellLockAndLoginAgain) {
     ui::setReducedMotion(true);
     _front = ui::startShop(optionsAt(_tmp.path() + "/shop"));
     ASSERT_TRUE(_front.started);
-    services::Services& s = services::S();
+    services::Services& s = *_front.services;
     s.settings->set(QStringLiteral("introOff"), true);
     EXPECT_EQ(page()->objectName(), "welcomeScreen");
     find<QPushButton>("welcomeSkip")->click();
@@ -73,7 +74,7 @@ TEST_F(ShopFlowTest, ASignInThatFailsAfterTheOwnerIsStoredLeavesTheLoginWithTheR
     options.factory = &factory;
     _front = ui::startShop(options);
     ASSERT_TRUE(_front.started);
-    services::Services& s = services::S();
+    services::Services& s = *_front.services;
     s.settings->setMany({{QStringLiteral("introOff"), true}, {QStringLiteral("welcomeSeen"), true}});
     ASSERT_EQ(page()->objectName(), "setupScreen");
     find<QLineEdit>("setupStore")->setText(QStringLiteral("محل"));

@@ -142,7 +142,6 @@ class UiTest : public ::testing::Test {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) w->close();
         QApplication::processEvents();
-        services::releaseServicesForTest();
         i18n::setAppLang(QStringLiteral("ar"));
         ui::InputGate::setBlocked(false);
         ui::ScanGuard::setClock(std::move(_scanClock));

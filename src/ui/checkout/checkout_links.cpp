@@ -9,9 +9,9 @@
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
-#include "services/services.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/login/session.h"
+#include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
 #include "ui/widgets/toast.h"
 
@@ -58,10 +58,12 @@ class ServicePrinting final : public ReceiptPrinting {
 // The open shift of this till, or one opened with the opening cash asked of the cashier.
 class EngineShiftGate final : public ShiftGate {
   public:
-    explicit EngineShiftGate(Session& session) : _session(session) {}
+    EngineShiftGate(Session& session, services::Engine& engine, services::AppSettings& settings)
+        : _session(session), _engine(engine), _settings(settings) {}
     QCoro::Task<std::optional<data::Shift>> ensureOpen(QWidget* context) override {
-        services::Services& s = services::S();
-        if (auto open = s.engine->openShiftOf(s.settings->deviceId())) co_return open;
+        if (auto open = _engine.openShiftOf(_settings.deviceId())) co_return open;
+        // The engine outlives every screen; this link may not outlive the wait.
+        services::Engine& engine = _engine;
         PromptMoneyOptions options;
         options.hint = QStringLiteral("رصيد الدرج الافتتاحي (جنيه)");
         options.initial = 0;
@@ -74,17 +76,22 @@ class EngineShiftGate final : public ShiftGate {
         if (!cash || !asker || !session) co_return std::nullopt;
         const data::AppUser* u = session->current();
         const services::Actor actor = u ? services::Actor{u->id, u->name} : services::Actor::system();
-        co_return services::S().engine->openShift(actor, *cash);
+        co_return engine.openShift(actor, *cash);
     }
 
   private:
     Session& _session;
+    services::Engine& _engine;
+    services::AppSettings& _settings;
 };
 
 // A new customer by name; the full customer form lives on the customers page.
 class NameOnlyCustomerEditor final : public CustomerEditor {
   public:
+    explicit NameOnlyCustomerEditor(services::Catalog& catalog) : _catalog(catalog) {}
     QCoro::Task<std::optional<data::Customer>> newCustomer(QWidget* context) override {
+        // The catalogue outlives every screen; this link may not outlive the wait.
+        services::Catalog& catalog = _catalog;
         PromptTextOptions options;
         options.hint = i18n::tr(QStringLiteral("الاسم"));
         const auto name = co_await promptText(context, i18n::tr(QStringLiteral("عميل جديد")), options);
@@ -98,9 +105,12 @@ class NameOnlyCustomerEditor final : public CustomerEditor {
         c.id = core::uuidV7(now);
         c.name = name->trimmed();
         c.createdAt = now;
-        services::S().catalog->saveCustomer(c);
+        catalog.saveCustomer(c);
         co_return c;
     }
+
+  private:
+    services::Catalog& _catalog;
 };
 
 }  // namespace
@@ -142,10 +152,11 @@ std::shared_ptr<ShiftGate> shiftGateOf(ShiftState& state) {
     return std::make_shared<StateShiftGate>(state);
 }
 
-CheckoutLinks CheckoutLinks::standard(Session& session, CheckoutLinks given) {
-    if (!given.printing) given.printing = printingOf(*services::S().print);
-    if (!given.shifts) given.shifts = std::make_shared<EngineShiftGate>(session);
-    if (!given.customers) given.customers = std::make_shared<NameOnlyCustomerEditor>();
+CheckoutLinks CheckoutLinks::standard(ShopContext& shop, CheckoutLinks given) {
+    if (!given.printing) given.printing = printingOf(*shop.print);
+    if (!given.shifts)
+        given.shifts = std::make_shared<EngineShiftGate>(shop.session, shop.engine, shop.settings);
+    if (!given.customers) given.customers = std::make_shared<NameOnlyCustomerEditor>(*shop.catalog);
     return given;
 }
 

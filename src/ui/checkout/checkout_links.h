@@ -25,6 +25,7 @@ struct PrintResult;
 namespace ui {
 
 class Session;
+struct ShopContext;
 
 // The outcome of printing one document.
 struct PrintOutcome {
@@ -80,9 +81,10 @@ struct CheckoutLinks {
     std::shared_ptr<ShiftGate> shifts;
     std::shared_ptr<CustomerEditor> customers;
 
-    // The program's own over the services of S() for every link not given; session is the
-    // signed-in user who opens a shift when none is open.
-    static CheckoutLinks standard(Session& session, CheckoutLinks given = {});
+    // The program's own over the context's services for every link not given (printing needs
+    // the context's print service, the customer editor its catalogue); the context's session is
+    // the signed-in user who opens a shift when none is open.
+    static CheckoutLinks standard(ShopContext& shop, CheckoutLinks given = {});
 };
 
 }  // namespace ui

@@ -3,7 +3,6 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "services/catalog.h"
-#include "services/services.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/dialogs/dialog_wait.h"
@@ -24,8 +23,8 @@ namespace ui {
 
 using i18n::tr;
 
-QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, CustomerEditor& editor) {
-    services::Catalog& catalog = *services::S().catalog;
+QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, services::Catalog& catalog,
+                                                              CustomerEditor& editor) {
     QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("customerPicker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

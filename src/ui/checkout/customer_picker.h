@@ -10,10 +10,16 @@
 
 class QWidget;
 
+namespace services {
+class Catalog;
+}
+
 namespace ui {
 
 class CustomerEditor;
 
-QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, CustomerEditor& editor);
+// catalog: where the customers and their balances are read.
+QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, services::Catalog& catalog,
+                                                              CustomerEditor& editor);
 
 }  // namespace ui

@@ -5,13 +5,13 @@
 #include "data/pay.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
-#include "services/services.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/dialogs/dialog_wait.h"
-#include "ui/widgets/money_field.h"
 #include "ui/login/session.h"
 #include "ui/scan_guard.h"
+#include "ui/shell/shop_context.h"
 #include "ui/theme.h"
+#include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 
@@ -280,28 +280,27 @@ void PaymentDialog::redraw() {
     _confirm->setText(why ? *why : i18n::tr(QStringLiteral("تأكيد الدفع")));
 }
 
-PaymentTerms paymentTerms(Session& session, std::optional<data::Customer> customer, qint64 total) {
-    services::Services& s = services::S();
+PaymentTerms paymentTerms(ShopContext& shop, std::optional<data::Customer> customer, qint64 total) {
     PaymentTerms t;
     t.total = total;
     // The picker's walk-in answer is no customer at all.
     if (customer && customer->id.isEmpty()) customer.reset();
     t.customer = customer;
-    t.canCredit = session.can(QStringLiteral("credit"));
-    t.pointsEnabled = s.settings->pointsEnabled();
-    t.pointValue = s.settings->pointValue();
-    t.currency = s.settings->currency();
+    t.canCredit = shop.session.can(QStringLiteral("credit"));
+    t.pointsEnabled = shop.settings.pointsEnabled();
+    t.pointValue = shop.settings.pointValue();
+    t.currency = shop.settings.currency();
     if (customer) {
-        t.balance = s.catalog->balanceOf(customer->id);
-        t.points = s.catalog->pointsOf(customer->id);
+        t.balance = shop.catalog->balanceOf(customer->id);
+        t.points = shop.catalog->pointsOf(customer->id);
     }
     return t;
 }
 
-QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* context, Session& session,
+QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* context, ShopContext& shop,
                                                                    std::optional<data::Customer> customer,
                                                                    qint64 total) {
-    auto* dialog = new PaymentDialog(paymentTerms(session, std::move(customer), total),
+    auto* dialog = new PaymentDialog(paymentTerms(shop, std::move(customer), total),
                                      context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // A scan into the open payment never becomes the cash tendered, and its Enter pays nothing.

@@ -22,6 +22,7 @@ namespace ui {
 
 class MoneyField;
 class Session;
+struct ShopContext;
 
 // What the dialog knows of the sale and the shop when it opens; fixed while it is open.
 struct PaymentTerms {
@@ -72,11 +73,11 @@ class PaymentDialog final : public QDialog {
 
 // Shows the dialog over context's window (a click outside does not close it) and answers the
 // payments, or none when it was closed without confirming.
-QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* context, Session& session,
+QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* context, ShopContext& shop,
                                                                    std::optional<data::Customer> customer,
                                                                    qint64 total);
 
-// The terms of a sale under the program's services and the signed-in user.
-PaymentTerms paymentTerms(Session& session, std::optional<data::Customer> customer, qint64 total);
+// The terms of a sale under the context's settings, catalogue and signed-in user.
+PaymentTerms paymentTerms(ShopContext& shop, std::optional<data::Customer> customer, qint64 total);
 
 }  // namespace ui

@@ -11,19 +11,19 @@
 #include "services/catalog.h"
 #include "services/checkout/checkout.h"
 #include "services/checkout/code_grammar.h"
-#include "services/services.h"
-#include "ui/dialogs/approval.h"
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
+#include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
-#include "ui/widgets/money_field.h"
 #include "ui/login/session.h"
+#include "ui/shell/shop_context.h"
 #include "ui/theme.h"
+#include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 
@@ -156,9 +156,9 @@ void PosScreen::buildFrame() {
 }
 
 void PosScreen::rebuildCart() {
-    services::Services& s = services::S();
+    const ShopContext& s = _shop;
     const services::CartState& cart = _checkout.cart();
-    const services::CartTotals totals = cart.totals(*s.settings, s.catalog->livePromos());
+    const services::CartTotals totals = cart.totals(s.settings, s.catalog->livePromos());
 
     _customerButton->setText(cart.customer() && !cart.customer()->id.isEmpty()
                                  ? cart.customer()->name
@@ -169,7 +169,7 @@ void PosScreen::rebuildCart() {
 
     // Rows are kept while what they show is unchanged: a scan builds one new row, not the
     // whole cart again, so the counter keeps up with a scanner on a long cart.
-    const services::Catalog& catalog = *services::S().catalog;
+    const services::Catalog& catalog = _catalog;
     const qsizetype oldCount = _rows.size();
     while (QLayoutItem* item = _linesLayout->takeAt(0)) delete item;
     QHash<QString, ShownRow> next;
@@ -215,7 +215,7 @@ void PosScreen::rebuildCart() {
 }
 
 QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLine* calc) {
-    const services::Catalog& catalog = *services::S().catalog;
+    const services::Catalog& catalog = _catalog;
     const QString uid = line.uid;
     auto* row = new LineRow([this, uid] { runGuarded(_removeLine(uid)); }, nullptr);
     row->setObjectName(QStringLiteral("cartLine"));
@@ -396,7 +396,7 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
             toast(this, i18n::tr(QStringLiteral("السعر كبير قوي")), true);
             co_return;
         }
-        const data::Product* p = services::S().catalog->products().find(now->product.id);
+        const data::Product* p = _catalog.products().find(now->product.id);
         const qint64 catalogPrice = p ? p->price : now->product.price;
         try {
             _session.audit(QStringLiteral("price_override"),
@@ -527,8 +527,8 @@ QCoro::Task<> PosScreen::_invoiceDiscount() {
         }
         _checkout.cart().setInvoiceDiscountPercent(v);
     } else {
-        const services::Services& s = services::S();
-        const qint64 subtotal = cart.totals(*s.settings, s.catalog->livePromos()).subtotal;
+        const ShopContext& s = _shop;
+        const qint64 subtotal = cart.totals(s.settings, s.catalog->livePromos()).subtotal;
         const qint64 share = subtotal > 0 ? core::roundHalfUp(v * 10000, subtotal) : 0;
         if (!(mayDiscount && share <= maxBps)) {
             const QString why = trf(QStringLiteral("خصم {0} على الفاتورة"), {core::fmtMoney(v)});
@@ -639,7 +639,7 @@ QCoro::Task<> PosScreen::_clear() {
 
 QCoro::Task<> PosScreen::_pickCustomer() {
     QPointer<PosScreen> self = this;
-    const auto c = co_await showCustomerPicker(this, *_links.customers);
+    const auto c = co_await showCustomerPicker(this, _catalog, *_links.customers);
     if (c)
         _checkout.cart().setCustomer(c->id.isEmpty() ? std::nullopt : std::optional<data::Customer>(*c));
     if (self) focusCode();

@@ -10,11 +10,11 @@
 #include "services/catalog.h"
 #include "services/checkout/checkout.h"
 #include "services/checkout/code_grammar.h"
-#include "services/services.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
 #include "ui/guarded.h"
+#include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
@@ -128,7 +128,7 @@ void PosScreen::buildSearchBar(QVBoxLayout* into) {
 }
 
 void PosScreen::onEdited(const QString& text) {
-    const services::Catalog& catalog = *services::S().catalog;
+    const services::Catalog& catalog = _catalog;
     const QString t = text.trimmed();
     std::optional<QList<data::Product>> before = std::move(_results);
     if (t.size() >= 2 && !catalog.scan(t))
@@ -187,7 +187,7 @@ void PosScreen::rebuildResults() {
     }
     // Rows are kept while what they show is unchanged: every keystroke of a scanner's burst
     // searches again, and the first rows by name are mostly the same products each time.
-    const services::Catalog& catalog = *services::S().catalog;
+    const services::Catalog& catalog = _catalog;
     auto* col = static_cast<QVBoxLayout*>(_resultsList->layout());
     while (QLayoutItem* item = col->takeAt(0)) delete item;
     QHash<QString, ShownRow> next;
@@ -205,7 +205,7 @@ void PosScreen::rebuildResults() {
                 p, level,
                 [this, id, fallback = p] {
                     // The product as the catalogue holds it at the tap: the row may be older.
-                    const data::Product* now = services::S().catalog->products().find(id);
+                    const data::Product* now = _catalog.products().find(id);
                     const data::Product product = now ? *now : fallback;
                     _search->clear();
                     _results.reset();
@@ -235,7 +235,7 @@ QCoro::Task<> PosScreen::_submit(QString text) {
     QPointer<PosScreen> self = this;
     const QString t = text.trimmed();
     if (t.isEmpty()) co_return;
-    services::Catalog& catalog = *services::S().catalog;
+    services::Catalog& catalog = _catalog;
     const services::CodeParts entry = services::splitCode(t);
     auto refuse = [this](const QString& message) {
         _checkout.beep(false);

@@ -9,12 +9,12 @@
 #include "services/catalog.h"
 #include "services/checkout/checkout.h"
 #include "services/engine.h"
-#include "services/services.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
+#include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
@@ -45,7 +45,7 @@ struct PosScreen::PayGuard {
 };
 
 QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
-    const services::AppSettings& settings = *services::S().settings;
+    const services::AppSettings& settings = _shop.settings;
     const bool hasLines = !_checkout.cart().isEmpty();
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("totalsBox"));
@@ -165,7 +165,7 @@ QCoro::Task<> PosScreen::_pay() {
 
     const services::CartTotals totals = _checkout.totals();
     const std::optional<data::Customer> customer = _checkout.cart().customer();
-    const auto payments = co_await showPaymentDialog(this, _session, customer, totals.total);
+    const auto payments = co_await showPaymentDialog(this, _shop, customer, totals.total);
     if (!payments || !self) co_return;
     if (_checkout.cart().isEmpty()) co_return;
 
@@ -203,9 +203,9 @@ QCoro::Task<> PosScreen::_pay() {
 
 QCoro::Task<> PosScreen::_afterSale(data::Sale sale) {
     QPointer<PosScreen> self = this;
-    services::Services& s = services::S();
+    const ShopContext& s = _shop;
     ReceiptPrinting& printing = *_links.printing;
-    if (s.settings->receiptPreview()) {
+    if (s.settings.receiptPreview()) {
         const std::optional<qint64> balance =
             sale.customerId.isEmpty() ? std::nullopt
                                       : std::optional<qint64>(s.catalog->balanceOf(sale.customerId));
@@ -230,8 +230,8 @@ QCoro::Task<> PosScreen::_afterSale(data::Sale sale) {
             co_return;
         }
     }
-    if (s.settings->autoPrintSale() && s.settings->route(u"receipt").enabled) {
-        if (s.settings->askBeforePrint()) {
+    if (s.settings.autoPrintSale() && s.settings.route(u"receipt").enabled) {
+        if (s.settings.askBeforePrint()) {
             const QString body =
                 trf(QStringLiteral("فاتورة {0} بقيمة {1}"), {sale.no, core::fmtMoney(sale.total)});
             ConfirmOptions options;
@@ -248,7 +248,7 @@ QCoro::Task<> PosScreen::_afterSale(data::Sale sale) {
 
 QCoro::Task<> PosScreen::_print(data::Sale sale, bool force, bool reprint) {
     QPointer<PosScreen> self = this;
-    services::Services& s = services::S();
+    const ShopContext& s = _shop;
     const std::optional<qint64> balance = sale.customerId.isEmpty()
                                               ? std::nullopt
                                               : std::optional<qint64>(s.catalog->balanceOf(sale.customerId));

@@ -12,12 +12,12 @@
 #include "services/checkout/checkout.h"
 #include "services/engine.h"
 #include "services/reports.h"
-#include "services/services.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_tiles.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
+#include "ui/shell/shop_context.h"
 #include "ui/side_scroll.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
@@ -50,12 +50,14 @@ constexpr qint64 kTopWindowMs = 1'209'600'000;  // 14 days
 
 }  // namespace
 
-PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::MonotonicMs clock,
+PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, ScanBurstDetector::MonotonicMs clock,
                      QWidget* parent)
     : QWidget(parent),
-      _session(session),
-      _checkout(*services::S().checkout),
-      _links(CheckoutLinks::standard(session, std::move(links))),
+      _shop(shop),
+      _session(shop.session),
+      _checkout(*shop.checkout),
+      _catalog(*shop.catalog),
+      _links(CheckoutLinks::standard(shop, std::move(links))),
       _burst(std::move(clock)) {
     setObjectName(QStringLiteral("posScreen"));
     _scanTimer.setSingleShot(true);
@@ -74,7 +76,7 @@ PosScreen::PosScreen(Session& session, CheckoutLinks links, ScanBurstDetector::M
         scheduleCatalog();
     });
     // Products, prices and stock levels (a posting's too) reach the screen through here.
-    connect(services::S().catalog.get(), &services::Catalog::changed, this, [this] { _rebuild(); });
+    connect(&_catalog, &services::Catalog::changed, this, [this] { _rebuild(); });
 
     setPosKeys(this);
     rebuildCart();
@@ -201,7 +203,7 @@ void PosScreen::setCategory(const QString& id) {
 
 void PosScreen::_loadTop() {
     try {
-        services::Services& s = services::S();
+        const ShopContext& s = _shop;
         const qint64 now = platform::Clock::instance().nowMs();
         const auto top = s.reports->period(now - kTopWindowMs, now).topByQty(12);
         _topIds.clear();
@@ -214,7 +216,7 @@ void PosScreen::_loadTop() {
 }
 
 QList<data::Product> PosScreen::_trendList() const {
-    const services::Catalog& catalog = *services::S().catalog;
+    const services::Catalog& catalog = _catalog;
     QList<data::Product> out;
     QSet<QString> seen;
     for (const auto& slot : catalog.products()) {
@@ -238,7 +240,7 @@ QList<data::Product> PosScreen::_trendList() const {
 
 QList<data::Product> PosScreen::catalogList() const {
     if (_results) return *_results;
-    const services::Catalog& catalog = *services::S().catalog;
+    const services::Catalog& catalog = _catalog;
     return catalog.arrange(catalog.search(QString(), _categoryId, kGridLimit));
 }
 
@@ -262,7 +264,7 @@ void PosScreen::rebuildCatalog() {
 }
 
 QWidget* PosScreen::catalogPanel(QWidget* parent) {
-    services::Catalog& catalog = *services::S().catalog;
+    services::Catalog& catalog = _catalog;
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("catalogPanel"));
     auto* col = new QVBoxLayout(panel);
@@ -348,7 +350,7 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
 
 void PosScreen::fillMoreTiles() {
     if (!_grid) return;
-    const services::Catalog& catalog = *services::S().catalog;
+    const services::Catalog& catalog = _catalog;
     const int end = qMin<int>(_gridList.size(), _gridBuilt + kGridChunk);
     for (; _gridBuilt < end; ++_gridBuilt) {
         const data::Product& p = _gridList[_gridBuilt];

@@ -39,20 +39,23 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace services {
+class Catalog;
 class Checkout;
 }
 
 namespace ui {
 
 class Session;
+struct ShopContext;
 
 class PosScreen final : public QWidget, public PosKeys {
     Q_OBJECT
 
   public:
-    // links: the shift, printing and customer editor (the program's own for any not given);
-    // clock: the monotonic clock of the scanner-burst detector.
-    explicit PosScreen(Session& session, CheckoutLinks links = {}, ScanBurstDetector::MonotonicMs clock = {},
+    // shop: the services and the signed-in session (its catalogue, checkout and reports must be
+    // set, and it outlives the screen); links: the shift, printing and customer editor (the
+    // program's own for any not given); clock: the monotonic clock of the scanner-burst detector.
+    explicit PosScreen(ShopContext& shop, CheckoutLinks links = {}, ScanBurstDetector::MonotonicMs clock = {},
                        QWidget* parent = nullptr);
     ~PosScreen() override;
 
@@ -136,8 +139,10 @@ class PosScreen final : public QWidget, public PosKeys {
     services::Actor actor() const;
     std::optional<services::CartLine> lineOf(const QString& uid) const;
 
+    ShopContext& _shop;
     Session& _session;
     services::Checkout& _checkout;
+    services::Catalog& _catalog;
     CheckoutLinks _links;
     ScanBurstDetector _burst;
 

@@ -1,6 +1,5 @@
 #include "ui/shell/shell_pages.h"
 
-#include "services/services.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/shift/shift_screen.h"
@@ -31,13 +30,13 @@ QWidget* notInThisBuildPage(const QString& title, QWidget* parent) {
 }
 
 QWidget* salesPage(PageContext& c, QWidget* parent) {
-    // The checkout reads the catalogue, the cart's settings and the reports of the process's
-    // services; a shell shown without them (a test of the shell alone) keeps the plain page.
-    if (!services::hasServices()) return notInThisBuildPage(QStringLiteral("البيع"), parent);
+    // The checkout reads the catalogue, the cart and the reports, and prints; a shell shown
+    // without them (a test of the shell alone) keeps the plain page.
+    if (!c.shop.catalog || !c.shop.checkout || !c.shop.reports || !c.shop.print)
+        return notInThisBuildPage(QStringLiteral("البيع"), parent);
     CheckoutLinks links;
     links.shifts = shiftGateOf(c.shift);
-    if (c.shop.print) links.printing = printingOf(*c.shop.print);
-    return new PosScreen(c.shop.session, std::move(links), {}, parent);
+    return new PosScreen(c.shop, std::move(links), {}, parent);
 }
 
 QWidget* invoicesPage(PageContext&, QWidget* parent) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the shop face's screens after the gate reach: the settings, the users, the signed-in
-// session, the posting engine and the cloud sync, and the few actions of other screens that
-// they only start (the calculator, the cloud-link dialog, the user editor, the quick return).
+// session, the posting engine, the cloud sync, printing, the catalogue, the checkout and the
+// reports, and the few actions of other screens that they only start (the calculator, the
+// cloud-link dialog, the user editor, the quick return).
 // An action left empty is not in this build: its caller says so with a toast, or does nothing
 // where the action would only show something.
 #include "data/app_user.h"
@@ -17,9 +18,13 @@ namespace print {
 class PrintService;
 }
 namespace services {
+struct Services;
 class AppSettings;
 class Auth;
+class Catalog;
+class Checkout;
 class Engine;
+class Reports;
 class SyncService;
 }  // namespace services
 
@@ -49,6 +54,15 @@ struct ShopContext {
     ShopActions actions{};
     // Printing; null where nothing prints (a test of a screen that prints nothing).
     print::PrintService* print = nullptr;
+    // The catalogue, the sale before it is posted and the reports; null in a shell shown
+    // without them (a test of the shell alone), where the selling page says it is not there.
+    services::Catalog* catalog = nullptr;
+    services::Checkout* checkout = nullptr;
+    services::Reports* reports = nullptr;
 };
+
+// The context over every service of a composition, for session; the composition and the
+// session outlive it.
+ShopContext shopContextOf(services::Services& services, Session& session, ShopActions actions = {});
 
 }  // namespace ui

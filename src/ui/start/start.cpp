@@ -31,7 +31,8 @@ namespace ui {
 ShopFront::ShopFront() = default;
 ShopFront::~ShopFront() = default;
 ShopFront::ShopFront(ShopFront&&) noexcept = default;
-// The window goes first: its screens hold the session, the shop's context and the shift.
+// The window goes first: its screens hold the session, the shop's context and the shift; the
+// services go last, as everything before them uses them.
 ShopFront& ShopFront::operator=(ShopFront&& other) noexcept {
     window.reset();
     session = std::move(other.session);
@@ -39,6 +40,7 @@ ShopFront& ShopFront::operator=(ShopFront&& other) noexcept {
     face = std::move(other.face);
     shop = std::move(other.shop);
     shift = std::move(other.shift);
+    services = std::move(other.services);
     window = std::move(other.window);
     started = other.started;
     error = std::move(other.error);
@@ -80,8 +82,8 @@ ShopFront startShop(const services::StartOptions& options) {
         shop.window->show();
         return shop;
     }
-    services::assignServices(std::move(built));
-    services::Services& s = services::S();
+    shop.services = std::move(built);
+    services::Services& s = *shop.services;
     i18n::setAppLang(s.settings->str(u"lang"));
     i18n::setReceiptLang(s.settings->str(u"receiptLang"));
     s.sync->onQuit = [] { std::exit(0); };
@@ -90,8 +92,7 @@ ShopFront startShop(const services::StartOptions& options) {
     shop.manager = std::make_unique<InactiveManagerFace>();
     shop.face = std::make_unique<AppFace>(*shop.manager);
     shop.face->boot();
-    shop.shop = std::make_unique<ShopContext>(ShopContext{*s.settings, *s.auth, *shop.session, *s.engine,
-                                                          *s.sync, shopActions(*s.print), s.print.get()});
+    shop.shop = std::make_unique<ShopContext>(shopContextOf(s, *shop.session, shopActions(*s.print)));
     services::Engine& engine = *s.engine;
     services::AppSettings& settings = *s.settings;
     services::Auth& auth = *s.auth;

@@ -1,9 +1,9 @@
 #pragma once
 // Start-up of the shop face: builds the services (Services::init) and, when that succeeds,
-// keeps them in S(), applies the UI and receipt languages from the settings, gives the sync
+// keeps them in the front it answers, applies the UI and receipt languages from the settings, gives the sync
 // its quit callback, starts it without waiting, marks start-up finished and shows the root
 // window. When building the services throws, the fatal screen is the whole program and
-// nothing else starts: S() stays empty, no language is applied, the sync never starts.
+// nothing else starts: the front holds no services, no language is applied, the sync never starts.
 #include "services/services.h"
 
 #include <QString>
@@ -25,6 +25,8 @@ struct ShopFront {
     ShopFront(ShopFront&&) noexcept;
     ShopFront& operator=(ShopFront&&) noexcept;
 
+    // The services every screen reaches through the context below; destroyed last.
+    std::unique_ptr<services::Services> services;
     std::unique_ptr<Session> session;
     std::unique_ptr<ManagerFace> manager;
     std::unique_ptr<AppFace> face;

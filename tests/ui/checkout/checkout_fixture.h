@@ -17,11 +17,13 @@
 #include "services/beep.h"
 #include "services/cart_state.h"
 #include "services/catalog.h"
-#include "services/engine.h"
-#include "ui/checkout/checkout_links.h"
 #include "services/checkout/checkout.h"
-#include "ui/checkout/pos_screen.h"
+#include "services/engine.h"
+#include "services/services.h"
+#include "ui/checkout/checkout_links.h"
 #include "ui/checkout/function_keys.h"
+#include "ui/checkout/pos_screen.h"
+#include "ui/shell/shop_context.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,7 +91,8 @@ class CheckoutTest : public uitest::UiTest {
         UiTest::SetUp();
         QDir().mkpath(_tmp.path() + "/beeps");
         services::Beep::_useFolder(_tmp.path() + "/beeps");
-        services::assignServices(services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()}));
+        _services = services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()});
+        _shop = std::make_unique<ui::ShopContext>(ui::shopContextOf(*_services, _session));
         seed();
         _session.user = data::AppUser{.id = "u1",
                                       .name = "سارة",
@@ -99,11 +102,13 @@ class CheckoutTest : public uitest::UiTest {
     void TearDown() override {
         delete _screen;
         _fs.clear();
-        if (auto s = services::releaseServicesForTest()) s->db->close();
+        _shop.reset();
+        if (_services) _services->db->close();
+        _services.reset();
         UiTest::TearDown();
     }
 
-    services::Services& S() const { return services::S(); }
+    services::Services& S() const { return *_services; }
 
     data::Product product(const QString& id, const QString& name, qint64 price, const QString& barcode = {}) {
         data::Product p;
@@ -150,7 +155,7 @@ class CheckoutTest : public uitest::UiTest {
 
     ui::PosScreen* open(int width = 1280) {
         ui::CheckoutLinks links{_printing, _shifts, _editor};
-        _screen = new ui::PosScreen(_session, links, [this] { return _mono; });
+        _screen = new ui::PosScreen(*_shop, links, [this] { return _mono; });
         _screen->resize(width, 800);
         _screen->show();
         QApplication::processEvents();
@@ -199,6 +204,8 @@ class CheckoutTest : public uitest::UiTest {
     platform::RecordingSound _sound;
     platform::ScopedSound _soundScope{_sound};
     uitest::FakeSession _session;
+    std::unique_ptr<services::Services> _services;
+    std::unique_ptr<ui::ShopContext> _shop;  // over _services and _session
     std::shared_ptr<FakePrinting> _printing = std::make_shared<FakePrinting>();
     std::shared_ptr<FakeShifts> _shifts = std::make_shared<FakeShifts>();
     std::shared_ptr<FakeEditor> _editor = std::make_shared<FakeEditor>();

@@ -264,19 +264,22 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
 TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
     struct Case {
         const char* name;
-        std::function<void()> change;  // what happens to the cart while the dialog is open
+        std::function<void(services::Services&)> change;  // what happens to the cart while the dialog is open
         QString toast;                 // what the cashier reads at confirming
         int linesAfter;                // the cart then, paid in full at the next payment
     } cases[] = {
         {"a line added",
-         [] { services::S().checkout->cart().add(*services::S().catalog->products().find("p-rice"), 1000); },
+         [](services::Services& s) { s.checkout->cart().add(*s.catalog->products().find("p-rice"), 1000); },
          u"الفاتورة اتغيرت — ادفع تاني"_qs, 2},
         {"a quantity changed",
-         [] { services::S().checkout->cart().setQty(services::S().checkout->cart().lines().first().uid, 3000); },
+         [](services::Services& s) {
+             s.checkout->cart().setQty(s.checkout->cart().lines().first().uid, 3000);
+         },
          u"الفاتورة اتغيرت — ادفع تاني"_qs, 1},
-        {"an invoice discount", [] { services::S().checkout->cart().setInvoiceDiscountAmount(500); },
+        {"an invoice discount",
+         [](services::Services& s) { s.checkout->cart().setInvoiceDiscountAmount(500); },
          u"الفاتورة اتغيرت — ادفع تاني"_qs, 1},
-        {"the cart emptied", [] { services::S().checkout->cart().clear(); }, {}, 0},
+        {"the cart emptied", [](services::Services& s) { s.checkout->cart().clear(); }, {}, 0},
     };
     open();
     int sold = 0;
@@ -288,7 +291,7 @@ TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
         auto task = _screen->_pay();
         auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
         ASSERT_NE(d, nullptr);
-        c.change();
+        c.change(S());
         QApplication::processEvents();
         d->confirm();
         uitest::answer(task);
@@ -426,7 +429,7 @@ namespace {
 TEST_F(CheckoutTest, StandardShiftLinkOpensAShiftOnDemand) {
     QWidget root;
     root.show();
-    auto links = ui::CheckoutLinks::standard(_session);
+    auto links = ui::CheckoutLinks::standard(*_shop);
     auto first = links.shifts->ensureOpen(&root);
     QWidget* prompt = uitest::topLevel("promptDialog");
     ASSERT_NE(prompt, nullptr);
@@ -457,8 +460,9 @@ TEST_F(CheckoutTest, AScreenGoneWhileTheOpeningCashIsAskedOpensNoShift) {
     QWidget root;
     root.resize(1280, 800);
     root.show();
-    _screen = new ui::PosScreen(_session, ui::CheckoutLinks::standard(_session, {_printing, nullptr, _editor}),
-                                [this] { return _mono; }, &root);
+    _screen = new ui::PosScreen(
+        *_shop, ui::CheckoutLinks::standard(*_shop, {_printing, nullptr, _editor}), [this] { return _mono; },
+        &root);
     _screen->resize(1280, 800);
     _screen->show();
     QApplication::processEvents();

@@ -26,10 +26,10 @@ class ReceiptPrintingTest : public CheckoutTest {
         CheckoutTest::SetUp();
         _printer.printerList = {{"Counter", "usb://counter", "Thermal 80", true}};
     }
-    // The checkout with the program's own printing link over S()'s print service.
+    // The checkout with the program's own printing link over the fixture's print service.
     ui::PosScreen* openPrinting() {
         ui::CheckoutLinks links{ui::printingOf(*S().print), _shifts, _editor};
-        _screen = new ui::PosScreen(_session, links, [this] { return _mono; });
+        _screen = new ui::PosScreen(*_shop, links, [this] { return _mono; });
         _screen->resize(1280, 800);
         _screen->show();
         QApplication::processEvents();

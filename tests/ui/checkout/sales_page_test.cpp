@@ -24,8 +24,6 @@ class SalesPageTest : public CheckoutTest {
         CheckoutTest::SetUp();
         _printer.printerList = {{"Counter", {}, {}, true}};
         services::Services& s = S();
-        _shop = std::make_unique<ui::ShopContext>(
-            ui::ShopContext{*s.settings, *s.auth, _session, *s.engine, *s.sync, {}, s.print.get()});
         services::Engine& engine = *s.engine;
         services::AppSettings& settings = *s.settings;
         _shift = std::make_unique<ui::ShiftState>(
@@ -54,7 +52,6 @@ class SalesPageTest : public CheckoutTest {
 
     platform::FakePrinting _printer;
     platform::ScopedPrinting _printerScope{_printer};
-    std::unique_ptr<ui::ShopContext> _shop;
     std::unique_ptr<ui::ShiftState> _shift;
     std::unique_ptr<ui::Shell> _shell;
 };
@@ -111,16 +108,16 @@ TEST_F(SalesPageTest, TheShellsSalesPageIsTheCheckoutAndItsKeysReachIt) {
     EXPECT_EQ(_printer.rawJobs.size(), 1);
 }
 
-// Without the process's services (a shell shown on its own) the destination keeps the plain
+// Without the catalogue and the checkout (a shell shown on its own) the destination keeps the plain
 // page instead of a checkout that would have nothing to read.
 TEST_F(SalesPageTest, WithoutServicesThePlainPageStays) {
-    auto kept = services::releaseServicesForTest();
-    ui::PageContext context{*_shop, *_shift};
+    services::Services& s = S();
+    ui::ShopContext bare{*s.settings, *s.auth, _session, *s.engine, *s.sync, {}, s.print.get()};
+    ui::PageContext context{bare, *_shift};
     QWidget parent;
     QWidget* page = ui::salesPage(context, &parent);
     EXPECT_EQ(page->objectName(), "notInThisBuild");
     EXPECT_EQ(ui::posKeys(), nullptr);
-    services::assignServices(std::move(kept));
 }
 
 }  // namespace

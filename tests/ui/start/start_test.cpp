@@ -42,10 +42,11 @@ class StartTest : public UiTest {
         ui::ShopFront shop = ui::startShop(optionsAt(dir));
         return shop;
     }
-    // Closes the shop and forgets the services, as a restart would.
+    // Closes the shop and its services, as a restart would.
     void stop(ui::ShopFront& shop) {
+        std::unique_ptr<services::Services> services = std::move(shop.services);
         shop = ui::ShopFront();
-        if (auto s = services::releaseServicesForTest()) s->db->close();
+        if (services) services->db->close();
     }
 };
 
@@ -53,10 +54,10 @@ TEST_F(StartTest, EmptyFolderStartsTheShopAndTakesOneBackupPerDay) {
     const QString dir = _tmp.path() + "/shop";
     ui::ShopFront shop = start(dir);
     ASSERT_TRUE(shop.started) << shop.error.toStdString();
-    ASSERT_TRUE(services::hasServices());
+    ASSERT_TRUE(shop.services);
     EXPECT_EQ(shop.window->objectName(), "tovraApp");
     EXPECT_TRUE(shop.face->ready());
-    EXPECT_NE(services::S().engine, nullptr);
+    EXPECT_NE(shop.services->engine, nullptr);
     for (const char* sub : {"ledger", "backups", "journal"})
         EXPECT_TRUE(QDir(dir + "/" + sub).exists()) << sub;
     EXPECT_EQ(backupFolders(dir).size(), 1);
@@ -103,7 +104,7 @@ TEST_F(StartTest, RetiredManagerLoginIsClearedAndCompactedOnce) {
     ASSERT_TRUE(fileBytes(dir + "/main.db").contains("hunter22"));
     ui::ShopFront shop = start(dir);
     ASSERT_TRUE(shop.started);
-    const auto& settings = *services::S().settings;
+    const auto& settings = *shop.services->settings;
     EXPECT_TRUE(settings.values().value(u"mgrLogin").isNull());
     EXPECT_TRUE(settings.values().value(u"mgrPass").isNull());
     EXPECT_TRUE(settings.values().value(u"mgrRecAt").isNull());
@@ -129,7 +130,7 @@ TEST_F(StartTest, OnlyASetLoginOrPasswordTriggersTheCleanUp) {
     }
     ui::ShopFront shop = start(dir);
     ASSERT_TRUE(shop.started);
-    EXPECT_EQ(services::S().settings->integer(u"mgrRecAt"), 7);
+    EXPECT_EQ(shop.services->settings->integer(u"mgrRecAt"), 7);
     stop(shop);
 }
 
@@ -180,7 +181,7 @@ TEST_F(StartTest, UnopenableFolderShowsTheFatalScreenAndStartsNothingElse) {
     blocker.close();
     ui::ShopFront shop = start(_tmp.path() + "/not-a-folder/shop");
     EXPECT_FALSE(shop.started);
-    EXPECT_FALSE(services::hasServices());
+    EXPECT_FALSE(shop.services);
     ASSERT_TRUE(shop.window);
     EXPECT_EQ(shop.window->objectName(), "fatalScreen");
     EXPECT_EQ(shop.window->layoutDirection(), Qt::RightToLeft);
@@ -216,7 +217,7 @@ TEST_F(StartTest, ClosingWithAnUnpaidCartAsksFirst) {
     rice.id = QStringLiteral("p1");
     rice.name = QStringLiteral("أرز");
     rice.price = 3000;
-    services::S().checkout->cart().add(rice, 1000);
+    shop.services->checkout->cart().add(rice, 1000);
     for (const bool confirm : {false, true}) {
         window->close();
         QApplication::processEvents();
@@ -227,7 +228,7 @@ TEST_F(StartTest, ClosingWithAnUnpaidCartAsksFirst) {
         QApplication::processEvents();
         EXPECT_EQ(window->isVisible(), !confirm) << confirm;
     }
-    services::S().checkout->cart().clear();
+    shop.services->checkout->cart().clear();
     stop(shop);
 }
 
