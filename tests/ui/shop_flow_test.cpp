@@ -19,10 +19,15 @@ namespace {
 class ShopFlowTest : public uitest::UiTest {
   protected:
     void TearDown() override {
+        closeShop();
+        UiTest::TearDown();
+    }
+    // Closing writes (the day's backup is remembered at close): a test whose shop writes
+    // through a file system of its own closes the shop while that file system is there.
+    void closeShop() {
         std::unique_ptr<services::Services> services = std::move(_front.services);
         _front = ui::ShopFront();
         if (services) services->db->close();
-        UiTest::TearDown();
     }
     QWidget* page() {
         QApplication::processEvents();  // the screen left behind goes once its action returned
@@ -97,6 +102,7 @@ TEST_F(ShopFlowTest, ASignInThatFailsAfterTheOwnerIsStoredLeavesTheLoginWithTheR
     QTest::keyClick(page(), Qt::Key_Return);
     EXPECT_EQ(page()->objectName(), "shellScreen");
     EXPECT_EQ(s.auth->users().size(), 1);
+    closeShop();
 }
 
 }  // namespace
