@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <utility>
+
 namespace ui {
 namespace {
 
@@ -168,10 +170,28 @@ QString themed(QString sheet) {
         {QLatin1StringView("{highlight}"), colors::kAmberLight},
         {QLatin1StringView("{paper}"), QColor(Qt::white)},
         {QLatin1StringView("{paperEdge}"), colors::kLine},
+        {QLatin1StringView("{deep}"), t.colors.deep},
+        {QLatin1StringView("{onDark}"), QColor(Qt::white)},
+        {QLatin1StringView("{done}"), colors::kSuccess},
+        {QLatin1StringView("{keyFace}"), colors::kKeyFace},
+        {QLatin1StringView("{keySoft}"), colors::kKeySoft},
+        {QLatin1StringView("{keyEdge}"), colors::kLine},
+        {QLatin1StringView("{dangerTint}"), colors::kDangerTint},
+        {QLatin1StringView("{brand}"), colors::kBrand},
+        {QLatin1StringView("{lock}"), colors::kLockTeal},
+        {QLatin1StringView("{steel}"), colors::kSteel},
+        {QLatin1StringView("{pale}"), colors::kPale},
     };
     if (!sheet.contains(u'{')) return sheet;
     for (const auto& [role, colour] : roles) sheet.replace(role, colour.name());
     return sheet;
+}
+
+QString themed(QString sheet, const QString& paletteKey) {
+    const PaletteColors& palette = entryOf(paletteKey).colors;
+    sheet.replace(QLatin1StringView("{primary}"), palette.primary.name());
+    sheet.replace(QLatin1StringView("{deep}"), palette.deep.name());
+    return themed(std::move(sheet));
 }
 
 QString rgba(const QColor& c, double opacity) {

@@ -48,6 +48,14 @@ inline const QColor kInkText{0xCB, 0xD5, 0xE1};  // secondary text on kSlate
 inline const QColor kKeyBar{0x0B, 0x2E, 0x2A};   // the function-key bar
 inline const QColor kOnDarkMuted{0xCB, 0xD5, 0xE1};
 inline const QColor kInfo{0x25, 0x63, 0xEB};
+// The welcome pages draw the product as it first looks, so they keep these whatever the palette.
+inline const QColor kBrand{0x0F, 0x76, 0x6E};  // the green palette's primary
+inline const QColor kSteel{0x33, 0x41, 0x55};  // the monitor's stand in the welcome art
+inline const QColor kPale{0xF1, 0xF5, 0xF4};   // the welcome pages' background
+// Keys drawn as bright tiles in either brightness (the number pad, the PIN field).
+inline const QColor kKeyFace{0xFF, 0xFF, 0xFF};
+inline const QColor kKeySoft{0xF1, 0xF5, 0xF9};     // a key that edits rather than enters
+inline const QColor kDangerTint{0xFE, 0xE2, 0xE2};  // a key that clears
 }  // namespace colors
 
 // Everything a screen needs of the theme in force.
@@ -94,9 +102,14 @@ void loadAppFonts();
 // themed("color: {muted};"). The roles: {primary} (the palette's), {line} and {surface} (the
 // brightness's), {muted} (secondary text), {success}, {danger}, {warning}, {hot} (best sellers),
 // {ink} and {inkText} (the dark panels and the text on them), {highlight} (amber on dark),
-// {keyBar} (the function-key bar),
+// {keyBar} (the function-key bar), {deep} (the palette's deep colour), {onDark} (text on dark
+// fills), {done} (a success fill), {keyFace}, {keySoft}, {keyEdge} and {dangerTint} (bright key
+// tiles and their border), {brand}, {lock}, {steel} and {pale} (the welcome pages' fixed colours),
 // {paper} and {paperEdge} (a printed page as it comes out of the printer). Other text is kept.
 QString themed(QString sheet);
+// The same with {primary} and {deep} taken from the palette of paletteKey ("green" when unknown):
+// for a part drawn in the shop's chosen palette whichever theme is in force.
+QString themed(QString sheet, const QString& paletteKey);
 
 // A colour as "rgba(r, g, b, a)" for style sheets, with the given opacity (0 to 1).
 QString rgba(const QColor& c, double opacity = 1.0);

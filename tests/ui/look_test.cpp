@@ -60,6 +60,42 @@ TEST(Theme, ApplyingMakesThePaletteAndTypefaceTheApplications) {
 
 class LookTest : public uitest::UiTest {};
 
+// The palette's roles follow the theme in force; the fixed ones stay what they are in every palette
+// and brightness; a part in the shop's own palette takes it whichever theme is in force.
+TEST(Theme, RolesResolveToTheThemesColoursInEveryPalette) {
+    const struct {
+        const char* role;
+        QColor colour;
+    } fixed[] = {
+        {"{onDark}", Qt::white},
+        {"{done}", ui::colors::kSuccess},
+        {"{keyFace}", ui::colors::kKeyFace},
+        {"{keySoft}", ui::colors::kKeySoft},
+        {"{keyEdge}", ui::colors::kLine},
+        {"{dangerTint}", ui::colors::kDangerTint},
+        {"{brand}", ui::colors::kBrand},
+        {"{lock}", ui::colors::kLockTeal},
+        {"{steel}", ui::colors::kSteel},
+        {"{pale}", ui::colors::kPale},
+    };
+    for (const ui::PaletteEntry& e : ui::kPalettes()) {
+        for (const bool dark : {false, true}) {
+            TovraTheme::apply(*qApp, TovraTheme::build(e.key, dark));
+            const QString where = e.key + (dark ? "/dark" : "/light");
+            EXPECT_EQ(ui::themed("{deep}"), e.colors.deep.name()) << where.toStdString();
+            EXPECT_EQ(ui::themed("{primary}"), e.colors.primary.name()) << where.toStdString();
+            for (const auto& f : fixed)
+                EXPECT_EQ(ui::themed(f.role), f.colour.name()) << f.role << " in " << where.toStdString();
+            EXPECT_EQ(
+                ui::themed("a {deep} b {primary}", "orange"),
+                "a " + TovraTheme::deepOf("orange").name() + " b " + TovraTheme::primaryOf("orange").name())
+                << where.toStdString();
+        }
+    }
+    EXPECT_EQ(ui::themed("{deep}", "no such palette"), TovraTheme::deepOf("green").name());
+    TovraTheme::apply(*qApp, TovraTheme::build("green", false));
+}
+
 TEST_F(LookTest, LogoTakesTheFullImageFromNinetyPixels) {
     EXPECT_EQ(ui::TovraLogo::variantFor(89), ui::LogoVariant::Small);
     EXPECT_EQ(ui::TovraLogo::variantFor(90), ui::LogoVariant::Full);

@@ -183,7 +183,7 @@ Shell::Shell(ShopContext& shop, ShiftState& shift, QWidget* parent)
     _banner = new QWidget(content);
     _banner->setObjectName(QStringLiteral("shellBanner"));
     _banner->setAttribute(Qt::WA_StyledBackground);
-    _banner->setStyleSheet(QStringLiteral("background: %1;").arg(colors::kAmber.name()));
+    _banner->setStyleSheet(themed(QStringLiteral("background: {warning};")));
     auto* b = new QHBoxLayout(_banner);
     b->setContentsMargins(14, 6, 8, 6);
     b->addWidget(new QLabel(QStringLiteral("✉"), _banner));
@@ -319,8 +319,7 @@ void Shell::showCurrent() {
 
 void Shell::rebuildRail() {
     const QString theme = _shop.settings.str(u"theme", QStringLiteral("green"));
-    _rail->setStyleSheet(
-        QStringLiteral("QWidget#shellRail { background: %1; }").arg(TovraTheme::deepOf(theme).name()));
+    _rail->setStyleSheet(themed(QStringLiteral("QWidget#shellRail { background: {deep}; }"), theme));
     while (QLayoutItem* item = _railButtons->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -365,8 +364,7 @@ void Shell::rebuildRail() {
 
 void Shell::rebuildDrawer() {
     const QString theme = _shop.settings.str(u"theme", QStringLiteral("green"));
-    _drawer->setStyleSheet(
-        QStringLiteral("QWidget#shellDrawer { background: %1; }").arg(TovraTheme::deepOf(theme).name()));
+    _drawer->setStyleSheet(themed(QStringLiteral("QWidget#shellDrawer { background: {deep}; }"), theme));
     while (QLayoutItem* item = _drawerEntries->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -392,8 +390,7 @@ void Shell::rebuildDrawer() {
 
 void Shell::refreshHeader() {
     const QString theme = _shop.settings.str(u"theme", QStringLiteral("green"));
-    _header->setStyleSheet(
-        QStringLiteral("QWidget#shellHeader { background: %1; }").arg(TovraTheme::primaryOf(theme).name()));
+    _header->setStyleSheet(themed(QStringLiteral("QWidget#shellHeader { background: {primary}; }"), theme));
     const bool compact = headerCompact();
     _menu->setVisible(!_wide);
     _title->setText(_selectedDest >= 0 ? i18n::tr(kDests()[_selectedDest].label) : QString());

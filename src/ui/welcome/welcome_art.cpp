@@ -15,7 +15,6 @@ namespace {
 
 using i18n::tr;
 
-const QColor kTeal{0x0F, 0x76, 0x6E};
 const QColor kAmberTag{0xD9, 0x77, 0x06};
 
 QString font(int px, int weight = 400) {
@@ -44,7 +43,7 @@ QWidget* rowView(const MockRow& row, QWidget* parent) {
     auto* line = new QWidget(parent);
     auto* h = new QHBoxLayout(line);
     h->setContentsMargins(10, 3, 10, 3);
-    h->addWidget(trLabel(row.label, line, font(12) + QStringLiteral("color: #0F172A;")), 1);
+    h->addWidget(trLabel(row.label, line, font(12) + themed(QStringLiteral("color: {ink};"))), 1);
     auto* value = new QLabel(line);
     value->setTextFormat(Qt::PlainText);
     value->setLayoutDirection(Qt::LeftToRight);
@@ -54,7 +53,7 @@ QWidget* rowView(const MockRow& row, QWidget* parent) {
                                             " padding: 1px 6px;")
                                  .arg(row.color.name()));
     else
-        value->setStyleSheet(font(12, 600) + QStringLiteral("color: #0F172A;"));
+        value->setStyleSheet(font(12, 600) + themed(QStringLiteral("color: {ink};")));
     onLanguageChange(value, [value, row] {
         QString text = row.translateValue ? i18n::tr(row.value) : row.value;
         if (!row.valueArg.isEmpty()) text.replace(QStringLiteral("{0}"), row.valueArg);
@@ -71,10 +70,11 @@ QVBoxLayout* screenBody(const QString& title, QFrame* frame) {
     auto* bar = new QWidget(frame);
     bar->setStyleSheet(QStringLiteral("background: %1; border-top-left-radius: 10px;"
                                       " border-top-right-radius: 10px;")
-                           .arg(kTeal.name()));
+                           .arg(colors::kBrand.name()));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(10, 6, 10, 6);
-    h->addWidget(fixedLabel(QStringLiteral("●"), bar, QStringLiteral("color: #FBBF24; font-size: 10px;")));
+    h->addWidget(
+        fixedLabel(QStringLiteral("●"), bar, themed(QStringLiteral("color: {highlight}; font-size: 10px;"))));
     h->addWidget(trLabel(title, bar, font(12, 800) + QStringLiteral("color: white;")), 1);
     v->addWidget(bar);
     return v;
@@ -105,12 +105,12 @@ QWidget* sellArt(QWidget* parent) {
     h->setContentsMargins(10, 2, 10, 2);
     h->addWidget(trLabel(QStringLiteral("الصافي"), net, font(13, 700)), 1);
     h->addWidget(
-        fixedLabel(QStringLiteral("175.00"), net, font(22, 800) + QStringLiteral("color: #0F766E;")));
+        fixedLabel(QStringLiteral("175.00"), net, font(22, 800) + themed(QStringLiteral("color: {brand};"))));
     v->addWidget(net);
     auto* pay =
         trLabel(QStringLiteral("ادفع"), frame,
-                font(13, 800) + QStringLiteral("color: white; background: #0F766E; border-radius: 8px;"
-                                               " padding: 6px;"));
+                font(13, 800) + themed(QStringLiteral("color: white; background: {brand}; border-radius: 8px;"
+                                                      " padding: 6px;")));
     pay->setAlignment(Qt::AlignCenter);
     v->addSpacing(4);
     auto* payRow = new QHBoxLayout();
@@ -144,7 +144,7 @@ QWidget* reportArt(QWidget* parent) {
         auto* bar = new QFrame(bars);
         bar->setFixedSize(18, height);
         bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
-                               .arg(height == highest ? colors::kAmber.name() : kTeal.name()));
+                               .arg(height == highest ? colors::kAmber.name() : colors::kBrand.name()));
         h->addWidget(bar, 0, Qt::AlignBottom);
     }
     v->addWidget(bars);
@@ -156,7 +156,8 @@ QWidget* reportArt(QWidget* parent) {
 QWidget* managerArt(QWidget* parent) {
     auto* phone = new QFrame(parent);
     phone->setObjectName(QStringLiteral("mockPhone"));
-    phone->setStyleSheet(QStringLiteral("QFrame#mockPhone { background: #0F172A; border-radius: 22px; }"));
+    phone->setStyleSheet(
+        themed(QStringLiteral("QFrame#mockPhone { background: {ink}; border-radius: 22px; }")));
     auto* v = new QVBoxLayout(phone);
     v->setContentsMargins(8, 16, 8, 16);
     const QString online = QStringLiteral("أونلاين");
@@ -187,16 +188,17 @@ QWidget* pcArt(QWidget* parent) {
     auto* monitor = new QFrame(pc);
     monitor->setObjectName(QStringLiteral("mockMonitor"));
     monitor->setStyleSheet(
-        QStringLiteral("QFrame#mockMonitor { background: #0F172A; border-radius: 12px; }"));
+        themed(QStringLiteral("QFrame#mockMonitor { background: {ink}; border-radius: 12px; }")));
     auto* m = new QVBoxLayout(monitor);
     m->setContentsMargins(10, 10, 10, 8);
     m->addWidget(sellArt(monitor), 0, Qt::AlignHCenter);
     auto* keys = new QHBoxLayout();
     keys->setSpacing(6);
     for (const char* key : {"F1", "F2", "F3", "F4"})
-        keys->addWidget(fixedLabel(QString::fromLatin1(key), monitor,
-                                   font(11, 800) + QStringLiteral("color: #0F172A; background: #FBBF24;"
-                                                                  " border-radius: 4px; padding: 2px 8px;")));
+        keys->addWidget(
+            fixedLabel(QString::fromLatin1(key), monitor,
+                       font(11, 800) + themed(QStringLiteral("color: {ink}; background: {highlight};"
+                                                             " border-radius: 4px; padding: 2px 8px;"))));
     auto* keyRow = new QWidget(monitor);
     keyRow->setLayoutDirection(Qt::LeftToRight);
     keyRow->setLayout(keys);
@@ -204,11 +206,11 @@ QWidget* pcArt(QWidget* parent) {
     v->addWidget(monitor, 0, Qt::AlignHCenter);
     auto* neck = new QFrame(pc);
     neck->setFixedSize(40, 18);
-    neck->setStyleSheet(QStringLiteral("background: #334155;"));
+    neck->setStyleSheet(themed(QStringLiteral("background: {steel};")));
     v->addWidget(neck, 0, Qt::AlignHCenter);
     auto* foot = new QFrame(pc);
     foot->setFixedSize(120, 8);
-    foot->setStyleSheet(QStringLiteral("background: #334155; border-radius: 4px;"));
+    foot->setStyleSheet(themed(QStringLiteral("background: {steel}; border-radius: 4px;")));
     v->addWidget(foot, 0, Qt::AlignHCenter);
     return pc;
 }

@@ -22,8 +22,6 @@ namespace {
 
 using i18n::tr;
 
-const QString kPale = QStringLiteral("#F1F5F4");
-
 struct Slide {
     std::function<QWidget*(QWidget*)> art;
     QString title;
@@ -68,13 +66,13 @@ QWidget* slidePage(const Slide& slide, QWidget* parent) {
     auto* words = new QWidget(page);
     auto* w = new QVBoxLayout(words);
     w->setSpacing(6);
-    auto* title =
-        trLabel(slide.title, words, QStringLiteral("font: 800 24pt '%1'; color: #063F3B;").arg(kFontFamily));
+    auto* title = trLabel(slide.title, words,
+                          themed(QStringLiteral("font: 800 24pt '%1'; color: {lock};")).arg(kFontFamily));
     title->setObjectName(QStringLiteral("slideTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     auto* text =
-        trLabel(slide.text, words, QStringLiteral("font: 15pt '%1'; color: #0F172A;").arg(kFontFamily));
+        trLabel(slide.text, words, themed(QStringLiteral("font: 15pt '%1'; color: {ink};")).arg(kFontFamily));
     text->setObjectName(QStringLiteral("slideText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -105,8 +103,8 @@ class GuideCard final : public QFrame {
         _layout->addWidget(art, 0, Qt::AlignCenter);
         auto* column = new QVBoxLayout();
         column->setSpacing(8);
-        auto* heading =
-            trLabel(title, this, QStringLiteral("font: 800 18px '%1'; color: #063F3B;").arg(kFontFamily));
+        auto* heading = trLabel(
+            title, this, themed(QStringLiteral("font: 800 18px '%1'; color: {lock};")).arg(kFontFamily));
         heading->setObjectName(QStringLiteral("guideTitle"));
         heading->setWordWrap(true);
         column->addWidget(heading);
@@ -147,7 +145,7 @@ WelcomeScreen::WelcomeScreen(services::AppSettings& settings, std::function<void
     : QWidget(parent), _done(std::move(done)) {
     setObjectName(QStringLiteral("welcomeScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("ui--WelcomeScreen { background: %1; }").arg(kPale));
+    setStyleSheet(themed(QStringLiteral("ui--WelcomeScreen { background: {pale}; }")));
     setFocusPolicy(Qt::StrongFocus);
     auto* outer = new QHBoxLayout(this);
     auto* column = new QWidget(this);
@@ -227,8 +225,8 @@ void WelcomeScreen::refresh() {
     for (int i = 0; i < _dots.size(); ++i) {
         const bool on = i == _page;
         _dots[i]->setFixedWidth(on ? 22 : 8);
-        _dots[i]->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
-                                    .arg(on ? QStringLiteral("#0F766E") : rgba(colors::kGrey, 0.35)));
+        _dots[i]->setStyleSheet(themed(QStringLiteral("background: %1; border-radius: 4px;")
+                                           .arg(on ? QStringLiteral("{brand}") : rgba(colors::kGrey, 0.35))));
     }
 }
 
@@ -272,7 +270,7 @@ GuideScreen::GuideScreen(services::AppSettings& settings, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("guideBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#guideBody { background: %1; }").arg(kPale));
+    body->setStyleSheet(themed(QStringLiteral("QWidget#guideBody { background: {pale}; }")));
     auto* centre = new QHBoxLayout(body);
     centre->setContentsMargins(16, 16, 16, 16);
     auto* column = new QWidget(body);

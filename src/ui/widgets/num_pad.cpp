@@ -34,10 +34,11 @@ NumPad::NumPad(bool hardwareKeys, QWidget* parent) : QWidget(parent), _hardwareK
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
-    const QString base = QStringLiteral(
-                             "QPushButton { min-height: 54px; border: 1px solid #E2E8F0; border-radius: 12px;"
-                             " font: bold 22px '%1'; color: %2; background: %3; }")
-                             .arg(kFontFamily);
+    const QString base =
+        QStringLiteral(
+            "QPushButton { min-height: 54px; border: 1px solid {keyEdge}; border-radius: 12px;"
+            " font: bold 22px '%1'; color: %2; background: %3; }")
+            .arg(kFontFamily);
     const char16_t* labels[] = {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"C", u"0", u"⌫"};
     for (int i = 0; i < 12; ++i) {
         const QString label = QString::fromUtf16(labels[i]);
@@ -46,15 +47,15 @@ NumPad::NumPad(bool hardwareKeys, QWidget* parent) : QWidget(parent), _hardwareK
         key->setAutoDefault(false);
         if (label == u"C") {
             key->setObjectName(QStringLiteral("padClear"));
-            key->setStyleSheet(base.arg(colors::kRed.name(), QStringLiteral("#FEE2E2")));
+            key->setStyleSheet(themed(base.arg(QStringLiteral("{danger}"), QStringLiteral("{dangerTint}"))));
             connect(key, &QPushButton::clicked, this, &NumPad::cleared);
         } else if (label == u"⌫") {
             key->setObjectName(QStringLiteral("padBackspace"));
-            key->setStyleSheet(base.arg(colors::kSlate.name(), QStringLiteral("#F1F5F9")));
+            key->setStyleSheet(themed(base.arg(QStringLiteral("{ink}"), QStringLiteral("{keySoft}"))));
             connect(key, &QPushButton::clicked, this, &NumPad::backspace);
         } else {
             key->setObjectName(QStringLiteral("padDigit") + label);
-            key->setStyleSheet(base.arg(colors::kSlate.name(), QStringLiteral("#FFFFFF")));
+            key->setStyleSheet(themed(base.arg(QStringLiteral("{ink}"), QStringLiteral("{keyFace}"))));
             connect(key, &QPushButton::clicked, this, [this, label] { emit digit(label); });
         }
         // The layout follows the reading direction, so in Arabic "1" stands at the right.

@@ -35,9 +35,8 @@ QIcon eyeIcon(bool open) {
 PinDisplay::PinDisplay(int size, QWidget* parent) : QWidget(parent), _size(size) {
     setObjectName(QStringLiteral("pinDisplay"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("QWidget#pinDisplay { background: white; border: 1px solid %1; border-radius: 12px; }")
-            .arg(colors::kLine.name()));
+    setStyleSheet(themed(QStringLiteral(
+        "QWidget#pinDisplay { background: {keyFace}; border: 1px solid {keyEdge}; border-radius: 12px; }")));
     setFixedHeight(size + 26);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 4, 0);

@@ -21,9 +21,10 @@ void toast(QWidget* context, const QString& message, bool error) {
     bar->setWordWrap(true);
     bar->setAlignment(Qt::AlignCenter);
     bar->setProperty("error", error);
-    bar->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font: 600 15px '%2';"
-                                      " border-radius: 10px; padding: 12px 18px; }")
-                           .arg((error ? colors::kRed : colors::kSuccess).name(), kFontFamily));
+    bar->setStyleSheet(
+        themed(QStringLiteral("QLabel { background: %1; color: {onDark}; font: 600 15px '%2';"
+                              " border-radius: 10px; padding: 12px 18px; }")
+                   .arg(error ? QStringLiteral("{danger}") : QStringLiteral("{done}"), kFontFamily)));
     const int width = qMin(host->width() - 32, 560);
     bar->setFixedWidth(qMax(width, 120));
     bar->adjustSize();
