@@ -30,6 +30,28 @@ QString resolveDataDir(const platform::Folders& folders, platform::FileSystem& f
     return folders.documentsDir() + QStringLiteral("/Tovra");
 }
 
+void makeDataFolderPrivate(platform::FileSystem& fs, const QString& dir) {
+    int failures = 0;
+    QString firstFailure;
+    // A stack rather than recursion: however deep the folders, the walk needs no more stack.
+    QStringList pending{dir};
+    while (!pending.isEmpty()) {
+        const QString path = pending.takeLast();
+        const platform::EntryKind kind = fs.entryKind(path);
+        if (kind != platform::EntryKind::File && kind != platform::EntryKind::Folder) continue;
+        try {
+            fs.restrictToOwner(path);
+            if (kind == platform::EntryKind::Folder)
+                for (const QString& name : fs.list(path)) pending.append(path + u'/' + name);
+        } catch (const platform::IoError& e) {
+            if (failures++ == 0) firstFailure = e.message();
+        }
+    }
+    if (failures > 0)
+        qWarning().noquote() << "data folder: cannot make" << failures
+                             << "entries the owner's alone, first:" << firstFailure;
+}
+
 bool isMonthFileName(QStringView name) {
     if (name.size() != 10 || name.mid(7) != u".db" || name.at(4) != u'-') return false;
     for (qsizetype i : {0, 1, 2, 3, 5, 6})

@@ -16,6 +16,12 @@ namespace data {
 // that is not UTF-8 text, counts as none.
 QString resolveDataDir(const platform::Folders& folders, platform::FileSystem& fs);
 
+// Makes a data folder made by an earlier build (readable by every account) the shop's alone:
+// the folder and every folder under it keep only their owner's rights, as do the files in them.
+// Only what this user owns is changed; a symbolic link is neither changed nor followed. A change
+// that fails is written to the console once and the rest goes on: the shop must still start.
+void makeDataFolderPrivate(platform::FileSystem& fs, const QString& dir);
+
 // Whether a name is a month ledger's file name: four digits, "-", two digits, ".db".
 bool isMonthFileName(QStringView name);
 

@@ -34,6 +34,8 @@ std::unique_ptr<Db> Db::open() {
 std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& factory) {
     platform::FileSystem& fs = factory.fileSystem();
     const QDir root(dir);
+    // A folder an earlier build made is readable by every account; new files are private anyway.
+    makeDataFolderPrivate(fs, dir);
     for (const char* sub : {"ledger", "backups", "journal"})
         fs.makeDirs(root.filePath(QString::fromLatin1(sub)));
     auto main = factory.openDatabase(root.filePath(QStringLiteral("main.db")));

@@ -8,8 +8,8 @@ namespace platform {
 namespace {
 
 QString opName(FileOp op) {
-    static const char* const names[] = {"open",  "append", "flush", "truncate", "close", "read",
-                                        "mkdir", "remove", "copy",  "rename",   "flush", "list"};
+    static const char* const names[] = {"open",   "append", "flush",  "truncate", "close", "read", "mkdir",
+                                        "remove", "copy",   "rename", "flush",    "list",  "chmod"};
     return QString::fromLatin1(names[size_t(op)]);
 }
 
@@ -160,6 +160,11 @@ std::unique_ptr<ReadFile> FaultInjectingFileSystem::openRead(const QString& path
 QByteArray FaultInjectingFileSystem::readAll(const QString& path) {
     check(FileOp::Read, path);
     return _real.readAll(path);
+}
+
+void FaultInjectingFileSystem::restrictToOwner(const QString& path) {
+    check(FileOp::Restrict, path);
+    _real.restrictToOwner(path);
 }
 
 void FaultInjectingFileSystem::makeDirs(const QString& path) {

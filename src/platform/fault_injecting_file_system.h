@@ -26,6 +26,7 @@ enum class FileOp {
     Replace,
     SyncDir,
     List,
+    Restrict,  // restrictToOwner
 };
 
 // One planned failure.
@@ -101,6 +102,8 @@ class FaultInjectingFileSystem final : public FileSystem {
     bool isFile(const QString& path) override { return _real.isFile(path); }
     bool isDir(const QString& path) override { return _real.isDir(path); }
     qint64 fileSize(const QString& path) override { return _real.fileSize(path); }
+    EntryKind entryKind(const QString& path) override { return _real.entryKind(path); }
+    void restrictToOwner(const QString& path) override;
     void makeDirs(const QString& path) override;
     bool remove(const QString& path) override;
     bool removeAll(const QString& path) override;
@@ -126,7 +129,7 @@ class FaultInjectingFileSystem final : public FileSystem {
     int _held = 0;
     int _releases = 0;
     std::vector<Armed> _faults;
-    int _calls[size_t(FileOp::List) + 1] = {};
+    int _calls[size_t(FileOp::Restrict) + 1] = {};
     int _injected = 0;
 };
 

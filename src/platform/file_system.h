@@ -39,6 +39,9 @@ class IoError : public std::runtime_error {
     IoErrorKind _kind;
 };
 
+// What is at a path, seen without following a symbolic link.
+enum class EntryKind { Missing, File, Folder, Link, Other };
+
 // A file open for writing at its end. Closing happens when the object is destroyed (or close()).
 class AppendFile {
   public:
@@ -106,6 +109,16 @@ class FileSystem {
     virtual bool isFile(const QString& path) = 0;  // a regular file (links followed)
     virtual bool isDir(const QString& path) = 0;
     virtual qint64 fileSize(const QString& path) = 0;  // -1 when there is no such file
+
+    // What is at the path itself (a symbolic link is reported, not followed). Never throws:
+    // anything unreadable answers Missing.
+    virtual EntryKind entryKind(const QString& path) = 0;
+    // Takes every other account's rights from a file or folder this user owns, leaving only
+    // the owner's bits: what an earlier build made readable by all becomes the shop's alone.
+    // A symbolic link is never followed nor changed, and neither is anything another user owns
+    // or anything but a file or folder. Throws IoError when the change is refused. No-op on
+    // Windows, where the data folder inherits the rights of the user's profile.
+    virtual void restrictToOwner(const QString& path) = 0;
 
     // Creates the folder and every missing folder above it; an existing folder is fine.
     virtual void makeDirs(const QString& path) = 0;

@@ -40,6 +40,8 @@ class ForwardingFileSystem : public FileSystem {
     bool isFile(const QString& p) override { return _real.isFile(p); }
     bool isDir(const QString& p) override { return _real.isDir(p); }
     qint64 fileSize(const QString& p) override { return _real.fileSize(p); }
+    EntryKind entryKind(const QString& p) override { return _real.entryKind(p); }
+    void restrictToOwner(const QString& p) override { _real.restrictToOwner(p); }
     void makeDirs(const QString& p) override { _real.makeDirs(p); }
     bool remove(const QString& p) override { return _real.remove(p); }
     bool removeAll(const QString& p) override { return _real.removeAll(p); }

@@ -2,10 +2,16 @@
 #include "platform/fault_injecting_file_system.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <functional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 namespace {
@@ -128,6 +134,62 @@ TEST_F(FileSystemTest, FailuresCarryOperationPathAndSystemError) {
         }
     }
 }
+
+#ifndef _WIN32
+// What an earlier build left readable by all becomes the owner's alone; links, what they point
+// to, other users' files and anything but files and folders are left as they are.
+TEST_F(FileSystemTest, RestrictToOwnerTakesOtherAccountsRightsAndFollowsNoLink) {
+    const auto native = [&](const char* name) { return QFile::encodeName(path(QString::fromLatin1(name))); };
+    const auto modeOf = [&](const char* name) {
+        struct stat st {};
+        return ::lstat(native(name).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+    };
+    const auto setMode = [&](const char* name, mode_t mode) {
+        ASSERT_EQ(::chmod(native(name).constData(), mode), 0);
+    };
+    write("open", "x");
+    write("readonly", "x");
+    write("private", "x");
+    write("target", "x");
+    fs.makeDirs(path("folder"));
+    setMode("open", 0644);
+    setMode("readonly", 0444);
+    setMode("private", 0600);
+    setMode("target", 0644);
+    setMode("folder", 0755);
+    ASSERT_EQ(::symlink(native("target").constData(), native("link").constData()), 0);
+    ASSERT_EQ(::mkfifo(native("pipe").constData(), 0644), 0);
+
+    struct Case {
+        const char* name;
+        EntryKind kind;
+        mode_t after;
+    } cases[] = {
+        {"open", EntryKind::File, 0600},
+        {"readonly", EntryKind::File, 0400},
+        {"private", EntryKind::File, 0600},
+        {"folder", EntryKind::Folder, 0700},
+        {"link", EntryKind::Link, 0777},
+        {"pipe", EntryKind::Other, 0644},
+        {"missing", EntryKind::Missing, mode_t(-1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs.entryKind(path(QString::fromLatin1(c.name))), c.kind);
+        EXPECT_NO_THROW(fs.restrictToOwner(path(QString::fromLatin1(c.name))));
+        EXPECT_EQ(modeOf(c.name), c.after);
+    }
+    EXPECT_EQ(modeOf("target"), 0644u);  // the link's target is not reached
+
+    // Another user's file: only root can make one here, and root's change would succeed.
+    write("theirs", "x");
+    setMode("theirs", 0644);
+    if (::chown(native("theirs").constData(), 65534, 65534) == 0) {
+        fs.restrictToOwner(path("theirs"));
+        EXPECT_EQ(modeOf("theirs"), 0644u);
+    }
+}
+#endif
 
 class FaultInjectingFileSystemTest : public FileSystemTest {
   protected:

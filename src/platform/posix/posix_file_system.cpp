@@ -206,6 +206,30 @@ qint64 PosixFileSystem::fileSize(const QString& path) {
     return statPath(path, st) && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
 }
 
+EntryKind PosixFileSystem::entryKind(const QString& path) {
+    struct stat st {};
+    if (::lstat(nativePath(path).constData(), &st) != 0) return EntryKind::Missing;
+    if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+    if (S_ISREG(st.st_mode)) return EntryKind::File;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+    return EntryKind::Other;
+}
+
+void PosixFileSystem::restrictToOwner(const QString& path) {
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT) return;
+        fail("chmod", path, errno);
+    }
+    if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || st.st_uid != ::geteuid() || (st.st_mode & 077) == 0)
+        return;
+    // AT_SYMLINK_NOFOLLOW: should the entry have become a link since the lstat, the change
+    // fails rather than reach the link's target.
+    if (::fchmodat(AT_FDCWD, native.constData(), st.st_mode & 0700, AT_SYMLINK_NOFOLLOW) != 0)
+        fail("chmod", path, errno);
+}
+
 void PosixFileSystem::makeDirs(const QString& path) {
     if (path.isEmpty() || isDir(path)) return;
     // Create from the top down; a folder made meanwhile by someone else is fine.

@@ -13,6 +13,8 @@ class PosixFileSystem final : public FileSystem {
     bool isFile(const QString& path) override;
     bool isDir(const QString& path) override;
     qint64 fileSize(const QString& path) override;
+    EntryKind entryKind(const QString& path) override;
+    void restrictToOwner(const QString& path) override;
     void makeDirs(const QString& path) override;
     bool remove(const QString& path) override;
     bool removeAll(const QString& path) override;

@@ -155,6 +155,21 @@ qint64 WinFileSystem::fileSize(const QString& path) {
     return (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+EntryKind WinFileSystem::entryKind(const QString& path) {
+    const DWORD a = attributes(path);
+    if (a == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
+    // A symbolic link or junction is a reparse point: reported, never followed.
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Folder;
+    if (a & FILE_ATTRIBUTE_DEVICE) return EntryKind::Other;
+    return EntryKind::File;
+}
+
+void WinFileSystem::restrictToOwner(const QString&) {
+    // Nothing to take away: the data folder lies in the user's profile and every file in it
+    // inherits the profile's rights (the user, the system and administrators only).
+}
+
 void WinFileSystem::makeDirs(const QString& path) {
     const QString clean = QDir::cleanPath(path);
     if (clean.isEmpty() || isDir(clean)) return;
