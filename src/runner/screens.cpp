@@ -4,6 +4,7 @@
 #include "checkout_screens.h"
 #include "front_shots.h"
 #include "shot_windows.h"
+#include "shots/shot_registry.h"
 
 #include "core/i18n.h"
 #include "data/db.h"
@@ -325,5 +326,6 @@ int main(int argc, char** argv) {
     i18n::setReceiptLang(QStringLiteral("ar"));
     db->close();
     shootCheckout(out);
+    shots::shootRegistered(out);
     return 0;
 }

@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr qsizetype kRowCount = 1652;
+// The table only grows: rows are added with new texts, and one lost in a merge shows here.
+constexpr qsizetype kRowsAtLeast = 1652;
 
 // Rows whose English keeps Arabic on purpose (a proper name that stays Arabic).
 // No row needs it today; a key added here must name the reason beside it.
@@ -115,7 +116,7 @@ QString rowRef(const Row& r) {
 TEST(TextTableEnglishTest, FileReadsAsOneRowPerDistinctKey) {
     const Table& t = table();
     ASSERT_TRUE(t.problems.isEmpty()) << describe(t.problems);
-    EXPECT_EQ(t.rows.size(), kRowCount);
+    EXPECT_GE(t.rows.size(), kRowsAtLeast);
 
     QSet<QString> keys;
     QStringList faults;
@@ -127,7 +128,7 @@ TEST(TextTableEnglishTest, FileReadsAsOneRowPerDistinctKey) {
         keys.insert(r.ar);
     }
     EXPECT_TRUE(faults.isEmpty()) << describe(faults);
-    EXPECT_EQ(keys.size(), kRowCount);
+    EXPECT_EQ(keys.size(), t.rows.size());
 }
 
 TEST(TextTableEnglishTest, EveryRowHasEnglish) {

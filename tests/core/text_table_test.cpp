@@ -12,8 +12,8 @@ namespace {
 TEST(TextTableTest, BuiltInTableHoldsEveryRowOnce) {
     const i18n::TextTable& table = i18n::TextTable::instance();
     EXPECT_TRUE(table.problems().isEmpty()) << table.problems().join(u'\n').toStdString();
-    EXPECT_EQ(table.rowCount(), 1652);
-    EXPECT_EQ(QSet<QString>(table.keys().cbegin(), table.keys().cend()).size(), 1652);
+    EXPECT_GE(table.rowCount(), 1652);
+    EXPECT_EQ(QSet<QString>(table.keys().cbegin(), table.keys().cend()).size(), table.rowCount());
     EXPECT_GE(table.translatedCount(), 328);
     EXPECT_LE(table.translatedCount(), table.rowCount());
     ASSERT_FALSE(table.keys().isEmpty());
