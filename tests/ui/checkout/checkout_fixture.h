@@ -25,7 +25,9 @@
 #include "ui/checkout/pos_screen.h"
 #include "ui/shell/shop_context.h"
 
+#include <QCoro/QCoroTimer>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 
 // Texts in failure messages as text, not as arrays of UTF-16 units.
@@ -45,6 +47,9 @@ class FakePrinting final : public ui::ReceiptPrinting {
     QCoro::Task<ui::PrintOutcome> printReceipt(data::Sale sale, std::optional<qint64>, bool force,
                                                bool reprint) override {
         prints.append(QStringLiteral("%1 force=%2 reprint=%3").arg(sale.no).arg(force).arg(reprint));
+        // A print held in the queue until the test lets it go (starts the timer at 0).
+        if (holdPrints->isActive()) co_await *holdPrints;
+        ++printed;
         // As the print service does: a sale with cash opens the drawer after its print.
         if (!reprint && sale.amountBy(QStringLiteral("cash")) > 0) ++drawer;
         co_return outcome;
@@ -61,6 +66,8 @@ class FakePrinting final : public ui::ReceiptPrinting {
     bool previewFails = false;
     bool printFromPreview = false;
     int drawer = 0;
+    int printed = 0;  // prints that came back
+    std::shared_ptr<QTimer> holdPrints = std::make_shared<QTimer>();
     ui::PrintOutcome outcome{ui::PrintOutcome::Printed, {}};
 };
 
