@@ -26,6 +26,7 @@
 #include "ui/shell/shop_context.h"
 
 #include <QCoro/QCoroTimer>
+#include <functional>
 #include <QLineEdit>
 #include <QTimer>
 #include <QPushButton>
@@ -59,6 +60,7 @@ class FakePrinting final : public ui::ReceiptPrinting {
     }
     QCoro::Task<bool> showReceiptPreview(QWidget*, data::Sale sale, QByteArray) override {
         shown.append(sale.no);
+        if (duringPreview) duringPreview();
         co_return printFromPreview;
     }
     QStringList previews, prints, shown;
@@ -67,6 +69,7 @@ class FakePrinting final : public ui::ReceiptPrinting {
     bool printFromPreview = false;
     int drawer = 0;
     int printed = 0;  // prints that came back
+    std::function<void()> duringPreview;  // what happens while the cashier looks at the preview
     std::shared_ptr<QTimer> holdPrints = std::make_shared<QTimer>();
     ui::PrintOutcome outcome{ui::PrintOutcome::Printed, {}};
 };

@@ -194,6 +194,25 @@ TEST_F(PayingTest, TheNextSaleStartsWhileTheLastReceiptPrints) {
     EXPECT_EQ(toastText(), u"تم البيع وطباعة الفاتورة"_qs);
 }
 
+// The idle lock may fall while the after-sale preview is open: the cashier's answer still
+// counts, so that sale's receipt prints and its drawer opens behind the lock.
+TEST_F(PayingTest, ALockOverTheAfterSalePreviewLetsItsPrintAndDrawerFinish) {
+    S().settings->setMany({{"receiptPreview", true}});
+    open();
+    for (const bool print : {true, false}) {
+        SCOPED_TRACE(print ? "print" : "no print");
+        *_printing = checkouttest::FakePrinting();
+        _printing->printFromPreview = print;
+        _printing->duringPreview = [this] { _screen->hide(); };  // the lock covers the checkout
+        _screen->show();
+        scan("6221234567890");
+        payCash();
+        ASSERT_EQ(_printing->shown.size(), 1);
+        EXPECT_EQ(_printing->prints.size(), print ? 1 : 0);
+        EXPECT_EQ(_printing->drawer, 1);
+    }
+}
+
 // A code scanned while the payment is open never becomes the cash tendered, and its Enter
 // pays nothing: the burst is refused once, and the cashier's own keys still pay.
 TEST_F(PayingTest, AScanIntoTheOpenPaymentNeitherTypesNorPays) {
