@@ -159,9 +159,7 @@ class QuickEditDialog final : public QDialog {
             _product = _shop.catalog->saveProduct(p);
         } catch (const std::exception& e) {
             qWarning().noquote() << "Quick edit:" << e.what();
-            const auto* refusal = dynamic_cast<const services::EngineError*>(&e);
-            return fail(refusal ? refusal->message()
-                                : i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())}));
+            return fail(saveFailureText(e));
         }
         accept();
     }

@@ -111,20 +111,17 @@ QCheckBox* switchRow(const QString& objectName, const QString& title, const QStr
 
 }  // namespace
 
+QString saveFailureText(const std::exception& e) {
+    if (const auto* engine = dynamic_cast<const services::EngineError*>(&e)) return engine->message();
+    return i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())});
+}
+
 services::Actor sessionActor(const Session& session) {
     if (const data::AppUser* u = session.current()) return services::Actor{u->id, u->name};
     return services::Actor::system();
 }
 
-namespace {
-
-// The message of a failed write, for the dialog.
-QString failureText(const std::exception& e) {
-    if (const auto* engine = dynamic_cast<const services::EngineError*>(&e)) return engine->message();
-    return i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())});
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ProductEditor::ProductEditor(ShopContext& shop, std::optional<data::Product> product, QWidget* parent)
     : QDialog(parent),
@@ -184,7 +181,7 @@ void ProductEditor::build() {
         try {
             _barcode->setText(_shop.catalog->nextInternalBarcode());
         } catch (const std::exception& e) {
-            setError(failureText(e));
+            setError(saveFailureText(e));
         }
     });
     // 3. Category and unit
@@ -386,7 +383,7 @@ void ProductEditor::setWeighed(bool on) {
             try {
                 _plu->setText(_shop.catalog->nextPlu());
             } catch (const std::exception& e) {
-                setError(failureText(e));
+                setError(saveFailureText(e));
             }
         }
     }
@@ -465,7 +462,7 @@ bool ProductEditor::save() {
         try {
             _plu->setText(catalog.nextPlu());
         } catch (const std::exception& e) {
-            setError(failureText(e));
+            setError(saveFailureText(e));
             return false;
         }
     }
@@ -498,7 +495,7 @@ bool ProductEditor::save() {
         saved = catalog.saveProduct(p);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Product editor:" << e.what();
-        setError(failureText(e));
+        setError(saveFailureText(e));
         return false;
     }
     const services::Actor actor = sessionActor(_shop.session);
@@ -542,7 +539,7 @@ QCoro::Task<> ProductEditor::stopSelling() {
         _shop.catalog->deleteProduct(_product.id);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Product editor, stop selling:" << e.what();
-        setError(failureText(e));
+        setError(saveFailureText(e));
         co_return;
     }
     accept();

@@ -1,25 +1,13 @@
 #include "ui/products/product_icons.h"
 
+#include "ui/widgets/glyph_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 namespace ui {
 namespace {
-
-// Draws on a 24 x 24 grid scaled to the size, at twice the pixels for sharp edges.
-template <typename Draw>
-QIcon drawnIcon(int size, Draw draw) {
-    QPixmap pix(size * 2, size * 2);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size * 2 / 24.0, size * 2 / 24.0);
-    draw(p);
-    p.end();
-    pix.setDevicePixelRatio(2);
-    return QIcon(pix);
-}
 
 QPainterPath star(QPointF c, double r) {
     QPainterPath path;
