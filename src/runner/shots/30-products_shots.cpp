@@ -125,11 +125,11 @@ void shootQuickEdit(services::Services& s, ui::Session& session, const QString& 
     QApplication::processEvents();
     // The dialog over the dimmed checkout it was opened from.
     if (QWidget* d = visibleTop(QStringLiteral("quickEditDialog"))) {
-        QPixmap back = pos.grab();
-        const QPixmap front = d->grab();
+        QImage back = pos.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage front = d->grab().toImage();
         QPainter painter(&back);
         painter.fillRect(back.rect(), QColor(0, 0, 0, 100));
-        painter.drawPixmap((back.width() - front.width()) / 2, (back.height() - front.height()) / 2, front);
+        painter.drawImage((back.width() - front.width()) / 2, (back.height() - front.height()) / 2, front);
         painter.end();
         const QString path = QDir(dir).filePath(name + u'-' + i18n::appLang() + QStringLiteral(".png"));
         if (back.save(path)) QTextStream(stdout) << path << "\n";
