@@ -246,7 +246,8 @@ void ProductEditor::build() {
     }
     // 9. Trend, 10. active
     _trend = switchRow(QStringLiteral("trendSwitch"), i18n::tr(QStringLiteral("ثبّته في صف الأكثر مبيعاً")),
-                       i18n::tr(QStringLiteral("بيظهر فوق في شاشة البيع، وبيفضل في تصنيفه عادي")), body, col);
+                       i18n::tr(QStringLiteral("بيظهر فوق في شاشة البيع، وبيفضل في تصنيفه عادي")), body, col,
+                       flameIcon(colors::kHot));
     _trend->setChecked(p.trend);
     _active =
         switchRow(QStringLiteral("activeSwitch"), i18n::tr(QStringLiteral("الصنف شغال (بيظهر في البيع)")),

@@ -74,4 +74,33 @@ QIcon sparkleIcon(const QColor& color, int size) {
     });
 }
 
+QIcon boxIcon(const QColor& color, int size) {
+    return drawnIcon(size, [&](QPainter& p) {
+        p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(3.5, 8, 17, 12.5));
+        p.drawLine(QPointF(2.5, 8), QPointF(5.5, 3.5));
+        p.drawLine(QPointF(5.5, 3.5), QPointF(18.5, 3.5));
+        p.drawLine(QPointF(18.5, 3.5), QPointF(21.5, 8));
+        p.drawLine(QPointF(12, 3.5), QPointF(12, 8));
+        p.drawLine(QPointF(9, 12), QPointF(15, 12));
+    });
+}
+
+QIcon flameIcon(const QColor& color, int size) {
+    return drawnIcon(size, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        QPainterPath flame;
+        flame.moveTo(12, 2);
+        flame.cubicTo(13, 7, 19, 9, 19, 15);
+        flame.cubicTo(19, 19, 16, 22, 12, 22);
+        flame.cubicTo(8, 22, 5, 19, 5, 15);
+        flame.cubicTo(5, 11, 8, 10, 8.5, 7);
+        flame.cubicTo(10, 9, 10.5, 10, 10.5, 11.5);
+        flame.cubicTo(12.5, 9, 12.5, 5, 12, 2);
+        p.drawPath(flame);
+    });
+}
+
 }  // namespace ui
