@@ -320,13 +320,15 @@ void ProductEditor::build() {
     connect(_extraToggle, &QPushButton::clicked, this,
             [this, showExtra] { showExtra(!_extra->isVisible()); });
     // 13. The error
-    _error = new QLabel(body);
+    // The error closes the content, under the scrolling fields, so it shows however far the
+    // form is scrolled.
+    _error = new QLabel(this);
     _error->setObjectName(QStringLiteral("editorError"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colors::kRed.name()));
     _error->hide();
-    col->addWidget(_error);
+    outer->addWidget(_error);
     col->addStretch();
 
     // Actions
