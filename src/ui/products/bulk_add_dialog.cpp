@@ -67,6 +67,22 @@ QPixmap listAddIcon(const QColor& color, int size = 28) {
     return pm;
 }
 
+// A circled "i": the owner notice's icon.
+QPixmap infoIcon(const QColor& color, int size = 20) {
+    QPixmap pm(size * 2, size * 2);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.setPen(QPen(color, s / 10.0));
+    p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
+    p.setPen(QPen(color, s / 9.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.5, s * 0.45), QPointF(s * 0.5, s * 0.72));
+    p.drawPoint(QPointF(s * 0.5, s * 0.3));
+    return pm;
+}
+
 // A labelled field of the product line.
 QWidget* labelled(QLabel*& label, QWidget* field, QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -187,14 +203,20 @@ void BulkAddDialog::build() {
     _expiry->setVisible(_shop.settings.expiryEnabled());
     _autoBarcode = chip("autoBarcodeChip", body);
     QLabel *deptLabel, *unitLabel, *taxLabel, *minLabel;
+    // The buttons keep their whole text; the fields give way.
+    for (QPushButton* b : {newDept, _expiry, _autoBarcode}) b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     shared->addWidget(labelled(deptLabel, _departments, body), 2);
     shared->addWidget(newDept, 0, Qt::AlignBottom);
     shared->addWidget(labelled(unitLabel, _units, body), 1);
     shared->addWidget(labelled(taxLabel, _tax, body), 1);
     shared->addWidget(labelled(minLabel, _minStock, body), 1);
-    shared->addWidget(_expiry, 0, Qt::AlignBottom);
-    shared->addWidget(_autoBarcode, 0, Qt::AlignBottom);
     v->addLayout(shared);
+    auto* chips = new QHBoxLayout();
+    chips->setSpacing(10);
+    chips->addWidget(_expiry);
+    chips->addWidget(_autoBarcode);
+    chips->addStretch();
+    v->addLayout(chips);
 
     // 3. The product line.
     _lineLabel = section(body);
@@ -228,9 +250,9 @@ void BulkAddDialog::build() {
                                .arg(rgba(colors::kAmber, 0.14), colors::kAmber.name()));
     auto* notice = new QHBoxLayout(_notice);
     notice->setContentsMargins(12, 6, 12, 6);
-    auto* info = new QLabel(QStringLiteral("ⓘ"), _notice);
-    info->setStyleSheet(
-        QStringLiteral("color: #B45309; font-weight: 800; font-size: 18px; background: transparent;"));
+    auto* info = new QLabel(_notice);
+    info->setPixmap(infoIcon(QColor(0xB4, 0x53, 0x09)));
+    info->setStyleSheet(QStringLiteral("background: transparent;"));
     _noticeText = new QLabel(_notice);
     _noticeText->setObjectName(QStringLiteral("ownerText"));
     _noticeText->setTextFormat(Qt::PlainText);
@@ -315,6 +337,11 @@ void BulkAddDialog::build() {
             i18n::tr(QStringLiteral("Enter بينقلك للخانة اللي بعدها — وفي آخر خانة (أو زرار «أضف») الصنف "
                                     "بيتحفظ والسطر يفضى لصنف جديد. "
                                     "التكلفة والكمية ممكن تسيبهم فاضيين.")));
+        // Wide enough for the whole text in the style sheet's font.
+        for (QPushButton* b : {newDept, _expiry, _autoBarcode}) {
+            b->ensurePolished();
+            b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 36);
+        }
         for (int i = 0; i < _units->count(); ++i)
             for (const auto& u : core::kUnits())
                 if (u.key == _units->itemData(i).toString()) _units->setItemText(i, u.label);

@@ -72,14 +72,31 @@ QPixmap tileIcon(TileIcon kind, int size = 28) {
     return pm;
 }
 
+// A button whose face is the layout inside it, sized to what that layout needs at its width.
+class TileButton final : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override {
+        const QSize own = QPushButton::sizeHint();
+        return layout() ? layout()->sizeHint().expandedTo(own) : own;
+    }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+    bool hasHeightForWidth() const override { return layout() != nullptr; }
+    int heightForWidth(int width) const override {
+        return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
+    }
+};
+
 // One card of the dialog: the whole card is the button; its labels let clicks through.
 QPushButton* tile(const QString& objectName, TileIcon icon, QLabel*& title, QLabel*& subtitle,
                   QWidget* parent) {
-    auto* button = new QPushButton(parent);
+    auto* button = new TileButton(parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(76);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    button->setSizePolicy(policy);
     button->setStyleSheet(
         themed(QStringLiteral("QPushButton { text-align: left; border: 1px solid {line}; border-radius: "
                               "14px; background: {surface}; }"
