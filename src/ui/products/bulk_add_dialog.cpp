@@ -40,47 +40,45 @@ namespace {
 
 const QColor kNoCategory(0x94, 0xA3, 0xB8);
 
-QPixmap dot(const QColor& color, int size = 12) {
+// A sharp pixmap of size points drawn by paint, given the painter and the size.
+template <typename Paint>
+QPixmap drawn(int size, Paint&& paint) {
     QPixmap pm(size * 2, size * 2);
     pm.setDevicePixelRatio(2);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawEllipse(QRectF(0, 0, size, size));
+    paint(p, qreal(size));
     return pm;
+}
+
+QPixmap dot(const QColor& color, int size = 12) {
+    return drawn(size, [&](QPainter& p, qreal s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(0, 0, s, s));
+    });
 }
 
 // A list with a plus: the band's icon.
 QPixmap listAddIcon(const QColor& color, int size = 28) {
-    QPixmap pm(size * 2, size * 2);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, size / 10.0, Qt::SolidLine, Qt::RoundCap));
-    const qreal s = size;
-    for (const qreal y : {0.25, 0.45, 0.65}) p.drawLine(QPointF(s * 0.12, s * y), QPointF(s * 0.58, s * y));
-    p.drawLine(QPointF(s * 0.62, s * 0.8), QPointF(s * 0.9, s * 0.8));
-    p.drawLine(QPointF(s * 0.76, s * 0.66), QPointF(s * 0.76, s * 0.94));
-    return pm;
+    return drawn(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(color, s / 10.0, Qt::SolidLine, Qt::RoundCap));
+        for (const qreal y : {0.25, 0.45, 0.65}) p.drawLine(QPointF(s * 0.12, s * y), QPointF(s * 0.58, s * y));
+        p.drawLine(QPointF(s * 0.62, s * 0.8), QPointF(s * 0.9, s * 0.8));
+        p.drawLine(QPointF(s * 0.76, s * 0.66), QPointF(s * 0.76, s * 0.94));
+    });
 }
 
 // A circled "i": the owner notice's icon.
 QPixmap infoIcon(const QColor& color, int size = 20) {
-    QPixmap pm(size * 2, size * 2);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    p.setPen(QPen(color, s / 10.0));
-    p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
-    p.setPen(QPen(color, s / 9.0, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(s * 0.5, s * 0.45), QPointF(s * 0.5, s * 0.72));
-    p.drawPoint(QPointF(s * 0.5, s * 0.3));
-    return pm;
+    return drawn(size, [&](QPainter& p, qreal s) {
+        p.setPen(QPen(color, s / 10.0));
+        p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
+        p.setPen(QPen(color, s / 9.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(s * 0.5, s * 0.45), QPointF(s * 0.5, s * 0.72));
+        p.drawPoint(QPointF(s * 0.5, s * 0.3));
+    });
 }
 
 // A labelled field of the product line.
