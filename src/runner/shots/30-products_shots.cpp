@@ -12,17 +12,23 @@
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
+#include "services/checkout/checkout.h"
 #include "services/services.h"
 #include "ui/checkout/fixed_session.h"
+#include "ui/checkout/pos_screen.h"
+#include "ui/checkout/quick_product_edit.h"
 #include "ui/products/product_editor.h"
 #include "ui/products/products_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 namespace {
 
@@ -92,6 +98,45 @@ void seed(services::Catalog& catalog, bool arabic) {
     catalog.applyPosting(stock);
 }
 
+// A cashier who may change prices and nothing else of a product.
+class PriceOnlySession final : public ui::Session {
+  public:
+    const data::AppUser* current() const override { return &_user; }
+    bool hasUsers() const override { return true; }
+    bool hasBusinessData() const override { return true; }
+    bool can(const QString& p) const override { return _user.can(p); }
+    ui::ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
+    qint64 approvalsLockedUntil() const override { return 0; }
+    void audit(const QString&, const QString&) override {}
+    QString dataDir() const override { return {}; }
+
+  private:
+    data::AppUser _user{.id = "u2", .name = "Mona", .role = "cashier", .perms = {"sell", "priceChange"}};
+};
+
+// The quick edit of product id over a checkout of the session's user.
+void shootQuickEdit(services::Services& s, ui::Session& session, const QString& id, const QString& dir,
+                    const QString& name) {
+    ui::ShopContext shop = ui::shopContextOf(s, session);
+    ui::PosScreen pos(shop);
+    pos.resize(1280, 800);
+    pos.show();
+    auto task = ui::showQuickEditProduct(&pos, shop, id);
+    QApplication::processEvents();
+    // The dialog over the dimmed checkout it was opened from.
+    if (QWidget* d = visibleTop(QStringLiteral("quickEditDialog"))) {
+        QImage back = pos.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage front = d->grab().toImage();
+        QPainter painter(&back);
+        painter.fillRect(back.rect(), QColor(0, 0, 0, 100));
+        painter.drawImage((back.width() - front.width()) / 2, (back.height() - front.height()) / 2, front);
+        painter.end();
+        const QString path = QDir(dir).filePath(name + u'-' + i18n::appLang() + QStringLiteral(".png"));
+        if (back.save(path)) QTextStream(stdout) << path << "\n";
+    }
+    closeDialogs();
+}
+
 void shootProducts(const QString& dir) {
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
         QTemporaryDir tmp;
@@ -140,6 +185,10 @@ void shootProducts(const QString& dir) {
                 save(d, dir, QStringLiteral("30-product-editor-error"));
             }
             closeDialogs();
+
+            shootQuickEdit(s, owner, QStringLiteral("p6"), dir, QStringLiteral("30-quick-edit-full"));
+            PriceOnlySession cashier;
+            shootQuickEdit(s, cashier, QStringLiteral("p8"), dir, QStringLiteral("30-quick-edit-price"));
         }
         owned->db->close();
     }

@@ -7,6 +7,7 @@
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
+#include "ui/products/product_editor.h"
 #include "ui/products/product_icons.h"
 #include "ui/retranslate.h"
 #include "ui/scan_guard.h"
@@ -40,11 +41,7 @@ QIcon dotIcon(const QColor& color) {
 // A write of the catalogue failed: say so; the list shows what it holds.
 void writeFailed(QWidget* context, const std::exception& e) {
     qWarning().noquote() << "Categories:" << e.what();
-    const auto* engine = dynamic_cast<const services::EngineError*>(&e);
-    toast(
-        context,
-        engine ? engine->message() : i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())}),
-        true);
+    toast(context, saveFailureText(e), true);
 }
 
 class CategoryDialog final : public QDialog {

@@ -111,20 +111,17 @@ QCheckBox* switchRow(const QString& objectName, const QString& title, const QStr
 
 }  // namespace
 
+QString saveFailureText(const std::exception& e) {
+    if (const auto* engine = dynamic_cast<const services::EngineError*>(&e)) return engine->message();
+    return i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())});
+}
+
 services::Actor sessionActor(const Session& session) {
     if (const data::AppUser* u = session.current()) return services::Actor{u->id, u->name};
     return services::Actor::system();
 }
 
-namespace {
-
-// The message of a failed write, for the dialog.
-QString failureText(const std::exception& e) {
-    if (const auto* engine = dynamic_cast<const services::EngineError*>(&e)) return engine->message();
-    return i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())});
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ProductEditor::ProductEditor(ShopContext& shop, std::optional<data::Product> product, QWidget* parent)
     : QDialog(parent),
@@ -184,7 +181,7 @@ void ProductEditor::build() {
         try {
             _barcode->setText(_shop.catalog->nextInternalBarcode());
         } catch (const std::exception& e) {
-            setError(failureText(e));
+            setError(saveFailureText(e));
         }
     });
     // 3. Category and unit
@@ -249,7 +246,8 @@ void ProductEditor::build() {
     }
     // 9. Trend, 10. active
     _trend = switchRow(QStringLiteral("trendSwitch"), i18n::tr(QStringLiteral("ثبّته في صف الأكثر مبيعاً")),
-                       i18n::tr(QStringLiteral("بيظهر فوق في شاشة البيع، وبيفضل في تصنيفه عادي")), body, col);
+                       i18n::tr(QStringLiteral("بيظهر فوق في شاشة البيع، وبيفضل في تصنيفه عادي")), body, col,
+                       flameIcon(colors::kHot));
     _trend->setChecked(p.trend);
     _active =
         switchRow(QStringLiteral("activeSwitch"), i18n::tr(QStringLiteral("الصنف شغال (بيظهر في البيع)")),
@@ -322,13 +320,15 @@ void ProductEditor::build() {
     connect(_extraToggle, &QPushButton::clicked, this,
             [this, showExtra] { showExtra(!_extra->isVisible()); });
     // 13. The error
-    _error = new QLabel(body);
+    // The error closes the content, under the scrolling fields, so it shows however far the
+    // form is scrolled.
+    _error = new QLabel(this);
     _error->setObjectName(QStringLiteral("editorError"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colors::kRed.name()));
     _error->hide();
-    col->addWidget(_error);
+    outer->addWidget(_error);
     col->addStretch();
 
     // Actions
@@ -386,7 +386,7 @@ void ProductEditor::setWeighed(bool on) {
             try {
                 _plu->setText(_shop.catalog->nextPlu());
             } catch (const std::exception& e) {
-                setError(failureText(e));
+                setError(saveFailureText(e));
             }
         }
     }
@@ -465,7 +465,7 @@ bool ProductEditor::save() {
         try {
             _plu->setText(catalog.nextPlu());
         } catch (const std::exception& e) {
-            setError(failureText(e));
+            setError(saveFailureText(e));
             return false;
         }
     }
@@ -498,7 +498,7 @@ bool ProductEditor::save() {
         saved = catalog.saveProduct(p);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Product editor:" << e.what();
-        setError(failureText(e));
+        setError(saveFailureText(e));
         return false;
     }
     const services::Actor actor = sessionActor(_shop.session);
@@ -542,7 +542,7 @@ QCoro::Task<> ProductEditor::stopSelling() {
         _shop.catalog->deleteProduct(_product.id);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Product editor, stop selling:" << e.what();
-        setError(failureText(e));
+        setError(saveFailureText(e));
         co_return;
     }
     accept();

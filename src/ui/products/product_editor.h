@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <exception>
 #include <optional>
 
 class QCheckBox;
@@ -31,6 +32,10 @@ namespace ui {
 
 class MoneyField;
 class Session;
+
+// What a screen says of a failed catalogue write: an EngineError's own message, else
+// "ماتحفظش: " and the failure.
+QString saveFailureText(const std::exception& e);
 
 // Who acts for the signed-in user of session (the system when nobody is signed in).
 services::Actor sessionActor(const Session& session);

@@ -1,25 +1,13 @@
 #include "ui/products/product_icons.h"
 
+#include "ui/widgets/glyph_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 namespace ui {
 namespace {
-
-// Draws on a 24 x 24 grid scaled to the size, at twice the pixels for sharp edges.
-template <typename Draw>
-QIcon drawnIcon(int size, Draw draw) {
-    QPixmap pix(size * 2, size * 2);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size * 2 / 24.0, size * 2 / 24.0);
-    draw(p);
-    p.end();
-    pix.setDevicePixelRatio(2);
-    return QIcon(pix);
-}
 
 QPainterPath star(QPointF c, double r) {
     QPainterPath path;
@@ -83,6 +71,35 @@ QIcon sparkleIcon(const QColor& color, int size) {
         p.setBrush(color);
         p.drawPath(star(QPointF(10, 13), 8));
         p.drawPath(star(QPointF(18.5, 5.5), 4));
+    });
+}
+
+QIcon boxIcon(const QColor& color, int size) {
+    return drawnIcon(size, [&](QPainter& p) {
+        p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(3.5, 8, 17, 12.5));
+        p.drawLine(QPointF(2.5, 8), QPointF(5.5, 3.5));
+        p.drawLine(QPointF(5.5, 3.5), QPointF(18.5, 3.5));
+        p.drawLine(QPointF(18.5, 3.5), QPointF(21.5, 8));
+        p.drawLine(QPointF(12, 3.5), QPointF(12, 8));
+        p.drawLine(QPointF(9, 12), QPointF(15, 12));
+    });
+}
+
+QIcon flameIcon(const QColor& color, int size) {
+    return drawnIcon(size, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        QPainterPath flame;
+        flame.moveTo(12, 2);
+        flame.cubicTo(13, 7, 19, 9, 19, 15);
+        flame.cubicTo(19, 19, 16, 22, 12, 22);
+        flame.cubicTo(8, 22, 5, 19, 5, 15);
+        flame.cubicTo(5, 11, 8, 10, 8.5, 7);
+        flame.cubicTo(10, 9, 10.5, 10, 10.5, 11.5);
+        flame.cubicTo(12.5, 9, 12.5, 5, 12, 2);
+        p.drawPath(flame);
     });
 }
 

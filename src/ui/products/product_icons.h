@@ -12,4 +12,9 @@ QIcon searchIcon(const QColor& color, int size = 18);
 // Four-pointed stars: generate, or arrange by itself.
 QIcon sparkleIcon(const QColor& color, int size = 18);
 
+// A closed carton: the stock of products (the empty list).
+QIcon boxIcon(const QColor& color, int size = 18);
+// A flame: the best sellers.
+QIcon flameIcon(const QColor& color, int size = 18);
+
 }  // namespace ui

@@ -39,6 +39,10 @@ void lock(QPainter& p, const QColor& color, bool open, QRectF body) {
 
 }  // namespace
 
+QIcon drawnIcon(int size, const std::function<void(QPainter&)>& draw) {
+    return drawn(size, draw);
+}
+
 QIcon padlockIcon(const QColor& color, bool open, int size) {
     return drawn(size, [&](QPainter& p) { lock(p, color, open, QRectF(5, 11, 14, 10)); });
 }

@@ -3,8 +3,14 @@
 // same on every machine whatever symbol fonts it has.
 #include <QColor>
 #include <QIcon>
+#include <functional>
+
+class QPainter;
 
 namespace ui {
+
+// An icon of the size drawn by draw on a 24 x 24 grid, sharp at twice the pixels.
+QIcon drawnIcon(int size, const std::function<void(QPainter&)>& draw);
 
 // A padlock, open or shut, in the colour.
 QIcon padlockIcon(const QColor& color, bool open, int size = 18);
