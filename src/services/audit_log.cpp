@@ -3,6 +3,8 @@
 #include "core/ids.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "services/store_names.h"
 
@@ -11,16 +13,25 @@
 
 namespace services {
 
-void writeAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail) {
-    const qint64 now = platform::Clock::instance().nowMs();
+namespace {
+
+void putAudit(const mireld::DatabaseClient& into, const Actor& actor, const QString& action,
+              const QString& detail, qint64 now) {
     const QString id = core::uuidV7(now);
-    data::dbPut(db.currentLedger(), data::st(stores::kAudit), id,
+    data::dbPut(into, data::st(stores::kAudit), id,
                 mireld::ValueMap{{"id", id},
                                  {"ts", now},
                                  {"userId", actor.userId},
                                  {"user", actor.name},
                                  {"action", action},
                                  {"detail", detail}});
+}
+
+}  // namespace
+
+void writeAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail) {
+    const qint64 now = platform::Clock::instance().nowMs();
+    putAudit(db.currentLedger(), actor, action, detail, now);
 }
 
 bool tryWriteAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail) noexcept {
@@ -31,6 +42,22 @@ bool tryWriteAudit(data::Db& db, const Actor& actor, const QString& action, cons
         qWarning().noquote() << "audit: cannot write" << action << "-" << e.what();
     } catch (...) {
         qWarning().noquote() << "audit: cannot write" << action;
+    }
+    return false;
+}
+
+bool tryWriteAudits(data::Db& db, const Actor& actor, const QList<AuditLine>& lines) noexcept {
+    if (lines.isEmpty()) return true;
+    try {
+        const qint64 now = platform::Clock::instance().nowMs();
+        db.currentLedger()->transaction([&](mireld::MireldTransaction& txn) {
+            for (const auto& [action, detail] : lines) putAudit(txn, actor, action, detail, now);
+        });
+        return true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "audit: cannot write" << lines.size() << "lines -" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "audit: cannot write" << lines.size() << "lines";
     }
     return false;
 }

@@ -4,7 +4,9 @@
 // through here, so a line reads the same whoever wrote it. The time comes from platform::Clock.
 #include "services/engine_error.h"
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace data {
 class Db;
@@ -19,5 +21,11 @@ void writeAudit(data::Db& db, const Actor& actor, const QString& action, const Q
 // Writes the line where a failed audit must not fail what it records; a failure goes to the
 // console. Answers whether the line was written.
 bool tryWriteAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail) noexcept;
+
+// One line of a batch: (action, detail).
+using AuditLine = std::pair<QString, QString>;
+// Writes the lines in one transaction, in order, each as tryWriteAudit would; a failure goes to
+// the console and writes none of them. Answers whether they were written.
+bool tryWriteAudits(data::Db& db, const Actor& actor, const QList<AuditLine>& lines) noexcept;
 
 }  // namespace services

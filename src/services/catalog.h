@@ -144,10 +144,12 @@ class Catalog : public QObject {
     // Stamps updatedAt with now, stores the product, puts it into products (a new one goes
     // last), brings the indexes up to date and notifies. Answers the product as stored.
     data::Product saveProduct(data::Product product);
-    // Stores every product in one transaction with one shared updatedAt; those held in
-    // products get the stored form there (products not held are written but not added); one
-    // index update, one notification. All or nothing.
-    void saveProducts(QList<data::Product> list);
+    // Stores the new categories and every product in one transaction with one shared
+    // updatedAt, the categories first so that no stored product names a category the database
+    // lacks. Held products get the stored form in their place, new ones go last in list order
+    // (as saveProduct puts them), then the categories likewise; one index update, one
+    // notification. All or nothing: a name too long throws before anything is written.
+    void saveProducts(QList<data::Product> list, QList<data::Category> categories = {});
     // Saves the product stopped (active false). Nothing is removed; an id not held does nothing.
     void deleteProduct(const QString& id);
     // In one transaction deletes the products, their levels and every expiry batch of theirs,
@@ -179,6 +181,8 @@ class Catalog : public QObject {
     // The next five-digit PLU no product holds: the counter "plu" of store seq is advanced
     // past every taken PLU and stored at once, even if the PLU is never used.
     QString nextPlu();
+    // count PLUs at once, the same ones count calls of nextPlu would give, with one counter write.
+    QStringList nextPlus(int count);
     // The next internal EAN-13 ("299", nine counter digits, check digit) no product holds;
     // the counter "barcode" of store seq is stored at once the same way.
     QString nextInternalBarcode();

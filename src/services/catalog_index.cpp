@@ -88,8 +88,16 @@ void CatalogIndex::update(const QStringList& changedIds) {
         if (ix.live) unindexSlot(*slot);
         indexSlot(*slot);
     }
+    // New products (an import adds thousands at once) join the name order in one merge rather
+    // than one insertion each.
+    const auto sorted = std::ptrdiff_t(_byName.size());
     for (qsizetype i = qsizetype(_indexed.size()); i < _products.slotCount(); ++i)
-        if (_products.slot(i).live) indexSlot(i);
+        if (_products.slot(i).live) indexSlot(i, true);
+    const auto byName = [](const NameEntry& a, const NameEntry& b) {
+        return nameOrder(a.name, a.slot, b.name, b.slot);
+    };
+    std::sort(_byName.begin() + sorted, _byName.end(), byName);
+    std::inplace_merge(_byName.begin(), _byName.begin() + sorted, _byName.end(), byName);
 }
 
 void CatalogIndex::rebuild() {
@@ -182,7 +190,7 @@ void CatalogIndex::unclaim(QHash<QString, QString>& index, QHash<QString, std::v
     }
 }
 
-void CatalogIndex::indexSlot(qsizetype slot) {
+void CatalogIndex::indexSlot(qsizetype slot, bool appendName) {
     if (size_t(slot) >= _indexed.size()) _indexed.resize(size_t(slot) + 1);
     const auto& s = _products.slot(slot);
     const Product& p = s.value;
@@ -202,6 +210,10 @@ void CatalogIndex::indexSlot(qsizetype slot) {
     }
     addGrams(slot, ix.text);
     NameEntry entry{p.name, slot};
+    if (appendName) {
+        _byName.push_back(std::move(entry));
+        return;
+    }
     const auto at = std::lower_bound(
         _byName.begin(), _byName.end(), entry,
         [](const NameEntry& a, const NameEntry& b) { return nameOrder(a.name, a.slot, b.name, b.slot); });

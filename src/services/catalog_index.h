@@ -76,7 +76,8 @@ class CatalogIndex {
     void rebuild();
     void addGrams(qsizetype slot, const QString& text);
     void removeGrams(qsizetype slot, const QString& text);
-    void indexSlot(qsizetype slot);
+    // appendName: the name entry goes last, for the caller to sort into place.
+    void indexSlot(qsizetype slot, bool appendName = false);
     void unindexSlot(qsizetype slot);
     void claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
                const QString& code, qsizetype slot);

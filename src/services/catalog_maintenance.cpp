@@ -82,20 +82,25 @@ Product Catalog::saveProduct(Product product) {
     return product;
 }
 
-void Catalog::saveProducts(QList<Product> list) {
+void Catalog::saveProducts(QList<Product> list, QList<Category> categories) {
     const qint64 now = platform::Clock::instance().nowMs();
+    for (Category& c : categories) c.name = keptName(c.name);
     for (Product& p : list) {
         p.name = keptName(p.name);
         p.updatedAt = now;
     }
     _db.main().transaction([&](mireld::MireldTransaction& txn) {
+        for (const Category& c : std::as_const(categories))
+            data::dbPut(txn, data::st(stores::kCategories), c.id, c.toMap());
         for (const Product& p : std::as_const(list)) data::dbPut(txn, data::st(kProducts), p.id, p.toMap());
     });
-    for (const Product& p : std::as_const(list))
-        if (_products.contains(p.id)) _products.insert(p.id, p);
+    for (const Category& c : std::as_const(categories)) _categories.insert(c.id, c);
     QStringList ids;
     ids.reserve(list.size());
-    for (const Product& p : std::as_const(list)) ids.append(p.id);
+    for (const Product& p : std::as_const(list)) {
+        ids.append(p.id);
+        _products.insert(p.id, p);
+    }
     _index.update(ids);
     emit changed();
 }
@@ -199,15 +204,23 @@ std::optional<QString> Catalog::pluOwner(const QString& plu, const QString& exce
 }
 
 QString Catalog::nextPlu() {
+    return nextPlus(1).constFirst();
+}
+
+QStringList Catalog::nextPlus(int count) {
     const QString key = QStringLiteral("plu");
     qint64 n = counter(_db, key);
-    QString candidate;
-    do {
-        ++n;
-        candidate = QStringLiteral("%1").arg(n, 5, 10, QChar(u'0'));
-    } while (_index.plus().contains(candidate));
-    storeCounter(_db, key, n);
-    return candidate;
+    QStringList out;
+    while (out.size() < count) {
+        QString candidate;
+        do {
+            ++n;
+            candidate = QStringLiteral("%1").arg(n, 5, 10, QChar(u'0'));
+        } while (_index.plus().contains(candidate));
+        out.append(candidate);
+    }
+    if (count > 0) storeCounter(_db, key, n);
+    return out;
 }
 
 QString Catalog::nextInternalBarcode() {

@@ -94,6 +94,13 @@ struct Effects {
     static Effects fromMap(const mireld::ValueMap& map);
 };
 
+// One line of a batch stock correction: the product, its signed change and why.
+struct StockAdjustment {
+    data::Product product{};
+    qint64 delta = 0;  // thousandths
+    QString reason{};
+};
+
 // The steps of a posting, for tests that stop the program between them.
 enum class PostingStep { LedgerCommitted, Applied, PendingDeleted };
 
@@ -205,6 +212,11 @@ class Engine : public QObject {
     // either, or when the change is 0, nothing is written and nobody is notified.
     void adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
                      std::optional<qint64> delta = std::nullopt, std::optional<qint64> newQty = std::nullopt);
+    // Many corrections by change at once (an import's opening stocks): each line with a change
+    // other than 0 writes the stock move and audit line its own call would, but all of them go
+    // through one posting (one ledger and one main transaction), one batch of audit lines and
+    // one notification. Lines without a change are left out; nothing at all, nothing written.
+    void adjustStock(const Actor& actor, const QList<StockAdjustment>& lines);
     // Receives goods ("PU-" reference): stock with cost and expiry per line, the supplier's
     // account and the drawer when paid from it. Throws EngineError, in this order: no lines;
     // paid from the drawer without a shift open as stored; paid above the total. Answers the posted receipt.

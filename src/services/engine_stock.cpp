@@ -11,6 +11,7 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
+#include "services/audit_log.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/store_names.h"
@@ -62,6 +63,43 @@ void Engine::adjustStock(const Actor& actor, const data::Product& product, const
     });
     audit(actor, QStringLiteral("stock_adjust"),
           product.name + u' ' + core::fmtQty(change, product.weighted) + QStringLiteral(" — ") + reason);
+    _bump();
+}
+
+void Engine::adjustStock(const Actor& actor, const QList<StockAdjustment>& lines) {
+    const qint64 now = platform::Clock::instance().nowMs();
+    Effects effects;
+    QList<data::StockMove> moves;
+    QList<AuditLine> audits;
+    for (const StockAdjustment& line : lines) {
+        if (line.delta == 0) continue;
+        const data::Product& product = line.product;
+        const data::Product* current = _catalog.products().find(product.id);
+        effects.stock.append(StockEffect{product.id, line.delta});
+        moves.append(data::StockMove{
+            .id = core::uuidV7(now),
+            .ts = now,
+            .productId = product.id,
+            .productName = product.name,
+            .type = QStringLiteral("adjust"),
+            .qty = line.delta,
+            .unitCost = current ? current->cost : product.cost,
+            .ref = {},
+            .reason = line.reason,
+            .userName = actor.name,
+        });
+        audits.append({QStringLiteral("stock_adjust"), product.name + u' ' +
+                                                           core::fmtQty(line.delta, product.weighted) +
+                                                           QStringLiteral(" — ") + line.reason});
+    }
+    if (moves.isEmpty()) return;
+
+    effects.id = QStringLiteral("adj:") + moves.first().id;
+    _commit(effects, now, [&](mireld::MireldTransaction& txn) {
+        for (const data::StockMove& move : std::as_const(moves))
+            data::dbPut(txn, data::st(stores::kStockMoves), move.id, move.toMap());
+    });
+    tryWriteAudits(_db, actor, audits);
     _bump();
 }
 

@@ -91,30 +91,37 @@ TEST_F(CatalogMaintenanceTest, FailedWritesLeaveMemoryAsItWas) {
     EXPECT_EQ(storedProduct("a"), before);
 }
 
-TEST_F(CatalogMaintenanceTest, SaveProductsWritesAllWithOneStampAndAddsNothingNew) {
+TEST_F(CatalogMaintenanceTest, SaveProductsWritesAllWithOneStampAndAddsNewOnesLast) {
     loadProducts({Product{.id = "a", .name = "Rice", .categoryId = "old"},
                   Product{.id = "b", .name = "Tea", .categoryId = "old"}});
     ChangeCount changes(*catalog);
     clock.set(kNow + 5);
     QList<Product> list;
+    list.append(Product{.id = "x", .name = "Stray", .barcode = "777", .categoryId = "c1"});
     for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")}) {
         Product p = catalog->products().value(id);
         p.categoryId = "new";
         list.append(p);
     }
-    list.append(Product{.id = "x", .name = "Stray", .barcode = "777"});
-    catalog->saveProducts(list);
+    list.append(Product{.id = "y", .name = "Later", .plu = "00042"});
+    catalog->saveProducts(list, {Category{.id = "c1", .name = "Dairy", .sort = 3}});
 
     EXPECT_EQ(changes.count(), 1);
-    for (const char* id : {"a", "b", "x"}) {
+    for (const char* id : {"a", "b", "x", "y"}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(storedProduct(id).updatedAt, kNow + 5);
     }
     EXPECT_EQ(catalog->products().value("a").categoryId, "new");
     EXPECT_EQ(catalog->products().value("b").updatedAt, kNow + 5);
-    EXPECT_FALSE(catalog->products().contains("x"));
-    EXPECT_FALSE(catalog->scan("777").has_value());
-    EXPECT_EQ(storedProduct("x").barcode, "777");
+    // Held ones keep their place; new ones follow in the order given.
+    QStringList order;
+    for (const auto& e : catalog->products()) order.append(e.key);
+    EXPECT_EQ(order, (QStringList{"a", "b", "x", "y"}));
+    ASSERT_TRUE(catalog->scan("777").has_value());
+    EXPECT_EQ(catalog->scan("777")->product.id, "x");
+    EXPECT_EQ(catalog->pluIndex().value("00042"), "y");
+    EXPECT_EQ(catalog->categories().value("c1").name, "Dairy");
+    EXPECT_EQ(stored("categories", "c1").value_or(mireld::ValueMap()).value(u"name").asText(), "Dairy");
 }
 
 TEST_F(CatalogMaintenanceTest, DeleteProductOnlyStopsAHeldProduct) {
@@ -234,6 +241,9 @@ TEST_F(CatalogMaintenanceTest, NamesAreLimitedAndLoseDirectionOverridesWhereThey
                  services::EngineError);
     EXPECT_FALSE(stored("products", "c"));
     EXPECT_FALSE(stored("products", "d"));  // all or nothing
+    EXPECT_THROW(catalog->saveProducts({Product{.id = "f", .name = "ok"}}, {Category{.id = "g", .name = tooLong}}),
+                 services::EngineError);
+    EXPECT_FALSE(stored("products", "f"));
 
     catalog->saveCustomer(Customer{.id = "k", .name = spoofed});
     EXPECT_EQ(catalog->customers().value("k").name, plain);
@@ -312,6 +322,15 @@ TEST_F(CatalogMaintenanceTest, NextPluSkipsTakenCodesAndStoresTheCounter) {
     }
     // The number is spent even when never used.
     EXPECT_EQ(catalog->nextPlu(), "00002");
+}
+
+TEST_F(CatalogMaintenanceTest, NextPlusNumbersManyAsOneAtATimeWould) {
+    put("seq", "plu", ValueMap{{"n", 40}});
+    loadProducts({Product{.id = "a", .name = "a", .plu = "42"}, Product{.id = "b", .name = "b", .plu = "00044"}});
+    EXPECT_EQ(catalog->nextPlus(3), (QStringList{"00041", "00043", "00045"}));
+    EXPECT_EQ(data::_i(stored("seq", "plu")->value(u"n")), 45);
+    EXPECT_TRUE(catalog->nextPlus(0).isEmpty());
+    EXPECT_EQ(catalog->nextPlu(), "00046");
 }
 
 TEST_F(CatalogMaintenanceTest, NextInternalBarcodeSkipsTakenCodes) {

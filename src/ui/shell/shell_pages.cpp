@@ -2,7 +2,10 @@
 
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/products/bulk_add_dialog.h"
+#include "ui/products/csv_dialog.h"
 #include "ui/products/products_screen.h"
+#include "ui/products/smart_arrange_dialog.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
@@ -46,7 +49,11 @@ QWidget* invoicesPage(PageContext&, QWidget* parent) {
 
 QWidget* productsPage(PageContext& c, QWidget* parent) {
     if (!c.shop.catalog) return notInThisBuildPage(QStringLiteral("الأصناف"), parent);
-    return new ProductsScreen(c.shop, {}, parent);
+    ShopContext& shop = c.shop;
+    ProductTools tools{[&shop](QWidget* w) { return showBulkAdd(w, shop); },
+                       [&shop](QWidget* w) { return showSmartArrange(w, shop); },
+                       [&shop](QWidget* w) { return showProductCsv(w, shop); }};
+    return new ProductsScreen(c.shop, std::move(tools), parent);
 }
 
 QWidget* stockPage(PageContext&, QWidget* parent) {
