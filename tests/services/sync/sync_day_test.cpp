@@ -6,7 +6,11 @@
 #include "data/customer.h"
 #include "data/purchase.h"
 
+#include "test_certificates.h"
+
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace synctest {
 namespace {
@@ -208,6 +212,74 @@ TEST_F(SyncDayTest, AFailedExpiryWriteIsSentAgainByTheNextGathering) {
     ASSERT_FALSE(golden.isNull());
     EXPECT_EQ(json(cloud::applyPut(expected, "live/D1/pend", Value())),
               json(cloud::applyPut(golden, "live/D1/pend", Value())));
+}
+
+// Killed between the merge and the deletion of the uploaded rows, the computer keeps the rows;
+// its next start sends the same sales under the same keys, and the tree is the golden day.
+TEST_F(SyncDayTest, AComputerKilledAfterTheMergeSendsTheSameSalesAgain) {
+    closeShop();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOVRA_SYNC_CRASH_DIR", _tmp.path());
+    env.insert("TOVRA_SYNC_CRASH_HOST", server->host());
+    env.insert("TOVRA_SYNC_CRASH_CA", QString::fromLatin1(cloudtest::TestCertificates::instance().ca().toPem()));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncCrashChild.*"});
+    ASSERT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(cloud("shops/S/sales/D1").asMap().size(), 8);  // the merge went through
+
+    openShop(shortTimings());
+    EXPECT_EQ(outboxRows(), 9);
+    EXPECT_FALSE(_settings->flag(u"cloudBackfilled"));
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    push(true, true);
+    EXPECT_EQ(outboxRows(), 0);
+    expectGolden(shopTree());
+}
+
+// The child of the test above: one upload over the shop the parent scripted, and the process
+// ends at the first write to the main database after the merge.
+TEST(SyncCrashChild, UploadsThenDiesBeforeTheRowsAreDeleted) {
+    const QString dir = qEnvironmentVariable("TOVRA_SYNC_CRASH_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "run by the crash test only";
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "tovra_sync_crash_child";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    platform::FixedClock clock(cairo("2026-03-05T10:00:00"));
+    platform::ScopedClock clockScope(clock);
+    platform::FaultInjectingFileSystem fs;
+    mireld::DatabaseFactoryIo factory(fs);
+    const auto box = platform::makeKeyFileSecretBox(dir + QStringLiteral("/user/secret.key"));
+    const auto db = data::Db::openAt(dir + QStringLiteral("/data"), factory);
+    const auto settings = services::AppSettings::load(*db, *box);
+    services::Catalog catalog(*db, *settings);
+    catalog.load();
+    services::Engine engine(*db, *settings, catalog);
+    engine.init();
+    services::Auth auth(*db);
+    auth.load();
+    services::Reports reports(*db, catalog);
+    cloud::FbTransport transport;
+    transport.identityHost = transport.tokenHost = qEnvironmentVariable("TOVRA_SYNC_CRASH_HOST");
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificate(QSslCertificate(qgetenv("TOVRA_SYNC_CRASH_CA")));
+    transport.tls = tls;
+    transport.timings = quietTimings();
+    services::CloudSyncService sync(*db, *settings, engine, catalog, reports, auth, transport);
+    sync.start();
+    platform::Fault crash;
+    crash.op = platform::FileOp::Append;
+    crash.pathEndsWith = QStringLiteral("main.db");
+    crash.crash = true;
+    fs.add(crash);
+    cloudtest::wait(sync.push(true, true));
+    ADD_FAILURE() << "the upload wrote nothing to the main database after its merge";
 }
 
 }  // namespace
