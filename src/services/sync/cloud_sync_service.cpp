@@ -20,6 +20,8 @@
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/sync_docs.h"
+#include "services/sync/upload_body.h"
+#include "mireld/json_writer.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -43,7 +45,7 @@ constexpr int kLowShown = 8;
 constexpr int kShiftsSent = 30;
 constexpr int kBackfillDays = 30;
 // Products hashed between two returns to the event loop: a few milliseconds of work.
-constexpr int kStockSlice = 2000;
+constexpr int kStockSlice = 1000;
 const QString kVersion = QStringLiteral("2.0.0");
 
 qint64 nowMs() {
@@ -136,7 +138,7 @@ void CloudSyncService::stop() {
         _rest->close();
         _rest.reset();
     }
-    setConnection(false, status(), pending());
+    setConnectedQuietly(false);
 }
 
 void CloudSyncService::syncNow() {
@@ -205,7 +207,8 @@ QCoro::Task<bool> CloudSyncService::_checkMembership(std::shared_ptr<cloud::Fire
     co_return false;
 }
 
-ValueMap CloudSyncService::liveDoc() {
+QCoro::Task<ValueMap> CloudSyncService::_liveDoc() {
+    const QPointer<CloudSyncService> self(this);
     const qint64 now = nowMs();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
     ValueMap doc{{"t", ValueMap{{".sv", "timestamp"}}},
@@ -225,6 +228,10 @@ ValueMap CloudSyncService::liveDoc() {
     ValueMap recent;
     for (qsizetype i = 0; i < _recent.size(); ++i) recent.insert(QStringLiteral("s") + QString::number(i), _recent[i]);
     doc.insert(QStringLiteral("ls"), recent);
+    // Each of the two passes over a busy shop's products takes a few milliseconds: the counter
+    // gets a turn between them.
+    co_await yieldToLoop();
+    if (!self) co_return doc;
     QList<data::Product> low = _catalog.lowStock();
     doc.insert(QStringLiteral("low"), qint64(low.size()));
     std::stable_sort(low.begin(), low.end(), [this](const data::Product& a, const data::Product& b) {
@@ -241,9 +248,11 @@ ValueMap CloudSyncService::liveDoc() {
     doc.insert(QStringLiteral("exp"), _settings.expiryEnabled()
                                           ? qint64(_engine.expiringBatches(_settings.expiryWarnDays()).size())
                                           : qint64(0));
+    co_await yieldToLoop();
+    if (!self) co_return doc;
     doc.insert(QStringLiteral("stv"), _catalog.stockValueAtCost());
     doc.insert(QStringLiteral("rcv"), _catalog.totalReceivables());
-    return doc;
+    co_return doc;
 }
 
 void CloudSyncService::_remember(const data::Sale& sale) {
@@ -265,15 +274,15 @@ void CloudSyncService::_deleteRows(const QStringList& ids) {
     });
 }
 
-void CloudSyncService::_addKeyed(ValueMap& up, const QString& key, const QString& dev, const ValueMap& doc) {
+void CloudSyncService::_addKeyed(UploadBody& up, const QString& key, const QString& dev, const ValueMap& doc) {
     const qint64 hash = SyncDocs::hashOf(doc);
     const auto known = _hashes.constFind(key);
     if (known != _hashes.cend() && *known == hash) return;
     _pendingHashes.insert(key, hash);
-    up.insert(key + u'/' + dev, doc);
+    up.add(key + u'/' + dev, doc);
 }
 
-QCoro::Task<> CloudSyncService::_addStock(ValueMap& up, const QString& dev) {
+QCoro::Task<> CloudSyncService::_addStock(UploadBody& up, const QString& dev) {
     const QPointer<CloudSyncService> self(this);
     // The ids as they stand now; a product removed during a pause is skipped here and sent as
     // removed by the next gathering.
@@ -281,8 +290,7 @@ QCoro::Task<> CloudSyncService::_addStock(ValueMap& up, const QString& dev) {
     ids.reserve(_catalog.products().size());
     for (const auto& slot : _catalog.products()) ids.append(slot.key);
     const bool whole = _stockHashes.isEmpty();
-    ValueMap all;
-    if (whole) all.reserve(ids.size());
+    JsonObjectText all;
     const QString prefix = QStringLiteral("stock/") + dev + u'/';
     for (qsizetype i = 0; i < ids.size(); ++i) {
         if (i > 0 && i % kStockSlice == 0) {
@@ -291,30 +299,31 @@ QCoro::Task<> CloudSyncService::_addStock(ValueMap& up, const QString& dev) {
         }
         const data::Product* product = _catalog.products().find(ids[i]);
         if (!product) continue;
-        const ValueMap entry = SyncDocs::stockEntry(*product, _catalog.levelOf(ids[i]));
-        const qint64 hash = SyncDocs::hashOf(entry);
+        QByteArray entry = mireld::JsonWriter::write(SyncDocs::stockEntry(*product, _catalog.levelOf(ids[i])));
+        const qint64 hash = SyncDocs::hashOfJson(entry);
         if (whole) {
-            all.insert(ids[i], entry);
+            all.add(ids[i], entry);
             _pendingStock.insert(ids[i], hash);
         } else {
             const auto known = _stockHashes.constFind(ids[i]);
             if (known != _stockHashes.cend() && *known == hash) continue;
-            up.insert(prefix + ids[i], entry);
+            up.addJson(prefix + ids[i], std::move(entry));
             _pendingStock.insert(ids[i], hash);
         }
     }
     if (whole) {
-        up.insert(QStringLiteral("stock/") + dev, all);
+        // The whole map replaces the node, which also drops products removed before this run.
+        up.addJson(QStringLiteral("stock/") + dev, all.finish());
     } else {
         for (auto it = _stockHashes.cbegin(); it != _stockHashes.cend(); ++it) {
             if (_catalog.products().contains(it.key())) continue;
-            up.insert(prefix + it.key(), Value());
+            up.add(prefix + it.key(), Value());
             _stockRemoved.insert(it.key());
         }
     }
 }
 
-QCoro::Task<> CloudSyncService::_addHeavy(ValueMap& up, QString dev) {
+QCoro::Task<> CloudSyncService::_addHeavy(UploadBody& up, QString dev) {
     const QPointer<CloudSyncService> self(this);
     co_await _addStock(up, dev);
     if (!self) co_return;
@@ -361,7 +370,7 @@ QCoro::Task<> CloudSyncService::_addHeavy(ValueMap& up, QString dev) {
             const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
             if (!SyncDocs::dayHadActivity(r)) continue;
             const QString key = day.toString(QStringLiteral("yyyy-MM-dd"));
-            up.insert(QStringLiteral("days/") + dev + u'/' + key, SyncDocs::day(r, key, false));
+            up.add(QStringLiteral("days/") + dev + u'/' + key, SyncDocs::day(r, key, false));
         }
         _backfillPending = true;
     }
@@ -384,7 +393,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     _pendingHashes.clear();
     _expiryPending.reset();
     const qint64 now = nowMs();
-    ValueMap up;
+    UploadBody up;
     QStringList rows;
     bool more = false;
     bool empty = false;
@@ -408,7 +417,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
             const QString kind = kindValue.isNull() ? QStringLiteral("sale") : kindValue.asText();
             if (kind == u"sale" || kind == u"sale_void") {
                 if (const auto sale = _engine.getSaleById(row.value(u"ref").asText(), Engine::_n(row.value(u"ts")))) {
-                    up.insert(QStringLiteral("sales/") + dev + u'/' + sale->id, SyncDocs::compactSale(*sale));
+                    up.add(QStringLiteral("sales/") + dev + u'/' + sale->id, SyncDocs::compactSale(*sale));
                     _remember(*sale);
                 }
             }
@@ -418,15 +427,16 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
 
         if (live || (changed && now - _lastLiveMs > kLiveAgeMs)) {
             changesSeen = _changes;
-            const ValueMap doc = liveDoc();
-            up.insert(QStringLiteral("live/") + dev, doc);
+            const ValueMap doc = co_await _liveDoc();
+            if (!self) co_return;
+            up.add(QStringLiteral("live/") + dev, doc);
             liveSent = true;
             const ValueMap td = doc.value(u"td").asMap();
             const QString dayKey = QStringLiteral("day:") + td.value(u"d").asText();
             const qint64 hash = SyncDocs::hashOf(td);
             const auto known = _hashes.constFind(dayKey);
             if (known == _hashes.cend() || *known != hash) {
-                up.insert(QStringLiteral("days/") + dev + u'/' + td.value(u"d").asText(), td);
+                up.add(QStringLiteral("days/") + dev + u'/' + td.value(u"d").asText(), td);
                 _pendingHashes.insert(dayKey, hash);
             }
         }
@@ -440,13 +450,13 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
         if (up.isEmpty()) {
             empty = true;
         } else {
-            co_await rest->patch(QStringLiteral("shops/") + shop, up);
+            if (up.size() > 1) {
+                co_await yieldToLoop();
+                if (!self) co_return;
+            }
+            co_await rest->patchJson(QStringLiteral("shops/") + shop, up.json());
             if (!self) co_return;
             for (auto it = _pendingHashes.cbegin(); it != _pendingHashes.cend(); ++it) _hashes.insert(it.key(), it.value());
-            if (_backfillPending) {
-                _backfillPending = false;
-                _settings.set(QStringLiteral("cloudBackfilled"), true);
-            }
             for (auto it = _pendingStock.cbegin(); it != _pendingStock.cend(); ++it)
                 _stockHashes.insert(it.key(), it.value());
             for (const QString& id : std::as_const(_stockRemoved)) _stockHashes.remove(id);
@@ -455,6 +465,16 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
                 // A change that came while this upload gathered is still to be shown.
                 _dirty = _changes != changesSeen;
             }
+            // A busy shop's 50,000 stock hashes, and each of the two commits below (forced to the
+            // device), are a turn of their own: the counter gets one between them.
+            if (_backfillPending) {
+                co_await yieldToLoop();
+                if (!self) co_return;
+                _backfillPending = false;
+                _settings.set(QStringLiteral("cloudBackfilled"), true);
+            }
+            co_await yieldToLoop();
+            if (!self) co_return;
             _deleteRows(rows);
             if (auto expiry = std::move(_expiryPending)) {
                 _expiryPending.reset();

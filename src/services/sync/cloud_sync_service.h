@@ -44,6 +44,7 @@ namespace services {
 
 class AppSettings;
 class Auth;
+class UploadBody;
 class Catalog;
 class Engine;
 class Reports;
@@ -79,10 +80,9 @@ class CloudSyncService final : public SyncService {
     bool running() const { return _rest != nullptr; }
     const cloud::FbTimings& timings() const { return _transport.timings; }
 
-    // The live document as it would go up now.
-    mireld::ValueMap liveDoc();
-
   private:
+    // The live document as it goes up now; yields to the event loop between its parts.
+    QCoro::Task<mireld::ValueMap> _liveDoc();
     void _onBusinessChange();
     void _onStreamStatus(bool connected);
     void _refreshPending();
@@ -92,9 +92,9 @@ class CloudSyncService final : public SyncService {
     QCoro::Task<bool> _checkMembership(std::shared_ptr<cloud::FirebaseRest> rest);
     void _onDenied();
     // Adds the heavy state to the upload map, yielding between slices.
-    QCoro::Task<> _addHeavy(mireld::ValueMap& up, QString dev);
-    QCoro::Task<> _addStock(mireld::ValueMap& up, const QString& dev);
-    void _addKeyed(mireld::ValueMap& up, const QString& key, const QString& dev, const mireld::ValueMap& doc);
+    QCoro::Task<> _addHeavy(UploadBody& up, QString dev);
+    QCoro::Task<> _addStock(UploadBody& up, const QString& dev);
+    void _addKeyed(UploadBody& up, const QString& key, const QString& dev, const mireld::ValueMap& doc);
     void _remember(const data::Sale& sale);
     // Deletes the uploaded outbox rows in one transaction of the main database.
     void _deleteRows(const QStringList& ids);

@@ -147,8 +147,12 @@ QString SyncDocs::batchKey(const QString& batchId) {
 }
 
 qint64 SyncDocs::hashOf(const Value& value) {
+    return hashOfJson(mireld::JsonWriter::write(value));
+}
+
+qint64 SyncDocs::hashOfJson(const QByteArray& json) {
     quint64 h = 14695981039346656037ULL;
-    for (const char b : mireld::JsonWriter::write(value)) {
+    for (const char b : json) {
         h ^= quint8(b);
         h *= 1099511628211ULL;
     }

@@ -8,6 +8,7 @@
 // up: a hash of the value's compact JSON text, kept in memory only.
 #include "mireld/value.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace data {
@@ -47,6 +48,8 @@ class SyncDocs {
 
     // A 64-bit FNV-1a hash of the compact JSON text of value.
     static qint64 hashOf(const mireld::Value& value);
+    // The same hash of JSON text already written.
+    static qint64 hashOfJson(const QByteArray& json);
 };
 
 }  // namespace services

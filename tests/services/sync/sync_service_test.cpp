@@ -78,7 +78,11 @@ TEST_F(SyncTest, StopRightAfterStartLeavesTheFirstUploadNothingToDo) {
         return t;
     }());
     _sync->start();
+    const QString status = _sync->status();
+    shoptest::SignalCount notified(_sync.get(), &services::SyncService::changed);
     _sync->stop();
+    EXPECT_EQ(notified.count(), 0);  // stop says nothing and leaves the status as it was
+    EXPECT_EQ(_sync->status(), status);
     QTest::qWait(200);
     EXPECT_EQ(patches(), 0);
     EXPECT_FALSE(_sync->running());
