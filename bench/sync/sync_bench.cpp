@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
                 firstMs, patches, static_cast<long long>(sales), static_cast<long long>(stock),
                 static_cast<long long>(days), hold.cpuMs(), hold.wallMs(), sync.pending() == 0 ? "nothing" : "some");
 
-    // One sale at a time, each uploaded with the live document and today's summary.
+    // One sale at a time, each uploaded with the live document and today's summary. The runs are
+    // 16 s apart, so one of them passes the 300 s mark and also compares the whole stock: the max.
     const data::Shift shift = engine.openShift(services::Actor{"u1", "bench"}, 10000);
     std::vector<double> one, holds, wallHolds;
     for (int i = 0; i < 20; ++i) {
@@ -235,7 +236,8 @@ int main(int argc, char** argv) {
     std::sort(one.begin(), one.end());
     std::sort(holds.begin(), holds.end());
     std::sort(wallHolds.begin(), wallHolds.end());
-    std::printf("one sale's upload (live document and day summary included), 20 runs: median %.1f ms, max %.1f ms; "
+    std::printf("one sale's upload (live document and day summary included), 20 runs: median %.1f ms, "
+                "max %.1f ms (the run that also gathers the heavy state); "
                 "longest hold median %.1f ms, max %.1f ms of processor time (wall clock median %.1f, max %.1f) "
                 "[target: under 100 ms]\n",
                 one[one.size() / 2], one.back(), holds[holds.size() / 2], holds.back(),

@@ -45,7 +45,7 @@ constexpr int kLowShown = 8;
 constexpr int kShiftsSent = 30;
 constexpr int kBackfillDays = 30;
 // Products hashed between two returns to the event loop: a few milliseconds of work.
-constexpr int kStockSlice = 1000;
+constexpr int kStockSlice = 500;
 const QString kVersion = QStringLiteral("2.0.0");
 
 qint64 nowMs() {
@@ -457,8 +457,12 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
             co_await rest->patchJson(QStringLiteral("shops/") + shop, up.json());
             if (!self) co_return;
             for (auto it = _pendingHashes.cbegin(); it != _pendingHashes.cend(); ++it) _hashes.insert(it.key(), it.value());
-            for (auto it = _pendingStock.cbegin(); it != _pendingStock.cend(); ++it)
-                _stockHashes.insert(it.key(), it.value());
+            // After a whole map the pending hashes are every product's: taken over, not copied one
+            // by one (50,000 inserts would hold the counter).
+            if (_stockHashes.isEmpty()) _stockHashes.swap(_pendingStock);
+            else
+                for (auto it = _pendingStock.cbegin(); it != _pendingStock.cend(); ++it)
+                    _stockHashes.insert(it.key(), it.value());
             for (const QString& id : std::as_const(_stockRemoved)) _stockHashes.remove(id);
             if (liveSent) {
                 _lastLiveMs = now;
@@ -532,6 +536,8 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
         const bool rerunLive = _rerunLive;
         const bool rerunHeavy = _rerunHeavy;
         _rerun = _rerunLive = _rerunHeavy = false;
+        co_await yieldToLoop();
+        if (!self) co_return;
         co_await push(rerunLive, rerunHeavy);
     }
 }
