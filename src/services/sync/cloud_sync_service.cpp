@@ -107,8 +107,7 @@ void CloudSyncService::start() {
                                                       _settings.cloudEmail(), _settings.cloudPass(), _transport);
         _stream = _rest->stream(cloud::CloudPaths(_settings.cloudShop()).ctl(dev()));
         _stream->onDenied = [this] { _onDenied(); };
-        // The control node's commands and lock are carried out by the command executor; until
-        // it runs, deliveries are only mirrored.
+        connect(_stream.get(), &cloud::FbStream::changes, this, &CloudSyncService::_onCtl);
         connect(_stream.get(), &cloud::FbStream::statusChanges, this, &CloudSyncService::_onStreamStatus);
         _stream->start();
         setConnection(false, statusText("بيتصل…"), pending());
@@ -116,6 +115,7 @@ void CloudSyncService::start() {
         _liveTimer.start(_transport.timings.syncLiveMs);
         _pushTimer.start(_transport.timings.syncPushMs);
         _refreshPending();
+        _pruneCommands();
         // Not cancelled by stop(): fired on a stopped link, the upload finds no client.
         QTimer::singleShot(_transport.timings.syncStartMs, this, [this] { push(true, true); });
     } else {

@@ -18,6 +18,7 @@
 // the counter never waits on a busy shop's 50,000 products. Timer durations come from the
 // transport's timings (tests shrink them); ages and days read platform::Clock.
 #include "mireld/value.h"
+#include "services/engine_error.h"
 #include "services/sync/fb_config.h"
 #include "services/sync/sync_service.h"
 
@@ -76,11 +77,38 @@ class CloudSyncService final : public SyncService {
     // One upload (see the class comment); never throws. Public for the commands and the tests.
     QCoro::Task<> push(bool live = false, bool heavy = false);
 
+    // The actor of the work a remote command does.
+    static Actor remoteActor();
+
     // Whether a client, a stream and the timers exist (a running link).
     bool running() const { return _rest != nullptr; }
     const cloud::FbTimings& timings() const { return _transport.timings; }
 
+  signals:
+    // After each upload that a command asked for ended (sent or not).
+    void commandUploadEnded();
+
   private:
+    // --- Remote commands and the remote lock (cloud_sync_commands.cpp) ---
+    struct CmdResult {
+        QString msg;
+        mireld::Value data;  // null for kinds without data
+    };
+    // Every delivery of the control node: the lock, then each command not run yet.
+    void _onCtl(const mireld::Value& tree);
+    void _applyLock(const mireld::Value& lock);
+    // One command, once: its effect, its answer, the deletion of the command and its audit.
+    QCoro::Task<> _run(QString id, mireld::ValueMap command);
+    // Carries out one kind; throws EngineError for a refused command.
+    QCoro::Task<CmdResult> _handle(QString type, mireld::ValueMap command);
+    // Uploads the state a command changed and waits for it at most the answer's patience.
+    QCoro::Task<> _pushForCommand();
+    // The ids of commands started, kept in the main database with their answers so that a
+    // redelivery after a restart or a crash never carries one out twice.
+    std::optional<mireld::ValueMap> _storedCommand(const QString& id);
+    void _storeCommand(const QString& id, const mireld::ValueMap& record);
+    void _pruneCommands();
+
     // The live document as it goes up now; yields to the event loop between its parts.
     QCoro::Task<mireld::ValueMap> _liveDoc();
     void _onBusinessChange();
@@ -136,6 +164,7 @@ class CloudSyncService final : public SyncService {
     bool _rerunLive = false;
     bool _rerunHeavy = false;
     QList<mireld::ValueMap> _recent;
+    QSet<QString> _seenCmds;  // started in this run; never cleared
 };
 
 // A cloud password that an earlier build stored in the clear is sealed by one settings write,

@@ -39,6 +39,8 @@ FbTimings FbTimings::scaled(double factor) {
     t.syncDebounceMs = scale(t.syncDebounceMs);
     t.syncPushMs = scale(t.syncPushMs);
     t.syncLiveMs = scale(t.syncLiveMs);
+    t.syncAnswerWaitMs = scale(t.syncAnswerWaitMs);
+    t.syncQuitMs = scale(t.syncQuitMs);
     return t;
 }
 

@@ -63,6 +63,11 @@ struct FbTimings {
     int syncDebounceMs = 4000;
     int syncPushMs = 30000;
     int syncLiveMs = 120000;
+    // How long a command's answer waits for the upload of what it changed: well inside the
+    // phone's 25 s, so an order carried out is never reported as failed.
+    int syncAnswerWaitMs = 10000;
+    // The quit command ends the program this long after its answer.
+    int syncQuitMs = 3000;
 
     // The defaults with every limit multiplied by factor (at least 1 ms each).
     static FbTimings scaled(double factor);

@@ -58,6 +58,10 @@ class SyncService : public QObject {
     // Change without a notification; the caller notifies once when its change is complete.
     void setLastOkQuietly(qint64 ms) { _lastOkMs = ms; }
     void setLockQuietly(bool locked) { _locked = locked; }
+    void setLockStateQuietly(bool locked, const QString& message) {
+        _locked = locked;
+        _lockMsg = message;
+    }
     void setConnectedQuietly(bool connected) { _connected = connected; }
     void notify() { emit changed(); }
 
