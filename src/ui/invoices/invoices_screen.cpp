@@ -8,12 +8,13 @@
 #include "ui/guarded.h"
 #include "ui/invoices/invoice_dialog.h"
 #include "ui/invoices/invoice_icons.h"
-#include "ui/invoices/invoice_list.h"
+#include "ui/invoices/invoice_row.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 #include "ui/widgets/glyph_icons.h"
 #include "ui/widgets/toast.h"
+#include "ui/widgets/card_list.h"
 #include "ui/widgets/views.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -101,13 +101,17 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
     lp->addWidget(progress);
     lp->addStretch(1);
     _body->addWidget(loadingPage);
-    auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش فواتير")), receiptIcon(colors::kGrey, 64), _body);
+    _rows = new CardRows<SaleRef>([](const SaleRef& s) { return s->id; }, this);
+    _list = new CardList(
+        _rows, [this](const CardPaint& card) { paintInvoiceRow(card, *_rows->at(card.row)); }, kInvoiceRowHeight,
+        _body);
+    _list->setObjectName(QStringLiteral("invoiceList"));
+    auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش فواتير")), receiptIcon(colors::kGrey, 64));
     empty->setObjectName(QStringLiteral("invoicesEmpty"));
-    _body->addWidget(empty);
-    _list = new InvoiceListView(_body);
+    _list->setEmptyState(empty);
     _body->addWidget(_list);
     col->addWidget(_body, 1);
-    connect(_list, &InvoiceListView::saleChosen, this, [this](SaleRef s) { runGuarded(open(std::move(s))); });
+    connect(_list, &CardList::tapped, this, [this](int row) { runGuarded(open(_rows->at(row))); });
 
     onLanguageChange(this, [this] {
         _search->setPlaceholderText(i18n::tr(QStringLiteral("رقم الفاتورة / عميل / كاشير / صنف")));
@@ -116,13 +120,16 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
         for (auto it = _typeButtons.begin(); it != _typeButtons.end(); ++it)
             it.value()->setText(i18n::tr(typeLabel(it.key())));
     });
-    connect(&_shop.engine, &services::Engine::changed, this, &InvoicesScreen::engineChanged);
+    // Built hidden by the shell: the first read waits until the page is shown.
+    _follower = new StalePage(this, [this] { load(); });
+    connect(&_shop.engine, &services::Engine::changed, _follower, &StalePage::poke);
+    _follower->poke();
     refreshView();
 }
 
 void InvoicesScreen::setPeriod(const QString& key) {
     _period = periodKeys().contains(key) ? key : QStringLiteral("today");
-    load();
+    _follower->refreshNow();
 }
 
 void InvoicesScreen::setType(const QString& key) {
@@ -134,46 +141,20 @@ QList<SaleRef> InvoicesScreen::filtered() const {
     return filterInvoices(_sales, _type, _search->text());
 }
 
-void InvoicesScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (_stale) load();
-}
-
-void InvoicesScreen::engineChanged() {
-    // Hidden, the history is not read again until someone looks at it.
-    if (!isVisible()) {
-        _stale = true;
-        return;
-    }
-    // A burst of postings in one turn of the event loop reloads once.
-    if (_reloadQueued) return;
-    _reloadQueued = true;
-    const quint64 asked = _generation;
-    QTimer::singleShot(0, this, [this, asked] {
-        _reloadQueued = false;
-        // A load since (a period chosen meanwhile) already read the newer state.
-        if (asked != _generation) return;
-        if (isVisible())
-            load();
-        else
-            _stale = true;
-    });
+bool InvoicesScreen::isStale() const {
+    return _follower->stale();
 }
 
 void InvoicesScreen::load() {
-    const quint64 generation = ++_generation;
-    _stale = false;
     const PeriodBounds b = periodBounds(_period, platform::Clock::instance().nowMs());
     QList<data::Sale> read;
     try {
         read = _shop.engine.salesBetween(b.from, b.to, true);
     } catch (const std::exception& e) {
-        _stale = true;
         toast(this, QString::fromUtf8(e.what()), true);
         return;
     }
     ++_loads;
-    if (generation != _generation) return;
     // Rows keep their objects: an invoice open over the list holds the same sale.
     QHash<QString, SaleRef> kept;
     for (const SaleRef& s : std::as_const(_sales)) kept.insert(s->id, s);
@@ -199,8 +180,8 @@ void InvoicesScreen::refreshView() {
     const JournalFigures f = journalFigures(kept);
     _count->valueLabel()->setText(QString::number(f.count));
     _net->valueLabel()->setText(QStringLiteral("\u2066") + core::fmtMoney(f.net) + QStringLiteral("\u2069"));
-    _list->rows()->setSales(kept);
-    _body->setCurrentIndex(_loading ? 0 : kept.isEmpty() ? 1 : 2);
+    _rows->setRows(kept.mid(0, kMaxRows));
+    _body->setCurrentIndex(_loading ? 0 : 1);
 }
 
 QCoro::Task<> InvoicesScreen::openTyped() {

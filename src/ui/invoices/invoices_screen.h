@@ -6,9 +6,9 @@
 //
 // The list follows the posting engine only while it is shown. Hidden, a posting marks it stale
 // and it reloads once when shown again, so a sale at the counter never re-reads the history
-// behind it. Shown, postings reload it once per turn of the event loop, and a load that a newer
-// one overtook is dropped. Reloaded sales keep the objects of the rows they replace, so an
-// invoice dialog open over the list and the list show the same sale.
+// behind it. Shown, postings reload it once per turn of the event loop. Reloaded sales keep the
+// objects of the rows they replace, so an invoice dialog open over the list and the list show
+// the same sale.
 #include "ui/invoices/invoice_filter.h"
 
 #include <QCoro/QCoroTask>
@@ -24,8 +24,11 @@ namespace ui {
 
 struct ShopContext;
 class ShiftState;
-class InvoiceListView;
+class CardList;
+template <typename Row>
+class CardRows;
 class KpiTile;
+class StalePage;
 
 class InvoicesScreen final : public QWidget {
     Q_OBJECT
@@ -38,12 +41,16 @@ class InvoicesScreen final : public QWidget {
     void setPeriod(const QString& key);
     void setType(const QString& key);
     QLineEdit* searchField() const { return _search; }
-    InvoiceListView* list() const { return _list; }
+    // At most this many rows are built, the newest; the figures count every row kept.
+    static constexpr int kMaxRows = 400;
+
+    CardList* list() const { return _list; }
+    CardRows<SaleRef>* rows() const { return _rows; }
 
     // The loaded sales, newest first, and what the filters keep of them.
     const QList<SaleRef>& sales() const { return _sales; }
     QList<SaleRef> filtered() const;
-    bool isStale() const { return _stale; }
+    bool isStale() const;
     // How many times the sales were read (for tests and the benchmark).
     int loads() const { return _loads; }
 
@@ -53,11 +60,7 @@ class InvoicesScreen final : public QWidget {
     QCoro::Task<> openTyped();
     QCoro::Task<> open(SaleRef sale);
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
-    void engineChanged();
     void refreshView();
 
     ShopContext& _shop;
@@ -66,17 +69,16 @@ class InvoicesScreen final : public QWidget {
     QString _type = QStringLiteral("all");
     QList<SaleRef> _sales;
     bool _loading = true;
-    bool _stale = true;
-    bool _reloadQueued = false;
-    quint64 _generation = 0;
     int _loads = 0;
+    StalePage* _follower = nullptr;
     QLineEdit* _search = nullptr;
     QHash<QString, QPushButton*> _periodButtons;
     QHash<QString, QPushButton*> _typeButtons;
     KpiTile* _count = nullptr;
     KpiTile* _net = nullptr;
     QStackedWidget* _body = nullptr;
-    InvoiceListView* _list = nullptr;
+    CardRows<SaleRef>* _rows = nullptr;
+    CardList* _list = nullptr;
 };
 
 }  // namespace ui

@@ -4,7 +4,7 @@
 #include "invoices_fixture.h"
 #include "services/return_plan.h"
 #include "ui/invoices/invoice_dialog.h"
-#include "ui/invoices/invoice_list.h"
+#include "ui/widgets/card_list.h"
 #include "ui/invoices/invoices_screen.h"
 #include "ui/widgets/views.h"
 
@@ -24,8 +24,7 @@ class InvoicesScreenTest : public InvoicesTest {
     }
     static QStringList rows(ui::InvoicesScreen* page) {
         QStringList out;
-        ui::InvoiceListModel* m = page->list()->rows();
-        for (int i = 0; i < m->rowCount(); ++i) out << m->saleAt(i)->no;
+        for (const ui::SaleRef& s : page->rows()->rows()) out << s->no;
         return out;
     }
     static QString figure(ui::InvoicesScreen* page, const char* name) {
@@ -57,10 +56,17 @@ TEST_F(InvoicesScreenTest, ListsSalesReturnsAndVoidsWithTheirFigures) {
     page->searchField()->setText(QStringLiteral("ali"));
     EXPECT_EQ(rows(page), (QStringList{"R-01-P1-000001", c.no}));
     page->searchField()->setText(QStringLiteral("zzz"));
-    EXPECT_TRUE(uitest::child<QWidget>(page, "invoicesEmpty")->isVisible());
+    EXPECT_TRUE(page->list()->showingEmpty());
     // A row is painted with its pieces without failing, voided and returned ones included.
     page->searchField()->clear();
     EXPECT_FALSE(page->list()->grab().isNull());
+    // Tapping a row opens its invoice over the same sale object.
+    QTest::mouseClick(page->list()->view()->viewport(), Qt::LeftButton, {}, page->list()->cardRect(1).center());
+    ui::InvoiceDialog* d = invoiceDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->sale().get(), page->rows()->at(1).get());
+    EXPECT_EQ(uitest::child<QLabel>(d, "invoiceNo")->text(), c.no);
+    d->reject();
 }
 
 TEST_F(InvoicesScreenTest, EnterOpensTheInvoiceItsDigitsNameAndNothingForOtherText) {
@@ -110,7 +116,7 @@ TEST_F(InvoicesScreenTest, AHiddenPageReadsNothingUntilShownAndThenOnce) {
 TEST_F(InvoicesScreenTest, VoidAsksApprovalAndAReasonAndStrikesRowAndDialogAtOnce) {
     sell({{"p-rice", 1000}});
     ui::InvoicesScreen* page = openPage();
-    const ui::SaleRef row = page->list()->rows()->saleAt(0);
+    const ui::SaleRef row = page->rows()->at(0);
     auto shown = page->open(row);
     ui::InvoiceDialog* d = invoiceDialog();
     ASSERT_NE(d, nullptr);
@@ -136,7 +142,7 @@ TEST_F(InvoicesScreenTest, VoidAsksApprovalAndAReasonAndStrikesRowAndDialogAtOnc
     EXPECT_EQ(uitest::child<QWidget>(d, "returnButton"), nullptr);
     QApplication::processEvents();
     // The reloaded list still holds the object the dialog shows.
-    EXPECT_EQ(page->list()->rows()->saleAt(0).get(), row.get());
+    EXPECT_EQ(page->rows()->at(0).get(), row.get());
     EXPECT_EQ(stored().first().status, "void");
     d->reject();
     uitest::answer(shown);
