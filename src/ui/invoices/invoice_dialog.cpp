@@ -135,6 +135,10 @@ void InvoiceDialog::rebuild() {
     lineCol->addStretch(1);
     auto* scroll = new QScrollArea(_body);
     scroll->setObjectName(QStringLiteral("invoiceLines"));
+    lines->setObjectName(QStringLiteral("invoiceLinesBody"));
+    lines->setStyleSheet(QStringLiteral("QWidget#invoiceLinesBody { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setWidget(lines);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

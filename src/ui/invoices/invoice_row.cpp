@@ -12,6 +12,24 @@
 
 namespace ui {
 
+namespace {
+
+// One elided line against the row's reading start. The alignment is absolute: a painter on a
+// right-to-left list mirrors a plain right alignment back to the left.
+void rowLine(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& color, bool rtl,
+             bool strike = false) {
+    QFont f = font;
+    f.setStrikeOut(strike);
+    p.save();
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(rect, int(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft)) | Qt::TextSingleLine,
+               QFontMetrics(f).elidedText(text, Qt::ElideRight, rect.width()));
+    p.restore();
+}
+
+}  // namespace
+
 void paintInvoiceRow(const CardPaint& c, const data::Sale& s) {
     static const QColor amber{0xD9, 0x77, 0x06};
     static const QColor teal{0x0F, 0x76, 0x6E};
@@ -57,12 +75,11 @@ void paintInvoiceRow(const CardPaint& c, const data::Sale& s) {
     const QRect top(middle.left(), middle.top() + 2, middle.width(), middle.height() / 2);
     const QRect bottom(middle.left(), middle.top() + middle.height() / 2, middle.width(), middle.height() / 2 - 2);
     // The number reads left to right inside the row's direction.
-    cardpaint::text(p, top, QStringLiteral("\u2066") + s.no + QStringLiteral("\u2069"),
-                    cardpaint::font(c.font, 15, QFont::Bold), voided ? colors::kGrey : theme.text, rtl, Qt::AlignVCenter,
-                    voided);
+    rowLine(p, top, QStringLiteral("\u2066") + s.no + QStringLiteral("\u2069"), cardpaint::font(c.font, 15, QFont::Bold),
+            voided ? colors::kGrey : theme.text, rtl, voided);
     QString meta = core::fmtDateTimeMs(s.ts) + QStringLiteral(" · ") + s.cashierName;
     if (!s.customerName.isEmpty()) meta += QStringLiteral(" · ") + s.customerName;
-    cardpaint::text(p, bottom, meta, cardpaint::font(c.font, 12), colors::kGrey, rtl);
+    rowLine(p, bottom, meta, cardpaint::font(c.font, 12), colors::kGrey, rtl);
     p.restore();
 }
 

@@ -174,8 +174,16 @@ void InvoicesScreen::load() {
 }
 
 void InvoicesScreen::refreshView() {
-    for (auto it = _periodButtons.begin(); it != _periodButtons.end(); ++it) it.value()->setChecked(it.key() == _period);
-    for (auto it = _typeButtons.begin(); it != _typeButtons.end(); ++it) it.value()->setChecked(it.key() == _type);
+    // The chosen segment and chip are filled, the others outlined.
+    auto mark = [](QPushButton* b, bool chosen) {
+        if (b->isChecked() == chosen && b->property("kind").isValid() &&
+            (b->property("kind").toString() == u"filled") == chosen)
+            return;
+        b->setChecked(chosen);
+        setButtonKind(b, chosen ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    };
+    for (auto it = _periodButtons.begin(); it != _periodButtons.end(); ++it) mark(it.value(), it.key() == _period);
+    for (auto it = _typeButtons.begin(); it != _typeButtons.end(); ++it) mark(it.value(), it.key() == _type);
     const QList<SaleRef> kept = filtered();
     const JournalFigures f = journalFigures(kept);
     _count->valueLabel()->setText(QString::number(f.count));

@@ -11,6 +11,7 @@
 #include "ui/scan_guard.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/toast.h"
 
 #include <QHBoxLayout>
@@ -110,8 +111,9 @@ ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, const QHash<QStri
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll, 1);
 
-    auto* chips = new QHBoxLayout();
-    chips->setSpacing(6);
+    // The chips wrap: "On the customer's account" is long in either language.
+    auto* chipBox = new QWidget(this);
+    auto* chips = new FlowLayout(chipBox, 6);
     const core::LabelMap labels = data::Pay::labels();
     QStringList methods{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("wallet")};
     // Credit goes to someone's account: only a sale with a customer has one.
@@ -119,7 +121,7 @@ ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, const QHash<QStri
     for (const QString& m : methods) {
         const QString label = m == u"credit" ? i18n::tr(QStringLiteral("على حساب العميل"))
                                              : trf(QStringLiteral("رد {0}"), {labels.value(m, m)});
-        auto* chip = new QPushButton(label, this);
+        auto* chip = new QPushButton(label, chipBox);
         chip->setObjectName(QStringLiteral("method_") + m);
         chip->setCheckable(true);
         chip->setAutoDefault(false);
@@ -129,8 +131,7 @@ ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, const QHash<QStri
         chips->addWidget(chip);
         _methods.append(chip);
     }
-    chips->addStretch(1);
-    outer->addLayout(chips);
+    outer->addWidget(chipBox);
 
     auto* totalRow = new QHBoxLayout();
     auto* totalLabel = new QLabel(i18n::tr(QStringLiteral("إجمالي المرتجع")), this);
@@ -164,7 +165,11 @@ ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, const QHash<QStri
 
 void ReturnDialog::chooseMethod(const QString& method) {
     _method = method;
-    for (QPushButton* chip : std::as_const(_methods)) chip->setChecked(chip->property("method").toString() == method);
+    for (QPushButton* chip : std::as_const(_methods)) {
+        const bool chosen = chip->property("method").toString() == method;
+        chip->setChecked(chosen);
+        setButtonKind(chip, chosen ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    }
     refresh();
 }
 

@@ -203,7 +203,10 @@ void SmartReturnDialog::showResults() {
     _messageLabel->setText(_message);
     _messageLabel->setVisible(!_message.isEmpty());
     while (QLayoutItem* item = _resultsLayout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (!_product) {
@@ -236,6 +239,9 @@ void SmartReturnDialog::showResults() {
             if (!s.customerId.isEmpty()) meta += QStringLiteral(" · ") + s.customerName;
             auto* sub = new QLabel(meta, body);
             sub->setProperty("tone", QStringLiteral("muted"));
+            // Long names give way to the quantity at the end rather than widen the list.
+            title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             text->addWidget(title);
             text->addWidget(sub);
             h->addLayout(text, 1);
@@ -257,19 +263,31 @@ void SmartReturnDialog::showResults() {
         scroll->setWidget(list);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setMaximumHeight(280);
-        scroll->setMinimumHeight(qMin(280, list->sizeHint().height() + 2));
+        scroll->setMinimumHeight(qMin(280, int(_matches.size()) * 72));
         _resultsLayout->addWidget(scroll);
     }
-    auto* without = new QPushButton(receiptIcon(kSmartReturnAmber),
-                                    trf(QStringLiteral("العميل مش معاه فاتورة — مرتجع «{0}» بالسعر الحالي (بموافقة مدير)"),
-                                        {product.name}),
-                                    _results);
+    // A link that wraps: the product's name can make the sentence longer than the dialog.
+    const QString sentence = trf(QStringLiteral("العميل مش معاه فاتورة — مرتجع «{0}» بالسعر الحالي (بموافقة مدير)"),
+                                 {product.name});
+    auto* withoutRow = new QWidget(_results);
+    auto* withoutLayout = new QHBoxLayout(withoutRow);
+    withoutLayout->setContentsMargins(0, 0, 0, 0);
+    auto* withoutIcon = new QLabel(withoutRow);
+    withoutIcon->setPixmap(receiptIcon(kSmartReturnAmber, 20).pixmap(20, 20));
+    withoutLayout->addWidget(withoutIcon, 0, Qt::AlignTop);
+    auto* without = new QLabel(QStringLiteral("<a href=\"#\" style=\"color: %1; text-decoration: none;\">%2</a>")
+                                   .arg(TovraTheme::current().colors.primary.name(), sentence.toHtmlEscaped()),
+                               withoutRow);
+    withoutLayout->addWidget(without, 1);
     without->setObjectName(QStringLiteral("noInvoiceButton"));
-    without->setAutoDefault(false);
-    setButtonKind(without, QStringLiteral("text"));
-    connect(without, &QPushButton::clicked, this, [this] { runGuarded(noInvoice()); });
-    _resultsLayout->addWidget(without);
+    without->setTextFormat(Qt::RichText);
+    without->setWordWrap(true);
+    without->setCursor(Qt::PointingHandCursor);
+    without->setStyleSheet(QStringLiteral("font-weight: 700; padding: 6px 0;"));
+    connect(without, &QLabel::linkActivated, this, [this] { runGuarded(noInvoice()); });
+    _resultsLayout->addWidget(withoutRow);
     adjustSize();
 }
 
