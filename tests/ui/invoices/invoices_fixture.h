@@ -81,10 +81,10 @@ class InvoicesTest : public uitest::UiTest {
                                        product("p-rice", "رز الضحى", 3500, "6220000000017"), cheese, soap,
                                        product("p-tea", "شاي العروسة", 1800, "6220000000024")})
             c.saveProduct(p);
-        S().db->main().transaction([&](mireld::MireldTransaction& txn) {
-            for (const char* id : {"p-pepsi", "p-rice", "p-cheese", "p-soap", "p-tea"})
-                data::dbPut(txn, data::st("levels"), id, mireld::ValueMap{{"id", id}, {"qty", qint64(900000)}});
-        });
+        // Stock as a count at the shelf sets it, through the engine.
+        for (const char* id : {"p-pepsi", "p-rice", "p-cheese", "p-soap", "p-tea"})
+            S().engine->adjustStock(actor(), c.products().value(QString::fromLatin1(id)), QStringLiteral("count"),
+                                    std::nullopt, 900000);
         c.saveCustomer(data::Customer{.id = "c-ali", .name = "Ali Hassan", .phone = "01001234567", .creditLimit = 500000});
         c.load();
     }
