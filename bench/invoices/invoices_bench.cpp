@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     }
     std::printf("load average at start: %.2f\n", loadAverage());
 
-    platform::FixedClock clock(shopgen::shopNow(kShape) + 3'600'000);
+    // The end of the shop's last day of trading: today, this month and this year are full.
+    platform::FixedClock clock(shopgen::shopNow(kShape) - 10 * 3'600'000);
     platform::ScopedClock pin(clock);
     const auto box = platform::makeKeyFileSecretBox(keyFile);
     auto s = services::Services::init(services::StartOptions{.dataDir = dir, .box = box.get()});
@@ -129,6 +130,14 @@ int main(int argc, char** argv) {
         }
         std::printf("  %-5s %9.1f ms  (%lld sales read, %d rows shown)\n", qPrintable(period), median(runs),
                     static_cast<long long>(page.sales().size()), page.rows()->size());
+    }
+    {
+        // What of the year is the engine's reading of the ledgers.
+        const ui::PeriodBounds b = ui::periodBounds(QStringLiteral("year"), clock.nowMs());
+        const auto start = Steady::now();
+        const qsizetype n = s->engine->salesBetween(b.from, b.to, true).size();
+        std::printf("  of which the engine's read of the year: %.1f ms (%lld sales)\n", msSince(start),
+                    static_cast<long long>(n));
     }
 
     // The same sales with the journal's page kept hidden on this year.

@@ -5,7 +5,10 @@
 #include "services/return_plan.h"
 #include "ui/invoices/invoice_dialog.h"
 #include "ui/widgets/card_list.h"
+#include "ui/guarded.h"
 #include "ui/invoices/invoices_screen.h"
+#include "ui/invoices/smart_return.h"
+#include "ui/shell/shell.h"
 #include "ui/widgets/views.h"
 
 namespace {
@@ -200,6 +203,37 @@ TEST_F(InvoicesScreenTest, CostAndProfitOnlyForAUserWhoMaySeeCosts) {
                       "35.00");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+using InvoicesInShellTest = invoicestest::InvoicesTest;
+
+TEST_F(InvoicesInShellTest, F6ShowsTheJournalAndF8StartsTheQuickReturn) {
+    sell({{"p-rice", 1000}});
+    _shop->actions.startSmartReturn = [this](QWidget* w) { ui::runGuarded(ui::startSmartReturn(w, *_shop, *_shiftState)); };
+    ui::Shell shell(*_shop, *_shiftState);
+    shell.resize(1300, 760);
+    shell.show();
+    QApplication::processEvents();
+    auto press = [&shell](int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&shell, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(&shell, &up);
+        QApplication::processEvents();
+    };
+    press(Qt::Key_F6);
+    auto* page = shell.findChild<ui::InvoicesScreen*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->sales().size(), 1);
+    press(Qt::Key_F8);
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("smartReturn") != nullptr; }, 5000));
+    qobject_cast<QDialog*>(uitest::topLevel("smartReturn"))->reject();
+    QApplication::processEvents();
 }
 
 }  // namespace
