@@ -209,10 +209,10 @@ QCoro::Task<> InvoicesScreen::openTyped() {
 }
 
 QCoro::Task<> InvoicesScreen::open(SaleRef sale) {
-    QPointer<InvoicesScreen> self = this;
+    const std::shared_ptr<const bool> self = _alive.watch();
     co_await showInvoice(this, _shop, _shift, sale);
     // A void changed the sale in place; its row shows it now.
-    if (self) refreshView();
+    if (*self) refreshView();
 }
 
 }  // namespace ui

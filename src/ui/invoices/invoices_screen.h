@@ -11,6 +11,8 @@
 // the same sale.
 #include "ui/invoices/invoice_filter.h"
 
+#include "ui/invoices/alive_flag.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QWidget>
@@ -79,6 +81,7 @@ class InvoicesScreen final : public QWidget {
     QStackedWidget* _body = nullptr;
     CardRows<SaleRef>* _rows = nullptr;
     CardList* _list = nullptr;
+    AliveFlag _alive;  // last: cleared first
 };
 
 }  // namespace ui

@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -204,12 +203,12 @@ QCoro::Task<std::optional<data::Sale>> showReturnDialog(QWidget* context, ShopCo
     auto* dialog = new ReturnDialog(shop, std::move(sale), returned, std::move(shift), preselect,
                                     context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<ReturnDialog> guard = dialog;
+    // The answer is taken as the dialog finishes; deleted without finishing, it answers none.
+    auto answer = std::make_shared<std::optional<data::Sale>>();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] { *answer = dialog->posted(); });
     dialog->open();
     co_await waitForDialog(dialog);
-    // The dialog is deleted later than it finishes; its answer is read before that.
-    if (!guard) co_return std::nullopt;
-    co_return guard->posted();
+    co_return *answer;
 }
 
 }  // namespace ui

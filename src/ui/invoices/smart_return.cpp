@@ -294,7 +294,7 @@ void SmartReturnDialog::showResults() {
 QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
     if (_returnOpen) co_return;
     _returnOpen = true;
-    QPointer<SmartReturnDialog> self = this;
+    const std::shared_ptr<const bool> self = _alive.watch();
     QHash<QString, qint64> returned;
     bool read = true;
     // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
@@ -311,7 +311,7 @@ QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
         co_return;
     }
     const std::optional<data::Sale> posted = co_await showReturnDialog(this, _shop, sale, returned, _shift, productId);
-    if (!self) co_return;
+    if (!*self) co_return;
     _returnOpen = false;
     if (posted) finish(*posted);
 }
@@ -319,15 +319,15 @@ QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
 QCoro::Task<> SmartReturnDialog::noInvoice() {
     if (!_product || _returnOpen) co_return;
     const data::Product product = *_product;
-    QPointer<SmartReturnDialog> self = this;
+    const std::shared_ptr<const bool> self = _alive.watch();
     // Texts made before each wait: GCC cannot keep a literal's array inside an awaited call.
     const QString permission = QStringLiteral("voidSale");
     const QString why = trf(QStringLiteral("مرتجع بدون فاتورة — {0}"), {product.name});
     const QString title = trf(QStringLiteral("كمية «{0}» المرتجعة"), {product.name});
     const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
-    if (!self || !approver) co_return;
+    if (!*self || !approver) co_return;
     const std::optional<qint64> qty = co_await promptQty(this, title, 1000);
-    if (!self || !qty || *qty == 0) co_return;
+    if (!*self || !qty || *qty == 0) co_return;
     const bool inclusive = _shop.settings.pricesIncludeTax();
     const data::SaleLine line = services::ReturnPlan::lineWithoutInvoice(product, *qty, inclusive);
     // What the customer paid for it: the price, and the tax on top when prices exclude it.
@@ -359,15 +359,16 @@ QCoro::Task<> startSmartReturn(QWidget* context, ShopContext& shop, ShiftState& 
     if (!guard || !shift) co_return;
     auto* dialog = new SmartReturnDialog(shop, *shift, context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<SmartReturnDialog> dialogGuard = dialog;
+    // The answer is taken as the dialog finishes; deleted without finishing, it answers none.
+    auto answer = std::make_shared<std::optional<data::Sale>>();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] { *answer = dialog->posted(); });
     dialog->open();
     co_await waitForDialog(dialog);
-    if (!dialogGuard || !guard) co_return;
-    const std::optional<data::Sale> posted = dialogGuard->posted();
-    if (!posted) co_return;
-    toast(context, trf(QStringLiteral("تم المرتجع — {0} للعميل"), {core::fmtMoney(posted->total)}));
+    if (!guard || !*answer) co_return;
+    const data::Sale posted = **answer;
+    toast(context, trf(QStringLiteral("تم المرتجع — {0} للعميل"), {core::fmtMoney(posted.total)}));
     if (!shop.print) co_return;
-    const print::PrintResult r = co_await shop.print->printReceipt(*posted);
+    const print::PrintResult r = co_await shop.print->printReceipt(posted);
     if (guard && r.isError()) toast(context, r.message, true);
 }
 
