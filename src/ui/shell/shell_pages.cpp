@@ -2,6 +2,7 @@
 
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/invoices/invoices_screen.h"
 #include "ui/products/bulk_add_dialog.h"
 #include "ui/products/csv_dialog.h"
 #include "ui/products/products_screen.h"
@@ -43,8 +44,8 @@ QWidget* salesPage(PageContext& c, QWidget* parent) {
     return new PosScreen(c.shop, std::move(links), {}, parent);
 }
 
-QWidget* invoicesPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("الفواتير"), parent);
+QWidget* invoicesPage(PageContext& c, QWidget* parent) {
+    return new InvoicesScreen(c.shop, c.shift, parent);
 }
 
 QWidget* productsPage(PageContext& c, QWidget* parent) {

@@ -19,6 +19,8 @@
 #include "ui/shell/shop_context.h"
 #include "ui/shell/shop_screens.h"
 #include "ui/shell/tovra_app.h"
+#include "ui/guarded.h"
+#include "ui/invoices/smart_return.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -102,6 +104,9 @@ ShopFront startShop(const services::StartOptions& options) {
     // A shift closed by another path is dropped at once, so nothing posts into it.
     QObject::connect(s.engine.get(), &services::Engine::changed, shop.shift.get(),
                      &ShiftState::refreshQuietly);
+    shop.shop->actions.startSmartReturn = [context = shop.shop.get(), shift = shop.shift.get()](QWidget* w) {
+        runGuarded(startSmartReturn(w, *context, *shift));
+    };
     shop.window = std::make_unique<TovraApp>(
         AppParts{*s.settings, *shop.session, *s.sync, *shop.face, shopScreens(*shop.shop, *shop.shift),
                  [checkout = s.checkout.get()] { return !checkout->cart().isEmpty(); }});

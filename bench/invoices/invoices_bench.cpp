@@ -1,0 +1,158 @@
+// The sales journal on a shop five years old: how long choosing a period takes until its list
+// is painted (today, this month, this year), and what a counter sale costs with the journal's
+// page kept hidden beside one without it, with the reloads the sales caused.
+//
+//   tovra_invoices_bench [--shop DIR]
+//
+// DIR keeps the generated shop between runs (made there when it holds none; TOVRA_SHOP_DIR does
+// the same); without it the shop is made in a temporary folder and removed afterwards. The
+// sales this program posts stay in DIR.
+#include "shop/shop_generator.h"
+
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "platform/clock.h"
+#include "platform/secret_box.h"
+#include "services/cart.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/services.h"
+#include "ui/checkout/fixed_session.h"
+#include "ui/invoices/invoices_screen.h"
+#include "ui/shell/shop_context.h"
+#include "ui/shift/shift_state.h"
+#include "ui/theme.h"
+#include "ui/widgets/card_list.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QListView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+const shopgen::ShopShape kShape;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("TZ", "Africa/Cairo", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tzset();
+    QString dir = qEnvironmentVariable("TOVRA_SHOP_DIR");
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--shop" && i + 1 < argc) dir = QString::fromLocal8Bit(argv[++i]);
+    QTemporaryDir tmp;
+    if (dir.isEmpty()) dir = tmp.filePath(QStringLiteral("data"));
+    dir = QDir(dir).absolutePath();
+    const QString keyFile = QFileInfo(dir).absolutePath() + QStringLiteral("/tovra-shop-bench.key");
+
+    QApplication app(argc, argv);
+    if (!QFileInfo::exists(dir + QStringLiteral("/main.db"))) {
+        std::printf("generating the shop in %s ...\n", qPrintable(dir));
+        const auto start = Steady::now();
+        shopgen::generateShop(dir, keyFile, kShape,
+                              [](const QString& text) { std::printf("  %s\n", qPrintable(text)), std::fflush(stdout); });
+        std::printf("generated in %.0f s\n", msSince(start) / 1000);
+    }
+    std::printf("load average at start: %.2f\n", loadAverage());
+
+    // The end of the shop's last day of trading: today, this month and this year are full.
+    platform::FixedClock clock(shopgen::shopNow(kShape) - 10 * 3'600'000);
+    platform::ScopedClock pin(clock);
+    const auto box = platform::makeKeyFileSecretBox(keyFile);
+    auto s = services::Services::init(services::StartOptions{.dataDir = dir, .box = box.get()});
+    ui::TovraTheme::apply(app, ui::TovraTheme::build(QStringLiteral("green"), false));
+    ui::FixedSession owner(data::AppUser{.id = "bench", .name = "Bench", .role = "owner"});
+    ui::ShopContext shop = ui::shopContextOf(*s, owner);
+    const services::Actor actor{QStringLiteral("bench"), QStringLiteral("Bench")};
+    const data::Shift shift{.id = QStringLiteral("bench-invoices-shift"), .openedAt = clock.nowMs()};
+    data::dbPut(s->db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
+    ui::ShiftState shiftState(ui::ShiftBook{[shift] { return std::optional<data::Shift>(shift); }, {}});
+
+    std::mt19937 rng(11);
+    auto sale = [&] {
+        QList<services::CartLine> lines;
+        for (int l = 0; l < 5; ++l) {
+            const data::Product p = s->catalog->products().value(shopgen::productId(int(rng() % kShape.products)));
+            lines.append(services::CartLine{QStringLiteral("L%1").arg(l + 1), p, 1000, p.price, 0});
+        }
+        const services::CartTotals totals = services::calcCart(lines, *s->settings, {});
+        clock.advance(1000);
+        const auto start = Steady::now();
+        s->engine->commitSale(actor, totals, {data::Payment{QStringLiteral("cash"), totals.total + 500, {}}}, shift, {});
+        // The engine's change reaches its listeners before the commit returns; a page that
+        // queued a reload does it at the next turn of the event loop, which the counter also waits for.
+        QApplication::processEvents();
+        return msSince(start);
+    };
+
+    // A counter sale before any journal page exists.
+    constexpr int kSales = 50;
+    std::vector<double> without, hidden;
+    for (int i = 0; i < kSales; ++i) without.push_back(sale());
+
+    // Choosing a period until its list is painted.
+    ui::InvoicesScreen page(shop, shiftState);
+    page.resize(1280, 800);
+    page.show();
+    QApplication::processEvents();
+    std::printf("choosing a period until the list is painted (three runs each; median):\n");
+    for (const QString& period : {QStringLiteral("today"), QStringLiteral("month"), QStringLiteral("year")}) {
+        std::vector<double> runs;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Steady::now();
+            page.setPeriod(period);
+            page.list()->view()->viewport()->repaint();
+            runs.push_back(msSince(start));
+        }
+        std::printf("  %-5s %9.1f ms  (%lld sales read, %d rows shown)\n", qPrintable(period), median(runs),
+                    static_cast<long long>(page.sales().size()), page.rows()->size());
+    }
+    {
+        // What of the year is the engine's reading of the ledgers.
+        const ui::PeriodBounds b = ui::periodBounds(QStringLiteral("year"), clock.nowMs());
+        const auto start = Steady::now();
+        const qsizetype n = s->engine->salesBetween(b.from, b.to, true).size();
+        std::printf("  of which the engine's read of the year: %.1f ms (%lld sales)\n", msSince(start),
+                    static_cast<long long>(n));
+    }
+
+    // The same sales with the journal's page kept hidden on this year.
+    page.hide();
+    QApplication::processEvents();
+    const int beforeHidden = page.loads();
+    for (int i = 0; i < kSales; ++i) hidden.push_back(sale());
+    const int whileHidden = page.loads() - beforeHidden;
+    page.show();
+    QApplication::processEvents();
+    const int whenShown = page.loads() - beforeHidden - whileHidden;
+    std::printf("counter sale without the journal:       median %.2f ms over %d sales\n", median(without), kSales);
+    std::printf("counter sale with the journal hidden:   median %.2f ms over %d sales\n", median(hidden), kSales);
+    std::printf("journal reloads while hidden: %d; when shown again: %d\n", whileHidden, whenShown);
+    std::printf("load average at end: %.2f\n", loadAverage());
+    s->db->close();
+    return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A return of goods from one posted sale: what each line can still give back, the quantities
+// chosen, the return lines with the sale's discount and tax prorated, and the refund.
+//
+// What earlier returns took back is known per product only. It is taken from that product's
+// lines in sale order, so a product sold on two lines offers, over both, exactly what is left
+// of it (never less after a partial return, never more).
+//
+// The refund is what the customer paid for the lines: their nets, plus their prorated tax when
+// prices exclude tax (the tax was added on top at the counter and the return records it as
+// given back). The engine checks the same amount when it posts.
+#include "data/product.h"
+#include "data/sale.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace services {
+
+class ReturnPlan {
+  public:
+    // returned: product id -> thousandths already taken back by earlier returns that are not
+    // void (Engine::returnedQtyFor). Nothing is chosen at first.
+    ReturnPlan(data::Sale sale, const QHash<QString, qint64>& returned, bool pricesIncludeTax);
+
+    const data::Sale& sale() const { return _sale; }
+    int lineCount() const { return int(_sale.lines.size()); }
+
+    // Thousandths still returnable of line i (0 for an index out of range).
+    qint64 avail(int i) const;
+    // The quantity chosen for line i (0 when none).
+    qint64 qty(int i) const;
+    // Chooses q for line i, held to 0..avail(i). The order in which lines first get a
+    // quantity above 0 is the order of the return lines.
+    void setQty(int i, qint64 q);
+    // Chooses everything left of line i; answers that quantity.
+    qint64 fillAll(int i);
+    // The first line of the product with something left: chooses at most one unit of a piece
+    // line, everything left of a weighed one. Answers the line, or none (nothing chosen).
+    std::optional<int> preselect(const QString& productId);
+
+    // The return line for q (above 0) of the sale line: gross, net and tax prorated by q over
+    // the line's quantity (halves away from zero), discount = gross - net, no promotion.
+    static data::SaleLine part(const data::SaleLine& line, qint64 q);
+    // The return line of every chosen line, in the order they were first chosen.
+    QList<data::SaleLine> lines() const;
+    // The refund of lines(): their nets, plus their tax when prices exclude tax.
+    qint64 total() const;
+
+    // A return without invoice of qty of the product at its current price: net = gross, tax
+    // inside the price or on top of it as the setting says.
+    static data::SaleLine lineWithoutInvoice(const data::Product& product, qint64 qty, bool pricesIncludeTax);
+    // What the customer gets back for lines: their nets, plus their tax when prices exclude it.
+    static qint64 refundOf(const QList<data::SaleLine>& lines, bool pricesIncludeTax);
+
+  private:
+    data::Sale _sale;
+    QList<qint64> _avail;
+    QHash<int, qint64> _chosen;
+    QList<int> _order;
+    bool _pricesIncludeTax;
+};
+
+}  // namespace services

@@ -1,0 +1,14 @@
+#include "ui/invoices/invoice_actor.h"
+
+#include "services/auth.h"
+#include "ui/login/session.h"
+#include "ui/shell/shop_context.h"
+
+namespace ui {
+
+services::Actor actorOf(const ShopContext& shop) {
+    if (const data::AppUser* u = shop.session.current()) return services::Actor{u->id, u->name};
+    return shop.auth.actor();
+}
+
+}  // namespace ui

@@ -1,0 +1,218 @@
+#include "ui/invoices/invoices_screen.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "platform/clock.h"
+#include "services/engine.h"
+#include "services/invoice_lookup.h"
+#include "ui/guarded.h"
+#include "ui/invoices/invoice_dialog.h"
+#include "ui/invoices/invoice_icons.h"
+#include "ui/invoices/invoice_row.h"
+#include "ui/retranslate.h"
+#include "ui/shell/shop_context.h"
+#include "ui/theme.h"
+#include "ui/widgets/glyph_icons.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/card_list.h"
+#include "ui/widgets/views.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace ui {
+
+using i18n::tr;
+
+InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* parent)
+    : QWidget(parent), _shop(shop), _shift(shift) {
+    setObjectName(QStringLiteral("invoicesScreen"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(18, 14, 18, 10);
+    col->setSpacing(10);
+
+    auto* top = new QHBoxLayout();
+    top->setSpacing(10);
+    _search = new QLineEdit(this);
+    _search->setObjectName(QStringLiteral("invoiceSearch"));
+    _search->setFixedWidth(320);
+    _search->setMinimumHeight(40);
+    _search->setClearButtonEnabled(true);
+    _search->addAction(searchIcon(colors::kGrey), QLineEdit::LeadingPosition);
+    top->addWidget(_search);
+    connect(_search, &QLineEdit::textChanged, this, &InvoicesScreen::refreshView);
+    connect(_search, &QLineEdit::returnPressed, this, [this] { runGuarded(openTyped()); });
+
+    auto* segments = new QHBoxLayout();
+    segments->setSpacing(0);
+    for (const QString& key : periodKeys()) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("period_") + key);
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setMinimumHeight(36);
+        setButtonKind(b, QStringLiteral("outlined"));
+        connect(b, &QPushButton::clicked, this, [this, key] { setPeriod(key); });
+        segments->addWidget(b);
+        _periodButtons.insert(key, b);
+    }
+    top->addLayout(segments);
+    top->addSpacing(8);
+    for (const QString& key : typeKeys()) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("type_") + key);
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setMinimumHeight(32);
+        setButtonKind(b, QStringLiteral("outlined"));
+        connect(b, &QPushButton::clicked, this, [this, key] { setType(key); });
+        top->addWidget(b);
+        _typeButtons.insert(key, b);
+    }
+    top->addStretch(1);
+    col->addLayout(top);
+
+    auto* figures = new QHBoxLayout();
+    _count = new KpiTile(i18n::tr(QStringLiteral("عدد الفواتير")), QStringLiteral("0"),
+                         receiptIcon(TovraTheme::current().colors.primary, 22), TovraTheme::current().colors.primary);
+    _count->setObjectName(QStringLiteral("invoiceCount"));
+    _net = new KpiTile(i18n::tr(QStringLiteral("صافي المبلغ")), core::fmtMoney(0), salesIcon(colors::kGreen, 22),
+                       colors::kGreen);
+    _net->setObjectName(QStringLiteral("invoiceNet"));
+    _net->valueLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGreen.name()));
+    figures->addWidget(_count, 1);
+    figures->addWidget(_net, 1);
+    figures->addStretch(2);
+    col->addLayout(figures);
+
+    _body = new QStackedWidget(this);
+    auto* progress = new QProgressBar(_body);
+    progress->setObjectName(QStringLiteral("invoicesLoading"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumHeight(4);
+    auto* loadingPage = new QWidget(_body);
+    auto* lp = new QVBoxLayout(loadingPage);
+    lp->addWidget(progress);
+    lp->addStretch(1);
+    _body->addWidget(loadingPage);
+    _rows = new CardRows<SaleRef>([](const SaleRef& s) { return s->id; }, this);
+    _list = new CardList(
+        _rows, [this](const CardPaint& card) { paintInvoiceRow(card, *_rows->at(card.row)); }, kInvoiceRowHeight,
+        _body);
+    _list->setObjectName(QStringLiteral("invoiceList"));
+    auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش فواتير")), receiptIcon(colors::kGrey, 64));
+    empty->setObjectName(QStringLiteral("invoicesEmpty"));
+    _list->setEmptyState(empty);
+    _body->addWidget(_list);
+    col->addWidget(_body, 1);
+    connect(_list, &CardList::tapped, this, [this](int row) { runGuarded(open(_rows->at(row))); });
+
+    onLanguageChange(this, [this] {
+        _search->setPlaceholderText(i18n::tr(QStringLiteral("رقم الفاتورة / عميل / كاشير / صنف")));
+        for (auto it = _periodButtons.begin(); it != _periodButtons.end(); ++it)
+            it.value()->setText(i18n::tr(periodLabel(it.key())));
+        for (auto it = _typeButtons.begin(); it != _typeButtons.end(); ++it)
+            it.value()->setText(i18n::tr(typeLabel(it.key())));
+    });
+    // Built hidden by the shell: the first read waits until the page is shown.
+    _follower = new StalePage(this, [this] { load(); });
+    connect(&_shop.engine, &services::Engine::changed, _follower, &StalePage::poke);
+    _follower->poke();
+    refreshView();
+}
+
+void InvoicesScreen::setPeriod(const QString& key) {
+    _period = periodKeys().contains(key) ? key : QStringLiteral("today");
+    _follower->refreshNow();
+}
+
+void InvoicesScreen::setType(const QString& key) {
+    _type = typeKeys().contains(key) ? key : QStringLiteral("all");
+    refreshView();
+}
+
+QList<SaleRef> InvoicesScreen::filtered() const {
+    return filterInvoices(_sales, _type, _search->text());
+}
+
+bool InvoicesScreen::isStale() const {
+    return _follower->stale();
+}
+
+void InvoicesScreen::load() {
+    const PeriodBounds b = periodBounds(_period, platform::Clock::instance().nowMs());
+    QList<data::Sale> read;
+    try {
+        read = _shop.engine.salesBetween(b.from, b.to, true);
+    } catch (const std::exception& e) {
+        toast(this, QString::fromUtf8(e.what()), true);
+        return;
+    }
+    ++_loads;
+    // Rows keep their objects: an invoice open over the list holds the same sale.
+    QHash<QString, SaleRef> kept;
+    for (const SaleRef& s : std::as_const(_sales)) kept.insert(s->id, s);
+    QList<SaleRef> sales;
+    sales.reserve(read.size());
+    for (data::Sale& s : read) {
+        if (SaleRef old = kept.value(s.id)) {
+            *old = std::move(s);
+            sales.append(old);
+        } else {
+            sales.append(std::make_shared<data::Sale>(std::move(s)));
+        }
+    }
+    _sales = std::move(sales);
+    _loading = false;
+    refreshView();
+}
+
+void InvoicesScreen::refreshView() {
+    // The chosen segment and chip are filled, the others outlined.
+    auto mark = [](QPushButton* b, bool chosen) {
+        if (b->isChecked() == chosen && b->property("kind").isValid() &&
+            (b->property("kind").toString() == u"filled") == chosen)
+            return;
+        b->setChecked(chosen);
+        setButtonKind(b, chosen ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    };
+    for (auto it = _periodButtons.begin(); it != _periodButtons.end(); ++it) mark(it.value(), it.key() == _period);
+    for (auto it = _typeButtons.begin(); it != _typeButtons.end(); ++it) mark(it.value(), it.key() == _type);
+    const QList<SaleRef> kept = filtered();
+    const JournalFigures f = journalFigures(kept);
+    _count->valueLabel()->setText(QString::number(f.count));
+    _net->valueLabel()->setText(QStringLiteral("\u2066") + core::fmtMoney(f.net) + QStringLiteral("\u2069"));
+    _rows->setRows(kept.mid(0, kMaxRows));
+    _body->setCurrentIndex(_loading ? 0 : 1);
+}
+
+QCoro::Task<> InvoicesScreen::openTyped() {
+    std::optional<data::Sale> found;
+    // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
+    try {
+        found = services::findInvoice(_shop.engine, _search->text());
+    } catch (const std::exception& e) {
+        toast(this, QString::fromUtf8(e.what()), true);
+    }
+    if (!found || !isVisible()) co_return;
+    SaleRef sale;
+    for (const SaleRef& s : std::as_const(_sales))
+        if (s->id == found->id) sale = s;
+    if (!sale) sale = std::make_shared<data::Sale>(std::move(*found));
+    co_await open(sale);
+}
+
+QCoro::Task<> InvoicesScreen::open(SaleRef sale) {
+    const std::shared_ptr<const bool> self = _alive.watch();
+    co_await showInvoice(this, _shop, _shift, sale);
+    // A void changed the sale in place; its row shows it now.
+    if (*self) refreshView();
+}
+
+}  // namespace ui

@@ -1,0 +1,87 @@
+#pragma once
+// The sales journal (the invoices destination): the sales, returns and voids of a period,
+// filtered by type and by a search text, with their count and net amount; a row opens the
+// invoice; Enter in the search field opens the invoice its text names (digits alone by their
+// last digits).
+//
+// The list follows the posting engine only while it is shown. Hidden, a posting marks it stale
+// and it reloads once when shown again, so a sale at the counter never re-reads the history
+// behind it. Shown, postings reload it once per turn of the event loop. Reloaded sales keep the
+// objects of the rows they replace, so an invoice dialog open over the list and the list show
+// the same sale.
+#include "ui/invoices/invoice_filter.h"
+
+#include "ui/invoices/alive_flag.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace ui {
+
+struct ShopContext;
+class ShiftState;
+class CardList;
+template <typename Row>
+class CardRows;
+class KpiTile;
+class StalePage;
+
+class InvoicesScreen final : public QWidget {
+    Q_OBJECT
+
+  public:
+    InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* parent = nullptr);
+
+    const QString& period() const { return _period; }
+    const QString& type() const { return _type; }
+    void setPeriod(const QString& key);
+    void setType(const QString& key);
+    QLineEdit* searchField() const { return _search; }
+    // At most this many rows are built, the newest; the figures count every row kept.
+    static constexpr int kMaxRows = 400;
+
+    CardList* list() const { return _list; }
+    CardRows<SaleRef>* rows() const { return _rows; }
+
+    // The loaded sales, newest first, and what the filters keep of them.
+    const QList<SaleRef>& sales() const { return _sales; }
+    QList<SaleRef> filtered() const;
+    bool isStale() const;
+    // How many times the sales were read (for tests and the benchmark).
+    int loads() const { return _loads; }
+
+    // Reads the period's sales now.
+    void load();
+    // Opens the invoice the search text names; nothing when none does.
+    QCoro::Task<> openTyped();
+    QCoro::Task<> open(SaleRef sale);
+
+  private:
+    void refreshView();
+
+    ShopContext& _shop;
+    ShiftState& _shift;
+    QString _period = QStringLiteral("today");
+    QString _type = QStringLiteral("all");
+    QList<SaleRef> _sales;
+    bool _loading = true;
+    int _loads = 0;
+    StalePage* _follower = nullptr;
+    QLineEdit* _search = nullptr;
+    QHash<QString, QPushButton*> _periodButtons;
+    QHash<QString, QPushButton*> _typeButtons;
+    KpiTile* _count = nullptr;
+    KpiTile* _net = nullptr;
+    QStackedWidget* _body = nullptr;
+    CardRows<SaleRef>* _rows = nullptr;
+    CardList* _list = nullptr;
+    AliveFlag _alive;  // last: cleared first
+};
+
+}  // namespace ui

@@ -1,0 +1,375 @@
+#include "ui/invoices/smart_return.h"
+
+#include "core/dates.h"
+#include "core/digits.h"
+#include "core/i18n.h"
+#include "core/money.h"
+#include "core/quantity.h"
+#include "platform/clock.h"
+#include "services/app_settings.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/invoice_lookup.h"
+#include "services/print/print_service.h"
+#include "services/return_plan.h"
+#include "ui/dialogs/approval.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/guarded.h"
+#include "ui/invoices/invoice_actor.h"
+#include "ui/invoices/invoice_icons.h"
+#include "ui/invoices/return_dialog.h"
+#include "ui/scan_guard.h"
+#include "ui/shell/shop_context.h"
+#include "ui/shift/shift_state.h"
+#include "ui/theme.h"
+#include "ui/widgets/glyph_icons.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ui {
+
+using i18n::tr;
+using i18n::trf;
+
+namespace {
+
+const QColor kSmartReturnAmber{0xD9, 0x77, 0x06};
+
+}  // namespace
+
+SmartReturnDialog::SmartReturnDialog(ShopContext& shop, data::Shift shift, QWidget* parent)
+    : QDialog(parent), _shop(shop), _shift(std::move(shift)) {
+    setObjectName(QStringLiteral("smartReturn"));
+    setModal(true);
+    setWindowTitle(i18n::tr(QStringLiteral("مرتجع  (F8)")));
+    setFixedWidth(560);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(22, 18, 22, 14);
+    col->setSpacing(10);
+
+    auto* head = new QHBoxLayout();
+    auto* icon = new QLabel(this);
+    icon->setPixmap(returnIcon(kSmartReturnAmber, 26).pixmap(26, 26));
+    auto* title = new QLabel(i18n::tr(QStringLiteral("مرتجع  (F8)")), this);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 900;"));
+    head->addWidget(icon);
+    head->addWidget(title, 1);
+    col->addLayout(head);
+    auto* hint = new QLabel(i18n::tr(QStringLiteral("امسح باركود الفاتورة (أو اكتب رقمها) — ولو العميل مش معاه الفاتورة امسح باركود الصنف نفسه.")),
+                            this);
+    hint->setWordWrap(true);
+    hint->setProperty("tone", QStringLiteral("muted"));
+    col->addWidget(hint);
+
+    auto* row = new QHBoxLayout();
+    _field = new QLineEdit(this);
+    _field->setObjectName(QStringLiteral("returnQuery"));
+    _field->setLayoutDirection(Qt::LeftToRight);
+    _field->setPlaceholderText(i18n::tr(QStringLiteral("رقم الفاتورة أو باركود/اسم الصنف")));
+    _field->addAction(scanIcon(TovraTheme::current().colors.primary), QLineEdit::LeadingPosition);
+    _field->setMinimumHeight(50);
+    _search = new QPushButton(searchIcon(Qt::white), i18n::tr(QStringLiteral("بحث")), this);
+    _search->setObjectName(QStringLiteral("searchButton"));
+    _search->setAutoDefault(false);
+    _search->setFixedHeight(50);
+    setButtonKind(_search, QStringLiteral("filled"));
+    row->addWidget(_field, 1);
+    row->addWidget(_search);
+    col->addLayout(row);
+    connect(_field, &QLineEdit::returnPressed, this, [this] { runGuarded(go()); });
+    connect(_search, &QPushButton::clicked, this, [this] { runGuarded(go()); });
+
+    _progress = new QProgressBar(this);
+    _progress->setObjectName(QStringLiteral("searchProgress"));
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->setFixedHeight(4);
+    _progress->hide();
+    col->addWidget(_progress);
+    _messageLabel = new QLabel(this);
+    _messageLabel->setObjectName(QStringLiteral("returnMessage"));
+    _messageLabel->setWordWrap(true);
+    _messageLabel->setTextFormat(Qt::PlainText);
+    _messageLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(kSmartReturnAmber.name()));
+    _messageLabel->hide();
+    col->addWidget(_messageLabel);
+    _results = new QWidget(this);
+    _resultsLayout = new QVBoxLayout(_results);
+    _resultsLayout->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(_results);
+
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    auto* close = new QPushButton(i18n::tr(QStringLiteral("إغلاق (Esc)")), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoDefault(false);
+    setButtonKind(close, QStringLiteral("text"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    actions->addWidget(close);
+    col->addLayout(actions);
+    scanGuard(this);
+    _field->setFocus();
+}
+
+void SmartReturnDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter belongs to the search field; a dialog's default button must not answer it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SmartReturnDialog::setBusy(bool busy) {
+    _busy = busy;
+    _search->setEnabled(!busy);
+    _progress->setVisible(busy);
+}
+
+QCoro::Task<> SmartReturnDialog::go() {
+    if (_busy || _returnOpen) co_return;
+    const QString query = core::toWesternDigits(_field->text().trimmed());
+    if (query.isEmpty()) co_return;
+    setBusy(true);
+    _message.clear();
+    _product.reset();
+    _matches.clear();
+    showResults();
+    const std::optional<data::Sale> sale = search(query);
+    if (sale) {
+        co_await openSale(*sale, {});
+        co_return;
+    }
+    setBusy(false);
+    showResults();
+}
+
+std::optional<data::Sale> SmartReturnDialog::search(const QString& query) {
+    try {
+        const std::optional<data::Sale> sale = services::findInvoice(_shop.engine, query);
+        if (sale && sale->kind != u"return") {
+            if (sale->status != u"void") return sale;
+            _message = trf(QStringLiteral("الفاتورة {0} ملغية — مفيش مرتجع عليها"), {sale->no});
+            return std::nullopt;
+        }
+        std::optional<data::Product> product;
+        if (_shop.catalog) {
+            if (const std::optional<services::ScanResult> scanned = _shop.catalog->scan(query))
+                product = scanned->product;
+            else if (query.size() >= 2)
+                if (const QList<data::Product> found = _shop.catalog->search(query, {}, 1); !found.isEmpty())
+                    product = found.first();
+        }
+        if (!product) {
+            _message = i18n::tr(QStringLiteral("مالقيناش فاتورة ولا صنف بالرقم ده"));
+            return std::nullopt;
+        }
+        const qint64 now = platform::Clock::instance().nowMs();
+        const qint64 from = now - qint64(kDays) * 24 * 3600 * 1000;
+        QList<data::Sale> matches;
+        for (const data::Sale& s : _shop.engine.salesBetween(from, now, false)) {
+            if (s.kind == u"return") continue;
+            const bool holds = std::any_of(s.lines.begin(), s.lines.end(),
+                                           [&](const data::SaleLine& l) { return l.productId == product->id; });
+            if (!holds) continue;
+            matches.append(s);
+            if (matches.size() >= kMaxMatches) break;
+        }
+        _product = product;
+        _matches = matches;
+        if (matches.isEmpty())
+            _message = trf(QStringLiteral("الصنف «{0}» مااتباعش في آخر {1} يوم"), {product->name, QString::number(kDays)});
+    } catch (const std::exception& e) {
+        const auto* refusal = dynamic_cast<const services::EngineError*>(&e);
+        _message = refusal ? refusal->message() : QString::fromUtf8(e.what());
+    }
+    return std::nullopt;
+}
+
+void SmartReturnDialog::showResults() {
+    _messageLabel->setText(_message);
+    _messageLabel->setVisible(!_message.isEmpty());
+    while (QLayoutItem* item = _resultsLayout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!_product) {
+        adjustSize();
+        return;
+    }
+    const data::Product product = *_product;
+    if (!_matches.isEmpty()) {
+        auto* heading = new QLabel(trf(QStringLiteral("فواتير فيها «{0}» — اختار فاتورة العميل:"), {product.name}), _results);
+        heading->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        heading->setWordWrap(true);
+        _resultsLayout->addWidget(heading);
+        auto* list = new QWidget();
+        auto* cards = new QVBoxLayout(list);
+        cards->setContentsMargins(0, 0, 0, 0);
+        cards->setSpacing(6);
+        for (int i = 0; i < _matches.size(); ++i) {
+            const data::Sale& s = _matches[i];
+            auto* body = new QWidget();
+            auto* h = new QHBoxLayout(body);
+            h->setContentsMargins(0, 0, 0, 0);
+            auto* icon = new QLabel(body);
+            icon->setPixmap(receiptIcon(TovraTheme::current().colors.primary, 22).pixmap(22, 22));
+            h->addWidget(icon);
+            auto* text = new QVBoxLayout();
+            text->setSpacing(0);
+            auto* title = new QLabel(trf(QStringLiteral("فاتورة {0}"), {QStringLiteral("\u2066") + s.no + QStringLiteral("\u2069")}), body);
+            title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+            QString meta = core::fmtDateTimeMs(s.ts) + QStringLiteral(" · ") + s.cashierName;
+            if (!s.customerId.isEmpty()) meta += QStringLiteral(" · ") + s.customerName;
+            auto* sub = new QLabel(meta, body);
+            sub->setProperty("tone", QStringLiteral("muted"));
+            // Long names give way to the quantity at the end rather than widen the list.
+            title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            text->addWidget(title);
+            text->addWidget(sub);
+            h->addLayout(text, 1);
+            for (const data::SaleLine& l : s.lines) {
+                if (l.productId != product.id) continue;
+                auto* amount = new QLabel(QStringLiteral("\u2066") + core::fmtQty(l.qty, l.weighted) +
+                                              QStringLiteral(" × ") + core::fmtMoney(l.unitPrice) + QStringLiteral("\u2069"),
+                                          body);
+                amount->setStyleSheet(QStringLiteral("font-weight: 800;"));
+                h->addWidget(amount);
+                break;
+            }
+            auto* card = new TovraCard(body, 10, [this, s, pid = product.id] { runGuarded(openSale(s, pid)); }, list);
+            card->setObjectName(QStringLiteral("match%1").arg(i));
+            cards->addWidget(card);
+        }
+        auto* scroll = new QScrollArea(_results);
+        scroll->setObjectName(QStringLiteral("matches"));
+        scroll->setWidget(list);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setMaximumHeight(280);
+        scroll->setMinimumHeight(qMin(280, int(_matches.size()) * 72));
+        _resultsLayout->addWidget(scroll);
+    }
+    // A link that wraps: the product's name can make the sentence longer than the dialog.
+    const QString sentence = trf(QStringLiteral("العميل مش معاه فاتورة — مرتجع «{0}» بالسعر الحالي (بموافقة مدير)"),
+                                 {product.name});
+    auto* withoutRow = new QWidget(_results);
+    auto* withoutLayout = new QHBoxLayout(withoutRow);
+    withoutLayout->setContentsMargins(0, 0, 0, 0);
+    auto* withoutIcon = new QLabel(withoutRow);
+    withoutIcon->setPixmap(receiptIcon(kSmartReturnAmber, 20).pixmap(20, 20));
+    withoutLayout->addWidget(withoutIcon, 0, Qt::AlignTop);
+    auto* without = new QLabel(QStringLiteral("<a href=\"#\" style=\"color: %1; text-decoration: none;\">%2</a>")
+                                   .arg(TovraTheme::current().colors.primary.name(), sentence.toHtmlEscaped()),
+                               withoutRow);
+    withoutLayout->addWidget(without, 1);
+    without->setObjectName(QStringLiteral("noInvoiceButton"));
+    without->setTextFormat(Qt::RichText);
+    without->setWordWrap(true);
+    without->setCursor(Qt::PointingHandCursor);
+    without->setStyleSheet(QStringLiteral("font-weight: 700; padding: 6px 0;"));
+    connect(without, &QLabel::linkActivated, this, [this] { runGuarded(noInvoice()); });
+    _resultsLayout->addWidget(withoutRow);
+    adjustSize();
+}
+
+QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
+    if (_returnOpen) co_return;
+    _returnOpen = true;
+    const std::shared_ptr<const bool> self = _alive.watch();
+    QHash<QString, qint64> returned;
+    bool read = true;
+    // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
+    try {
+        returned = _shop.engine.returnedQtyFor(sale);
+    } catch (const std::exception& e) {
+        read = false;
+        _message = QString::fromUtf8(e.what());
+    }
+    setBusy(false);
+    if (!read) {
+        _returnOpen = false;
+        showResults();
+        co_return;
+    }
+    const std::optional<data::Sale> posted = co_await showReturnDialog(this, _shop, sale, returned, _shift, productId);
+    if (!*self) co_return;
+    _returnOpen = false;
+    if (posted) finish(*posted);
+}
+
+QCoro::Task<> SmartReturnDialog::noInvoice() {
+    if (!_product || _returnOpen) co_return;
+    const data::Product product = *_product;
+    const std::shared_ptr<const bool> self = _alive.watch();
+    // Texts made before each wait: GCC cannot keep a literal's array inside an awaited call.
+    const QString permission = QStringLiteral("voidSale");
+    const QString why = trf(QStringLiteral("مرتجع بدون فاتورة — {0}"), {product.name});
+    const QString title = trf(QStringLiteral("كمية «{0}» المرتجعة"), {product.name});
+    const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
+    if (!*self || !approver) co_return;
+    const std::optional<qint64> qty = co_await promptQty(this, title, 1000);
+    if (!*self || !qty || *qty == 0) co_return;
+    const bool inclusive = _shop.settings.pricesIncludeTax();
+    const data::SaleLine line = services::ReturnPlan::lineWithoutInvoice(product, *qty, inclusive);
+    // What the customer paid for it: the price, and the tax on top when prices exclude it.
+    const qint64 refund = services::ReturnPlan::refundOf({line}, inclusive);
+    try {
+        const data::Sale posted = _shop.engine.commitReturn(
+            actorOf(_shop), {line}, {data::Payment{QStringLiteral("cash"), refund, {}}}, _shift,
+            trf(QStringLiteral("مرتجع بدون فاتورة — موافقة {0}"), {approver->name}));
+        finish(posted);
+    } catch (const std::exception& e) {
+        const auto* refusal = dynamic_cast<const services::EngineError*>(&e);
+        _message = refusal ? refusal->message() : QString::fromUtf8(e.what());
+        showResults();
+    }
+}
+
+void SmartReturnDialog::finish(data::Sale posted) {
+    _posted = std::move(posted);
+    accept();
+}
+
+QCoro::Task<> startSmartReturn(QWidget* context, ShopContext& shop, ShiftState& shiftState) {
+    QPointer<QWidget> guard = context;
+    const QString permission = QStringLiteral("refund");
+    const QString why = i18n::tr(QStringLiteral("مرتجع"));
+    const std::optional<data::AppUser> approver = co_await askApproval(context, shop.session, permission, why);
+    if (!guard || !approver) co_return;
+    const std::optional<data::Shift> shift = co_await shiftState.ensureOpen(context);
+    if (!guard || !shift) co_return;
+    auto* dialog = new SmartReturnDialog(shop, *shift, context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The answer is taken as the dialog finishes; deleted without finishing, it answers none.
+    auto answer = std::make_shared<std::optional<data::Sale>>();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] { *answer = dialog->posted(); });
+    dialog->open();
+    co_await waitForDialog(dialog);
+    if (!guard || !*answer) co_return;
+    const data::Sale posted = **answer;
+    toast(context, trf(QStringLiteral("تم المرتجع — {0} للعميل"), {core::fmtMoney(posted.total)}));
+    if (!shop.print) co_return;
+    const print::PrintResult r = co_await shop.print->printReceipt(posted);
+    if (guard && r.isError()) toast(context, r.message, true);
+}
+
+}  // namespace ui

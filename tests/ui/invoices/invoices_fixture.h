@@ -1,0 +1,157 @@
+#pragma once
+// The back office's sales over a real shop in a temporary folder: the services built by
+// start-up, the real print service over a scripted printing layer, a shift state over the
+// engine, products (one whose name holds a number, one weighed, one taxed), a customer, and
+// sales posted through the engine a second apart.
+#include "../ui_fixture.h"
+#include "core/i18n.h"
+#include "data/customer.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/product.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/printing_fake.h"
+#include "services/app_settings.h"
+#include "services/cart.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/print/print_service.h"
+#include "services/services.h"
+#include "ui/shell/shop_context.h"
+#include "ui/shift/shift_state.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace invoicestest {
+
+class InvoicesTest : public uitest::UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        _printer.printerList = {{"Counter", "usb://counter", "Thermal 80", true}};
+        _services = services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()});
+        _shop = std::make_unique<ui::ShopContext>(ui::shopContextOf(*_services, _session));
+        _shiftState = std::make_unique<ui::ShiftState>(ui::ShiftBook{
+            [this] { return S().engine->openShiftOf(S().settings->deviceId()); },
+            [this](qint64 cash) { return S().engine->openShift(actor(), cash); }});
+        S().settings->setMany({{"roundingEnabled", false}});
+        seed();
+        signIn(QStringLiteral("cashier"), {"sell", "refund"});
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) w->close();
+        QApplication::processEvents();
+        delete _page;
+        _fs.clear();
+        _shiftState.reset();
+        _shop.reset();
+        if (_services) _services->db->close();
+        _services.reset();
+        UiTest::TearDown();
+    }
+
+    services::Services& S() const { return *_services; }
+    services::Actor actor() const { return {QStringLiteral("u1"), QStringLiteral("سارة")}; }
+    void signIn(const QString& role, QStringList perms) {
+        _session.user = data::AppUser{.id = "u1", .name = "سارة", .role = role, .perms = std::move(perms)};
+    }
+
+    static data::Product product(const QString& id, const QString& name, qint64 price, const QString& barcode) {
+        data::Product p;
+        p.id = id;
+        p.name = name;
+        p.price = price;
+        p.cost = price / 2;
+        p.barcode = barcode;
+        return p;
+    }
+    void seed() {
+        services::Catalog& c = *S().catalog;
+        data::Product cheese = product("p-cheese", "جبنة رومي", 24000, "2900000000042");
+        cheese.weighted = true;
+        cheese.unit = "kg";
+        data::Product soap = product("p-soap", "صابون لوكس", 1000, "6220000000055");
+        soap.taxRateBps = 1400;
+        for (const data::Product& p : {product("p-pepsi", "بيبسي 1 لتر", 1500, "6221000000011"),
+                                       product("p-rice", "رز الضحى", 3500, "6220000000017"), cheese, soap,
+                                       product("p-tea", "شاي العروسة", 1800, "6220000000024")})
+            c.saveProduct(p);
+        // Stock as a count at the shelf sets it, through the engine.
+        for (const char* id : {"p-pepsi", "p-rice", "p-cheese", "p-soap", "p-tea"})
+            S().engine->adjustStock(actor(), c.products().value(QString::fromLatin1(id)), QStringLiteral("count"),
+                                    std::nullopt, 900000);
+        c.saveCustomer(data::Customer{.id = "c-ali", .name = "Ali Hassan", .phone = "01001234567", .creditLimit = 500000});
+        c.load();
+    }
+    // The shift of this till, opened when none is.
+    data::Shift openShift() {
+        const data::Shift s = S().engine->openShift(actor(), 0);
+        _shiftState->refresh();
+        return s;
+    }
+    // A sale of (product id, qty) lines paid in cash (or on credit for a customer sale).
+    data::Sale sell(std::initializer_list<std::pair<const char*, qint64>> lines, bool customer = false) {
+        QList<services::CartLine> cart;
+        int n = 0;
+        for (const auto& [id, qty] : lines) {
+            const data::Product p = S().catalog->products().value(QString::fromLatin1(id));
+            cart.append(services::CartLine{QStringLiteral("L%1").arg(++n), p, qty, p.price, 0});
+        }
+        const services::CartTotals t = services::calcCart(cart, *S().settings, {});
+        std::optional<data::Customer> c;
+        if (customer) c = S().catalog->customers().value(QStringLiteral("c-ali"));
+        const data::Shift shift = _shiftState->shift() ? *_shiftState->shift() : openShift();
+        const data::Sale sale =
+            S().engine->commitSale(actor(), t, {{customer ? "credit" : "cash", t.total, {}}}, shift, {}, c);
+        // Each sale a second after the one before: the journal lists the newest first.
+        _clock.advance(1000);
+        return sale;
+    }
+    QList<data::Sale> stored() { return S().engine->salesBetween(0, 4102444800000LL); }
+    qint64 drawerCash() {
+        const data::Shift shift = *_shiftState->shift();
+        return S().engine->shiftSummary(shift).expectedCash;
+    }
+    QString toastText(QWidget* over, bool* error = nullptr) const {
+        auto* t = over ? over->window()->findChild<QLabel*>("toast") : nullptr;
+        if (error) *error = t && t->property("error").toBool();
+        return t ? t->text() : QString();
+    }
+    // Types the supervisor's PIN into the approval dialog and confirms it.
+    static void approve(const QString& pin = QStringLiteral("4321")) {
+        ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("approvalDialog") != nullptr; }, 5000));
+        QWidget* d = uitest::topLevel("approvalDialog");
+        uitest::typeText(d, pin);
+        QTest::keyClick(d, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // Answers the visible prompt with text (none: cancels it).
+    static void prompt(const std::optional<QString>& text) {
+        ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("promptDialog") != nullptr; }, 5000));
+        auto* d = qobject_cast<QDialog*>(uitest::topLevel("promptDialog"));
+        if (!text) {
+            d->reject();
+        } else {
+            uitest::child<QLineEdit>(d, "promptField")->setText(*text);
+            QTest::mouseClick(uitest::child<QPushButton>(d, "okButton"), Qt::LeftButton);
+        }
+        QApplication::processEvents();
+    }
+
+    platform::FaultInjectingFileSystem _fs;
+    mireld::DatabaseFactoryIo _factory{_fs};
+    platform::FakePrinting _printer;
+    platform::ScopedPrinting _printerScope{_printer};
+    uitest::FakeSession _session;
+    std::unique_ptr<services::Services> _services;
+    std::unique_ptr<ui::ShopContext> _shop;
+    std::unique_ptr<ui::ShiftState> _shiftState;
+    QWidget* _page = nullptr;
+};
+
+}  // namespace invoicestest

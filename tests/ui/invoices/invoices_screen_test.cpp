@@ -1,0 +1,239 @@
+// The sales journal over a real shop: its rows and figures, Enter with an invoice's digits, the
+// rule that a hidden page reads nothing until shown, and the invoice dialog's reprint, void
+// and cost lines.
+#include "invoices_fixture.h"
+#include "services/return_plan.h"
+#include "ui/invoices/invoice_dialog.h"
+#include "ui/widgets/card_list.h"
+#include "ui/guarded.h"
+#include "ui/invoices/invoices_screen.h"
+#include "ui/invoices/smart_return.h"
+#include "ui/shell/shell.h"
+#include "ui/widgets/views.h"
+
+namespace {
+
+using invoicestest::InvoicesTest;
+
+class InvoicesScreenTest : public InvoicesTest {
+  protected:
+    ui::InvoicesScreen* openPage() {
+        auto* page = new ui::InvoicesScreen(*_shop, *_shiftState);
+        _page = page;
+        page->resize(1200, 760);
+        page->show();
+        QApplication::processEvents();
+        return page;
+    }
+    static QStringList rows(ui::InvoicesScreen* page) {
+        QStringList out;
+        for (const ui::SaleRef& s : page->rows()->rows()) out << s->no;
+        return out;
+    }
+    static QString figure(ui::InvoicesScreen* page, const char* name) {
+        return uitest::child<ui::KpiTile>(page, name)->valueLabel()->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+    }
+    static ui::InvoiceDialog* invoiceDialog() {
+        (void)QTest::qWaitFor([] { return uitest::topLevel("invoiceDialog") != nullptr; }, 5000);
+        return qobject_cast<ui::InvoiceDialog*>(uitest::topLevel("invoiceDialog"));
+    }
+};
+
+TEST_F(InvoicesScreenTest, ListsSalesReturnsAndVoidsWithTheirFigures) {
+    const data::Sale a = sell({{"p-rice", 2000}});          // 70.00
+    const data::Sale b = sell({{"p-tea", 1000}});           // 18.00, voided below
+    const data::Sale c = sell({{"p-pepsi", 3000}}, true);   // 45.00 on credit
+    data::Sale voided = b;
+    S().engine->voidSale(voided, QStringLiteral("غلط"), actor(), *_shiftState->shift());
+    S().engine->commitReturn(actor(), {services::ReturnPlan::part(c.lines[0], 1000)}, {{"credit", 1500, {}}},
+                             *_shiftState->shift(), {}, c);
+    ui::InvoicesScreen* page = openPage();
+    EXPECT_EQ(rows(page), (QStringList{"R-01-P1-000001", c.no, b.no, a.no}));
+    EXPECT_EQ(figure(page, "invoiceCount"), "4");
+    // 70 + 45 - 15; the void counts as an invoice but not in the net.
+    EXPECT_EQ(figure(page, "invoiceNet"), "100.00");
+    page->setType(QStringLiteral("void"));
+    EXPECT_EQ(rows(page), QStringList{b.no});
+    EXPECT_EQ(figure(page, "invoiceNet"), "0.00");
+    page->setType(QStringLiteral("all"));
+    page->searchField()->setText(QStringLiteral("ali"));
+    EXPECT_EQ(rows(page), (QStringList{"R-01-P1-000001", c.no}));
+    page->searchField()->setText(QStringLiteral("zzz"));
+    EXPECT_TRUE(page->list()->showingEmpty());
+    // A row is painted with its pieces without failing, voided and returned ones included.
+    page->searchField()->clear();
+    EXPECT_FALSE(page->list()->grab().isNull());
+    // Tapping a row opens its invoice over the same sale object.
+    QTest::mouseClick(page->list()->view()->viewport(), Qt::LeftButton, {}, page->list()->cardRect(1).center());
+    ui::InvoiceDialog* d = invoiceDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->sale().get(), page->rows()->at(1).get());
+    EXPECT_EQ(uitest::child<QLabel>(d, "invoiceNo")->text(), c.no);
+    d->reject();
+}
+
+TEST_F(InvoicesScreenTest, EnterOpensTheInvoiceItsDigitsNameAndNothingForOtherText) {
+    for (int i = 0; i < 3; ++i) sell({{"p-tea", 1000}});
+    ui::InvoicesScreen* page = openPage();
+    struct Case {
+        QString text;
+        QString opened;
+    } cases[] = {
+        {QStringLiteral("2"), QStringLiteral("01-P1-000002")},
+        {QStringLiteral("01-P1-000003"), QStringLiteral("01-P1-000003")},
+        {QStringLiteral("شاي 2"), {}},
+        {QStringLiteral("9"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        page->searchField()->setText(c.text);
+        QTest::keyClick(page->searchField(), Qt::Key_Return);
+        QApplication::processEvents();
+        QWidget* d = uitest::topLevel("invoiceDialog");
+        EXPECT_EQ(d ? uitest::child<QLabel>(d, "invoiceNo")->text() : QString(), c.opened);
+        if (d) qobject_cast<QDialog*>(d)->reject();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(InvoicesScreenTest, AHiddenPageReadsNothingUntilShownAndThenOnce) {
+    sell({{"p-tea", 1000}});
+    ui::InvoicesScreen* page = openPage();
+    EXPECT_EQ(page->loads(), 1);
+    page->hide();
+    for (int i = 0; i < 50; ++i) sell({{"p-tea", 1000}});
+    QApplication::processEvents();
+    EXPECT_EQ(page->loads(), 1);
+    EXPECT_TRUE(page->isStale());
+    page->show();
+    QApplication::processEvents();
+    EXPECT_EQ(page->loads(), 2);
+    EXPECT_EQ(page->sales().size(), 51);
+    // Shown, a burst of postings in one turn reloads once.
+    for (int i = 0; i < 3; ++i) sell({{"p-tea", 1000}});
+    QApplication::processEvents();
+    EXPECT_EQ(page->loads(), 3);
+    EXPECT_EQ(page->sales().size(), 54);
+}
+
+TEST_F(InvoicesScreenTest, VoidAsksApprovalAndAReasonAndStrikesRowAndDialogAtOnce) {
+    sell({{"p-rice", 1000}});
+    ui::InvoicesScreen* page = openPage();
+    const ui::SaleRef row = page->rows()->at(0);
+    auto shown = page->open(row);
+    ui::InvoiceDialog* d = invoiceDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->sale().get(), row.get());
+
+    // The cashier lacks voidSale: a supervisor's PIN; then an empty reason stops.
+    auto first = d->voidSale();
+    approve();
+    prompt(QStringLiteral("   "));
+    uitest::answer(first);
+    EXPECT_EQ(row->status, "done");
+    EXPECT_EQ(_session.tries, QStringList{"voidSale/4321"});
+
+    auto second = d->voidSale();
+    approve();
+    prompt(QStringLiteral(" زبون رجع فيها "));
+    uitest::answer(second);
+    EXPECT_EQ(row->status, "void");
+    EXPECT_EQ(row->voidReason, u"زبون رجع فيها"_qs);
+    EXPECT_EQ(toastText(d), u"اتلغت الفاتورة وارتجع المخزون"_qs);
+    EXPECT_NE(uitest::child<QWidget>(d, "voidReason"), nullptr);
+    EXPECT_EQ(uitest::child<QWidget>(d, "voidButton"), nullptr);
+    EXPECT_EQ(uitest::child<QWidget>(d, "returnButton"), nullptr);
+    QApplication::processEvents();
+    // The reloaded list still holds the object the dialog shows.
+    EXPECT_EQ(page->rows()->at(0).get(), row.get());
+    EXPECT_EQ(stored().first().status, "void");
+    d->reject();
+    uitest::answer(shown);
+}
+
+TEST_F(InvoicesScreenTest, VoidIsRefusedWithoutAShiftAndForAnEarlierShift) {
+    signIn(QStringLiteral("manager"), {"sell", "voidSale", "refund"});
+    const data::Sale earlier = sell({{"p-rice", 1000}});
+    S().engine->closeShift(*_shiftState->shift(), 3500, actor(), {});
+    _shiftState->refresh();
+    auto sale = std::make_shared<data::Sale>(earlier);
+    ui::InvoiceDialog dialog(*_shop, *_shiftState, sale);
+    dialog.show();
+
+    auto none = dialog.voidSale();
+    prompt(QStringLiteral("غلط"));
+    uitest::answer(none);
+    EXPECT_EQ(toastText(&dialog), u"مفيش وردية مفتوحة"_qs);
+
+    openShift();
+    auto other = dialog.voidSale();
+    prompt(QStringLiteral("غلط"));
+    uitest::answer(other);
+    bool error = false;
+    EXPECT_EQ(toastText(&dialog, &error), u"الإلغاء متاح في نفس الوردية فقط — استخدم المرتجع"_qs);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(sale->status, "done");
+    EXPECT_EQ(stored().first().status, "done");
+}
+
+TEST_F(InvoicesScreenTest, ReprintIsForcedPastASwitchedOffRouteAndOpensNoDrawer) {
+    const data::Sale sale = sell({{"p-rice", 1000}});
+    services::PrintRoute route = S().settings->route(u"receipt");
+    route.enabled = false;
+    S().settings->setRoute("receipt", route);
+    ui::InvoiceDialog dialog(*_shop, *_shiftState, std::make_shared<data::Sale>(sale));
+    dialog.show();
+    auto task = dialog.reprint();
+    uitest::answer(task);
+    ASSERT_EQ(_printer.jobs.size(), 1);
+    EXPECT_TRUE(_printer.rawJobs.isEmpty());
+    EXPECT_EQ(toastText(&dialog), u"اتبعتت للطابعة"_qs);
+}
+
+TEST_F(InvoicesScreenTest, CostAndProfitOnlyForAUserWhoMaySeeCosts) {
+    const data::Sale sale = sell({{"p-rice", 2000}});  // 70.00, cost 35.00
+    for (bool mayView : {false, true}) {
+        SCOPED_TRACE(mayView);
+        signIn(QStringLiteral("manager"), mayView ? QStringList{"sell", "viewCost"} : QStringList{"sell"});
+        ui::InvoiceDialog dialog(*_shop, *_shiftState, std::make_shared<data::Sale>(sale));
+        auto* profit = uitest::child<QWidget>(&dialog, "kvProfit");
+        EXPECT_EQ(profit != nullptr, mayView);
+        if (profit) {
+            EXPECT_EQ(uitest::child<QLabel>(profit, "kvValue")->text().remove(QChar(0x2066)).remove(QChar(0x2069)),
+                      "35.00");
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using InvoicesInShellTest = invoicestest::InvoicesTest;
+
+TEST_F(InvoicesInShellTest, F6ShowsTheJournalAndF8StartsTheQuickReturn) {
+    sell({{"p-rice", 1000}});
+    _shop->actions.startSmartReturn = [this](QWidget* w) { ui::runGuarded(ui::startSmartReturn(w, *_shop, *_shiftState)); };
+    ui::Shell shell(*_shop, *_shiftState);
+    shell.resize(1300, 760);
+    shell.show();
+    QApplication::processEvents();
+    auto press = [&shell](int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&shell, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(&shell, &up);
+        QApplication::processEvents();
+    };
+    press(Qt::Key_F6);
+    auto* page = shell.findChild<ui::InvoicesScreen*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->sales().size(), 1);
+    press(Qt::Key_F8);
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("smartReturn") != nullptr; }, 5000));
+    qobject_cast<QDialog*>(uitest::topLevel("smartReturn"))->reject();
+    QApplication::processEvents();
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The return dialog over a real shop: what each line offers, the refund methods, a refund to
+// the customer's account, a double press, and the return started from the invoice dialog.
+#include "invoices_fixture.h"
+#include "ui/invoices/invoice_dialog.h"
+#include "ui/invoices/return_dialog.h"
+
+namespace {
+
+using invoicestest::InvoicesTest;
+
+class ReturnDialogTest : public InvoicesTest {
+  protected:
+    std::unique_ptr<ui::ReturnDialog> dialogFor(const data::Sale& sale, const QString& preselect = {}) {
+        auto d = std::make_unique<ui::ReturnDialog>(*_shop, sale, S().engine->returnedQtyFor(sale),
+                                                    *_shiftState->shift(), preselect);
+        d->show();
+        QApplication::processEvents();
+        return d;
+    }
+    static QLineEdit* field(QWidget* d, int i) { return uitest::child<QLineEdit>(d, QStringLiteral("qty%1").arg(i)); }
+    static QPushButton* all(QWidget* d, int i) { return uitest::child<QPushButton>(d, QStringLiteral("all%1").arg(i)); }
+    static QString total(QWidget* d) {
+        return uitest::child<QLabel>(d, "returnTotal")->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+    }
+};
+
+TEST_F(ReturnDialogTest, FieldsAllButtonAndTheCommitFollowWhatIsLeft) {
+    const data::Sale sale = sell({{"p-rice", 2000}, {"p-tea", 1000}});
+    // The tea is returned whole before.
+    S().engine->commitReturn(actor(), {services::ReturnPlan::part(sale.lines[1], 1000)}, {{"cash", 1800, {}}},
+                             *_shiftState->shift(), {}, sale);
+    auto d = dialogFor(sale);
+    EXPECT_FALSE(field(d.get(), 1)->isEnabled());
+    EXPECT_FALSE(all(d.get(), 1)->isEnabled());
+    auto* commit = uitest::child<QPushButton>(d.get(), "commitReturn");
+    EXPECT_FALSE(commit->isEnabled());
+    // 5 typed where 2 are left counts 2; the field keeps what was typed.
+    uitest::typeText(field(d.get(), 0), "5");
+    EXPECT_EQ(field(d.get(), 0)->text(), "5");
+    EXPECT_EQ(d->plan().qty(0), 2000);
+    EXPECT_EQ(total(d.get()), "70.00");
+    EXPECT_TRUE(commit->isEnabled());
+    field(d.get(), 0)->clear();
+    uitest::typeText(field(d.get(), 0), "x");
+    EXPECT_EQ(total(d.get()), "0.00");
+    EXPECT_FALSE(commit->isEnabled());
+    QTest::mouseClick(all(d.get(), 0), Qt::LeftButton);
+    EXPECT_EQ(field(d.get(), 0)->text(), "2");
+    EXPECT_EQ(total(d.get()), "70.00");
+}
+
+TEST_F(ReturnDialogTest, PreselectionFillsOneLine) {
+    const data::Sale sale = sell({{"p-rice", 1000}, {"p-cheese", 1250}, {"p-cheese", 500}});
+    auto d = dialogFor(sale, QStringLiteral("p-cheese"));
+    EXPECT_EQ(field(d.get(), 1)->text(), "1.250");
+    EXPECT_TRUE(field(d.get(), 2)->text().isEmpty());
+    EXPECT_EQ(total(d.get()), "300.00");
+}
+
+TEST_F(ReturnDialogTest, CreditIsOfferedOnlyWithACustomerAndMovesNoDrawerCash) {
+    const data::Sale walkIn = sell({{"p-rice", 1000}});
+    EXPECT_EQ(uitest::child<QWidget>(dialogFor(walkIn).get(), "method_credit"), nullptr);
+
+    const data::Sale onAccount = sell({{"p-pepsi", 2000}}, true);
+    const qint64 cash = drawerCash();
+    const qint64 owed = S().catalog->balanceOf(QStringLiteral("c-ali"));
+    auto d = dialogFor(onAccount);
+    QTest::mouseClick(uitest::child<QPushButton>(d.get(), "method_credit"), Qt::LeftButton);
+    QTest::mouseClick(all(d.get(), 0), Qt::LeftButton);
+    QTest::mouseClick(uitest::child<QPushButton>(d.get(), "commitReturn"), Qt::LeftButton);
+    ASSERT_TRUE(d->posted().has_value());
+    EXPECT_EQ(d->posted()->payments.first().method, "credit");
+    EXPECT_EQ(drawerCash(), cash);
+    EXPECT_EQ(S().catalog->balanceOf(QStringLiteral("c-ali")), owed - 3000);
+}
+
+TEST_F(ReturnDialogTest, ADoublePressPostsOneReturn) {
+    const data::Sale sale = sell({{"p-rice", 1000}});
+    auto d = dialogFor(sale);
+    QTest::mouseClick(all(d.get(), 0), Qt::LeftButton);
+    d->commit();
+    d->commit();
+    QTest::mouseClick(uitest::child<QPushButton>(d.get(), "commitReturn"), Qt::LeftButton);
+    QApplication::processEvents();
+    int returns = 0;
+    for (const data::Sale& s : stored()) returns += s.kind == u"return";
+    EXPECT_EQ(returns, 1);
+}
+
+TEST_F(ReturnDialogTest, AnEngineRefusalKeepsTheDialogOpen) {
+    const data::Sale sale = sell({{"p-rice", 1000}});
+    auto d = dialogFor(sale);
+    QTest::mouseClick(all(d.get(), 0), Qt::LeftButton);
+    // Taken back meanwhile through another till's dialog.
+    S().engine->commitReturn(actor(), {services::ReturnPlan::part(sale.lines[0], 1000)}, {{"cash", 3500, {}}},
+                             *_shiftState->shift(), {}, sale);
+    QTest::mouseClick(uitest::child<QPushButton>(d.get(), "commitReturn"), Qt::LeftButton);
+    EXPECT_FALSE(d->posted().has_value());
+    EXPECT_TRUE(d->isVisible());
+    bool error = false;
+    EXPECT_FALSE(toastText(d.get(), &error).isEmpty());
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(uitest::child<QPushButton>(d.get(), "commitReturn")->isEnabled());
+}
+
+TEST_F(ReturnDialogTest, FromTheInvoiceTheReturnIsApprovedPostedPrintedAndTheDialogCloses) {
+    signIn(QStringLiteral("cashier"), {"sell"});
+    const data::Sale sale = sell({{"p-rice", 2000}});
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    auto* dialog = new ui::InvoiceDialog(*_shop, *_shiftState, std::make_shared<data::Sale>(sale), &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    QPointer<ui::InvoiceDialog> guard = dialog;
+    auto task = dialog->returnGoods();
+    approve();
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("returnDialog") != nullptr; }, 5000));
+    QWidget* r = uitest::topLevel("returnDialog");
+    QTest::mouseClick(all(r, 0), Qt::LeftButton);
+    QTest::mouseClick(uitest::child<QPushButton>(r, "commitReturn"), Qt::LeftButton);
+    uitest::answer(task);
+    EXPECT_TRUE(!guard || !guard->isVisible());
+    EXPECT_EQ(toastText(&window), u"تم المرتجع 70.00"_qs);
+    EXPECT_EQ(_printer.jobs.size(), 1);
+    EXPECT_TRUE(_printer.rawJobs.isEmpty());
+    EXPECT_EQ(stored().first().kind, "return");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The counter's return (F8) over a real shop: what a scanned or typed text finds, the list of a
+// product's recent sales, the return without invoice and its approval, and the whole flow with
+// its toast and receipt.
+#include "invoices_fixture.h"
+#include "ui/invoices/smart_return.h"
+
+namespace {
+
+using invoicestest::InvoicesTest;
+
+class SmartReturnTest : public InvoicesTest {
+  protected:
+    std::unique_ptr<ui::SmartReturnDialog> dialog() {
+        if (!_shiftState->shift()) openShift();
+        auto d = std::make_unique<ui::SmartReturnDialog>(*_shop, *_shiftState->shift());
+        d->show();
+        QApplication::processEvents();
+        return d;
+    }
+    // Searches text; answers whether a return dialog opened (and closes it).
+    static bool search(ui::SmartReturnDialog* d, const QString& text) {
+        d->queryField()->setText(text);
+        auto task = d->go();
+        QApplication::processEvents();
+        bool opened = false;
+        if (auto* r = qobject_cast<QDialog*>(uitest::topLevel("returnDialog"))) {
+            opened = true;
+            r->reject();
+        }
+        uitest::answer(task);
+        return opened;
+    }
+};
+
+TEST_F(SmartReturnTest, WhatATypedOrScannedTextFinds) {
+    for (int i = 0; i < 12; ++i) sell({{"p-tea", 1000}});
+    data::Sale voided = stored().at(2);  // 01-P1-000010
+    S().engine->voidSale(voided, QStringLiteral("غلط"), actor(), *_shiftState->shift());
+    const data::Sale twelfth = stored().first();
+    S().engine->commitReturn(actor(), {services::ReturnPlan::part(twelfth.lines[0], 1000)}, {{"cash", 1800, {}}},
+                             *_shiftState->shift(), {}, twelfth);
+    const QString notFound = u"مالقيناش فاتورة ولا صنف بالرقم ده"_qs;
+    struct Case {
+        const char* name;
+        QString text;
+        bool opens;
+        QString message;
+        QString product;
+    } cases[] = {
+        {"the receipt's code", QStringLiteral("TOVRA|01-P1-000012|1800|1772697600000"), true, {}, {}},
+        {"trailing digits", QStringLiteral("12"), true, {}, {}},
+        {"Arabic-Indic digits", QStringLiteral("١٢"), true, {}, {}},
+        {"a return's number", QStringLiteral("R-01-P1-000001"), false, notFound, {}},
+        {"a voided invoice", QStringLiteral("10"), false,
+         u"الفاتورة 01-P1-000010 ملغية — مفيش مرتجع عليها"_qs, {}},
+        {"a name with digits is a product", QStringLiteral("بيبسي 1 لتر"), false,
+         u"الصنف «بيبسي 1 لتر» مااتباعش في آخر 30 يوم"_qs, QStringLiteral("p-pepsi")},
+        {"one character is not a name", QStringLiteral("ش"), false, notFound, {}},
+        {"nothing at all", QStringLiteral("xyz"), false, notFound, {}},
+    };
+    auto d = dialog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(search(d.get(), c.text), c.opens);
+        EXPECT_EQ(d->message(), c.message);
+        EXPECT_EQ(d->product() ? d->product()->id : QString(), c.product);
+        // The field keeps its text to be corrected.
+        EXPECT_EQ(d->queryField()->text(), c.text);
+    }
+}
+
+TEST_F(SmartReturnTest, AProductListsItsNewestFifteenSalesAndOpensOneWithItPreselected) {
+    for (int i = 0; i < 20; ++i) {
+        sell({{"p-rice", 1000}, {"p-pepsi", 2000}});
+        _clock.advance(60000);
+    }
+    sell({{"p-tea", 1000}});
+    auto d = dialog();
+    search(d.get(), QStringLiteral("6221000000011"));
+    ASSERT_EQ(d->matches().size(), 15);
+    EXPECT_EQ(d->matches().first().no, "01-P1-000020");
+    EXPECT_EQ(d->matches().last().no, "01-P1-000006");
+    EXPECT_TRUE(d->message().isEmpty());
+    ASSERT_NE(uitest::child<QWidget>(d.get(), "noInvoiceButton"), nullptr);
+    // Tapping a card: its return with one piece of the product chosen.
+    auto task = d->openSale(d->matches().first(), QStringLiteral("p-pepsi"));
+    QWidget* r = uitest::topLevel("returnDialog");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(uitest::child<QLineEdit>(r, "qty0")->text().isEmpty());
+    EXPECT_EQ(uitest::child<QLineEdit>(r, "qty1")->text(), "1");
+    QTest::mouseClick(uitest::child<QPushButton>(r, "commitReturn"), Qt::LeftButton);
+    uitest::answer(task);
+    ASSERT_TRUE(d->posted().has_value());
+    EXPECT_EQ(d->posted()->total, 1500);
+    EXPECT_EQ(d->posted()->refSaleNo, "01-P1-000020");
+}
+
+TEST_F(SmartReturnTest, EnterTwiceOpensOneReturnDialog) {
+    sell({{"p-tea", 1000}});
+    auto d = dialog();
+    d->queryField()->setText(QStringLiteral("1"));
+    QTest::keyClick(d->queryField(), Qt::Key_Return);
+    QTest::keyClick(d->queryField(), Qt::Key_Return);
+    QApplication::processEvents();
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) open += w->isVisible() && w->objectName() == "returnDialog";
+    EXPECT_EQ(open, 1);
+}
+
+TEST_F(SmartReturnTest, WithoutInvoiceACashierWithoutVoidSaleNeedsAPinAndPricesWithoutTaxAddIt) {
+    S().settings->setMany({{"pricesIncludeTax", false}});
+    auto d = dialog();
+    search(d.get(), QStringLiteral("6220000000055"));
+    ASSERT_TRUE(d->product().has_value());
+    const qint64 cash = drawerCash();
+    auto task = d->noInvoice();
+    approve();
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("promptDialog") != nullptr; }, 5000));
+    prompt(QStringLiteral("2"));
+    uitest::answer(task);
+    EXPECT_EQ(_session.tries, QStringList{"voidSale/4321"});
+    ASSERT_TRUE(d->posted().has_value());
+    // Two soaps at 10.00 and 14 % on top.
+    EXPECT_EQ(d->posted()->total, 2280);
+    EXPECT_EQ(d->posted()->note, u"مرتجع بدون فاتورة — موافقة منى"_qs);
+    EXPECT_TRUE(d->posted()->refSaleNo.isEmpty());
+    EXPECT_EQ(drawerCash(), cash - 2280);
+}
+
+TEST_F(SmartReturnTest, TheWholeFlowAnnouncesTheRefundAndPrintsTheReturn) {
+    const data::Sale sale = sell({{"p-rice", 1000}});
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    auto task = ui::startSmartReturn(&window, *_shop, *_shiftState);
+    QApplication::processEvents();
+    auto* d = qobject_cast<ui::SmartReturnDialog*>(uitest::topLevel("smartReturn"));
+    ASSERT_NE(d, nullptr);
+    d->queryField()->setText(sale.no);
+    QTest::keyClick(d->queryField(), Qt::Key_Return);
+    QApplication::processEvents();
+    QWidget* r = uitest::topLevel("returnDialog");
+    ASSERT_NE(r, nullptr);
+    QTest::mouseClick(uitest::child<QPushButton>(r, "all0"), Qt::LeftButton);
+    QTest::mouseClick(uitest::child<QPushButton>(r, "commitReturn"), Qt::LeftButton);
+    uitest::answer(task);
+    EXPECT_EQ(uitest::topLevel("smartReturn"), nullptr);
+    EXPECT_EQ(toastText(&window), u"تم المرتجع — 35.00 للعميل"_qs);
+    EXPECT_EQ(_printer.jobs.size(), 1);
+}
+
+}  // namespace
