@@ -2,6 +2,8 @@
 
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/customers/customers_screen.h"
+#include "ui/expenses/expenses_screen.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
@@ -51,8 +53,9 @@ QWidget* stockPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("المخزون"), parent);
 }
 
-QWidget* customersPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("العملاء"), parent);
+QWidget* customersPage(PageContext& c, QWidget* parent) {
+    if (!c.shop.catalog) return notInThisBuildPage(QStringLiteral("العملاء"), parent);
+    return new CustomersScreen(c.shop, c.shift, parent);
 }
 
 QWidget* purchasesPage(PageContext&, QWidget* parent) {
@@ -63,8 +66,8 @@ QWidget* shiftPage(PageContext& c, QWidget* parent) {
     return new ShiftScreen(c.shop, c.shift, shiftDocs(c.shop.settings), parent);
 }
 
-QWidget* expensesPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("المصروفات"), parent);
+QWidget* expensesPage(PageContext& c, QWidget* parent) {
+    return new ExpensesScreen(c.shop, c.shift, parent);
 }
 
 QWidget* labelsPage(PageContext&, QWidget* parent) {

@@ -1,0 +1,70 @@
+#pragma once
+// The customers page: the active customers found by name or phone (only the debtors when
+// asked), the largest balance first, each with what it owes or is owed; the total of every
+// debt (inactive customers' too) and the number of active customers, whatever the search; the
+// form for a new customer; and a customer's account page, pushed over the list.
+//
+// Rebuilt on every catalogue change while shown; hidden, it marks itself stale and rebuilds
+// when shown again.
+#include "data/customer.h"
+#include "ui/customers/customer_detail.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace ui {
+
+class ShiftState;
+struct ShopContext;
+
+// How a balance shows in its pill: owes (red), credit without its sign (blue) or settled (green).
+struct BalanceLook {
+    QString text;
+    QColor color;
+};
+BalanceLook balanceLook(qint64 balance);
+
+class CustomersScreen final : public QWidget {
+    Q_OBJECT
+
+  public:
+    CustomersScreen(ShopContext& shop, ShiftState& shift, QWidget* parent = nullptr);
+
+    // The customers listed now, in their order.
+    const QList<data::Customer>& shown() const { return _shown; }
+    // The account page open over the list, or null.
+    CustomerDetail* detail() const { return _detail; }
+
+    void setDebtorsOnly(bool on);
+    void openAccount(const QString& customerId);
+    void closeAccount();
+    void rebuild();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void fill();
+
+    ShopContext& _shop;
+    ShiftState& _shift;
+    bool _debtorsOnly = false;
+    bool _stale = false;
+    QList<data::Customer> _shown;
+    QStackedLayout* _stack;
+    QWidget* _listPage;
+    QLineEdit* _search;
+    QPushButton* _debtors;
+    QVBoxLayout* _figures;
+    QVBoxLayout* _rows;
+    QWidget* _rowsBox = nullptr;
+    QPointer<CustomerDetail> _detail;
+};
+
+}  // namespace ui
