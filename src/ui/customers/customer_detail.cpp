@@ -20,6 +20,7 @@
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
 #include "ui/theme.h"
+#include "ui/widgets/card_list.h"
 #include "ui/widgets/glyph_icons.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
@@ -98,13 +99,15 @@ CustomerDetail::CustomerDetail(ShopContext& shop, ShiftState& shift, QString cus
     setObjectName(QStringLiteral("customerDetail"));
     setFocusPolicy(Qt::StrongFocus);
     _column = new QVBoxLayout(this);
-    _column->setContentsMargins(0, 0, 0, 0);
-    connect(_shop.catalog, &services::Catalog::changed, this, [this] {
-        if (isVisible())
-            rebuild();
-        else
-            _stale = true;
-    });
+    _column->setContentsMargins(0, 0, 0, 12);
+    // Kept across refreshes of the figures, so the list keeps its scroll position.
+    _ledger = new LedgerView(this);
+    _ledger->list()->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش حركات"))));
+    _ledger->setContentsMargins(18, 0, 18, 0);
+    _ledger->hide();
+    _column->addWidget(_ledger, 1);
+    _follower = new StalePage(this, [this] { rebuild(); });
+    connect(_shop.catalog, &services::Catalog::changed, _follower, &StalePage::poke);
     onLanguageChange(this, [this] { rebuild(); });
     // The page shows at once with its progress; the entries of every month follow.
     QTimer::singleShot(0, this, [this] {
@@ -125,11 +128,6 @@ void CustomerDetail::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void CustomerDetail::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (_stale) rebuild();
-}
-
 void CustomerDetail::load() {
     try {
         _entries = _shop.engine.customerLedger(_id);
@@ -138,15 +136,16 @@ void CustomerDetail::load() {
         toast(this, QString::fromUtf8(e.what()), true);
     }
     _loading = false;
+    _ledger->setEntries(_entries);
     rebuild();
 }
 
 void CustomerDetail::rebuild() {
-    _stale = false;
     delete _body;
-    _ledger = nullptr;
     _body = new QWidget(this);
-    _column->addWidget(_body);
+    _column->insertWidget(0, _body);
+    _column->setStretchFactor(_body, 1);
+    _ledger->hide();
     auto* v = new QVBoxLayout(_body);
     v->setContentsMargins(18, 12, 18, 12);
     v->setSpacing(10);
@@ -227,15 +226,8 @@ void CustomerDetail::rebuild() {
     v->addLayout(buttons);
 
     v->addWidget(new SectionTitle(i18n::tr(QStringLiteral("حركة الحساب")), _body));
-    if (_entries.isEmpty()) {
-        auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش حركات")), {}, _body);
-        empty->setObjectName(QStringLiteral("ledgerEmpty"));
-        v->addWidget(empty, 1);
-        return;
-    }
-    _ledger = new LedgerView(_body);
-    _ledger->ledger()->setEntries(_entries);
-    v->addWidget(_ledger, 1);
+    _column->setStretchFactor(_body, 0);
+    _ledger->show();
 }
 
 QCoro::Task<> CustomerDetail::edit() {

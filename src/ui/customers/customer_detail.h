@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace ui {
 
 class LedgerView;
+class StalePage;
 class ShiftState;
 struct ShopContext;
 
@@ -49,7 +50,6 @@ class CustomerDetail final : public QWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     void rebuild();
@@ -59,7 +59,7 @@ class CustomerDetail final : public QWidget {
     ShiftState& _shift;
     QString _id;
     bool _loading = true;
-    bool _stale = false;
+    StalePage* _follower;
     QList<data::LedgerEntry> _entries;
     QVBoxLayout* _column;
     QWidget* _body = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
+#include "ui/widgets/card_list.h"
 #include "ui/widgets/glyph_icons.h"
 #include "ui/widgets/views.h"
 
@@ -16,7 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QPainter>
 #include <QStackedLayout>
 #include <algorithm>
 
@@ -61,16 +62,12 @@ CustomersScreen::CustomersScreen(ShopContext& shop, ShiftState& shift, QWidget* 
     _figures = new QVBoxLayout();
     v->addLayout(_figures);
 
-    auto* scroll = new QScrollArea(_listPage);
-    scroll->setObjectName(QStringLiteral("customerScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget(scroll);
-    _rows = new QVBoxLayout(list);
-    _rows->setContentsMargins(0, 0, 0, 12);
-    scroll->setWidget(list);
-    v->addWidget(scroll, 1);
+    _rows = new CardRows<data::Customer>([](const data::Customer& c) { return c.id; }, this);
+    _list = new CardList(_rows, [this](const CardPaint& card) { paintRow(card); }, 66, _listPage);
+    _list->setObjectName(QStringLiteral("customerList"));
+    _list->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء"))));
+    connect(_list, &CardList::tapped, this, [this](int row) { openAccount(_rows->at(row).id); });
+    v->addWidget(_list, 1);
 
     connect(_search, &QLineEdit::textChanged, this, [this] { fill(); });
     connect(_debtors, &QPushButton::toggled, this, [this](bool on) { setDebtorsOnly(on); });
@@ -78,23 +75,18 @@ CustomersScreen::CustomersScreen(ShopContext& shop, ShiftState& shift, QWidget* 
         // The catalogue's notification brings the new customer into the list.
         runGuarded(editCustomer(this, *_shop.catalog, std::nullopt));
     });
-    connect(_shop.catalog, &services::Catalog::changed, this, [this] {
-        if (isVisible())
-            rebuild();
-        else
-            _stale = true;
-    });
+    _follower = new StalePage(this, [this] { rebuild(); });
+    connect(_shop.catalog, &services::Catalog::changed, _follower, &StalePage::poke);
     onLanguageChange(this, [this, add] {
         _search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث بالاسم أو التليفون")));
         _debtors->setText(i18n::tr(QStringLiteral("المدينين فقط")));
         add->setText(QStringLiteral("+  ") + i18n::tr(QStringLiteral("عميل جديد")));
-        rebuild();
+        _follower->refreshNow();
     });
 }
 
-void CustomersScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (_stale) rebuild();
+const QList<data::Customer>& CustomersScreen::shown() const {
+    return _rows->rows();
 }
 
 void CustomersScreen::setDebtorsOnly(bool on) {
@@ -104,7 +96,6 @@ void CustomersScreen::setDebtorsOnly(bool on) {
 }
 
 void CustomersScreen::rebuild() {
-    _stale = false;
     while (QLayoutItem* item = _figures->takeAt(0)) {
         delete item->layout();
         delete item->widget();
@@ -139,58 +130,53 @@ void CustomersScreen::fill() {
     std::stable_sort(list.begin(), list.end(), [&](const data::Customer& a, const data::Customer& b) {
         return catalog.balanceOf(a.id) > catalog.balanceOf(b.id);
     });
-    _shown = list;
+    _rows->setRows(std::move(list));
+}
 
-    delete _rowsBox;
-    _rowsBox = new QWidget;
-    auto* rows = new QVBoxLayout(_rowsBox);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
-    _rows->insertWidget(0, _rowsBox);
-    if (list.isEmpty()) {
-        auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء")), {}, _rowsBox);
-        empty->setObjectName(QStringLiteral("customersEmpty"));
-        rows->addWidget(empty);
+void CustomersScreen::paintRow(const CardPaint& card) const {
+    const data::Customer& c = _rows->at(card.row);
+    const services::Catalog& catalog = *_shop.catalog;
+    QPainter& p = card.painter;
+    const bool rtl = card.rightToLeft;
+    QRect area = card.content;
+    const int d = 38;
+    const QRect avatar(rtl ? area.right() - d + 1 : area.left(), area.top() + (area.height() - d) / 2, d, d);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(blendWhite(kAvatarTeal, 0.88));
+    p.drawEllipse(avatar);
+    p.setPen(kAvatarTeal);
+    p.setFont(cardpaint::font(card.font, 16, QFont::ExtraBold));
+    p.drawText(avatar, Qt::AlignCenter, c.name.isEmpty() ? QStringLiteral("?") : c.name.left(1));
+    p.restore();
+    if (rtl)
+        area.setRight(avatar.left() - 10);
+    else
+        area.setLeft(avatar.right() + 10);
+
+    const BalanceLook look = balanceLook(catalog.balanceOf(c.id));
+    const QRect pillRect = cardpaint::pill(p, area, look.text, look.color, rtl);
+    if (rtl)
+        area.setLeft(pillRect.right() + 10);
+    else
+        area.setRight(pillRect.left() - 10);
+    if (c.creditLimit > 0) {
+        const QString limit = i18n::trf(QStringLiteral("حد {0}"), {core::fmtMoney(c.creditLimit)});
+        const QFont f = cardpaint::font(card.font, 12);
+        const int w = QFontMetrics(f).horizontalAdvance(limit) + 4;
+        const QRect box(rtl ? area.left() : area.right() - w + 1, area.top(), w, area.height());
+        cardpaint::text(p, box, limit, f, colors::kGrey, rtl);
+        if (rtl)
+            area.setLeft(box.right() + 10);
+        else
+            area.setRight(box.left() - 10);
     }
-    for (const data::Customer& c : list) {
-        auto* row = new QWidget;
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(10);
-        auto* avatar = new QLabel(c.name.isEmpty() ? QStringLiteral("?") : c.name.left(1), row);
-        avatar->setFixedSize(38, 38);
-        avatar->setAlignment(Qt::AlignCenter);
-        avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 19px; font: 800 16px '%3';")
-                                  .arg(rgba(kAvatarTeal, 0.12), kAvatarTeal.name(), kFontFamily));
-        h->addWidget(avatar);
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(1);
-        auto* name = new QLabel(c.name, row);
-        name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(QStringLiteral("font-weight: 800;"));
-        texts->addWidget(name);
-        auto* phone = new QLabel(c.phone, row);
-        phone->setTextFormat(Qt::PlainText);
-        setTone(phone, QStringLiteral("muted"));
-        phone->setStyleSheet(QStringLiteral("font-size: 12px;"));
-        texts->addWidget(phone);
-        h->addLayout(texts, 1);
-        if (c.creditLimit > 0) {
-            auto* limit = new QLabel(i18n::trf(QStringLiteral("حد {0}"), {core::fmtMoney(c.creditLimit)}), row);
-            limit->setObjectName(QStringLiteral("creditLimit"));
-            setTone(limit, QStringLiteral("muted"));
-            limit->setStyleSheet(QStringLiteral("font-size: 12px;"));
-            h->addWidget(limit);
-        }
-        const BalanceLook look = balanceLook(catalog.balanceOf(c.id));
-        QWidget* balance = pill(look.text, look.color);
-        balance->setObjectName(QStringLiteral("balancePill"));
-        h->addWidget(balance, 0, Qt::AlignVCenter);
-        auto* card = new TovraCard(row, 12, [this, id = c.id] { openAccount(id); });
-        card->setObjectName(QStringLiteral("customerRow"));
-        card->setProperty("customerId", c.id);
-        rows->addWidget(card);
-    }
+    const int half = area.height() / 2;
+    cardpaint::text(p, QRect(area.left(), area.top(), area.width(), half), c.name,
+                    cardpaint::font(card.font, 14.5, QFont::ExtraBold), TovraTheme::current().text, rtl, Qt::AlignBottom);
+    cardpaint::text(p, QRect(area.left(), area.top() + half + 2, area.width(), half - 2), c.phone,
+                    cardpaint::font(card.font, 12), colors::kGrey, rtl, Qt::AlignTop);
 }
 
 void CustomersScreen::openAccount(const QString& customerId) {
@@ -208,7 +194,6 @@ void CustomersScreen::closeAccount() {
     _stack->removeWidget(_detail);
     _detail->deleteLater();
     _detail = nullptr;
-    if (_stale) rebuild();
 }
 
 }  // namespace ui

@@ -4,8 +4,8 @@
 // debt (inactive customers' too) and the number of active customers, whatever the search; the
 // form for a new customer; and a customer's account page, pushed over the list.
 //
-// Rebuilt on every catalogue change while shown; hidden, it marks itself stale and rebuilds
-// when shown again.
+// Refreshed on every catalogue change while shown; hidden, it marks itself stale and refreshes
+// when shown again. The list is painted, so a shop of thousands of customers scrolls lightly.
 #include "data/customer.h"
 #include "ui/customers/customer_detail.h"
 
@@ -20,7 +20,12 @@ class QVBoxLayout;
 
 namespace ui {
 
+class CardList;
+struct CardPaint;
+class StalePage;
 class ShiftState;
+template <typename Row>
+class CardRows;
 struct ShopContext;
 
 // How a balance shows in its pill: owes (red), credit without its sign (blue) or settled (green).
@@ -37,7 +42,8 @@ class CustomersScreen final : public QWidget {
     CustomersScreen(ShopContext& shop, ShiftState& shift, QWidget* parent = nullptr);
 
     // The customers listed now, in their order.
-    const QList<data::Customer>& shown() const { return _shown; }
+    const QList<data::Customer>& shown() const;
+    CardList* list() const { return _list; }
     // The account page open over the list, or null.
     CustomerDetail* detail() const { return _detail; }
 
@@ -46,24 +52,21 @@ class CustomersScreen final : public QWidget {
     void closeAccount();
     void rebuild();
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
     void fill();
+    void paintRow(const CardPaint& card) const;
 
     ShopContext& _shop;
     ShiftState& _shift;
     bool _debtorsOnly = false;
-    bool _stale = false;
-    QList<data::Customer> _shown;
     QStackedLayout* _stack;
     QWidget* _listPage;
     QLineEdit* _search;
     QPushButton* _debtors;
     QVBoxLayout* _figures;
-    QVBoxLayout* _rows;
-    QWidget* _rowsBox = nullptr;
+    CardRows<data::Customer>* _rows;
+    CardList* _list;
+    StalePage* _follower;
     QPointer<CustomerDetail> _detail;
 };
 

@@ -4,77 +4,13 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "ui/theme.h"
+#include "ui/widgets/card_list.h"
 
 #include <QPainter>
-#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui {
-namespace {
-
-class LedgerDelegate final : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), 58};
-    }
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const auto* model = static_cast<const LedgerModel*>(index.model());
-        const data::LedgerEntry& e = model->entryAt(index.row());
-        const Theme& theme = TovraTheme::current();
-        const bool rtl = option.direction == Qt::RightToLeft;
-        const QRect r = option.rect.adjusted(0, 3, 0, -3);
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(theme.line, 1));
-        p->setBrush(theme.surface);
-        p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-
-        const bool up = e.amount > 0;
-        const QColor tone = up ? colors::kRed : colors::kGreen;
-        const QRect inner = r.adjusted(14, 6, -14, -6);
-        const int arrowW = 22;
-        QRect arrowBox = rtl ? QRect(inner.right() - arrowW, inner.top(), arrowW, inner.height())
-                             : QRect(inner.left(), inner.top(), arrowW, inner.height());
-        QFont f(kFontFamily);
-        f.setPixelSize(18);
-        f.setBold(true);
-        p->setFont(f);
-        p->setPen(tone);
-        p->drawText(arrowBox, Qt::AlignCenter, up ? QStringLiteral("↑") : QStringLiteral("↓"));
-
-        const QString amount = core::fmtMoney(e.amount, true);
-        f.setPixelSize(15);
-        f.setWeight(QFont::ExtraBold);
-        p->setFont(f);
-        const int amountW = QFontMetrics(f).horizontalAdvance(amount) + 4;
-        QRect amountBox = rtl ? QRect(inner.left(), inner.top(), amountW, inner.height())
-                              : QRect(inner.right() - amountW, inner.top(), amountW, inner.height());
-        // Amounts read left to right in either language.
-        p->setLayoutDirection(Qt::LeftToRight);
-        p->drawText(amountBox, Qt::AlignVCenter | Qt::AlignLeft, amount);
-        p->setLayoutDirection(option.direction);
-
-        QRect text = inner.adjusted(rtl ? amountW + 8 : arrowW + 8, 0, rtl ? -(arrowW + 8) : -(amountW + 8), 0);
-        const Qt::Alignment side = (rtl ? Qt::AlignRight : Qt::AlignLeft);
-        f.setPixelSize(14);
-        f.setWeight(QFont::Bold);
-        p->setFont(f);
-        p->setPen(theme.text);
-        const QString title = ledgerKindLabel(e.kind) + QStringLiteral(" ") + e.ref;
-        p->drawText(text.adjusted(0, 0, 0, -text.height() / 2), side | Qt::AlignBottom,
-                    QFontMetrics(f).elidedText(title, Qt::ElideRight, text.width()));
-        f.setPixelSize(12);
-        f.setWeight(QFont::Normal);
-        p->setFont(f);
-        p->setPen(colors::kGrey);
-        p->drawText(text.adjusted(0, text.height() / 2 + 2, 0, 0), side | Qt::AlignTop, core::fmtDateTimeMs(e.ts));
-        p->restore();
-    }
-};
-
-}  // namespace
 
 QString ledgerKindLabel(const QString& kind) {
     static const core::LabelMap kinds{
@@ -87,30 +23,60 @@ QString ledgerKindLabel(const QString& kind) {
     return kinds.contains(kind) ? i18n::tr(kinds.value(kind)) : kind;
 }
 
-void LedgerModel::setEntries(QList<data::LedgerEntry> entries) {
-    beginResetModel();
-    _entries = std::move(entries);
-    endResetModel();
-}
-
-QVariant LedgerModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= _entries.size()) return {};
-    const data::LedgerEntry& e = entryAt(index.row());
-    if (role == Qt::DisplayRole) return ledgerKindLabel(e.kind) + QStringLiteral(" ") + e.ref;
-    if (role == Qt::UserRole) return e.amount;
-    return {};
-}
-
-LedgerView::LedgerView(QWidget* parent) : QListView(parent), _model(new LedgerModel(this)) {
+LedgerView::LedgerView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ledgerView"));
-    setModel(_model);
-    setItemDelegate(new LedgerDelegate(this));
-    setUniformItemSizes(true);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    viewport()->setAutoFillBackground(false);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    _rows = new CardRows<data::LedgerEntry>([](const data::LedgerEntry& e) { return e.id; }, this);
+    _list = new CardList(_rows, [this](const CardPaint& card) { paintRow(card); }, 60, this);
+    v->addWidget(_list);
+}
+
+void LedgerView::setEntries(const QList<data::LedgerEntry>& entries) {
+    QList<data::LedgerEntry> newestFirst(entries.crbegin(), entries.crend());
+    _rows->setRows(std::move(newestFirst));
+}
+
+const QList<data::LedgerEntry>& LedgerView::shown() const {
+    return _rows->rows();
+}
+
+void LedgerView::paintRow(const CardPaint& card) const {
+    const data::LedgerEntry& e = _rows->at(card.row);
+    QPainter& p = card.painter;
+    const bool rtl = card.rightToLeft;
+    QRect area = card.content;
+    const bool up = e.amount > 0;
+    const QColor tone = up ? colors::kRed : colors::kGreen;
+
+    const int arrowW = 22;
+    const QRect arrow(rtl ? area.right() - arrowW + 1 : area.left(), area.top(), arrowW, area.height());
+    p.save();
+    p.setFont(cardpaint::font(card.font, 18, QFont::Bold));
+    p.setPen(tone);
+    p.drawText(arrow, Qt::AlignCenter, up ? QStringLiteral("↑") : QStringLiteral("↓"));
+    p.restore();
+    if (rtl)
+        area.setRight(arrow.left() - 8);
+    else
+        area.setLeft(arrow.right() + 8);
+
+    // Amounts read left to right in either language; the sign shows which way it went.
+    const QString amount = core::fmtMoney(e.amount, true);
+    const QFont amountFont = cardpaint::font(card.font, 15, QFont::ExtraBold);
+    const int w = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
+    const QRect amountBox(rtl ? area.left() : area.right() - w + 1, area.top(), w, area.height());
+    cardpaint::text(p, amountBox, amount, amountFont, tone, false);
+    if (rtl)
+        area.setLeft(amountBox.right() + 10);
+    else
+        area.setRight(amountBox.left() - 10);
+
+    const int half = area.height() / 2;
+    cardpaint::text(p, QRect(area.left(), area.top(), area.width(), half), ledgerKindLabel(e.kind) + QStringLiteral(" ") + e.ref,
+                    cardpaint::font(card.font, 14, QFont::Bold), TovraTheme::current().text, rtl, Qt::AlignBottom);
+    cardpaint::text(p, QRect(area.left(), area.top() + half + 2, area.width(), half - 2), core::fmtDateTimeMs(e.ts),
+                    cardpaint::font(card.font, 12), colors::kGrey, rtl, Qt::AlignTop);
 }
 
 }  // namespace ui

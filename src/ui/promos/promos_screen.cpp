@@ -7,6 +7,7 @@
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
 #include "ui/theme.h"
+#include "ui/widgets/card_list.h"
 #include "ui/widgets/views.h"
 
 #include <QDateTime>
@@ -50,22 +51,12 @@ PromosScreen::PromosScreen(services::Catalog& catalog, DayPicker pickDay, QWidge
     setObjectName(QStringLiteral("promosScreen"));
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
-    connect(&_catalog, &services::Catalog::changed, this, [this] {
-        if (isVisible())
-            rebuild();
-        else
-            _stale = true;
-    });
-    onLanguageChange(this, [this] { rebuild(); });
-}
-
-void PromosScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (_stale) rebuild();
+    _follower = new StalePage(this, [this] { rebuild(); });
+    connect(&_catalog, &services::Catalog::changed, _follower, &StalePage::poke);
+    onLanguageChange(this, [this] { _follower->refreshNow(); });
 }
 
 void PromosScreen::rebuild() {
-    _stale = false;
     delete _body;
     _body = new QWidget(this);
     _column->addWidget(_body);

@@ -15,6 +15,8 @@ class Catalog;
 
 namespace ui {
 
+class StalePage;
+
 // The one-line description of a promotion: its kind's text filled with its figures and its
 // target (the product's name, "—" for a product no longer in the catalogue, or the category).
 QString promoDescription(const services::Catalog& catalog, const data::Promo& promo);
@@ -26,17 +28,13 @@ class PromosScreen final : public QWidget {
     PromosScreen(services::Catalog& catalog, DayPicker pickDay, QWidget* parent = nullptr);
 
     void rebuild();
-    bool stale() const { return _stale; }
-
-  protected:
-    void showEvent(QShowEvent* event) override;
 
   private:
     services::Catalog& _catalog;
     DayPicker _pickDay;
     QVBoxLayout* _column;
     QWidget* _body = nullptr;
-    bool _stale = false;
+    StalePage* _follower;
 };
 
 }  // namespace ui

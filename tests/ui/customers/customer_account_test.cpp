@@ -8,6 +8,7 @@
 #include "ui/checkout/pos_screen.h"
 #include "ui/customers/ledger_view.h"
 #include "ui/shell/shop_context.h"
+#include "ui/widgets/card_list.h"
 #include "ui/widgets/views.h"
 
 #include <QCheckBox>
@@ -66,6 +67,7 @@ class AccountTest : public CustomersTest {
 
 TEST_F(AccountTest, OpensWithProgressThenLedgerAndFigures) {
     const data::Customer c = customer("c1", QStringLiteral("أحمد"), 12000, 50000);
+    _clock.advance(60000);
     engine().adjustCustomerBalance(c, -2000, auth().actor());
     _page = std::make_unique<ui::CustomerDetail>(*_shop, *_shift, QStringLiteral("c1"));
     EXPECT_TRUE(_page->loading());
@@ -75,8 +77,9 @@ TEST_F(AccountTest, OpensWithProgressThenLedgerAndFigures) {
     EXPECT_FALSE(_page->loading());
     auto* view = _page->findChild<ui::LedgerView*>();
     ASSERT_TRUE(view);
-    ASSERT_EQ(view->ledger()->rowCount(), 2);
-    EXPECT_EQ(view->ledger()->entryAt(0).amount, -2000);  // newest first
+    ASSERT_EQ(view->shown().size(), 2);
+    EXPECT_EQ(view->shown().first().amount, -2000);  // newest first
+    EXPECT_TRUE(view->isVisible());
     auto* tile = _page->findChild<ui::KpiTile*>(QStringLiteral("balanceTile"));
     EXPECT_EQ(plain(tile->valueLabel()->text()), QStringLiteral("100.00"));
     EXPECT_FALSE(_page->findChild<QWidget*>(QStringLiteral("pointsTile")));
@@ -103,6 +106,7 @@ TEST_F(AccountTest, CashPaymentNeedsAShift) {
     EXPECT_EQ(jobs(), 0);
     EXPECT_FALSE(_shift->shift());
 
+    _clock.advance(60000);
     pay(QStringLiteral("100"), QStringLiteral("cash"), QStringLiteral("50"));
     EXPECT_EQ(balance("c1"), 20000);
     ASSERT_TRUE(_shift->shift());

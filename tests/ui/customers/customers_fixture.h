@@ -1,9 +1,8 @@
 #pragma once
-// The customers' pages over a real shop in a temporary folder: the catalogue and the posting
-// engine of start-up, the print service over the fake printing layer, the shift state over the
-// engine, a cashier signed in who holds `customers`, and customers whose balances were posted
-// by the engine.
-#include "../shop_fixture.h"
+// The customers' pages over the back office's seeded shop: the print service over the fake
+// printing layer, the shift state over the engine, a cashier signed in who holds `customers`
+// (the owner, PIN 9999, approves), and customers whose balances were posted by the engine.
+#include "../backoffice_fixture.h"
 #include "core/money.h"
 #include "platform/printing_fake.h"
 #include "services/catalog.h"
@@ -15,11 +14,10 @@
 
 namespace customerstest {
 
-class CustomersTest : public uitest::ShopTest {
+class CustomersTest : public uitest::BackOfficeTest {
   protected:
     void SetUp() override {
-        ShopTest::SetUp();
-        _shop->catalog = _services->catalog.get();
+        BackOfficeTest::SetUp();
         _printing.printerList = {platform::PrinterInfo{.name = "Receipt", .url = {}, .model = {}, .isDefault = true}};
         settings().set(QStringLiteral("receiptPrinter"), QStringLiteral("Receipt"));
         _print = std::make_unique<print::PrintService>(settings());
@@ -28,17 +26,13 @@ class CustomersTest : public uitest::ShopTest {
             [this] { return engine().openShiftOf(settings().deviceId()); },
             [this](qint64 cash) { return engine().openShift(auth().actor(), cash); }});
         QObject::connect(&engine(), &services::Engine::changed, _shift.get(), &ui::ShiftState::refreshQuietly);
-        _cashier = addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("1111"),
-                           QStringList{"sell", "customers", "credit"});
-        EXPECT_TRUE(auth().login(_cashier.id, QStringLiteral("1111")).user);
+        _cashier = signInWith({"sell", "customers", "credit"});
     }
     void TearDown() override {
         closeDialogs();
-        ShopTest::TearDown();
+        BackOfficeTest::TearDown();
         _print.reset();
     }
-    services::Catalog& catalog() { return *_services->catalog; }
-
     // A customer with the balance posted by the engine as an adjustment.
     data::Customer customer(const QString& id, const QString& name, qint64 balance, qint64 limit = 0,
                             bool active = true) {

@@ -4,6 +4,7 @@
 #include "customers_fixture.h"
 #include "ui/customers/customer_detail.h"
 #include "ui/customers/customer_editor.h"
+#include "ui/widgets/card_list.h"
 #include "ui/widgets/views.h"
 
 #include <QCheckBox>
@@ -28,14 +29,10 @@ class CustomersScreenTest : public CustomersTest {
     }
     // name: pill text, for every row in order.
     QStringList rows() {
+        QApplication::processEvents();  // a catalogue change refreshes at the next turn
         QStringList out;
-        for (auto* card : _screen->findChildren<ui::TovraCard*>(QStringLiteral("customerRow"))) {
-            const QString id = card->property("customerId").toString();
-            QString pillText;
-            for (auto* l : card->findChild<QWidget*>(QStringLiteral("balancePill"))->findChildren<QLabel*>())
-                pillText += l->text();
-            out.append(catalog().customers().value(id).name + ": " + plain(pillText));
-        }
+        for (const data::Customer& c : _screen->shown())
+            out.append(c.name + ": " + plain(ui::balanceLook(catalog().balanceOf(c.id)).text));
         return out;
     }
     QString tile(const char* name) {
@@ -59,40 +56,40 @@ TEST_F(CustomersScreenTest, BalancePillsTextAndColour) {
     }
 }
 
+// The seed's customers with a credit sale, a credit, a settled account and an inactive debtor.
 TEST_F(CustomersScreenTest, ListSortedByBalanceWithFiguresAndFilter) {
-    customer("c1", QStringLiteral("أحمد"), 0);
-    customer("c2", QStringLiteral("بسمة"), -5000);
-    customer("c3", QStringLiteral("جمال"), 125000, 200000);
-    customer("c4", QStringLiteral("دينا"), 3000);
-    customer("c5", QStringLiteral("هاني"), 40000, 0, false);  // inactive: its debt still counts
+    sell({{"p-tea", 2000}}, QList<data::Payment>{{QStringLiteral("credit"), 7000}},
+         catalog().customers().value("c-ahmed"));
+    engine().adjustCustomerBalance(catalog().customers().value("c-mona"), -5000, auth().actor());
+    engine().adjustCustomerBalance(catalog().customers().value("c-old"), 40000, auth().actor());
+    customer("c-big", QStringLiteral("جمال"), 125000, 200000);
+    customer("c-zero", QStringLiteral("دينا"), 0);
     open();
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("جمال: عليه 1,250.00"), QStringLiteral("دينا: عليه 30.00"),
-                                   QStringLiteral("أحمد: مسدد"), QStringLiteral("بسمة: له 50.00")}));
-    EXPECT_EQ(tile("totalDebts"), QStringLiteral("1,680.00"));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("جمال: عليه 1,250.00"), QStringLiteral("أحمد سعيد: عليه 70.00"),
+                                   QStringLiteral("دينا: مسدد"), QStringLiteral("منى علي: له 50.00")}));
+    EXPECT_EQ(tile("totalDebts"), QStringLiteral("1,720.00"));
     EXPECT_EQ(tile("customerCount"), QStringLiteral("4"));
-    // The limit shows only where there is one.
-    EXPECT_EQ(_screen->findChildren<QLabel*>(QStringLiteral("creditLimit")).size(), 1);
 
     _screen->setDebtorsOnly(true);
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("جمال: عليه 1,250.00"), QStringLiteral("دينا: عليه 30.00")}));
-    EXPECT_EQ(tile("totalDebts"), QStringLiteral("1,680.00"));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("جمال: عليه 1,250.00"), QStringLiteral("أحمد سعيد: عليه 70.00")}));
+    EXPECT_EQ(tile("totalDebts"), QStringLiteral("1,720.00"));
     EXPECT_EQ(tile("customerCount"), QStringLiteral("4"));
 
     // A search narrows the list, not the figures.
     _screen->setDebtorsOnly(false);
-    uitest::typeText(_screen->findChild<QLineEdit*>(QStringLiteral("customerSearch")), QStringLiteral("0100c2"));
-    EXPECT_EQ(rows(), QStringList{QStringLiteral("بسمة: له 50.00")});
+    uitest::typeText(_screen->findChild<QLineEdit*>(QStringLiteral("customerSearch")), QStringLiteral("0100c-b"));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("جمال: عليه 1,250.00")});
     EXPECT_EQ(tile("customerCount"), QStringLiteral("4"));
     _screen->findChild<QLineEdit*>(QStringLiteral("customerSearch"))->setText(QStringLiteral("zzz"));
-    EXPECT_TRUE(_screen->findChild<ui::EmptyState*>(QStringLiteral("customersEmpty")));
+    EXPECT_TRUE(_screen->list()->showingEmpty());
 }
 
 // A customer made inactive in the form leaves the list and the count at once.
 TEST_F(CustomersScreenTest, InactiveCustomerLeavesListAndCount) {
-    const data::Customer c = customer("c1", QStringLiteral("أحمد"), 2000);
-    customer("c2", QStringLiteral("بسمة"), 0);
+    const data::Customer c = customer("c1", QStringLiteral("بسمة"), 2000);
     open();
-    EXPECT_EQ(rows().size(), 2);
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_EQ(tile("customerCount"), QStringLiteral("3"));
     auto task = ui::editCustomer(_screen.get(), catalog(), c);
     QApplication::processEvents();
     QDialog* d = dialog(QStringLiteral("customerEditor"));
@@ -100,9 +97,8 @@ TEST_F(CustomersScreenTest, InactiveCustomerLeavesListAndCount) {
     d->findChild<QCheckBox*>(QStringLiteral("customerActive"))->setChecked(false);
     d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     ASSERT_TRUE(uitest::answer(task));
-    QApplication::processEvents();
-    EXPECT_EQ(rows(), QStringList{QStringLiteral("بسمة: مسدد")});
-    EXPECT_EQ(tile("customerCount"), QStringLiteral("1"));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("أحمد سعيد: مسدد"), QStringLiteral("منى علي: مسدد")}));
+    EXPECT_EQ(tile("customerCount"), QStringLiteral("2"));
     EXPECT_EQ(tile("totalDebts"), QStringLiteral("20.00"));
 }
 
@@ -146,7 +142,7 @@ TEST_F(CustomersScreenTest, NewCustomerNeedsANameAndGetsIdAndTime) {
     QApplication::processEvents();
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(toastText(d), QStringLiteral("اكتب اسم العميل"));
-    EXPECT_TRUE(catalog().customers().isEmpty());
+    EXPECT_EQ(catalog().customers().size(), 3);
     d->findChild<QLineEdit*>(QStringLiteral("customerName"))->setText(QStringLiteral("  نادية  "));
     d->findChild<QLineEdit*>(QStringLiteral("customerPhone"))->setText(QStringLiteral(" 0122 "));
     d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
@@ -157,16 +153,15 @@ TEST_F(CustomersScreenTest, NewCustomerNeedsANameAndGetsIdAndTime) {
     EXPECT_FALSE(saved->id.isEmpty());
     EXPECT_EQ(saved->createdAt, uitest::cairo("2026-03-05T10:00:00"));
     EXPECT_EQ(catalog().customers().value(saved->id), *saved);
-    QApplication::processEvents();
-    EXPECT_EQ(rows(), QStringList{QStringLiteral("نادية: مسدد")});
+    EXPECT_TRUE(rows().contains(QStringLiteral("نادية: مسدد")));
 }
 
 TEST_F(CustomersScreenTest, RowOpensTheAccountAndEscapeCloses) {
     customer("c1", QStringLiteral("أحمد"), 2000);
     open();
-    auto* row = _screen->findChild<ui::TovraCard*>(QStringLiteral("customerRow"));
-    ASSERT_TRUE(row);
-    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_EQ(_screen->shown().first().id, QStringLiteral("c1"));
+    ui::CardList* list = _screen->list();
+    QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, list->cardRect(0).center());
     QApplication::processEvents();
     ASSERT_TRUE(_screen->detail());
     EXPECT_EQ(_screen->detail()->customerId(), QStringLiteral("c1"));

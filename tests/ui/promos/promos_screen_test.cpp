@@ -2,7 +2,7 @@
 // the fixed clock, each kind's description, the editor's defaults, its refusals and parsing,
 // the dates it sets, a copy that Cancel throws away, and a promotion that reaches the cart.
 #include "ui/promos/promos_screen.h"
-#include "../shop_fixture.h"
+#include "../backoffice_fixture.h"
 #include "services/catalog.h"
 #include "services/checkout/checkout.h"
 #include "ui/widgets/views.h"
@@ -17,25 +17,13 @@ namespace {
 
 using uitest::cairo;
 
-class PromosTest : public uitest::ShopTest {
+class PromosTest : public uitest::BackOfficeTest {
   protected:
-    void SetUp() override {
-        ShopTest::SetUp();
-        _shop->catalog = _services->catalog.get();
-        data::Product tea{.id = "p-tea", .name = QStringLiteral("شاي العروسة")};
-        tea.price = 2000;
-        catalog().saveProduct(tea);
-        data::Product sugar{.id = "p-sugar", .name = QStringLiteral("سكر الأسرة")};
-        sugar.price = 3000;
-        catalog().saveProduct(sugar);
-        catalog().saveCategory(data::Category{.id = "cat-drinks", .name = QStringLiteral("مشروبات")});
-    }
     void TearDown() override {
         closeDialogs();
         _screen.reset();
-        ShopTest::TearDown();
+        BackOfficeTest::TearDown();
     }
-    services::Catalog& catalog() { return *_services->catalog; }
 
     ui::PromosScreen& open() {
         _screen = std::make_unique<ui::PromosScreen>(catalog(), picker());
@@ -115,7 +103,7 @@ TEST_F(PromosTest, NewPromotionOpensWithItsDefaults) {
     data::Promo p{.id = "x", .name = "n", .type = "amount_off", .productId = "p-tea", .value = 250};
     auto* old = editor(p);
     EXPECT_EQ(in(old, "promoValue")->text(), QStringLiteral("2.50"));
-    EXPECT_EQ(in(old, "promoProduct")->text(), QStringLiteral("شاي العروسة"));
+    EXPECT_EQ(in(old, "promoProduct")->text(), QStringLiteral("شاي العروسة ٢٥٠ جم"));
     EXPECT_TRUE(old->findChild<QPushButton*>(QStringLiteral("promoDelete")));
     EXPECT_FALSE(e->findChild<QPushButton*>(QStringLiteral("promoDelete")));
 }
@@ -268,7 +256,7 @@ TEST_F(PromosTest, CancelAndRefusedSaveLeaveTheStoredPromotion) {
     services::Checkout& checkout = *_services->checkout;
     checkout.add(catalog().products().value("p-tea"), 1000);
     const qint64 total = checkout.totals().total;
-    EXPECT_EQ(total, 1800);
+    EXPECT_EQ(total, 3150);
     open();
 
     auto* e = editor(p);
@@ -298,10 +286,10 @@ TEST_F(PromosTest, DescriptionOfEachKind) {
         const char* text;
     };
     const Case cases[] = {
-        {{.type = "percent_off", .productId = "p-tea", .value = 1500}, "15% على شاي العروسة"},
+        {{.type = "percent_off", .productId = "p-tea", .value = 1500}, "15% على شاي العروسة ٢٥٠ جم"},
         {{.type = "amount_off", .categoryId = "cat-drinks", .value = 250}, "خصم 2.50 على كل وحدة من تصنيف مشروبات"},
         {{.type = "fixed_price", .productId = "p-gone", .value = 999}, "— بسعر 9.99"},
-        {{.type = "buy_x_get_y", .productId = "p-tea", .buyQty = 2000, .getQty = 1000}, "اشتري 2 وخد 1 مجاناً — شاي العروسة"},
+        {{.type = "buy_x_get_y", .productId = "p-tea", .buyQty = 2000, .getQty = 1000}, "اشتري 2 وخد 1 مجاناً — شاي العروسة ٢٥٠ جم"},
         {{.type = "buy_x_get_y", .categoryId = "cat-gone", .buyQty = 1500, .getQty = 500, .getPct = 5000},
          "اشتري 1.5 وخد 0.5 بخصم 50% — تصنيف "},
         {{.type = "invoice_threshold", .value = 500, .threshold = 100000}, "خصم 5% لو الفاتورة ≥ 1,000.00"},
@@ -309,7 +297,7 @@ TEST_F(PromosTest, DescriptionOfEachKind) {
     for (const Case& c : cases)
         EXPECT_EQ(ui::promoDescription(catalog(), c.promo), QString::fromUtf8(c.text)) << c.text;
     i18n::setAppLang(QStringLiteral("en"));
-    EXPECT_EQ(ui::promoDescription(catalog(), cases[0].promo), QStringLiteral("15% on شاي العروسة"));
+    EXPECT_EQ(ui::promoDescription(catalog(), cases[0].promo), QStringLiteral("15% on شاي العروسة ٢٥٠ جم"));
 }
 
 TEST_F(PromosTest, ProductSuggestionsAndClearingTheChoice) {
