@@ -23,19 +23,18 @@
 #include "ui/widgets/card_list.h"
 #include "ui/widgets/glyph_icons.h"
 #include "ui/widgets/money_field.h"
+#include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 
 #include <QButtonGroup>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <memory>
 
 namespace ui {
@@ -97,7 +96,6 @@ QCoro::Task<std::optional<std::pair<qint64, QString>>> askCustomerPayment(QWidge
 CustomerDetail::CustomerDetail(ShopContext& shop, ShiftState& shift, QString customerId, QWidget* parent)
     : QWidget(parent), _shop(shop), _shift(shift), _id(std::move(customerId)) {
     setObjectName(QStringLiteral("customerDetail"));
-    setFocusPolicy(Qt::StrongFocus);
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 12);
     // Kept across refreshes of the figures, so the list keeps its scroll position.
@@ -118,14 +116,6 @@ CustomerDetail::CustomerDetail(ShopContext& shop, ShiftState& shift, QString cus
 std::optional<data::Customer> CustomerDetail::customer() const {
     if (const data::Customer* c = _shop.catalog->customers().find(_id)) return *c;
     return std::nullopt;
-}
-
-void CustomerDetail::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        emit backRequested();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void CustomerDetail::load() {
@@ -151,32 +141,9 @@ void CustomerDetail::rebuild() {
     v->setSpacing(10);
 
     const std::optional<data::Customer> c = customer();
-    auto* bar = new QHBoxLayout();
-    auto* back = new QToolButton(_body);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::RightArrow : Qt::LeftArrow);
-    back->setAutoRaise(true);
-    back->setToolTip(i18n::tr(QStringLiteral("رجوع")));
-    connect(back, &QToolButton::clicked, this, &CustomerDetail::backRequested);
-    bar->addWidget(back);
-    auto* title = new QLabel(c ? c->name : QString(), _body);
-    title->setObjectName(QStringLiteral("customerTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font: 800 19px '%1';").arg(kFontFamily));
-    bar->addWidget(title, 1);
-    if (c) {
-        auto* edit = new QPushButton(i18n::tr(QStringLiteral("تعديل")), _body);
-        edit->setObjectName(QStringLiteral("editCustomer"));
-        setButtonKind(edit, QStringLiteral("text"));
-        connect(edit, &QPushButton::clicked, this, [this] { runGuarded(this->edit()); });
-        bar->addWidget(edit);
-        auto* print = new QPushButton(printerIcon(colors::kGrey), i18n::tr(QStringLiteral("طباعة كشف حساب")), _body);
-        print->setObjectName(QStringLiteral("printStatement"));
-        setButtonKind(print, QStringLiteral("text"));
-        connect(print, &QPushButton::clicked, this, [this] { runGuarded(printStatement()); });
-        bar->addWidget(print);
+    if (PushedPages* pages = PushedPages::of(this)) {
+        if (PageBar* bar = pages->barOf(this)) bar->setTitle(c ? c->name : QString());
     }
-    v->addLayout(bar);
 
     if (!c) {
         auto* none = new EmptyState(i18n::tr(QStringLiteral("العميل مش موجود")), {}, _body);

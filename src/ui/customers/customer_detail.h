@@ -1,7 +1,8 @@
 #pragma once
-// A customer's account page, pushed over the customers list: the balance (and the points when
-// the shop keeps points), the account's entries newest first, a payment from the customer with
-// its voucher, a balance adjustment and the printed statement.
+// A customer's account page, pushed over the customers list (its title bar, with the edit and
+// statement actions, is the pushed page's): the balance (and the points when the shop keeps
+// points), the account's entries newest first, a payment from the customer with its voucher,
+// a balance adjustment and the printed statement.
 //
 // The figures follow every catalogue change; the entries are read again only when the page
 // opens, after each payment and adjustment, and before a statement is printed, so a printed
@@ -43,13 +44,6 @@ class CustomerDetail final : public QWidget {
     QCoro::Task<> adjust();
     QCoro::Task<> edit();
     QCoro::Task<> printStatement();
-
-  signals:
-    // The back button or Escape: the page asks to be closed.
-    void backRequested();
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void rebuild();

@@ -11,6 +11,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/card_list.h"
 #include "ui/widgets/glyph_icons.h"
+#include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/views.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPainter>
-#include <QStackedLayout>
 #include <algorithm>
 
 namespace ui {
@@ -38,9 +38,11 @@ BalanceLook balanceLook(qint64 balance) {
 CustomersScreen::CustomersScreen(ShopContext& shop, ShiftState& shift, QWidget* parent)
     : QWidget(parent), _shop(shop), _shift(shift) {
     setObjectName(QStringLiteral("customersScreen"));
-    _stack = new QStackedLayout(this);
-    _listPage = new QWidget(this);
-    _stack->addWidget(_listPage);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _listPage = new QWidget;
+    _pages = new PushedPages(_listPage, this);
+    outer->addWidget(_pages);
     auto* v = new QVBoxLayout(_listPage);
     v->setContentsMargins(18, 14, 18, 0);
     v->setSpacing(12);
@@ -181,19 +183,28 @@ void CustomersScreen::paintRow(const CardPaint& card) const {
 
 void CustomersScreen::openAccount(const QString& customerId) {
     closeAccount();
-    _detail = new CustomerDetail(_shop, _shift, customerId, this);
-    connect(_detail, &CustomerDetail::backRequested, this, &CustomersScreen::closeAccount);
-    _stack->addWidget(_detail);
-    _stack->setCurrentWidget(_detail);
-    _detail->setFocus();
+    auto* detail = new CustomerDetail(_shop, _shift, customerId);
+    _detail = detail;
+    PageBar* bar = _pages->push(detail, catalogName(customerId));
+    auto* edit = new QPushButton(i18n::tr(QStringLiteral("تعديل")), bar);
+    edit->setObjectName(QStringLiteral("editCustomer"));
+    setButtonKind(edit, QStringLiteral("text"));
+    connect(edit, &QPushButton::clicked, detail, [detail] { runGuarded(detail->edit()); });
+    bar->addAction(edit);
+    auto* print = new QPushButton(printerIcon(colors::kGrey), i18n::tr(QStringLiteral("طباعة كشف حساب")), bar);
+    print->setObjectName(QStringLiteral("printStatement"));
+    setButtonKind(print, QStringLiteral("text"));
+    connect(print, &QPushButton::clicked, detail, [detail] { runGuarded(detail->printStatement()); });
+    bar->addAction(print);
+}
+
+QString CustomersScreen::catalogName(const QString& customerId) const {
+    const data::Customer* c = _shop.catalog->customers().find(customerId);
+    return c ? c->name : QString();
 }
 
 void CustomersScreen::closeAccount() {
-    if (!_detail) return;
-    _stack->setCurrentWidget(_listPage);
-    _stack->removeWidget(_detail);
-    _detail->deleteLater();
-    _detail = nullptr;
+    if (_detail) _pages->close(_detail);
 }
 
 }  // namespace ui

@@ -15,12 +15,12 @@
 
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace ui {
 
 class CardList;
+class PushedPages;
 struct CardPaint;
 class StalePage;
 class ShiftState;
@@ -46,6 +46,7 @@ class CustomersScreen final : public QWidget {
     CardList* list() const { return _list; }
     // The account page open over the list, or null.
     CustomerDetail* detail() const { return _detail; }
+    PushedPages* pages() const { return _pages; }
 
     void setDebtorsOnly(bool on);
     void openAccount(const QString& customerId);
@@ -55,11 +56,12 @@ class CustomersScreen final : public QWidget {
   private:
     void fill();
     void paintRow(const CardPaint& card) const;
+    QString catalogName(const QString& customerId) const;
 
     ShopContext& _shop;
     ShiftState& _shift;
     bool _debtorsOnly = false;
-    QStackedLayout* _stack;
+    PushedPages* _pages;
     QWidget* _listPage;
     QLineEdit* _search;
     QPushButton* _debtors;

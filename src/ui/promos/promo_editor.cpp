@@ -11,6 +11,7 @@
 #include "ui/guarded.h"
 #include "ui/scan_guard.h"
 #include "ui/theme.h"
+#include "ui/widgets/date_picker.h"
 #include "ui/widgets/toast.h"
 
 #include <QCheckBox>
@@ -55,11 +56,16 @@ QLabel* promoCaption(QWidget* parent, const QString& source) {
     return l;
 }
 
-QDate promoLocalDay(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms).date();
-}
-
 }  // namespace
+
+DayPicker calendarDayPicker() {
+    return [](QWidget* context, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
+        const DatePickerOptions options{.initial = initial, .first = first, .last = last};
+        const std::optional<qint64> ms = co_await pickDate(context, options);
+        if (!ms) co_return std::nullopt;
+        co_return QDateTime::fromMSecsSinceEpoch(*ms).date();
+    };
+}
 
 const core::LabelMap& promoKinds() {
     static const core::LabelMap kinds{
@@ -74,7 +80,7 @@ const core::LabelMap& promoKinds() {
 
 PromoEditor::PromoEditor(services::Catalog& catalog, std::optional<data::Promo> promo, DayPicker pickDay,
                          QWidget* parent)
-    : QDialog(parent), _catalog(catalog), _pickDay(std::move(pickDay)), _isNew(!promo) {
+    : QDialog(parent), _catalog(catalog), _pickDay(pickDay ? std::move(pickDay) : calendarDayPicker()), _isNew(!promo) {
     if (promo) {
         _p = *promo;
     } else {
@@ -288,16 +294,16 @@ void PromoEditor::suggest() {
 
 QCoro::Task<> PromoEditor::pickFrom() {
     QPointer<PromoEditor> self(this);
-    const QDate today = promoLocalDay(platform::Clock::instance().nowMs());
+    const QDate today = localToday();
     const auto day = co_await _pickDay(this, today, QDate(2020, 1, 1), QDate(2100, 1, 1));
     if (!day || !self) co_return;
-    _p.from = QDateTime(*day, QTime(0, 0)).toMSecsSinceEpoch();
+    _p.from = localMidnightMs(*day);
     follow();
 }
 
 QCoro::Task<> PromoEditor::pickTo() {
     QPointer<PromoEditor> self(this);
-    const QDate today = promoLocalDay(platform::Clock::instance().nowMs());
+    const QDate today = localToday();
     const auto day = co_await _pickDay(this, today.addDays(7), QDate(2020, 1, 1), QDate(2100, 1, 1));
     if (!day || !self) co_return;
     _p.to = QDateTime(*day, QTime(23, 59, 59, 0)).toMSecsSinceEpoch();

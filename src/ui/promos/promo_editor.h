@@ -33,6 +33,9 @@ namespace ui {
 using DayPicker = std::function<QCoro::Task<std::optional<QDate>>(QWidget* context, QDate initial, QDate first,
                                                                   QDate last)>;
 
+// The back office's date picker as a day picker.
+DayPicker calendarDayPicker();
+
 // The promotion kinds by the key stored in Promo.type, in the order the editor offers them;
 // translated once, at the first use.
 const core::LabelMap& promoKinds();
@@ -41,7 +44,8 @@ class PromoEditor final : public QDialog {
     Q_OBJECT
 
   public:
-    // promo: the one to edit, or none for a new one (a new id, the kind "percent_off").
+    // promo: the one to edit, or none for a new one (a new id, the kind "percent_off");
+    // pickDay: how the dates are asked (none: the date picker).
     PromoEditor(services::Catalog& catalog, std::optional<data::Promo> promo, DayPicker pickDay,
                 QWidget* parent = nullptr);
 

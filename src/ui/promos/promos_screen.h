@@ -25,7 +25,8 @@ class PromosScreen final : public QWidget {
     Q_OBJECT
 
   public:
-    PromosScreen(services::Catalog& catalog, DayPicker pickDay, QWidget* parent = nullptr);
+    // pickDay: how the editor asks its dates (none: the date picker).
+    PromosScreen(services::Catalog& catalog, DayPicker pickDay = {}, QWidget* parent = nullptr);
 
     void rebuild();
 

@@ -4,6 +4,7 @@
 #include "ui/checkout/pos_screen.h"
 #include "ui/customers/customers_screen.h"
 #include "ui/expenses/expenses_screen.h"
+#include "ui/promos/promos_screen.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
@@ -74,8 +75,9 @@ QWidget* labelsPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("ليبل الميزان"), parent);
 }
 
-QWidget* promosPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("العروض"), parent);
+QWidget* promosPage(PageContext& c, QWidget* parent) {
+    if (!c.shop.catalog) return notInThisBuildPage(QStringLiteral("العروض"), parent);
+    return new PromosScreen(*c.shop.catalog, {}, parent);
 }
 
 QWidget* reportsPage(PageContext&, QWidget* parent) {

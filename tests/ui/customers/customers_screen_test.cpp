@@ -5,9 +5,11 @@
 #include "ui/customers/customer_detail.h"
 #include "ui/customers/customer_editor.h"
 #include "ui/widgets/card_list.h"
+#include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/views.h"
 
 #include <QCheckBox>
+#include <QToolButton>
 
 namespace {
 
@@ -156,8 +158,8 @@ TEST_F(CustomersScreenTest, NewCustomerNeedsANameAndGetsIdAndTime) {
     EXPECT_TRUE(rows().contains(QStringLiteral("نادية: مسدد")));
 }
 
-TEST_F(CustomersScreenTest, RowOpensTheAccountAndEscapeCloses) {
-    customer("c1", QStringLiteral("أحمد"), 2000);
+TEST_F(CustomersScreenTest, RowOpensTheAccountPushedAndBackCloses) {
+    customer("c1", QStringLiteral("بسمة"), 200000);
     open();
     ASSERT_EQ(_screen->shown().first().id, QStringLiteral("c1"));
     ui::CardList* list = _screen->list();
@@ -166,14 +168,20 @@ TEST_F(CustomersScreenTest, RowOpensTheAccountAndEscapeCloses) {
     ASSERT_TRUE(_screen->detail());
     EXPECT_EQ(_screen->detail()->customerId(), QStringLiteral("c1"));
     EXPECT_TRUE(_screen->detail()->isVisible());
-    QTest::keyClick(_screen->detail(), Qt::Key_Escape);
+    ui::PageBar* bar = _screen->pages()->barOf(_screen->detail());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->title(), QStringLiteral("بسمة"));
+    EXPECT_TRUE(bar->findChild<QPushButton*>(QStringLiteral("editCustomer")));
+    EXPECT_TRUE(bar->findChild<QPushButton*>(QStringLiteral("printStatement")));
+    // The title follows a rename made anywhere.
+    data::Customer renamed = catalog().customers().value("c1");
+    renamed.name = QStringLiteral("بسمة علي");
+    catalog().saveCustomer(renamed);
     QApplication::processEvents();
-    EXPECT_FALSE(_screen->detail());
-    // Back by its button too.
-    _screen->openAccount(QStringLiteral("c1"));
-    QApplication::processEvents();
-    QTest::mouseClick(_screen->detail()->findChild<QWidget*>(QStringLiteral("backButton")), Qt::LeftButton);
-    QApplication::processEvents();
+    EXPECT_EQ(bar->title(), QStringLiteral("بسمة علي"));
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    EXPECT_EQ(_screen->pages()->depth(), 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(_screen->detail());
 }
 
