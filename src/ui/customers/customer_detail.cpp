@@ -62,6 +62,8 @@ QCoro::Task<std::optional<std::pair<qint64, QString>>> askCustomerPayment(QWidge
         chip->setAutoDefault(false);
         chip->setProperty("method", method);
         chip->setChecked(method == QStringLiteral("cash"));
+        chip->setStyleSheet(themed(QStringLiteral("QPushButton:checked { color: {onDark}; background: {primary}; "
+                                                  "border-color: {primary}; font-weight: 800; }")));
         group->addButton(chip);
         chips->addWidget(chip);
     }

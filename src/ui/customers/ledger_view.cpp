@@ -62,7 +62,7 @@ void LedgerView::paintRow(const CardPaint& card) const {
         area.setLeft(arrow.right() + 8);
 
     // Amounts read left to right in either language; the sign shows which way it went.
-    const QString amount = core::fmtMoney(e.amount, true);
+    const QString amount = QChar(0x2066) + core::fmtMoney(e.amount, true) + QChar(0x2069);
     const QFont amountFont = cardpaint::font(card.font, 15, QFont::ExtraBold);
     const int w = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
     const QRect amountBox(rtl ? area.left() : area.right() - w + 1, area.top(), w, area.height());

@@ -136,8 +136,10 @@ void ExpensesScreen::rebuild() {
         auto* b = new QToolButton(page);
         b->setObjectName(objectName);
         // Forward points the way the text runs.
-        b->setArrowType(forward == rtl ? Qt::LeftArrow : Qt::RightArrow);
+        b->setText(forward == rtl ? QStringLiteral("←") : QStringLiteral("→"));
         b->setAutoRaise(true);
+        b->setFixedSize(36, 36);
+        b->setStyleSheet(QStringLiteral("font: 800 20px '%1';").arg(kFontFamily));
         return b;
     };
     auto* next = arrow(QStringLiteral("nextMonth"), true);
@@ -215,7 +217,7 @@ void ExpensesScreen::rebuild() {
         h->addLayout(words, 1);
         if (!e.fromDrawer) {
             QWidget* outside = pill(i18n::tr(QStringLiteral("خارج الدرج")), colors::kGrey);
-            outside->setObjectName(QStringLiteral("outsideDrawer"));
+            outside->setProperty("outsideDrawer", true);
             h->addWidget(outside, 0, Qt::AlignVCenter);
         }
         auto* amount = new QLabel(core::fmtMoney(e.amount), row);

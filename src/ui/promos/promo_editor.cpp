@@ -103,8 +103,10 @@ PromoEditor::PromoEditor(services::Catalog& catalog, std::optional<data::Promo> 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(500);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(scroll);
-    body->setFixedWidth(480);
+    body->setMinimumWidth(480);
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
@@ -245,7 +247,7 @@ PromoEditor::PromoEditor(services::Catalog& catalog, std::optional<data::Promo> 
     connect(_to, &QPushButton::clicked, this, [this] { runGuarded(pickTo()); });
     scanGuard(this);
     follow();
-    resize(540, 560);
+    resize(560, 620);
     _name->setFocus();
 }
 

@@ -116,6 +116,9 @@ void PromosScreen::rebuild() {
             if (p.to) dates += QStringLiteral("إلى ") + core::fmtDate(QDateTime::fromMSecsSinceEpoch(p.to));
             auto* when = new QLabel(dates.trimmed(), row);
             when->setObjectName(QStringLiteral("promoDates"));
+            // Its two words stay Arabic in every language: the line keeps the page's side.
+            when->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                               (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
             setTone(when, QStringLiteral("muted"));
             when->setStyleSheet(QStringLiteral("font-size: 12pt;"));
             texts->addWidget(when);
@@ -124,7 +127,7 @@ void PromosScreen::rebuild() {
         const bool live = p.liveAt(now);
         QWidget* status = live ? pill(i18n::tr(QStringLiteral("ساري")), colors::kGreen)
                                : pill(i18n::tr(QStringLiteral("متوقف")), colors::kGrey);
-        status->setObjectName(live ? QStringLiteral("promoLive") : QStringLiteral("promoStopped"));
+        status->setProperty("live", live);
         h->addWidget(status, 0, Qt::AlignVCenter);
         auto* card = new TovraCard(row, 0, [this, p] { runGuarded(editPromo(this, _catalog, p, _pickDay)); });
         card->layout()->setContentsMargins(14, 8, 14, 8);

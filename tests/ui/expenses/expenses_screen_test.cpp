@@ -78,6 +78,11 @@ class ExpensesTest : public uitest::ShopTest {
         uitest::answer(task);
         QApplication::processEvents();
     }
+    int outsidePills() {
+        int n = 0;
+        for (auto* p : _screen->findChildren<QWidget*>(QStringLiteral("pill"))) n += p->property("outsideDrawer").toBool();
+        return n;
+    }
     QString toastText() const {
         const auto bars = _screen->window()->findChildren<QLabel*>(QStringLiteral("toast"));
         return bars.isEmpty() ? QString() : bars.last()->text();
@@ -181,13 +186,13 @@ TEST_F(ExpensesTest, OutsideTheDrawerMovesNoCash) {
     EXPECT_EQ(e.note, QStringLiteral("فاتورة"));
     EXPECT_EQ(e.category, QStringLiteral("إيجار"));
     EXPECT_EQ(engine().shiftSummary(*_shift->shift()).expectedCash, 10000);
-    EXPECT_TRUE(_screen->findChild<QWidget*>(QStringLiteral("outsideDrawer")));
+    EXPECT_EQ(outsidePills(), 1);
     EXPECT_EQ(_printing.jobs.size(), 1);
     EXPECT_EQ(_shiftAsked, 0);
     // From the drawer: the cash leaves the open shift.
     record(QStringLiteral("20"), true);
     EXPECT_EQ(engine().shiftSummary(*_shift->shift()).expectedCash, 8000);
-    EXPECT_EQ(_screen->findChildren<QWidget*>(QStringLiteral("outsideDrawer")).size(), 1);
+    EXPECT_EQ(outsidePills(), 1);
 }
 
 TEST_F(ExpensesTest, DrawerExpenseWithoutAShiftAsksTheOpeningCash) {

@@ -65,7 +65,7 @@ class PromosTest : public uitest::BackOfficeTest {
     QStringList pills() {
         QStringList out;
         for (auto* card : _screen->findChildren<ui::TovraCard*>(QStringLiteral("promoCard"))) {
-            const bool live = card->findChild<QWidget*>(QStringLiteral("promoLive")) != nullptr;
+            const bool live = card->findChild<QWidget*>(QStringLiteral("pill"))->property("live").toBool();
             out.append(card->findChild<QLabel*>()->text() + (live ? "=live" : "=stopped"));
         }
         return out;
