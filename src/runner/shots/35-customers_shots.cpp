@@ -2,10 +2,10 @@
 // and its payment dialog, over a demo shop with real services in a temporary folder.
 #include "shot_registry.h"
 #include "../shot_windows.h"
+#include "demo_services.h"
 
 #include "core/i18n.h"
 #include "platform/clock.h"
-#include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/catalog.h"
@@ -17,17 +17,16 @@
 #include "ui/customers/customers_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
-#include "ui/theme.h"
 #include "ui/widgets/pushed_pages.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 namespace {
 
 using shots::closeDialogs;
+using shots::DemoServices;
 using shots::save;
 using shots::visibleTop;
 
@@ -36,14 +35,9 @@ void shootCustomers(const QString& dir) {
     platform::ScopedClock scope(clock);
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
         const bool ar = lang == u"ar";
-        QTemporaryDir tmp;
-        auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        const auto owned = services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
-        services::Services& s = *owned;
-        s.settings->setMany({{QStringLiteral("lang"), lang}, {QStringLiteral("pointsEnabled"), true}});
-        i18n::setAppLang(lang);
-        qApp->setLayoutDirection(i18n::appDirection());
-        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
+        DemoServices demo(lang);
+        services::Services& s = *demo;
+        s.settings->set(QStringLiteral("pointsEnabled"), true);
         services::Catalog& catalog = *s.catalog;
         const services::Actor actor{QStringLiteral("u1"), ar ? QStringLiteral("سارة") : QStringLiteral("Sara")};
         struct Row {

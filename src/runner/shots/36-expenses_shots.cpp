@@ -2,11 +2,11 @@
 // real services in a temporary folder.
 #include "shot_registry.h"
 #include "../shot_windows.h"
+#include "demo_services.h"
 
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "platform/clock.h"
-#include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/engine.h"
@@ -15,16 +15,15 @@
 #include "ui/expenses/expenses_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
-#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 namespace {
 
 using shots::closeDialogs;
+using shots::DemoServices;
 using shots::save;
 using shots::visibleTop;
 
@@ -33,14 +32,8 @@ void shootExpenses(const QString& dir) {
     platform::FixedClock clock(at(1, 9));
     platform::ScopedClock scope(clock);
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
-        QTemporaryDir tmp;
-        auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        const auto owned = services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
-        services::Services& s = *owned;
-        s.settings->set(QStringLiteral("lang"), lang);
-        i18n::setAppLang(lang);
-        qApp->setLayoutDirection(i18n::appDirection());
-        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
+        DemoServices demo(lang);
+        services::Services& s = *demo;
         const bool ar = lang == u"ar";
         const services::Actor actor{QStringLiteral("u1"), ar ? QStringLiteral("سارة") : QStringLiteral("Sara")};
         clock.set(at(1, 9));

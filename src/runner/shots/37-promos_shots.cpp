@@ -2,23 +2,22 @@
 // get Y and for an invoice threshold, over a demo shop with real services in a temporary folder.
 #include "shot_registry.h"
 #include "../shot_windows.h"
+#include "demo_services.h"
 
 #include "core/i18n.h"
 #include "platform/clock.h"
-#include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/services.h"
 #include "ui/promos/promos_screen.h"
-#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QTemporaryDir>
 
 namespace {
 
 using shots::closeDialogs;
+using shots::DemoServices;
 using shots::save;
 
 void shootPromos(const QString& dir) {
@@ -27,14 +26,8 @@ void shootPromos(const QString& dir) {
     platform::ScopedClock scope(clock);
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
         const bool ar = lang == u"ar";
-        QTemporaryDir tmp;
-        auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        const auto owned = services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
-        services::Services& s = *owned;
-        s.settings->set(QStringLiteral("lang"), lang);
-        i18n::setAppLang(lang);
-        qApp->setLayoutDirection(i18n::appDirection());
-        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
+        DemoServices demo(lang);
+        services::Services& s = *demo;
         services::Catalog& catalog = *s.catalog;
         auto text = [ar](const char16_t* a, const char* e) { return ar ? QString::fromUtf16(a) : QString::fromLatin1(e); };
         catalog.saveCategory(data::Category{.id = "cat-drinks", .name = text(u"مشروبات", "Drinks")});

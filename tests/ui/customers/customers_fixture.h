@@ -1,7 +1,8 @@
 #pragma once
-// The customers' pages over the back office's seeded shop: the print service over the fake
-// printing layer, the shift state over the engine, a cashier signed in who holds `customers`
-// (the owner, PIN 9999, approves), and customers whose balances were posted by the engine.
+// The customers' and expenses pages over the back office's seeded shop: the print service over
+// the fake printing layer, the shift state over the engine, a cashier signed in who holds
+// `customers` and `expenses` (the owner, PIN 9999, approves), and customers whose balances were
+// posted by the engine.
 #include "../backoffice_fixture.h"
 #include "core/money.h"
 #include "platform/printing_fake.h"
@@ -26,7 +27,7 @@ class CustomersTest : public uitest::BackOfficeTest {
             [this] { return engine().openShiftOf(settings().deviceId()); },
             [this](qint64 cash) { return engine().openShift(auth().actor(), cash); }});
         QObject::connect(&engine(), &services::Engine::changed, _shift.get(), &ui::ShiftState::refreshQuietly);
-        _cashier = signInWith({"sell", "customers", "credit"});
+        _cashier = signInWith({"sell", "customers", "credit", "expenses"});
     }
     void TearDown() override {
         closeDialogs();

@@ -2,10 +2,9 @@
 // categories and rows, a new expense from the drawer or outside it with its voucher, and the
 // refusal of an empty amount before any shift is asked for.
 #include "ui/expenses/expenses_screen.h"
-#include "../shop_fixture.h"
-#include "platform/printing_fake.h"
+#include "../customers/customers_fixture.h"
+#include "core/constants.h"
 #include "services/month_expenses.h"
-#include "services/print/print_service.h"
 #include "ui/widgets/views.h"
 
 #include <QCheckBox>
@@ -18,27 +17,12 @@ namespace {
 
 using uitest::cairo;
 
-class ExpensesTest : public uitest::ShopTest {
+class ExpensesTest : public customerstest::CustomersTest {
   protected:
-    void SetUp() override {
-        ShopTest::SetUp();
-        _printing.printerList = {platform::PrinterInfo{.name = "Receipt", .url = {}, .model = {}, .isDefault = true}};
-        settings().set(QStringLiteral("receiptPrinter"), QStringLiteral("Receipt"));
-        _print = std::make_unique<print::PrintService>(settings());
-        _shop->print = _print.get();
-        _shift = std::make_unique<ui::ShiftState>(ui::ShiftBook{
-            [this] { return engine().openShiftOf(settings().deviceId()); },
-            [this](qint64 cash) { return engine().openShift(auth().actor(), cash); }});
-        QObject::connect(&engine(), &services::Engine::changed, _shift.get(), &ui::ShiftState::refreshQuietly);
-        const data::AppUser u = addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("1111"),
-                                        QStringList{"sell", "expenses"});
-        EXPECT_TRUE(auth().login(u.id, QStringLiteral("1111")).user);
-    }
     void TearDown() override {
         closeDialogs();
         _screen.reset();
-        ShopTest::TearDown();
-        _print.reset();
+        CustomersTest::TearDown();
     }
     ui::ExpensesScreen& open() {
         _screen = std::make_unique<ui::ExpensesScreen>(*_shop, *_shift);
@@ -83,10 +67,7 @@ class ExpensesTest : public uitest::ShopTest {
         for (auto* p : _screen->findChildren<QWidget*>(QStringLiteral("pill"))) n += p->property("outsideDrawer").toBool();
         return n;
     }
-    QString toastText() const {
-        const auto bars = _screen->window()->findChildren<QLabel*>(QStringLiteral("toast"));
-        return bars.isEmpty() ? QString() : bars.last()->text();
-    }
+    QString toastText() const { return CustomersTest::toastText(_screen.get()); }
     QString label(const char* name) {
         auto* l = _screen->findChild<QLabel*>(QString::fromLatin1(name));
         return l ? l->text() : QStringLiteral("<none>");
@@ -95,15 +76,12 @@ class ExpensesTest : public uitest::ShopTest {
         QStringList out;
         for (auto* kv : _screen->findChildren<ui::KV*>(QStringLiteral("categoryRow"))) {
             QStringList texts;
-            for (auto* l : kv->findChildren<QLabel*>()) texts.append(l->text().remove(QChar(0x2066)).remove(QChar(0x2069)));
+            for (auto* l : kv->findChildren<QLabel*>()) texts.append(plain(l->text()));
             out.append(texts.join(' '));
         }
         return out;
     }
 
-    platform::FakePrinting _printing;
-    platform::ScopedPrinting _scope{_printing};
-    std::unique_ptr<print::PrintService> _print;
     std::unique_ptr<ui::ExpensesScreen> _screen;
     int _shiftAsked = 0;
 };
