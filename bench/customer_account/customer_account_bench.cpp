@@ -144,6 +144,28 @@ int main(int argc, char** argv) {
         std::printf("Engine::customerLedger alone, ledgers cached: %.1f ms for %lld entries\n", msSince(start),
                     static_cast<long long>(n));
     }
+    {
+        // What a reader of only the account's lines would cost: the scan that answers whether a
+        // ledger not open holds a store reads each file and parses only the lines naming it.
+        const auto start = Steady::now();
+        int holding = 0;
+        for (const QString& month : s->db->months()) {
+            s->db->releaseLedger(month);
+            holding += s->db->ledgerMayHold(month, QStringLiteral("cust_ledger")) ? 1 : 0;
+        }
+        std::printf("scanning every month ledger's file for its account lines alone: %.1f ms (%d months hold some)\n",
+                    msSince(start), holding);
+    }
+    {
+        // And what opening one old month costs, which the ledger read pays for every month.
+        const QStringList months = s->db->months();
+        const QString month = months.value(months.size() - 4);  // an old month, not kept open
+        s->db->releaseLedger(month);
+        const auto start = Steady::now();
+        (void)s->db->ledgerFor(month);
+        std::printf("opening one month ledger (%s) whole: %.1f ms\n", qPrintable(month), msSince(start));
+        s->db->releaseLedger(month);
+    }
     std::printf("load average after: %s\n", loadAverage().c_str());
     s->db->close();
     return 0;
