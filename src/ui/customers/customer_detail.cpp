@@ -102,13 +102,15 @@ CustomerDetail::CustomerDetail(ShopContext& shop, ShiftState& shift, QString cus
     _column->setContentsMargins(0, 0, 0, 12);
     // Kept across refreshes of the figures, so the list keeps its scroll position.
     _ledger = new LedgerView(this);
-    _ledger->list()->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش حركات"))));
     _ledger->setContentsMargins(18, 0, 18, 0);
     _ledger->hide();
     _column->addWidget(_ledger, 1);
     _follower = new StalePage(this, [this] { rebuild(); });
     connect(_shop.catalog, &services::Catalog::changed, _follower, &StalePage::poke);
-    onLanguageChange(this, [this] { rebuild(); });
+    onLanguageChange(this, [this] {
+        _ledger->list()->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش حركات"))));
+        rebuild();
+    });
     // The page shows at once with its progress; the entries of every month follow.
     QTimer::singleShot(0, this, [this] {
         if (_loading) load();

@@ -67,7 +67,6 @@ CustomersScreen::CustomersScreen(ShopContext& shop, ShiftState& shift, QWidget* 
     _rows = new CardRows<data::Customer>([](const data::Customer& c) { return c.id; }, this);
     _list = new CardList(_rows, [this](const CardPaint& card) { paintRow(card); }, 66, _listPage);
     _list->setObjectName(QStringLiteral("customerList"));
-    _list->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء"))));
     connect(_list, &CardList::tapped, this, [this](int row) { openAccount(_rows->at(row).id); });
     v->addWidget(_list, 1);
 
@@ -83,6 +82,7 @@ CustomersScreen::CustomersScreen(ShopContext& shop, ShiftState& shift, QWidget* 
         _search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث بالاسم أو التليفون")));
         _debtors->setText(i18n::tr(QStringLiteral("المدينين فقط")));
         add->setText(QStringLiteral("+  ") + i18n::tr(QStringLiteral("عميل جديد")));
+        _list->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء"))));
         _follower->refreshNow();
     });
 }
