@@ -55,6 +55,8 @@ CustomersScreen::CustomersScreen(ShopContext& shop, ShiftState& shift, QWidget* 
     _debtors = new QPushButton(_listPage);
     _debtors->setObjectName(QStringLiteral("debtorsOnly"));
     _debtors->setCheckable(true);
+    _debtors->setStyleSheet(themed(QStringLiteral("QPushButton:checked { color: {onDark}; background: {primary}; "
+                                                  "border-color: {primary}; }")));
     top->addWidget(_debtors);
     auto* add = new QPushButton(_listPage);
     add->setObjectName(QStringLiteral("newCustomer"));

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -162,15 +163,16 @@ TEST_F(PromosTest, ValueLimitsByKind) {
                           Case{"percent_off", "100", true, 10000}, Case{"percent_off", "101", false, 0},
                           Case{"invoice_threshold", "100.5", false, 0}, Case{"invoice_threshold", "10", true, 1000}}) {
         auto* e = editor();
+        const QString id = e->working().id;  // a saved editor closes and goes
         in(e, "promoName")->setText("x");
         choose(e, c.kind);
         category(e, "cat-drinks");
         in(e, "promoValue")->setText(c.value);
         e->save();
         QApplication::processEvents();
-        EXPECT_EQ(catalog().promos().contains(e->working().id), c.saved) << c.kind << " " << c.value;
+        EXPECT_EQ(catalog().promos().contains(id), c.saved) << c.kind << " " << c.value;
         if (c.saved) {
-            EXPECT_EQ(stored(e->working().id).value, c.stored) << c.kind << " " << c.value;
+            EXPECT_EQ(stored(id).value, c.stored) << c.kind << " " << c.value;
         }
         closeDialogs();
     }
@@ -185,6 +187,7 @@ TEST_F(PromosTest, BuyXGetYParsing) {
     for (const Case& c : {Case{"1.5", "", 1500, 10000}, Case{"2", "150", 2000, 10000}, Case{"3", "-5", 3000, 0},
                           Case{"1", "25", 1000, 2500}, Case{"1", "abc", 1000, 10000}}) {
         auto* e = editor();
+        const QString id = e->working().id;
         in(e, "promoName")->setText("b");
         choose(e, "buy_x_get_y");
         category(e, "cat-drinks");
@@ -193,7 +196,7 @@ TEST_F(PromosTest, BuyXGetYParsing) {
         in(e, "promoGetPct")->setText(c.getPct);
         e->save();
         QApplication::processEvents();
-        const data::Promo p = stored(e->working().id);
+        const data::Promo p = stored(id);
         EXPECT_EQ(p.buyQty, c.buyQty) << c.buy;
         EXPECT_EQ(p.getPct, c.pct) << c.getPct;
         closeDialogs();
@@ -335,7 +338,7 @@ TEST_F(PromosTest, SavedPromotionChangesTheCartTotal) {
     open();
     _screen->findChild<QPushButton*>(QStringLiteral("newPromo"))->click();
     QApplication::processEvents();
-    auto* e = qobject_cast<ui::PromoEditor*>(uitest::topLevel(QStringLiteral("promoEditor")));
+    QPointer<ui::PromoEditor> e = qobject_cast<ui::PromoEditor*>(uitest::topLevel(QStringLiteral("promoEditor")));
     ASSERT_TRUE(e);
     in(e, "promoName")->setText(QStringLiteral("سكر بسعر ثابت"));
     choose(e, "fixed_price");
@@ -344,7 +347,7 @@ TEST_F(PromosTest, SavedPromotionChangesTheCartTotal) {
     in(e, "promoValue")->setText("25");
     in<QPushButton>(e, "okButton")->click();
     QApplication::processEvents();
-    EXPECT_FALSE(e->isVisible());
+    EXPECT_TRUE(!e || !e->isVisible());
     EXPECT_EQ(checkout.totals().total, 5000);
     EXPECT_EQ(pills(), QStringList{QStringLiteral("سكر بسعر ثابت=live")});
 }
