@@ -3,6 +3,7 @@
 // a customer that is gone, and the checkout's picker making a customer through the full form.
 #include "ui/customers/customer_detail.h"
 #include "customers_fixture.h"
+#include "data/db.h"
 #include "services/checkout/checkout.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
@@ -176,6 +177,13 @@ TEST_F(AccountTest, AdjustmentAlwaysTakesASupervisor) {
     EXPECT_EQ(_page->entries().size(), 3);
     EXPECT_EQ(_page->entries().last().kind, QStringLiteral("adjust"));
     EXPECT_EQ(jobs(), 0);
+    // Each approval given is audited with its reason.
+    QStringList approvals;
+    for (const mireld::ValueMap& a : _services->db->queryRange(QStringLiteral("audit"), 0, 4102444800000LL))
+        if (a.value(u"action").asText() == QStringLiteral("approval")) approvals.append(a.value(u"detail").asText());
+    ASSERT_EQ(approvals.size(), 2);
+    EXPECT_TRUE(approvals.first().contains(QStringLiteral("customers")));
+    EXPECT_TRUE(approvals.first().contains(QStringLiteral("تسوية رصيد أحمد")));
 }
 
 // The statement is built from the account as it stands when printed: a payment posted
