@@ -21,6 +21,10 @@ struct Promo {
     qint64 to = 0;
     bool active = true;
 
+    // Switched on, and now within from..to (both included; 0 leaves that side open). The cart
+    // and the promotions list judge by this one rule.
+    bool liveAt(qint64 nowMs) const { return active && (from == 0 || from <= nowMs) && (to == 0 || to >= nowMs); }
+
     mireld::ValueMap toMap() const;
     static Promo fromMap(const mireld::ValueMap& m);
     bool operator==(const Promo&) const = default;

@@ -164,7 +164,7 @@ QList<Promo> Catalog::livePromos() const {
     QList<Promo> out;
     for (const auto& e : _promos) {
         const Promo& p = e.value;
-        if (p.active && (p.from == 0 || p.from <= now) && (p.to == 0 || p.to >= now)) out.append(p);
+        if (p.liveAt(now)) out.append(p);
     }
     return out;
 }

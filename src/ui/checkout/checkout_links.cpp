@@ -1,10 +1,9 @@
 #include "ui/checkout/checkout_links.h"
 
 #include "ui/checkout/receipt_preview.h"
+#include "ui/customers/customer_editor.h"
 
 #include "core/i18n.h"
-#include "core/ids.h"
-#include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/engine.h"
@@ -85,28 +84,14 @@ class EngineShiftGate final : public ShiftGate {
     services::AppSettings& _settings;
 };
 
-// A new customer by name; the full customer form lives on the customers page.
-class NameOnlyCustomerEditor final : public CustomerEditor {
+// A new customer through the customers page's own form.
+class FormCustomerEditor final : public CustomerEditor {
   public:
-    explicit NameOnlyCustomerEditor(services::Catalog& catalog) : _catalog(catalog) {}
+    explicit FormCustomerEditor(services::Catalog& catalog) : _catalog(catalog) {}
     QCoro::Task<std::optional<data::Customer>> newCustomer(QWidget* context) override {
         // The catalogue outlives every screen; this link may not outlive the wait.
         services::Catalog& catalog = _catalog;
-        PromptTextOptions options;
-        options.hint = i18n::tr(QStringLiteral("الاسم"));
-        const auto name = co_await promptText(context, i18n::tr(QStringLiteral("عميل جديد")), options);
-        if (!name) co_return std::nullopt;
-        if (name->trimmed().isEmpty()) {
-            toast(context, i18n::tr(QStringLiteral("اكتب اسم العميل")), true);
-            co_return std::nullopt;
-        }
-        data::Customer c;
-        const qint64 now = platform::Clock::instance().nowMs();
-        c.id = core::uuidV7(now);
-        c.name = name->trimmed();
-        c.createdAt = now;
-        catalog.saveCustomer(c);
-        co_return c;
+        co_return co_await editCustomer(context, catalog, std::nullopt);
     }
 
   private:
@@ -156,7 +141,7 @@ CheckoutLinks CheckoutLinks::standard(ShopContext& shop, CheckoutLinks given) {
     if (!given.printing) given.printing = printingOf(*shop.print);
     if (!given.shifts)
         given.shifts = std::make_shared<EngineShiftGate>(shop.session, shop.engine, shop.settings);
-    if (!given.customers) given.customers = std::make_shared<NameOnlyCustomerEditor>(*shop.catalog);
+    if (!given.customers) given.customers = std::make_shared<FormCustomerEditor>(*shop.catalog);
     return given;
 }
 

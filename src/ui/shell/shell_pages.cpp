@@ -2,11 +2,14 @@
 
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/customers/customers_screen.h"
+#include "ui/expenses/expenses_screen.h"
 #include "ui/invoices/invoices_screen.h"
 #include "ui/products/bulk_add_dialog.h"
 #include "ui/products/csv_dialog.h"
 #include "ui/products/products_screen.h"
 #include "ui/products/smart_arrange_dialog.h"
+#include "ui/promos/promos_screen.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
@@ -61,8 +64,9 @@ QWidget* stockPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("المخزون"), parent);
 }
 
-QWidget* customersPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("العملاء"), parent);
+QWidget* customersPage(PageContext& c, QWidget* parent) {
+    if (!c.shop.catalog) return notInThisBuildPage(QStringLiteral("العملاء"), parent);
+    return new CustomersScreen(c.shop, c.shift, parent);
 }
 
 QWidget* purchasesPage(PageContext&, QWidget* parent) {
@@ -73,16 +77,17 @@ QWidget* shiftPage(PageContext& c, QWidget* parent) {
     return new ShiftScreen(c.shop, c.shift, shiftDocs(c.shop.settings), parent);
 }
 
-QWidget* expensesPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("المصروفات"), parent);
+QWidget* expensesPage(PageContext& c, QWidget* parent) {
+    return new ExpensesScreen(c.shop, c.shift, parent);
 }
 
 QWidget* labelsPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("ليبل الميزان"), parent);
 }
 
-QWidget* promosPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("العروض"), parent);
+QWidget* promosPage(PageContext& c, QWidget* parent) {
+    if (!c.shop.catalog) return notInThisBuildPage(QStringLiteral("العروض"), parent);
+    return new PromosScreen(*c.shop.catalog, {}, parent);
 }
 
 QWidget* reportsPage(PageContext&, QWidget* parent) {

@@ -1,0 +1,172 @@
+// A customer's account on the five-year shop (bench/shop): the time from opening the account
+// page to its ledger painted, the first time (every month ledger opened from its file) and the
+// second (the ledgers cached by the database), for the customer with the most entries and for
+// one with few; and the engine's ledger read alone, to show where the time goes. Target: under
+// one second.
+//
+//   tovra_customer_account_bench [--shop DIR]
+//
+// DIR (or TOVRA_SHOP_DIR) holds the generated shop, shared with tovra_shop_bench (made there
+// when it holds none, in a child process); without it the shop is made in a temporary folder.
+#include "shop/shop_generator.h"
+
+#include "data/db.h"
+#include "platform/clock.h"
+#include "platform/secret_box.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/services.h"
+#include "ui/checkout/fixed_session.h"
+#include "ui/customers/customer_detail.h"
+#include "ui/customers/ledger_view.h"
+#include "ui/shell/shop_context.h"
+#include "ui/shift/shift_state.h"
+#include "ui/theme.h"
+#include "ui/widgets/card_list.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+void generateIfMissing(const QString& dir, const QString& keyFile) {
+    if (QFileInfo::exists(dir + QStringLiteral("/main.db"))) {
+        std::printf("shop: %s (kept from an earlier run)\n", qPrintable(dir));
+        return;
+    }
+    std::printf("generating the shop in %s ...\n", qPrintable(dir));
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            shopgen::generateShop(dir, keyFile, shopgen::ShopShape{}, [](const QString& text) {
+                std::printf("  %s\n", qPrintable(text));
+                std::fflush(stdout);
+            });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "generation failed: %s\n", e.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+}
+
+struct Opened {
+    double ms = 0;
+    qsizetype entries = 0;
+};
+
+// Opens the account page, waits for its ledger and paints it once.
+Opened openAccount(ui::ShopContext& shop, ui::ShiftState& shift, const QString& customerId) {
+    const auto start = Steady::now();
+    ui::CustomerDetail page(shop, shift, customerId);
+    page.resize(1100, 760);
+    page.show();
+    while (page.loading()) QApplication::processEvents();
+    // The painted ledger: the page and its list drawn into a picture, as the screen would.
+    (void)page.grab();
+    return {msSince(start), page.entries().size()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("TZ", "Africa/Cairo", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tzset();
+    QString dir = qEnvironmentVariable("TOVRA_SHOP_DIR");
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--shop" && i + 1 < argc) dir = QString::fromLocal8Bit(argv[++i]);
+    QTemporaryDir tmp;
+    if (dir.isEmpty()) dir = tmp.filePath(QStringLiteral("data"));
+    dir = QDir(dir).absolutePath();
+    const QString keyFile = QFileInfo(dir).absolutePath() + QStringLiteral("/tovra-shop-bench.key");
+    generateIfMissing(dir, keyFile);
+
+    QApplication app(argc, argv);
+    ui::loadAppFonts();
+    ui::TovraTheme::apply(app, ui::TovraTheme::build(QStringLiteral("green"), false));
+    platform::FixedClock clock(shopgen::shopNow(shopgen::ShopShape{}));
+    platform::ScopedClock pin(clock);
+    const auto box = platform::makeKeyFileSecretBox(keyFile);
+    auto s = services::Services::init(services::StartOptions{.dataDir = dir, .box = box.get()});
+    std::printf("load average before: %s\n", loadAverage().c_str());
+
+    // Balances only grow in the generated shop: the largest is the customer with the most credit
+    // sales, the smallest above 0 one with few. The first open of the second already finds the
+    // ledgers the first one opened.
+    QString most, fewest;
+    qint64 top = -1, low = -1;
+    for (const auto& slot : s->catalog->customers()) {
+        const qint64 b = s->catalog->balanceOf(slot.key);
+        if (b > top) top = b, most = slot.key;
+        if (b > 0 && (low < 0 || b < low)) low = b, fewest = slot.key;
+    }
+    std::printf("month ledgers on disk: %lld\n", static_cast<long long>(s->db->months().size()));
+
+    ui::FixedSession session(data::AppUser{.id = "u1", .name = "Owner", .role = "owner"});
+    ui::ShopContext shop = ui::shopContextOf(*s, session);
+    ui::ShiftState shift(ui::ShiftBook{});
+    for (const auto& [label, id] : {std::pair{"most entries", most}, std::pair{"few entries", fewest}}) {
+        const Opened first = openAccount(shop, shift, id);
+        const Opened second = openAccount(shop, shift, id);
+        std::printf("account of the customer with %s (%lld entries): opened to the painted ledger in %.1f ms "
+                    "the first time, %.1f ms the second\n",
+                    label, static_cast<long long>(first.entries), first.ms, second.ms);
+    }
+    {
+        const auto start = Steady::now();
+        const qsizetype n = s->engine->customerLedger(most).size();
+        std::printf("Engine::customerLedger alone, ledgers cached: %.1f ms for %lld entries\n", msSince(start),
+                    static_cast<long long>(n));
+    }
+    {
+        // What a reader of only the account's lines would cost: the scan that answers whether a
+        // ledger not open holds a store reads each file and parses only the lines naming it.
+        const auto start = Steady::now();
+        int holding = 0;
+        for (const QString& month : s->db->months()) {
+            s->db->releaseLedger(month);
+            holding += s->db->ledgerMayHold(month, QStringLiteral("cust_ledger")) ? 1 : 0;
+        }
+        std::printf("scanning every month ledger's file for its account lines alone: %.1f ms (%d months hold some)\n",
+                    msSince(start), holding);
+    }
+    {
+        // And what opening one old month costs, which the ledger read pays for every month.
+        const QStringList months = s->db->months();
+        const QString month = months.value(months.size() - 4);  // an old month, not kept open
+        s->db->releaseLedger(month);
+        const auto start = Steady::now();
+        (void)s->db->ledgerFor(month);
+        std::printf("opening one month ledger (%s) whole: %.1f ms\n", qPrintable(month), msSince(start));
+        s->db->releaseLedger(month);
+    }
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    s->db->close();
+    return 0;
+}
