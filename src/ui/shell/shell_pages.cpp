@@ -2,6 +2,7 @@
 
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/settings/settings_screen.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
@@ -79,8 +80,8 @@ QWidget* reportsPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("التقارير"), parent);
 }
 
-QWidget* settingsPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("الإعدادات"), parent);
+QWidget* settingsPage(PageContext& c, QWidget* parent) {
+    return new SettingsScreen(c.shop, parent);
 }
 
 QWidget* guidePage(PageContext& c, QWidget* parent) {
