@@ -55,8 +55,7 @@ void RoundingStepPicker::refresh() {
 
 QWidget* calcTab(ShopContext& shop, QWidget* parent) {
     services::AppSettings& s = shop.settings;
-    Pad pad = makePad(parent);
-    pad.page->setObjectName(QStringLiteral("calcTab"));
+    Pad pad = makePad(parent, QStringLiteral("calcTab"));
     QVBoxLayout* c = pad.column;
     c->addWidget(new SettingSwitch(s, QStringLiteral("pricesIncludeTax"), QStringLiteral("الأسعار شاملة الضريبة"),
                                    QStringLiteral("لو مقفولة الضريبة بتتضاف فوق السعر"), true));

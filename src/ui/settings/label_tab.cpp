@@ -50,8 +50,7 @@ QCoro::Task<> printTestLabel(QWidget* context, ShopContext& shop) {
 
 QWidget* labelTab(ShopContext& shop, QWidget* parent) {
     services::AppSettings& s = shop.settings;
-    Pad pad = makePad(parent);
-    pad.page->setObjectName(QStringLiteral("labelTab"));
+    Pad pad = makePad(parent, QStringLiteral("labelTab"));
     QVBoxLayout* c = pad.column;
     addHeading(c, QStringLiteral("مقاس الليبل"));
     auto* size = new QHBoxLayout();

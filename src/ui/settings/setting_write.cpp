@@ -59,11 +59,16 @@ bool writeSettings(QWidget* context, services::AppSettings& settings, const mire
     return guardedWrite(context, QStringLiteral("several keys"), [&] { settings.setMany(entries); });
 }
 
-Pad makePad(QWidget* parent) {
+QScrollArea* scrollingPage(QWidget* inner, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+Pad makePad(QWidget* parent, const QString& objectName) {
     auto* inner = new QWidget;
     auto* outer = new QVBoxLayout(inner);
     outer->setContentsMargins(16, 16, 16, 16);
@@ -73,7 +78,8 @@ Pad makePad(QWidget* parent) {
     column->setSpacing(6);
     outer->addWidget(new TovraCard(body, 18));
     outer->addStretch();
-    scroll->setWidget(inner);
+    QScrollArea* scroll = scrollingPage(inner, parent);
+    scroll->setObjectName(objectName);
     return {scroll, column};
 }
 

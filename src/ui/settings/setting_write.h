@@ -10,6 +10,7 @@
 #include <QString>
 #include <exception>
 
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -35,7 +36,10 @@ struct Pad {
     QWidget* page;
     QVBoxLayout* column;
 };
-Pad makePad(QWidget* parent);
+Pad makePad(QWidget* parent, const QString& objectName);
+
+// A vertical scroll area without a frame showing inner at its width.
+QScrollArea* scrollingPage(QWidget* inner, QWidget* parent);
 
 // An empty vertical space in column.
 void addGap(QVBoxLayout* column, int height = 10);

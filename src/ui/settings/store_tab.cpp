@@ -18,8 +18,7 @@ namespace ui {
 
 QWidget* storeTab(ShopContext& shop, QWidget* parent) {
     using i18n::tr;
-    Pad pad = makePad(parent);
-    pad.page->setObjectName(QStringLiteral("storeTab"));
+    Pad pad = makePad(parent, QStringLiteral("storeTab"));
     QVBoxLayout* c = pad.column;
     addHeading(c, QStringLiteral("بيانات المحل"));
     auto* design = new QPushButton(

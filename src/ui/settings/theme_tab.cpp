@@ -71,8 +71,7 @@ void PaletteTile::refresh() {
 
 QWidget* themeTab(ShopContext& shop, QWidget* parent) {
     services::AppSettings& s = shop.settings;
-    Pad pad = makePad(parent);
-    pad.page->setObjectName(QStringLiteral("themeTab"));
+    Pad pad = makePad(parent, QStringLiteral("themeTab"));
     QVBoxLayout* c = pad.column;
     addHeading(c, QStringLiteral("اللغة"));
     c->addWidget(new LangSwitch(s, false), 0, Qt::AlignLeading);

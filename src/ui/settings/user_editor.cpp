@@ -72,16 +72,12 @@ class UserEditorForm final : public QObject {
 
 void UserEditorForm::build() {
     QWidget* d = _f.dialog;
-    auto* scroll = new QScrollArea(d);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumSize(520, 540);
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 8, 0);
     v->setSpacing(6);
-    scroll->setWidget(body);
+    QScrollArea* scroll = scrollingPage(body, d);
+    scroll->setMinimumSize(520, 540);
     _f.content->addWidget(scroll);
 
     v->addWidget(editorLabel(i18n::tr(QStringLiteral("الاسم")), body));

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -48,11 +47,6 @@ UsersTab::UsersTab(ShopContext& shop, QWidget* parent) : QWidget(parent), _shop(
     setObjectName(QStringLiteral("usersTab"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(16, 16, 16, 16);
@@ -76,7 +70,7 @@ UsersTab::UsersTab(ShopContext& shop, QWidget* parent) : QWidget(parent), _shop(
     _list->setSpacing(8);
     v->addWidget(listBox);
     v->addStretch();
-    scroll->setWidget(page);
+    outer->addWidget(scrollingPage(page, this));
     connect(&_shop.auth, &services::Auth::changed, this, &UsersTab::rebuild);
     rebuild();
 }
