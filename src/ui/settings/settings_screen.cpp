@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace ui {
 
@@ -33,8 +34,9 @@ SettingsScreen::SettingsScreen(ShopContext& shop, QWidget* parent) : QWidget(par
         drop();
         if (isVisible()) build();
     });
-    onLanguageChange(this, [this] {
+    onLanguageChange(this, [this, first = true]() mutable {
         retitle();
+        if (std::exchange(first, false)) return;  // the titles' first setting: nothing to rebuild
         // The change may come from a control on the page (the language switch), still in its
         // own click: the page is rebuilt once that has returned.
         QTimer::singleShot(0, this, [this] {

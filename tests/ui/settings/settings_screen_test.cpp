@@ -19,10 +19,21 @@ TEST_F(SettingsTest, NineTabsInOrderAndTheUnbuiltOnesSaySo) {
         ASSERT_TRUE(s.page());
         EXPECT_EQ(s.page()->objectName(), QStringLiteral("notInThisBuild")) << tab;
     }
+    // A change of language retitles the tabs and builds the page again in the new language.
+    s.selectTab(2);
+    QApplication::processEvents();
+    QPointer<QWidget> before = s.page();
     i18n::setAppLang(QStringLiteral("en"));
     ui::broadcastLanguageChange();
     EXPECT_EQ(s.tabBar()->tabText(2), i18n::tr(QStringLiteral("الحساب والخصم")));
     EXPECT_NE(s.tabBar()->tabText(2), QStringLiteral("الحساب والخصم"));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before);
+    ASSERT_TRUE(s.page());
+    bool english = false;
+    for (QLabel* l : s.page()->findChildren<QLabel*>()) english |= l->text() == i18n::tr(QStringLiteral("خطوة التقريب"));
+    EXPECT_TRUE(english);
 }
 
 // An integer field stores a whole number typed in either digits, inside the key's range;
