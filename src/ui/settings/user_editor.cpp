@@ -78,6 +78,10 @@ void UserEditorForm::build() {
     v->setSpacing(6);
     QScrollArea* scroll = scrollingPage(body, d);
     scroll->setMinimumSize(520, 540);
+    // The fields stand on the dialog's own surface, not on the page colour of a scroll area.
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     _f.content->addWidget(scroll);
 
     v->addWidget(editorLabel(i18n::tr(QStringLiteral("الاسم")), body));
