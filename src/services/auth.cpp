@@ -245,7 +245,7 @@ LoginResult Auth::login(const QString& userId, const QString& pin) {
                                     : i18n::tr(QStringLiteral("الرقم السري غلط"))};
 }
 
-ApprovalResult Auth::approve(QStringView permission, const QString& pin) {
+ApprovalResult Auth::approve(QStringView permission, const QString& pin, bool ownPinCounts) {
     const qint64 now = platform::Clock::instance().nowMs();
     const QString tooMany = i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية"));
     if (now < _approvalLockedUntil) {
@@ -257,7 +257,7 @@ ApprovalResult Auth::approve(QStringView permission, const QString& pin) {
     for (const AppUser& u : std::as_const(_users)) {
         // Nobody approves what they asked for themselves: a forced approval is there because the
         // user at the till may not do it alone, whatever that user holds.
-        if (_current && u.id == _current->id) continue;
+        if (!ownPinCounts && _current && u.id == _current->id) continue;
         if (!u.active || !u.can(key) || u.pinHash.isEmpty() || now < u.lockedUntil) continue;
         if (pbkdf2Pin(pin, u.pinSalt) != u.pinHash) continue;
         if (_approvalFailed != 0) {
@@ -268,7 +268,7 @@ ApprovalResult Auth::approve(QStringView permission, const QString& pin) {
     }
     // One's own PIN is refused like a wrong one and counts like one, so it cannot break a row of
     // wrong guesses at someone else's PIN.
-    const bool ownPin =
+    const bool ownPin = !ownPinCounts &&
         _current && !_current->pinHash.isEmpty() && pbkdf2Pin(pin, _current->pinSalt) == _current->pinHash;
 
     bool lockedNow = false;

@@ -126,8 +126,10 @@ class Auth : public QObject {
     // comparing any PIN while this device's approval lock lasts. A refusal (the logged-in user's
     // own PIN included, with its own message) raises the device's failed-approval count (the
     // fifth in a row sets the lock and clears the count) and is audited; only a success clears
-    // the count. Nobody's login state or failed count changes.
-    ApprovalResult approve(QStringView permission, const QString& pin);
+    // the count. Nobody's login state or failed count changes. With ownPinCounts the logged-in
+    // user's own PIN answers too: a confirmation by PIN of what that user may do (the owner's
+    // data maintenance), not a second person's approval.
+    ApprovalResult approve(QStringView permission, const QString& pin, bool ownPinCounts = false);
 
     // Until when this device refuses approvals (ms since the epoch), 0 or past when it does not.
     qint64 approvalsLockedUntil() const { return _approvalLockedUntil; }

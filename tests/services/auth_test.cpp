@@ -278,6 +278,21 @@ TEST_F(AuthTest, ForcedApprovalNeedsAUserOtherThanTheOneSignedIn) {
     EXPECT_EQ(_auth->approve(u"discount", u"1234"_s).user->name, u"Cashier"_s);
 }
 
+// A confirmation by PIN (the owner's data maintenance) takes the signed-in user's own PIN, and
+// still only from a holder of the permission.
+TEST_F(AuthTest, AConfirmationTakesTheSignedInUsersOwnPin) {
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
+    ASSERT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
+    EXPECT_FALSE(_auth->approve(u"users", u"9999"_s).user);
+    const auto own = _auth->approve(u"users", u"9999"_s, true);
+    ASSERT_TRUE(own.user);
+    EXPECT_EQ(own.user->id, _owner.id);
+    ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
+    const auto lacking = _auth->approve(u"users", u"1234"_s, true);
+    EXPECT_FALSE(lacking.user);
+    EXPECT_EQ(lacking.error, u"الرقم السري غلط أو مفيش صلاحية"_s);
+}
+
 TEST_F(AuthTest, CanFollowsTheLoggedInUser) {
     const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
     for (const QString& key : data::allPermKeys()) EXPECT_FALSE(_auth->can(key)) << key.toStdString();

@@ -128,6 +128,23 @@ void PosScreen::buildSearchBar(QVBoxLayout* into) {
 }
 
 void PosScreen::onEdited(const QString& text) {
+    _scanTimer.stop();
+    if (_burst.edit(text)) {
+        _scanText = text;
+        _scanTimer.start();
+    }
+    // While a scanner's burst is arriving, the name search waits for its end: every keystroke
+    // of it would search the whole catalogue for a text about to be submitted. Typing by hand
+    // keeps its live search.
+    if (_burst.burstLikely(text)) {
+        _searchTimer.start();
+        return;
+    }
+    _searchTimer.stop();
+    searchNow(text);
+}
+
+void PosScreen::searchNow(const QString& text) {
     const services::Catalog& catalog = _catalog;
     const QString t = text.trimmed();
     std::optional<QList<data::Product>> before = std::move(_results);
@@ -144,15 +161,9 @@ void PosScreen::onEdited(const QString& text) {
         return out;
     };
     if (before.has_value() != _results.has_value() || ids(before) != ids(_results)) {
-        // At the next turn of the event loop: a scanner's burst is many edits in one go, and
-        // only the list of its last text is ever seen.
+        // At the next turn of the event loop: only the list of the last text is ever seen.
         scheduleResults();
         scheduleCatalog();
-    }
-    _scanTimer.stop();
-    if (_burst.edit(text)) {
-        _scanText = text;
-        _scanTimer.start();
     }
 }
 
@@ -245,6 +256,7 @@ QCoro::Task<> PosScreen::_submit(QString text) {
     auto accept = [this] {
         _checkout.beep(true);
         _scanTimer.stop();
+        _searchTimer.stop();
         _search->clear();
         if (_results) {
             _results.reset();

@@ -67,6 +67,9 @@ PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, ScanBurstDetector::
         // sent Enter has already emptied it.
         if (shown() && _search->text() == _scanText) runGuarded(_submit(_scanText));
     });
+    _searchTimer.setSingleShot(true);
+    _searchTimer.setInterval(2 * int(ScanBurstDetector::kMaxMeanGapMs));
+    connect(&_searchTimer, &QTimer::timeout, this, [this] { searchNow(_search->text()); });
     buildFrame();
 
     // The catalogue shows nothing of the cart: a cart change redraws the cart side, and the
@@ -84,6 +87,7 @@ PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, ScanBurstDetector::
 
 PosScreen::~PosScreen() {
     _scanTimer.stop();
+    _searchTimer.stop();
     clearPosKeys(this);
     if (_catalogPage) _catalogPage->deleteLater();
 }

@@ -134,6 +134,7 @@ class PosScreen final : public QWidget, public PosKeys {
     QWidget* totalsBox(const services::CartTotals& totals);
     void fillMoreTiles();
     void onEdited(const QString& text);
+    void searchNow(const QString& text);
     void _loadTop();
     bool shown() const;
     services::Actor actor() const;
@@ -184,6 +185,7 @@ class PosScreen final : public QWidget, public PosKeys {
     QStringList _topIds;
     std::optional<data::Product> _lastTapped;
     QTimer _scanTimer;
+    QTimer _searchTimer;  // the name search held back while a scanner's burst arrives
     QString _scanText;
     bool _catalogOpen = false;
     bool _catalogDirty = false;

@@ -38,4 +38,13 @@ bool ScanBurstDetector::edit(const QString& text) {
     return meanGap <= kMaxMeanGapMs;
 }
 
+bool ScanBurstDetector::burstLikely(const QString& text) const {
+    if (_times.size() < 2) return false;
+    const QString w = core::toWesternDigits(text.trimmed());
+    if (w.size() < 2) return false;
+    for (QChar c : w)
+        if (c < u'0' || c > u'9') return false;
+    return double(_times.back() - _times[_times.size() - 2]) <= kMaxMeanGapMs;
+}
+
 }  // namespace ui

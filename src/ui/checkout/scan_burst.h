@@ -28,6 +28,11 @@ class ScanBurstDetector {
     bool edit(const QString& text);
     void reset() { _times.clear(); }
 
+    // After edit(): whether text looks like a scan still arriving (digits only, the last edit
+    // within kMaxMeanGapMs of the one before), so work that only a person reads can wait for the
+    // burst to end. Typing by hand is never this fast.
+    bool burstLikely(const QString& text) const;
+
     const std::deque<qint64>& times() const { return _times; }
 
   private:

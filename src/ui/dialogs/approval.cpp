@@ -27,9 +27,11 @@ constexpr int kMaxPin = 12;
 
 }  // namespace
 
-QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session& session, QString permission,
-                                                      QString reason, bool force) {
-    if (!force && session.current() && session.can(permission)) co_return *session.current();
+namespace {
+
+// The PIN dialog itself; with ownPinCounts the signed-in user's own PIN answers too.
+QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& session, QString permission,
+                                                 QString reason, bool ownPinCounts) {
     // The screen that asked may be gone by the time the dialog is answered; its window may not.
     const QPointer<QWidget> asker(context);
     const QPointer<QWidget> window(context ? context->window() : nullptr);
@@ -96,10 +98,11 @@ QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session&
         setPin(display->pin().chopped(qMin(1, int(display->pin().size()))));
     });
     QObject::connect(pad, &NumPad::cleared, dialog, [setPin] { setPin(QString()); });
-    auto submit = [&session, dialog, pad, display, error, permission, approver, applyLock, setPin] {
+    auto submit = [&session, dialog, pad, display, error, permission, approver, applyLock, setPin, ownPinCounts] {
         if (display->pin().isEmpty() || !pad->isEnabled()) return;
         if (platform::Clock::instance().nowMs() < session.approvalsLockedUntil()) return applyLock();
-        const ApprovalAnswer answer = session.approve(permission, display->pin());
+        const ApprovalAnswer answer =
+            ownPinCounts ? session.confirm(permission, display->pin()) : session.approve(permission, display->pin());
         if (answer.approver) {
             *approver = answer.approver;
             dialog->accept();
@@ -134,6 +137,19 @@ QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session&
         co_return std::nullopt;
     }
     co_return user;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session& session, QString permission,
+                                                      QString reason, bool force) {
+    if (!force && session.current() && session.can(permission)) co_return *session.current();
+    co_return co_await askPin(context, session, std::move(permission), std::move(reason), false);
+}
+
+QCoro::Task<std::optional<data::AppUser>> askPinConfirmation(QWidget* context, Session& session, QString permission,
+                                                             QString reason) {
+    co_return co_await askPin(context, session, std::move(permission), std::move(reason), true);
 }
 
 }  // namespace ui

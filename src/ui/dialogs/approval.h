@@ -24,4 +24,9 @@ class Session;
 QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session& session, QString permission,
                                                       QString reason, bool force = false);
 
+// The PIN of a holder of the permission, the signed-in user's own included, asked every time:
+// a confirmation before an action that cannot be undone (the owner's data maintenance).
+QCoro::Task<std::optional<data::AppUser>> askPinConfirmation(QWidget* context, Session& session, QString permission,
+                                                             QString reason);
+
 }  // namespace ui

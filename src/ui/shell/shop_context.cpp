@@ -6,7 +6,8 @@ namespace ui {
 
 ShopContext shopContextOf(services::Services& s, Session& session, ShopActions actions) {
     return ShopContext{*s.settings,        *s.auth,       session,         *s.engine,        *s.sync,
-                       std::move(actions), s.print.get(), s.catalog.get(), s.checkout.get(), s.reports.get()};
+                       std::move(actions), s.print.get(), s.catalog.get(), s.checkout.get(), s.reports.get(),
+                       s.db.get()};
 }
 
 }  // namespace ui

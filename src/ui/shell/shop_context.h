@@ -14,6 +14,9 @@
 
 class QWidget;
 
+namespace data {
+class Db;
+}
 namespace print {
 class PrintService;
 }
@@ -59,6 +62,8 @@ struct ShopContext {
     services::Catalog* catalog = nullptr;
     services::Checkout* checkout = nullptr;
     services::Reports* reports = nullptr;
+    // The data folder's databases, for the backup settings; null where nothing is backed up.
+    data::Db* db = nullptr;
 };
 
 // The context over every service of a composition, for session; the composition and the

@@ -25,7 +25,10 @@
 #include "ui/checkout/pos_screen.h"
 #include "ui/shell/shop_context.h"
 
+#include <QCoro/QCoroTimer>
+#include <functional>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 
 // Texts in failure messages as text, not as arrays of UTF-16 units.
@@ -45,6 +48,9 @@ class FakePrinting final : public ui::ReceiptPrinting {
     QCoro::Task<ui::PrintOutcome> printReceipt(data::Sale sale, std::optional<qint64>, bool force,
                                                bool reprint) override {
         prints.append(QStringLiteral("%1 force=%2 reprint=%3").arg(sale.no).arg(force).arg(reprint));
+        // A print held in the queue until the test lets it go (starts the timer at 0).
+        if (holdPrints->isActive()) co_await *holdPrints;
+        ++printed;
         // As the print service does: a sale with cash opens the drawer after its print.
         if (!reprint && sale.amountBy(QStringLiteral("cash")) > 0) ++drawer;
         co_return outcome;
@@ -54,6 +60,7 @@ class FakePrinting final : public ui::ReceiptPrinting {
     }
     QCoro::Task<bool> showReceiptPreview(QWidget*, data::Sale sale, QByteArray) override {
         shown.append(sale.no);
+        if (duringPreview) duringPreview();
         co_return printFromPreview;
     }
     QStringList previews, prints, shown;
@@ -61,6 +68,9 @@ class FakePrinting final : public ui::ReceiptPrinting {
     bool previewFails = false;
     bool printFromPreview = false;
     int drawer = 0;
+    int printed = 0;  // prints that came back
+    std::function<void()> duringPreview;  // what happens while the cashier looks at the preview
+    std::shared_ptr<QTimer> holdPrints = std::make_shared<QTimer>();
     ui::PrintOutcome outcome{ui::PrintOutcome::Printed, {}};
 };
 

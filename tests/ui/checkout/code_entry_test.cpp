@@ -16,16 +16,18 @@ TEST(ScanBurst, TellsAScannerFromTyping) {
         QString text;
         int gapMs;
         bool scan;
+        bool likely;  // still arriving: the search may wait
     } cases[] = {
-        {"13 digits at 10 ms", "6221234567890", 10, true},
-        {"13 digits at 35 ms (the limit)", "6221234567890", 35, true},
-        {"13 digits at 36 ms", "6221234567890", 36, false},
-        {"13 digits typed at 120 ms", "6221234567890", 120, false},
-        {"5 digits", "12345", 5, false},
-        {"6 digits", "123456", 5, true},
-        {"a letter inside", "62212A4567890", 5, false},
-        {"a blank inside", "622123 567890", 5, false},
-        {"Arabic-Indic digits", u"٦٢٢١٢٣٤٥٦٧٨٩٠"_qs, 5, true},
+        {"13 digits at 10 ms", "6221234567890", 10, true, true},
+        {"13 digits at 35 ms (the limit)", "6221234567890", 35, true, true},
+        {"13 digits at 36 ms", "6221234567890", 36, false, false},
+        {"13 digits typed at 120 ms", "6221234567890", 120, false, false},
+        {"5 digits", "12345", 5, false, true},
+        {"6 digits", "123456", 5, true, true},
+        {"a letter inside", "62212A4567890", 5, false, false},
+        {"a blank inside", "622123 567890", 5, false, false},
+        {"Arabic-Indic digits", u"٦٢٢١٢٣٤٥٦٧٨٩٠"_qs, 5, true, true},
+        {"one digit", "6", 5, false, false},
     };
     for (const Case& c : cases) {
         qint64 now = 0;
@@ -36,6 +38,7 @@ TEST(ScanBurst, TellsAScannerFromTyping) {
             last = d.edit(c.text.left(i));
         }
         EXPECT_EQ(last, c.scan) << c.name;
+        EXPECT_EQ(d.burstLikely(c.text), c.likely) << c.name;
     }
     // Only the last 40 edit times are kept, and one edit alone is never a burst.
     qint64 now = 0;
@@ -158,6 +161,27 @@ TEST_F(CheckoutTest, ScannerBurstWithoutEnterIsSubmittedOnce) {
     scan("6221234567890");
     QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs * 2);
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
+}
+
+// The name search waits for a scanner's burst to end (its keystrokes would each search the
+// catalogue for a code about to be submitted); digits typed by hand search as they come.
+TEST_F(CheckoutTest, TheSearchWaitsForAScannersBurstToEnd) {
+    open();
+    field()->setFocus();
+    typeAt("62212", 10);
+    EXPECT_FALSE(_screen->results().has_value()) << "searched during the burst";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _screen->results().has_value(); }, 5000));
+    EXPECT_FALSE(_screen->results()->isEmpty());
+
+    field()->clear();
+    _mono += 1000;
+    QApplication::processEvents();
+    typeAt("62", 150);
+    EXPECT_TRUE(_screen->results().has_value()) << "typing by hand keeps its live search";
+    // A burst of names is typing too: letters never wait.
+    field()->clear();
+    typeAt(u"شاي"_qs, 10);
+    EXPECT_TRUE(_screen->results().has_value());
 }
 
 TEST_F(CheckoutTest, WeighedProductAsksTheWeight) {

@@ -5,6 +5,7 @@
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "ui/checkout/payment_dialog.h"
+#include "ui/scan_guard.h"
 #include "ui/widgets/money_field.h"
 
 namespace {
@@ -159,6 +160,88 @@ TEST_F(PayingTest, ASecondPressWhilePayingDoesNothing) {
     uitest::answer(first);
     EXPECT_EQ(sales().size(), 1);
     EXPECT_FALSE(_screen->paying());
+}
+
+// A receipt stuck in the printer's queue does not hold up the next customer: the pay key works
+// while it prints, and the stuck print still ends with its toast.
+TEST_F(PayingTest, TheNextSaleStartsWhileTheLastReceiptPrints) {
+    S().settings->setMany({{"receiptPreview", false}, {"autoPrintSale", true}, {"askBeforePrint", false}});
+    open();
+    _printing->holdPrints->setSingleShot(true);
+    _printing->holdPrints->start(3600000);
+    scan("6221234567890");
+    auto first = _screen->_pay();
+    QWidget* d1 = uitest::topLevel("paymentDialog");
+    ASSERT_NE(d1, nullptr);
+    QTest::keyClick(d1->findChild<ui::MoneyField*>("pay_cash"), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _printing->prints.size() == 1; }, 5000));
+    ASSERT_EQ(sales().size(), 1);
+    EXPECT_EQ(_printing->printed, 0) << "the first receipt is still printing";
+    EXPECT_FALSE(_screen->paying());
+
+    scan("6220000000017");
+    EXPECT_TRUE(_screen->findChild<QPushButton*>("payButton")->isEnabled());
+    auto second = _screen->_pay();
+    auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
+    ASSERT_NE(d, nullptr) << "the pay key is dead while the last receipt prints";
+    d->confirm();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sales().size() == 2; }, 5000));
+
+    _printing->holdPrints->start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _printing->printed == 2; }, 5000));
+    uitest::answer(first);
+    uitest::answer(second);
+    EXPECT_EQ(toastText(), u"تم البيع وطباعة الفاتورة"_qs);
+}
+
+// The idle lock may fall while the after-sale preview is open: the cashier's answer still
+// counts, so that sale's receipt prints and its drawer opens behind the lock.
+TEST_F(PayingTest, ALockOverTheAfterSalePreviewLetsItsPrintAndDrawerFinish) {
+    S().settings->setMany({{"receiptPreview", true}});
+    open();
+    for (const bool print : {true, false}) {
+        SCOPED_TRACE(print ? "print" : "no print");
+        *_printing = checkouttest::FakePrinting();
+        _printing->printFromPreview = print;
+        _printing->duringPreview = [this] { _screen->hide(); };  // the lock covers the checkout
+        _screen->show();
+        scan("6221234567890");
+        payCash();
+        ASSERT_EQ(_printing->shown.size(), 1);
+        EXPECT_EQ(_printing->prints.size(), print ? 1 : 0);
+        EXPECT_EQ(_printing->drawer, 1);
+    }
+}
+
+// A code scanned while the payment is open never becomes the cash tendered, and its Enter
+// pays nothing: the burst is refused once, and the cashier's own keys still pay.
+TEST_F(PayingTest, AScanIntoTheOpenPaymentNeitherTypesNorPays) {
+    open();
+    scan("6221234567890");
+    auto task = _screen->_pay();
+    auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
+    ASSERT_NE(d, nullptr);
+    auto* cash = d->findChild<ui::MoneyField*>("pay_cash");
+    const QString before = cash->text();
+    qint64 now = 100000;
+    qint64 step = 5;
+    const ui::ScanGuard::MonotonicMs saved = ui::ScanGuard::setClock([&] { return now += step; });
+    cash->setFocus();
+    uitest::typeText(cash, "6220000000017");
+    QTest::keyClick(cash, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(uitest::topLevel("paymentDialog"), d) << "the scan's Enter paid";
+    EXPECT_EQ(cash->text(), before);
+    EXPECT_TRUE(sales().isEmpty());
+    int refusals = 0;
+    for (auto* bar : d->findChildren<QLabel*>("toast")) refusals += bar->property("error").toBool() ? 1 : 0;
+    EXPECT_EQ(refusals, 1);
+
+    step = 1000;
+    QTest::keyClick(cash, Qt::Key_Return);
+    uitest::answer(task);
+    ui::ScanGuard::setClock(saved);
+    EXPECT_EQ(sales().size(), 1);
 }
 
 TEST_F(PayingTest, CancelledShiftOrPaymentLeavesTheCart) {
