@@ -13,12 +13,21 @@ TEST_F(SettingsTest, NineTabsInOrderAndTheUnbuiltOnesSaySo) {
     ASSERT_EQ(s.tabBar()->count(), 9);
     EXPECT_EQ(s.tabBar()->tabText(0), QStringLiteral("المحل"));
     EXPECT_EQ(s.tabBar()->tabText(8), QStringLiteral("المظهر"));
-    for (int tab : {1, 3, 6, 7}) {
+    for (int tab : {1, 3, 6}) {
         s.selectTab(tab);
         QApplication::processEvents();
         ASSERT_TRUE(s.page());
         EXPECT_EQ(s.page()->objectName(), QStringLiteral("notInThisBuild")) << tab;
     }
+    // The backup tab needs the data folder's databases.
+    s.selectTab(7);
+    QApplication::processEvents();
+    EXPECT_EQ(s.page()->objectName(), QStringLiteral("notInThisBuild"));
+    _shop->db = _services->db.get();
+    s.selectTab(0);
+    s.selectTab(7);
+    QApplication::processEvents();
+    EXPECT_EQ(s.page()->objectName(), QStringLiteral("backupTab"));
     // A change of language retitles the tabs and builds the page again in the new language.
     s.selectTab(2);
     QApplication::processEvents();
