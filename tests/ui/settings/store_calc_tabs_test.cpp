@@ -44,6 +44,7 @@ TEST_F(CountryTest, SaudiArabiaWritesItsSettingsOnceAndOffersTaxForUntaxedProduc
         QString ownTitle;  // empty: none set
         bool accept;
     } cases[] = {{"no title, the offer accepted", {}, true}, {"an own title, the offer declined", "فاتورة", false}};
+    int notes = 0;  // outlives every screen that counts into it
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         settings().setMany({{QStringLiteral("country"), QStringLiteral("eg")}, {QStringLiteral("rcTitle"), c.ownTitle}});
@@ -53,7 +54,7 @@ TEST_F(CountryTest, SaudiArabiaWritesItsSettingsOnceAndOffersTaxForUntaxedProduc
             _services->catalog->saveProduct(p);
         }
         open(0);
-        int notes = 0;
+        notes = 0;
         QObject::connect(&settings(), &services::AppSettings::changed, _screen.get(), [&] { ++notes; });
         choose(QStringLiteral("sa"), c.accept);
         EXPECT_EQ(notes, 1);  // one write

@@ -59,10 +59,12 @@ class UserEditorTest : public SettingsTest {
         if (name) in<QLineEdit>(d, QStringLiteral("userName"))->setText(*name);
         if (pin) in<QLineEdit>(d, QStringLiteral("userPin"))->setText(*pin);
         if (discount) in<QLineEdit>(d, QStringLiteral("userMaxDiscount"))->setText(*discount);
+        QPointer<QDialog> open(d);
         in<QPushButton>(d, QStringLiteral("okButton"))->click();
         QApplication::processEvents();
-        auto* error = in<QLabel>(d, QStringLiteral("userEditorError"));
-        return dialog(QStringLiteral("userEditor")) && error && error->isVisible() ? error->text() : QString();
+        if (!open || !open->isVisible()) return {};  // saved: the dialog closed
+        auto* error = in<QLabel>(open, QStringLiteral("userEditorError"));
+        return error && error->isVisible() ? error->text() : QString();
     }
     bool answered() {
         return _task && uitest::answer(*_task);
