@@ -135,6 +135,7 @@ class Generator {
 
   private:
     static inline const QString kPin = QStringLiteral("2580");
+    static inline const QString kCashierPin = QStringLiteral("1357");  // no two users share a PIN
 
     void masterData() {
         _settings->setMany(
@@ -178,7 +179,7 @@ class Generator {
         const data::AppUser owner =
             _auth->saveUser(_auth->newUser(QStringLiteral("المالك"), QStringLiteral("owner")), kPin, {});
         const data::AppUser cashier =
-            _auth->saveUser(_auth->newUser(QStringLiteral("منى"), QStringLiteral("cashier")), kPin, owner.id);
+            _auth->saveUser(_auth->newUser(QStringLiteral("منى"), QStringLiteral("cashier")), kCashierPin, owner.id);
         _actor = services::Actor{cashier.id, cashier.name};
         _catalog = std::make_unique<services::Catalog>(*_db, *_settings);
         _catalog->load();

@@ -159,8 +159,26 @@ void Auth::checkHierarchy(const AppUser& user, const QString& byUserId) const {
             throw EngineError(i18n::tr(QStringLiteral("مش عندك الصلاحية دي عشان تديها")));
 }
 
+void Auth::refuseSharedPin(const AppUser& user, const QString& pin) {
+    const qint64 now = platform::Clock::instance().nowMs();
+    if (now < _approvalLockedUntil)
+        throw EngineError(i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية")));
+    for (const AppUser& u : std::as_const(_users)) {
+        if (u.id == user.id || !u.active || u.pinHash.isEmpty()) continue;
+        if (pbkdf2Pin(pin, u.pinSalt) != u.pinHash) continue;
+        if (++_approvalFailed >= kMaxFailed) {
+            _approvalFailed = 0;
+            _approvalLockedUntil = now + kLockMs;
+        }
+        writeApprovalLock();
+        tryWriteAudit(_db, actor(), QStringLiteral("pin_in_use"), user.name);
+        throw EngineError(i18n::tr(QStringLiteral("الرقم السري ده مستخدم — اختار رقم تاني")));
+    }
+}
+
 AppUser Auth::saveUser(AppUser user, const QString& pin, const QString& byUserId) {
     checkHierarchy(user, byUserId);
+    if (!pin.isEmpty()) refuseSharedPin(user, pin);
     if (isOwner(user)) user.active = true;
     if (!pin.isEmpty()) {
         user.pinSalt = core::shortId();

@@ -102,7 +102,12 @@ class Auth : public QObject {
     // the user editor holds here too, whoever calls: the acting user must be active and hold
     // "users"; on its own account it may change only the name and PIN; any other account it
     // manages must rank below it before and after the change, and it grants no permission it
-    // does not hold itself. A refusal throws EngineError before anything changes. Then: an
+    // does not hold itself. A non-empty pin that another active user already has is refused
+    // too, without naming that user: approvals take the first user whose PIN matches, so a
+    // shared PIN would let one pass as the other. Such a refusal counts as a wrong approval PIN
+    // toward this device's approval lock, and while that lock lasts no PIN is saved, so the
+    // editor cannot be used to find out other users' PINs. A refusal throws EngineError
+    // before anything changes (only the approval lock's count and the audit are written). Then: an
     // owner is made active; a non-empty pin gets a fresh salt and its hash and clears the
     // failed count and the lock; an empty pin keeps the held user's hash, salt, failed count
     // and lock, whatever the caller's copy says. The user is written to store "users", then
@@ -144,6 +149,7 @@ class Auth : public QObject {
     void put(const data::AppUser& user);
     void writeUser(const data::AppUser& user);
     void checkHierarchy(const data::AppUser& user, const QString& byUserId) const;
+    void refuseSharedPin(const data::AppUser& user, const QString& pin);
     void writeApprovalLock() noexcept;
     void auditRefusedApproval(QStringView permission) noexcept;
 

@@ -162,8 +162,14 @@ TEST_F(AuthTest, ApprovalTakesTheFirstEligibleUserWithThatPin) {
     for (int i = 0; i < 5; ++i) _auth->login(locked.id, u"0000"_s);
     add(u"NoPin"_s, u"manager"_s, {});
     add(u"Cashier"_s, u"cashier"_s, u"4444"_s);
-    // Two users sharing a PIN: the first in load order answers.
-    add(u"Second"_s, u"manager"_s, u"5555"_s);
+    // Two users sharing a PIN, as data stored before shared PINs were refused: the first in
+    // load order answers.
+    _clock.advance(1);
+    AppUser second = _auth->newUser(u"Second"_s, u"manager"_s);
+    second.pinSalt = u"salt"_s;
+    second.pinHash = services::pbkdf2Pin(u"5555"_s, second.pinSalt);
+    data::dbPut(_db->main(), data::st(u"users"_s), second.id, second.toMap());
+    _auth->load();
 
     const struct {
         const char16_t* perm;
@@ -419,7 +425,7 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
     noDrawer.removeAll(u"openDrawer"_s);
     const AppUser narrow = add(u"Narrow"_s, u"manager"_s, u"6666"_s, noDrawer);
     const AppUser holder = add(u"Holder"_s, u"cashier"_s, u"1234"_s);  // holds openDrawer
-    const AppUser clerk = add(u"Clerk"_s, u"cashier"_s, u"1234"_s, QStringList{u"sell"_s, u"users"_s});
+    const AppUser clerk = add(u"Clerk"_s, u"cashier"_s, u"1235"_s, QStringList{u"sell"_s, u"users"_s});
     AppUser gone = add(u"Gone"_s, u"manager"_s, u"7777"_s);
     gone.active = false;
     gone = _auth->saveUser(gone, {}, _owner.id);
@@ -483,18 +489,20 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
         {"own active flag", with(manager, [](AppUser& u) { u.active = false; }), manager.id, ownOnly},
         {"the owner renames itself", with(_owner, [](AppUser& u) { u.name = u"Boss"_s; }), _owner.id, {}},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ValueMap before =
             data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap());
         const qsizetype count = _auth->users().size();
+        const QString pin = QString::number(2468 + n++);  // no two active users share a PIN
         if (c.error.isEmpty()) {
-            EXPECT_NO_THROW(_auth->saveUser(c.user, u"2468"_s, c.by));
+            EXPECT_NO_THROW(_auth->saveUser(c.user, pin, c.by));
             EXPECT_EQ(stored(c.user.id).name, c.user.name);
             continue;
         }
         try {
-            _auth->saveUser(c.user, u"2468"_s, c.by);
+            _auth->saveUser(c.user, pin, c.by);
             ADD_FAILURE() << "saved";
         } catch (const services::EngineError& e) {
             EXPECT_EQ(e.message(), c.error);
@@ -568,6 +576,69 @@ TEST_F(AuthDiskTest, AFailedSaveLeavesTheUserAsItWas) {
     EXPECT_EQ(_auth->users().size(), 1);
     _auth->logout();
     EXPECT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
+}
+
+// Approvals take the first user whose PIN matches: a PIN two active users share would let the
+// one pass as the other, so a PIN another active user holds is not saved, whoever asks.
+TEST_F(AuthTest, APinAnotherActiveUserHoldsIsRefusedWithoutNamingThem) {
+    const AppUser manager = add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    AppUser off = add(u"Off"_s, u"cashier"_s, u"7777"_s);
+    off.active = false;
+    _auth->saveUser(off, {}, _owner.id);
+    AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
+    const QString taken = u"الرقم السري ده مستخدم — اختار رقم تاني"_s;
+
+    const struct {
+        const char* what;
+        AppUser user;
+        const char16_t* pin;
+        bool saved;
+    } cases[] = {
+        {"a new user with the owner's PIN", _auth->newUser(u"New"_s, u"cashier"_s), u"9999", false},
+        {"a cashier taking a manager's PIN", cashier, u"5555", false},
+        {"a user keeping its own PIN", cashier, u"1234", true},
+        {"an inactive user's PIN", _auth->newUser(u"New"_s, u"stock"_s), u"7777", true},
+        {"a PIN nobody holds", _auth->newUser(u"Other"_s, u"stock"_s), u"2468", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ValueMap before = data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap());
+        try {
+            _auth->saveUser(c.user, QString::fromUtf16(c.pin), _owner.id);
+            EXPECT_TRUE(c.saved);
+        } catch (const services::EngineError& e) {
+            EXPECT_FALSE(c.saved);
+            EXPECT_EQ(e.message(), taken);  // nobody's name in it
+            EXPECT_EQ(data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap()), before);
+        }
+    }
+    EXPECT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
+    _auth->logout();
+    EXPECT_EQ(_auth->approve(u"voidSale", u"5555"_s).user->id, manager.id);
+    ASSERT_FALSE(audits().isEmpty());
+    EXPECT_EQ(audits().last().value(u"action"), u"pin_in_use"_s);
+}
+
+// The refusal tells whether a PIN belongs to someone: it counts toward the device's approval
+// lock, so the editor cannot be used to try every PIN.
+TEST_F(AuthTest, RepeatedPinClashesLockApprovalsAndPinSaving) {
+    add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    for (int i = 0; i < Auth::kMaxFailed; ++i)
+        EXPECT_THROW(_auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"5555"_s, _owner.id),
+                     services::EngineError);
+    EXPECT_GT(_auth->approvalsLockedUntil(), _clock.nowMs());
+    // While the lock lasts no PIN is compared: a free one is refused as well, an approval too.
+    try {
+        _auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"2468"_s, _owner.id);
+        ADD_FAILURE() << "saved";
+    } catch (const services::EngineError& e) {
+        EXPECT_EQ(e.message(), u"محاولات كتير — جرّب بعد شوية"_s);
+    }
+    EXPECT_FALSE(_auth->approve(u"voidSale", u"5555"_s).user);
+    // Saving without a PIN goes on.
+    EXPECT_NO_THROW(_auth->saveUser(_auth->newUser(u"Later"_s, u"cashier"_s), {}, _owner.id));
+    _clock.advance(Auth::kLockMs);
+    EXPECT_NO_THROW(_auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"2468"_s, _owner.id));
 }
 
 TEST(PermTest, LabelsFollowTheLanguageInKeyOrder) {

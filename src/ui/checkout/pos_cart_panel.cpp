@@ -66,6 +66,14 @@ QString qtyLabel(const services::CartLine& l) {
                               : core::fmtQty(l.qty);
 }
 
+// What a user may give without a supervisor: their own maximum, capped by the shop's maximum
+// discount without approval (approvalDiscountBps) when one is set.
+qint64 discountLimitBps(const data::AppUser* user, const services::AppSettings& settings) {
+    const qint64 own = user ? user->maxDiscountBps : 0;
+    const qint64 shop = settings.integer(u"approvalDiscountBps", -1);
+    return shop < 0 ? own : qMin(own, shop);
+}
+
 }  // namespace
 
 void PosScreen::buildFrame() {
@@ -435,7 +443,7 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
     // the user's maximum needs a supervisor, whoever holds the discount right.
     const qint64 gross = core::lineGross(now->unitPrice, now->qty);
     const data::AppUser* user = _session.current();
-    const qint64 maxBps = user ? user->maxDiscountBps : 0;
+    const qint64 maxBps = discountLimitBps(user, _shop.settings);
     const qint64 share = gross > 0 ? core::roundHalfUp(amount * 10000, gross) : (amount > 0 ? 10001 : 0);
     if (share > maxBps) {
         const QString why = trf(QStringLiteral("خصم {0} على {1}"), {core::fmtMoney(amount), name});
@@ -522,7 +530,7 @@ QCoro::Task<> PosScreen::_invoiceDiscount() {
     }
     const qint64 v = qMax<qint64>(0, *value);  // an amount in piasters, or a percent × 100 (basis points)
     const data::AppUser* user = _session.current();
-    const qint64 maxBps = user ? user->maxDiscountBps : 0;
+    const qint64 maxBps = discountLimitBps(user, _shop.settings);
     const bool mayDiscount = _session.can(QStringLiteral("discount"));
     if (*percentChosen) {
         if (!(mayDiscount && v <= maxBps)) {

@@ -10,6 +10,7 @@
 #include "ui/products/products_screen.h"
 #include "ui/products/smart_arrange_dialog.h"
 #include "ui/promos/promos_screen.h"
+#include "ui/settings/settings_screen.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
@@ -94,8 +95,8 @@ QWidget* reportsPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("التقارير"), parent);
 }
 
-QWidget* settingsPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("الإعدادات"), parent);
+QWidget* settingsPage(PageContext& c, QWidget* parent) {
+    return new SettingsScreen(c.shop, parent);
 }
 
 QWidget* guidePage(PageContext& c, QWidget* parent) {

@@ -18,6 +18,7 @@
 #include "ui/shift/shift_state.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shell/shop_screens.h"
+#include "ui/settings/user_editor.h"
 #include "ui/shell/tovra_app.h"
 #include "ui/guarded.h"
 #include "ui/invoices/smart_return.h"
@@ -95,6 +96,9 @@ ShopFront startShop(const services::StartOptions& options) {
     shop.face = std::make_unique<AppFace>(*shop.manager);
     shop.face->boot();
     shop.shop = std::make_unique<ShopContext>(shopContextOf(s, *shop.session, shopActions(*s.print)));
+    shop.shop->actions.newUserEditor = [context = shop.shop.get()](QWidget* w, data::AppUser approver) {
+        return showUserEditor(w, *context, std::nullopt, {.approved = true, .by = std::move(approver)});
+    };
     services::Engine& engine = *s.engine;
     services::AppSettings& settings = *s.settings;
     services::Auth& auth = *s.auth;

@@ -43,8 +43,10 @@ class ShellTest : public ShopTest {
     }
     // Signs in a user of the permissions and opens the shell at the width.
     Shell& open(const QStringList& perms, int width = 1300, const QString& role = QStringLiteral("cashier")) {
-        _user = addUser(QStringLiteral("سارة"), role, QStringLiteral("1111"), perms);
-        EXPECT_TRUE(auth().login(_user.id, QStringLiteral("1111")).user);
+        // A test may open the shell more than once: each user gets a PIN of its own.
+        const QString pin = QString::number(1111 + auth().users().size());
+        _user = addUser(QStringLiteral("سارة"), role, pin, perms);
+        EXPECT_TRUE(auth().login(_user.id, pin).user);
         return reopen(width);
     }
     Shell& reopen(int width = 1300) {
@@ -107,10 +109,12 @@ TEST_F(ShellTest, DestinationsFollowPermissions) {
          "stock",
          {"المخزون", "المشتريات", "ليبل الميزان", "شرح البرنامج"}},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        _user = addUser(QString::fromUtf8(c.name), c.role, QStringLiteral("1111"), c.perms);
-        ASSERT_TRUE(auth().login(_user.id, QStringLiteral("1111")).user);
+        const QString pin = QString::number(1111 + n++);  // no two active users share a PIN
+        _user = addUser(QString::fromUtf8(c.name), c.role, pin, c.perms);
+        ASSERT_TRUE(auth().login(_user.id, pin).user);
         reopen();
         EXPECT_EQ(visibleLabels(), c.labels);
         EXPECT_EQ(currentLabel(), c.labels.first());  // the first visible destination shows at login

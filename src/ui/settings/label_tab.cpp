@@ -1,0 +1,96 @@
+#include "ui/settings/label_tab.h"
+
+#include "core/i18n.h"
+#include "data/product.h"
+#include "services/app_settings.h"
+#include "services/catalog.h"
+#include "services/print/print_service.h"
+#include "ui/guarded.h"
+#include "ui/settings/setting_field.h"
+#include "ui/settings/setting_switch.h"
+#include "ui/settings/setting_write.h"
+#include "ui/shell/shop_context.h"
+#include "ui/theme.h"
+#include "ui/widgets/glyph_icons.h"
+#include "ui/widgets/toast.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+data::Product testLabelProduct(const services::Catalog* catalog) {
+    if (catalog)
+        for (const auto& slot : catalog->products())
+            if (slot.value.weighted && slot.value.active) return slot.value;
+    data::Product p;
+    p.id = QStringLiteral("test");
+    p.name = i18n::tr(QStringLiteral("جبنة رومي (تجربة)"));
+    p.weighted = true;
+    p.unit = QStringLiteral("kg");
+    p.price = 24000;
+    p.plu = QStringLiteral("00123");
+    p.shelfLifeDays = 30;
+    return p;
+}
+
+QCoro::Task<> printTestLabel(QWidget* context, ShopContext& shop) {
+    QPointer<QWidget> alive(context);
+    if (!shop.print) co_return;
+    const print::WeighLabelPrint printed = co_await shop.print->printWeighLabel(testLabelProduct(shop.catalog), 350);
+    if (!alive) co_return;
+    const print::PrintResult& r = printed.result;
+    if (r.ok())
+        toast(context, i18n::tr(QStringLiteral("اتطبع ليبل تجربة (350 جم)")));
+    else
+        toast(context, r.message, r.isError());
+}
+
+QWidget* labelTab(ShopContext& shop, QWidget* parent) {
+    services::AppSettings& s = shop.settings;
+    Pad pad = makePad(parent, QStringLiteral("labelTab"));
+    QVBoxLayout* c = pad.column;
+    addHeading(c, QStringLiteral("مقاس الليبل"));
+    auto* size = new QHBoxLayout();
+    // A label outside these sizes prints nothing useful (a 0 mm label has no raster at all).
+    size->addWidget(new SettingField(s, {QStringLiteral("labelWidthMm"), QStringLiteral("العرض (مم)"),
+                                         QStringLiteral("50"), {}, true, 10, 200}),
+                    1, Qt::AlignTop);
+    size->addWidget(new SettingField(s, {QStringLiteral("labelHeightMm"), QStringLiteral("الارتفاع (مم)"),
+                                         QStringLiteral("30"), {}, true, 10, 200}),
+                    1, Qt::AlignTop);
+    c->addLayout(size);
+    addDivider(c);
+    c->addWidget(new SettingSwitch(s, QStringLiteral("labelShowWeight"), QStringLiteral("اطبع الوزن"), {}, true));
+    c->addWidget(new SettingSwitch(s, QStringLiteral("labelShowPrice"),
+                                   QStringLiteral("اطبع إجمالي السعر (الوزن × سعر الكيلو)"), {}, true));
+    c->addWidget(new SettingSwitch(s, QStringLiteral("labelShowDates"), QStringLiteral("اطبع تاريخ التعبئة والانتهاء"),
+                                   {}, true));
+    c->addWidget(new SettingSwitch(s, QStringLiteral("labelShowBarcode"), QStringLiteral("اطبع الباركود"), {}, true));
+    c->addWidget(new SettingSwitch(
+        s, QStringLiteral("labelBarcodeByPrice"), QStringLiteral("الباركود يحمل السعر بدل الوزن"),
+        QStringLiteral("بالوزن: الكاشير يحسب السعر من سعر الكيلو الحالي. بالسعر: السعر مثبّت على الليبل"), false));
+    addDivider(c);
+    auto* prefixes = new QHBoxLayout();
+    prefixes->addWidget(new SettingField(s, {QStringLiteral("scaleWeightPrefix"), QStringLiteral("بادئة باركود الوزن"),
+                                             QStringLiteral("20")}),
+                        1, Qt::AlignTop);
+    prefixes->addWidget(new SettingField(s, {QStringLiteral("scalePricePrefix"), QStringLiteral("بادئة باركود السعر"),
+                                             QStringLiteral("21")}),
+                        1, Qt::AlignTop);
+    c->addLayout(prefixes);
+    addNote(c, QStringLiteral("الصيغة: PP IIIII VVVVV C — PP البادئة، IIIII كود الصنف (PLU)، VVVVV الوزن بالجرام أو "
+                              "السعر بالقرش. لازم تكون نفس إعدادات ميزان الباركود لو بتستخدم ميزان بيطبع ليبل."));
+    addGap(c);
+    auto* test = new QPushButton(i18n::tr(QStringLiteral("طباعة ليبل تجربة")));
+    test->setObjectName(QStringLiteral("testLabel"));
+    test->setIcon(printerIcon(TovraTheme::current().colors.primary));
+    setButtonKind(test, QStringLiteral("outlined"));
+    QObject::connect(test, &QPushButton::clicked, test, [test, &shop] { runGuarded(printTestLabel(test, shop)); });
+    c->addWidget(test, 0, Qt::AlignLeading);
+    return pad.page;
+}
+
+}  // namespace ui

@@ -1,0 +1,99 @@
+#include "ui/settings/setting_field.h"
+
+#include "core/digits.h"
+#include "core/i18n.h"
+#include "services/app_settings.h"
+#include "ui/settings/setting_write.h"
+#include "ui/theme.h"
+#include "ui/widgets/toast.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QLineEdit* labelledEdit(QWidget* owner, const QString& label, const QString& hint, const QString& help) {
+    auto* v = new QVBoxLayout(owner);
+    v->setContentsMargins(0, 2, 0, 2);
+    v->setSpacing(3);
+    auto* title = new QLabel(i18n::tr(label), owner);
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    v->addWidget(title);
+    auto* edit = new QLineEdit(owner);
+    edit->setPlaceholderText(hint);
+    v->addWidget(edit);
+    if (!help.isEmpty()) {
+        auto* line = new QLabel(i18n::tr(help), owner);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        setTone(line, QStringLiteral("muted"));
+        v->addWidget(line);
+    }
+    return edit;
+}
+
+}  // namespace
+
+SettingField::SettingField(services::AppSettings& settings, FieldSpec spec, QWidget* parent)
+    : QWidget(parent), _settings(settings), _spec(std::move(spec)) {
+    setObjectName(QStringLiteral("field_") + _spec.key);
+    _edit = labelledEdit(this, _spec.label, _spec.hint, _spec.help);
+    _edit->setObjectName(_spec.key);
+    if (_spec.integer) {
+        _edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        _edit->setLayoutDirection(Qt::LeftToRight);
+    }
+    _edit->setText(storedText());
+    connect(_edit, &QLineEdit::editingFinished, this, &SettingField::save);
+    connect(_edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+}
+
+QString SettingField::storedText() const {
+    if (!_spec.integer) return _settings.str(_spec.key);
+    const qint64 v = _settings.integer(_spec.key, -1);
+    return v < 0 ? QString() : QString::number(v);
+}
+
+void SettingField::flush() {
+    if (_edit->isModified()) save();
+}
+
+void SettingField::save() {
+    _edit->setModified(false);
+    const QString text = _edit->text().trimmed();
+    if (!_spec.integer) {
+        if (!writeSetting(this, _settings, _spec.key, text)) _edit->setText(storedText());
+        return;
+    }
+    bool ok = false;
+    const qint64 v = core::toWesternDigits(text).toLongLong(&ok);
+    if (!ok) return;  // empty, a fraction, letters: the stored value stays, the text too
+    if (v < _spec.min || v > _spec.max) {
+        // A number the readers of the key cannot use (a label 0 mm wide, minus days) is refused
+        // like one that does not read.
+        const QString range =
+            _spec.max == std::numeric_limits<qint64>::max()
+                ? i18n::trf(QStringLiteral("القيمة لازم تكون {0} أو أكتر"), {_spec.min})
+                : i18n::trf(QStringLiteral("القيمة لازم تكون من {0} لـ {1}"), {_spec.min, _spec.max});
+        toast(this, range, true);
+        return;
+    }
+    if (!writeSetting(this, _settings, _spec.key, v)) _edit->setText(storedText());
+}
+
+LiveField::LiveField(services::AppSettings& settings, QString key, const QString& label, const QString& hint,
+                     QString fallback, QWidget* parent)
+    : QWidget(parent), _settings(settings), _key(std::move(key)), _fallback(std::move(fallback)) {
+    setObjectName(QStringLiteral("field_") + _key);
+    _edit = labelledEdit(this, label, hint, {});
+    _edit->setObjectName(_key);
+    _edit->setText(_settings.str(_key, _fallback));
+    connect(_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!writeSetting(this, _settings, _key, text)) _edit->setText(_settings.str(_key, _fallback));
+    });
+}
+
+}  // namespace ui

@@ -1,0 +1,111 @@
+#include "ui/settings/setting_write.h"
+
+#include "core/i18n.h"
+#include "mireld/errors.h"
+#include "services/app_settings.h"
+#include "ui/theme.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ui {
+
+QString storageProblem(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const mireld::DatabaseException*>(&e)) {
+        switch (db->ioKind()) {
+            case platform::IoErrorKind::DiskFull:
+                return i18n::tr(QStringLiteral("الديسك مليان"));
+            case platform::IoErrorKind::AccessDenied:
+                return i18n::tr(QStringLiteral("مفيش صلاحية كتابة على الديسك"));
+            case platform::IoErrorKind::FileInUse:
+                return i18n::tr(QStringLiteral("ملف البيانات مفتوح في برنامج تاني"));
+            case platform::IoErrorKind::NotFound:
+                return i18n::tr(QStringLiteral("ملف البيانات مش موجود"));
+            case platform::IoErrorKind::Other:
+            case platform::IoErrorKind::None:
+                break;
+        }
+    }
+    return QString::fromUtf8(e.what());
+}
+
+namespace {
+
+template <typename Write>
+bool guardedWrite(QWidget* context, const QString& what, Write write) {
+    try {
+        write();
+        return true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Settings: storing" << what << "failed -" << QString::fromUtf8(e.what());
+        toast(context, i18n::trf(QStringLiteral("الإعداد ما اتحفظش: {0}"), {storageProblem(e)}), true);
+        return false;
+    }
+}
+
+}  // namespace
+
+bool writeSetting(QWidget* context, services::AppSettings& settings, const QString& key,
+                  const mireld::Value& value) {
+    return guardedWrite(context, key, [&] { settings.set(key, value); });
+}
+
+bool writeSettings(QWidget* context, services::AppSettings& settings, const mireld::ValueMap& entries) {
+    return guardedWrite(context, QStringLiteral("several keys"), [&] { settings.setMany(entries); });
+}
+
+QScrollArea* scrollingPage(QWidget* inner, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+Pad makePad(QWidget* parent, const QString& objectName) {
+    auto* inner = new QWidget;
+    auto* outer = new QVBoxLayout(inner);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    outer->addWidget(new TovraCard(body, 18));
+    outer->addStretch();
+    QScrollArea* scroll = scrollingPage(inner, parent);
+    scroll->setObjectName(objectName);
+    return {scroll, column};
+}
+
+void addGap(QVBoxLayout* column, int height) {
+    column->addSpacing(height);
+}
+
+void addDivider(QVBoxLayout* column) {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(themed(QStringLiteral("color: {line};")));
+    column->addSpacing(6);
+    column->addWidget(line);
+    column->addSpacing(6);
+}
+
+void addHeading(QVBoxLayout* column, const QString& source) {
+    column->addWidget(new SectionTitle(i18n::tr(source)));
+}
+
+void addNote(QVBoxLayout* column, const QString& source) {
+    auto* note = new QLabel(i18n::tr(source));
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    setTone(note, QStringLiteral("muted"));
+    column->addWidget(note);
+}
+
+}  // namespace ui

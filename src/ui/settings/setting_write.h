@@ -1,0 +1,53 @@
+#pragma once
+// Writing settings from the settings screen's controls, and the screen's two layout helpers.
+//
+// A control writes its key as soon as the person changes it. A write the database refuses (a
+// full disk, a file held by another program) must not leave the control showing a value that
+// was never stored: the writers here catch the failure, say why in an error toast and answer
+// false, and the control then shows the stored value again.
+#include "mireld/value.h"
+
+#include <QString>
+#include <exception>
+
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace services {
+class AppSettings;
+}
+
+namespace ui {
+
+// Why a write failed, in the person's words: the disk's kind of failure when the database
+// names one (full, no permission, held by another program, missing), else the error's text.
+QString storageProblem(const std::exception& e);
+
+// Stores key = value; on failure shows the error toast over context and answers false.
+bool writeSetting(QWidget* context, services::AppSettings& settings, const QString& key,
+                  const mireld::Value& value);
+// The same for several keys in one write.
+bool writeSettings(QWidget* context, services::AppSettings& settings, const mireld::ValueMap& entries);
+
+// A tab that is one card: a scrolling page holding one card whose controls are stacked in
+// column, stretched to the card's width.
+struct Pad {
+    QWidget* page;
+    QVBoxLayout* column;
+};
+Pad makePad(QWidget* parent, const QString& objectName);
+
+// A vertical scroll area without a frame showing inner at its width.
+QScrollArea* scrollingPage(QWidget* inner, QWidget* parent);
+
+// An empty vertical space in column.
+void addGap(QVBoxLayout* column, int height = 10);
+// A thin line across column.
+void addDivider(QVBoxLayout* column);
+// A bold heading; source is translated.
+void addHeading(QVBoxLayout* column, const QString& source);
+// A grey note that wraps; source is translated.
+void addNote(QVBoxLayout* column, const QString& source);
+
+}  // namespace ui

@@ -1,0 +1,132 @@
+#include "ui/settings/user_editing.h"
+
+#include "core/constants.h"
+#include "core/digits.h"
+#include "core/i18n.h"
+#include "services/auth.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace ui {
+
+using i18n::tr;
+
+const QStringList& roleKeys() {
+    static const QStringList keys{QStringLiteral("owner"), QStringLiteral("manager"), QStringLiteral("cashier"),
+                                  QStringLiteral("stock")};
+    return keys;
+}
+
+QString roleLabel(const QString& role) {
+    // Translated at each call, so a label follows a change of language.
+    if (role == u"owner") return tr(QStringLiteral("مدير النظام (المالك)"));
+    if (role == u"manager") return tr(QStringLiteral("مدير الفرع / المحل"));
+    if (role == u"cashier") return tr(QStringLiteral("كاشير"));
+    if (role == u"stock") return tr(QStringLiteral("أمين مخزن"));
+    return role;
+}
+
+std::optional<QString> UserEditing::refusal(const data::AppUser& editor, const std::optional<data::AppUser>& target) {
+    if (target && target->id != editor.id && core::roleRank(target->role) >= core::roleRank(editor.role))
+        return i18n::trf(QStringLiteral("«{0}» {1} — مش من صلاحيتك تعدّله"), {target->name, roleLabel(target->role)});
+    if (!target && core::roleRank(editor.role) <= 1)
+        return tr(QStringLiteral("الكاشير مايقدرش يعمل مستخدمين — اطلب من مدير الفرع"));
+    return std::nullopt;
+}
+
+UserEditing::UserEditing(const services::Auth& auth, data::AppUser editor, std::optional<data::AppUser> target)
+    : _auth(auth), _editor(std::move(editor)), _target(std::move(target)) {
+    _own = _target && _target->id == _editor.id;
+    if (_target) {
+        _copy = data::AppUser::fromMap(_target->toMap());
+        return;
+    }
+    const QStringList roles = assignableRoles();
+    const QString role = roles.contains(u"cashier") ? QStringLiteral("cashier")
+                         : roles.isEmpty()          ? QStringLiteral("cashier")
+                                                    : roles.last();
+    _copy = _auth.newUser(QString(), role);
+    setRole(role);
+}
+
+QStringList UserEditing::assignableRoles() const {
+    QStringList out;
+    const int rank = core::roleRank(_editor.role);
+    for (const QString& role : roleKeys())
+        if (core::roleRank(role) < rank) out.append(role);
+    return out;
+}
+
+QStringList UserEditing::roleChoices() const {
+    QStringList out = assignableRoles();
+    if (!out.contains(_copy.role)) out.append(_copy.role);
+    return out;
+}
+
+bool UserEditing::roleEditable() const {
+    return !_own && assignableRoles().contains(_copy.role);
+}
+
+bool UserEditing::canGive(const QString& permission) const {
+    return _editor.role == u"owner" || _editor.perms.contains(permission);
+}
+
+bool UserEditing::permEditable(const QString& permission) const {
+    return !_own && canGive(permission);
+}
+
+bool UserEditing::activeShown() const {
+    return _copy.role != u"owner" && !_own;
+}
+
+void UserEditing::setRole(const QString& role) {
+    if (role.isEmpty()) return;
+    _copy.role = role;
+    _copy.perms.clear();
+    for (const QString& key : data::defaultPermsFor(role))
+        if (canGive(key)) _copy.perms.append(key);
+}
+
+void UserEditing::setPerm(const QString& permission, bool on) {
+    if (on && !_copy.perms.contains(permission))
+        _copy.perms.append(permission);
+    else if (!on)
+        _copy.perms.removeAll(permission);
+}
+
+QString UserEditing::discountText(qint64 bps) {
+    QString text = QString::number(double(bps) / 100.0, 'f', 2);
+    // At least one digit after the point: 5.00 shows as 5.0, 7.50 as 7.5, 12.25 stays.
+    while (text.endsWith(u'0') && text.indexOf(u'.') < text.size() - 2) text.chop(1);
+    return text;
+}
+
+UserEditing::Checked UserEditing::check(const QString& nameText, const QString& pinText,
+                                        const QString& discountText) const {
+    const QString pin = core::toWesternDigits(pinText.trimmed());
+    const QString name = nameText.trimmed();
+    if (name.isEmpty()) return {std::nullopt, tr(QStringLiteral("اكتب اسم المستخدم"))};
+    for (const data::AppUser& u : _auth.users())
+        if (u.active && u.id != _copy.id && u.name.trimmed() == name)
+            return {std::nullopt, tr(QStringLiteral("فيه مستخدم بنفس الاسم — اكتب اسم تاني"))};
+    static const QRegularExpression pinShape(QStringLiteral("^[0-9]{4,12}$"));
+    if ((isNew() || !pin.isEmpty()) && !pinShape.match(pin).hasMatch())
+        return {std::nullopt, tr(QStringLiteral("الرقم السري (PIN) لازم يكون من 4 لـ 12 رقم"))};
+    data::AppUser user = _copy;
+    user.name = name;
+    if (!_own) {
+        bool ok = false;
+        const double percent = core::toWesternDigits(discountText.trimmed()).replace(u',', u'.').toDouble(&ok);
+        qint64 bps = 500;
+        if (ok && std::isfinite(percent)) {
+            if (percent < 0 || percent > 100)
+                return {std::nullopt, tr(QStringLiteral("أقصى خصم لازم يكون من 0 لـ 100%"))};
+            bps = std::llround(percent * 100);
+        }
+        user.maxDiscountBps = bps;
+    }
+    return {Ready{user, pin}, {}};
+}
+
+}  // namespace ui

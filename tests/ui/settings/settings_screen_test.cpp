@@ -1,0 +1,205 @@
+// The settings screen's frame and its bound controls: integer and text fields, live fields,
+// switches, tabs built when shown, the receipt-design shortcut, and writes the disk refuses.
+#include "settings_fixture.h"
+
+#include "ui/retranslate.h"
+#include "ui/settings/settings_tabs.h"
+
+namespace settingstest {
+namespace {
+
+TEST_F(SettingsTest, NineTabsInOrderAndTheUnbuiltOnesSaySo) {
+    ui::SettingsScreen& s = open();
+    ASSERT_EQ(s.tabBar()->count(), 9);
+    EXPECT_EQ(s.tabBar()->tabText(0), QStringLiteral("المحل"));
+    EXPECT_EQ(s.tabBar()->tabText(8), QStringLiteral("المظهر"));
+    for (int tab : {1, 3, 6}) {
+        s.selectTab(tab);
+        QApplication::processEvents();
+        ASSERT_TRUE(s.page());
+        EXPECT_EQ(s.page()->objectName(), QStringLiteral("notInThisBuild")) << tab;
+    }
+    // The backup tab needs the data folder's databases.
+    s.selectTab(7);
+    QApplication::processEvents();
+    EXPECT_EQ(s.page()->objectName(), QStringLiteral("notInThisBuild"));
+    _shop->db = _services->db.get();
+    s.selectTab(0);
+    s.selectTab(7);
+    QApplication::processEvents();
+    EXPECT_EQ(s.page()->objectName(), QStringLiteral("backupTab"));
+    // A change of language retitles the tabs and builds the page again in the new language.
+    s.selectTab(2);
+    QApplication::processEvents();
+    QPointer<QWidget> before = s.page();
+    i18n::setAppLang(QStringLiteral("en"));
+    ui::broadcastLanguageChange();
+    EXPECT_EQ(s.tabBar()->tabText(2), i18n::tr(QStringLiteral("الحساب والخصم")));
+    EXPECT_NE(s.tabBar()->tabText(2), QStringLiteral("الحساب والخصم"));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before);
+    ASSERT_TRUE(s.page());
+    bool english = false;
+    for (QLabel* l : s.page()->findChildren<QLabel*>()) english |= l->text() == i18n::tr(QStringLiteral("خطوة التقريب"));
+    EXPECT_TRUE(english);
+}
+
+// An integer field stores a whole number typed in either digits, inside the key's range;
+// anything else stores nothing and leaves the typed text.
+TEST_F(SettingsTest, IntegerFieldStoresOnlyWholeNumbersInItsRange) {
+    settings().set(QStringLiteral("expiryWarnDays"), qint64(14));
+    open(2);
+    const struct {
+        const char* what;
+        QString key;
+        QString typed;
+        qint64 stored;   // what the key holds afterwards
+        bool rangeToast;  // an error toast naming the range
+    } cases[] = {
+        {"Arabic-Indic digits", "expiryWarnDays", QStringLiteral("١٥"), 15, false},
+        {"ASCII digits", "expiryWarnDays", QStringLiteral(" 21 "), 21, false},
+        {"a fraction", "expiryWarnDays", QStringLiteral("12.5"), 21, false},
+        {"empty", "expiryWarnDays", QString(), 21, false},
+        {"letters", "expiryWarnDays", QStringLiteral("abc"), 21, false},
+        {"below zero", "expiryWarnDays", QStringLiteral("-3"), 21, true},
+        {"zero minutes", "autoLockMinutes", QStringLiteral("0"), 0, false},
+        {"a discount above 100 %", "approvalDiscountBps", QStringLiteral("10001"), -1, true},
+        {"a discount at 100 %", "approvalDiscountBps", QStringLiteral("10000"), 10000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearToasts();
+        typeInto(c.key, c.typed);
+        EXPECT_EQ(settings().integer(c.key, -1), c.stored);
+        EXPECT_EQ(edit(c.key)->text(), c.typed);  // the text stays as typed
+        EXPECT_EQ(toastIsError(), c.rangeToast);
+        if (c.rangeToast) {
+            EXPECT_TRUE(toastText().contains(c.key == u"approvalDiscountBps" ? u"10000" : u"0"));
+        }
+    }
+    // An emptied field keeps the stored value, which shows again when the tab is built anew.
+    typeInto(QStringLiteral("expiryWarnDays"), QString());
+    _screen->selectTab(0);
+    _screen->selectTab(2);
+    QApplication::processEvents();
+    EXPECT_EQ(edit(QStringLiteral("expiryWarnDays"))->text(), QStringLiteral("21"));
+}
+
+TEST_F(SettingsTest, LabelSizeOutsideTenToTwoHundredMillimetresIsRefused) {
+    open(4);
+    for (const QString& key : {QStringLiteral("labelWidthMm"), QStringLiteral("labelHeightMm")}) {
+        SCOPED_TRACE(key.toStdString());
+        typeInto(key, QStringLiteral("0"));
+        EXPECT_EQ(settings().integer(key, -1), -1);
+        EXPECT_TRUE(toastIsError());
+        EXPECT_TRUE(toastText().contains(u"200"));
+        typeInto(key, QStringLiteral("201"));
+        EXPECT_EQ(settings().integer(key, -1), -1);
+        typeInto(key, QStringLiteral("10"));
+        EXPECT_EQ(settings().integer(key, -1), 10);
+    }
+}
+
+TEST_F(SettingsTest, StoredNegativeShowsEmptyAndTextFieldsStoreTrimmedTextEvenEmpty) {
+    settings().setMany({{QStringLiteral("pointValue"), qint64(-5)}, {QStringLiteral("branch"), QStringLiteral("07")}});
+    open(2);
+    EXPECT_EQ(edit(QStringLiteral("pointValue"))->text(), QString());
+    _screen->selectTab(0);
+    QApplication::processEvents();
+    EXPECT_EQ(edit(QStringLiteral("branch"))->text(), QStringLiteral("07"));
+    typeInto(QStringLiteral("deviceName"), QStringLiteral("  كاشير ٢ "));
+    EXPECT_EQ(settings().str(u"deviceName"), QStringLiteral("كاشير ٢"));
+    typeInto(QStringLiteral("branch"), QString());
+    ASSERT_TRUE(settings().values().contains(u"branch"));
+    EXPECT_EQ(settings().str(u"branch", QStringLiteral("x")), QString());
+}
+
+TEST_F(SettingsTest, LiveFieldStoresEveryKeystrokeAsTyped) {
+    QWidget host;
+    auto* field = new ui::LiveField(settings(), QStringLiteral("receiptFooter"), QStringLiteral("آخر الفاتورة"), {},
+                                    QStringLiteral("شكراً"), &host);
+    host.show();
+    EXPECT_EQ(field->edit()->text(), QStringLiteral("شكراً"));
+    field->edit()->clear();
+    uitest::typeText(field->edit(), QStringLiteral(" a"));
+    EXPECT_EQ(settings().str(u"receiptFooter"), QStringLiteral(" a"));
+    uitest::typeText(field->edit(), QStringLiteral("b "));
+    EXPECT_EQ(settings().str(u"receiptFooter"), QStringLiteral(" ab "));
+}
+
+TEST_F(SettingsTest, SwitchShowsItsFallbackUntilTheFirstToggleStoresTheKey) {
+    open(2);
+    auto* sw = find<ui::SettingSwitch>(QStringLiteral("switch_allowNegativeStock"));
+    ASSERT_TRUE(sw);
+    EXPECT_FALSE(settings().values().contains(u"allowNegativeStock"));
+    EXPECT_TRUE(sw->box()->isChecked());  // fallback true
+    sw->toggle();
+    EXPECT_TRUE(settings().values().contains(u"allowNegativeStock"));
+    EXPECT_FALSE(settings().flag(u"allowNegativeStock", true));
+    // It follows a change made elsewhere at once.
+    settings().set(QStringLiteral("allowNegativeStock"), true);
+    EXPECT_TRUE(sw->box()->isChecked());
+}
+
+// A tab's page lives while it shows: fields read their key when built, and what was typed and
+// not yet stored is stored when the tab is left.
+TEST_F(SettingsTest, TabsAreBuiltWhenShownAndDroppedWhenLeft) {
+    ui::SettingsScreen& s = open(0);
+    QPointer<QWidget> store = s.page();
+    QLineEdit* currency = edit(QStringLiteral("currency"));
+    uitest::typeText(currency, QStringLiteral("LE"));  // no Enter, no focus change
+    EXPECT_EQ(settings().str(u"currency"), QString());
+    s.selectTab(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(store);
+    EXPECT_EQ(settings().str(u"currency"), QStringLiteral("LE"));
+    settings().set(QStringLiteral("currency"), QStringLiteral("ر.س"));
+    s.selectTab(0);
+    QApplication::processEvents();
+    EXPECT_EQ(edit(QStringLiteral("currency"))->text(), QStringLiteral("ر.س"));
+    // Hidden by the shell, the screen drops its page; shown again, it builds it anew.
+    s.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(s.page());
+    s.show();
+    EXPECT_TRUE(s.page());
+}
+
+TEST_F(SettingsTest, ReceiptDesignButtonSelectsTheSecondTabOnlyInsideTheScreen) {
+    ui::SettingsScreen& s = open(0);
+    auto* button = find<QPushButton>(QStringLiteral("openReceiptDesign"));
+    ASSERT_TRUE(button);
+    button->click();
+    QApplication::processEvents();
+    EXPECT_EQ(s.currentTab(), ui::kReceiptDesignTab);
+    QWidget loose;
+    EXPECT_FALSE(ui::SettingsScreen::selectTabFrom(&loose, 1));
+}
+
+// A write the disk refuses is said, with the disk's reason, and the control shows what is
+// stored instead of a value that never was.
+TEST_F(SettingsTest, AWriteTheDiskRefusesIsSaidAndTheStoredValueShowsAgain) {
+    settings().setMany({{QStringLiteral("expiryWarnDays"), qint64(14)}, {QStringLiteral("pricesIncludeTax"), true}});
+    open(2);
+    _fs.fillDisk();
+    typeInto(QStringLiteral("expiryWarnDays"), QStringLiteral("30"));
+    EXPECT_TRUE(toastIsError());
+    EXPECT_TRUE(toastText().contains(QStringLiteral("الديسك مليان"))) << toastText().toStdString();
+    EXPECT_EQ(edit(QStringLiteral("expiryWarnDays"))->text(), QStringLiteral("14"));
+    auto* sw = find<ui::SettingSwitch>(QStringLiteral("switch_pricesIncludeTax"));
+    clearToasts();
+    sw->toggle();
+    EXPECT_TRUE(sw->box()->isChecked());
+    EXPECT_TRUE(toastIsError());
+    auto* step = find<QComboBox>(QStringLiteral("roundingStep"));
+    step->activated(step->findData(qint64(50)));
+    EXPECT_EQ(step->currentData().toLongLong(), 25);
+    _fs.clear();
+    EXPECT_EQ(settings().integer(u"expiryWarnDays"), 14);
+    EXPECT_TRUE(settings().flag(u"pricesIncludeTax"));
+    EXPECT_FALSE(settings().values().contains(u"roundingStep"));
+}
+
+}  // namespace
+}  // namespace settingstest
