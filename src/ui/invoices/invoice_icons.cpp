@@ -47,14 +47,6 @@ QIcon receiptIcon(const QColor& color, int size) {
     });
 }
 
-QIcon searchIcon(const QColor& color, int size) {
-    return drawnIcon(size, [&](QPainter& p) {
-        p.setPen(iconPen(color, 2.4));
-        p.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
-        p.drawLine(QPointF(15.5, 15.5), QPointF(21, 21));
-    });
-}
-
 QIcon scanIcon(const QColor& color, int size) {
     return drawnIcon(size, [&](QPainter& p) {
         p.setPen(iconPen(color));

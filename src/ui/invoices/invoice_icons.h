@@ -7,8 +7,6 @@ namespace ui {
 
 // A paper slip with a zigzag foot and printed lines: an invoice.
 QIcon receiptIcon(const QColor& color, int size = 18);
-// A magnifying glass.
-QIcon searchIcon(const QColor& color, int size = 18);
 // A scanner's frame corners around a code: scan a receipt.
 QIcon scanIcon(const QColor& color, int size = 18);
 

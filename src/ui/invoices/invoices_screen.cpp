@@ -8,6 +8,7 @@
 #include "ui/guarded.h"
 #include "ui/invoices/invoice_dialog.h"
 #include "ui/invoices/invoice_icons.h"
+#include "ui/products/product_icons.h"
 #include "ui/invoices/invoice_row.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"

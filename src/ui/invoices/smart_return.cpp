@@ -18,6 +18,7 @@
 #include "ui/guarded.h"
 #include "ui/invoices/invoice_actor.h"
 #include "ui/invoices/invoice_icons.h"
+#include "ui/products/product_icons.h"
 #include "ui/invoices/return_dialog.h"
 #include "ui/scan_guard.h"
 #include "ui/shell/shop_context.h"
