@@ -147,7 +147,7 @@ class CategoryDialog final : public QDialog {
         options.hint = i18n::tr(QStringLiteral("الاسم"));
         const QString title = i18n::tr(QStringLiteral("تصنيف جديد"));
         const auto name = co_await promptText(this, title, options);
-        if (!self || !name || name->trimmed().isEmpty()) co_return;
+        if (!name || name->trimmed().isEmpty() || !self) co_return;
         try {
             _catalog.saveCategory(newCategory(_catalog, name->trimmed()));
         } catch (const std::exception& e) {
@@ -164,7 +164,7 @@ class CategoryDialog final : public QDialog {
         options.initial = held->name;
         const QString title = i18n::tr(QStringLiteral("اسم التصنيف"));
         const auto name = co_await promptText(this, title, options);
-        if (!self || !name || name->trimmed().isEmpty()) co_return;
+        if (!name || name->trimmed().isEmpty() || !self) co_return;
         // The category may have changed or gone while the prompt was open.
         std::optional<data::Category> now = categoryOf(id);
         if (!now) co_return;
@@ -184,7 +184,7 @@ class CategoryDialog final : public QDialog {
         const QString title = i18n::tr(QStringLiteral("حذف تصنيف"));
         const QString body = i18n::tr(QStringLiteral("الأصناف جواه هتبقى بدون تصنيف. متأكد؟"));
         const bool yes = co_await confirmDialog(this, title, body, QStringLiteral("حذف"), options);
-        if (!self || !yes) co_return;
+        if (!yes || !self) co_return;  // a dialog destroyed with its window answers no
         try {
             _catalog.deleteCategory(id);
         } catch (const std::exception& e) {

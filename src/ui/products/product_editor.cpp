@@ -537,7 +537,7 @@ QCoro::Task<> ProductEditor::stopSelling() {
     const QString body = i18n::tr(QStringLiteral(
         "الصنف هيتشال من شاشة البيع، وفواتيره القديمة هتفضل. تقدر ترجّعه من «عرض الأصناف الموقوفة». متأكد؟"));
     const bool yes = co_await confirmDialog(this, title, body, QStringLiteral("وقّف البيع"), options);
-    if (!self || !yes) co_return;
+    if (!yes || !self) co_return;  // a dialog destroyed with its window answers no
     try {
         _shop.catalog->deleteProduct(_product.id);
     } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -128,6 +129,14 @@ ProductsScreen::ProductsScreen(ShopContext& shop, ProductTools tools, QWidget* p
                            boxIcon(QColor(0xCB, 0xD5, 0xE1), 56)));
         refresh();
     });
+}
+
+ProductsScreen::~ProductsScreen() {
+    // A page shown as its own window (a tool, a test) is the parent of the dialogs it opens:
+    // close them while the page is whole, so the waits that opened them end before it comes
+    // apart rather than in the middle of its destruction.
+    const QList<QDialog*> open = findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    for (QDialog* d : open) delete d;
 }
 
 void ProductsScreen::setCategory(const QString& id) {

@@ -61,6 +61,7 @@ class ProductsScreen final : public QWidget {
   public:
     // shop's catalogue must be set; shop outlives the screen.
     explicit ProductsScreen(ShopContext& shop, ProductTools tools = {}, QWidget* parent = nullptr);
+    ~ProductsScreen() override;
 
     static constexpr int kLimit = 500;
 
