@@ -20,6 +20,7 @@
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
+#include "ui/widgets/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 
@@ -40,16 +41,10 @@ namespace {
 
 const QColor kNoCategory(0x94, 0xA3, 0xB8);
 
-// A sharp pixmap of size points drawn by paint, given the painter and the size.
+// A pixmap of an icon drawn on the shared 24 x 24 grid.
 template <typename Paint>
 QPixmap drawn(int size, Paint&& paint) {
-    QPixmap pm(size * 2, size * 2);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p, qreal(size));
-    return pm;
+    return drawnIcon(size, [&](QPainter& p) { paint(p, qreal(24)); }).pixmap(size, size);
 }
 
 QPixmap dot(const QColor& color, int size = 12) {

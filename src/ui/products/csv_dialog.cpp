@@ -13,6 +13,7 @@
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 #include "ui/widgets/file_chooser.h"
+#include "ui/widgets/glyph_icons.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -31,45 +32,39 @@ enum class TileIcon { Upload, Download, Document };
 
 // The tiles' icons, drawn so they look the same on every machine.
 QPixmap tileIcon(TileIcon kind, int size = 28) {
-    const qreal dpr = 2;
-    QPixmap pm(int(size * dpr), int(size * dpr));
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colors::kBrand, size / 11.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const qreal s = size;
-    if (kind == TileIcon::Document) {
-        QPainterPath page;
-        page.moveTo(s * 0.25, s * 0.12);
-        page.lineTo(s * 0.58, s * 0.12);
-        page.lineTo(s * 0.78, s * 0.32);
-        page.lineTo(s * 0.78, s * 0.88);
-        page.lineTo(s * 0.25, s * 0.88);
-        page.closeSubpath();
-        p.drawPath(page);
-        p.drawLine(QPointF(s * 0.58, s * 0.12), QPointF(s * 0.58, s * 0.32));
-        p.drawLine(QPointF(s * 0.58, s * 0.32), QPointF(s * 0.78, s * 0.32));
-        p.drawLine(QPointF(s * 0.36, s * 0.55), QPointF(s * 0.67, s * 0.55));
-        p.drawLine(QPointF(s * 0.36, s * 0.71), QPointF(s * 0.67, s * 0.71));
-        return pm;
-    }
-    // A tray, and an arrow leaving it (upload) or coming into it (download).
-    QPainterPath tray;
-    tray.moveTo(s * 0.15, s * 0.62);
-    tray.lineTo(s * 0.15, s * 0.85);
-    tray.lineTo(s * 0.85, s * 0.85);
-    tray.lineTo(s * 0.85, s * 0.62);
-    p.drawPath(tray);
-    const bool up = kind == TileIcon::Upload;
-    const qreal tip = up ? s * 0.12 : s * 0.66, tail = up ? s * 0.66 : s * 0.12;
-    const qreal wing = up ? tip + s * 0.2 : tip - s * 0.2;
-    p.drawLine(QPointF(s * 0.5, tail), QPointF(s * 0.5, tip));
-    p.drawLine(QPointF(s * 0.3, wing), QPointF(s * 0.5, tip));
-    p.drawLine(QPointF(s * 0.7, wing), QPointF(s * 0.5, tip));
-    return pm;
+    return drawnIcon(size, [kind](QPainter& p) {
+        const qreal s = 24;
+        p.setPen(QPen(colors::kBrand, s / 11.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        if (kind == TileIcon::Document) {
+            QPainterPath page;
+            page.moveTo(s * 0.25, s * 0.12);
+            page.lineTo(s * 0.58, s * 0.12);
+            page.lineTo(s * 0.78, s * 0.32);
+            page.lineTo(s * 0.78, s * 0.88);
+            page.lineTo(s * 0.25, s * 0.88);
+            page.closeSubpath();
+            p.drawPath(page);
+            p.drawLine(QPointF(s * 0.58, s * 0.12), QPointF(s * 0.58, s * 0.32));
+            p.drawLine(QPointF(s * 0.58, s * 0.32), QPointF(s * 0.78, s * 0.32));
+            p.drawLine(QPointF(s * 0.36, s * 0.55), QPointF(s * 0.67, s * 0.55));
+            p.drawLine(QPointF(s * 0.36, s * 0.71), QPointF(s * 0.67, s * 0.71));
+            return;
+        }
+        // A tray, and an arrow leaving it (upload) or coming into it (download).
+        QPainterPath tray;
+        tray.moveTo(s * 0.15, s * 0.62);
+        tray.lineTo(s * 0.15, s * 0.85);
+        tray.lineTo(s * 0.85, s * 0.85);
+        tray.lineTo(s * 0.85, s * 0.62);
+        p.drawPath(tray);
+        const bool up = kind == TileIcon::Upload;
+        const qreal tip = up ? s * 0.12 : s * 0.66, tail = up ? s * 0.66 : s * 0.12;
+        const qreal wing = up ? tip + s * 0.2 : tip - s * 0.2;
+        p.drawLine(QPointF(s * 0.5, tail), QPointF(s * 0.5, tip));
+        p.drawLine(QPointF(s * 0.3, wing), QPointF(s * 0.5, tip));
+        p.drawLine(QPointF(s * 0.7, wing), QPointF(s * 0.5, tip));
+    }).pixmap(size, size);
 }
 
 // A button whose face is the layout inside it, sized to what that layout needs at its width.
@@ -80,23 +75,17 @@ class TileButton final : public QPushButton {
         const QSize own = QPushButton::sizeHint();
         return layout() ? layout()->sizeHint().expandedTo(own) : own;
     }
-    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-    bool hasHeightForWidth() const override { return layout() != nullptr; }
-    int heightForWidth(int width) const override {
-        return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
-    }
+    // As tall as the wrapped texts need across the given width.
+    void fitTo(int width) { setMinimumHeight(layout()->totalHeightForWidth(width)); }
 };
 
 // One card of the dialog: the whole card is the button; its labels let clicks through.
-QPushButton* tile(const QString& objectName, TileIcon icon, QLabel*& title, QLabel*& subtitle,
+TileButton* tile(const QString& objectName, TileIcon icon, QLabel*& title, QLabel*& subtitle,
                   QWidget* parent) {
     auto* button = new TileButton(parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    button->setSizePolicy(policy);
     button->setStyleSheet(
         themed(QStringLiteral("QPushButton { text-align: left; border: 1px solid {line}; border-radius: "
                               "14px; background: {surface}; }"
@@ -194,6 +183,7 @@ ProductCsvDialog::ProductCsvDialog(ShopContext& shop, QWidget* parent) : QDialog
             i18n::tr(QStringLiteral("الأعمدة بالترتيب: الاسم، الباركود، سعر البيع، التكلفة، الكمية، الوحدة "
                                     "(piece أو kg)، التصنيف، الضريبة %")));
         done->setText(i18n::tr(QStringLiteral("تم")));
+        for (TileButton* t : {exportTile, importTile, templateTile}) t->fitTo(540 - 48);
     });
 }
 
@@ -207,6 +197,7 @@ void ProductCsvDialog::showOutcome(const CsvOutcome& outcome) {
     _message->setStyleSheet(
         QStringLiteral("font-weight: 700; color: %1;").arg((_error ? colors::kRed : colors::kGreen).name()));
     _message->show();
+    adjustSize();  // room for the message below the tiles
 }
 
 QCoro::Task<CsvOutcome> ProductCsvDialog::save(QString fileName, QString text) {

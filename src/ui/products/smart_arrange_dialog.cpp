@@ -241,11 +241,7 @@ std::optional<int> SmartArrangeDialog::apply() {
         if (!moved.isEmpty() || !created.isEmpty()) catalog.saveProducts(moved, created);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Smart arrange:" << e.what();
-        const auto* rule = dynamic_cast<const services::EngineError*>(&e);
-        toast(
-            this,
-            rule ? rule->message() : i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())}),
-            true);
+        toast(this, saveFailureText(e), true);
         _busy = false;
         _sort->setEnabled(total() != 0);
         return std::nullopt;
