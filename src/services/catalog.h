@@ -173,6 +173,9 @@ class Catalog : public QObject {
     // The name of the product that holds code (exactly as given) in the barcode index, unless
     // that product is exceptId; nothing otherwise.
     std::optional<QString> barcodeOwner(const QString& code, const QString& exceptId = {}) const;
+    // The name of the product that holds the PLU (compared as the index pads it to five
+    // characters) in the PLU index, unless that product is exceptId; nothing otherwise.
+    std::optional<QString> pluOwner(const QString& plu, const QString& exceptId = {}) const;
     // The next five-digit PLU no product holds: the counter "plu" of store seq is advanced
     // past every taken PLU and stored at once, even if the PLU is never used.
     QString nextPlu();

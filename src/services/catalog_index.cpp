@@ -8,12 +8,11 @@ namespace services {
 
 using data::Product;
 
-namespace {
-
-// The five-character PLU key: padded on the left with "0"; a longer PLU is taken whole.
 QString pluKeyOf(const QString& plu) {
     return plu.size() >= 5 ? plu : QString(5 - plu.size(), u'0') + plu;
 }
+
+namespace {
 
 QString searchTextOf(const Product& p) {
     return core::normalizeArabic(QString(p.name + u' ' + p.barcode + u' ' + p.plu));

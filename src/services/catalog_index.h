@@ -23,6 +23,9 @@
 
 namespace services {
 
+// The five-character PLU key of the index: padded on the left with "0"; a longer PLU is taken whole.
+QString pluKeyOf(const QString& plu);
+
 class CatalogIndex {
   public:
     // An empty index over the map; nothing is read until update().

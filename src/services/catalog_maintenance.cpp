@@ -189,6 +189,15 @@ std::optional<QString> Catalog::barcodeOwner(const QString& code, const QString&
     return p->name;
 }
 
+std::optional<QString> Catalog::pluOwner(const QString& plu, const QString& exceptId) const {
+    if (plu.isEmpty()) return std::nullopt;
+    const auto id = _index.plus().constFind(pluKeyOf(plu));
+    if (id == _index.plus().cend() || *id == exceptId) return std::nullopt;
+    const Product* p = _products.find(*id);
+    if (!p) return std::nullopt;
+    return p->name;
+}
+
 QString Catalog::nextPlu() {
     const QString key = QStringLiteral("plu");
     qint64 n = counter(_db, key);
