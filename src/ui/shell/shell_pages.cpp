@@ -3,6 +3,8 @@
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/shift/shift_screen.h"
+#include "ui/stock/stock_screen.h"
+#include "ui/purchases/purchases_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 #include "ui/widgets/tr_label.h"
@@ -47,16 +49,16 @@ QWidget* productsPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("الأصناف"), parent);
 }
 
-QWidget* stockPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("المخزون"), parent);
+QWidget* stockPage(PageContext& c, QWidget* parent) {
+    return new StockScreen(c.shop, parent);
 }
 
 QWidget* customersPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("العملاء"), parent);
 }
 
-QWidget* purchasesPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("المشتريات"), parent);
+QWidget* purchasesPage(PageContext& c, QWidget* parent) {
+    return new PurchasesScreen(c.shop, c.shift, parent);
 }
 
 QWidget* shiftPage(PageContext& c, QWidget* parent) {

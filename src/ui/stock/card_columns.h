@@ -1,0 +1,29 @@
+#pragma once
+// Columns inside a painted card row: the row's width split by relative parts, laid from the
+// reading start (the right in Arabic), and the texts the stock and purchases lists share.
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+namespace ui {
+
+// Neutral key figures, and low stock, near expiry and what is left to pay.
+inline const QColor kFigureTeal{0x0F, 0x76, 0x6E};
+inline const QColor kWarnAmber{0xD9, 0x77, 0x06};
+
+// The rectangle of parts [from, from + span) of total parts across content, from the reading
+// start; gap pixels are kept between neighbouring columns.
+inline QRect cardColumn(const QRect& content, int from, int span, int total, bool rightToLeft, int gap = 10) {
+    const double unit = double(content.width() + gap) / total;
+    const int start = int(unit * from);
+    const int width = int(unit * (from + span)) - start - gap;
+    const int x = rightToLeft ? content.right() + 1 - start - width : content.left() + start;
+    return QRect(x, content.top(), qMax(0, width), content.height());
+}
+
+// Text of numbers and codes kept left to right inside a right-to-left line.
+inline QString ltr(const QString& text) {
+    return QStringLiteral("\u2066") + text + QStringLiteral("\u2069");
+}
+
+}  // namespace ui
