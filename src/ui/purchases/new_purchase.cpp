@@ -94,7 +94,6 @@ NewPurchase::NewPurchase(ShopContext& shop, ShiftState& shift, QWidget* parent)
 
     _suggestBox = new QListWidget(this);
     _suggestBox->setObjectName(QStringLiteral("suggestions"));
-    _suggestBox->setMaximumHeight(200);
     _suggestBox->hide();
     column->addWidget(_suggestBox);
     connect(_search, &QLineEdit::textChanged, this, &NewPurchase::onSearchText);
@@ -131,6 +130,10 @@ NewPurchase::NewPurchase(ShopContext& shop, ShiftState& shift, QWidget* parent)
     _drawer->setObjectName(QStringLiteral("drawerChip"));
     _drawer->setCheckable(true);
     trButton(_drawer, QStringLiteral("من الدرج"));
+    setButtonKind(_drawer, QStringLiteral("outlined"));
+    // A chip: filled while chosen.
+    connect(_drawer, &QPushButton::toggled, this,
+            [this](bool on) { setButtonKind(_drawer, on ? QStringLiteral("filled") : QStringLiteral("outlined")); });
     _saveButton = new QPushButton(this);
     _saveButton->setObjectName(QStringLiteral("saveReceipt"));
     setButtonKind(_saveButton, QStringLiteral("filled"));
@@ -174,6 +177,9 @@ void NewPurchase::showSuggestions() {
         auto* item = new QListWidgetItem(p.barcode.isEmpty() ? p.name : p.name + u'\n' + p.barcode, _suggestBox);
         item->setData(Qt::UserRole, p.id);
     }
+    // As tall as its rows, up to 200 px.
+    const int rowHeight = _suggestBox->sizeHintForRow(0) > 0 ? _suggestBox->sizeHintForRow(0) : 40;
+    _suggestBox->setFixedHeight(qMin(200, int(_suggestions.size()) * rowHeight + 2 * _suggestBox->frameWidth()));
     _suggestBox->setVisible(!_suggestions.isEmpty());
 }
 

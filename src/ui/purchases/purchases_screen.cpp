@@ -134,13 +134,8 @@ PurchasesScreen::PurchasesScreen(ShopContext& shop, ShiftState& shift, QWidget* 
             if (p.total - p.paid >= 1)
                 cardpaint::pill(c.painter, cardColumn(c.content, 6, 2, 10, rtl),
                                 trf(QStringLiteral("متبقي {0}"), {core::fmtMoney(p.total - p.paid)}), kWarnAmber, rtl, false);
-            const QRect end = cardColumn(c.content, 8, 2, 10, rtl);
-            c.painter.save();
-            c.painter.setPen(TovraTheme::current().text);
-            c.painter.setFont(cardpaint::font(c.font, 15, QFont::ExtraBold));
-            c.painter.drawText(end, int(Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight)),
-                               ltr(core::fmtMoney(p.total)));
-            c.painter.restore();
+            drawNumberAtEnd(c.painter, cardColumn(c.content, 8, 2, 10, rtl), core::fmtMoney(p.total),
+                            cardpaint::font(c.font, 15, QFont::ExtraBold), TovraTheme::current().text, rtl);
         },
         58, receiptsTab);
     _receiptList->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش مشتريات"))));

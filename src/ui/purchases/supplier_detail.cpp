@@ -13,6 +13,7 @@
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
 #include "ui/stock/card_columns.h"
+#include "ui/stock/stock_icons.h"
 #include "ui/theme.h"
 #include "ui/widgets/card_list.h"
 #include "ui/widgets/pushed_pages.h"
@@ -48,7 +49,7 @@ SupplierDetail::SupplierDetail(ShopContext& shop, ShiftState& shift, QString sup
     column->setContentsMargins(12, 8, 12, 0);
     column->setSpacing(10);
     auto* top = new QHBoxLayout();
-    _balance = new KpiTile(i18n::tr(QStringLiteral("المستحق للمورد")), {}, {}, colors::kRed);
+    _balance = new KpiTile(i18n::tr(QStringLiteral("المستحق للمورد")), {}, truckIcon(colors::kRed, 24), colors::kRed);
     top->addWidget(_balance, 1);
     auto* payButton = new QPushButton(page);
     payButton->setObjectName(QStringLiteral("payButton"));
@@ -78,13 +79,8 @@ SupplierDetail::SupplierDetail(ShopContext& shop, ShiftState& shift, QString sup
             cardpaint::text(c.painter, titleRect, ledgerTitle(e), cardpaint::font(c.font, 14, QFont::DemiBold),
                             TovraTheme::current().text, rtl);
             cardpaint::text(c.painter, subRect, core::fmtDateTimeMs(e.ts), cardpaint::font(c.font, 12), colors::kGrey, rtl);
-            const QRect end = cardColumn(c.content, 9, 3, 12, rtl);
-            c.painter.save();
-            c.painter.setPen(tone);
-            c.painter.setFont(cardpaint::font(c.font, 14, QFont::Bold));
-            c.painter.drawText(end, int(Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight)),
-                               ltr(core::fmtMoney(e.amount, true)));
-            c.painter.restore();
+            drawNumberAtEnd(c.painter, cardColumn(c.content, 9, 3, 12, rtl), core::fmtMoney(e.amount, true),
+                            cardpaint::font(c.font, 14, QFont::Bold), tone, rtl);
         },
         54, page);
     _list->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش حركات"))));

@@ -2,6 +2,8 @@
 // Columns inside a painted card row: the row's width split by relative parts, laid from the
 // reading start (the right in Arabic), and the texts the stock and purchases lists share.
 #include <QColor>
+#include <QFont>
+#include <QPainter>
 #include <QRect>
 #include <QString>
 
@@ -24,6 +26,18 @@ inline QRect cardColumn(const QRect& content, int from, int span, int total, boo
 // Text of numbers and codes kept left to right inside a right-to-left line.
 inline QString ltr(const QString& text) {
     return QStringLiteral("\u2066") + text + QStringLiteral("\u2069");
+}
+
+// An amount or quantity at the reading end of rect, laid out left to right whatever the
+// screen's direction (a minus sign stays before its digits).
+inline void drawNumberAtEnd(QPainter& p, const QRect& rect, const QString& text, const QFont& font,
+                            const QColor& color, bool rightToLeft) {
+    p.save();
+    p.setLayoutDirection(Qt::LeftToRight);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(rect, int(Qt::AlignVCenter | (rightToLeft ? Qt::AlignLeft : Qt::AlignRight)) | Qt::TextSingleLine, text);
+    p.restore();
 }
 
 }  // namespace ui

@@ -326,13 +326,8 @@ void StockScreen::paintMove(const CardPaint& c) const {
     cardpaint::text(c.painter, bottom, sub, cardpaint::font(c.font, 12), colors::kGrey, rtl);
     QString qty = core::fmtQty(m.qty, weighed);
     if (m.qty > 0) qty.prepend(u'+');
-    // The amount sits at the reading end, written left to right.
-    const QRect end = cardColumn(c.content, 8, 2, 10, rtl);
-    c.painter.save();
-    c.painter.setFont(cardpaint::font(c.font, 14.5, QFont::ExtraBold));
-    c.painter.setPen(m.qty < 0 ? colors::kRed : colors::kGreen);
-    c.painter.drawText(end, int(Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight)), ltr(qty));
-    c.painter.restore();
+    drawNumberAtEnd(c.painter, cardColumn(c.content, 8, 2, 10, rtl), qty, cardpaint::font(c.font, 14.5, QFont::ExtraBold),
+                    m.qty < 0 ? colors::kRed : colors::kGreen, rtl);
 }
 
 }  // namespace ui
