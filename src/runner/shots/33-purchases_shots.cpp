@@ -36,17 +36,8 @@ namespace {
 void shootPurchases(const QString& dir) {
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
         const bool arabic = lang == u"ar";
-        QTemporaryDir tmp;
-        auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        const std::unique_ptr<services::Services> owned =
-            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
-        services::Services& s = *owned;
-        s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
-                             {QStringLiteral("lang"), lang}});
-        i18n::setAppLang(lang);
-        qApp->setLayoutDirection(i18n::appDirection());
-        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
-        stockdemo::seed(*s.catalog, *s.engine, arabic);
+        stockdemo::DemoShop demo(lang);
+        services::Services& s = *demo.services;
         {
             ui::FixedSession owner(data::AppUser{.id = "u1", .name = "Sara", .role = "owner"});
             ui::ShopContext shop = ui::shopContextOf(s, owner);
@@ -92,7 +83,6 @@ void shootPurchases(const QString& dir) {
             search->setText(arabic ? QStringLiteral("زب") : QStringLiteral("yo"));
             shots::save(&screen, dir, QStringLiteral("33-goods-receipt"));
         }
-        owned->db->close();
     }
 }
 

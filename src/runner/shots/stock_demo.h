@@ -2,14 +2,23 @@
 // The demo shop of the stock and purchases pictures: products with their levels, reorder
 // limits and expiry batches, two suppliers, receipts and payments, all posted through the
 // engine on a clock that walks back over the last weeks, in the language of the pictures.
+#include "core/i18n.h"
+#include "data/db.h"
 #include "data/product.h"
 #include "data/purchase.h"
 #include "data/supplier.h"
 #include "platform/clock.h"
 #include "services/catalog.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
 #include "services/engine.h"
+#include "services/services.h"
+#include "ui/theme.h"
 
+#include <QApplication>
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace stockdemo {
 
@@ -92,5 +101,25 @@ inline void seed(services::Catalog& catalog, services::Engine& engine, bool arab
     const data::Product* yoghurt = catalog.products().find(QStringLiteral("p4"));
     engine.adjustStock(actor, *yoghurt, pick(arabic, u"منتهي الصلاحية", "Expired"), -26000);
 }
+
+// The demo shop of one language's pictures, in a temporary folder of its own; the UI language,
+// direction and theme are set to that language's.
+struct DemoShop {
+    QTemporaryDir tmp;
+    std::unique_ptr<platform::SecretBox> box;
+    std::unique_ptr<services::Services> services;
+
+    explicit DemoShop(const QString& lang) {
+        box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
+        services = services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
+        services->settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
+                                     {QStringLiteral("lang"), lang}});
+        i18n::setAppLang(lang);
+        qApp->setLayoutDirection(i18n::appDirection());
+        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
+        seed(*services->catalog, *services->engine, lang == u"ar");
+    }
+    ~DemoShop() { services->db->close(); }
+};
 
 }  // namespace stockdemo

@@ -124,7 +124,6 @@ NewPurchase::NewPurchase(ShopContext& shop, ShiftState& shift, QWidget* parent)
     _total->setStyleSheet(QStringLiteral("font: 800 20px '%1';").arg(kFontFamily));
     _paid = new MoneyField(QString(), this);
     _paid->setObjectName(QStringLiteral("paidField"));
-    _paid->setFocusPolicy(Qt::ClickFocus);
     onLanguageChange(_paid, [this] { _paid->setPlaceholderText(i18n::tr(QStringLiteral("المدفوع الآن"))); });
     _drawer = new QPushButton(this);
     _drawer->setObjectName(QStringLiteral("drawerChip"));
@@ -153,6 +152,8 @@ NewPurchase::NewPurchase(ShopContext& shop, ShiftState& shift, QWidget* parent)
         showSuggestions();
         return true;
     });
+    // The page opens with the search ready for the scanner, not the paid field.
+    setFocusProxy(_search);
     onLanguageChange(this, [this] { refreshTotal(); });
     refreshTotal();
 }

@@ -94,8 +94,7 @@ PurchasesScreen::PurchasesScreen(ShopContext& shop, ShiftState& shift, QWidget* 
             const data::Supplier& s = _supplierRows->at(c.row);
             const bool rtl = c.rightToLeft;
             const QRect text = cardColumn(c.content, 0, 7, 10, rtl);
-            const QRect titleRect(text.left(), text.top(), text.width(), text.height() / 2);
-            const QRect subRect(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
+            const auto [titleRect, subRect] = cardLines(text);
             cardpaint::text(c.painter, titleRect, s.name, cardpaint::font(c.font, 14.5, QFont::Bold),
                             TovraTheme::current().text, rtl);
             cardpaint::text(c.painter, subRect, s.phone, cardpaint::font(c.font, 12.5), colors::kGrey, rtl);
@@ -123,8 +122,7 @@ PurchasesScreen::PurchasesScreen(ShopContext& shop, ShiftState& shift, QWidget* 
             const data::Purchase& p = _receiptRows->at(c.row);
             const bool rtl = c.rightToLeft;
             const QRect text = cardColumn(c.content, 0, 6, 10, rtl);
-            const QRect titleRect(text.left(), text.top(), text.width(), text.height() / 2);
-            const QRect subRect(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
+            const auto [titleRect, subRect] = cardLines(text);
             const QString who = p.supplierName.isEmpty() ? i18n::tr(QStringLiteral("بدون مورد")) : p.supplierName;
             cardpaint::text(c.painter, titleRect, p.no + QStringLiteral(" · ") + who,
                             cardpaint::font(c.font, 14.5, QFont::Bold), TovraTheme::current().text, rtl);
@@ -202,6 +200,7 @@ NewPurchase* PurchasesScreen::newPurchase() {
                  {.escapeGoesBack = false, .onClosed = [self] {
                       if (self) self->loadReceipts();
                   }});
+    page->setFocus();
     return page;
 }
 

@@ -74,8 +74,7 @@ SupplierDetail::SupplierDetail(ShopContext& shop, ShiftState& shift, QString sup
             c.painter.drawText(arrow, Qt::AlignCenter, e.amount > 0 ? QStringLiteral("↑") : QStringLiteral("↓"));
             c.painter.restore();
             const QRect text = cardColumn(c.content, 1, 8, 12, rtl);
-            const QRect titleRect(text.left(), text.top(), text.width(), text.height() / 2);
-            const QRect subRect(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2);
+            const auto [titleRect, subRect] = cardLines(text);
             cardpaint::text(c.painter, titleRect, ledgerTitle(e), cardpaint::font(c.font, 14, QFont::DemiBold),
                             TovraTheme::current().text, rtl);
             cardpaint::text(c.painter, subRect, core::fmtDateTimeMs(e.ts), cardpaint::font(c.font, 12), colors::kGrey, rtl);

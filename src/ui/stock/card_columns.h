@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <utility>
 
 namespace ui {
 
@@ -21,6 +22,12 @@ inline QRect cardColumn(const QRect& content, int from, int span, int total, boo
     const int width = int(unit * (from + span)) - start - gap;
     const int x = rightToLeft ? content.right() + 1 - start - width : content.left() + start;
     return QRect(x, content.top(), qMax(0, width), content.height());
+}
+
+// The title line (upper half) and the line under it (lower half) of a two-line column.
+inline std::pair<QRect, QRect> cardLines(const QRect& r) {
+    const int half = r.height() / 2;
+    return {QRect(r.left(), r.top(), r.width(), half), QRect(r.left(), r.top() + half, r.width(), r.height() - half)};
 }
 
 // Text of numbers and codes kept left to right inside a right-to-left line.

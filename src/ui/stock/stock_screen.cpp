@@ -283,15 +283,16 @@ void StockScreen::paintShortage(const CardPaint& c) const {
     const bool rtl = c.rightToLeft;
     const QColor ink = TovraTheme::current().text;
     const QFont bold = cardpaint::font(c.font, 14.5, QFont::Bold);
-    const QRect pillArea = cardColumn(c.content, 6, 2, 10, rtl);
+    const QRect rest = cardColumn(c.content, 6, 4, 10, rtl);
     cardpaint::text(c.painter, cardColumn(c.content, 0, 6, 10, rtl), r.product.name, bold, ink, rtl);
-    const QRect p = cardpaint::pill(c.painter, pillArea,
+    const QRect p = cardpaint::pill(c.painter, rest,
                                     trf(QStringLiteral("الرصيد {0}"), {ltr(core::fmtQty(r.level, r.product.weighted))}),
                                     r.level > 0 ? kWarnAmber : colors::kRed, rtl, false);
-    QRect limit = cardColumn(c.content, 8, 2, 10, rtl);
+    // The limit follows the pill, 8 px after it in reading order.
+    const QRect limit = rtl ? QRect(rest.left(), rest.top(), p.left() - 8 - rest.left(), rest.height())
+                            : QRect(p.right() + 9, rest.top(), rest.right() - p.right() - 8, rest.height());
     cardpaint::text(c.painter, limit, trf(QStringLiteral("الحد {0}"), {ltr(core::fmtQty(r.product.minStock))}),
                     cardpaint::font(c.font, 13), colors::kGrey, rtl);
-    Q_UNUSED(p);
 }
 
 void StockScreen::paintBatch(const CardPaint& c) const {
@@ -319,8 +320,7 @@ void StockScreen::paintMove(const CardPaint& c) const {
     const data::Product* product = _shop.catalog ? _shop.catalog->products().find(m.productId) : nullptr;
     const bool weighed = product && product->weighted;
     const QRect text = cardColumn(c.content, 0, 8, 10, rtl);
-    const QRect top(text.left(), text.top(), text.width(), text.height() / 2);
-    const QRect bottom(text.left(), text.top() + text.height() / 2, text.width(), text.height() - text.height() / 2);
+    const auto [top, bottom] = cardLines(text);
     cardpaint::text(c.painter, top, m.productName, cardpaint::font(c.font, 14, QFont::DemiBold),
                     TovraTheme::current().text, rtl);
     cardpaint::text(c.painter, bottom, sub, cardpaint::font(c.font, 12), colors::kGrey, rtl);
