@@ -27,6 +27,7 @@
 // After SetUp the owner "المالك" (PIN 9999) is signed in; nothing was sold and no shift is open.
 #include "data/category.h"
 #include "data/customer.h"
+#include "data/db_helpers.h"
 #include "data/product.h"
 #include "data/sale.h"
 #include "data/supplier.h"
@@ -108,6 +109,15 @@ class BackOfficeTest : public ShopTest {
     void setLevel(const QString& productId, qint64 level) {
         engine().adjustStock(services::Actor::system(), product(productId), QStringLiteral("جرد"),
                              std::nullopt, level);
+    }
+
+    // This month's audit lines as "action: detail", oldest first.
+    QStringList auditLines() {
+        QStringList out;
+        for (const mireld::ValueMap& a :
+             data::dbAll(*_services->db->currentLedger(), data::st(QStringLiteral("audit"))))
+            out.append(a.value(u"action").asText() + QStringLiteral(": ") + a.value(u"detail").asText());
+        return out;
     }
 
     static QString colourName(qint64 argb) { return QColor::fromRgba(QRgb(argb)).name(); }

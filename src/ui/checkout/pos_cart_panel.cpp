@@ -321,6 +321,11 @@ QWidget* PosScreen::lineTile(const services::CartLine& line, const data::SaleLin
                     [this, uid] { runGuarded(_editPrice(uid)); });
     menu->addAction(i18n::tr(QStringLiteral("خصم على الصنف")), this,
                     [this, uid] { runGuarded(_lineDiscount(uid)); });
+    if (_canQuickEdit()) {
+        const QString productId = line.product.id;
+        menu->addAction(i18n::tr(QStringLiteral("تعديل الصنف نفسه (السعر الدائم)")), this,
+                        [this, productId] { runGuarded(_quickEdit(productId, false)); });
+    }
     menu->addAction(i18n::tr(QStringLiteral("حذف الصنف (أو كليك يمين)")), this,
                     [this, uid] { runGuarded(_removeLine(uid)); });
     more->setMenu(menu);

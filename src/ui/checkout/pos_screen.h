@@ -78,6 +78,9 @@ class PosScreen final : public QWidget, public PosKeys {
     // The products the catalogue shows and the best sellers, as the panels draw them.
     QList<data::Product> catalogList() const;
     QList<data::Product> _trendList() const;
+    // The quick product edit (a tile's pencil, a line's menu), then the screen rebuilt.
+    bool _canQuickEdit() const;
+    QCoro::Task<> _quickEdit(QString productId, bool refocus);
     // Line actions (by the line's uid: a line gone meanwhile is left alone)
     QCoro::Task<> _removeLine(QString uid);
     QCoro::Task<> _editPrice(QString uid);

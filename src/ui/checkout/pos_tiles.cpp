@@ -5,12 +5,14 @@
 #include "core/quantity.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/guarded.h"
+#include "ui/products/product_icons.h"
 #include "ui/side_scroll.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -80,7 +82,26 @@ ProductTile::ProductTile(const data::Product& product, const QColor& strip, bool
     name->setWordWrap(true);
     name->setMaximumHeight(40);
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    col->addWidget(name, 1);
+    if (screen->_canQuickEdit()) {
+        // The pencil sits at the upper end corner, beside the name.
+        auto* top = new QHBoxLayout();
+        top->setSpacing(2);
+        top->addWidget(name, 1);
+        auto* pencil = new QPushButton(this);
+        pencil->setObjectName(QStringLiteral("tileQuickEdit"));
+        pencil->setIcon(pencilIcon(theme.colors.primary, 14));
+        pencil->setFixedSize(24, 24);
+        pencil->setFocusPolicy(Qt::NoFocus);
+        pencil->setStyleSheet(QStringLiteral("QPushButton { min-width: 0; min-height: 0; padding: 0;"
+                                             " border: 1px solid %1; border-radius: 12px; background: %2; }")
+                                  .arg(theme.line.name(), theme.surface.name()));
+        const QString id = product.id;
+        connect(pencil, &QPushButton::clicked, this, [screen, id] { runGuarded(screen->_quickEdit(id, true)); });
+        top->addWidget(pencil, 0, Qt::AlignTop);
+        col->addLayout(top, 1);
+    } else {
+        col->addWidget(name, 1);
+    }
     auto* bottom = new QHBoxLayout();
     if (trending) {
         auto* mark = new QLabel(QStringLiteral("●"), this);

@@ -2,6 +2,7 @@
 
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/products/products_screen.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/stock/stock_screen.h"
 #include "ui/purchases/purchases_screen.h"
@@ -45,8 +46,9 @@ QWidget* invoicesPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("الفواتير"), parent);
 }
 
-QWidget* productsPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("الأصناف"), parent);
+QWidget* productsPage(PageContext& c, QWidget* parent) {
+    if (!c.shop.catalog) return notInThisBuildPage(QStringLiteral("الأصناف"), parent);
+    return new ProductsScreen(c.shop, {}, parent);
 }
 
 QWidget* stockPage(PageContext& c, QWidget* parent) {

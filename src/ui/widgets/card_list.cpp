@@ -188,8 +188,9 @@ void text(QPainter& p, const QRect& rect, const QString& text, const QFont& f, c
     p.save();
     p.setFont(font);
     p.setPen(color);
-    p.drawText(rect, int(vertical | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft)) | Qt::TextSingleLine,
-               shown);
+    // Absolute: the painter's own direction would mirror the alignment a second time.
+    const Qt::Alignment side = (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    p.drawText(rect, int(vertical | side) | Qt::TextSingleLine, shown);
     p.restore();
 }
 

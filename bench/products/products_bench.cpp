@@ -1,0 +1,231 @@
+// The products page over a catalogue of 50,000 products with Arabic names, on the offscreen
+// platform (target: p99 under one frame, 16 ms): from a key typed into the search field to the
+// frame that paints the updated list, for one, two and three words, with a category chosen and
+// with stopped products shown; and the first paint of the page with the empty query. Prints
+// median and 99th percentile.
+#include "data/category.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/product.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
+#include "services/services.h"
+#include "ui/checkout/fixed_session.h"
+#include "ui/products/products_screen.h"
+#include "ui/shell/shop_context.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kProducts = 50'000;
+using Clock = std::chrono::steady_clock;
+
+struct Shop {
+    QTemporaryDir dir;
+    std::unique_ptr<platform::SecretBox> box;
+    ui::FixedSession session{data::AppUser{.id = "u1", .name = "bench", .role = "owner"}};
+    std::unique_ptr<services::Services> services;
+    std::unique_ptr<ui::ShopContext> shop;
+    std::unique_ptr<ui::ProductsScreen> screen;
+};
+
+Shop& shop() {
+    static Shop* s = [] {
+        auto* made = new Shop;
+        const QString data = made->dir.filePath("data");
+        made->box = platform::makeKeyFileSecretBox(made->dir.filePath("key/secret.key"));
+        {
+            auto db = data::Db::openAt(data, mireld::databaseFactoryIo());
+            QRandomGenerator rng(20261215);
+            const char* kinds[] = {"شاي", "سكر",  "رز",   "مكرونة", "زيت",
+                                   "لبن", "جبنة", "عصير", "بسكويت", "صابون"};
+            const char* brands[] = {"العروسة", "الضحى",  "جهينة",   "دومتي",
+                                    "كريستال", "ريحانة", "المراعي", "بيتي"};
+            const char* sizes[] = {"٢٥٠ جم", "١ كيلو", "لتر", "٥٠٠ مل", "كبير", "صغير"};
+            db->main().transaction([&](mireld::MireldTransaction& txn) {
+                for (int c = 0; c < 8; ++c) {
+                    const data::Category cat{
+                        .id = QStringLiteral("c%1").arg(c), .name = QString::fromUtf8(brands[c]), .sort = c};
+                    data::dbPut(txn, data::st("categories"), cat.id, cat.toMap());
+                }
+                for (int i = 0; i < kProducts; ++i) {
+                    data::Product p;
+                    p.id = QStringLiteral("p%1").arg(i, 6, 10, QChar(u'0'));
+                    p.name = QString::fromUtf8(kinds[rng.bounded(10)]) + u' ' +
+                             QString::fromUtf8(brands[rng.bounded(8)]) + u' ' +
+                             QString::fromUtf8(sizes[rng.bounded(6)]) + u' ' + QString::number(i);
+                    p.barcode = QStringLiteral("622%1").arg(i, 10, 10, QChar(u'0'));
+                    p.categoryId = QStringLiteral("c%1").arg(rng.bounded(8));
+                    p.price = 100 + rng.bounded(20'000);
+                    p.cost = p.price / 2;
+                    p.minStock = rng.bounded(3) * 5000;
+                    p.active = i % 50 != 0;
+                    data::dbPut(txn, data::st("products"), p.id, p.toMap());
+                    data::dbPut(txn, data::st("levels"), p.id,
+                                mireld::ValueMap{{"id", p.id}, {"qty", qint64(rng.bounded(40'000)) - 5000}});
+                }
+            });
+            db->close();
+        }
+        made->services = services::Services::init({data, nullptr, made->box.get()});
+        made->shop = std::make_unique<ui::ShopContext>(ui::shopContextOf(*made->services, made->session));
+        made->screen = std::make_unique<ui::ProductsScreen>(*made->shop);
+        made->screen->resize(1280, 800);
+        made->screen->show();
+        QApplication::processEvents();
+        return made;
+    }();
+    return *s;
+}
+
+// Notes the first paint of the watched widget after being armed.
+class PaintWatch final : public QObject {
+  public:
+    QObject* target = nullptr;
+    std::optional<Clock::time_point> paintedAt;
+    bool armed = false;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (armed && !paintedAt && object == target && event->type() == QEvent::Paint)
+            paintedAt = Clock::now();
+        return false;
+    }
+};
+
+double percentile(std::vector<double>& ms, double q) {
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, size_t(double(ms.size()) * q))];
+}
+
+// One keystroke: the field holds the query less its last character; that character is queued
+// as a key press, and the time runs to the frame that paints the list.
+void typeLastKey(benchmark::State& state, const QString& query, const QString& category, bool stopped) {
+    Shop& s = shop();
+    ui::ProductsScreen& screen = *s.screen;
+    screen.setCategory(category);
+    screen.setShowStopped(stopped);
+    QLineEdit* field = screen.searchField();
+    field->setFocus();
+    PaintWatch watch;
+    watch.target = screen.list()->view()->viewport();
+    qApp->installEventFilter(&watch);
+    std::vector<double> ms;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        field->setText(query.chopped(1));
+        field->end(false);
+        QApplication::processEvents();
+        watch.paintedAt.reset();
+        watch.armed = true;
+        const QChar last = query.back();
+        const auto t0 = Clock::now();
+        QCoreApplication::postEvent(
+            field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(last)));
+        QCoreApplication::postEvent(
+            field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(last)));
+        const auto deadline = t0 + std::chrono::seconds(5);
+        while (!watch.paintedAt && Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        watch.armed = false;
+        if (!watch.paintedAt || field->text() != query) {
+            state.SkipWithError("the key did not repaint the list");
+            break;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(*watch.paintedAt - t0).count());
+        rows = screen.rows().size();
+    }
+    qApp->removeEventFilter(&watch);
+    screen.setCategory({});
+    screen.setShowStopped(false);
+    if (ms.empty()) return;
+    state.counters["rows"] = double(rows);
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["max_ms"] = ms.back();
+}
+
+void oneWord(benchmark::State& state) {
+    typeLastKey(state, QStringLiteral("شاي"), {}, false);
+}
+void twoWords(benchmark::State& state) {
+    typeLastKey(state, QStringLiteral("شاي العروسة"), {}, false);
+}
+void threeWords(benchmark::State& state) {
+    typeLastKey(state, QStringLiteral("شاي العروسة كيلو"), {}, false);
+}
+void oneWordInCategory(benchmark::State& state) {
+    typeLastKey(state, QStringLiteral("شاي"), QStringLiteral("c3"), false);
+}
+void oneWordWithStopped(benchmark::State& state) {
+    typeLastKey(state, QStringLiteral("شاي"), {}, true);
+}
+void barcodeDigits(benchmark::State& state) {
+    typeLastKey(state, QStringLiteral("622000001234"), {}, false);
+}
+BENCHMARK(oneWord)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(twoWords)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(threeWords)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(oneWordInCategory)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(oneWordWithStopped)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(barcodeDigits)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The page built and shown with the empty query: from the constructor to its list's first frame.
+void firstPaint(benchmark::State& state) {
+    Shop& s = shop();
+    s.screen->hide();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        PaintWatch watch;
+        qApp->installEventFilter(&watch);
+        const auto t0 = Clock::now();
+        auto page = std::make_unique<ui::ProductsScreen>(*s.shop);
+        watch.target = page->list()->view()->viewport();
+        watch.armed = true;
+        page->resize(1280, 800);
+        page->show();
+        const auto deadline = t0 + std::chrono::seconds(5);
+        while (!watch.paintedAt && Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        qApp->removeEventFilter(&watch);
+        if (!watch.paintedAt) {
+            state.SkipWithError("the page never painted its list");
+            break;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(*watch.paintedAt - t0).count());
+        state.counters["rows"] = double(page->rows().size());
+        page.reset();
+        QApplication::processEvents();
+    }
+    s.screen->show();
+    if (ms.empty()) return;
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+}
+BENCHMARK(firstPaint)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly)) std::printf("load average: %s", load.readAll().constData());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

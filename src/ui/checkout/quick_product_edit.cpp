@@ -1,0 +1,223 @@
+#include "ui/checkout/quick_product_edit.h"
+
+#include "core/digits.h"
+#include "core/i18n.h"
+#include "core/money.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/engine_error.h"
+#include "ui/checkout/pos_screen.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/login/session.h"
+#include "ui/products/product_editor.h"
+#include "ui/products/product_icons.h"
+#include "ui/scan_guard.h"
+#include "ui/shell/shop_context.h"
+#include "ui/theme.h"
+#include "ui/widgets/money_field.h"
+#include "ui/widgets/toast.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+class QuickEditDialog final : public QDialog {
+  public:
+    QuickEditDialog(ShopContext& shop, const data::Product& product, QWidget* parent)
+        : QDialog(parent),
+          _shop(shop),
+          _product(product),
+          _full(shop.session.can(QStringLiteral("products"))) {
+        setObjectName(QStringLiteral("quickEditDialog"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setModal(true);
+        setFixedWidth(440);
+        const QString titleText = i18n::trf(QStringLiteral("تعديل «{0}»"), {product.name});
+        setWindowTitle(titleText);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(24, 20, 24, 16);
+        outer->setSpacing(10);
+        auto* head = new QHBoxLayout();
+        auto* icon = new QLabel(this);
+        icon->setPixmap(pencilIcon(TovraTheme::current().colors.primary, 22).pixmap(22, 22));
+        auto* title = new QLabel(this);
+        title->setObjectName(QStringLiteral("dialogTitle"));
+        title->setTextFormat(Qt::PlainText);
+        QFont bold = title->font();
+        bold.setPixelSize(18);
+        bold.setWeight(QFont::ExtraBold);
+        title->setFont(bold);
+        title->setText(QFontMetrics(bold).elidedText(titleText, Qt::ElideRight, 440 - 48 - 32));
+        head->addWidget(icon);
+        head->addWidget(title, 1);
+        outer->addLayout(head);
+
+        auto label = [this](const QString& text) {
+            auto* l = new QLabel(text, this);
+            l->setTextFormat(Qt::PlainText);
+            setTone(l, QStringLiteral("muted"));
+            l->setStyleSheet(QStringLiteral("font-size: 12.5px;"));
+            return l;
+        };
+        if (_full) {
+            _name = new QLineEdit(product.name, this);
+            _name->setObjectName(QStringLiteral("quickName"));
+            outer->addWidget(label(i18n::tr(QStringLiteral("اسم الصنف"))));
+            outer->addWidget(_name);
+        }
+        _price = new MoneyField(QString(), this);
+        _price->setObjectName(QStringLiteral("quickPrice"));
+        _price->setText(product.price == 0 ? QString() : core::fmtMoney(product.price).remove(u','));
+        outer->addWidget(
+            label(i18n::tr(product.weighted ? QStringLiteral("سعر الكيلو") : QStringLiteral("سعر البيع"))));
+        outer->addWidget(_price);
+        if (_full) {
+            _barcode = new QLineEdit(product.barcode, this);
+            _barcode->setObjectName(QStringLiteral("quickBarcode"));
+            _barcode->setLayoutDirection(Qt::LeftToRight);
+            outer->addWidget(label(i18n::tr(QStringLiteral("الباركود"))));
+            outer->addWidget(_barcode);
+            _category = new QComboBox(this);
+            _category->setObjectName(QStringLiteral("quickCategory"));
+            _category->addItem(i18n::tr(QStringLiteral("بدون تصنيف")), QString());
+            for (const data::Category& c : shop.catalog->categoryList()) _category->addItem(c.name, c.id);
+            _category->setCurrentIndex(
+                std::max(0, product.categoryId.isEmpty() ? 0 : _category->findData(product.categoryId)));
+            outer->addWidget(label(i18n::tr(QStringLiteral("التصنيف"))));
+            outer->addWidget(_category);
+            _active = new QCheckBox(i18n::tr(QStringLiteral("الصنف شغال (بيظهر في البيع)")), this);
+            _active->setObjectName(QStringLiteral("quickActive"));
+            _active->setChecked(product.active);
+            outer->addWidget(_active);
+        }
+        _error = new QLabel(this);
+        _error->setObjectName(QStringLiteral("quickError"));
+        _error->setTextFormat(Qt::PlainText);
+        _error->setWordWrap(true);
+        setTone(_error, QStringLiteral("error"));
+        _error->hide();
+        outer->addWidget(_error);
+
+        auto* actions = new QHBoxLayout();
+        actions->addStretch();
+        auto* cancel = new QPushButton(i18n::tr(QStringLiteral("إلغاء")), this);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        setButtonKind(cancel, QStringLiteral("text"));
+        cancel->setAutoDefault(false);
+        auto* save = new QPushButton(i18n::tr(QStringLiteral("حفظ")), this);
+        save->setObjectName(QStringLiteral("okButton"));
+        setButtonKind(save, QStringLiteral("filled"));
+        save->setDefault(true);
+        actions->addWidget(cancel);
+        actions->addWidget(save);
+        outer->addLayout(actions);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(save, &QPushButton::clicked, this, [this] { trySave(); });
+        scanGuard(this);
+        _price->setFocus();
+        _price->selectAll();
+    }
+
+    const data::Product& saved() const { return _product; }
+
+  private:
+    void fail(const QString& text) {
+        _error->setText(text);
+        _error->show();
+    }
+
+    // Checks, then saves a copy; closes only once the catalogue holds it.
+    void trySave() {
+        const std::optional<qint64> price = _price->amount();
+        if (!price || *price < 1) return fail(i18n::tr(QStringLiteral("اكتب سعر صحيح")));
+        data::Product p = _product;
+        p.price = *price;
+        if (_full) {
+            const QString name = _name->text().trimmed();
+            if (name.isEmpty()) return fail(i18n::tr(QStringLiteral("اكتب اسم الصنف")));
+            const QString barcode = core::toWesternDigits(_barcode->text().trimmed());
+            // A barcode another product holds would ring that product up at the next scan.
+            if (!barcode.isEmpty())
+                if (const auto owner = _shop.catalog->barcodeOwner(barcode, p.id))
+                    return fail(i18n::trf(QStringLiteral("الباركود ده مستخدم في: {0}"), {*owner}));
+            p.name = name;
+            p.barcode = barcode;
+            p.categoryId = _category->currentData().toString();
+            p.active = _active->isChecked();
+        }
+        try {
+            _product = _shop.catalog->saveProduct(p);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Quick edit:" << e.what();
+            const auto* refusal = dynamic_cast<const services::EngineError*>(&e);
+            return fail(refusal ? refusal->message()
+                                : i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())}));
+        }
+        accept();
+    }
+
+    ShopContext& _shop;
+    data::Product _product;
+    bool _full;
+    QLineEdit* _name = nullptr;
+    MoneyField* _price = nullptr;
+    QLineEdit* _barcode = nullptr;
+    QComboBox* _category = nullptr;
+    QCheckBox* _active = nullptr;
+    QLabel* _error = nullptr;
+};
+
+}  // namespace
+
+bool canQuickEdit(const Session& session) {
+    return session.can(QStringLiteral("products")) || session.can(QStringLiteral("priceChange"));
+}
+
+QCoro::Task<bool> showQuickEditProduct(QWidget* context, ShopContext& shop, QString productId) {
+    if (!canQuickEdit(shop.session)) {
+        toast(context, i18n::tr(QStringLiteral("مفيش صلاحية لتعديل الأصناف")), true);
+        co_return false;
+    }
+    const data::Product* held = shop.catalog->products().find(productId);
+    if (!held) co_return false;
+    const data::Product before = *held;
+    QPointer<QWidget> caller(context);
+    QPointer<QuickEditDialog> dialog =
+        new QuickEditDialog(shop, before, context ? context->window() : nullptr);
+    dialog->open();
+    const int result = co_await waitForDialog(dialog);
+    if (result != QDialog::Accepted || !dialog) co_return false;
+    const data::Product after = dialog->saved();
+    const services::Actor actor = sessionActor(shop.session);
+    if (after.price != before.price)
+        shop.engine.audit(actor, QStringLiteral("price_change"),
+                          after.name + QStringLiteral(": ") + core::fmtMoney(before.price) +
+                              QStringLiteral(" ← ") + core::fmtMoney(after.price));
+    shop.engine.audit(actor, QStringLiteral("product_quick_edit"), after.name);
+    if (caller && caller->isVisible()) toast(caller, i18n::trf(QStringLiteral("اتحفظ «{0}»"), {after.name}));
+    co_return true;
+}
+
+bool PosScreen::_canQuickEdit() const {
+    return canQuickEdit(_session);
+}
+
+QCoro::Task<> PosScreen::_quickEdit(QString productId, bool refocus) {
+    QPointer<PosScreen> self(this);
+    co_await showQuickEditProduct(this, _shop, productId);
+    if (!self) co_return;
+    _rebuild();
+    if (refocus) focusCode();
+}
+
+}  // namespace ui
