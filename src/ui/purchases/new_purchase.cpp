@@ -16,6 +16,7 @@
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
+#include "ui/products/product_icons.h"
 #include "ui/stock/stock_icons.h"
 #include "ui/theme.h"
 #include "ui/widgets/date_picker.h"

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QTextOption>
 #include <utility>
 
 namespace ui {
@@ -40,10 +41,14 @@ inline QString ltr(const QString& text) {
 inline void drawNumberAtEnd(QPainter& p, const QRect& rect, const QString& text, const QFont& font,
                             const QColor& color, bool rightToLeft) {
     p.save();
-    p.setLayoutDirection(Qt::LeftToRight);
     p.setFont(font);
     p.setPen(color);
-    p.drawText(rect, int(Qt::AlignVCenter | (rightToLeft ? Qt::AlignLeft : Qt::AlignRight)) | Qt::TextSingleLine, text);
+    // The paragraph's own direction, not the painter's: a leading minus is not a digit and
+    // would otherwise move behind the number in a right-to-left row.
+    QTextOption option(Qt::AlignVCenter | Qt::AlignAbsolute | (rightToLeft ? Qt::AlignLeft : Qt::AlignRight));
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    p.drawText(QRectF(rect), text, option);
     p.restore();
 }
 

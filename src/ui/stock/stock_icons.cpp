@@ -9,7 +9,7 @@ namespace ui {
 namespace {
 
 // Draws on a 24-unit square scaled to size, with a pen of the colour.
-QIcon drawn(const QColor& color, int size, const std::function<void(QPainter&)>& draw) {
+QIcon stockGlyph(const QColor& color, int size, const std::function<void(QPainter&)>& draw) {
     const qreal dpr = 2.0;
     QPixmap pm(int(size * dpr), int(size * dpr));
     pm.setDevicePixelRatio(dpr);
@@ -28,7 +28,7 @@ QIcon drawn(const QColor& color, int size, const std::function<void(QPainter&)>&
 }  // namespace
 
 QIcon warehouseIcon(const QColor& color, int size) {
-    return drawn(color, size, [](QPainter& p) {
+    return stockGlyph(color, size, [](QPainter& p) {
         p.drawPolyline(QPolygonF({{3, 10}, {12, 4}, {21, 10}}));
         p.drawRect(QRectF(5, 10, 14, 10));
         p.drawRect(QRectF(9, 14, 6, 6));
@@ -36,7 +36,7 @@ QIcon warehouseIcon(const QColor& color, int size) {
 }
 
 QIcon warningIcon(const QColor& color, int size) {
-    return drawn(color, size, [](QPainter& p) {
+    return stockGlyph(color, size, [](QPainter& p) {
         p.drawPolygon(QPolygonF({{12, 3}, {22, 20}, {2, 20}}));
         p.drawLine(QPointF(12, 9), QPointF(12, 14));
         p.drawPoint(QPointF(12, 17));
@@ -44,7 +44,7 @@ QIcon warningIcon(const QColor& color, int size) {
 }
 
 QIcon emptyCartIcon(const QColor& color, int size) {
-    return drawn(color, size, [](QPainter& p) {
+    return stockGlyph(color, size, [](QPainter& p) {
         p.drawPolyline(QPolygonF({{2, 4}, {5, 4}, {8, 16}, {19, 16}, {21, 8}, {6.5, 8}}));
         p.drawEllipse(QPointF(9, 20), 1.5, 1.5);
         p.drawEllipse(QPointF(18, 20), 1.5, 1.5);
@@ -52,29 +52,22 @@ QIcon emptyCartIcon(const QColor& color, int size) {
     });
 }
 
-QIcon searchIcon(const QColor& color, int size) {
-    return drawn(color, size, [](QPainter& p) {
-        p.drawEllipse(QPointF(10, 10), 6, 6);
-        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
-    });
-}
-
 QIcon inboxIcon(const QColor& color, int size) {
-    return drawn(color, size, [](QPainter& p) {
+    return stockGlyph(color, size, [](QPainter& p) {
         p.drawPolyline(QPolygonF({{3, 13}, {8, 13}, {9.5, 16}, {14.5, 16}, {16, 13}, {21, 13}}));
         p.drawPolygon(QPolygonF({{6, 5}, {18, 5}, {21, 13}, {21, 19}, {3, 19}, {3, 13}}));
     });
 }
 
 QIcon checkIcon(const QColor& color, int size) {
-    return drawn(color, size, [](QPainter& p) {
+    return stockGlyph(color, size, [](QPainter& p) {
         p.drawEllipse(QPointF(12, 12), 9, 9);
         p.drawPolyline(QPolygonF({{8, 12}, {11, 15}, {16, 9}}));
     });
 }
 
 QIcon calendarIcon(const QColor& color, int size, bool crossed) {
-    return drawn(color, size, [crossed](QPainter& p) {
+    return stockGlyph(color, size, [crossed](QPainter& p) {
         p.drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
         p.drawLine(QPointF(3, 10), QPointF(21, 10));
         p.drawLine(QPointF(8, 3), QPointF(8, 7));
@@ -84,7 +77,7 @@ QIcon calendarIcon(const QColor& color, int size, bool crossed) {
 }
 
 QIcon truckIcon(const QColor& color, int size) {
-    return drawn(color, size, [](QPainter& p) {
+    return stockGlyph(color, size, [](QPainter& p) {
         p.drawRect(QRectF(2, 6, 12, 10));
         p.drawPolyline(QPolygonF({{14, 9}, {18, 9}, {21, 12.5}, {21, 16}, {14, 16}}));
         p.drawEllipse(QPointF(6.5, 18), 1.8, 1.8);

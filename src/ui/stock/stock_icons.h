@@ -9,7 +9,6 @@ namespace ui {
 QIcon warehouseIcon(const QColor& color, int size = 18);   // a store with a roof: stock value
 QIcon warningIcon(const QColor& color, int size = 18);     // a triangle with "!": below reorder
 QIcon emptyCartIcon(const QColor& color, int size = 18);   // a cart with a minus: nothing left
-QIcon searchIcon(const QColor& color, int size = 18);      // a magnifier
 QIcon inboxIcon(const QColor& color, int size = 18);       // an empty tray
 QIcon checkIcon(const QColor& color, int size = 18);       // a tick in a circle
 QIcon calendarIcon(const QColor& color, int size = 18, bool crossed = false);

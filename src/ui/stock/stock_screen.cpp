@@ -16,6 +16,7 @@
 #include "ui/shell/shop_context.h"
 #include "ui/stock/adjust_dialog.h"
 #include "ui/stock/card_columns.h"
+#include "ui/products/product_icons.h"
 #include "ui/stock/stock_icons.h"
 #include "ui/theme.h"
 #include "ui/widgets/card_list.h"
