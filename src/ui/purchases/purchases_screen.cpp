@@ -55,6 +55,12 @@ BalancePill supplierPill(qint64 balance) {
     return {trf(QStringLiteral("له {0}"), {core::fmtMoney(balance)}), true};
 }
 
+std::optional<QString> remainingPill(const data::Purchase& purchase) {
+    const qint64 left = purchase.total - purchase.paid;
+    if (left < 1) return std::nullopt;
+    return trf(QStringLiteral("متبقي {0}"), {core::fmtMoney(left)});
+}
+
 PurchasesScreen::PurchasesScreen(ShopContext& shop, ShiftState& shift, QWidget* parent)
     : QWidget(parent), _shop(shop), _shift(shift) {
     setObjectName(QStringLiteral("purchasesScreen"));
@@ -129,9 +135,8 @@ PurchasesScreen::PurchasesScreen(ShopContext& shop, ShiftState& shift, QWidget* 
             cardpaint::text(c.painter, subRect,
                             trf(QStringLiteral("{0} · {1} صنف"), {core::fmtDateTimeMs(p.ts), qint64(p.lines.size())}),
                             cardpaint::font(c.font, 12.5), colors::kGrey, rtl);
-            if (p.total - p.paid >= 1)
-                cardpaint::pill(c.painter, cardColumn(c.content, 6, 2, 10, rtl),
-                                trf(QStringLiteral("متبقي {0}"), {core::fmtMoney(p.total - p.paid)}), kWarnAmber, rtl, false);
+            if (const auto left = remainingPill(p))
+                cardpaint::pill(c.painter, cardColumn(c.content, 6, 2, 10, rtl), *left, kWarnAmber, rtl, false);
             drawNumberAtEnd(c.painter, cardColumn(c.content, 8, 2, 10, rtl), core::fmtMoney(p.total),
                             cardpaint::font(c.font, 15, QFont::ExtraBold), TovraTheme::current().text, rtl);
         },

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class QTabWidget;
 
@@ -35,6 +36,8 @@ struct BalancePill {
     bool owed = false;
 };
 BalancePill supplierPill(qint64 balance);
+// The amber pill of what is left to pay on a receipt ("متبقي {0}"), none when less than a piaster.
+std::optional<QString> remainingPill(const data::Purchase& purchase);
 
 class PurchasesScreen final : public QWidget {
     Q_OBJECT

@@ -52,6 +52,10 @@ ExpiryPill expiryPill(qint64 exp, qint64 now) {
     return {trf(QStringLiteral("{0} ({1} يوم)"), {date, days}), false};
 }
 
+QColor shortageColor(qint64 level) {
+    return level > 0 ? kWarnAmber : colors::kRed;
+}
+
 QString moveTypeLabel(const QString& type) {
     if (type == u"sale") return i18n::tr(QStringLiteral("بيع"));
     if (type == u"return") return i18n::tr(QStringLiteral("مرتجع"));
@@ -288,7 +292,7 @@ void StockScreen::paintShortage(const CardPaint& c) const {
     cardpaint::text(c.painter, cardColumn(c.content, 0, 6, 10, rtl), r.product.name, bold, ink, rtl);
     const QRect p = cardpaint::pill(c.painter, rest,
                                     trf(QStringLiteral("الرصيد {0}"), {ltr(core::fmtQty(r.level, r.product.weighted))}),
-                                    r.level > 0 ? kWarnAmber : colors::kRed, rtl, false);
+                                    shortageColor(r.level), rtl, false);
     // The limit follows the pill, 8 px after it in reading order.
     const QRect limit = rtl ? QRect(rest.left(), rest.top(), p.left() - 8 - rest.left(), rest.height())
                             : QRect(p.right() + 9, rest.top(), rest.right() - p.right() - 8, rest.height());

@@ -10,6 +10,7 @@
 #include "data/stock_move.h"
 #include "services/stock_records.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -41,6 +42,9 @@ struct ExpiryPill {
     bool expired = false;
 };
 ExpiryPill expiryPill(qint64 exp, qint64 now);
+
+// The colour of a shortage's balance pill: amber while some is left, red at 0 or below.
+QColor shortageColor(qint64 level);
 
 // The label of a stock move's type, the key itself for a type not listed.
 QString moveTypeLabel(const QString& type);

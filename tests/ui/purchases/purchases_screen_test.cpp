@@ -129,7 +129,8 @@ TEST_F(PurchasesScreenTest, ReceiptsOfTheLastHalfYearAndAReprintPastASwitchedOff
     ui::PurchasesScreen& s = open();
     ASSERT_EQ(s.receipts().size(), 2);
     EXPECT_EQ(s.receipts()[0].no, "PU-000003");
-    EXPECT_EQ(s.receipts()[1].total - s.receipts()[1].paid, 1);  // 0.01 left: the pill shows
+    EXPECT_EQ(ui::remainingPill(s.receipts()[1]), std::optional<QString>("متبقي 0.01"));
+    EXPECT_EQ(ui::remainingPill(s.receipts()[0]), std::nullopt);  // paid in full
     EXPECT_EQ(s.figure(1), "150.00");
     routeOff(QStringLiteral("purchase"));
     auto reprint = s.reprint(s.receipts()[1]);

@@ -53,6 +53,8 @@ TEST_F(StockScreenTest, KeyFiguresBalancesAndShortagesOfTheSeededShop) {
     s.tabs()->setCurrentIndex(ui::StockScreen::Shortages);
     EXPECT_EQ(ids(s.shortages()), (QStringList{"p-cola", "p-milk"}));  // by name
     EXPECT_EQ(s.shortages()[0].level, 12000);
+    EXPECT_EQ(ui::shortageColor(s.shortages()[0].level).name(), "#d97706");  // at its level: amber
+    EXPECT_EQ(ui::shortageColor(s.shortages()[1].level).name(), "#dc2626");  // at 0: red
     EXPECT_FALSE(ids(s.balances()).contains("p-oil"));
     EXPECT_EQ(s.balances().size(), 7);
     // The search narrows the balances on every keystroke.
