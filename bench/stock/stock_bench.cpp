@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     // One keystroke: the text changes, the list is searched and set, and the view repaints.
-    std::vector<double> keys, searchOnly;
+    std::vector<double> keys, searchOnly, paints;
     QLineEdit* search = screen.search();
     auto* view = screen.list(ui::StockScreen::Balances)->view();
     int typed = 0;
@@ -130,8 +130,10 @@ int main(int argc, char** argv) {
         for (int n = 1; n <= name.size(); ++n) {
             const auto t = Steady::now();
             search->setText(name.left(n));
+            const auto painted = Steady::now();
             view->viewport()->repaint();
             keys.push_back(msSince(t));
+            paints.push_back(msSince(painted));
             const auto s0 = Steady::now();
             (void)catalog.search(name.left(n), {}, 600);
             searchOnly.push_back(msSince(s0));
@@ -141,8 +143,10 @@ int main(int argc, char** argv) {
     std::printf("balances search, one keystroke to the repainted list (%zu keystrokes over %d names):\n"
                 "  median %.2f ms, p99 %.2f ms, max %.2f ms (target p99 under 16 ms)\n",
                 keys.size(), typed, percentile(keys, 0.5), percentile(keys, 0.99), percentile(keys, 1.0));
-    std::printf("  of which the catalogue's search alone: median %.2f ms, p99 %.2f ms\n", percentile(searchOnly, 0.5),
-                percentile(searchOnly, 0.99));
+    std::printf("  of which the catalogue's search alone: median %.2f ms, p99 %.2f ms; the repaint: median %.2f ms,"
+                " p99 %.2f ms\n",
+                percentile(searchOnly, 0.5), percentile(searchOnly, 0.99), percentile(paints, 0.5),
+                percentile(paints, 0.99));
 
     // The moves tab: from showing it to its painted list. The first showing opens the month
     // ledgers of the window; the later ones find them open.

@@ -262,25 +262,36 @@ void StockScreen::count(const data::Product& product) {
 void StockScreen::paintBalance(const CardPaint& c) const {
     const StockRow& r = _balanceRows->at(c.row);
     const bool rtl = c.rightToLeft;
-    const bool cost = _shop.session.can(QStringLiteral("viewCost"));
+    // Fonts, rights and texts shared by every row are made once per paint of the list, not per row.
+    if (c.row != _paintCache.row + 1 || c.font != _paintCache.base) {
+        _paintCache.base = c.font;
+        _paintCache.name = cardpaint::font(c.font, 14.5, QFont::Bold);
+        _paintCache.level = cardpaint::font(c.font, 14, QFont::ExtraBold);
+        _paintCache.value = cardpaint::font(c.font, 13.5);
+        _paintCache.action = cardpaint::font(c.font, 13.5, QFont::DemiBold);
+        _paintCache.cost = _shop.session.can(QStringLiteral("viewCost"));
+        _paintCache.actionText = i18n::tr(QStringLiteral("تسوية / جرد"));
+    }
+    _paintCache.row = c.row;
+    const bool cost = _paintCache.cost;
     const int total = cost ? 10 : 8;
     const QColor ink = TovraTheme::current().text;
-    cardpaint::text(c.painter, cardColumn(c.content, 0, 4, total, rtl), r.product.name,
-                    cardpaint::font(c.font, 14.5, QFont::Bold), ink, rtl);
+    cardpaint::text(c.painter, cardColumn(c.content, 0, 4, total, rtl), r.product.name, _paintCache.name, ink, rtl);
     QString level = core::fmtQty(r.level, r.product.weighted);
     if (const QString unit = unitLabel(r.product.unit); !unit.isEmpty()) level += u' ' + unit;
-    cardpaint::text(c.painter, cardColumn(c.content, 4, 2, total, rtl), level, cardpaint::font(c.font, 14, QFont::ExtraBold),
+    cardpaint::text(c.painter, cardColumn(c.content, 4, 2, total, rtl), level, _paintCache.level,
                     r.level <= 0 ? colors::kRed : ink, rtl);
     int next = 6;
     if (cost) {
+        // Never negative: no sign to keep in place, so no isolation marks to look a font up for.
         const qint64 value = r.level < 1 ? 0 : core::roundHalfUp(r.level * r.product.cost, 1000);
-        cardpaint::text(c.painter, cardColumn(c.content, next, 2, total, rtl), ltr(core::fmtMoney(value)),
-                        cardpaint::font(c.font, 13.5), colors::kGrey, rtl);
+        cardpaint::text(c.painter, cardColumn(c.content, next, 2, total, rtl), core::fmtMoney(value), _paintCache.value,
+                        colors::kGrey, rtl);
         next += 2;
     }
     // The whole card opens the count; the button's words say so.
-    cardpaint::text(c.painter, cardColumn(c.content, next, 2, total, rtl), i18n::tr(QStringLiteral("تسوية / جرد")),
-                    cardpaint::font(c.font, 13.5, QFont::DemiBold), TovraTheme::current().colors.primary, rtl);
+    cardpaint::text(c.painter, cardColumn(c.content, next, 2, total, rtl), _paintCache.actionText, _paintCache.action,
+                    TovraTheme::current().colors.primary, rtl);
 }
 
 void StockScreen::paintShortage(const CardPaint& c) const {

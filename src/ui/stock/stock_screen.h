@@ -11,6 +11,7 @@
 #include "services/stock_records.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -104,6 +105,13 @@ class StockScreen final : public QWidget {
     CardList* _lists[4] = {};
     QStackedWidget* _expiringStack = nullptr;  // the list, or the switched-off message
     qint64 _loadedAt = 0;                      // the clock when the batches were read
+    // What every balances row paints alike, made again when a paint starts over from a row.
+    mutable struct {
+        int row = -2;
+        QFont base, name, level, value, action;
+        bool cost = false;
+        QString actionText;
+    } _paintCache;
 };
 
 }  // namespace ui
