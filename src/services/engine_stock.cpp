@@ -14,6 +14,7 @@
 #include "services/audit_log.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "services/stock_records.h"
 #include "services/store_names.h"
 
 #include <algorithm>
@@ -112,8 +113,7 @@ data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::Pur
         chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Supplier>();
     if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
     if (paid > 0 && paidFromDrawer) _requireOpenShift(shift ? &*shift : nullptr);
-    qint64 total = 0;
-    for (const data::PurchaseLine& line : lines) total += core::roundHalfUp(line.qty * line.unitCost, 1000);
+    const qint64 total = purchaseTotal(lines);
     if (total < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));
 
     const qint64 now = platform::Clock::instance().nowMs();

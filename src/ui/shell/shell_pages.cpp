@@ -12,6 +12,8 @@
 #include "ui/promos/promos_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shift/shift_screen.h"
+#include "ui/stock/stock_screen.h"
+#include "ui/purchases/purchases_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 #include "ui/widgets/tr_label.h"
@@ -61,8 +63,8 @@ QWidget* productsPage(PageContext& c, QWidget* parent) {
     return new ProductsScreen(c.shop, std::move(tools), parent);
 }
 
-QWidget* stockPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("المخزون"), parent);
+QWidget* stockPage(PageContext& c, QWidget* parent) {
+    return new StockScreen(c.shop, parent);
 }
 
 QWidget* customersPage(PageContext& c, QWidget* parent) {
@@ -70,8 +72,8 @@ QWidget* customersPage(PageContext& c, QWidget* parent) {
     return new CustomersScreen(c.shop, c.shift, parent);
 }
 
-QWidget* purchasesPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("المشتريات"), parent);
+QWidget* purchasesPage(PageContext& c, QWidget* parent) {
+    return new PurchasesScreen(c.shop, c.shift, parent);
 }
 
 QWidget* shiftPage(PageContext& c, QWidget* parent) {

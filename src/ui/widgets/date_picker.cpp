@@ -6,6 +6,9 @@
 #include "ui/dialogs/dialog_wait.h"
 
 #include <QCalendarWidget>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTextCharFormat>
 #include <QDateTime>
 #include <QLocale>
 #include <memory>
@@ -29,16 +32,29 @@ QCoro::Task<std::optional<qint64>> pickDate(QWidget* context, DatePickerOptions 
     calendar->setObjectName(QStringLiteral("datePickerCalendar"));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setGridVisible(false);
-    calendar->setFirstDayOfWeek(Qt::Saturday);
     calendar->setLocale(QLocale(i18n::appLang() == u"en" ? QLocale::English : QLocale::Arabic,
                                 i18n::appLang() == u"en" ? QLocale::UnitedKingdom : QLocale::Egypt));
+    // After the locale, which brings its own first day: the shop's week starts on Saturday.
+    calendar->setFirstDayOfWeek(Qt::Saturday);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    // The weekend is Friday and Saturday here, not the toolkit's Saturday and Sunday.
+    const QTextCharFormat weekend = calendar->weekdayTextFormat(Qt::Saturday);
+    calendar->setWeekdayTextFormat(Qt::Sunday, calendar->weekdayTextFormat(Qt::Monday));
+    calendar->setWeekdayTextFormat(Qt::Friday, weekend);
     if (options.first.isValid()) calendar->setMinimumDate(options.first);
     if (options.last.isValid()) calendar->setMaximumDate(options.last);
     QDate initial = options.initial.isValid() ? options.initial : localToday();
     if (options.first.isValid() && initial < options.first) initial = options.first;
     if (options.last.isValid() && initial > options.last) initial = options.last;
     calendar->setSelectedDate(initial);
-    calendar->setMinimumSize(340, 260);
+    calendar->setMinimumSize(480, 300);
+    // Seven days must fit the width: the calendar's own grid would keep each day as wide as the
+    // style's widest cell and scroll the rest of the week out of view.
+    if (auto* grid = calendar->findChild<QTableView*>()) {
+        grid->horizontalHeader()->setMinimumSectionSize(10);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     f.content->addWidget(calendar);
     // A double click or Enter on a day picks it, as the ok button does.
     QObject::connect(calendar, &QCalendarWidget::activated, f.dialog, &QDialog::accept);

@@ -1,0 +1,170 @@
+// The stock destination on the five-year shop of bench/shop (50,000 products, 300 sales a day):
+// the balances search, from one keystroke to the repainted list (median and 99th percentile
+// over names typed letter by letter), and the moves tab, from showing it to the painted list
+// of its last 30 days (the first showing, which opens the month ledgers, and the later ones).
+//
+//   tovra_stock_bench [--shop DIR]
+//
+// DIR holds a shop made by tovra_shop_bench (its main database and month ledgers are copied
+// into a temporary folder, so the shop is left as it was); without it one is generated in a
+// temporary folder first, which takes minutes.
+#include "shop/shop_generator.h"
+
+#include "data/app_user.h"
+#include "data/db.h"
+#include "mireld/database_factory_io.h"
+#include "platform/clock.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
+#include "services/auth.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/sync/sync_service.h"
+#include "ui/checkout/fixed_session.h"
+#include "ui/shell/shop_context.h"
+#include "ui/stock/stock_screen.h"
+#include "ui/theme.h"
+#include "ui/widgets/card_list.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double msSince(Steady::time_point t) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - t).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+class NoSync final : public services::SyncService {
+  public:
+    void start() override {}
+    void syncNow() override {}
+};
+
+// Copies the main database and the month ledgers from..to of the shop in from into to.
+void copyShop(const QString& from, const QString& to, qint64 fromMs, qint64 toMs) {
+    QDir().mkpath(to + QStringLiteral("/ledger"));
+    for (const char* name : {"main.db", "main.db.commit"})
+        QFile::copy(from + u'/' + QString::fromLatin1(name), to + u'/' + QString::fromLatin1(name));
+    const QDate first = QDateTime::fromMSecsSinceEpoch(fromMs).date(), last = QDateTime::fromMSecsSinceEpoch(toMs).date();
+    for (QDate m(first.year(), first.month(), 1); m <= last; m = m.addMonths(1)) {
+        const QString base = QStringLiteral("/ledger/%1-%2.db").arg(m.year()).arg(m.month(), 2, 10, QChar(u'0'));
+        QFile::copy(from + base, to + base);
+        QFile::copy(from + base + QStringLiteral(".commit"), to + base + QStringLiteral(".commit"));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("TZ", "Africa/Cairo", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tzset();
+    QString shopDir;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--shop") shopDir = QString::fromLocal8Bit(argv[i + 1]);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    ui::loadAppFonts();
+    ui::TovraTheme::apply(app, ui::TovraTheme::build(QStringLiteral("green"), false));
+
+    const shopgen::ShopShape shape;
+    const qint64 now = shopgen::shopNow(shape);
+    constexpr qint64 kDay = 86'400'000;
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("shop"));
+    if (!shopDir.isEmpty() && QFileInfo::exists(shopDir + QStringLiteral("/main.db"))) {
+        std::printf("shop: %s (main database and the window's ledgers copied)\n", qPrintable(shopDir));
+        copyShop(shopDir, dir, now - 30 * kDay, now);
+    } else {
+        std::printf("generating the shop (minutes) ...\n");
+        std::fflush(stdout);
+        shopgen::generateShop(dir, tmp.filePath(QStringLiteral("gen.key")), shape, [](const QString&) {});
+    }
+    platform::FixedClock clock(now);
+    platform::ScopedClock clockScope(clock);
+    auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("bench.key")));
+    auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
+    auto settings = services::AppSettings::load(*db, *box);
+    services::Catalog catalog(*db, *settings);
+    catalog.load();
+    services::Engine engine(*db, *settings, catalog);
+    services::Auth auth(*db);
+    NoSync sync;
+    ui::FixedSession owner(data::AppUser{.id = "u1", .name = "Owner", .role = "owner"});
+    ui::ShopContext shop{*settings, auth, owner, engine, sync};
+    shop.catalog = &catalog;
+    std::printf("products: %lld\n", static_cast<long long>(catalog.products().size()));
+
+    ui::StockScreen screen(shop);
+    screen.resize(1280, 800);
+    screen.show();
+    QApplication::processEvents();
+
+    // One keystroke: the text changes, the list is searched and set, and the view repaints.
+    std::vector<double> keys, searchOnly, paints;
+    QLineEdit* search = screen.search();
+    auto* view = screen.list(ui::StockScreen::Balances)->view();
+    int typed = 0;
+    for (const auto& slot : catalog.products()) {
+        if (typed >= 40) break;
+        if (!slot.value.active || slot.key.size() % 7 != 0) continue;  // a spread of names
+        const QString name = slot.value.name.left(12);
+        search->clear();
+        QApplication::processEvents();
+        for (int n = 1; n <= name.size(); ++n) {
+            const auto t = Steady::now();
+            search->setText(name.left(n));
+            const auto painted = Steady::now();
+            view->viewport()->repaint();
+            keys.push_back(msSince(t));
+            paints.push_back(msSince(painted));
+            const auto s0 = Steady::now();
+            (void)catalog.search(name.left(n), {}, 600);
+            searchOnly.push_back(msSince(s0));
+        }
+        ++typed;
+    }
+    std::printf("balances search, one keystroke to the repainted list (%zu keystrokes over %d names):\n"
+                "  median %.2f ms, p99 %.2f ms, max %.2f ms (target p99 under 16 ms)\n",
+                keys.size(), typed, percentile(keys, 0.5), percentile(keys, 0.99), percentile(keys, 1.0));
+    std::printf("  of which the catalogue's search alone: median %.2f ms, p99 %.2f ms; the repaint: median %.2f ms,"
+                " p99 %.2f ms\n",
+                percentile(searchOnly, 0.5), percentile(searchOnly, 0.99), percentile(paints, 0.5),
+                percentile(paints, 0.99));
+
+    // The moves tab: from showing it to its painted list. The first showing opens the month
+    // ledgers of the window; the later ones find them open.
+    std::vector<double> shows;
+    for (int i = 0; i < 16; ++i) {
+        screen.tabs()->setCurrentIndex(ui::StockScreen::Shortages);
+        QApplication::processEvents();
+        const auto t = Steady::now();
+        screen.tabs()->setCurrentIndex(ui::StockScreen::Moves);
+        screen.list(ui::StockScreen::Moves)->view()->viewport()->repaint();
+        shows.push_back(msSince(t));
+    }
+    const double first = shows.front();
+    const std::vector<double> again(shows.begin() + 1, shows.end());
+    std::printf("moves tab, showing it to the painted list of 30 days (%zu moves shown of the window):\n"
+                "  first showing (opens the month ledgers) %.1f ms; shown again: median %.1f ms, max %.1f ms"
+                " (target under 300 ms)\n",
+                static_cast<size_t>(screen.moves().size()), first, percentile(again, 0.5), percentile(again, 1.0));
+    db->close();
+    return 0;
+}

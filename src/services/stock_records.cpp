@@ -1,0 +1,73 @@
+#include "services/stock_records.h"
+
+#include "core/i18n.h"
+#include "core/rounding.h"
+#include "data/db.h"
+#include "services/engine.h"
+#include "services/store_names.h"
+
+#include <algorithm>
+
+namespace services {
+
+using mireld::ValueMap;
+
+ExpiryBatch ExpiryBatch::fromMap(const ValueMap& map) {
+    return ExpiryBatch{
+        .id = map.value(u"id").asText(),
+        .productId = map.value(u"productId").asText(),
+        .qty = Engine::_n(map.value(u"qty")),
+        .exp = Engine::_n(map.value(u"exp")),
+        .cost = Engine::_n(map.value(u"cost")),
+        .ts = Engine::_n(map.value(u"ts")),
+    };
+}
+
+QList<ExpiryBatch> expiryBatches(Engine& engine, qint64 days) {
+    QList<ExpiryBatch> out;
+    for (const ValueMap& map : engine.expiringBatches(days)) out.append(ExpiryBatch::fromMap(map));
+    return out;
+}
+
+QList<data::StockMove> stockMovesBetween(Engine& engine, qint64 from, qint64 to, int limit) {
+    QList<ValueMap> maps = engine.db().queryRange(stores::kStockMoves, from, to);
+    // Order the maps by time first and read only the kept ones: a busy month holds tens of
+    // thousands of moves and the screen shows 500.
+    QList<std::pair<qint64, qsizetype>> order;
+    order.reserve(maps.size());
+    for (qsizetype i = 0; i < maps.size(); ++i) order.append({Engine::_n(maps[i].value(u"ts")), i});
+    const auto newestFirst = [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    };
+    const qsizetype kept = limit < 0 ? order.size() : std::min<qsizetype>(limit, order.size());
+    std::partial_sort(order.begin(), order.begin() + kept, order.end(), newestFirst);
+    QList<data::StockMove> out;
+    out.reserve(kept);
+    for (qsizetype i = 0; i < kept; ++i) out.append(data::StockMove::fromMap(maps[order[i].second]));
+    return out;
+}
+
+QList<data::Purchase> purchasesBetween(Engine& engine, qint64 from, qint64 to) {
+    QList<data::Purchase> out;
+    for (const ValueMap& map : engine.db().queryRange(stores::kPurchases, from, to))
+        out.append(data::Purchase::fromMap(map));
+    std::stable_sort(out.begin(), out.end(), [](const data::Purchase& a, const data::Purchase& b) { return a.ts > b.ts; });
+    return out;
+}
+
+qint64 purchaseTotal(const QList<data::PurchaseLine>& lines) {
+    qint64 total = 0;
+    for (const data::PurchaseLine& line : lines) total += core::roundHalfUp(line.qty * line.unitCost, 1000);
+    return total;
+}
+
+void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid) {
+    if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
+    if (purchaseTotal(lines) < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));
+}
+
+void checkPaymentAmount(qint64 amount) {
+    if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
+}
+
+}  // namespace services

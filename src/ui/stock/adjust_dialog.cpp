@@ -1,0 +1,99 @@
+#include "ui/stock/adjust_dialog.h"
+
+#include "core/constants.h"
+#include "core/i18n.h"
+#include "core/quantity.h"
+#include "services/auth.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "ui/dialogs/approval.h"
+#include "ui/dialogs/dialog_frame.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/shell/shop_context.h"
+#include "ui/theme.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/views.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <memory>
+
+namespace ui {
+
+using i18n::trf;
+
+QCoro::Task<std::optional<CountAnswer>> askCount(QWidget* context, data::Product product, qint64 bookLevel) {
+    DialogFrame f = makeDialogFrame(context, QStringLiteral("adjustDialog"),
+                                    trf(QStringLiteral("تسوية {0}"), {product.name}), QStringLiteral("إلغاء"),
+                                    QStringLiteral("تسجيل"));
+    f.dialog->setFixedWidth(360);
+    const bool weighed = product.weighted;
+    f.content->addWidget(new KV(i18n::tr(QStringLiteral("الرصيد الدفتري")), core::fmtQty(bookLevel, weighed)));
+    auto* label = new QLabel(i18n::tr(QStringLiteral("الرصيد الفعلي بعد الجرد")), f.dialog);
+    setTone(label, QStringLiteral("muted"));
+    f.content->addWidget(label);
+    auto* field = new QLineEdit(core::fmtQty(bookLevel, weighed), f.dialog);
+    field->setObjectName(QStringLiteral("countField"));
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field->setLayoutDirection(Qt::LeftToRight);
+    f.content->addWidget(field);
+    auto* reasonLabel = new QLabel(i18n::tr(QStringLiteral("السبب")), f.dialog);
+    setTone(reasonLabel, QStringLiteral("muted"));
+    f.content->addWidget(reasonLabel);
+    auto* reasons = new QComboBox(f.dialog);
+    reasons->setObjectName(QStringLiteral("reasonBox"));
+    reasons->addItems(core::kAdjustReasons());
+    f.content->addWidget(reasons);
+    // The difference row is made again on every change of the count.
+    auto* diffBox = new QWidget(f.dialog);
+    auto* diffLayout = new QVBoxLayout(diffBox);
+    diffLayout->setContentsMargins(0, 0, 0, 0);
+    f.content->addWidget(diffBox);
+    const auto update = [=] {
+        const std::optional<qint64> counted = core::parseQty(field->text().trimmed());
+        f.ok->setEnabled(counted.has_value());
+        delete diffBox->findChild<KV*>(QStringLiteral("countDiff"), Qt::FindDirectChildrenOnly);
+        if (!counted) return;
+        const qint64 diff = *counted - bookLevel;
+        auto* row = new KV(i18n::tr(QStringLiteral("الفرق")), core::fmtQty(diff, weighed), true,
+                           diff < 0 ? colors::kRed : colors::kGreen, diffBox);
+        row->setObjectName(QStringLiteral("countDiff"));
+        diffLayout->addWidget(row);
+    };
+    QObject::connect(field, &QLineEdit::textChanged, f.dialog, update);
+    update();
+    // The dialog is deleted as it closes: its answer is taken as it is accepted.
+    auto answer = std::make_shared<std::optional<CountAnswer>>();
+    QObject::connect(f.dialog, &QDialog::accepted, f.dialog, [=] {
+        if (const auto counted = core::parseQty(field->text().trimmed()))
+            *answer = CountAnswer{*counted, reasons->currentText()};
+    });
+    f.dialog->open();
+    field->setFocus();
+    field->selectAll();
+    const int result = co_await waitForDialog(f.dialog);
+    co_return result == QDialog::Accepted ? *answer : std::nullopt;
+}
+
+QCoro::Task<> adjustDialog(QWidget* context, ShopContext& shop, data::Product product) {
+    QPointer<QWidget> guard(context);
+    // Named first: a literal built inside a co_await expression trips the compiler's coroutines.
+    const QString permission = QStringLiteral("stock");
+    const QString reason = trf(QStringLiteral("تسوية مخزون {0}"), {product.name});
+    const auto approver = co_await askApproval(context, shop.session, permission, reason);
+    if (!approver || !guard) co_return;
+    const qint64 book = shop.catalog ? shop.catalog->levelOf(product.id) : 0;
+    const auto answer = co_await askCount(context, product, book);
+    if (!answer || !guard) co_return;
+    try {
+        shop.engine.adjustStock(shop.auth.actor(), product, answer->reason, std::nullopt, answer->counted);
+    } catch (const services::EngineError& e) {
+        if (guard) toast(guard, e.message(), true);
+        co_return;
+    }
+    if (guard) toast(guard, trf(QStringLiteral("تم تعديل رصيد {0}"), {product.name}));
+}
+
+}  // namespace ui

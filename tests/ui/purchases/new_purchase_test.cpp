@@ -1,0 +1,207 @@
+// The goods receipt page: its sums, what Enter in the search adds, the expiry button, and its
+// save paths (with and without drawer cash, without supplier, refused before a shift).
+#include "core/dates.h"
+#include "ui/purchases/new_purchase.h"
+#include "ui/purchases/purchases_screen.h"
+#include "ui/widgets/date_picker.h"
+#include "ui/widgets/money_field.h"
+#include "ui/widgets/pushed_pages.h"
+#include "../stock/stock_fixture.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QListWidget>
+#include <QToolButton>
+
+namespace {
+
+class NewPurchaseTest : public uitest::StockTest {
+  protected:
+    // The page as the purchases screen pushes it.
+    ui::NewPurchase& open() {
+        _screen = std::make_unique<ui::PurchasesScreen>(*_shop, *_shift);
+        _screen->resize(1100, 800);
+        _screen->show();
+        _page = _screen->newPurchase();
+        QApplication::processEvents();
+        return *_page;
+    }
+    QLineEdit* search() { return _page->findChild<QLineEdit*>("purchaseSearch"); }
+    void enter(const QString& text) {
+        search()->setText(text);
+        QTest::keyClick(search(), Qt::Key_Return);
+    }
+    QString totalText() { return _page->findChild<QLabel*>("purchaseTotal")->text(); }
+    void save(const QString& paid, bool drawer, std::optional<QString> openingCash = std::nullopt) {
+        _page->findChild<ui::MoneyField*>("paidField")->setText(paid);
+        _page->findChild<QPushButton*>("drawerChip")->setChecked(drawer);
+        auto task = _page->save();
+        if (openingCash) {
+            EXPECT_TRUE(answerPrompt(*openingCash));
+        }
+        uitest::answer(task);
+        QApplication::processEvents();
+    }
+    std::unique_ptr<ui::PurchasesScreen> _screen;
+    QPointer<ui::NewPurchase> _page;
+};
+
+TEST_F(NewPurchaseTest, ScansAddUnitsToOneLinePerProduct) {
+    ui::NewPurchase& p = open();
+    enter(QStringLiteral("6221000000028"));
+    enter(QStringLiteral("6221000000028"));
+    enter(QStringLiteral("16221000000025"));  // the carton's code adds one unit, not 24
+    ASSERT_EQ(p.lines().size(), 1);
+    EXPECT_EQ(p.lines()[0].qty, 3000);
+    EXPECT_EQ(p.lines()[0].qtyField->text(), "3");
+    EXPECT_EQ(p.lines()[0].unitCost, 800);
+    EXPECT_EQ(search()->text(), "");
+    EXPECT_EQ(p.total(), 2400);
+}
+
+TEST_F(NewPurchaseTest, LineFieldsUpdateTheAmountAndTotalAsTypedWithoutRemakingTheLine) {
+    ui::NewPurchase& p = open();
+    enter(QStringLiteral("6221000000011"));
+    QLineEdit* qty = p.lines()[0].qtyField;
+    QLineEdit* cost = p.lines()[0].costField;
+    EXPECT_EQ(cost->text(), "28.00");
+    qty->setFocus();
+    qty->selectAll();
+    uitest::typeText(qty, QStringLiteral("1,5"));
+    cost->selectAll();
+    uitest::typeText(cost, QStringLiteral("2.35"));
+    EXPECT_EQ(p.lines()[0].qtyField, qty);  // the same field: cursor and text stay
+    EXPECT_EQ(p.lines()[0].qty, 1500);
+    EXPECT_EQ(p.lines()[0].unitCost, 235);
+    EXPECT_EQ(p.lines()[0].amount->text(), "3.53");  // 352.5 piasters, halves away from zero
+    EXPECT_EQ(totalText(), "الإجمالي: 3.53");
+    qty->clear();
+    EXPECT_EQ(p.lines()[0].amount->text(), "0.00");
+    EXPECT_EQ(p.total(), 0);
+}
+
+TEST_F(NewPurchaseTest, EnterScansFirstThenTakesTheFirstSuggestionElseKeepsTheText) {
+    ui::NewPurchase& p = open();
+    search()->setText(QStringLiteral("ش"));
+    EXPECT_TRUE(p.suggestions().isEmpty());  // one character searches nothing
+    search()->setText(QStringLiteral("زيت"));
+    EXPECT_TRUE(p.suggestions().isEmpty());  // a stopped product is never suggested
+    enter(QStringLiteral("6221000000059"));  // nor scanned
+    EXPECT_TRUE(p.lines().isEmpty());
+    EXPECT_EQ(search()->text(), "6221000000059");
+    enter(QStringLiteral("99999"));  // unknown: nothing, the text stays
+    EXPECT_TRUE(p.lines().isEmpty());
+    EXPECT_EQ(search()->text(), "99999");
+    search()->setText(QStringLiteral("لبن"));
+    ASSERT_EQ(p.suggestions().size(), 1);
+    EXPECT_TRUE(p.findChild<QListWidget*>("suggestions")->isVisible());
+    // Escape closes the suggestions and leaves the page where it is.
+    QTest::keyClick(search(), Qt::Key_Escape);
+    EXPECT_TRUE(p.suggestions().isEmpty());
+    EXPECT_EQ(_screen->pages()->depth(), 1);
+    search()->clear();
+    search()->setText(QStringLiteral("لبن"));
+    QTest::keyClick(search(), Qt::Key_Return);
+    ASSERT_EQ(p.lines().size(), 1);
+    EXPECT_EQ(p.lines()[0].product.id, "p-milk");
+    EXPECT_TRUE(p.suggestions().isEmpty());
+}
+
+TEST_F(NewPurchaseTest, TheExpiryButtonOnlyForTrackedProductsAndItsDateIsLocalMidnight) {
+    data::Product tea = product(QStringLiteral("p-tea"));
+    tea.trackExpiry = true;
+    catalog().saveProduct(tea);
+    ui::NewPurchase& p = open();
+    enter(QStringLiteral("6221000000011"));
+    enter(QStringLiteral("6221000000073"));
+    ASSERT_EQ(p.lines().size(), 2);
+    ASSERT_NE(p.lines()[0].expiryButton, nullptr);
+    EXPECT_EQ(p.lines()[1].expiryButton, nullptr);
+    EXPECT_EQ(p.lines()[0].expiryButton->text(), "صلاحية");
+    auto task = p.pickExpiry(0);
+    QDialog* d = dialog(QStringLiteral("datePicker"));
+    ASSERT_NE(d, nullptr);
+    auto* cal = d->findChild<QCalendarWidget*>("datePickerCalendar");
+    EXPECT_EQ(cal->selectedDate(), QDate(2026, 6, 3));  // today + 90
+    EXPECT_EQ(cal->minimumDate(), QDate(2026, 3, 5));
+    EXPECT_EQ(cal->maximumDate(), QDate(2026, 3, 5).addDays(3650));
+    cal->setSelectedDate(QDate(2026, 4, 24));  // the day Cairo skips midnight
+    d->findChild<QPushButton*>("okButton")->click();
+    uitest::answer(task);
+    EXPECT_EQ(p.lines()[0].expiry, uitest::cairo("2026-04-24T01:00:00"));
+    EXPECT_EQ(p.lines()[0].expiryButton->text(), "24/04/2026");
+    // With the expiry system off no line gets the button.
+    settings().set(QStringLiteral("expiryEnabled"), false);
+    _screen->pages()->pop();
+    ui::NewPurchase& again = *_screen->newPurchase();
+    _page = &again;
+    enter(QStringLiteral("6221000000011"));
+    EXPECT_EQ(again.lines()[0].expiryButton, nullptr);
+}
+
+TEST_F(NewPurchaseTest, PaidZeroFromTheDrawerAsksNoShiftAndPrintsByTheRoute) {
+    ui::NewPurchase& p = open();
+    p.findChild<QComboBox*>("supplierBox")->setCurrentIndex(1);
+    EXPECT_EQ(p.supplier()->id, catalog().suppliers().slot(0).key);
+    enter(QStringLiteral("6221000000011"));
+    save(QString(), true);
+    EXPECT_FALSE(shiftOpen());
+    EXPECT_TRUE(_page.isNull() || !_page->isVisible());
+    EXPECT_EQ(_screen->pages()->depth(), 0);
+    ASSERT_EQ(_screen->receipts().size(), 1);  // read again as the page closed
+    EXPECT_EQ(_screen->receipts()[0].paid, 0);
+    EXPECT_EQ(catalog().supplierBalance(catalog().suppliers().slot(0).key), 2800);
+    EXPECT_EQ(printed(), QStringList{"purchase"});
+    EXPECT_EQ(catalog().levelOf("p-tea"), 21000);
+}
+
+TEST_F(NewPurchaseTest, APartlyPaidReceiptWithoutSupplierIsSavedAndARouteOffPrintsNothing) {
+    routeOff(QStringLiteral("purchase"));
+    open();
+    enter(QStringLiteral("6221000000011"));
+    enter(QStringLiteral("6221000000011"));
+    save(QStringLiteral("20"), true, QStringLiteral("100"));
+    EXPECT_TRUE(shiftOpen());
+    ASSERT_EQ(_screen->receipts().size(), 1);
+    EXPECT_EQ(_screen->receipts()[0].supplierName, "");
+    EXPECT_EQ(_screen->receipts()[0].total, 5600);
+    EXPECT_EQ(_screen->receipts()[0].paid, 2000);
+    EXPECT_TRUE(printed().isEmpty());
+    for (const auto& slot : catalog().suppliers()) EXPECT_EQ(catalog().supplierBalance(slot.key), 0);
+}
+
+TEST_F(NewPurchaseTest, PaidAboveTheTotalIsRefusedBeforeAShiftAndKeepsTheLines) {
+    ui::NewPurchase& p = open();
+    enter(QStringLiteral("6221000000011"));
+    p.findChild<ui::MoneyField*>("paidField")->setText(QStringLiteral("28.01"));
+    p.findChild<QPushButton*>("drawerChip")->setChecked(true);
+    auto task = p.save();
+    EXPECT_FALSE(answerPrompt(QStringLiteral("100")));  // no opening cash asked
+    uitest::answer(task);
+    EXPECT_FALSE(shiftOpen());
+    EXPECT_EQ(toastText(&p), "المدفوع أكبر من إجمالي الفاتورة");
+    EXPECT_EQ(p.lines().size(), 1);
+    EXPECT_EQ(_screen->pages()->depth(), 1);
+    EXPECT_TRUE(_screen->receipts().isEmpty());
+    // Cancelling the shift's opening cash stops the save silently.
+    p.findChild<ui::MoneyField*>("paidField")->setText(QStringLiteral("10"));
+    auto cancelled = p.save();
+    EXPECT_TRUE(answerPrompt(std::nullopt));
+    uitest::answer(cancelled);
+    EXPECT_EQ(_screen->pages()->depth(), 1);
+    EXPECT_TRUE(p.findChild<QPushButton*>("saveReceipt")->isEnabled());
+}
+
+TEST_F(NewPurchaseTest, RemovingTheLastLineDisablesTheSave) {
+    ui::NewPurchase& p = open();
+    auto* saveButton = p.findChild<QPushButton*>("saveReceipt");
+    EXPECT_FALSE(saveButton->isEnabled());
+    enter(QStringLiteral("6221000000011"));
+    EXPECT_TRUE(saveButton->isEnabled());
+    p.lines()[0].card->findChild<QToolButton*>("lineRemove")->click();
+    EXPECT_TRUE(p.lines().isEmpty());
+    EXPECT_FALSE(saveButton->isEnabled());
+    EXPECT_TRUE(p.findChild<QWidget*>("purchaseEmpty")->isVisible());
+}
+
+}  // namespace
