@@ -82,6 +82,9 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
       _auth(auth),
       _transport(std::move(transport)) {
     setConnection(false, notLinkedText(), 0);
+    // The phone's lock as last delivered: it holds until a delivery, an unlink or a lost
+    // membership lifts it, also across a restart without a line.
+    if (_settings.flag(u"remoteLocked")) setLockStateQuietly(true, _settings.str(u"remoteLockMsg"));
     _debounce.setSingleShot(true);
     connect(&_liveTimer, &QTimer::timeout, this, [this] { push(true, false); });
     connect(&_pushTimer, &QTimer::timeout, this, [this] { push(); });
@@ -201,8 +204,12 @@ QCoro::Task<bool> CloudSyncService::_checkMembership(std::shared_ptr<cloud::Fire
     // Another start or an unlink came meanwhile: this check speaks for a link that is gone.
     if (!read || rest != _rest || !member.isNull()) co_return linked();
     stop();
-    _settings.setMany(ValueMap{{"cloudShop", QString()}, {"cloudBranch", QString()}, {"cloudShopName", QString()}});
-    setLockQuietly(false);
+    _settings.setMany(ValueMap{{"cloudShop", QString()},
+                               {"cloudBranch", QString()},
+                               {"cloudShopName", QString()},
+                               {"remoteLocked", false},
+                               {"remoteLockMsg", QString()}});
+    setLockStateQuietly(false, QString());
     setConnection(false, statusText("المدير فك ربط الجهاز ده"), pending());
     co_return false;
 }
