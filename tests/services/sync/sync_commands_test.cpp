@@ -251,6 +251,22 @@ TEST_F(CommandTest, AComputerKilledBetweenEffectAndAnswerNeverRunsTheOrderTwice)
     EXPECT_EQ(named(), 1);
 }
 
+// An order carried out is answered within the phone's patience even while its upload hangs.
+TEST_F(CommandTest, TheAnswerDoesNotWaitLongForAHangingUpload) {
+    _sync->stop();
+    auto t = quietTimings();
+    t.syncAnswerWaitMs = 200;  // 10 s, scaled
+    makeSync(t);
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    server->addFault({"PATCH", "shops/S", FaultKind::Stall, 0, {}, -1});
+    const Value answer = send("h1", ValueMap{{"type", "set_price"}, {"productId", "p1"}, {"price", 1500}});
+    EXPECT_TRUE(answer["ok"].asBool());
+    EXPECT_EQ(_catalog->products().value("p1").price, 1500);
+    EXPECT_TRUE(cloud("shops/S/live/D1").isNull());  // the upload still hangs
+    _sync->stop();
+}
+
 TEST_F(CommandTest, LockTable) {
     const struct {
         const char* name;
