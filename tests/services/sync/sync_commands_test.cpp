@@ -7,10 +7,6 @@
 #include "core/money.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/tree_mirror.h"
-#include "test_certificates.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace synctest {
 namespace {
@@ -219,19 +215,8 @@ TEST_F(CommandTest, AComputerKilledBetweenEffectAndAnswerNeverRunsTheOrderTwice)
                                                                   {"name", "شاي"},
                                                                   {"price", 900},
                                                                   {"ts", _clock.nowMs()}}));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TOVRA_SYNC_CRASH_DIR", _tmp.path());
-    env.insert("TOVRA_SYNC_CRASH_HOST", server->host());
-    env.insert("TOVRA_SYNC_CRASH_CA", QString::fromLatin1(cloudtest::TestCertificates::instance().ca().toPem()));
-    env.insert("TOVRA_SYNC_CRASH_MODE", "command");
     // The command's record, the product, then its answer: the third write ends the process.
-    env.insert("TOVRA_SYNC_CRASH_NTH", "3");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncCrashChild.*"});
-    ASSERT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(runCrashChild("command", 3), QProcess::CrashExit);
     EXPECT_TRUE(cloud("shops/S/out/x1").isNull());
 
     openShop();

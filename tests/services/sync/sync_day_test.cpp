@@ -6,11 +6,7 @@
 #include "data/customer.h"
 #include "data/purchase.h"
 
-#include "test_certificates.h"
-
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace synctest {
 namespace {
@@ -218,16 +214,7 @@ TEST_F(SyncDayTest, AFailedExpiryWriteIsSentAgainByTheNextGathering) {
 // its next start sends the same sales under the same keys, and the tree is the golden day.
 TEST_F(SyncDayTest, AComputerKilledAfterTheMergeSendsTheSameSalesAgain) {
     closeShop();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TOVRA_SYNC_CRASH_DIR", _tmp.path());
-    env.insert("TOVRA_SYNC_CRASH_HOST", server->host());
-    env.insert("TOVRA_SYNC_CRASH_CA", QString::fromLatin1(cloudtest::TestCertificates::instance().ca().toPem()));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncCrashChild.*"});
-    ASSERT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(runCrashChild(), QProcess::CrashExit);
     EXPECT_EQ(cloud("shops/S/sales/D1").asMap().size(), 8);  // the merge went through
 
     openShop(shortTimings());
