@@ -2,7 +2,8 @@
 // that its work never counts as the shop's: 50,000 products, 300 sales a day, the last day's
 // sales still queued. Prints the first upload after a start (the day's sales 60 at a time, the
 // whole stock map, the 30-day backfill) in total and its longest hold of the event loop, then
-// the upload of one sale (with the live document and today's summary) and its hold.
+// the upload of one sale (with the live document and today's summary) and its hold; then the
+// round trip of the phone's set_price and mobile_sale orders.
 //
 // Usage: tovra_sync_bench [--shop DIR]. Without a folder the shop is generated in a temporary
 // one (a year of trading, the last two months posted through the engine); the uploads change
@@ -22,6 +23,7 @@
 #include "services/engine.h"
 #include "services/reports.h"
 #include "services/sync/cloud_sync_service.h"
+#include "services/sync/firebase_rest.h"
 #include "shop/shop_generator.h"
 
 #include <QCoreApplication>
@@ -33,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -242,6 +245,52 @@ int main(int argc, char** argv) {
                 "[target: under 100 ms]\n",
                 one[one.size() / 2], one.back(), holds[holds.size() / 2], holds.back(),
                 wallHolds[wallHolds.size() / 2], wallHolds.back());
+    // Commands from the phone: from its write of the order to the answer it can read.
+    {
+        auto phone = std::make_unique<cloud::FirebaseRest>(cloud::FbConfig(apiKey, dbUrl), QStringLiteral("owner@shop.test"),
+                                                           QStringLiteral("owner-pass"), transport);
+        onServer(&serverContext, [&] {
+            server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"), QStringLiteral("S"));
+        });
+        cloudtest::wait(phone->signIn());
+        int next = 0;
+        const auto roundTrip = [&](ValueMap cmd) {
+            const QString id = QStringLiteral("b%1").arg(next++);
+            cmd.insert(QStringLiteral("ts"), ValueMap{{".sv", "timestamp"}});
+            QElapsedTimer took;
+            took.start();
+            cloudtest::wait(phone->put(QStringLiteral("shops/S/ctl/D1/cmds/") + id, cmd));
+            bool answered = false;
+            while (!answered && took.elapsed() < 60'000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                onServer(&serverContext, [&] { answered = !server->valueAt(QStringLiteral("shops/S/out/") + id).isNull(); });
+            }
+            return answered ? double(took.nsecsElapsed()) / 1e6 : -1.0;
+        };
+        const auto setPrice = [&](int i) {
+            return ValueMap{{"type", "set_price"}, {"productId", shopgen::productId(i * 31)}, {"price", 1000 + i}};
+        };
+        const auto mobileSale = [&](int i) {
+            return ValueMap{{"type", "mobile_sale"},
+                            {"pay", "cash"},
+                            {"lines", ValueMap{{"l0", ValueMap{{"id", shopgen::productId(i * 53)}, {"q", 1000}}},
+                                               {"l1", ValueMap{{"id", shopgen::productId(i * 59 + 1)}, {"q", 2000}}}}}};
+        };
+        for (const auto& [name, make] : {std::pair<const char*, std::function<ValueMap(int)>>{"set_price", setPrice},
+                                         std::pair<const char*, std::function<ValueMap(int)>>{"mobile_sale", mobileSale}}) {
+            std::vector<double> ms;
+            // The clock stands still here: the shop's idea of the server's time already runs
+            // 320 s ahead (the sales above), and the guarded orders must stay inside 15 minutes.
+            for (int i = 0; i < 20; ++i) ms.push_back(roundTrip(make(i)));
+            std::sort(ms.begin(), ms.end());
+            std::printf("%s from the phone's write to its answer, 20 runs: median %.0f ms, p99 %.0f ms [target: p99 under 2000 ms]\n",
+                        name, ms[ms.size() / 2], ms.back());
+        }
+        // Right after a start: the order comes with the first delivery of the new stream.
+        sync.stop();
+        sync.start();
+        std::printf("set_price right after a start: %.0f ms [target: under 12000 ms]\n", roundTrip(setPrice(99)));
+    }
     std::printf("load average at the end %.1f\n", loadAverage());
 
     sync.stop();

@@ -135,6 +135,12 @@ void CloudSyncService::_applyLock(const Value& lock) {
     const bool on = lock.isMap() && lock["on"].isBool() && lock["on"].asBool();
     const QString msg = lock.isMap() && lock.asMap().contains(u"msg") ? textForm(lock["msg"]) : QString();
     if (on == locked() && msg == lockMsg()) return;
+    // Kept in the settings: a restart while the line is down must not unlock the till.
+    try {
+        _settings.setMany(ValueMap{{"remoteLocked", on}, {"remoteLockMsg", msg}});
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the remote lock could not be stored:" << e.what();
+    }
     setLockStateQuietly(on, msg);
     _engine.audit(Actor::system(), on ? QStringLiteral("remote_lock") : QStringLiteral("remote_unlock"), msg);
     _dirty = true;

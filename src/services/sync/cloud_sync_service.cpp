@@ -23,6 +23,7 @@
 #include "services/sync/upload_body.h"
 #include "mireld/json_writer.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QCoro/QCoroTimer>
@@ -82,6 +83,9 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
       _auth(auth),
       _transport(std::move(transport)) {
     setConnection(false, notLinkedText(), 0);
+    // The phone's lock as last delivered: it holds until a delivery, an unlink or a lost
+    // membership lifts it, also across a restart without a line.
+    if (_settings.flag(u"remoteLocked")) setLockStateQuietly(true, _settings.str(u"remoteLockMsg"));
     _debounce.setSingleShot(true);
     connect(&_liveTimer, &QTimer::timeout, this, [this] { push(true, false); });
     connect(&_pushTimer, &QTimer::timeout, this, [this] { push(); });
@@ -130,14 +134,16 @@ void CloudSyncService::stop() {
     _liveTimer.stop();
     _pushTimer.stop();
     _debounce.stop();
+    // The client first: its calls in flight (the stream's sign-in among them) end now, while the
+    // stream they resume into still exists.
+    if (_rest) _rest->close();
     if (_stream) {
         _stream->dispose();
         _stream.reset();
     }
-    if (_rest) {
-        _rest->close();
-        _rest.reset();
-    }
+    // The aborted calls finish in a later turn of the loop; their replies belong to the client,
+    // which lives until then so that each call ends instead of waiting for ever.
+    if (_rest) QTimer::singleShot(0, QCoreApplication::instance(), [rest = std::move(_rest)] {});
     setConnectedQuietly(false);
 }
 
@@ -201,8 +207,12 @@ QCoro::Task<bool> CloudSyncService::_checkMembership(std::shared_ptr<cloud::Fire
     // Another start or an unlink came meanwhile: this check speaks for a link that is gone.
     if (!read || rest != _rest || !member.isNull()) co_return linked();
     stop();
-    _settings.setMany(ValueMap{{"cloudShop", QString()}, {"cloudBranch", QString()}, {"cloudShopName", QString()}});
-    setLockQuietly(false);
+    _settings.setMany(ValueMap{{"cloudShop", QString()},
+                               {"cloudBranch", QString()},
+                               {"cloudShopName", QString()},
+                               {"remoteLocked", false},
+                               {"remoteLockMsg", QString()}});
+    setLockStateQuietly(false, QString());
     setConnection(false, statusText("المدير فك ربط الجهاز ده"), pending());
     co_return false;
 }

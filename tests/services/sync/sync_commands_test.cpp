@@ -206,6 +206,52 @@ TEST_F(CommandTest, AnOrderCutShortIsAnsweredAsInterruptedAfterARestart) {
     EXPECT_EQ(outboxRows(), 0);  // no sale
 }
 
+// A computer killed after a new product was saved but before its answer was kept: the next
+// run answers the order as cut short and does not add the product a second time.
+TEST_F(CommandTest, AComputerKilledBetweenEffectAndAnswerNeverRunsTheOrderTwice) {
+    _settings->set("cloudBackfilled", true);  // the upload it waits for writes no setting
+    closeShop();
+    cloudtest::wait(phone->put("shops/S/ctl/D1/cmds/x1", ValueMap{{"type", "upsert_product"},
+                                                                  {"name", "شاي"},
+                                                                  {"price", 900},
+                                                                  {"ts", _clock.nowMs()}}));
+    // The command's record, the product, then its answer: the third write ends the process.
+    EXPECT_EQ(runCrashChild("command", 3), QProcess::CrashExit);
+    EXPECT_TRUE(cloud("shops/S/out/x1").isNull());
+
+    openShop();
+    const auto named = [this] {
+        int n = 0;
+        for (const auto& slot : _catalog->products()) n += slot.value.name == u"شاي";
+        return n;
+    };
+    EXPECT_EQ(named(), 1);  // the effect happened before the crash
+    _sync->start();
+    ASSERT_TRUE(waitUntil([this] {
+        return !cloud("shops/S/out/x1").isNull() && cloud("shops/S/ctl/D1/cmds/x1").isNull();
+    }));
+    EXPECT_FALSE(cloud("shops/S/out/x1/ok").asBool());
+    EXPECT_EQ(cloud("shops/S/out/x1/msg").asText(),
+              i18n::tr("الأمر ده اتقطع قبل ما يخلص — راجع الجهاز قبل ما تبعته تاني"));
+    EXPECT_EQ(named(), 1);
+}
+
+// An order carried out is answered within the phone's patience even while its upload hangs.
+TEST_F(CommandTest, TheAnswerDoesNotWaitLongForAHangingUpload) {
+    _sync->stop();
+    auto t = quietTimings();
+    t.syncAnswerWaitMs = 200;  // 10 s, scaled
+    makeSync(t);
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    server->addFault({"PATCH", "shops/S", FaultKind::Stall, 0, {}, -1});
+    const Value answer = send("h1", ValueMap{{"type", "set_price"}, {"productId", "p1"}, {"price", 1500}});
+    EXPECT_TRUE(answer["ok"].asBool());
+    EXPECT_EQ(_catalog->products().value("p1").price, 1500);
+    EXPECT_TRUE(cloud("shops/S/live/D1").isNull());  // the upload still hangs
+    _sync->stop();
+}
+
 TEST_F(CommandTest, LockTable) {
     const struct {
         const char* name;
@@ -229,6 +275,36 @@ TEST_F(CommandTest, LockTable) {
         EXPECT_EQ(audits("remote_lock"), c.locks) << c.name;
         EXPECT_EQ(audits("remote_unlock"), c.unlocks) << c.name;
     }
+}
+
+TEST_F(CommandTest, TheLockHoldsAcrossARestartWithoutALine) {
+    cloudtest::wait(phone->put("shops/S/ctl/D1/lock", ValueMap{{"on", true}, {"msg", "جرد"}}));
+    ASSERT_TRUE(waitUntil([this] { return _sync->locked(); }));
+    server->pauseListening();
+    closeShop();
+    openShop();
+    _sync->start();
+    EXPECT_TRUE(_sync->locked());
+    EXPECT_EQ(_sync->lockMsg(), "جرد");
+    // Only a delivery lifts it.
+    server->resumeListening();
+    cloudtest::wait(phone->remove("shops/S/ctl/D1/lock"));
+    EXPECT_TRUE(waitUntil([this] { return !_sync->locked(); }));
+    closeShop();
+    openShop();
+    EXPECT_FALSE(_sync->locked());
+}
+
+TEST_F(CommandTest, ALostMembershipUnlocks) {
+    cloudtest::wait(phone->put("shops/S/ctl/D1/lock", ValueMap{{"on", true}}));
+    ASSERT_TRUE(waitUntil([this] { return _sync->locked(); }));
+    cloudtest::wait(phone->remove("members/S/U1"));
+    push(true);
+    EXPECT_TRUE(waitUntil([this] { return !_settings->cloudLinked(); }));
+    EXPECT_FALSE(_sync->locked());
+    closeShop();
+    openShop();
+    EXPECT_FALSE(_sync->locked());
 }
 
 }  // namespace

@@ -6,11 +6,7 @@
 #include "data/customer.h"
 #include "data/purchase.h"
 
-#include "test_certificates.h"
-
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace synctest {
 namespace {
@@ -218,16 +214,7 @@ TEST_F(SyncDayTest, AFailedExpiryWriteIsSentAgainByTheNextGathering) {
 // its next start sends the same sales under the same keys, and the tree is the golden day.
 TEST_F(SyncDayTest, AComputerKilledAfterTheMergeSendsTheSameSalesAgain) {
     closeShop();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TOVRA_SYNC_CRASH_DIR", _tmp.path());
-    env.insert("TOVRA_SYNC_CRASH_HOST", server->host());
-    env.insert("TOVRA_SYNC_CRASH_CA", QString::fromLatin1(cloudtest::TestCertificates::instance().ca().toPem()));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncCrashChild.*"});
-    ASSERT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(runCrashChild(), QProcess::CrashExit);
     EXPECT_EQ(cloud("shops/S/sales/D1").asMap().size(), 8);  // the merge went through
 
     openShop(shortTimings());
@@ -240,8 +227,9 @@ TEST_F(SyncDayTest, AComputerKilledAfterTheMergeSendsTheSameSalesAgain) {
     expectGolden(shopTree());
 }
 
-// The child of the test above: one upload over the shop the parent scripted, and the process
-// ends at the first write to the main database after the merge.
+// The child of the crash tests: over the parent's shop, either one upload that ends the process
+// at the first write to the main database after the merge, or (TOVRA_SYNC_CRASH_MODE=command)
+// a running link that ends it at the nth such write, while it carries out a command.
 TEST(SyncCrashChild, UploadsThenDiesBeforeTheRowsAreDeleted) {
     const QString dir = qEnvironmentVariable("TOVRA_SYNC_CRASH_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "run by the crash test only";
@@ -272,11 +260,19 @@ TEST(SyncCrashChild, UploadsThenDiesBeforeTheRowsAreDeleted) {
     transport.tls = tls;
     transport.timings = quietTimings();
     services::CloudSyncService sync(*db, *settings, engine, catalog, reports, auth, transport);
-    sync.start();
+    const bool command = qEnvironmentVariable("TOVRA_SYNC_CRASH_MODE") == u"command";
     platform::Fault crash;
     crash.op = platform::FileOp::Append;
     crash.pathEndsWith = QStringLiteral("main.db");
+    crash.nth = std::max(1, qEnvironmentVariableIntValue("TOVRA_SYNC_CRASH_NTH"));
     crash.crash = true;
+    if (command) fs.add(crash);
+    sync.start();
+    if (command) {
+        QTest::qWait(20000);
+        ADD_FAILURE() << "the command wrote too little to the main database";
+        return;
+    }
     fs.add(crash);
     cloudtest::wait(sync.push(true, true));
     ADD_FAILURE() << "the upload wrote nothing to the main database after its merge";

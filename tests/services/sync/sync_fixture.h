@@ -23,6 +23,10 @@
 #include "services/reports.h"
 #include "services/sync/cloud_sync_service.h"
 
+#include "test_certificates.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 namespace synctest {
@@ -151,6 +155,28 @@ class SyncTest : public cloudtest::CloudTest {
         const services::CartTotals t = services::calcCart(lines, *_settings, {});
         return _engine->commitSale(_actor, t, {data::Payment{method, t.total, {}}}, shift, {}, customer);
     }
+    // Runs this program's crash child (SyncCrashChild) over the shop's folder, linked to this
+    // test's cloud, and waits for it to end: mode "command" ends it at the nth write to the main
+    // database while it carries out orders, the default after its upload's merge.
+    QProcess::ExitStatus runCrashChild(const QString& mode = {}, int nth = 1) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TOVRA_SYNC_CRASH_DIR", _tmp.path());
+        env.insert("TOVRA_SYNC_CRASH_HOST", server->host());
+        env.insert("TOVRA_SYNC_CRASH_CA", QString::fromLatin1(cloudtest::TestCertificates::instance().ca().toPem()));
+        env.insert("TOVRA_SYNC_CRASH_MODE", mode);
+        env.insert("TOVRA_SYNC_CRASH_NTH", QString::number(nth));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SyncCrashChild.*"});
+        waitUntil([&child] { return child.state() == QProcess::NotRunning; }, 60000);
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+        return child.exitStatus();
+    }
+
     int outboxRows() { return int(data::dbCount(_db->main(), data::st("outbox"))); }
     int patches() const { return server->count(QStringLiteral("PATCH"), QStringLiteral("/shops/S")); }
     Value cloud(const QString& path) const { return server->valueAt(path); }
