@@ -2,6 +2,8 @@
 
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/labels/labels_screen.h"
+#include "ui/reports/reports_screen.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
@@ -67,16 +69,18 @@ QWidget* expensesPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("المصروفات"), parent);
 }
 
-QWidget* labelsPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("ليبل الميزان"), parent);
+QWidget* labelsPage(PageContext& c, QWidget* parent) {
+    if (!c.shop.catalog || !c.shop.print) return notInThisBuildPage(QStringLiteral("ليبل الميزان"), parent);
+    return new LabelsScreen({c.shop.settings, *c.shop.catalog, *c.shop.print}, parent);
 }
 
 QWidget* promosPage(PageContext&, QWidget* parent) {
     return notInThisBuildPage(QStringLiteral("العروض"), parent);
 }
 
-QWidget* reportsPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("التقارير"), parent);
+QWidget* reportsPage(PageContext& c, QWidget* parent) {
+    if (!c.shop.reports) return notInThisBuildPage(QStringLiteral("التقارير"), parent);
+    return new ReportsScreen(c.shop, parent);
 }
 
 QWidget* settingsPage(PageContext&, QWidget* parent) {
