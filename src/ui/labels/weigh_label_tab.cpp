@@ -336,7 +336,11 @@ QCoro::Task<> WeighLabelTab::refresh() {
     print::Blocks doc = _s.print.docs().weighLabel(*_product, w, _byPrice).doc;
     QByteArray png;
     try {
-        png = co_await _s.print.preview(QStringLiteral("label"), std::move(doc));
+        const QString kind = QStringLiteral("label");
+        if (_render)
+            png = co_await _render(kind, std::move(doc));
+        else
+            png = co_await _s.print.preview(kind, std::move(doc));
     } catch (const std::exception& e) {
         // The picture on screen stays; printing says what goes wrong.
         qWarning().noquote() << "The label preview failed:" << QString::fromUtf8(e.what());

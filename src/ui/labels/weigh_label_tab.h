@@ -9,11 +9,13 @@
 // preview; only the newest request's image is shown, so the picture is always of the weight
 // that prints.
 #include "data/product.h"
+#include "services/print/blocks.h"
 #include "ui/labels/label_services.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -47,6 +49,11 @@ class WeighLabelTab final : public QWidget {
     // The products the result list shows now.
     const QList<data::Product>& results() const { return _results; }
 
+    // What renders a preview: the print service's preview unless replaced (a test that needs
+    // renderings to finish out of order).
+    using Renderer = std::function<QCoro::Task<QByteArray>(QString kind, print::Blocks blocks)>;
+    void setRenderer(Renderer renderer) { _render = std::move(renderer); }
+
     void choose(const data::Product& product);
     void setBarcodeChoice(bool byPrice);
     QCoro::Task<> refresh();
@@ -59,6 +66,7 @@ class WeighLabelTab final : public QWidget {
     void showPreview();
 
     LabelServices _s;
+    Renderer _render;
     std::optional<data::Product> _product;
     std::optional<bool> _byPrice;
     std::optional<QByteArray> _preview;

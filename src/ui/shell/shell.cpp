@@ -8,7 +8,6 @@
 #include "services/auth.h"
 #include "services/engine.h"
 #include "services/sync/sync_service.h"
-#include "ui/calculator/calc_controller.h"
 #include "ui/calculator/calc_layer.h"
 #include "ui/widgets/glow_button.h"
 #include "ui/widgets/glyph_icons.h"
@@ -156,7 +155,9 @@ Shell::Shell(ShopContext& shop, ShiftState& shift, QWidget* parent)
     h->addWidget(_shiftPillBox);
     _calc = headerButton(_header, QStringLiteral("shellCalc"), QStringLiteral("▦"));
     trToolTip(_calc, QStringLiteral("آلة حاسبة (Ctrl+K)"));
-    connect(_calc, &QToolButton::clicked, this, [] { calc().toggle(); });
+    connect(_calc, &QToolButton::clicked, this, [this] {
+        if (_shop.actions.toggleCalculator) _shop.actions.toggleCalculator(window());
+    });
     h->addWidget(_calc);
     _cloud = headerButton(_header, QStringLiteral("shellCloud"), QStringLiteral("☁"));
     connect(_cloud, &QToolButton::clicked, this, [this] {
@@ -632,7 +633,8 @@ bool Shell::onKey(QKeyEvent* event, QWidget* target) {
     const bool calcKey = (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_K;
     if (calcKey || event->key() == Qt::Key_Calculator) {
         // Also over a dialog; a held key toggles once.
-        if (!event->isAutoRepeat()) calc().toggle();
+        if (!event->isAutoRepeat() && _shop.actions.toggleCalculator)
+            _shop.actions.toggleCalculator(window());
         return true;
     }
     const int n = fKeyNumber(event);
