@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +26,51 @@ namespace ui {
 namespace {
 
 const QStringList kOperators{QStringLiteral("+"), QStringLiteral("−"), QStringLiteral("×"), QStringLiteral("÷")};
+
+// One line of the display: digits and signs drawn left to right and against the right edge in
+// either language (a label would take the application's direction for a line of neutral
+// characters), cut at its start with an ellipsis when too long, or shrunk to fit.
+class CalcLine final : public QWidget {
+  public:
+    CalcLine(const QString& name, bool shrink, QWidget* parent) : QWidget(parent), _shrink(shrink) {
+        setObjectName(name);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    void set(const QString& text, const QFont& font, const QColor& color) {
+        _text = text;
+        _font = font;
+        _color = color;
+        setFixedHeight(QFontMetrics(font).height() + 4);
+        update();
+    }
+    const QString& text() const { return _text; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QFont f = _font;
+        QString shown = _text;
+        if (_shrink) {
+            for (int px = f.pixelSize(); px > 12 && QFontMetrics(f).horizontalAdvance(shown) > width(); px -= 2)
+                f.setPixelSize(px - 2);
+        } else {
+            shown = QFontMetrics(f).elidedText(shown, Qt::ElideLeft, width());
+        }
+        p.setFont(f);
+        p.setPen(_color);
+        QTextOption option(Qt::AlignRight | Qt::AlignVCenter);
+        option.setTextDirection(Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        p.drawText(QRectF(rect()), shown, option);
+    }
+
+  private:
+    bool _shrink;
+    QString _text;
+    QFont _font;
+    QColor _color;
+};
 
 bool isOperator(const QString& k) {
     return kOperators.contains(k) || k == u"%";
@@ -124,7 +171,9 @@ FloatingCalc::FloatingCalc(QWidget* parent) : QFrame(parent) {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         for (int i = 0; i < _hist.size(); ++i) {
-            QAction* a = menu->addAction(_hist[i].first + QStringLiteral(" = ") + _hist[i].second);
+            // Left to right like the display: an embedding, since a menu entry has no direction of its own.
+            QAction* a = menu->addAction(QChar(0x202A) + _hist[i].first + QStringLiteral(" = ") + _hist[i].second +
+                                         QChar(0x202C));
             connect(a, &QAction::triggered, this, [this, i] { recall(i); });
         }
     });
@@ -142,19 +191,9 @@ FloatingCalc::FloatingCalc(QWidget* parent) : QFrame(parent) {
     auto* d = new QVBoxLayout(display);
     d->setContentsMargins(14, 8, 14, 8);
     d->setSpacing(0);
-    _upper = new QLabel(display);
-    _upper->setObjectName(QStringLiteral("calcUpper"));
-    _upper->setTextFormat(Qt::PlainText);
-    _upper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    _upper->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    _upper->setStyleSheet(QStringLiteral("color: %1; font: 14px '%2';").arg(colors::kGrey.name(), kFontFamily));
+    _upper = new CalcLine(QStringLiteral("calcUpper"), false, display);
     d->addWidget(_upper);
-    _main = new QLabel(display);
-    _main->setObjectName(QStringLiteral("calcMain"));
-    _main->setTextFormat(Qt::PlainText);
-    _main->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    _main->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    _main->setFixedHeight(46);
+    _main = new CalcLine(QStringLiteral("calcMain"), true, display);
     d->addWidget(_main);
     column->addWidget(display);
 
@@ -170,8 +209,17 @@ FloatingCalc::FloatingCalc(QWidget* parent) : QFrame(parent) {
         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("+")},
         {QStringLiteral("±"), QStringLiteral("0"), QStringLiteral("."), QStringLiteral("=")},
     };
-    const QString plainBg = theme.dark ? rgba(Qt::white, 0.06) : QStringLiteral("#F1F5F9");
-    const QString opBg = rgba(primary, theme.dark ? 0.25 : 0.12);
+    // Tints laid over the panel's colour as solid colours: a see-through key face is drawn
+    // twice under the panel's shadow.
+    const auto over = [&](const QColor& tint, double alpha) {
+        const QColor& base = theme.surface;
+        return QColor::fromRgbF(base.redF() + (tint.redF() - base.redF()) * alpha,
+                                base.greenF() + (tint.greenF() - base.greenF()) * alpha,
+                                base.blueF() + (tint.blueF() - base.blueF()) * alpha)
+            .name();
+    };
+    const QString plainBg = theme.dark ? over(Qt::white, 0.06) : QStringLiteral("#F1F5F9");
+    const QString opBg = over(primary, theme.dark ? 0.25 : 0.12);
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 4; ++c) {
             const QString key = rows[r][c];
@@ -179,15 +227,18 @@ FloatingCalc::FloatingCalc(QWidget* parent) : QFrame(parent) {
             b->setObjectName(QStringLiteral("calcKey_") + key);
             b->setFocusPolicy(Qt::NoFocus);
             b->setCursor(Qt::PointingHandCursor);
-            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            // Four equal columns of the panel's width, whatever the label's own size.
+            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            b->setMinimumSize(1, 1);
             QString bg = plainBg, fg = theme.text.name();
             if (key == u"C") fg = colors::kRed.name();
             if (isOperator(key)) bg = opBg, fg = primary.name();
             if (key == u"=") bg = primary.name(), fg = QStringLiteral("white");
-            b->setStyleSheet(QStringLiteral("QPushButton { margin: 3px; border: none; border-radius: 12px;"
+            b->setStyleSheet(QStringLiteral("QPushButton { margin: 3px; padding: 0; min-width: 0; min-height: 0;"
+                                            " border: none; border-radius: 12px;"
                                             " background: %1; color: %2; font: 800 20px '%3'; }"
                                             "QPushButton:pressed { background: %4; }")
-                                 .arg(bg, fg, kFontFamily, rgba(primary, 0.3)));
+                                 .arg(bg, fg, kFontFamily, over(primary, 0.3)));
             connect(b, &QPushButton::clicked, this, [this, key] {
                 press(key);
                 setFocus();
@@ -321,38 +372,20 @@ void FloatingCalc::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
-void FloatingCalc::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    fitMain();
-}
-
 void FloatingCalc::redraw() {
-    // One line, cut at its start so the newest part of a long expression shows.
-    const QString upper = upperLine();
-    _upper->setText(upper.isEmpty() ? QStringLiteral(" ")
-                                    : _upper->fontMetrics().elidedText(upper, Qt::ElideLeft, std::max(40, width() - 28)));
-    _upper->setToolTip(upperLine());
+    QFont upper(kFontFamily);
+    upper.setPixelSize(14);
+    static_cast<CalcLine*>(_upper)->set(upperLine(), upper, colors::kGrey);
     _historyButton->setVisible(!_hist.isEmpty());
     fitMain();
 }
 
 void FloatingCalc::fitMain() {
-    const QString text = mainLine();
-    const bool hint = !_expr.isEmpty() && !value();
-    // Shrunk until the line fits the display's width; never wrapped.
-    const int room = std::max(40, width() - 28);
-    int px = 34;
     QFont f(kFontFamily);
+    f.setPixelSize(34);
     f.setWeight(QFont::Black);
-    for (; px > 12; px -= 2) {
-        f.setPixelSize(px);
-        if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
-    }
-    _main->setStyleSheet(QStringLiteral("color: %1; font: 900 %2px '%3';")
-                             .arg(hint ? colors::kGrey.name() : TovraTheme::current().text.name())
-                             .arg(px)
-                             .arg(kFontFamily));
-    _main->setText(text);
+    const bool hint = !_expr.isEmpty() && !value();
+    static_cast<CalcLine*>(_main)->set(mainLine(), f, hint ? colors::kGrey : TovraTheme::current().text);
 }
 
 }  // namespace ui

@@ -47,18 +47,18 @@ class FloatingCalc final : public QFrame {
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void redraw();
+    // The main line: its text and colour (hint grey while the expression has no value).
     void fitMain();
 
     QString _expr;
     std::optional<QString> _last;
     QList<QPair<QString, QString>> _hist;
     bool _fresh = false;
-    QLabel* _upper;
-    QLabel* _main;
+    QWidget* _upper;
+    QWidget* _main;
     QToolButton* _historyButton;
     bool _focusAsked = false;
 };

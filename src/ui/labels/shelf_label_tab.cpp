@@ -6,6 +6,7 @@
 #include "services/print/print_service.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
+#include "ui/labels/label_icons.h"
 #include "ui/theme.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/glyph_icons.h"
@@ -45,7 +46,7 @@ ShelfLabelTab::ShelfLabelTab(LabelServices services, QWidget* parent) : QWidget(
     _search = new QLineEdit(controls);
     _search->setObjectName(QStringLiteral("shelfSearch"));
     _search->setPlaceholderText(i18n::tr(QStringLiteral("ضيف أصناف لطباعة ليبل السعر")));
-    _search->addAction(QIcon(), QLineEdit::LeadingPosition)->setText(QStringLiteral("⌕"));
+    _search->addAction(magnifierIcon(colors::kGrey), QLineEdit::LeadingPosition);
     c->addWidget(_search);
     _resultsBox = new QWidget(controls);
     _resultsList = new QVBoxLayout(_resultsBox);

@@ -10,6 +10,7 @@
 #include "services/print/print_service.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
+#include "ui/labels/label_icons.h"
 #include "ui/theme.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/glyph_icons.h"
@@ -58,7 +59,7 @@ WeighLabelTab::WeighLabelTab(LabelServices services, QWidget* parent) : QWidget(
     _search->setObjectName(QStringLiteral("labelSearch"));
     _search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث عن الصنف الموزون")));
     _search->setToolTip(i18n::tr(QStringLiteral("الصنف")));
-    _search->addAction(QIcon(), QLineEdit::LeadingPosition)->setText(QStringLiteral("⌕"));
+    _search->addAction(magnifierIcon(colors::kGrey), QLineEdit::LeadingPosition);
     searchRow->addWidget(_search, 1);
     _clear = new QPushButton(QStringLiteral("✕"), controls);
     _clear->setObjectName(QStringLiteral("labelClear"));
@@ -284,7 +285,8 @@ void WeighLabelTab::rebuildChosen() {
     if (!_product) return;
     const qint64 w = weight();
     const QString currency = _s.settings.str(u"currency", i18n::tr(QStringLiteral("ج.م")));
-    _summary->setText(core::fmtQty(w, true) + QStringLiteral(" × ") + core::fmtMoney(_product->price));
+    // Left to right in either language, as the scale shows it.
+    _summary->setText(QChar(0x200E) + core::fmtQty(w, true) + QStringLiteral(" × ") + core::fmtMoney(_product->price));
     _total->setText(core::fmtMoney(total()) + u' ' + currency);
     const bool priced = byPriceShown();
     _byWeightButton->setChecked(!priced);

@@ -259,9 +259,10 @@ void ChartPlot::paintEvent(QPaintEvent*) {
             }
             // 7 px corners at the top, 2 px at the foot.
             QPainterPath shape;
+            shape.setFillRule(Qt::WindingFill);
             const double r = std::min(7.0, std::min(bar.width(), bar.height()) / 2);
             shape.addRoundedRect(bar, r, r);
-            shape.addRect(bar.adjusted(0, bar.height() / 2, 0, 0));
+            shape.addRect(bar.adjusted(0, bar.height() / 2, 0, 0));  // square at the foot
             p.fillPath(shape.simplified(), fill);
         }
         if ((m.valueLabels || hot) && v >= 1) {

@@ -93,7 +93,7 @@ TEST_F(LabelsTest, AWeightGivesTheAmountTheBarcodeAndThePreview) {
     typeWeight("0,35");
     EXPECT_EQ(weigh()->weight(), 350);
     EXPECT_EQ(weigh()->total(), 8400);
-    EXPECT_EQ(in<QLabel>(weigh(), "labelSummary")->text(), "0.350 × 240.00");
+    EXPECT_EQ(in<QLabel>(weigh(), "labelSummary")->text(), QChar(0x200E) + QStringLiteral("0.350 × 240.00"));
     EXPECT_TRUE(in<QLabel>(weigh(), "labelTotal")->text().startsWith("84.00 "));
     EXPECT_TRUE(weigh()->preview());
     EXPECT_TRUE(in<QPushButton>(weigh(), "labelPrint")->isEnabled());
