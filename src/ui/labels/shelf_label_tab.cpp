@@ -6,7 +6,7 @@
 #include "services/print/print_service.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
-#include "ui/labels/label_icons.h"
+#include "ui/labels/label_parts.h"
 #include "ui/theme.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/glyph_icons.h"
@@ -28,16 +28,8 @@ namespace ui {
 
 ShelfLabelTab::ShelfLabelTab(LabelServices services, QWidget* parent) : QWidget(parent), _s(services) {
     setObjectName(QStringLiteral("shelfLabelTab"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(14, 14, 14, 14);
-    scroll->setWidget(page);
+    QVBoxLayout* column = scrollingPage(this);
+    QWidget* page = column->parentWidget();
 
     auto* controls = new QWidget;
     auto* c = new QVBoxLayout(controls);
@@ -95,38 +87,20 @@ void ShelfLabelTab::unpick(const QString& productId) {
 }
 
 void ShelfLabelTab::rebuildResults() {
-    while (QLayoutItem* item = _resultsList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_resultsList);
     _results.clear();
     const QString text = _search->text().trimmed();
     if (text.isEmpty()) return;
     _results = _s.catalog.search(text, {}, 8);
     for (const data::Product& p : _results) {
-        auto* b = new QPushButton(_resultsBox);
-        b->setObjectName(QStringLiteral("shelfResult"));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumHeight(36);
-        b->setStyleSheet(themed(QStringLiteral("QPushButton { border: none; border-bottom: 1px solid {line}; }"
-                                               "QPushButton:hover { background: {line}; }")));
-        auto* h = new QHBoxLayout(b);
-        h->setContentsMargins(8, 0, 8, 0);
-        auto* name = new QLabel(p.name, b);
-        name->setTextFormat(Qt::PlainText);
-        h->addWidget(name, 1);
-        h->addWidget(new QLabel(core::fmtMoney(p.price), b));
+        auto* b = productRow(_resultsBox, QStringLiteral("shelfResult"), p.name, core::fmtMoney(p.price));
         connect(b, &QPushButton::clicked, this, [this, p] { pick(p); });
         _resultsList->addWidget(b);
     }
 }
 
 void ShelfLabelTab::rebuildPicked() {
-    while (QLayoutItem* item = _chips->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_chips);
     for (const data::Product& p : _picked) {
         auto* chip = new QFrame(_chipsBox);
         chip->setObjectName(QStringLiteral("shelfChip"));

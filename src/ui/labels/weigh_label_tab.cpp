@@ -10,7 +10,7 @@
 #include "services/print/print_service.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
-#include "ui/labels/label_icons.h"
+#include "ui/labels/label_parts.h"
 #include "ui/theme.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/glyph_icons.h"
@@ -38,17 +38,8 @@ const QList<int>& WeighLabelTab::quickGrams() {
 
 WeighLabelTab::WeighLabelTab(LabelServices services, QWidget* parent) : QWidget(parent), _s(services) {
     setObjectName(QStringLiteral("weighLabelTab"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
-    scroll->setWidget(page);
+    QVBoxLayout* column = scrollingPage(this);
+    QWidget* page = column->parentWidget();
 
     auto* controls = new QWidget;
     auto* c = new QVBoxLayout(controls);
@@ -252,30 +243,15 @@ void WeighLabelTab::rebuild() {
 }
 
 void WeighLabelTab::rebuildResults() {
-    while (QLayoutItem* item = _resultsList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(_resultsList);
     _results.clear();
     const QString text = _search->text().trimmed();
     if (_product || text.isEmpty()) return;
     for (const data::Product& p : _s.catalog.search(text, {}, 8))
         if (!_weighedOnly || p.weighted) _results.append(p);
     for (const data::Product& p : _results) {
-        auto* row = new QPushButton(_resultsBox);
-        row->setObjectName(QStringLiteral("labelResult"));
-        row->setFocusPolicy(Qt::NoFocus);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(themed(QStringLiteral("QPushButton { text-align: start; border: none; padding: 8px;"
-                                                 " border-bottom: 1px solid {line}; }"
-                                                 "QPushButton:hover { background: {line}; }")));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(8, 0, 8, 0);
-        auto* name = new QLabel(p.name, row);
-        name->setTextFormat(Qt::PlainText);
-        h->addWidget(name, 1);
-        h->addWidget(new QLabel(i18n::trf(QStringLiteral("{0} / كجم"), {core::fmtMoney(p.price)}), row));
-        row->setMinimumHeight(36);
+        auto* row = productRow(_resultsBox, QStringLiteral("labelResult"), p.name,
+                               i18n::trf(QStringLiteral("{0} / كجم"), {core::fmtMoney(p.price)}));
         connect(row, &QPushButton::clicked, this, [this, p] { choose(p); });
         _resultsList->addWidget(row);
     }
