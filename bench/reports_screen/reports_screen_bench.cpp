@@ -1,8 +1,10 @@
 // What the reports screen costs on a shop five years old (the shop of bench/shop): for today,
 // the month and the year, the time from choosing the period to the painted report, split into
 // the report itself (Reports::period) and the screen's own work (tiles, chart, cards, layout and
-// the first paint). Each period is measured first as the screen meets it (the year's older
-// ledgers still closed) and then again, warm.
+// the first paint), and what the screen's own work is made of: laying out the report's widgets
+// (building) and painting them. Each period is measured first as the screen meets it (the
+// year's older ledgers still closed) and then again, warm. The clock stands at the last minute
+// of the five years, so today and the month are full ones.
 //
 //   tovra_reports_screen_bench [--shop DIR]
 //
@@ -19,7 +21,6 @@
 #include "services/services.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/reports/period_bounds.h"
-#include "ui/reports/report_view.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
@@ -31,8 +32,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -111,7 +112,9 @@ int main(int argc, char** argv) {
     ui::loadAppFonts();
     ui::TovraTheme::apply(app, ui::TovraTheme::build(QStringLiteral("green"), false));
     ui::setReducedMotion(true);  // the bars drawn at once: the paint measured is the whole chart
-    platform::FixedClock clock(shopgen::shopNow(shopgen::ShopShape{}));
+    // The last minute of the five years: today and this month are whole days of trading.
+    const QDate nextDay = QDateTime::fromMSecsSinceEpoch(shopgen::shopNow(shopgen::ShopShape{})).date();
+    platform::FixedClock clock(nextDay.startOfDay().toMSecsSinceEpoch() - 60'000);
     platform::ScopedClock pin(clock);
     const auto box = platform::makeKeyFileSecretBox(keyFile);
     auto services = services::Services::init(services::StartOptions{.dataDir = dir, .box = box.get()});
@@ -119,19 +122,15 @@ int main(int argc, char** argv) {
     ui::ShopContext shop = ui::shopContextOf(*services, owner);
     std::printf("load average before: %s\n", loadAverage().c_str());
 
-    // The screen's own work alone: the report laid out and painted in a page of the screen's size.
-    QWidget page;
-    page.resize(1180, 900);
-    auto* column = new QVBoxLayout(&page);
-    page.show();
     ui::ReportsScreen screen(shop);
     screen.resize(1180, 900);
     screen.show();
     while (screen.loading()) QApplication::processEvents();
 
-    std::printf("%-6s %-5s %12s %12s %12s   %s\n", "period", "run", "report ms", "screen ms", "total ms", "sales");
+    std::printf("%-6s %-5s %10s %10s %10s %10s %10s %10s   %s\n", "period", "run", "report ms", "screen ms",
+                "build ms", "paint ms", "lists ms", "total ms", "sales");
     for (const QString& key : {QStringLiteral("today"), QStringLiteral("month"), QStringLiteral("year")}) {
-        std::vector<double> period, own, total;
+        std::vector<double> period, own, build, paint, lists, total;
         const int runs = key == u"year" ? 4 : 6;
         qint64 sales = 0;
         for (int run = 0; run < runs; ++run) {
@@ -139,28 +138,36 @@ int main(int argc, char** argv) {
             auto start = Steady::now();
             screen.choose(key);
             while (screen.loading()) QApplication::processEvents();
-            screen.repaint();
+            const QPixmap shown = screen.grab();
             total.push_back(msSince(start));
-            // The same split in its two parts.
+            // The same in its two parts: the report, then the screen's own work on it.
             const ui::PeriodBounds b =
                 ui::periodBounds(key, std::nullopt, QDateTime::fromMSecsSinceEpoch(clock.nowMs()));
             start = Steady::now();
-            const services::PeriodReport report = services->reports->period(b.from, b.to);
+            services::PeriodReport report = services->reports->period(b.from, b.to);
             period.push_back(msSince(start));
             sales = report.salesCount;
+            // Of the screen's work, the three product lists the report sorts out for it.
             start = Steady::now();
-            auto* view = new ui::ReportView(report, true);
-            column->addWidget(view);
-            QApplication::sendPostedEvents();
-            page.repaint();
+            const qsizetype listed =
+                report.topByQty(15).size() + report.topByProfit().size() + report.worstByProfit().size();
+            lists.push_back(msSince(start));
+            start = Steady::now();
+            screen.showReport(std::move(report));
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            build.push_back(msSince(start));
+            const auto painting = Steady::now();
+            const QPixmap painted = screen.grab();
+            paint.push_back(msSince(painting));
             own.push_back(msSince(start));
-            delete view;
-            std::printf("%-6s %-5s %12.1f %12.1f %12.1f   %lld\n", qPrintable(key),
+            std::printf("%-6s %-5s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f   %lld\n", qPrintable(key),
                         run == 0 ? "first" : qPrintable(QString::number(run + 1)), period.back(), own.back(),
-                        total.back(), static_cast<long long>(sales));
+                        build.back(), paint.back(), lists.back(), total.back(), static_cast<long long>(sales));
+            if (listed < 0) std::printf("?\n");
         }
-        std::printf("%-6s %-5s %12.1f %12.1f %12.1f   (median of %d)\n", qPrintable(key), "med", median(period),
-                    median(own), median(total), runs);
+        std::printf("%-6s %-5s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f   (median of %d)\n", qPrintable(key),
+                    "med", median(period), median(own), median(build), median(paint), median(lists), median(total),
+                    runs);
     }
     std::printf("load average after: %s\n", loadAverage().c_str());
     services->db->close();

@@ -46,6 +46,11 @@ class CalcLine final : public QWidget {
     const QString& text() const { return _text; }
 
   protected:
+    // A tap on the display gives the panel the keyboard again.
+    void mousePressEvent(QMouseEvent*) override {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (w->focusPolicy() != Qt::NoFocus) return w->setFocus(Qt::MouseFocusReason);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
@@ -168,6 +173,7 @@ FloatingCalc::FloatingCalc(QWidget* parent) : QFrame(parent) {
     auto* menu = new QMenu(_historyButton);
     menu->setObjectName(QStringLiteral("calcHistoryMenu"));
     menu->setLayoutDirection(Qt::LeftToRight);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         for (int i = 0; i < _hist.size(); ++i) {

@@ -260,7 +260,7 @@ void WeighLabelTab::rebuildResults() {
 void WeighLabelTab::rebuildChosen() {
     if (!_product) return;
     const qint64 w = weight();
-    const QString currency = _s.settings.str(u"currency", i18n::tr(QStringLiteral("ج.م")));
+    const QString currency = _s.settings.currency();
     // Left to right in either language, as the scale shows it.
     _summary->setText(QChar(0x200E) + core::fmtQty(w, true) + QStringLiteral(" × ") + core::fmtMoney(_product->price));
     _total->setText(core::fmtMoney(total()) + u' ' + currency);

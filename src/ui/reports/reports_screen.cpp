@@ -117,13 +117,25 @@ void ReportsScreen::runLoad(int generation) {
         return;
     }
     const PeriodBounds b = bounds();
+    std::optional<services::PeriodReport> report;
     try {
-        _report = _shop.reports->period(b.from, b.to);
+        report = _shop.reports->period(b.from, b.to);
     } catch (const std::exception& e) {
         // The indicator ends; the report held before (if any) comes back.
         qWarning().noquote() << "The period report failed:" << QString::fromUtf8(e.what());
         toast(this, QString::fromUtf8(e.what()), true);
     }
+    if (report) {
+        showReport(std::move(*report));
+        return;
+    }
+    _loading = false;
+    rebuildToolbar();
+    rebuildBody();
+}
+
+void ReportsScreen::showReport(services::PeriodReport report) {
+    _report = std::move(report);
     _loading = false;
     rebuildToolbar();
     rebuildBody();

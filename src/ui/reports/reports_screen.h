@@ -47,6 +47,8 @@ class ReportsScreen final : public QWidget {
     QCoro::Task<> pickRange();
     // Loads the current period on the next turn of the event loop.
     void load();
+    // What a load ends with: holds report, ends the loading and lays the report out.
+    void showReport(services::PeriodReport report);
     // Prints the report held as the day report, past a switched-off route, and toasts the outcome.
     QCoro::Task<> print();
 
