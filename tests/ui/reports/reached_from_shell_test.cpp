@@ -3,12 +3,16 @@
 #include "reports_fixture.h"
 #include "ui/calculator/calc_controller.h"
 #include "ui/calculator/calc_layer.h"
+#include "services/cart_state.h"
+#include "services/checkout/checkout.h"
+#include "ui/checkout/pos_screen.h"
 #include "ui/labels/labels_screen.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/shell/shell.h"
 #include "ui/shift/shift_state.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace reportstest {
@@ -63,6 +67,25 @@ TEST_F(ReachedFromShellTest, TheCalculatorTogglesOverTheShell) {
     EXPECT_TRUE(ui::calc().open());
     _shell->findChild<QToolButton*>("shellCalc")->click();
     EXPECT_FALSE(ui::calc().open());
+}
+
+TEST_F(ReachedFromShellTest, KeysTypedIntoTheCalculatorStayOutOfTheCodeField) {
+    auto* checkout = qobject_cast<ui::PosScreen*>(_shell->page(_shell->current()));
+    ASSERT_TRUE(checkout);
+    checkout->codeField()->setFocus();
+    QTest::keyClick(checkout->codeField(), Qt::Key_K, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel());
+    EXPECT_TRUE(panel()->hasFocus());
+    uitest::typeText(QApplication::focusWidget(), "12x3a");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(panel()->upperLine(), "12×3 =");
+    EXPECT_EQ(checkout->codeField()->text(), "");
+    EXPECT_TRUE(S().checkout->cart().isEmpty());
+    // Escape closes it and the code field has the keyboard again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(ui::calc().open());
+    EXPECT_TRUE(checkout->codeField()->hasFocus());
 }
 
 }  // namespace
