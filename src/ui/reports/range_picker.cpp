@@ -7,6 +7,8 @@
 #include "ui/widgets/tr_label.h"
 
 #include <QCalendarWidget>
+#include <QHeaderView>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -37,6 +39,12 @@ RangePicker::RangePicker(QDate firstAllowed, QDate lastAllowed, std::optional<Da
         c->setGridVisible(false);
         c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         c->setDateRange(firstAllowed, lastAllowed);
+        // Seven narrow day columns sharing the width, not the theme's roomy list cells.
+        if (auto* days = c->findChild<QTableView*>()) {
+            days->horizontalHeader()->setMinimumSectionSize(24);
+            days->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        }
+        c->setFixedSize(340, 260);
         box->addWidget(c);
         row->addLayout(box);
         return c;
