@@ -8,6 +8,7 @@
 #include "services/auth.h"
 #include "services/engine.h"
 #include "services/sync/sync_service.h"
+#include "ui/calculator/calc_layer.h"
 #include "ui/widgets/glow_button.h"
 #include "ui/widgets/glyph_icons.h"
 #include "ui/key_handler.h"
@@ -254,6 +255,8 @@ Shell::Shell(ShopContext& shop, ShiftState& shift, QWidget* parent)
     refreshBar();
     layoutMode();
     onSync();
+    // Over the whole body, rail included.
+    new CalcLayer(this);
 }
 
 Shell::~Shell() {

@@ -5,11 +5,13 @@
 #include "ui/customers/customers_screen.h"
 #include "ui/expenses/expenses_screen.h"
 #include "ui/invoices/invoices_screen.h"
+#include "ui/labels/labels_screen.h"
 #include "ui/products/bulk_add_dialog.h"
 #include "ui/products/csv_dialog.h"
 #include "ui/products/products_screen.h"
 #include "ui/products/smart_arrange_dialog.h"
 #include "ui/promos/promos_screen.h"
+#include "ui/reports/reports_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/stock/stock_screen.h"
@@ -84,8 +86,9 @@ QWidget* expensesPage(PageContext& c, QWidget* parent) {
     return new ExpensesScreen(c.shop, c.shift, parent);
 }
 
-QWidget* labelsPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("ليبل الميزان"), parent);
+QWidget* labelsPage(PageContext& c, QWidget* parent) {
+    if (!c.shop.catalog || !c.shop.print) return notInThisBuildPage(QStringLiteral("ليبل الميزان"), parent);
+    return new LabelsScreen({c.shop.settings, *c.shop.catalog, *c.shop.print}, parent);
 }
 
 QWidget* promosPage(PageContext& c, QWidget* parent) {
@@ -93,8 +96,9 @@ QWidget* promosPage(PageContext& c, QWidget* parent) {
     return new PromosScreen(*c.shop.catalog, {}, parent);
 }
 
-QWidget* reportsPage(PageContext&, QWidget* parent) {
-    return notInThisBuildPage(QStringLiteral("التقارير"), parent);
+QWidget* reportsPage(PageContext& c, QWidget* parent) {
+    if (!c.shop.reports) return notInThisBuildPage(QStringLiteral("التقارير"), parent);
+    return new ReportsScreen(c.shop, parent);
 }
 
 QWidget* settingsPage(PageContext& c, QWidget* parent) {

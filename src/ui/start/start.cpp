@@ -10,6 +10,7 @@
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/sync/sync_service.h"
+#include "ui/calculator/calc_controller.h"
 #include "ui/shell/app_face.h"
 #include "ui/login/auth_session.h"
 #include "ui/start/fatal_screen.h"
@@ -62,6 +63,7 @@ QString startFailureTitle(const std::exception& error) {
 static ShopActions shopActions(print::PrintService& printing) {
     ShopActions a;
     a.kickDrawer = [&printing] { return printing.kickDrawer(); };
+    a.toggleCalculator = [](QWidget*) { calc().toggle(); };
     return a;
 }
 

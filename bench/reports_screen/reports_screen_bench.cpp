@@ -1,0 +1,175 @@
+// What the reports screen costs on a shop five years old (the shop of bench/shop): for today,
+// the month and the year, the time from choosing the period to the painted report, split into
+// the report itself (Reports::period) and the screen's own work (tiles, chart, cards, layout and
+// the first paint), and what the screen's own work is made of: laying out the report's widgets
+// (building) and painting them. Each period is measured first as the screen meets it (the
+// year's older ledgers still closed) and then again, warm. The clock stands at the last minute
+// of the five years, so today and the month are full ones.
+//
+//   tovra_reports_screen_bench [--shop DIR]
+//
+// DIR keeps the generated shop between runs (TOVRA_SHOP_DIR does the same); without it the shop
+// is made in a temporary folder, which takes minutes, and removed afterwards. The shop is
+// generated in a child process, so its memory plays no part in the figures.
+#include "../shop/shop_generator.h"
+
+#include "core/i18n.h"
+#include "data/db.h"
+#include "platform/clock.h"
+#include "platform/secret_box.h"
+#include "services/reports.h"
+#include "services/services.h"
+#include "ui/checkout/fixed_session.h"
+#include "ui/reports/period_bounds.h"
+#include "ui/reports/reports_screen.h"
+#include "ui/shell/shop_context.h"
+#include "ui/theme.h"
+#include "ui/widgets/logo.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+std::string loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return "?";
+    return f.readLine().trimmed().toStdString();
+}
+
+// Writes the shop in a child process; false when that failed.
+bool generate(const QString& dir, const QString& keyFile) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            shopgen::generateShop(dir, keyFile, shopgen::ShopShape{}, [](const QString& line) {
+                std::printf("  %s\n", qPrintable(line));
+                std::fflush(stdout);
+            });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "generation failed: %s\n", e.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Figures {
+    double period = 0, screen = 0, total = 0;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("TZ", "Africa/Cairo", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tzset();
+    QString dir = qEnvironmentVariable("TOVRA_SHOP_DIR");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--shop") dir = QString::fromLocal8Bit(argv[i + 1]);
+    QTemporaryDir tmp;
+    if (dir.isEmpty()) dir = tmp.filePath(QStringLiteral("data"));
+    dir = QDir(dir).absolutePath();
+    const QString keyFile = QFileInfo(dir).absolutePath() + QStringLiteral("/tovra-shop-bench.key");
+    if (!QFileInfo::exists(dir + QStringLiteral("/main.db"))) {
+        std::printf("generating the shop in %s ...\n", qPrintable(dir));
+        const auto start = Steady::now();
+        if (!generate(dir, keyFile)) return 1;
+        std::printf("generated in %.0f s\n", msSince(start) / 1000);
+    } else {
+        std::printf("shop: %s (kept from an earlier run)\n", qPrintable(dir));
+    }
+
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    ui::loadAppFonts();
+    ui::TovraTheme::apply(app, ui::TovraTheme::build(QStringLiteral("green"), false));
+    ui::setReducedMotion(true);  // the bars drawn at once: the paint measured is the whole chart
+    // The last minute of the five years: today and this month are whole days of trading.
+    const QDate nextDay = QDateTime::fromMSecsSinceEpoch(shopgen::shopNow(shopgen::ShopShape{})).date();
+    platform::FixedClock clock(nextDay.startOfDay().toMSecsSinceEpoch() - 60'000);
+    platform::ScopedClock pin(clock);
+    const auto box = platform::makeKeyFileSecretBox(keyFile);
+    auto services = services::Services::init(services::StartOptions{.dataDir = dir, .box = box.get()});
+    ui::FixedSession owner(data::AppUser{.id = "bench", .name = "Owner", .role = "owner"});
+    ui::ShopContext shop = ui::shopContextOf(*services, owner);
+    std::printf("load average before: %s\n", loadAverage().c_str());
+
+    ui::ReportsScreen screen(shop);
+    screen.resize(1180, 900);
+    screen.show();
+    while (screen.loading()) QApplication::processEvents();
+
+    std::printf("%-6s %-5s %10s %10s %10s %10s %10s %10s   %s\n", "period", "run", "report ms", "screen ms",
+                "build ms", "paint ms", "lists ms", "total ms", "sales");
+    for (const QString& key : {QStringLiteral("today"), QStringLiteral("month"), QStringLiteral("year")}) {
+        std::vector<double> period, own, build, paint, lists, total;
+        const int runs = key == u"year" ? 4 : 6;
+        qint64 sales = 0;
+        for (int run = 0; run < runs; ++run) {
+            // From the choice to the painted report, as the user meets it.
+            auto start = Steady::now();
+            screen.choose(key);
+            while (screen.loading()) QApplication::processEvents();
+            const QPixmap shown = screen.grab();
+            total.push_back(msSince(start));
+            // The same in its two parts: the report, then the screen's own work on it.
+            const ui::PeriodBounds b =
+                ui::periodBounds(key, std::nullopt, QDateTime::fromMSecsSinceEpoch(clock.nowMs()));
+            start = Steady::now();
+            services::PeriodReport report = services->reports->period(b.from, b.to);
+            period.push_back(msSince(start));
+            sales = report.salesCount;
+            // Of the screen's work, the three product lists the report sorts out for it.
+            start = Steady::now();
+            const qsizetype listed =
+                report.topByQty(15).size() + report.topByProfit().size() + report.worstByProfit().size();
+            lists.push_back(msSince(start));
+            start = Steady::now();
+            screen.showReport(std::move(report));
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            build.push_back(msSince(start));
+            const auto painting = Steady::now();
+            const QPixmap painted = screen.grab();
+            paint.push_back(msSince(painting));
+            own.push_back(msSince(start));
+            std::printf("%-6s %-5s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f   %lld\n", qPrintable(key),
+                        run == 0 ? "first" : qPrintable(QString::number(run + 1)), period.back(), own.back(),
+                        build.back(), paint.back(), lists.back(), total.back(), static_cast<long long>(sales));
+            if (listed < 0) std::printf("?\n");
+        }
+        std::printf("%-6s %-5s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f   (median of %d)\n", qPrintable(key),
+                    "med", median(period), median(own), median(build), median(paint), median(lists), median(total),
+                    runs);
+    }
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    services->db->close();
+    return 0;
+}

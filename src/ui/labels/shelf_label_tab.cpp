@@ -1,0 +1,144 @@
+#include "ui/labels/shelf_label_tab.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "services/catalog.h"
+#include "services/print/print_service.h"
+#include "ui/guarded.h"
+#include "ui/labels/copies_stepper.h"
+#include "ui/labels/label_parts.h"
+#include "ui/theme.h"
+#include "ui/widgets/flow_layout.h"
+#include "ui/widgets/glyph_icons.h"
+#include "ui/widgets/toast.h"
+#include "ui/widgets/tr_label.h"
+#include "ui/widgets/views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+
+ShelfLabelTab::ShelfLabelTab(LabelServices services, QWidget* parent) : QWidget(parent), _s(services) {
+    setObjectName(QStringLiteral("shelfLabelTab"));
+    QVBoxLayout* column = scrollingPage(this);
+    QWidget* page = column->parentWidget();
+
+    auto* controls = new QWidget;
+    auto* c = new QVBoxLayout(controls);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(10);
+    _search = new QLineEdit(controls);
+    _search->setObjectName(QStringLiteral("shelfSearch"));
+    _search->setPlaceholderText(i18n::tr(QStringLiteral("ضيف أصناف لطباعة ليبل السعر")));
+    _search->addAction(magnifierIcon(colors::kGrey), QLineEdit::LeadingPosition);
+    c->addWidget(_search);
+    _resultsBox = new QWidget(controls);
+    _resultsList = new QVBoxLayout(_resultsBox);
+    _resultsList->setContentsMargins(0, 0, 0, 0);
+    _resultsList->setSpacing(2);
+    c->addWidget(_resultsBox);
+    _chipsBox = new QWidget(controls);
+    _chips = new FlowLayout(_chipsBox, 8);
+    _chips->setContentsMargins(0, 0, 0, 0);
+    c->addWidget(_chipsBox);
+    auto* row = new QHBoxLayout;
+    row->addWidget(trLabel(QStringLiteral("نسخ لكل صنف"), controls));
+    _copies = new CopiesStepper(controls);
+    row->addWidget(_copies);
+    row->addStretch(1);
+    _printButton = new QPushButton(i18n::tr(QStringLiteral("طباعة")), controls);
+    _printButton->setObjectName(QStringLiteral("shelfPrint"));
+    _printButton->setIcon(printerIcon(Qt::white));
+    setButtonKind(_printButton, QStringLiteral("filled"));
+    connect(_printButton, &QPushButton::clicked, this, [this] { runGuarded(print()); });
+    row->addWidget(_printButton);
+    c->addLayout(row);
+    column->addWidget(new TovraCard(controls, 16, {}, page));
+    column->addStretch(1);
+
+    connect(_search, &QLineEdit::textChanged, this, &ShelfLabelTab::rebuildResults);
+    rebuildResults();
+    rebuildPicked();
+}
+
+int ShelfLabelTab::copies() const {
+    return _copies->value();
+}
+
+void ShelfLabelTab::pick(const data::Product& product) {
+    const bool there =
+        std::any_of(_picked.begin(), _picked.end(), [&](const data::Product& p) { return p.id == product.id; });
+    if (!there) _picked.append(product);
+    _search->clear();
+    rebuildPicked();
+}
+
+void ShelfLabelTab::unpick(const QString& productId) {
+    _picked.removeIf([&](const data::Product& p) { return p.id == productId; });
+    rebuildPicked();
+}
+
+void ShelfLabelTab::rebuildResults() {
+    clearLayout(_resultsList);
+    _results.clear();
+    const QString text = _search->text().trimmed();
+    if (text.isEmpty()) return;
+    _results = _s.catalog.search(text, {}, 8);
+    for (const data::Product& p : _results) {
+        auto* b = productRow(_resultsBox, QStringLiteral("shelfResult"), p.name, core::fmtMoney(p.price));
+        connect(b, &QPushButton::clicked, this, [this, p] { pick(p); });
+        _resultsList->addWidget(b);
+    }
+}
+
+void ShelfLabelTab::rebuildPicked() {
+    clearLayout(_chips);
+    for (const data::Product& p : _picked) {
+        auto* chip = new QFrame(_chipsBox);
+        chip->setObjectName(QStringLiteral("shelfChip"));
+        chip->setStyleSheet(themed(QStringLiteral("QFrame#shelfChip { border: 1px solid {line};"
+                                                  " border-radius: 15px; background: {surface}; }")));
+        auto* h = new QHBoxLayout(chip);
+        h->setContentsMargins(10, 2, 4, 2);
+        auto* name = new QLabel(p.name, chip);
+        name->setTextFormat(Qt::PlainText);
+        h->addWidget(name);
+        auto* remove = new QToolButton(chip);
+        remove->setObjectName(QStringLiteral("shelfChipRemove"));
+        remove->setText(QStringLiteral("✕"));
+        remove->setAutoRaise(true);
+        remove->setFocusPolicy(Qt::NoFocus);
+        connect(remove, &QToolButton::clicked, this, [this, id = p.id] { unpick(id); });
+        h->addWidget(remove);
+        _chips->addWidget(chip);
+    }
+    _chipsBox->setVisible(!_picked.isEmpty());
+    _printButton->setEnabled(!_picked.isEmpty());
+}
+
+QCoro::Task<> ShelfLabelTab::print() {
+    if (_picked.isEmpty()) co_return;
+    QPointer<ShelfLabelTab> self(this);
+    // The run goes through the products picked when it started, one after the other.
+    const QList<data::Product> run = _picked;
+    const qint64 n = copies();
+    print::PrintService& printing = _s.print;
+    int printed = 0;
+    for (const data::Product& p : run) {
+        const print::PrintResult r =
+            co_await printing.printDoc(QStringLiteral("shelfLabel"), printing.docs().shelfLabel(p), n, true);
+        if (r.ok()) ++printed;
+    }
+    if (!self) co_return;
+    toast(this, i18n::trf(QStringLiteral("اتطبع ليبل {0} صنف"), {printed}), printed == 0);
+}
+
+}  // namespace ui

@@ -1,0 +1,238 @@
+#include "../reports/reports_fixture.h"
+#include "core/scale_barcode.h"
+#include "services/app_settings.h"
+#include "ui/labels/copies_stepper.h"
+#include "ui/labels/labels_screen.h"
+#include "ui/labels/shelf_label_tab.h"
+#include "ui/labels/weigh_label_tab.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <qcoro/qcorotimer.h>
+
+namespace labelstest {
+namespace {
+
+class LabelsTest : public reportstest::ReportsShopTest {
+  protected:
+    void SetUp() override {
+        ReportsShopTest::SetUp();
+        services::Catalog& c = *S().catalog;
+        c.saveProduct(data::Product{.id = "p-cheese", .name = "جبنة رومي", .plu = "42", .weighted = true, .price = 24000});
+        c.saveProduct(data::Product{.id = "p-olives", .name = "زيتون أسود", .weighted = true, .price = 9000});
+        c.saveProduct(data::Product{.id = "p-rice", .name = "رز الضحى", .barcode = "6220000000017", .price = 3500});
+        c.saveProduct(data::Product{.id = "p-tea", .name = "شاي العروسة", .barcode = "6220000000024", .price = 1800});
+        c.load();
+        _printing.printerList = {platform::PrinterInfo{.name = "Label", .url = {}, .model = {}, .isDefault = true}};
+        _screen = std::make_unique<ui::LabelsScreen>(ui::LabelServices{*S().settings, *S().catalog, *S().print});
+        _screen->resize(900, 800);
+        _screen->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        _screen.reset();
+        ReportsShopTest::TearDown();
+    }
+    ui::WeighLabelTab* weigh() { return _screen->weighTab(); }
+    ui::ShelfLabelTab* shelf() { return _screen->shelfTab(); }
+    template <typename T = QWidget>
+    T* in(QWidget* w, const char* name) {
+        return w->findChild<T*>(QString::fromLatin1(name));
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    QString toastText(bool* error = nullptr) {
+        auto* t = _screen->window()->findChild<QLabel*>("toast");
+        if (error) *error = t && t->property("error").toBool();
+        return t ? t->text() : QString();
+    }
+    void search(const QString& text) {
+        auto* field = in<QLineEdit>(weigh(), "labelSearch");
+        field->clear();
+        uitest::typeText(field, text);
+    }
+    void chooseCheese() {
+        search("جبنة");
+        ASSERT_EQ(weigh()->results().size(), 1);
+        in<QPushButton>(weigh(), "labelResult")->click();
+        ASSERT_TRUE(weigh()->product());
+    }
+    void typeWeight(const QString& text) {
+        auto* field = in<QLineEdit>(weigh(), "labelWeight");
+        field->clear();
+        uitest::typeText(field, text);
+        settle();
+    }
+    std::unique_ptr<ui::LabelsScreen> _screen;
+};
+
+TEST_F(LabelsTest, SearchesKeepToWeighedProductsUnlessToldOtherwise) {
+    EXPECT_EQ(_screen->tabs()->tabText(0), "ليبل ميزان (وزن × سعر)");
+    search("   ");
+    EXPECT_TRUE(weigh()->results().isEmpty());
+    search("و");
+    QStringList names;
+    for (const auto& p : weigh()->results()) names.append(p.id);
+    EXPECT_EQ(names, QStringList({"p-cheese", "p-olives"}));
+    in<QPushButton>(weigh(), "weighedOnly")->click();
+    search("رز");
+    ASSERT_EQ(weigh()->results().size(), 1);
+    EXPECT_EQ(weigh()->results()[0].id, "p-rice");
+    // The shelf tab searches everything, and a blank text shows nothing there either.
+    auto* shelfSearch = in<QLineEdit>(shelf(), "shelfSearch");
+    uitest::typeText(shelfSearch, "  ");
+    EXPECT_TRUE(shelf()->results().isEmpty());
+}
+
+TEST_F(LabelsTest, AWeightGivesTheAmountTheBarcodeAndThePreview) {
+    chooseCheese();
+    EXPECT_TRUE(in<QPushButton>(weigh(), "labelClear")->isVisible());
+    typeWeight("0,35");
+    EXPECT_EQ(weigh()->weight(), 350);
+    EXPECT_EQ(weigh()->total(), 8400);
+    EXPECT_EQ(in<QLabel>(weigh(), "labelSummary")->text(), QChar(0x200E) + QStringLiteral("0.350 × 240.00"));
+    EXPECT_TRUE(in<QLabel>(weigh(), "labelTotal")->text().startsWith("84.00 "));
+    EXPECT_TRUE(weigh()->preview());
+    EXPECT_TRUE(in<QPushButton>(weigh(), "labelPrint")->isEnabled());
+    auto* barcode = in<QLabel>(weigh(), "labelBarcode");
+    EXPECT_TRUE(barcode->isVisible());
+    EXPECT_EQ(barcode->text(), "الباركود: " + core::buildScaleBarcode(false, u"42", u"21", 350, u"20"));
+    // Nought, or nothing, takes the preview away and print with it.
+    for (const char* text : {"0", "", "abc"}) {
+        typeWeight(text);
+        EXPECT_FALSE(weigh()->preview()) << text;
+        EXPECT_FALSE(in<QPushButton>(weigh(), "labelPrint")->isEnabled()) << text;
+        EXPECT_FALSE(in<QLabel>(weigh(), "labelBarcode")->isVisible()) << text;
+    }
+    // A quick weight writes its grams as kilograms.
+    in<QPushButton>(weigh(), "quick_250")->click();
+    settle();
+    EXPECT_EQ(in<QLineEdit>(weigh(), "labelWeight")->text(), "0.250");
+    EXPECT_EQ(weigh()->weight(), 250);
+    // Typing in the search drops the product and its preview.
+    uitest::typeText(in<QLineEdit>(weigh(), "labelSearch"), "x");
+    EXPECT_FALSE(weigh()->product());
+    EXPECT_FALSE(weigh()->preview());
+}
+
+TEST_F(LabelsTest, TheBarcodeChoiceAndTheCodeTheLabelReallyCarries) {
+    S().settings->set("labelBarcodeByPrice", true);
+    chooseCheese();
+    typeWeight("0.5");
+    EXPECT_TRUE(weigh()->byPriceShown());
+    EXPECT_FALSE(weigh()->byPrice());
+    EXPECT_TRUE(in<QPushButton>(weigh(), "byPrice")->isChecked());
+    auto* barcode = in<QLabel>(weigh(), "labelBarcode");
+    EXPECT_EQ(barcode->text(), "الباركود: " + core::buildScaleBarcode(true, u"42", u"21", 12000, u"20"));
+    in<QPushButton>(weigh(), "byWeight")->click();
+    EXPECT_EQ(weigh()->byPrice(), false);
+    EXPECT_EQ(barcode->text(), "الباركود: " + core::buildScaleBarcode(false, u"42", u"21", 500, u"20"));
+    // 5 kg at 240.00 is 1,200.00: no room in five digits by price, so no code is shown at all.
+    in<QPushButton>(weigh(), "byPrice")->click();
+    typeWeight("5");
+    EXPECT_TRUE(barcode->isVisible());
+    EXPECT_EQ(barcode->text(), "الليبل ده هيتطبع من غير باركود");
+    // By weight, 5.000 kg fits.
+    in<QPushButton>(weigh(), "byWeight")->click();
+    EXPECT_EQ(barcode->text(), "الباركود: " + core::buildScaleBarcode(false, u"42", u"21", 5000, u"20"));
+}
+
+TEST_F(LabelsTest, WithoutAPluTheWarningAndNoBarcode) {
+    search("زيتون");
+    in<QPushButton>(weigh(), "labelResult")->click();
+    typeWeight("1");
+    EXPECT_TRUE(in<QLabel>(weigh(), "noPluWarning")->isVisible());
+    EXPECT_FALSE(in<QLabel>(weigh(), "labelBarcode")->isVisible());
+    EXPECT_TRUE(in<QPushButton>(weigh(), "labelPrint")->isEnabled());
+}
+
+TEST_F(LabelsTest, CopiesRunFromOneToTheCapAndPrint) {
+    chooseCheese();
+    typeWeight("0.25");
+    auto* stepper = weigh()->findChild<ui::CopiesStepper*>();
+    ASSERT_TRUE(stepper);
+    EXPECT_FALSE(stepper->minus()->isEnabled());
+    stepper->minus()->click();
+    EXPECT_EQ(weigh()->copies(), 1);
+    for (int i = 0; i < 120; ++i) stepper->plus()->click();
+    EXPECT_EQ(weigh()->copies(), 99);
+    EXPECT_FALSE(stepper->plus()->isEnabled());
+    stepper->setValue(3);
+    EXPECT_EQ(in<QPushButton>(weigh(), "labelPrint")->text(), "طباعة 3 ليبل");
+    // The label route switched off: printed all the same.
+    S().settings->setRoute("label", services::PrintRoute(false, "Label", 1, "label"));
+    auto task = weigh()->print();
+    uitest::answer(task);
+    ASSERT_EQ(_printing.jobs.size(), 1);
+    bool error = true;
+    EXPECT_EQ(toastText(&error), "اتطبع 3 ليبل");
+    EXPECT_FALSE(error);
+    _printing.refusing.insert("Label");
+    auto refused = weigh()->print();
+    uitest::answer(refused);
+    EXPECT_TRUE(toastText(&error) != "اتطبع 3 ليبل" && error);
+}
+
+TEST_F(LabelsTest, OnlyTheNewestPreviewIsShown) {
+    chooseCheese();
+    // Renderings that finish out of order: the first asked finishes last.
+    QList<int> delays{60, 0};
+    QStringList finished;
+    weigh()->setRenderer([&](QString, print::Blocks) -> QCoro::Task<QByteArray> {
+        const int delay = delays.isEmpty() ? 0 : delays.takeFirst();
+        const QByteArray tag = QByteArray::number(delay);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+        finished.append(QString::fromLatin1(tag));
+        co_return tag;
+    });
+    in<QLineEdit>(weigh(), "labelWeight")->setText("0.5");
+    in<QLineEdit>(weigh(), "labelWeight")->setText("0.75");
+    QTest::qWait(150);
+    EXPECT_EQ(finished, QStringList({"0", "60"}));
+    ASSERT_TRUE(weigh()->preview());
+    EXPECT_EQ(*weigh()->preview(), "0");
+}
+
+TEST_F(LabelsTest, ShelfLabelsGatherAndPrintEachInTurn) {
+    auto* field = in<QLineEdit>(shelf(), "shelfSearch");
+    EXPECT_FALSE(in<QPushButton>(shelf(), "shelfPrint")->isEnabled());
+    for (const char* name : {"رز", "شاي", "رز", "جبنة"}) {
+        uitest::typeText(field, name);
+        ASSERT_FALSE(shelf()->results().isEmpty()) << name;
+        in<QPushButton>(shelf(), "shelfResult")->click();
+        EXPECT_TRUE(field->text().isEmpty());
+    }
+    ASSERT_EQ(shelf()->picked().size(), 3);
+    EXPECT_EQ(shelf()->picked()[0].id, "p-rice");
+    // The first of three refused: two printed.
+    _printing.hold();
+    auto task = shelf()->print();
+    settle();
+    _printing.refusing.insert("Label");
+    _printing.release();
+    _printing.hold();
+    settle();
+    QTest::qWait(20);
+    _printing.refusing.clear();
+    _printing.release();
+    uitest::answer(task);
+    EXPECT_EQ(_printing.jobs.size(), 2);
+    bool error = true;
+    EXPECT_EQ(toastText(&error), "اتطبع ليبل 2 صنف");
+    EXPECT_FALSE(error);
+    EXPECT_EQ(shelf()->picked().size(), 3);
+    // Every one refused: an error toast of none.
+    _printing.refusing.insert("Label");
+    auto none = shelf()->print();
+    uitest::answer(none);
+    EXPECT_EQ(toastText(&error), "اتطبع ليبل 0 صنف");
+    EXPECT_TRUE(error);
+    shelf()->findChild<QToolButton*>("shelfChipRemove")->click();
+    EXPECT_EQ(shelf()->picked().size(), 2);
+}
+
+}  // namespace
+}  // namespace labelstest
