@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     }
     {
         // What of the year is the engine's reading of the ledgers.
-        const ui::PeriodBounds b = ui::periodBounds(QStringLiteral("year"), clock.nowMs());
+        const ui::journal::PeriodBounds b = ui::journal::periodBounds(QStringLiteral("year"), clock.nowMs());
         const auto start = Steady::now();
         const qsizetype n = s->engine->salesBetween(b.from, b.to, true).size();
         std::printf("  of which the engine's read of the year: %.1f ms (%lld sales)\n", msSince(start),

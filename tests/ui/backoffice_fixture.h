@@ -42,11 +42,6 @@
 #include <initializer_list>
 #include <utility>
 
-// Texts in failure messages as text, not as arrays of UTF-16 units.
-static inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace uitest {
 
 class BackOfficeTest : public ShopTest {

@@ -22,7 +22,13 @@
 #include <QTest>
 #include <QWidget>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
+
+// Texts in failure messages as text, not as arrays of UTF-16 units (every UI test file).
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace uitest {
 

@@ -4,6 +4,8 @@
 
 namespace ui {
 
+namespace journal {
+
 const QStringList& periodKeys() {
     static const QStringList keys{QStringLiteral("today"), QStringLiteral("week"), QStringLiteral("month"),
                                   QStringLiteral("year"), QStringLiteral("all")};
@@ -30,6 +32,8 @@ PeriodBounds periodBounds(const QString& key, qint64 nowMs) {
     const qint64 from = key == u"all" ? 0 : start.startOfDay().toMSecsSinceEpoch();
     return {from, nowMs + 1000};
 }
+
+}  // namespace journal
 
 const QStringList& typeKeys() {
     static const QStringList keys{QStringLiteral("all"), QStringLiteral("sale"), QStringLiteral("return"),

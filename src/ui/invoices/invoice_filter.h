@@ -14,6 +14,9 @@ namespace ui {
 // dialog open over it, so a void shows in both at once.
 using SaleRef = std::shared_ptr<data::Sale>;
 
+// The journal's own periods (the reports screen has others of its own).
+namespace journal {
+
 struct PeriodBounds {
     qint64 from = 0;  // ms, included
     qint64 to = 0;    // ms, included
@@ -29,6 +32,8 @@ QString periodLabel(const QString& key);
 // change), "month" from the 1st, "year" from 1 January, "all" from 0; to is now plus a second.
 // An unknown key counts as "today".
 PeriodBounds periodBounds(const QString& key, qint64 nowMs);
+
+}  // namespace journal
 
 // The type keys in the chips' order, and each chip's Arabic source label.
 const QStringList& typeKeys();

@@ -51,7 +51,7 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
 
     auto* segments = new QHBoxLayout();
     segments->setSpacing(0);
-    for (const QString& key : periodKeys()) {
+    for (const QString& key : journal::periodKeys()) {
         auto* b = new QPushButton(this);
         b->setObjectName(QStringLiteral("period_") + key);
         b->setCheckable(true);
@@ -117,7 +117,7 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
     onLanguageChange(this, [this] {
         _search->setPlaceholderText(i18n::tr(QStringLiteral("رقم الفاتورة / عميل / كاشير / صنف")));
         for (auto it = _periodButtons.begin(); it != _periodButtons.end(); ++it)
-            it.value()->setText(i18n::tr(periodLabel(it.key())));
+            it.value()->setText(i18n::tr(journal::periodLabel(it.key())));
         for (auto it = _typeButtons.begin(); it != _typeButtons.end(); ++it)
             it.value()->setText(i18n::tr(typeLabel(it.key())));
     });
@@ -129,7 +129,7 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
 }
 
 void InvoicesScreen::setPeriod(const QString& key) {
-    _period = periodKeys().contains(key) ? key : QStringLiteral("today");
+    _period = journal::periodKeys().contains(key) ? key : QStringLiteral("today");
     _follower->refreshNow();
 }
 
@@ -147,7 +147,7 @@ bool InvoicesScreen::isStale() const {
 }
 
 void InvoicesScreen::load() {
-    const PeriodBounds b = periodBounds(_period, platform::Clock::instance().nowMs());
+    const journal::PeriodBounds b = journal::periodBounds(_period, platform::Clock::instance().nowMs());
     QList<data::Sale> read;
     try {
         read = _shop.engine.salesBetween(b.from, b.to, true);

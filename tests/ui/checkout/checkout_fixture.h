@@ -31,11 +31,6 @@
 #include <QTimer>
 #include <QPushButton>
 
-// Texts in failure messages as text, not as arrays of UTF-16 units.
-static inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace checkouttest {
 
 class FakePrinting final : public ui::ReceiptPrinting {

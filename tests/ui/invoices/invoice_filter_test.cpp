@@ -48,12 +48,12 @@ TEST(InvoicePeriodTest, BoundsInLocalTimeAcrossADaylightSavingChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.now);
-        const ui::PeriodBounds b = ui::periodBounds(QString::fromLatin1(c.key), cairoAt(c.now));
+        const ui::journal::PeriodBounds b = ui::journal::periodBounds(QString::fromLatin1(c.key), cairoAt(c.now));
         EXPECT_EQ(b.from, c.from);
         EXPECT_EQ(b.to, cairoAt(c.now) + 1000);
     }
     // A week is seven calendar days, today included.
-    const ui::PeriodBounds week = ui::periodBounds(QStringLiteral("week"), cairoAt("2026-04-28T10:00:00"));
+    const ui::journal::PeriodBounds week = ui::journal::periodBounds(QStringLiteral("week"), cairoAt("2026-04-28T10:00:00"));
     EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(week.from).date().daysTo(QDate(2026, 4, 28)), 6);
 }
 
