@@ -1,7 +1,8 @@
 #include "platform/secret_box.h"
 
-#include <dpapi.h>
+// <dpapi.h> needs the base types that only <windows.h> declares.
 #include <windows.h>
+#include <dpapi.h>
 #include <QDebug>
 
 namespace platform {
