@@ -31,6 +31,7 @@ struct FakeSystem {
     std::optional<std::uint32_t> theme;
     std::vector<std::string> calls;
     bool registerFails = false;
+    bool classHasWindows = false;
 
     host::WindowCalls table() {
         host::WindowCalls t;
@@ -38,7 +39,10 @@ struct FakeSystem {
             calls.push_back("register");
             return !registerFails;
         };
-        t.unregisterClass = [this] { calls.push_back("unregister"); };
+        t.unregisterClass = [this] {
+            calls.push_back("unregister");
+            return !classHasWindows;
+        };
         t.dpiNearPoint = [this](int x, int y) {
             calls.push_back("dpi " + std::to_string(x) + "," + std::to_string(y));
             return dpi;
@@ -99,6 +103,21 @@ TEST(HostLogicTest, TheClassLivesFromTheFirstOpenToTheLastWindowObject) {
     cls.objectMade();
     EXPECT_TRUE(cls.ensureRegistered());
     EXPECT_EQ(sys.calls.back(), "register");
+}
+
+TEST(HostLogicTest, AClassStillHoldingItsWindowIsUnregisteredOnTheNextCall) {
+    FakeSystem sys;
+    host::WindowClass cls(sys.table());
+    cls.objectMade();
+    ASSERT_TRUE(cls.ensureRegistered());
+    cls.objectGone();
+    sys.classHasWindows = true;  // inside the window's own destroy message
+    cls.windowDestroyed();
+    EXPECT_TRUE(cls.registered());
+    sys.classHasWindows = false;  // after the window is gone
+    cls.windowDestroyed();
+    EXPECT_FALSE(cls.registered());
+    EXPECT_EQ(sys.calls, (std::vector<std::string>{"register", "unregister", "unregister"}));
 }
 
 TEST(HostLogicTest, AClassThatFailsToRegisterIsNotUnregistered) {

@@ -28,8 +28,7 @@ bool WindowClass::ensureRegistered() {
 
 void WindowClass::windowDestroyed() {
     if (_live > 0 || !_registered) return;
-    _calls.unregisterClass();
-    _registered = false;
+    if (_calls.unregisterClass()) _registered = false;
 }
 
 Rect openingRect(const WindowCalls& calls, int x, int y, int width, int height) {

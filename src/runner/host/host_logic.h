@@ -80,7 +80,7 @@ std::optional<bool> darkTitleBar(std::optional<std::uint32_t> appsUseLightTheme)
 // The system calls of the window logic.
 struct WindowCalls {
     std::function<bool()> registerClass;
-    std::function<void()> unregisterClass;
+    std::function<bool()> unregisterClass;  // false while windows of the class still exist
     std::function<std::uint32_t(int x, int y)> dpiNearPoint;  // of the monitor nearest the point
     std::function<std::optional<std::uint32_t>()> readAppsUseLightTheme;
     std::function<void(std::uintptr_t window, bool dark)> setDarkTitleBar;
@@ -96,11 +96,14 @@ class WindowClass {
     void objectGone() { --_live; }
     // Before opening a window: registers the class when it is not; false when that failed.
     bool ensureRegistered();
-    // After a window was destroyed: unregisters the class when no live object remains.
+    // After a window was destroyed: unregisters the class when no live object remains. The
+    // system refuses while the window is still being destroyed; the class then stays booked as
+    // registered and the next call unregisters it.
     void windowDestroyed();
     int live() const { return _live; }
     bool registered() const { return _registered; }
     const WindowCalls& calls() const { return _calls; }
+    WindowCalls& calls() { return _calls; }  // tests trace or replace a system call
 
   private:
     WindowCalls _calls;

@@ -1,7 +1,8 @@
 // A stand-in for "data/app.so" that the host tests load: it serves the engine table without
 // any toolkit, writes each call to the file named by TOVRA_STUB_TRACE (one line a call), and
-// refuses its view when TOVRA_STUB_REFUSE is 1. On Windows its view is a child window that it
-// paints itself, and the next-frame callback runs after that first paint; elsewhere the loop
+// refuses its view when TOVRA_STUB_REFUSE is 1 (and on Windows closes the window after the
+// first frame when TOVRA_STUB_CLOSE is 1). On Windows its view is a child window that it
+// paints itself, and the next-frame callback runs after the first frame drawn into it; elsewhere the loop
 // runs the callback and ends at once.
 #include "host/engine_api.h"
 
@@ -50,14 +51,31 @@ void runFrameCallback(TovraView* view) {
 #ifdef _WIN32
 const wchar_t kStubClass[] = L"TovraStubView";
 
+// Renders one frame the way an engine does, whether or not its window is on screen yet: drawn
+// straight into the window, then the host hears of it.
+constexpr UINT kRenderFrame = WM_APP + 1;
+
 LRESULT CALLBACK stubProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
         EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (message == kRenderFrame) {
+        RECT frame{};
+        GetClientRect(hwnd, &frame);
+        HDC dc = GetDC(hwnd);
+        FillRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        ReleaseDC(hwnd, dc);
         auto* view = reinterpret_cast<TovraView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (view != nullptr) runFrameCallback(view);
+        if (view != nullptr && view->frame != nullptr) {
+            runFrameCallback(view);
+            // A whole start and end of the program: the window closes once it was shown.
+            const char* close = std::getenv("TOVRA_STUB_CLOSE");
+            if (close != nullptr && std::strcmp(close, "1") == 0) PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_CLOSE, 0, 0);
+        }
         return 0;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -125,7 +143,7 @@ void setNextFrameCallback(TovraView* view, TovraFrameCallback callback, void* us
 void forceRedraw(TovraView* view) {
     trace("force-redraw");
 #ifdef _WIN32
-    if (view->child != nullptr) InvalidateRect(view->child, nullptr, FALSE);
+    if (view->child != nullptr) PostMessageW(view->child, kRenderFrame, 0, 0);
 #else
     (void)view;
 #endif
