@@ -4,6 +4,7 @@
 #include "host/host_logic.h"
 #include "host/host_window.h"
 #include "host/win_args.h"
+#include "platform/win/module_path.h"
 
 #include <objbase.h>
 #include <windows.h>
@@ -26,19 +27,6 @@ bool openDebugConsole() {
     return true;
 }
 
-std::wstring executablePath() {
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
-        if (n == 0) return {};
-        if (n < buf.size()) {
-            buf.resize(n);
-            return buf;
-        }
-        buf.resize(buf.size() * 2);
-    }
-}
-
 std::wstring wide(const char* utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
     std::wstring out(std::size_t(n > 0 ? n : 1), L'\0');
@@ -55,7 +43,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     // Every path of the program under its own folder, never the current one.
-    const std::wstring dir = host::folderOf(executablePath(), true);
+    const std::wstring dir = host::folderOf(platform::win::executablePath(), true);
     if (dir.empty()) return 1;
     const auto paths = host::projectPaths(dir, true);
     const TovraEngineApi* api = host::loadEngine(paths.appLibrary);

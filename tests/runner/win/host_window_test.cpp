@@ -2,6 +2,7 @@
 // program tovra.exe started as a process.
 #include "host/host_window.h"
 #include "host/win_args.h"
+#include "platform/win/module_path.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace {
 #define WM_DWMCOLORIZATIONCOLORCHANGED 0x0320
 #endif
 
-std::wstring exeDir() {
-    wchar_t buf[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return host::folderOf(std::wstring(buf, n), true);
-}
+std::wstring exeDir() { return host::folderOf(platform::win::executablePath(), true); }
 
 std::string narrow(const std::wstring& w) { return host::utf8FromUtf16(w.c_str()); }
 
