@@ -17,6 +17,7 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   lld
+  g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth icoutils
 )
 
 missing=()

@@ -22,4 +22,6 @@ cmake --build build/asan -j "$jobs"
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRA_WERROR=ON
 cmake --build build/release -j "$jobs"
-cd build/release && ctest -j "$jobs" --output-on-failure --timeout 600
+(cd build/release && ctest -j "$jobs" --output-on-failure --timeout 600)
+# Last, the Windows side: type check, cross build and the host's tests under Wine.
+bash scripts/cross_test.sh

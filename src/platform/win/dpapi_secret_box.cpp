@@ -1,49 +1,37 @@
 #include "platform/secret_box.h"
 
-#include <dpapi.h>
-#include <windows.h>
+#include "platform/win/dpapi_bytes.h"
+
 #include <QDebug>
+#include <algorithm>
 
 namespace platform {
 namespace {
 
 // Ties sealed bytes to this program's purpose, so another program of the same user cannot
 // open them by accident.
-const char kEntropy[] = "Tovra cloud password";
+constexpr std::string_view kEntropy = "Tovra cloud password";
 
-DATA_BLOB blobOf(const QByteArray& bytes) {
-    DATA_BLOB b;
-    b.cbData = DWORD(bytes.size());
-    b.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData()));
-    return b;
-}
+std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
 
 // The user's own data protection: keys held by Windows for the signed-in user.
 class DpapiSecretBox final : public SecretBox {
   public:
     std::optional<QByteArray> seal(const QByteArray& plain) const override {
-        DATA_BLOB in = blobOf(plain);
-        DATA_BLOB entropy = blobOf(QByteArray::fromRawData(kEntropy, sizeof kEntropy - 1));
-        DATA_BLOB out{};
-        if (!CryptProtectData(&in, L"Tovra", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
-            qWarning() << "secret box: CryptProtectData failed, error" << GetLastError();
+        const auto sealed = win::dpapiSeal(viewOf(plain), kEntropy);
+        if (!sealed) {
+            qWarning() << "secret box: CryptProtectData failed, error" << win::lastError();
             return std::nullopt;
         }
-        QByteArray sealed(reinterpret_cast<const char*>(out.pbData), qsizetype(out.cbData));
-        LocalFree(out.pbData);
-        return sealed;
+        return QByteArray(sealed->data(), qsizetype(sealed->size()));
     }
 
     std::optional<QByteArray> open(const QByteArray& sealed) const override {
-        DATA_BLOB in = blobOf(sealed);
-        DATA_BLOB entropy = blobOf(QByteArray::fromRawData(kEntropy, sizeof kEntropy - 1));
-        DATA_BLOB out{};
-        if (!CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-            return std::nullopt;
-        QByteArray plain(reinterpret_cast<const char*>(out.pbData), qsizetype(out.cbData));
-        SecureZeroMemory(out.pbData, out.cbData);
-        LocalFree(out.pbData);
-        return plain;
+        auto plain = win::dpapiOpen(viewOf(sealed), kEntropy);
+        if (!plain) return std::nullopt;
+        QByteArray out(plain->data(), qsizetype(plain->size()));
+        std::fill(plain->begin(), plain->end(), '\0');
+        return out;
     }
 };
 

@@ -104,7 +104,7 @@ class WinReadFile final : public ReadFile {
     ~WinReadFile() override { CloseHandle(_h); }
     qint64 read(char* buffer, qint64 maxBytes) override {
         DWORD n = 0;
-        if (!ReadFile(_h, buffer, DWORD(std::min<qint64>(maxBytes, 1 << 30)), &n, nullptr))
+        if (!::ReadFile(_h, buffer, DWORD(std::min<qint64>(maxBytes, 1 << 30)), &n, nullptr))
             fail("read", _path);
         return n;
     }
