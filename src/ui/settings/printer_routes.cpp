@@ -150,7 +150,8 @@ QWidget* routeRow(services::AppSettings& settings, const QString& kind, const QS
 
     auto* copies = denseCombo(QStringLiteral("routeCopies"));
     for (int n = 1; n <= 5; ++n) copies->addItem(i18n::trf(QStringLiteral("{0} نسخة"), {n}), n);
-    copies->setFixedWidth(70);
+    copies->setMinimumWidth(70);
+    copies->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     copies->setCurrentIndex(int(std::clamp<qint64>(route.copies, 1, 5)) - 1);
     row->addWidget(copies);
 

@@ -309,6 +309,8 @@ ReceiptTab::ReceiptTab(ShopContext& shop, QWidget* parent) : QWidget(parent), _s
 void ReceiptTab::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange();
+    // The sheet's view settles its width with the layout: fit the picture to it afterwards.
+    QTimer::singleShot(0, this, [this] { showImage(); });
 }
 
 void ReceiptTab::arrange() {
@@ -396,7 +398,7 @@ QWidget* ReceiptTab::buildList() {
         chip->setCheckable(true);
         chip->setStyleSheet(themed(QStringLiteral(
             "QPushButton { border: 1px solid {line}; border-radius: 10px; padding: 8px 12px; text-align: left; }"
-            "QPushButton:checked { border: 2px solid {primary}; font-weight: bold; }")));
+            "QPushButton:checked { border: 2px solid {primary}; padding: 7px 11px; }")));
         flow->addWidget(chip);
         connect(chip, &QPushButton::clicked, this, [this, chip, i] {
             const print::ReceiptPreset& p = print::kReceiptPresets()[i];
@@ -523,7 +525,7 @@ QWidget* ReceiptTab::buildPreview() {
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("receiptPreview"));
     auto* col = new QVBoxLayout(pane);
-    col->setContentsMargins(8, 16, 16, 16);
+    col->setContentsMargins(4, 16, 4, 16);
     auto* title = new QLabel(i18n::tr(QStringLiteral("الفاتورة زي ما هتتطبع")));
     title->setStyleSheet(themed(QStringLiteral("color: {muted}; font-weight: bold;")));
     col->addWidget(title);
@@ -534,7 +536,8 @@ QWidget* ReceiptTab::buildPreview() {
     auto* scroll = new QScrollArea;
     scroll->setWidget(_sheet);
     scroll->setWidgetResizable(false);
-    scroll->setFixedWidth(kSheetWidth + 18);
+    scroll->setMaximumWidth(kSheetWidth + 18);
+    _sheetView = scroll;
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(themed(QStringLiteral("QScrollArea { background: white; border: 1px solid {line}; }")));
     auto* spinner = new QProgressBar;
@@ -544,8 +547,7 @@ QWidget* ReceiptTab::buildPreview() {
     _spinner = spinner;
     col->addWidget(spinner);
     col->addWidget(scroll, 1, Qt::AlignHCenter);
-    auto* test = new QPushButton(printerIcon(TovraTheme::current().colors.primary),
-                                 i18n::tr(QStringLiteral("اطبع فاتورة تجربة")));
+    auto* test = new QPushButton(printerIcon(Qt::white), i18n::tr(QStringLiteral("اطبع فاتورة تجربة")));
     test->setObjectName(QStringLiteral("testReceipt"));
     setButtonKind(test, QStringLiteral("filled"));
     connect(test, &QPushButton::clicked, this, [this] { runGuarded(testPrint()); });
@@ -598,7 +600,9 @@ void ReceiptTab::showImage() {
     QPixmap pm;
     pm.loadFromData(_image, "PNG");
     if (pm.isNull()) return;
-    const QPixmap scaled = pm.scaledToWidth(kSheetWidth, Qt::SmoothTransformation);
+    // As wide as the sheet's view allows, up to the sheet's own width: never cut at the sides.
+    const int width = std::clamp(_sheetView->viewport()->width(), 120, kSheetWidth);
+    const QPixmap scaled = pm.scaledToWidth(width, Qt::SmoothTransformation);
     _sheet->setPixmap(scaled);
     _sheet->resize(scaled.size());
     _spinner->hide();

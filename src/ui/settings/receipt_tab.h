@@ -101,6 +101,7 @@ class ReceiptTab final : public QWidget {
     QScrollArea* _list = nullptr;
     QWidget* _preview = nullptr;
     QLabel* _sheet = nullptr;
+    QScrollArea* _sheetView = nullptr;
     QWidget* _spinner = nullptr;
     QBoxLayout* _layout = nullptr;
     QTimer* _debounce = nullptr;

@@ -215,6 +215,9 @@ TEST_F(PrintingTabTest, ARouteRowStoresAllFourFieldsAndStopsFollowingThePrinterS
     EXPECT_EQ(settings().route(QStringLiteral("xReport")).copies, 9);
 
     ASSERT_FALSE(storedRoutes().contains(QStringLiteral("receipt")));
+    // A kind without a stored route shows the printer it follows.
+    EXPECT_EQ(routeBox("shiftClose", "routePrinter")->currentData().toString(), QStringLiteral("XP-80C"));
+    EXPECT_EQ(routeBox("shelfLabel", "routePrinter")->currentText(), QStringLiteral("Label"));
     choose(routeBox("receipt", "routeCopies"), 1);
     const mireld::ValueMap stored = storedRoutes().value(QStringLiteral("receipt")).asMap();
     EXPECT_EQ(stored.size(), 4);
