@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -536,7 +537,8 @@ QWidget* ReceiptTab::buildPreview() {
     auto* scroll = new QScrollArea;
     scroll->setWidget(_sheet);
     scroll->setWidgetResizable(false);
-    scroll->setMaximumWidth(kSheetWidth + 18);
+    scroll->setFixedWidth(kPreviewWidth - 8);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _sheetView = scroll;
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(themed(QStringLiteral("QScrollArea { background: white; border: 1px solid {line}; }")));
@@ -601,7 +603,9 @@ void ReceiptTab::showImage() {
     pm.loadFromData(_image, "PNG");
     if (pm.isNull()) return;
     // As wide as the sheet's view allows, up to the sheet's own width: never cut at the sides.
-    const int width = std::clamp(_sheetView->viewport()->width(), 120, kSheetWidth);
+    const int room = _sheetView->width() - 2 * _sheetView->frameWidth() -
+                     _sheetView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
+    const int width = std::clamp(room, 120, kSheetWidth);
     const QPixmap scaled = pm.scaledToWidth(width, Qt::SmoothTransformation);
     _sheet->setPixmap(scaled);
     _sheet->resize(scaled.size());
