@@ -3,6 +3,8 @@
 #include "ui/settings/backup_tab.h"
 #include "ui/settings/calc_tab.h"
 #include "ui/settings/label_tab.h"
+#include "ui/settings/printing_tab.h"
+#include "ui/settings/receipt_tab.h"
 #include "ui/settings/store_tab.h"
 #include "ui/settings/theme_tab.h"
 #include "ui/settings/users_tab.h"
@@ -24,9 +26,9 @@ QWidget* backupTab(ShopContext& shop, QWidget* parent) {
 const QList<SettingsTab>& settingsTabs() {
     static const QList<SettingsTab> tabs{
         {QStringLiteral("المحل"), &storeTab},
-        {QStringLiteral("شكل الفاتورة"), nullptr},
+        {QStringLiteral("شكل الفاتورة"), &receiptTab},
         {QStringLiteral("الحساب والخصم"), &calcTab},
-        {QStringLiteral("الطباعة"), nullptr},
+        {QStringLiteral("الطباعة"), &printingTab},
         {QStringLiteral("ليبل الميزان"), &labelTab},
         {QStringLiteral("المستخدمين"), &usersTab},
         {QStringLiteral("الربط بالموبايل"), nullptr},
