@@ -13,7 +13,7 @@
 #include "services/print/blocks.h"
 #include "services/print/print_service.h"
 #include "services/reports.h"
-#include "services/sync/sync_service.h"
+#include "services/sync/cloud_sync_service.h"
 
 #include <QDebug>
 
@@ -49,9 +49,10 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // 9. The reports (they read sales from the ledgers; the engine joins them when built).
     s->reports = std::make_unique<Reports>(*s->db, *s->catalog);
     // 10. The cloud sync, not started here.
-    s->sync = std::make_unique<InactiveSyncService>();
-    // 11. The retired manager-login settings.
+    s->sync = std::make_unique<CloudSyncService>(*s->db, *s->settings, *s->engine, *s->catalog, *s->reports, *s->auth);
+    // 11. The retired manager-login settings, and a cloud password an earlier build kept in the clear.
     clearLegacySettings(*s->db, *s->settings);
+    sealClearCloudPassword(*s->db, *s->settings);
     // 12. Today's backup, once a day, copied on a worker while the shop face comes up; a
     // failed one is tried again at the next start.
     s->db->startDailyBackupIfNeeded();

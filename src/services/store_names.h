@@ -23,6 +23,8 @@ inline const QString kCustBal = QStringLiteral("cust_bal");
 inline const QString kSupBal = QStringLiteral("sup_bal");
 inline const QString kInvoiceIndex = QStringLiteral("invoice_index");
 inline const QString kOutbox = QStringLiteral("outbox");
+// Remote commands carried out, with their answers (kept 30 days).
+inline const QString kRemoteCmds = QStringLiteral("remote_cmds");
 inline const QString kApplied = QStringLiteral("applied");
 inline const QString kSeq = QStringLiteral("seq");
 

@@ -35,6 +35,12 @@ FbTimings FbTimings::scaled(double factor) {
     t.keepAliveS = std::max(1, int(std::lround(t.keepAliveS * factor)));
     t.streamIdleMs = scale(t.streamIdleMs);
     t.secondMs = scale(t.secondMs);
+    t.syncStartMs = scale(t.syncStartMs);
+    t.syncDebounceMs = scale(t.syncDebounceMs);
+    t.syncPushMs = scale(t.syncPushMs);
+    t.syncLiveMs = scale(t.syncLiveMs);
+    t.syncAnswerWaitMs = scale(t.syncAnswerWaitMs);
+    t.syncQuitMs = scale(t.syncQuitMs);
     return t;
 }
 

@@ -57,6 +57,17 @@ struct FbTimings {
     int keepAliveS = 50;        // an idle kept-alive connection is closed after this
     int streamIdleMs = 90000;   // a stream that received no line for this long is dropped
     int secondMs = 1000;        // one second of the stream's back-off (2 s ... 60 s, 30 s)
+    // The sync's timers: the first upload after a start, the quiet time after a business
+    // change, the plain upload and the forced live document.
+    int syncStartMs = 2000;
+    int syncDebounceMs = 4000;
+    int syncPushMs = 30000;
+    int syncLiveMs = 120000;
+    // How long a command's answer waits for the upload of what it changed: well inside the
+    // phone's 25 s, so an order carried out is never reported as failed.
+    int syncAnswerWaitMs = 10000;
+    // The quit command ends the program this long after its answer.
+    int syncQuitMs = 3000;
 
     // The defaults with every limit multiplied by factor (at least 1 ms each).
     static FbTimings scaled(double factor);

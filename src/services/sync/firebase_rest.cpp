@@ -307,15 +307,11 @@ QUrl FirebaseRest::dbUri(const QString& path, const FbQuery& query) const {
 }
 
 QCoro::Task<Value> FirebaseRest::_dbCall(QByteArray method, QString path, FbQuery query,
-                                          std::optional<Value> body) {
+                                          std::optional<QByteArray> bytes) {
     requireSecureDb();
     co_await ensureAuth();
-    std::optional<QByteArray> bytes;
     QList<QPair<QByteArray, QByteArray>> headers;
-    if (body) {
-        bytes = mireld::JsonWriter::write(*body);
-        headers = jsonHeaders();
-    }
+    if (bytes) headers = jsonHeaders();
     Response r = co_await _send(method, dbUri(path, query), bytes, headers);
     if (r.status == 401 && r.body.contains(QStringLiteral("expired"))) {
         _auth.expiresAtMs = 0;
@@ -343,11 +339,15 @@ QCoro::Task<Value> FirebaseRest::get(QString path, FbQuery query) {
 }
 
 QCoro::Task<> FirebaseRest::put(QString path, Value value) {
-    co_await _dbCall(QByteArrayLiteral("PUT"), path, silent(), value);
+    co_await _dbCall(QByteArrayLiteral("PUT"), path, silent(), mireld::JsonWriter::write(value));
 }
 
 QCoro::Task<> FirebaseRest::patch(QString path, ValueMap values) {
-    co_await _dbCall(QByteArrayLiteral("PATCH"), path, silent(), Value(values));
+    co_await _dbCall(QByteArrayLiteral("PATCH"), path, silent(), mireld::JsonWriter::write(Value(values)));
+}
+
+QCoro::Task<> FirebaseRest::patchJson(QString path, QByteArray object) {
+    co_await _dbCall(QByteArrayLiteral("PATCH"), path, silent(), std::move(object));
 }
 
 QCoro::Task<> FirebaseRest::remove(QString path) {

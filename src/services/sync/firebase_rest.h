@@ -84,6 +84,9 @@ class FirebaseRest {
     QCoro::Task<> put(QString path, mireld::Value value);
     // Merges: each key is a child or a slash path below path; a null value deletes it.
     QCoro::Task<> patch(QString path, mireld::ValueMap values);
+    // The same merge with its body already written as a JSON object (a large upload written
+    // piece by piece); object must be one.
+    QCoro::Task<> patchJson(QString path, QByteArray object);
     // Deletes the value at path.
     QCoro::Task<> remove(QString path);
 
@@ -111,8 +114,9 @@ class FirebaseRest {
     QCoro::Task<Response> _send(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                 QList<QPair<QByteArray, QByteArray>> headers);
     QCoro::Task<> _authCall(QString op, mireld::ValueMap body);
+    // body is the request's JSON text, none for a call without one.
     QCoro::Task<mireld::Value> _dbCall(QByteArray method, QString path, FbQuery query,
-                                       std::optional<mireld::Value> body);
+                                       std::optional<QByteArray> body);
     QUrl _identityUrl(const QString& op) const;
     static mireld::ValueMap _body(std::initializer_list<std::pair<const char*, mireld::Value>> members);
     mireld::ValueMap _credentials(const QString& password) const;

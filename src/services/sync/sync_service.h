@@ -30,6 +30,8 @@ class SyncService : public QObject {
     bool connected() const { return _connected; }
     const QString& status() const { return _status; }
     int pending() const { return _pending; }
+    // The last successful upload or stream connection (ms since the epoch); 0 = never.
+    qint64 lastOkMs() const { return _lastOkMs; }
 
     // The banner's dismissal: the message is gone, without a notification.
     void dismissManagerMessage() { _managerMessage.reset(); }
@@ -53,6 +55,15 @@ class SyncService : public QObject {
     void setManagerMessage(const QString& message, qint64 atMs);
     void setCloseRequested();
     void setConnection(bool connected, const QString& status, int pending);
+    // Change without a notification; the caller notifies once when its change is complete.
+    void setLastOkQuietly(qint64 ms) { _lastOkMs = ms; }
+    void setLockQuietly(bool locked) { _locked = locked; }
+    void setLockStateQuietly(bool locked, const QString& message) {
+        _locked = locked;
+        _lockMsg = message;
+    }
+    void setConnectedQuietly(bool connected) { _connected = connected; }
+    void notify() { emit changed(); }
 
   private:
     bool _locked = false;
@@ -63,6 +74,7 @@ class SyncService : public QObject {
     bool _connected = false;
     QString _status;
     int _pending = 0;
+    qint64 _lastOkMs = 0;
 };
 
 // The sync of a computer that the cloud cannot reach: never linked, never locked, no messages.

@@ -540,7 +540,7 @@ void CloudServer::_database(Conn* conn, const HttpRequest& request, LogEntry& en
         if (!deleting) {
             const auto parsed = parse(request.body);
             if (!parsed) return _send(conn, 400, errorBody(QStringLiteral("Invalid data; couldn't parse JSON object, array, or value.")), entry);
-            value = resolve(*parsed, nowMs());
+            value = resolve(*parsed, _stampMs ? _stampMs : nowMs());
         }
         if (!_canWrite(uid, at, deleting || cloud::cleanValue(value).isNull())) return _send(conn, 401, denied, entry);
         _tree = cloud::applyPut(_tree, at.join(u'/'), value);
@@ -564,7 +564,7 @@ void CloudServer::_database(Conn* conn, const HttpRequest& request, LogEntry& en
         for (const auto& e : parsed->asMap()) {
             if (!_canWrite(uid, keys[k++], cloud::cleanValue(e.value).isNull())) return _send(conn, 401, denied, entry);
         }
-        const Value value = resolve(*parsed, nowMs());
+        const Value value = resolve(*parsed, _stampMs ? _stampMs : nowMs());
         _tree = cloud::applyPatch(_tree, at.join(u'/'), value);
         _send(conn, silent ? 204 : 200, silent ? QByteArray() : json(value), entry);
         _afterWrite(at, &keys);

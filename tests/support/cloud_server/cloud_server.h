@@ -99,6 +99,8 @@ class CloudServer : public QObject {
     void clearFaults() { _faults.clear(); }
     void setDateHeader(DateHeader mode) { _dateHeader = mode; }
     void setClockSkewMs(qint64 ms) { _skewMs = ms; }
+    // Server-time placeholders are written as ms instead of the clock's now; 0 = the clock.
+    void setStampMs(qint64 ms) { _stampMs = ms; }
     void setKeepAliveMs(int ms);
     // The next count stream requests are sent elsewhere with a 307 (to the same URL).
     void redirectStreams(int count) { _redirects = count; }
@@ -165,6 +167,7 @@ class CloudServer : public QObject {
     QList<Fault> _faults;
     DateHeader _dateHeader = DateHeader::Normal;
     qint64 _skewMs = 0;
+    qint64 _stampMs = 0;
     int _redirects = 0;
     QTimer _keepAliveTimer;
     QList<LogEntry> _log;

@@ -1,0 +1,302 @@
+// A busy linked shop's uploads against the loopback cloud, which runs on a thread of its own so
+// that its work never counts as the shop's: 50,000 products, 300 sales a day, the last day's
+// sales still queued. Prints the first upload after a start (the day's sales 60 at a time, the
+// whole stock map, the 30-day backfill) in total and its longest hold of the event loop, then
+// the upload of one sale (with the live document and today's summary) and its hold; then the
+// round trip of the phone's set_price and mobile_sale orders.
+//
+// Usage: tovra_sync_bench [--shop DIR]. Without a folder the shop is generated in a temporary
+// one (a year of trading, the last two months posted through the engine); the uploads change
+// the outbox, so a folder given is copied first.
+#include "cloud_server.h"
+#include "wait_task.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "mireld/database_factory_io.h"
+#include "mireld/mireld_database.h"
+#include "platform/clock.h"
+#include "platform/secret_box.h"
+#include "services/app_settings.h"
+#include "services/auth.h"
+#include "services/cart.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/reports.h"
+#include "services/sync/cloud_sync_service.h"
+#include "services/sync/firebase_rest.h"
+#include "shop/shop_generator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using mireld::ValueMap;
+
+namespace {
+
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The longest time the event loop went without turning, while it runs: on the wall clock, and
+// in processor time of the loop's thread (on a loaded machine the wall figure also counts the
+// time the thread waited for a processor, which is not the upload's work).
+class HoldMeter {
+  public:
+    HoldMeter() {
+        _timer.setInterval(0);
+        QObject::connect(&_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        _wallMax = _cpuMax = 0;
+        _clock.start();
+        _wall = 0;
+        _cpu = threadCpuNs();
+        _timer.start();
+    }
+    void stop() {
+        tick();
+        _timer.stop();
+    }
+    double wallMs() const { return double(_wallMax) / 1e6; }
+    double cpuMs() const { return double(_cpuMax) / 1e6; }
+
+  private:
+    void tick() {
+        const qint64 wall = _clock.nsecsElapsed(), cpu = threadCpuNs();
+        _wallMax = std::max(_wallMax, wall - _wall);
+        _cpuMax = std::max(_cpuMax, cpu - _cpu);
+        _wall = wall;
+        _cpu = cpu;
+    }
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _wall = 0, _cpu = 0, _wallMax = 0, _cpuMax = 0;
+};
+
+// Runs f on the server's thread and waits for it.
+template <typename F>
+void onServer(QObject* context, F&& f) {
+    QMetaObject::invokeMethod(context, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("TZ", "Africa/Cairo", 0);
+    tzset();
+    QCoreApplication app(argc, argv);
+    QString given;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--shop") given = QString::fromLocal8Bit(argv[i + 1]);
+
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("data"));
+    const QString keyFile = tmp.filePath(QStringLiteral("tovra-sync-bench.key"));
+    shopgen::ShopShape shape;
+    if (given.isEmpty()) {
+        shape.years = 1;
+        shape.postedMonths = 2;
+        shape.firstDay = QDate(2025, 12, 1);
+        std::printf("generating the shop (%d products, %d sales a day) ...\n", shape.products, shape.salesPerDay);
+        std::fflush(stdout);
+        QElapsedTimer took;
+        took.start();
+        shopgen::generateShop(dir, keyFile, shape, [](const QString&) {});
+        std::printf("  generated in %.0f s\n", took.elapsed() / 1000.0);
+    } else {
+        // The shop bench's folder and key: copied, since the uploads empty the outbox.
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), given, dir});
+        QFile::copy(QFileInfo(given).absolutePath() + QStringLiteral("/tovra-shop-bench.key"), keyFile);
+    }
+    platform::FixedClock clock(shopgen::shopNow(shape) + 10 * 60'000);
+    platform::ScopedClock pin(clock);
+
+    // The cloud on its own thread.
+    QThread serverThread;
+    serverThread.start();
+    QObject serverContext;
+    serverContext.moveToThread(&serverThread);
+    cloudtest::CloudServer* server = nullptr;
+    onServer(&serverContext, [&] {
+        server = new cloudtest::CloudServer;
+        server->addAccount(QStringLiteral("d1@devices.test"), QStringLiteral("device-pass"), QStringLiteral("U1"));
+        server->setTree(mireld::Value(ValueMap{
+            {"members", ValueMap{{"S", ValueMap{{"U1", ValueMap{{"role", "device"}, {"dev", "D1"}}}}}}}}));
+    });
+    cloud::FbTimings timings;
+    timings.syncStartMs = timings.syncDebounceMs = timings.syncPushMs = timings.syncLiveMs = 3'600'000;
+    cloud::FbTransport transport;
+    QString dbUrl, apiKey;
+    onServer(&serverContext, [&] {
+        transport = server->transport(timings);
+        dbUrl = server->dbUrl();
+        apiKey = server->apiKey();
+    });
+
+    mireld::DatabaseFactoryIo& factory = mireld::databaseFactoryIo();
+    const auto box = platform::makeKeyFileSecretBox(keyFile);
+    auto db = data::Db::openAt(dir, factory);
+    auto settings = services::AppSettings::load(*db, *box);
+    services::Catalog catalog(*db, *settings);
+    catalog.load();
+    services::Engine engine(*db, *settings, catalog);
+    engine.init();
+    services::Auth auth(*db);
+    auth.load();
+    services::Reports reports(*db, catalog);
+    settings->setMany(ValueMap{{"cloudShop", "S"},
+                               {"cloudEmail", "d1@devices.test"},
+                               {"cloudPass", "device-pass"},
+                               {"cloudDev", "D1"},
+                               {"fbApiKey", apiKey},
+                               {"fbDbUrl", dbUrl},
+                               {"cloudBackfilled", false}});
+    const int queued = int(data::dbCount(db->main(), data::st(QStringLiteral("outbox"))));
+    std::printf("shop: %lld products, %d sales queued; load average %.1f\n",
+                static_cast<long long>(catalog.products().size()), queued, loadAverage());
+
+    // A month's ledger is opened by whatever reads it first after a start (the first sale, a
+    // report, an upload); its open is the database's own figure, measured apart.
+    {
+        QElapsedTimer open;
+        open.start();
+        db->currentLedger();
+        db->ledgerAtMs(clock.nowMs() - 86'400'000);  // the queued sales are yesterday's
+        std::printf("the ledgers of this month and of the queued sales opened in %.0f ms (before the uploads)\n",
+                    double(open.nsecsElapsed()) / 1e6);
+    }
+    services::CloudSyncService sync(*db, *settings, engine, catalog, reports, auth, transport);
+    sync.start();
+    QElapsedTimer connecting;
+    connecting.start();
+    while (!sync.connected() && connecting.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!sync.connected()) {
+        std::fprintf(stderr, "the control stream did not connect\n");
+        return 1;
+    }
+
+    int patchesBefore = 0;
+    onServer(&serverContext, [&] { patchesBefore = server->count(QStringLiteral("PATCH"), QStringLiteral("/shops/S")); });
+    HoldMeter hold;
+    hold.start();
+    QElapsedTimer first;
+    first.start();
+    cloudtest::wait(sync.push(true, true));
+    const double firstMs = double(first.nsecsElapsed()) / 1e6;
+    hold.stop();
+    int patches = 0;
+    qsizetype stock = 0, days = 0, sales = 0;
+    onServer(&serverContext, [&] {
+        patches = server->count(QStringLiteral("PATCH"), QStringLiteral("/shops/S")) - patchesBefore;
+        stock = server->valueAt(QStringLiteral("shops/S/stock/D1")).asMap().size();
+        days = server->valueAt(QStringLiteral("shops/S/days/D1")).asMap().size();
+        sales = server->valueAt(QStringLiteral("shops/S/sales/D1")).asMap().size();
+    });
+    std::printf("first upload after start: %.0f ms in %d merges (%lld sales, %lld stock entries, %lld days), "
+                "longest hold of the event loop %.1f ms of processor time (%.1f ms on the wall clock); %s left queued "
+                "[targets: under 5000 ms, no hold over 16 ms]\n",
+                firstMs, patches, static_cast<long long>(sales), static_cast<long long>(stock),
+                static_cast<long long>(days), hold.cpuMs(), hold.wallMs(), sync.pending() == 0 ? "nothing" : "some");
+
+    // One sale at a time, each uploaded with the live document and today's summary. The runs are
+    // 16 s apart, so one of them passes the 300 s mark and also compares the whole stock: the max.
+    const data::Shift shift = engine.openShift(services::Actor{"u1", "bench"}, 10000);
+    std::vector<double> one, holds, wallHolds;
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(16'000);
+        const data::Product p = catalog.products().value(shopgen::productId(i * 97));
+        const services::CartTotals t =
+            services::calcCart({services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *settings, {});
+        engine.commitSale(services::Actor{"u1", "bench"}, t, {data::Payment{"cash", t.total, {}}}, shift, {});
+        hold.start();
+        QElapsedTimer took;
+        took.start();
+        cloudtest::wait(sync.push());
+        one.push_back(double(took.nsecsElapsed()) / 1e6);
+        hold.stop();
+        holds.push_back(hold.cpuMs());
+        wallHolds.push_back(hold.wallMs());
+    }
+    std::sort(one.begin(), one.end());
+    std::sort(holds.begin(), holds.end());
+    std::sort(wallHolds.begin(), wallHolds.end());
+    std::printf("one sale's upload (live document and day summary included), 20 runs: median %.1f ms, "
+                "max %.1f ms (the run that also gathers the heavy state); "
+                "longest hold median %.1f ms, max %.1f ms of processor time (wall clock median %.1f, max %.1f) "
+                "[target: under 100 ms]\n",
+                one[one.size() / 2], one.back(), holds[holds.size() / 2], holds.back(),
+                wallHolds[wallHolds.size() / 2], wallHolds.back());
+    // Commands from the phone: from its write of the order to the answer it can read.
+    {
+        auto phone = std::make_unique<cloud::FirebaseRest>(cloud::FbConfig(apiKey, dbUrl), QStringLiteral("owner@shop.test"),
+                                                           QStringLiteral("owner-pass"), transport);
+        onServer(&serverContext, [&] {
+            server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"), QStringLiteral("S"));
+        });
+        cloudtest::wait(phone->signIn());
+        int next = 0;
+        const auto roundTrip = [&](ValueMap cmd) {
+            const QString id = QStringLiteral("b%1").arg(next++);
+            cmd.insert(QStringLiteral("ts"), ValueMap{{".sv", "timestamp"}});
+            QElapsedTimer took;
+            took.start();
+            cloudtest::wait(phone->put(QStringLiteral("shops/S/ctl/D1/cmds/") + id, cmd));
+            bool answered = false;
+            while (!answered && took.elapsed() < 60'000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                onServer(&serverContext, [&] { answered = !server->valueAt(QStringLiteral("shops/S/out/") + id).isNull(); });
+            }
+            return answered ? double(took.nsecsElapsed()) / 1e6 : -1.0;
+        };
+        const auto setPrice = [&](int i) {
+            return ValueMap{{"type", "set_price"}, {"productId", shopgen::productId(i * 31)}, {"price", 1000 + i}};
+        };
+        const auto mobileSale = [&](int i) {
+            return ValueMap{{"type", "mobile_sale"},
+                            {"pay", "cash"},
+                            {"lines", ValueMap{{"l0", ValueMap{{"id", shopgen::productId(i * 53)}, {"q", 1000}}},
+                                               {"l1", ValueMap{{"id", shopgen::productId(i * 59 + 1)}, {"q", 2000}}}}}};
+        };
+        for (const auto& [name, make] : {std::pair<const char*, std::function<ValueMap(int)>>{"set_price", setPrice},
+                                         std::pair<const char*, std::function<ValueMap(int)>>{"mobile_sale", mobileSale}}) {
+            std::vector<double> ms;
+            // The clock stands still here: the shop's idea of the server's time already runs
+            // 320 s ahead (the sales above), and the guarded orders must stay inside 15 minutes.
+            for (int i = 0; i < 20; ++i) ms.push_back(roundTrip(make(i)));
+            std::sort(ms.begin(), ms.end());
+            std::printf("%s from the phone's write to its answer, 20 runs: median %.0f ms, p99 %.0f ms [target: p99 under 2000 ms]\n",
+                        name, ms[ms.size() / 2], ms.back());
+        }
+        // Right after a start: the order comes with the first delivery of the new stream.
+        sync.stop();
+        sync.start();
+        std::printf("set_price right after a start: %.0f ms [target: under 12000 ms]\n", roundTrip(setPrice(99)));
+    }
+    std::printf("load average at the end %.1f\n", loadAverage());
+
+    sync.stop();
+    onServer(&serverContext, [&] { delete server; });
+    serverThread.quit();
+    serverThread.wait();
+    db->close();
+    return 0;
+}

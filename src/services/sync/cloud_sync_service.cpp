@@ -1,0 +1,561 @@
+#include "services/sync/cloud_sync_service.h"
+
+#include "core/dates.h"
+#include "core/i18n.h"
+#include "data/app_user.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/expense.h"
+#include "data/sale.h"
+#include "mireld/mireld_database.h"
+#include "platform/clock.h"
+#include "services/app_settings.h"
+#include "services/auth.h"
+#include "services/catalog.h"
+#include "services/engine.h"
+#include "services/reports.h"
+#include "services/store_names.h"
+#include "services/sync/cloud_paths.h"
+#include "services/sync/fb_exception.h"
+#include "services/sync/fb_stream.h"
+#include "services/sync/firebase_rest.h"
+#include "services/sync/sync_docs.h"
+#include "services/sync/upload_body.h"
+#include "mireld/json_writer.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QCoro/QCoroTimer>
+#include <algorithm>
+#include <chrono>
+
+namespace services {
+
+using mireld::Value;
+using mireld::ValueList;
+using mireld::ValueMap;
+
+namespace {
+
+constexpr int kSalesPerUpload = 60;
+constexpr qint64 kLiveAgeMs = 15000;
+constexpr qint64 kHeavyAgeMs = 300000;
+constexpr int kRecentKept = 10;
+constexpr int kLowShown = 8;
+constexpr int kShiftsSent = 30;
+constexpr int kBackfillDays = 30;
+// Products hashed between two returns to the event loop: a few milliseconds of work.
+constexpr int kStockSlice = 500;
+const QString kVersion = QStringLiteral("2.0.0");
+
+qint64 nowMs() {
+    return platform::Clock::instance().nowMs();
+}
+
+// Local midnight of the day of ms (Cairo keeps daylight saving, so a day is not always 24 h).
+qint64 dayStartOf(const QDate& day) {
+    return day.startOfDay().toMSecsSinceEpoch();
+}
+
+QString statusText(const char* arabic) {
+    return i18n::tr(QString::fromUtf8(arabic));
+}
+
+QString notLinkedText() { return statusText("مش مربوط بموبايل المدير"); }
+QString connectedText() { return statusText("متصل بموبايل المدير"); }
+QString offlineText() { return statusText("أوفلاين — البيانات هتترفع لما النت يرجع"); }
+
+// One turn of the event loop, so the counter's input and paint come between two slices.
+QCoro::Task<> yieldToLoop() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+}  // namespace
+
+CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& engine, Catalog& catalog,
+                                   Reports& reports, Auth& auth, cloud::FbTransport transport)
+    : _db(db),
+      _settings(settings),
+      _engine(engine),
+      _catalog(catalog),
+      _reports(reports),
+      _auth(auth),
+      _transport(std::move(transport)) {
+    setConnection(false, notLinkedText(), 0);
+    // The phone's lock as last delivered: it holds until a delivery, an unlink or a lost
+    // membership lifts it, also across a restart without a line.
+    if (_settings.flag(u"remoteLocked")) setLockStateQuietly(true, _settings.str(u"remoteLockMsg"));
+    _debounce.setSingleShot(true);
+    connect(&_liveTimer, &QTimer::timeout, this, [this] { push(true, false); });
+    connect(&_pushTimer, &QTimer::timeout, this, [this] { push(); });
+    connect(&_debounce, &QTimer::timeout, this, [this] { push(); });
+}
+
+CloudSyncService::~CloudSyncService() {
+    stop();
+}
+
+bool CloudSyncService::linked() const {
+    return _settings.cloudLinked();
+}
+
+QString CloudSyncService::dev() const {
+    return _settings.cloudDev();
+}
+
+void CloudSyncService::start() {
+    stop();
+    if (linked()) {
+        _rest = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
+                                                      _settings.cloudEmail(), _settings.cloudPass(), _transport);
+        _stream = _rest->stream(cloud::CloudPaths(_settings.cloudShop()).ctl(dev()));
+        _stream->onDenied = [this] { _onDenied(); };
+        connect(_stream.get(), &cloud::FbStream::changes, this, &CloudSyncService::_onCtl);
+        connect(_stream.get(), &cloud::FbStream::statusChanges, this, &CloudSyncService::_onStreamStatus);
+        _stream->start();
+        setConnection(false, statusText("بيتصل…"), pending());
+        _engineListener = connect(&_engine, &Engine::changed, this, &CloudSyncService::_onBusinessChange);
+        _liveTimer.start(_transport.timings.syncLiveMs);
+        _pushTimer.start(_transport.timings.syncPushMs);
+        _refreshPending();
+        _pruneCommands();
+        // Not cancelled by stop(): fired on a stopped link, the upload finds no client.
+        QTimer::singleShot(_transport.timings.syncStartMs, this, [this] { push(true, true); });
+    } else {
+        setConnection(false, notLinkedText(), pending());
+    }
+    notify();
+}
+
+void CloudSyncService::stop() {
+    disconnect(_engineListener);
+    _engineListener = {};
+    _liveTimer.stop();
+    _pushTimer.stop();
+    _debounce.stop();
+    if (_stream) {
+        _stream->dispose();
+        _stream.reset();
+    }
+    if (_rest) {
+        _rest->close();
+        _rest.reset();
+    }
+    setConnectedQuietly(false);
+}
+
+void CloudSyncService::syncNow() {
+    syncNowAsync();
+}
+
+QCoro::Task<> CloudSyncService::syncNowAsync() {
+    if (!linked()) co_return;
+    if (!_rest) start();
+    _dirty = true;
+    ++_changes;
+    _hashes.clear();
+    _stockHashes.clear();
+    co_await push(true, true);
+}
+
+void CloudSyncService::_onBusinessChange() {
+    _dirty = true;
+    ++_changes;
+    _debounce.start(_transport.timings.syncDebounceMs);
+}
+
+void CloudSyncService::_onStreamStatus(bool isConnected) {
+    if (isConnected) setLastOkQuietly(nowMs());
+    setConnection(isConnected, isConnected ? connectedText() : statusText("بيحاول يتصل…"), pending());
+}
+
+void CloudSyncService::_refreshPending() {
+    int count = pending();
+    try {
+        count = int(data::dbCount(_db.main(), data::st(stores::kOutbox)));
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the outbox could not be counted:" << e.what();
+    }
+    setConnection(connected(), status(), count);
+}
+
+void CloudSyncService::_setStatus(bool isConnected, const QString& text) {
+    setConnection(isConnected, text, pending());
+}
+
+void CloudSyncService::_onDenied() {
+    if (_rest) _checkMembership(_rest);
+}
+
+QCoro::Task<bool> CloudSyncService::_checkMembership(std::shared_ptr<cloud::FirebaseRest> rest) {
+    if (!rest || rest != _rest) co_return linked();
+    const QPointer<CloudSyncService> self(this);
+    const QString shop = _settings.cloudShop();
+    Value member;
+    bool read = false;
+    try {
+        co_await rest->ensureAuth();
+        member = co_await rest->get(cloud::CloudPaths::member(shop, rest->auth().uid));
+        read = true;
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the membership check could not read the member record:" << e.what();
+    }
+    if (!self) co_return false;
+    // Another start or an unlink came meanwhile: this check speaks for a link that is gone.
+    if (!read || rest != _rest || !member.isNull()) co_return linked();
+    stop();
+    _settings.setMany(ValueMap{{"cloudShop", QString()},
+                               {"cloudBranch", QString()},
+                               {"cloudShopName", QString()},
+                               {"remoteLocked", false},
+                               {"remoteLockMsg", QString()}});
+    setLockStateQuietly(false, QString());
+    setConnection(false, statusText("المدير فك ربط الجهاز ده"), pending());
+    co_return false;
+}
+
+QCoro::Task<ValueMap> CloudSyncService::_liveDoc() {
+    const QPointer<CloudSyncService> self(this);
+    const qint64 now = nowMs();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
+    ValueMap doc{{"t", ValueMap{{".sv", "timestamp"}}},
+                 {"v", kVersion},
+                 {"n", _settings.deviceName()},
+                 {"st", _settings.storeName()},
+                 {"u", _auth.current() ? _auth.current()->name : QString()},
+                 {"lk", locked()}};
+    ValueList revoked;
+    for (const QString& id : _settings.str(u"mgrRevoked").split(u',', Qt::SkipEmptyParts)) revoked.append(id);
+    if (!revoked.isEmpty()) doc.insert(QStringLiteral("rv"), revoked);
+    doc.insert(QStringLiteral("pend"), qint64(data::dbCount(_db.main(), data::st(stores::kOutbox))));
+    const auto shift = _engine.openShiftOf(_settings.deviceId());
+    doc.insert(QStringLiteral("sh"), shift ? Value(SyncDocs::openShift(_engine.shiftSummary(*shift))) : Value());
+    doc.insert(QStringLiteral("td"),
+               SyncDocs::day(_reports.period(dayStartOf(local.date()), now), core::dayKey(local), true));
+    ValueMap recent;
+    for (qsizetype i = 0; i < _recent.size(); ++i) recent.insert(QStringLiteral("s") + QString::number(i), _recent[i]);
+    doc.insert(QStringLiteral("ls"), recent);
+    // Each of the two passes over a busy shop's products takes a few milliseconds: the counter
+    // gets a turn between them.
+    co_await yieldToLoop();
+    if (!self) co_return doc;
+    QList<data::Product> low = _catalog.lowStock();
+    doc.insert(QStringLiteral("low"), qint64(low.size()));
+    std::stable_sort(low.begin(), low.end(), [this](const data::Product& a, const data::Product& b) {
+        return _catalog.levelOf(a.id) < _catalog.levelOf(b.id);
+    });
+    ValueMap lowShown;
+    for (qsizetype i = 0; i < std::min<qsizetype>(low.size(), kLowShown); ++i) {
+        const data::Product& p = low[i];
+        lowShown.insert(QStringLiteral("p") + QString::number(i),
+                        ValueMap{{"i", p.id}, {"n", p.name}, {"q", _catalog.levelOf(p.id)}, {"m", p.minStock},
+                                 {"w", p.weighted}});
+    }
+    doc.insert(QStringLiteral("lw"), lowShown);
+    doc.insert(QStringLiteral("exp"), _settings.expiryEnabled()
+                                          ? qint64(_engine.expiringBatches(_settings.expiryWarnDays()).size())
+                                          : qint64(0));
+    co_await yieldToLoop();
+    if (!self) co_return doc;
+    doc.insert(QStringLiteral("stv"), _catalog.stockValueAtCost());
+    doc.insert(QStringLiteral("rcv"), _catalog.totalReceivables());
+    co_return doc;
+}
+
+void CloudSyncService::_remember(const data::Sale& sale) {
+    if (sale.status == u"void") return;
+    _recent.removeIf([&sale](const ValueMap& e) { return e.value(u"i").asText() == sale.id; });
+    _recent.prepend(SyncDocs::recentEntry(sale));
+    std::stable_sort(_recent.begin(), _recent.end(), [](const ValueMap& a, const ValueMap& b) {
+        return a.value(u"ts").asInt() > b.value(u"ts").asInt();
+    });
+    while (_recent.size() > kRecentKept) _recent.removeLast();
+}
+
+void CloudSyncService::_deleteRows(const QStringList& ids) {
+    if (ids.isEmpty()) return;
+    // One commit for the whole batch: a crash leaves either every row (the same sales go up
+    // again, which the cloud takes as the same keys) or none.
+    _db.main().transaction([&ids](mireld::MireldTransaction& txn) {
+        for (const QString& id : ids) data::dbDel(txn, data::st(stores::kOutbox), id);
+    });
+}
+
+void CloudSyncService::_addKeyed(UploadBody& up, const QString& key, const QString& dev, const ValueMap& doc) {
+    const qint64 hash = SyncDocs::hashOf(doc);
+    const auto known = _hashes.constFind(key);
+    if (known != _hashes.cend() && *known == hash) return;
+    _pendingHashes.insert(key, hash);
+    up.add(key + u'/' + dev, doc);
+}
+
+QCoro::Task<> CloudSyncService::_addStock(UploadBody& up, const QString& dev) {
+    const QPointer<CloudSyncService> self(this);
+    // The ids as they stand now; a product removed during a pause is skipped here and sent as
+    // removed by the next gathering.
+    QStringList ids;
+    ids.reserve(_catalog.products().size());
+    for (const auto& slot : _catalog.products()) ids.append(slot.key);
+    const bool whole = _stockHashes.isEmpty();
+    JsonObjectText all;
+    const QString prefix = QStringLiteral("stock/") + dev + u'/';
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0 && i % kStockSlice == 0) {
+            co_await yieldToLoop();
+            if (!self) co_return;
+        }
+        const data::Product* product = _catalog.products().find(ids[i]);
+        if (!product) continue;
+        QByteArray entry = mireld::JsonWriter::write(SyncDocs::stockEntry(*product, _catalog.levelOf(ids[i])));
+        const qint64 hash = SyncDocs::hashOfJson(entry);
+        if (whole) {
+            all.add(ids[i], entry);
+            _pendingStock.insert(ids[i], hash);
+        } else {
+            const auto known = _stockHashes.constFind(ids[i]);
+            if (known != _stockHashes.cend() && *known == hash) continue;
+            up.addJson(prefix + ids[i], std::move(entry));
+            _pendingStock.insert(ids[i], hash);
+        }
+    }
+    if (whole) {
+        // The whole map replaces the node, which also drops products removed before this run.
+        up.addJson(QStringLiteral("stock/") + dev, all.finish());
+    } else {
+        for (auto it = _stockHashes.cbegin(); it != _stockHashes.cend(); ++it) {
+            if (_catalog.products().contains(it.key())) continue;
+            up.add(prefix + it.key(), Value());
+            _stockRemoved.insert(it.key());
+        }
+    }
+}
+
+QCoro::Task<> CloudSyncService::_addHeavy(UploadBody& up, QString dev) {
+    const QPointer<CloudSyncService> self(this);
+    co_await _addStock(up, dev);
+    if (!self) co_return;
+
+    ValueMap expiry;
+    if (_settings.expiryEnabled()) {
+        for (const ValueMap& batch : _engine.expiringBatches(_settings.expiryWarnDays())) {
+            const data::Product* product = _catalog.products().find(batch.value(u"productId").asText());
+            expiry.insert(SyncDocs::batchKey(batch.value(u"id").asText()), SyncDocs::expiryEntry(batch, product));
+        }
+    }
+    const qint64 expiryHash = SyncDocs::hashOf(expiry);
+    const auto known = _hashes.constFind(QStringLiteral("expiry"));
+    if (known == _hashes.cend() || *known != expiryHash)
+        _expiryPending = ExpiryWrite{expiryHash, expiry.isEmpty() ? std::nullopt : std::optional<ValueMap>(expiry)};
+
+    ValueMap shifts;
+    const QList<data::Shift> all = _engine.allShifts();
+    for (qsizetype i = 0; i < std::min<qsizetype>(all.size(), kShiftsSent); ++i)
+        shifts.insert(all[i].id, SyncDocs::shiftEntry(all[i]));
+    _addKeyed(up, QStringLiteral("shifts"), dev, shifts);
+
+    ValueMap debtors;
+    for (const auto& slot : _catalog.customers()) {
+        const qint64 balance = _catalog.balanceOf(slot.key);
+        if (balance >= 1) debtors.insert(slot.key, SyncDocs::debtor(slot.value, balance));
+    }
+    _addKeyed(up, QStringLiteral("debtors"), dev, debtors);
+
+    const qint64 now = nowMs();
+    const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
+    ValueMap expenses;
+    for (const ValueMap& m : _db.queryRange(stores::kExpenses, dayStartOf(QDate(today.year(), today.month(), 1)), now)) {
+        const data::Expense e = data::Expense::fromMap(m);
+        expenses.insert(e.id, SyncDocs::expense(e));
+    }
+    _addKeyed(up, QStringLiteral("expenses"), dev, expenses);
+
+    if (!_settings.flag(u"cloudBackfilled")) {
+        for (int back = 1; back <= kBackfillDays; ++back) {
+            co_await yieldToLoop();
+            if (!self) co_return;
+            const QDate day = today.addDays(-back);
+            const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
+            if (!SyncDocs::dayHadActivity(r)) continue;
+            const QString key = day.toString(QStringLiteral("yyyy-MM-dd"));
+            up.add(QStringLiteral("days/") + dev + u'/' + key, SyncDocs::day(r, key, false));
+        }
+        _backfillPending = true;
+    }
+}
+
+QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
+    if (!_rest) co_return;
+    if (_pushing) {
+        _rerun = true;
+        _rerunLive = _rerunLive || live;
+        _rerunHeavy = _rerunHeavy || heavy;
+        co_return;
+    }
+    const QPointer<CloudSyncService> self(this);
+    // This upload's link: stop() lets go of it, the upload's calls then fail and it ends.
+    const std::shared_ptr<cloud::FirebaseRest> rest = _rest;
+    const QString dev = this->dev();
+    const QString shop = _settings.cloudShop();
+    _pushing = true;
+    _pendingHashes.clear();
+    _expiryPending.reset();
+    const qint64 now = nowMs();
+    UploadBody up;
+    QStringList rows;
+    bool more = false;
+    bool empty = false;
+    bool liveSent = false;
+    quint64 changesSeen = _changes;
+
+    enum class Failure { None, Offline, Refused, Cloud };
+    Failure failure = Failure::None;
+    QString cloudMessage;
+    try {
+        // The queued sales, oldest first, 60 at most. A sale that cannot be read because its
+        // ledger fails throws: the upload ends offline and the row stays for the next one.
+        QList<ValueMap> outbox = data::dbAll(_db.main(), data::st(stores::kOutbox));
+        std::stable_sort(outbox.begin(), outbox.end(), [](const ValueMap& a, const ValueMap& b) {
+            return Engine::_n(a.value(u"ts")) < Engine::_n(b.value(u"ts"));
+        });
+        more = outbox.size() > kSalesPerUpload;
+        for (qsizetype i = 0; i < std::min<qsizetype>(outbox.size(), kSalesPerUpload); ++i) {
+            const ValueMap& row = outbox[i];
+            const Value kindValue = row.value(u"kind");
+            const QString kind = kindValue.isNull() ? QStringLiteral("sale") : kindValue.asText();
+            if (kind == u"sale" || kind == u"sale_void") {
+                if (const auto sale = _engine.getSaleById(row.value(u"ref").asText(), Engine::_n(row.value(u"ts")))) {
+                    up.add(QStringLiteral("sales/") + dev + u'/' + sale->id, SyncDocs::compactSale(*sale));
+                    _remember(*sale);
+                }
+            }
+            rows.append(row.value(u"id").asText());
+        }
+        const bool changed = _dirty || !rows.isEmpty();
+
+        if (live || (changed && now - _lastLiveMs > kLiveAgeMs)) {
+            changesSeen = _changes;
+            const ValueMap doc = co_await _liveDoc();
+            if (!self) co_return;
+            up.add(QStringLiteral("live/") + dev, doc);
+            liveSent = true;
+            const ValueMap td = doc.value(u"td").asMap();
+            const QString dayKey = QStringLiteral("day:") + td.value(u"d").asText();
+            const qint64 hash = SyncDocs::hashOf(td);
+            const auto known = _hashes.constFind(dayKey);
+            if (known == _hashes.cend() || *known != hash) {
+                up.add(QStringLiteral("days/") + dev + u'/' + td.value(u"d").asText(), td);
+                _pendingHashes.insert(dayKey, hash);
+            }
+        }
+
+        if (heavy || (changed && now - _lastHeavyMs > kHeavyAgeMs)) {
+            co_await _addHeavy(up, dev);
+            if (!self) co_return;
+            _lastHeavyMs = now;
+        }
+
+        if (up.isEmpty()) {
+            empty = true;
+        } else {
+            if (up.size() > 1) {
+                co_await yieldToLoop();
+                if (!self) co_return;
+            }
+            co_await rest->patchJson(QStringLiteral("shops/") + shop, up.json());
+            if (!self) co_return;
+            for (auto it = _pendingHashes.cbegin(); it != _pendingHashes.cend(); ++it) _hashes.insert(it.key(), it.value());
+            // After a whole map the pending hashes are every product's: taken over, not copied one
+            // by one (50,000 inserts would hold the counter).
+            if (_stockHashes.isEmpty()) _stockHashes.swap(_pendingStock);
+            else
+                for (auto it = _pendingStock.cbegin(); it != _pendingStock.cend(); ++it)
+                    _stockHashes.insert(it.key(), it.value());
+            for (const QString& id : std::as_const(_stockRemoved)) _stockHashes.remove(id);
+            if (liveSent) {
+                _lastLiveMs = now;
+                // A change that came while this upload gathered is still to be shown.
+                _dirty = _changes != changesSeen;
+            }
+            // A busy shop's 50,000 stock hashes, and each of the two commits below (forced to the
+            // device), are a turn of their own: the counter gets one between them.
+            if (_backfillPending) {
+                co_await yieldToLoop();
+                if (!self) co_return;
+                _backfillPending = false;
+                _settings.set(QStringLiteral("cloudBackfilled"), true);
+            }
+            co_await yieldToLoop();
+            if (!self) co_return;
+            _deleteRows(rows);
+            if (auto expiry = std::move(_expiryPending)) {
+                _expiryPending.reset();
+                const QString path = cloud::CloudPaths(shop).expiry(dev);
+                try {
+                    if (expiry->doc) co_await rest->put(path, *expiry->doc);
+                    else co_await rest->remove(path);
+                    if (!self) co_return;
+                    _hashes.insert(QStringLiteral("expiry"), expiry->hash);
+                } catch (const std::exception& e) {
+                    // Sent again by the next heavy gathering, whose hash still differs.
+                    qWarning() << "sync: the expiry node could not be written:" << e.what();
+                }
+                if (!self) co_return;
+            }
+            setLastOkQuietly(now);
+            if (rest == _rest) {
+                const bool streamUp = !_stream || _stream->connected();
+                setConnection(streamUp, streamUp ? connectedText() : status(), pending());
+            }
+        }
+    } catch (const cloud::FbException& e) {
+        failure = (e.code() == 401 || e.code() == 403) ? Failure::Refused : Failure::Cloud;
+        cloudMessage = e.message();
+    } catch (const std::exception& e) {
+        qWarning() << "sync: upload failed:" << e.what();
+        failure = Failure::Offline;
+    }
+    if (!self) co_return;
+
+    // A failure of a link that was stopped or replaced meanwhile says nothing about the link now.
+    if (failure != Failure::None && rest == _rest) {
+        bool stillLinked = true;
+        if (failure == Failure::Refused) {
+            stillLinked = co_await _checkMembership(rest);
+            if (!self) co_return;
+        }
+        if (failure == Failure::Offline) _setStatus(false, offlineText());
+        // Refused while still a member (rules changed, a value refused): say so instead of
+        // showing "connected" while the queue grows.
+        else if (stillLinked && rest == _rest)
+            _setStatus(connected(), i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {cloudMessage}));
+    }
+
+    _pushing = false;
+    _pendingStock.clear();
+    _stockRemoved.clear();
+    _backfillPending = false;
+    _expiryPending.reset();
+    _refreshPending();
+    notify();
+
+    if (empty) co_return;
+    if (_rerun || (failure == Failure::None && more && connected())) {
+        const bool rerunLive = _rerunLive;
+        const bool rerunHeavy = _rerunHeavy;
+        _rerun = _rerunLive = _rerunHeavy = false;
+        co_await yieldToLoop();
+        if (!self) co_return;
+        co_await push(rerunLive, rerunHeavy);
+    }
+}
+
+bool sealClearCloudPassword(data::Db& db, AppSettings& settings) {
+    const Value stored = db.readSettings().value(u"cloudPass");
+    if (!stored.isText() || stored.asText().isEmpty() || stored.asText().startsWith(QStringLiteral("sealed:")))
+        return false;
+    settings.set(QStringLiteral("cloudPass"), settings.cloudPass());
+    db.main().compact();
+    return true;
+}
+
+}  // namespace services

@@ -1,0 +1,175 @@
+#pragma once
+// The shop computer's side of the cloud link. While the computer is linked (settings
+// cloudShop and cloudEmail set) it keeps one cloud client and one event stream on its control
+// node, and uploads on its timers: everything 2 s after a start, a plain upload every 30 s
+// and 4 s after the last business change, the live document forced every 120 s. One upload
+// is one multi-path merge of shops/<shop> carrying the queued sales (60 at most), the live
+// document, today's summary when it changed and, at most every 300 s unless forced, the
+// heavier state (stock, expiry, shifts, debtors, expenses, the 30-day backfill).
+//
+// Nothing uploaded is lost: outbox rows are deleted, and hashes and the backfill flag are
+// recorded, only after the merge succeeded. Uploads run one at a time; a request that comes
+// while one runs becomes one rerun after it. Failures never escape: they show in status()
+// (offline, a cloud error) and the next timer tries again. A refusal (401, 403) asks whether
+// this computer is still a member of the shop; when its member record is gone the link stops
+// and the link settings are cleared.
+//
+// Everything runs on the event loop; gathering the heavy state yields to it between slices so
+// the counter never waits on a busy shop's 50,000 products. Timer durations come from the
+// transport's timings (tests shrink them); ages and days read platform::Clock.
+#include "mireld/value.h"
+#include "services/engine_error.h"
+#include "services/sync/fb_config.h"
+#include "services/sync/sync_service.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
+
+namespace data {
+class Db;
+struct Sale;
+}  // namespace data
+namespace cloud {
+class FirebaseRest;
+class FbStream;
+}  // namespace cloud
+
+namespace services {
+
+class AppSettings;
+class Auth;
+class UploadBody;
+class Catalog;
+class Engine;
+class Reports;
+
+class CloudSyncService final : public SyncService {
+    Q_OBJECT
+
+  public:
+    // Nothing runs until start().
+    CloudSyncService(data::Db& db, AppSettings& settings, Engine& engine, Catalog& catalog, Reports& reports,
+                     Auth& auth, cloud::FbTransport transport = cloud::FbTransport::builtIn());
+    ~CloudSyncService() override;
+
+    // Both cloudShop and cloudEmail are set.
+    bool linked() const;
+    // The device key (setting cloudDev).
+    QString dev() const;
+
+    // stop(), then, when linked, a client, a stream on the control node, the timers and an
+    // upload 2 s later; otherwise the not-linked status. Notifies.
+    void start() override;
+    // Ends the client, the stream and the timers; leaves status() as it is, no notification.
+    // An upload under way ends with its calls failing and changes nothing it has not sent.
+    void stop();
+    void syncNow() override;
+    // When linked: starts the link when stopped, forgets every hash and uploads everything,
+    // the whole stock map included. Completes when that upload (and its reruns) ended.
+    QCoro::Task<> syncNowAsync();
+    // One upload (see the class comment); never throws. Public for the commands and the tests.
+    QCoro::Task<> push(bool live = false, bool heavy = false);
+
+    // The actor of the work a remote command does.
+    static Actor remoteActor();
+
+    // Whether a client, a stream and the timers exist (a running link).
+    bool running() const { return _rest != nullptr; }
+    const cloud::FbTimings& timings() const { return _transport.timings; }
+
+  signals:
+    // After each upload that a command asked for ended (sent or not).
+    void commandUploadEnded();
+
+  private:
+    // --- Remote commands and the remote lock (cloud_sync_commands.cpp) ---
+    struct CmdResult {
+        QString msg;
+        mireld::Value data;  // null for kinds without data
+    };
+    // Every delivery of the control node: the lock, then each command not run yet.
+    void _onCtl(const mireld::Value& tree);
+    void _applyLock(const mireld::Value& lock);
+    // One command, once: its effect, its answer, the deletion of the command and its audit.
+    QCoro::Task<> _run(QString id, mireld::ValueMap command);
+    // Carries out one kind; throws EngineError for a refused command.
+    QCoro::Task<CmdResult> _handle(QString type, mireld::ValueMap command);
+    // Uploads the state a command changed and waits for it at most the answer's patience.
+    QCoro::Task<> _pushForCommand();
+    // The ids of commands started, kept in the main database with their answers so that a
+    // redelivery after a restart or a crash never carries one out twice.
+    std::optional<mireld::ValueMap> _storedCommand(const QString& id);
+    void _storeCommand(const QString& id, const mireld::ValueMap& record);
+    void _pruneCommands();
+
+    // The live document as it goes up now; yields to the event loop between its parts.
+    QCoro::Task<mireld::ValueMap> _liveDoc();
+    void _onBusinessChange();
+    void _onStreamStatus(bool connected);
+    void _refreshPending();
+    // The membership check: when the computer's member record is gone, the link ends and its
+    // settings are cleared. Answers whether the computer is still linked; a failed read
+    // changes nothing (still linked).
+    QCoro::Task<bool> _checkMembership(std::shared_ptr<cloud::FirebaseRest> rest);
+    void _onDenied();
+    // Adds the heavy state to the upload map, yielding between slices.
+    QCoro::Task<> _addHeavy(UploadBody& up, QString dev);
+    QCoro::Task<> _addStock(UploadBody& up, const QString& dev);
+    void _addKeyed(UploadBody& up, const QString& key, const QString& dev, const mireld::ValueMap& doc);
+    void _remember(const data::Sale& sale);
+    // Deletes the uploaded outbox rows in one transaction of the main database.
+    void _deleteRows(const QStringList& ids);
+    void _setStatus(bool connected, const QString& status);
+
+    data::Db& _db;
+    AppSettings& _settings;
+    Engine& _engine;
+    Catalog& _catalog;
+    Reports& _reports;
+    Auth& _auth;
+    cloud::FbTransport _transport;
+
+    // Shared with the upload under way, which keeps its client while stop() lets go of it.
+    std::shared_ptr<cloud::FirebaseRest> _rest;
+    std::unique_ptr<cloud::FbStream> _stream;
+    QMetaObject::Connection _engineListener;
+    QTimer _liveTimer;
+    QTimer _pushTimer;
+    QTimer _debounce;
+
+    bool _pushing = false;
+    bool _dirty = true;
+    quint64 _changes = 0;  // business changes seen; tells a change during an upload apart
+    qint64 _lastLiveMs = 0;
+    qint64 _lastHeavyMs = 0;
+    QHash<QString, qint64> _hashes;
+    QHash<QString, qint64> _pendingHashes;
+    QHash<QString, qint64> _stockHashes;
+    QHash<QString, qint64> _pendingStock;
+    QSet<QString> _stockRemoved;
+    struct ExpiryWrite {
+        qint64 hash = 0;
+        std::optional<mireld::ValueMap> doc;  // none deletes the node
+    };
+    std::optional<ExpiryWrite> _expiryPending;
+    bool _backfillPending = false;
+    bool _rerun = false;
+    bool _rerunLive = false;
+    bool _rerunHeavy = false;
+    QList<mireld::ValueMap> _recent;
+    QSet<QString> _seenCmds;  // started in this run; never cleared
+};
+
+// A cloud password that an earlier build stored in the clear is sealed by one settings write,
+// then the main database is compacted so its file keeps no clear copy. Answers whether it did.
+// Failures reach the caller.
+bool sealClearCloudPassword(data::Db& db, AppSettings& settings);
+
+}  // namespace services

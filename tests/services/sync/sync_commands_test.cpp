@@ -1,0 +1,311 @@
+// Remote commands and the remote lock: the phone (the owner's client on the loopback cloud)
+// writes orders on the computer's control node and reads the answers; each kind's effect,
+// answer and audit, the age rule, and that no order runs twice, across a reconnect or a restart.
+#include "sync_fixture.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "services/sync/cloud_paths.h"
+#include "services/sync/tree_mirror.h"
+
+namespace synctest {
+namespace {
+
+using cloudtest::FaultKind;
+
+class CommandTest : public SyncTest {
+  protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        // Without a date header the computer's server time is its own clock, to the millisecond.
+        server->setDateHeader(cloudtest::CloudServer::DateHeader::Missing);
+        phone = client(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"));
+        cloudtest::wait(phone->signIn());
+        addProducts(3);
+        _sync->onQuit = [this] { ++quits; };
+        _sync->start();
+        ASSERT_TRUE(streamConnected());
+    }
+    void TearDown() override { phone.reset(); }
+
+    // Writes the command and waits for its answer.
+    Value send(const QString& id, ValueMap cmd, bool withTs = true) {
+        if (withTs && !cmd.contains(u"ts")) cmd.insert("ts", _clock.nowMs());
+        cmd.insert("by", "owner");
+        cloudtest::wait(phone->put("shops/S/ctl/D1/cmds/" + id, cmd));
+        waitUntil([&] { return !cloud("shops/S/out/" + id).isNull() && cloud("shops/S/ctl/D1/cmds/" + id).isNull(); },
+                  8000);
+        return cloud("shops/S/out/" + id);
+    }
+    int audits(const QString& action) {
+        int n = 0;
+        for (const ValueMap& r : data::dbAll(_db->ledgerAtMs(_clock.nowMs()), data::st("audit")))
+            if (r.value(u"action").asText() == action) ++n;
+        return n;
+    }
+
+    std::unique_ptr<cloud::FirebaseRest> phone;
+    int quits = 0;
+};
+
+TEST_F(CommandTest, EveryKindAnswersAndActs) {
+    const data::Shift shift = openShift();
+    const data::Sale sale = sell(shift, {"p1"});
+    const struct {
+        const char* id;
+        ValueMap cmd;
+        bool ok;
+        QString msg;
+        std::string data;  // JSON of the answer's data, "" when not checked
+    } cases[] = {
+        {"c01", {{"type", "ping"}}, true, i18n::tr("الجهاز شغال ✓"), R"({"user":"","shift":"منى","pending":1,"v":"2.0.0"})"},
+        {"c02", {{"type", "message"}, {"text", "اقفل الساعة ١٠"}}, true, i18n::tr("الرسالة ظهرت على شاشة الكاشير"), "null"},
+        {"c03", {{"type", "close_shift"}}, true, i18n::tr("طلب التقفيل ظهر عند الكاشير"), "null"},
+        {"c04", {{"type", "set_price"}, {"productId", "p2"}, {"price", 0.4}}, false, i18n::tr("السعر لازم يكون أكبر من صفر"), "null"},
+        {"c05", {{"type", "set_price"}, {"productId", "p2"}, {"price", 1250.6}}, true,
+         i18n::trf("سعر «{0}» بقى {1}", {"صنف p2", core::fmtMoney(1251)}), "null"},
+        {"c06", {{"type", "set_price"}, {"productId", "nope"}, {"price", 5}}, true, i18n::tr("الصنف مش موجود"), "null"},
+        {"c07", {{"type", "set_active"}, {"productId", "p3"}, {"active", false}}, true,
+         i18n::trf("«{0}» اتوقف عن البيع", {"صنف p3"}), "null"},
+        {"c08", {{"type", "adjust_stock"}, {"productId", "p2"}, {"qty", 5000}}, true,
+         i18n::trf("رصيد «{0}» بقى {1}", {"صنف p2", core::fmtQty(5000)}), "null"},
+        // Only the invoice number itself: its last digits could be another device's sale.
+        {"c09", {{"type", "void_sale"}, {"no", sale.no.right(6)}}, true, i18n::tr("الفاتورة مش موجودة على الجهاز ده"), "null"},
+        {"c10", {{"type", "void_sale"}, {"no", sale.no}}, true, i18n::trf("الفاتورة {0} اتلغت", {sale.no}), "null"},
+        {"c11", {{"type", "upsert_product"}, {"name", "شاي"}}, false, i18n::tr("سعر البيع لازم يكون أكبر من صفر"), "null"},
+        {"c12", {{"type", "upsert_product"}, {"name", "شاي"}, {"price", 900}, {"cost", -1}}, false,
+         i18n::tr("التكلفة مينفعش تكون بالسالب"), "null"},
+        {"c13", {{"type", "upsert_product"}, {"name", "بن"}, {"barcode", "62p1"}, {"price", 900}}, false,
+         i18n::trf("الباركود ده متسجّل على «{0}»", {"صنف p1"}), "null"},
+        {"c14", {{"type", "upsert_product"}, {"productId", "p1"}, {"name", "رز"}}, true, i18n::trf("«{0}» اتعدّل", {"رز"}),
+         R"({"id":"p1"})"},
+        {"c15",
+         {{"type", "mobile_sale"},
+          {"pay", "credit"},
+          {"who", "أحمد"},
+          {"lines", ValueMap{{"l10", ValueMap{{"id", "p2"}, {"q", 2000}}}, {"l2", ValueMap{{"id", "p1"}, {"q", 1000}}}}}},
+         true, "", ""},
+        {"c16", {{"type", "mobile_sale"}, {"lines", ValueMap{{"l0", ValueMap{{"id", "p1"}, {"q", 0}}}}}}, false,
+         i18n::tr("الكمية لازم تكون أكبر من صفر"), "null"},
+        {"c17", {{"type", "catalog_info"}}, true, i18n::tr("تمام"), ""},
+        {"c18", {{"type", "backup"}}, true, i18n::tr("اتعملت نسخة احتياطية"), "null"},
+        {"c19", {{"type", "sync"}}, true, i18n::tr("اتعملت مزامنة كاملة"), "null"},
+        {"c20", {{"type", "mgr_rec"}}, true, "", "null"},
+        {"c21", {{"type", "teleport"}}, true, i18n::tr("أمر مش معروف — حدّث برنامج الكاشير"), "null"},
+        {"c22", {{"type", "quit"}}, true, i18n::tr("البرنامج هيقفل خلال 3 ثواني"), "null"},
+    };
+    for (const auto& c : cases) {
+        const Value answer = send(c.id, c.cmd);
+        ASSERT_TRUE(answer.isMap()) << c.id;
+        EXPECT_EQ(answer["ok"].asBool(), c.ok) << c.id;
+        if (!c.msg.isEmpty() || c.data == "null") {
+            EXPECT_EQ(answer["msg"].asText(), c.msg) << c.id;
+        }
+        if (!c.data.empty()) {
+            EXPECT_EQ(json(answer["data"]), c.data) << c.id;
+        }
+        EXPECT_EQ(answer["dev"].asText(), "D1") << c.id;
+        EXPECT_EQ(answer["type"].asText(), c.cmd.value(u"type").asText()) << c.id;
+        EXPECT_TRUE(cloud(QStringLiteral("shops/S/ctl/D1/cmds/") + c.id).isNull()) << c.id;
+    }
+    EXPECT_EQ(_sync->managerMessage().value_or(QString()), "اقفل الساعة ١٠");
+    EXPECT_TRUE(_sync->closeRequested());
+    EXPECT_EQ(_catalog->products().value("p2").price, 1251);
+    EXPECT_FALSE(_catalog->products().value("p3").active);
+    EXPECT_EQ(_catalog->levelOf("p2"), 5000 - 2000);  // set to 5, then 2 sold from the phone
+    EXPECT_EQ(_engine->getSaleById(sale.id, sale.ts)->status, "void");
+    EXPECT_EQ(_catalog->products().value("p1").name, "رز");
+    EXPECT_EQ(_catalog->products().value("p1").price, 1000);  // no price given: kept
+    // The phone's sale: lines in the order of their numbers, credit paid as cash.
+    const Value sold = cloud("shops/S/out/c15");
+    EXPECT_TRUE(sold["ok"].asBool()) << sold["msg"].asText().toStdString();
+    const auto phoneSale = _engine->findSaleByNo(sold["data"]["no"].asText());
+    ASSERT_TRUE(phoneSale);
+    ASSERT_EQ(phoneSale->lines.size(), 2);
+    EXPECT_EQ(phoneSale->lines[0].productId, "p1");
+    EXPECT_EQ(phoneSale->payments[0].method, "cash");
+    EXPECT_EQ(phoneSale->cashierName, i18n::trf("{0} (موبايل)", {"أحمد"}));
+    EXPECT_EQ(sold["data"]["total"].asInt(), phoneSale->total);
+    EXPECT_EQ(json(cloud("shops/S/out/c17/data/units")).empty(), false);
+    EXPECT_TRUE(waitUntil([this] { return quits == 1; }));
+    EXPECT_EQ(audits("remote_cmd"), 22);
+    EXPECT_EQ(audits("price_change"), 1);
+}
+
+TEST_F(CommandTest, GuardedKindsRefuseLateFutureAndUnstampedOrders) {
+    const qint64 now = _clock.nowMs();
+    const struct {
+        const char* id;
+        ValueMap cmd;
+        bool withTs;
+        bool ok;
+    } cases[] = {
+        {"a1", {{"type", "close_shift"}, {"ts", now - 900000}}, true, true},
+        {"a2", {{"type", "close_shift"}, {"ts", now - 900001}}, true, false},
+        {"a3", {{"type", "quit"}}, false, false},
+        {"a4", {{"type", "mobile_sale"}, {"ts", now + 60001}}, true, false},
+        {"a5", {{"type", "set_price"}, {"productId", "p1"}, {"price", 700}, {"ts", 1}}, true, true},
+    };
+    for (const auto& c : cases) {
+        const Value answer = send(c.id, c.cmd, c.withTs);
+        EXPECT_EQ(answer["ok"].asBool(), c.ok) << c.id << ' ' << answer["msg"].asText().toStdString();
+    }
+    EXPECT_TRUE(cloud("shops/S/out/a2/msg").asText().startsWith(i18n::trf("الأمر اتأخر ({0}) — مااتنفذش للأمان", {"x"}).left(8)));
+    EXPECT_EQ(cloud("shops/S/out/a4/msg").asText(), i18n::tr("وقت الأمر سابق ساعة الجهاز — مااتنفذش للأمان"));
+    QTest::qWait(50);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(_catalog->products().value("p1").price, 700);
+}
+
+TEST_F(CommandTest, AnOrderDeliveredAgainNeverRunsTwice) {
+    // The answer cannot be written: the command stays in the cloud and comes again.
+    server->addFault({"PUT", "shops/S/out/d1", FaultKind::Answer, 500, R"({"error":"boom"})", 1});
+    cloudtest::wait(phone->put("shops/S/ctl/D1/cmds/d1", ValueMap{{"type", "upsert_product"}, {"name", "شاي"},
+                                                                  {"price", 900}, {"qty", 3000}, {"ts", _clock.nowMs()}}));
+    ASSERT_TRUE(waitUntil([this] { return audits("remote_cmd") == 1; }));
+    EXPECT_TRUE(cloud("shops/S/out/d1").isNull());
+    EXPECT_FALSE(cloud("shops/S/ctl/D1/cmds/d1").isNull());
+    const qsizetype products = _catalog->products().size();
+
+    server->endStreams();  // a reconnect delivers it again
+    QTest::qWait(300);
+    ASSERT_TRUE(streamConnected());
+    EXPECT_EQ(_catalog->products().size(), products);
+    EXPECT_EQ(audits("remote_cmd"), 1);
+
+    // A restart: the new run answers from what the first one kept, without acting again.
+    closeShop();
+    openShop();
+    _sync->start();
+    ASSERT_TRUE(waitUntil([this] {
+        return !cloud("shops/S/out/d1").isNull() && cloud("shops/S/ctl/D1/cmds/d1").isNull();
+    }));
+    EXPECT_TRUE(cloud("shops/S/out/d1/ok").asBool());
+    EXPECT_EQ(cloud("shops/S/out/d1/msg").asText(), i18n::trf("«{0}» اتضاف", {"شاي"}));
+    EXPECT_EQ(_catalog->products().size(), products);
+    EXPECT_EQ(audits("remote_cmd"), 1);
+}
+
+TEST_F(CommandTest, AnOrderCutShortIsAnsweredAsInterruptedAfterARestart) {
+    // As a crash between the effect and the answer leaves it: started, not answered.
+    _sync->stop();
+    data::dbPut(_db->main(), data::st("remote_cmds"), "k1",
+                ValueMap{{"id", "k1"}, {"at", _clock.nowMs()}, {"type", "mobile_sale"}});
+    cloudtest::wait(phone->put("shops/S/ctl/D1/cmds/k1",
+                               ValueMap{{"type", "mobile_sale"}, {"ts", _clock.nowMs()},
+                                        {"lines", ValueMap{{"l0", ValueMap{{"id", "p1"}, {"q", 1000}}}}}}));
+    closeShop();
+    openShop();
+    openShift();
+    _sync->start();
+    ASSERT_TRUE(waitUntil([this] {
+        return !cloud("shops/S/out/k1").isNull() && cloud("shops/S/ctl/D1/cmds/k1").isNull();
+    }));
+    EXPECT_FALSE(cloud("shops/S/out/k1/ok").asBool());
+    EXPECT_EQ(cloud("shops/S/out/k1/msg").asText(), i18n::tr("الأمر ده اتقطع قبل ما يخلص — راجع الجهاز قبل ما تبعته تاني"));
+    EXPECT_EQ(outboxRows(), 0);  // no sale
+}
+
+// A computer killed after a new product was saved but before its answer was kept: the next
+// run answers the order as cut short and does not add the product a second time.
+TEST_F(CommandTest, AComputerKilledBetweenEffectAndAnswerNeverRunsTheOrderTwice) {
+    _settings->set("cloudBackfilled", true);  // the upload it waits for writes no setting
+    closeShop();
+    cloudtest::wait(phone->put("shops/S/ctl/D1/cmds/x1", ValueMap{{"type", "upsert_product"},
+                                                                  {"name", "شاي"},
+                                                                  {"price", 900},
+                                                                  {"ts", _clock.nowMs()}}));
+    // The command's record, the product, then its answer: the third write ends the process.
+    EXPECT_EQ(runCrashChild("command", 3), QProcess::CrashExit);
+    EXPECT_TRUE(cloud("shops/S/out/x1").isNull());
+
+    openShop();
+    const auto named = [this] {
+        int n = 0;
+        for (const auto& slot : _catalog->products()) n += slot.value.name == u"شاي";
+        return n;
+    };
+    EXPECT_EQ(named(), 1);  // the effect happened before the crash
+    _sync->start();
+    ASSERT_TRUE(waitUntil([this] {
+        return !cloud("shops/S/out/x1").isNull() && cloud("shops/S/ctl/D1/cmds/x1").isNull();
+    }));
+    EXPECT_FALSE(cloud("shops/S/out/x1/ok").asBool());
+    EXPECT_EQ(cloud("shops/S/out/x1/msg").asText(),
+              i18n::tr("الأمر ده اتقطع قبل ما يخلص — راجع الجهاز قبل ما تبعته تاني"));
+    EXPECT_EQ(named(), 1);
+}
+
+// An order carried out is answered within the phone's patience even while its upload hangs.
+TEST_F(CommandTest, TheAnswerDoesNotWaitLongForAHangingUpload) {
+    _sync->stop();
+    auto t = quietTimings();
+    t.syncAnswerWaitMs = 200;  // 10 s, scaled
+    makeSync(t);
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    server->addFault({"PATCH", "shops/S", FaultKind::Stall, 0, {}, -1});
+    const Value answer = send("h1", ValueMap{{"type", "set_price"}, {"productId", "p1"}, {"price", 1500}});
+    EXPECT_TRUE(answer["ok"].asBool());
+    EXPECT_EQ(_catalog->products().value("p1").price, 1500);
+    EXPECT_TRUE(cloud("shops/S/live/D1").isNull());  // the upload still hangs
+    _sync->stop();
+}
+
+TEST_F(CommandTest, LockTable) {
+    const struct {
+        const char* name;
+        Value lock;
+        bool locked;
+        QString msg;
+        int locks, unlocks;  // audits so far
+    } cases[] = {
+        {"text true does not lock", ValueMap{{"on", "true"}}, false, "", 0, 0},
+        {"on without msg", ValueMap{{"on", true}}, true, "", 1, 0},
+        {"message changes", ValueMap{{"on", true}, {"msg", "جرد"}}, true, "جرد", 2, 0},
+        {"the same again", ValueMap{{"on", true}, {"msg", "جرد"}, {"by", "other"}}, true, "جرد", 2, 0},
+        {"deleted", Value(), false, "", 2, 1},
+    };
+    for (const auto& c : cases) {
+        cloudtest::wait(phone->put("shops/S/ctl/D1/lock", c.lock));
+        waitUntil([&] { return _sync->locked() == c.locked && _sync->lockMsg() == c.msg; }, 2000);
+        QTest::qWait(100);
+        EXPECT_EQ(_sync->locked(), c.locked) << c.name;
+        EXPECT_EQ(_sync->lockMsg(), c.msg) << c.name;
+        EXPECT_EQ(audits("remote_lock"), c.locks) << c.name;
+        EXPECT_EQ(audits("remote_unlock"), c.unlocks) << c.name;
+    }
+}
+
+TEST_F(CommandTest, TheLockHoldsAcrossARestartWithoutALine) {
+    cloudtest::wait(phone->put("shops/S/ctl/D1/lock", ValueMap{{"on", true}, {"msg", "جرد"}}));
+    ASSERT_TRUE(waitUntil([this] { return _sync->locked(); }));
+    server->pauseListening();
+    closeShop();
+    openShop();
+    _sync->start();
+    EXPECT_TRUE(_sync->locked());
+    EXPECT_EQ(_sync->lockMsg(), "جرد");
+    // Only a delivery lifts it.
+    server->resumeListening();
+    cloudtest::wait(phone->remove("shops/S/ctl/D1/lock"));
+    EXPECT_TRUE(waitUntil([this] { return !_sync->locked(); }));
+    closeShop();
+    openShop();
+    EXPECT_FALSE(_sync->locked());
+}
+
+TEST_F(CommandTest, ALostMembershipUnlocks) {
+    cloudtest::wait(phone->put("shops/S/ctl/D1/lock", ValueMap{{"on", true}}));
+    ASSERT_TRUE(waitUntil([this] { return _sync->locked(); }));
+    cloudtest::wait(phone->remove("members/S/U1"));
+    push(true);
+    EXPECT_TRUE(waitUntil([this] { return !_settings->cloudLinked(); }));
+    EXPECT_FALSE(_sync->locked());
+    closeShop();
+    openShop();
+    EXPECT_FALSE(_sync->locked());
+}
+
+}  // namespace
+}  // namespace synctest

@@ -1,0 +1,326 @@
+// The sync service against the loopback cloud: its start, stop and timers, what one upload
+// carries (sales, voids, the live document, stock, expiry), how it reports the line's state,
+// and that nothing queued is lost when an upload fails.
+#include "sync_fixture.h"
+
+#include "core/i18n.h"
+#include "services/sync/sync_docs.h"
+#include "services/sync/tree_mirror.h"
+
+namespace synctest {
+namespace {
+
+using cloudtest::FaultKind;
+
+TEST_F(SyncTest, UnlinkedStartAddsNothing) {
+    _settings->setMany(ValueMap{{"cloudShop", QString()}});
+    _sync->start();
+    EXPECT_FALSE(_sync->running());
+    EXPECT_FALSE(_sync->connected());
+    EXPECT_EQ(_sync->status(), i18n::tr(QStringLiteral("مش مربوط بموبايل المدير")));
+    addProducts(1);
+    sell(openShift(), {"p1"});
+    cloudtest::wait(_sync->syncNowAsync());
+    push(true, true);
+    QTest::qWait(50);
+    EXPECT_TRUE(server->log().isEmpty());
+    EXPECT_EQ(outboxRows(), 1);
+}
+
+TEST_F(SyncTest, StartTwiceKeepsOneClientStreamListenerAndTimers) {
+    makeSync([] {
+        auto t = quietTimings();
+        t.syncDebounceMs = 30;
+        return t;
+    }());
+    _sync->start();
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    QTest::qWait(100);
+    EXPECT_EQ(server->openStreams(), 1);
+    EXPECT_EQ(server->count("GET", "/shops/S/ctl/D1"), 1);
+    EXPECT_EQ(_sync->status(), i18n::tr(QStringLiteral("متصل بموبايل المدير")));
+    EXPECT_GT(_sync->lastOkMs(), 0);  // the stream's connection counts before any upload
+
+    addProducts(1);
+    sell(openShift(), {"p1"});  // two business changes: the shift and the sale
+    ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
+    QTest::qWait(150);
+    EXPECT_EQ(patches(), 1);  // one listener, one debounce
+    EXPECT_EQ(outboxRows(), 0);
+}
+
+TEST_F(SyncTest, TenChangesInABurstUploadOnceAfterTheLast) {
+    makeSync([] {
+        auto t = quietTimings();
+        t.syncDebounceMs = 400;  // 4 s, scaled by 1/10
+        return t;
+    }());
+    addProducts(1);
+    _sync->start();
+    const data::Shift shift = openShift();
+    for (int i = 0; i < 10; ++i) {
+        sell(shift, {"p1"});
+        QTest::qWait(30);  // 0.3 s apart, scaled
+    }
+    EXPECT_EQ(patches(), 0);
+    ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
+    QTest::qWait(500);
+    EXPECT_EQ(patches(), 1);
+    EXPECT_EQ(outboxRows(), 0);
+    EXPECT_EQ(cloud("shops/S/sales/D1").asMap().size(), 10);
+}
+
+TEST_F(SyncTest, StopRightAfterStartLeavesTheFirstUploadNothingToDo) {
+    makeSync([] {
+        auto t = quietTimings();
+        t.syncStartMs = 40;
+        return t;
+    }());
+    _sync->start();
+    const QString status = _sync->status();
+    shoptest::SignalCount notified(_sync.get(), &services::SyncService::changed);
+    _sync->stop();
+    EXPECT_EQ(notified.count(), 0);  // stop says nothing and leaves the status as it was
+    EXPECT_EQ(_sync->status(), status);
+    QTest::qWait(200);
+    EXPECT_EQ(patches(), 0);
+    EXPECT_FALSE(_sync->running());
+}
+
+TEST_F(SyncTest, StartUploadsEverythingOnceAfterItsDelay) {
+    makeSync([] {
+        auto t = quietTimings();
+        t.syncStartMs = 40;
+        return t;
+    }());
+    addProducts(3);
+    _sync->start();
+    ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
+    EXPECT_EQ(cloud("shops/S/stock/D1").asMap().size(), 3);
+    EXPECT_EQ(cloud("shops/S/live/D1/v").asText(), "2.0.0");
+    EXPECT_EQ(cloud("shops/S/live/D1/t").asInt(), cloud("shops/S/live/D1/t").asInt());
+    EXPECT_TRUE(cloud("shops/S/live/D1/t").isInt());  // the server's time
+}
+
+TEST_F(SyncTest, SyncNowOnAStoppedLinkStartsItAndSendsTheWholeStockMap) {
+    addProducts(2);
+    _sync->start();
+    push(true, true);
+    _sync->stop();
+    // A product the cloud still lists though this computer dropped it long ago.
+    server->setTree(cloud::applyPut(server->tree(), "shops/S/stock/D1/ghost", ValueMap{{"n", "x"}}));
+    push(true, true);  // stopped: nothing
+    EXPECT_FALSE(cloud("shops/S/stock/D1/ghost").isNull());
+    cloudtest::wait(_sync->syncNowAsync());
+    EXPECT_TRUE(_sync->running());
+    EXPECT_TRUE(cloud("shops/S/stock/D1/ghost").isNull());
+    EXPECT_EQ(cloud("shops/S/stock/D1").asMap().keys(), (QStringList{"p1", "p2"}));
+}
+
+TEST_F(SyncTest, SixtyOneRowsGoUpInTwoUploadsWhileConnected) {
+    addProducts(1);
+    const data::Shift shift = openShift();
+    for (int i = 0; i < 61; ++i) sell(shift, {"p1"});
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    push();
+    EXPECT_EQ(patches(), 2);
+    EXPECT_EQ(outboxRows(), 0);
+    EXPECT_EQ(_sync->pending(), 0);
+    EXPECT_EQ(cloud("shops/S/sales/D1").asMap().size(), 61);
+}
+
+TEST_F(SyncTest, SixtyOneRowsLeaveTheLastForTheNextTickWhenNotConnected) {
+    server->addFault({"GET", "shops/S/ctl/D1", FaultKind::Answer, 503, "{\"error\":\"busy\"}", -1});
+    addProducts(1);
+    const data::Shift shift = openShift();
+    for (int i = 0; i < 61; ++i) sell(shift, {"p1"});
+    _sync->start();
+    push();
+    EXPECT_FALSE(_sync->connected());
+    EXPECT_EQ(patches(), 1);
+    EXPECT_EQ(outboxRows(), 1);
+    EXPECT_EQ(_sync->pending(), 1);
+    push();
+    EXPECT_EQ(outboxRows(), 0);
+    EXPECT_EQ(cloud("shops/S/sales/D1").asMap().size(), 61);
+}
+
+TEST_F(SyncTest, ASaleAndItsVoidInOneUploadSendTheVoidAndNoRecentEntry) {
+    addProducts(2);
+    data::Shift shift = openShift();
+    data::Sale kept = sell(shift, {"p1"});
+    data::Sale voided = sell(shift, {"p1", "p2"});
+    _engine->voidSale(voided, "غلط", _actor, shift);
+    _sync->start();
+    push(true);
+    EXPECT_EQ(cloud("shops/S/sales/D1/" + voided.id + "/st").asText(), "void");
+    EXPECT_EQ(cloud("shops/S/sales/D1/" + voided.id + "/l").asMap().size(), 2);
+    const Value recent = cloud("shops/S/live/D1/ls");
+    EXPECT_EQ(recent.asMap().size(), 1);
+    EXPECT_EQ(recent["s0"]["i"].asText(), kept.id);
+
+    // Voided after it went up: its recent entry stays as it was.
+    _engine->voidSale(kept, "غلط", _actor, shift);
+    push(true);
+    EXPECT_EQ(cloud("shops/S/sales/D1/" + kept.id + "/st").asText(), "void");
+    EXPECT_EQ(cloud("shops/S/live/D1/ls/s0/i").asText(), kept.id);
+}
+
+TEST_F(SyncTest, RecentListShowsSixLinesAndHowManyMore) {
+    addProducts(9);
+    QStringList ids;
+    for (int i = 1; i <= 9; ++i) ids.append(QStringLiteral("p%1").arg(i));
+    const data::Sale sale = sell(openShift(), ids);
+    _sync->start();
+    push(true);
+    EXPECT_EQ(cloud("shops/S/live/D1/ls/s0/l").asMap().size(), 6);
+    EXPECT_EQ(cloud("shops/S/live/D1/ls/s0/more").asInt(), 3);
+    EXPECT_EQ(cloud("shops/S/sales/D1/" + sale.id + "/l").asMap().size(), 9);
+}
+
+TEST_F(SyncTest, RowsOfOtherKindsAndMissingSalesAreDroppedWithoutUpload) {
+    data::dbPut(_db->main(), data::st("outbox"), "e1", ValueMap{{"id", "e1"}, {"kind", "stock"}, {"ref", "x"}, {"ts", 1}});
+    data::dbPut(_db->main(), data::st("outbox"), "e2",
+                ValueMap{{"id", "e2"}, {"ref", "no-such-sale"}, {"ts", _clock.nowMs()}});
+    _sync->start();
+    push(true);
+    EXPECT_EQ(outboxRows(), 0);
+    EXPECT_TRUE(cloud("shops/S/sales").isNull());
+}
+
+TEST_F(SyncTest, ASaleWhoseLedgerCannotBeReadKeepsItsRowAndShowsOffline) {
+    const qint64 november = cairo("2025-11-20T12:00:00");
+    data::dbPut(_db->main(), data::st("outbox"), "e1", ValueMap{{"id", "e1"}, {"kind", "sale"}, {"ref", "s-old"}, {"ts", november}});
+    platform::Fault broken;
+    broken.op = platform::FileOp::Open;
+    broken.always = true;
+    broken.pathContains = "2025-11";
+    _fs.add(broken);
+    _sync->start();
+    push(true);
+    EXPECT_EQ(outboxRows(), 1);
+    EXPECT_EQ(_sync->pending(), 1);
+    EXPECT_EQ(_sync->status(), i18n::tr(QStringLiteral("أوفلاين — البيانات هتترفع لما النت يرجع")));
+    EXPECT_EQ(patches(), 0);
+    // Readable again, and truly without that sale: only now the row goes.
+    _fs.clear();
+    push(true);
+    EXPECT_EQ(outboxRows(), 0);
+}
+
+TEST_F(SyncTest, ADeletedProductIsRemovedFromTheCloudStock) {
+    addProducts(3);
+    _sync->start();
+    push(true, true);
+    _catalog->purgeProducts({"p2"});
+    push(false, true);
+    EXPECT_EQ(cloud("shops/S/stock/D1").asMap().keys(), (QStringList{"p1", "p3"}));
+    // Unchanged products are not sent again.
+    server->clearLog();
+    push(false, true);
+    EXPECT_EQ(patches(), 0);
+}
+
+TEST_F(SyncTest, ExpiryKeysAreCleanAndTurningExpiryOffDeletesTheNodeOnce) {
+    addProducts(1);
+    data::dbPut(_db->main(), data::st("batches"), "a/b.c",
+                ValueMap{{"id", "a/b.c"}, {"productId", "p1"}, {"qty", 4000}, {"exp", _clock.nowMs() + 86'400'000}, {"ts", 1}});
+    data::dbPut(_db->main(), data::st("batches"), "gone#1",
+                ValueMap{{"id", "gone#1"}, {"productId", "nope"}, {"qty", 1000}, {"exp", _clock.nowMs() + 86'400'000}, {"ts", 1}});
+    _sync->start();
+    push(true, true);
+    EXPECT_EQ(json(cloud("shops/S/expiry/D1")),
+              R"({"a_b_c":{"n":"صنف p1","q":4000,"e":)" + std::to_string(_clock.nowMs() + 86'400'000) +
+                  R"(,"w":false},"gone_1":{"n":"—","q":1000,"e":)" + std::to_string(_clock.nowMs() + 86'400'000) +
+                  R"(,"w":false}})");
+    _settings->set("expiryEnabled", false);
+    push(true, true);
+    push(true, true);
+    EXPECT_TRUE(cloud("shops/S/expiry/D1").isNull());
+    EXPECT_EQ(server->count("DELETE", "/shops/S/expiry/D1"), 1);
+    EXPECT_EQ(server->count("PUT", "/shops/S/expiry/D1"), 1);
+}
+
+TEST_F(SyncTest, ADayWithOnlyAVoidIsNotBackfilled) {
+    addProducts(1);
+    _clock.set(cairo("2026-03-02T11:00:00"));
+    data::Shift shift = openShift();
+    data::Sale sale = sell(shift, {"p1"});
+    _engine->voidSale(sale, "غلط", _actor, shift);
+    _engine->closeShift(shift, 10000, _actor, {});
+    _clock.set(cairo("2026-03-03T11:00:00"));
+    shift = openShift();
+    sell(shift, {"p1"});
+    _engine->closeShift(shift, 11000, _actor, {});
+    _clock.set(cairo("2026-03-05T10:00:00"));
+    _sync->start();
+    push(true, true);
+    EXPECT_TRUE(cloud("shops/S/days/D1/2026-03-02").isNull());
+    EXPECT_EQ(cloud("shops/S/days/D1/2026-03-03/n").asInt(), 1);
+    EXPECT_TRUE(_settings->flag(u"cloudBackfilled"));
+}
+
+// The status line after an upload that met each kind of failure.
+TEST_F(SyncTest, StatusTable) {
+    addProducts(1);
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    const struct {
+        const char* name;
+        cloudtest::Fault fault;
+        QString status;
+    } cases[] = {
+        {"offline", {"PATCH", "shops/S", FaultKind::ResetBeforeHead, 0, {}, -1},
+         i18n::tr(QStringLiteral("أوفلاين — البيانات هتترفع لما النت يرجع"))},
+        {"cloud error", {"PATCH", "shops/S", FaultKind::Answer, 400, R"({"error":"Invalid data"})", -1},
+         i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {QStringLiteral("Invalid data")})},
+        // Refused while still a member: the server's words, not "connected".
+        {"refused, still a member", {"PATCH", "shops/S", FaultKind::Answer, 403, R"({"error":"Permission denied"})", -1},
+         i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {QStringLiteral("Permission denied")})},
+    };
+    for (const auto& c : cases) {
+        sell(openShift(), {"p1"});
+        server->addFault(c.fault);
+        push(true);
+        EXPECT_EQ(_sync->status(), c.status) << c.name;
+        EXPECT_EQ(outboxRows(), 1) << c.name;
+        EXPECT_EQ(_sync->pending(), 1) << c.name;
+        EXPECT_TRUE(_settings->cloudLinked()) << c.name;
+        server->clearFaults();
+        push(true);  // the same sale goes up with the next upload
+        EXPECT_EQ(outboxRows(), 0) << c.name;
+    }
+}
+
+TEST_F(SyncTest, RefusedWithoutAMemberRecordUnlinks) {
+    _sync->start();
+    push(true);
+    server->setTree(cloud::applyPut(server->tree(), "members/S/U1", Value()));
+    push(true);
+    EXPECT_FALSE(_sync->running());
+    EXPECT_FALSE(_settings->cloudLinked());
+    EXPECT_EQ(_settings->cloudDev(), "D1");
+    EXPECT_EQ(_settings->cloudEmail(), QString::fromLatin1(kEmail));
+    EXPECT_EQ(_sync->status(), i18n::tr(QStringLiteral("المدير فك ربط الجهاز ده")));
+}
+
+TEST_F(SyncTest, AClearPasswordOfAnEarlierBuildIsSealedAtStart) {
+    ValueMap stored = _db->readSettings();
+    stored.insert("cloudPass", "plain-secret");
+    _db->writeSettings(stored);
+    closeShop();
+    openShop();
+    ASSERT_EQ(_settings->cloudPass(), "plain-secret");
+    EXPECT_TRUE(services::sealClearCloudPassword(*_db, *_settings));
+    EXPECT_TRUE(_db->readSettings().value(u"cloudPass").asText().startsWith("sealed:"));
+    EXPECT_EQ(_settings->cloudPass(), "plain-secret");
+    EXPECT_FALSE(services::sealClearCloudPassword(*_db, *_settings));
+    QFile file(_db->dir() + "/main.db");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("plain-secret"));
+}
+
+}  // namespace
+}  // namespace synctest
