@@ -161,7 +161,16 @@ QCoro::Task<> MgrLogin::_signIn(bool saved) {
     if (_mgr.busy()) co_return;
     QPointer<MgrLogin> self(this);
     MgrData& mgr = _mgr;
-    MaybeText answer = saved ? co_await mgr.autoLogin() : co_await mgr.login(_user->text(), _pass->text());
+    // Plain statements around each co_await: GCC 12 destroys the temporaries of a co_await
+    // inside ?: twice.
+    MaybeText answer;
+    if (saved) {
+        answer = co_await mgr.autoLogin();
+    } else {
+        const QString user = _user->text();
+        const QString pass = _pass->text();
+        answer = co_await mgr.login(user, pass);
+    }
     if (!self) co_return;
     _answer = answer;
     _refresh();

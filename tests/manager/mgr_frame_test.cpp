@@ -129,3 +129,26 @@ TEST_F(MgrFrame, MoreTabCountsRenamesAndChecksThePassword) {
 
 }  // namespace
 }  // namespace mgrtest
+
+namespace mgrtest {
+namespace {
+
+TEST_F(MgrFrame, TheHubMayGoWhileACommandAndItsDialogWait) {
+    registerDevices({{S("D1"), S("u1")}});
+    signIn();
+    // Real waits: the command is still polling when the hub goes.
+    manager::MgrEnv env;
+    {
+        auto root = std::make_unique<manager::ManagerRoot>(*mgr, [] {});
+        root->show();
+        manager::runCmd(*mgr, root.get(), S("D1"), S("ping"));
+        ASSERT_NE(openDialog("cmdDialog"), nullptr);
+        QTest::qWait(30);
+        root.reset();
+    }
+    mgr.reset();
+    QTest::qWait(50);
+}
+
+}  // namespace
+}  // namespace mgrtest
