@@ -23,6 +23,7 @@
 #include "services/sync/upload_body.h"
 #include "mireld/json_writer.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QCoro/QCoroTimer>
@@ -133,14 +134,16 @@ void CloudSyncService::stop() {
     _liveTimer.stop();
     _pushTimer.stop();
     _debounce.stop();
+    // The client first: its calls in flight (the stream's sign-in among them) end now, while the
+    // stream they resume into still exists.
+    if (_rest) _rest->close();
     if (_stream) {
         _stream->dispose();
         _stream.reset();
     }
-    if (_rest) {
-        _rest->close();
-        _rest.reset();
-    }
+    // The aborted calls finish in a later turn of the loop; their replies belong to the client,
+    // which lives until then so that each call ends instead of waiting for ever.
+    if (_rest) QTimer::singleShot(0, QCoreApplication::instance(), [rest = std::move(_rest)] {});
     setConnectedQuietly(false);
 }
 
