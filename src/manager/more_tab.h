@@ -1,0 +1,32 @@
+#pragma once
+// The More tab: the shop and the account, the ways to the pages that are not tabs, and the
+// account's settings (the shop's name, language, notifications, password, sign-out). It shows
+// only what the hub holds and rebuilds on each of its changes.
+#include "manager/mgr_data.h"
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace manager {
+
+class MoreTab : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit MoreTab(MgrData& mgr, QWidget* parent = nullptr);
+    void rebuild();
+
+    QCoro::Task<> rename();
+    QCoro::Task<> signOut();
+    QCoro::Task<> notifications();
+    QCoro::Task<> password();
+
+  private:
+    MgrData& _mgr;
+    QWidget* _list = nullptr;
+    QVBoxLayout* _outer;
+    bool _queued = false;
+};
+
+}  // namespace manager

@@ -1,0 +1,187 @@
+// The manager face on a phone-sized window (412 x 892), Arabic and English: the sign-in
+// screen empty and refused, the link sheet, the forgotten-password notice, the home frame on
+// the More tab, its notification sheet, password dialog and sign-out confirmation, a text
+// question, the command dialog waiting, done and not done, and a gallery of the view kit. The
+// signed-in pictures use the loopback cloud of the tests on this machine only.
+#include "../shot_windows.h"
+#include "shot_registry.h"
+
+#include "cloud_server.h"
+#include "core/i18n.h"
+#include "manager/mgr_data.h"
+#include "manager/mgr_dialogs.h"
+#include "manager/mgr_frame.h"
+#include "manager/mgr_kit.h"
+#include "manager/more_tab.h"
+#include "platform/credential_store.h"
+#include "services/sync/firebase_rest.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <tuple>
+#include <QVBoxLayout>
+#include <QCoro/QCoroTimer>
+#include <chrono>
+
+namespace {
+
+using mireld::Value;
+using mireld::ValueMap;
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+// Runs a task to its end on the event loop.
+void run(QCoro::Task<>&& task) {
+    bool done = false;
+    [](QCoro::Task<> t, bool& flag) -> QCoro::Task<> {
+        co_await t;
+        flag = true;
+    }(std::move(task), done);
+    (void)QTest::qWaitFor([&] { return done; }, 8000);
+}
+
+// Answers the first command waiting for D1 as the shop computer would.
+Value answerOf(bool ok, const QString& msg) {
+    return Value(ValueMap{{QStringLiteral("ok"), Value(ok)}, {QStringLiteral("msg"), Value(msg)}});
+}
+QCoro::Task<> answerOnce(cloud::FirebaseRest* c, QString id, bool ok, QString msg) {
+    const Value answer = answerOf(ok, msg);
+    co_await c->put(QStringLiteral("shops/S/out/") + id, answer);
+    co_await c->remove(QStringLiteral("shops/S/ctl/D1/cmds/") + id);
+}
+
+QWidget* waitTop(const char* name) {
+    QWidget* w = nullptr;
+    (void)QTest::qWaitFor([&] { return (w = shots::visibleTop(S(name))) != nullptr; }, 3000);
+    return w;
+}
+
+void shootKit(const QString& dir) {
+    QWidget page;
+    page.resize(412, 892);
+    auto* col = new QVBoxLayout(&page);
+    col->addWidget(new manager::SectionTitle(i18n::tr(S("النهارده")), nullptr, &page));
+    auto* tiles = new QHBoxLayout();
+    tiles->addWidget(new manager::StatTile(i18n::tr(S("المبيعات")), S("12,450"), S("💰"), ui::colors::kBrand, S("+8%"), &page));
+    tiles->addWidget(new manager::StatTile(i18n::tr(S("الفواتير")), S("86"), S("🧾"), ui::colors::kAmber, std::nullopt, &page));
+    col->addLayout(tiles);
+    auto* dots = new QHBoxLayout();
+    dots->addWidget(new manager::Dot(ui::colors::kGreen, false, 12, &page));
+    dots->addWidget(new manager::Dot(ui::colors::kAmber, false, 12, &page));
+    dots->addWidget(new manager::Dot(ui::colors::kRed, false, 12, &page));
+    dots->addStretch();
+    col->addLayout(dots);
+    col->addWidget(new manager::MCard(manager::plainLabel(i18n::tr(S("محلي")), &page, 14, true), &page, 16, {},
+                                      std::pair{ui::colors::kBrand, ui::colors::kLockTeal}));
+    col->addWidget(new manager::MgrLangSwitch(&page), 0, Qt::AlignHCenter);
+    col->addWidget(new manager::EmptyState(S("📭"), i18n::tr(S("مفيش أجهزة")), i18n::tr(S("اربط جهاز كاشير من المزيد")), nullptr, &page), 1);
+    page.show();
+    shots::save(&page, dir, S("manager-kit"));
+}
+
+void shootManager(const QString& dir) {
+    for (const QString& lang : {S("ar"), S("en")}) {
+        i18n::setAppLang(lang);
+        qApp->setLayoutDirection(i18n::appDirection());
+        ui::TovraTheme::apply(*qApp, ui::MTheme::build(false));
+
+        cloudtest::CloudServer server;
+        server.addAccount(S("owner@shop.test"), S("secret-1"), S("S"));
+        server.setTree(Value(ValueMap{
+            {S("shops"), Value(ValueMap{{S("S"), Value(ValueMap{
+                {S("meta"), Value(ValueMap{{S("name"), Value(S("سوبر ماركت النور"))}})},
+                {S("devices"), Value(ValueMap{
+                    {S("D1"), Value(ValueMap{{S("name"), Value(S("كاشير ١"))}, {S("branch"), Value(S("المعادي"))}})},
+                    {S("D2"), Value(ValueMap{{S("name"), Value(S("كاشير ٢"))}, {S("branch"), Value(S("مدينة نصر"))}})}})}})}})}}));
+        QTemporaryDir tmp;
+        platform::MemoryCredentialStore store;
+        manager::MgrEnv env;
+        env.transport = server.transport(cloud::FbTimings{});
+        env.folder = tmp.path();
+        env.credentials = &store;
+        // The command pictures need no 25 s: each wait is a moment.
+        env.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(5)); };
+        manager::MgrData mgr(std::move(env));
+        run(mgr.setFirebase(server.apiKey(), server.dbUrl()));
+
+        manager::ManagerRoot root(mgr, [] {});
+        root.resize(412, 892);
+        root.show();
+        shots::save(&root, dir, S("manager-signin"));
+        auto* user = root.findChild<QLineEdit*>(S("mgrUser"));
+        auto* pass = root.findChild<QLineEdit*>(S("mgrPass"));
+        user->setText(S("owner@shop.test"));
+        pass->setText(S("wrong-pass"));
+        root.findChild<QPushButton*>(S("mgrEnter"))->click();
+        (void)QTest::qWaitFor([&] { return !mgr.busy(); }, 8000);
+        shots::save(&root, dir, S("manager-signin-error"));
+
+        root.findChild<QPushButton*>(S("mgrLink"))->click();
+        shots::save(waitTop("linkSheet"), dir, S("manager-link-sheet"));
+        shots::closeDialogs();
+        user->setText(S("nadro"));
+        root.findChild<QPushButton*>(S("mgrForgot"))->click();
+        shots::save(waitTop("forgotDialog"), dir, S("manager-forgot"));
+        shots::closeDialogs();
+
+        pass->setText(S("secret-1"));
+        user->setText(S("owner@shop.test"));
+        root.findChild<QPushButton*>(S("mgrEnter"))->click();
+        (void)QTest::qWaitFor([&] { return root.findChild<manager::ManagerHome*>() != nullptr; }, 8000);
+        auto* home = root.findChild<manager::ManagerHome*>();
+        if (!home) continue;
+        shots::save(&root, dir, S("manager-home"));
+        home->showTab(3);
+        auto* more = home->findChild<manager::MoreTab*>();
+        QApplication::processEvents();
+        shots::save(&root, dir, S("manager-more"));
+        more->notifications();
+        shots::save(waitTop("notifySheet"), dir, S("manager-notify-sheet"));
+        shots::closeDialogs();
+        more->password();
+        shots::save(waitTop("passwordDialog"), dir, S("manager-password"));
+        shots::closeDialogs();
+        more->signOut();
+        shots::save(waitTop("confirmDialog"), dir, S("manager-confirm"));
+        shots::closeDialogs();
+        more->rename();
+        shots::save(waitTop("askTextDialog"), dir, S("manager-ask-text"));
+        shots::closeDialogs();
+
+        // The command dialog answered and refused.
+        for (const auto& [name, ok, msg] : {std::tuple{"manager-cmd-ok", true, "الجهاز شغال ✓"},
+                                            std::tuple{"manager-cmd-failed", false, "الوردية اتقفلت من أكتر من ربع ساعة"}}) {
+            QTimer poller;
+            QObject::connect(&poller, &QTimer::timeout, [&, ok = ok, msg = msg] {
+                Value cmds = server.valueAt(S("shops/S/ctl/D1/cmds"));
+                if (!cmds.isMap() || cmds.asMap().isEmpty() || !mgr.client()) return;
+                poller.stop();
+                answerOnce(mgr.client(), cmds.asMap().keys().first(), ok, S(msg));
+            });
+            poller.start(10);
+            manager::runCmd(mgr, &root, S("D1"), S("ping"));
+            QWidget* dialog = waitTop("cmdDialog");
+            (void)QTest::qWaitFor([&] { return dialog && dialog->findChild<QPushButton*>(S("cmdOk")) != nullptr; }, 8000);
+            shots::save(dialog, dir, S(name));
+            shots::closeDialogs();
+        }
+        // Last, so that the sign-out ends the command that nobody answers.
+        manager::runCmd(mgr, &root, S("D1"), S("ping"));
+        shots::save(waitTop("cmdDialog"), dir, S("manager-cmd-waiting"));
+        shots::closeDialogs();
+        run(mgr.logout());
+        QApplication::processEvents();
+        shootKit(dir);
+    }
+}
+
+}  // namespace
+
+TOVRA_SHOT_SET("70-manager", shootManager);

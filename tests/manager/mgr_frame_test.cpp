@@ -1,0 +1,154 @@
+// The sign-in screen, the home screen and the More tab, offscreen, over the loopback cloud.
+#include "manager/mgr_dialogs.h"
+#include "manager/mgr_frame.h"
+#include "manager/more_tab.h"
+#include "mgr_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace mgrtest {
+namespace {
+
+// The hub's tests and the screens' share one widget application, made before any test.
+class WidgetApp : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "tovra_manager_tests";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+};
+[[maybe_unused]] ::testing::Environment* const widgetApp = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+
+class MgrFrame : public MgrTest {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
+    }
+    template <typename T>
+    static T* find(QWidget* in, const char* name) {
+        return in->findChild<T*>(S(name));
+    }
+    static QDialog* openDialog(const char* name) {
+        QDialog* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == S(name) && w->isVisible()) found = qobject_cast<QDialog*>(w);
+            return found != nullptr;
+        }, 3000);
+        return found;
+    }
+};
+
+TEST_F(MgrFrame, SignInFromTheScreenShowsHomeAndErrors) {
+    int switched = 0;
+    manager::ManagerRoot root(*mgr, [&] { ++switched; });
+    root.resize(412, 892);
+    auto* login = find<manager::MgrLogin>(&root, "mgrLogin");
+    ASSERT_NE(login, nullptr);
+    find<QLineEdit>(login, "mgrUser")->setText(S(kOwner));
+    find<QLineEdit>(login, "mgrPass")->setText(S("wrong-one"));
+    find<QPushButton>(login, "mgrEnter")->click();
+    EXPECT_FALSE(find<QPushButton>(login, "mgrEnter")->isEnabled());  // busy while signing in
+    ASSERT_TRUE(waitUntil([&] { return !mgr->busy(); }));
+    EXPECT_FALSE(find<QLabel>(login, "mgrError")->text().isEmpty());
+
+    find<QLineEdit>(login, "mgrPass")->setText(S(kPass));
+    find<QPushButton>(login, "mgrEnter")->click();
+    ASSERT_TRUE(waitUntil([&] { return root.findChild<manager::ManagerHome*>() != nullptr; }));
+    auto* home = root.findChild<manager::ManagerHome*>();
+    find<QPushButton>(home, "nav3")->click();
+    EXPECT_EQ(home->currentTab(), 3);
+    find<QPushButton>(home, "nav4")->click();
+    find<QPushButton>(home, "nav4")->click();
+    EXPECT_EQ(switched, 2);
+    EXPECT_EQ(home->currentTab(), 3);
+}
+
+TEST_F(MgrFrame, ForgottenPasswordOfAUserNameAsksNothing) {
+    manager::MgrLogin login(*mgr, [] {});
+    find<QLineEdit>(&login, "mgrUser")->setText(S("ahmed"));
+    const int before = requests();
+    find<QPushButton>(&login, "mgrForgot")->click();
+    QDialog* dialog = openDialog("forgotDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(requests(), before);
+    dialog->close();
+}
+
+TEST_F(MgrFrame, MoreTabCountsRenamesAndChecksThePassword) {
+    registerDevices({{S("D1"), S("u1")}, {S("D2"), QString()}});
+    setAt(S("shops/S/devices/D2/branch"), Value("Giza"));
+    signIn();
+    manager::MoreTab tab(*mgr);
+    tab.resize(412, 892);
+    EXPECT_EQ(find<QLabel>(&tab, "moreCounts")->text(), S("2 فرع · 2 جهاز"));
+
+    // A rename answered with blanks changes nothing.
+    tab.rename();
+    QDialog* ask = openDialog("askTextDialog");
+    ASSERT_NE(ask, nullptr);
+    find<QLineEdit>(ask, "askTextField")->setText(S("   "));
+    find<QPushButton>(ask, "askTextOk")->click();
+    QTest::qWait(20);
+    EXPECT_EQ(server->count(S("PATCH"), S("/shops/S/meta")), 0);
+
+    // A repetition that differs by a trailing blank is a mismatch, and nothing is sent.
+    tab.password();
+    QDialog* pass = openDialog("passwordDialog");
+    ASSERT_NE(pass, nullptr);
+    find<QLineEdit>(pass, "pass0")->setText(S(kPass));
+    find<QLineEdit>(pass, "pass1")->setText(S("brand-new-1"));
+    find<QLineEdit>(pass, "pass2")->setText(S("brand-new-1 "));
+    const int before = requests();
+    find<QPushButton>(pass, "passChange")->click();
+    EXPECT_EQ(find<QLabel>(pass, "passError")->text(), S("الباسورد الجديد مش متطابق"));
+    EXPECT_EQ(requests(), before);
+    pass->reject();
+
+    // Cancelling the sign-out keeps the account signed in.
+    tab.signOut();
+    QDialog* sure = openDialog("confirmDialog");
+    ASSERT_NE(sure, nullptr);
+    find<QPushButton>(sure, "confirmNo")->click();
+    QTest::qWait(20);
+    EXPECT_TRUE(mgr->loggedIn());
+    tab.signOut();
+    sure = openDialog("confirmDialog");
+    ASSERT_NE(sure, nullptr);
+    find<QPushButton>(sure, "confirmYes")->click();
+    EXPECT_TRUE(waitUntil([&] { return !mgr->loggedIn(); }));
+}
+
+}  // namespace
+}  // namespace mgrtest
+
+namespace mgrtest {
+namespace {
+
+TEST_F(MgrFrame, TheHubMayGoWhileACommandAndItsDialogWait) {
+    registerDevices({{S("D1"), S("u1")}});
+    signIn();
+    // Real waits: the command is still polling when the hub goes.
+    manager::MgrEnv env;
+    {
+        auto root = std::make_unique<manager::ManagerRoot>(*mgr, [] {});
+        root->show();
+        manager::runCmd(*mgr, root.get(), S("D1"), S("ping"));
+        ASSERT_NE(openDialog("cmdDialog"), nullptr);
+        QTest::qWait(30);
+        root.reset();
+    }
+    mgr.reset();
+    QTest::qWait(50);
+}
+
+}  // namespace
+}  // namespace mgrtest
