@@ -133,6 +133,19 @@ std::optional<std::pair<QByteArrayView, bool>> readEngineLine(QByteArrayView lin
     return std::nullopt;
 }
 
+// The line (without its end) that holds the byte at `at`, lines ending at LF or CR. Lines of
+// record values run to kilobytes: the ends are looked for with the library's vector search.
+std::pair<qsizetype, qsizetype> lineAround(const char* data, qsizetype at, qsizetype end) {
+    const auto* lf = static_cast<const char*>(::memrchr(data, '\n', std::size_t(at)));
+    qsizetype start = lf ? lf - data + 1 : 0;
+    if (const void* cr = ::memrchr(data + start, '\r', std::size_t(at - start)))
+        start = static_cast<const char*>(cr) - data + 1;
+    const auto* nl = static_cast<const char*>(::memchr(data + at, '\n', std::size_t(end - at)));
+    qsizetype stop = nl ? nl - data : end;
+    if (const void* cr = ::memchr(data + at, '\r', std::size_t(stop - at))) stop = static_cast<const char*>(cr) - data;
+    return {start, stop};
+}
+
 }  // namespace
 
 bool Db::ledgerMayHold(const QString& month, const QString& store) {
@@ -157,10 +170,7 @@ bool Db::ledgerMayHold(const QString& month, const QString& store) {
             const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
             if (!hit) break;
             const qsizetype at = static_cast<const char*>(hit) - data;
-            qsizetype start = at;
-            while (start > 0 && data[start - 1] != '\n' && data[start - 1] != '\r') --start;
-            qsizetype stop = at;
-            while (stop < end && data[stop] != '\n' && data[stop] != '\r') ++stop;
+            const auto [start, stop] = lineAround(data, at, end);
             from = stop + 1;
             const QByteArrayView text(data + start, stop - start);
             if (const auto known = readEngineLine(text, storeMember)) {
@@ -259,10 +269,7 @@ std::optional<QList<ValueMap>> scanClosedLedger(platform::FileSystem& fs, const 
         const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
         if (!hit) break;
         const qsizetype at = static_cast<const char*>(hit) - data;
-        qsizetype start = at;
-        while (start > 0 && data[start - 1] != '\n' && data[start - 1] != '\r') --start;
-        qsizetype stop = at;
-        while (stop < end && data[stop] != '\n' && data[stop] != '\r') ++stop;
+        const auto [start, stop] = lineAround(data, at, end);
         from = stop + 1;
         const QByteArrayView text(data + start, stop - start);
         if (const auto known = readEngineLine(text, storeMember)) {
