@@ -93,6 +93,7 @@ std::shared_ptr<MireldDatabase> Db::ledgerFor(const QString& month) {
     if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed()) return *it;
     // Cached only once open: a failure (a file briefly held by another program) is retried on
     // the next request instead of blocking the month's postings until restart.
+    if (_lastRead.month == month) _lastRead = {};
     auto ledger = _factory.openDatabase(path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
     _ledgers.insert(month, ledger);
     return ledger;
@@ -197,6 +198,7 @@ bool Db::ledgerMayHold(const QString& month, const QString& store) {
 }
 
 void Db::releaseLedger(const QString& month) noexcept {
+    if (_lastRead.month == month) _lastRead = {};
     const auto it = _ledgers.find(month);
     if (it == _ledgers.end()) return;
     try {
@@ -240,20 +242,15 @@ class RangeFilter final : public mireld::Filter {
     const Db::RecordFilter& _where;
 };
 
-// The live records of one store in a ledger file that is not open, read without opening it:
+// The live records of one store in the bytes of a ledger file that is not open (up to end, where
+// a commit a crash cut short begins), read without opening it:
 // only the lines naming the store are looked at, only the last line of each key is parsed, on
 // several threads, and nothing is kept but the records that pass. A closed month never changes
 // while the program runs, so this answers what an open would. None when only an open can tell
-// (a compaction's file beside it, a codec, a line that does not read as a record of the store):
-// the caller opens the ledger then, and the open repairs what it must.
-std::optional<QList<ValueMap>> scanClosedLedger(platform::FileSystem& fs, const QString& path,
-                                                const QString& store, const RangeFilter& filter,
-                                                QByteArrayView lineHolds) {
-    mireld::FsDatabaseStorage storage(fs, path);
-    if (fs.exists(storage.tmpPath())) return std::nullopt;
-    if (!storage.find()) return QList<ValueMap>();
-    const QByteArray bytes = storage.readAll();
-    const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
+// (a codec, a line that does not read as a record of the store): the caller opens the ledger
+// then, and the open repairs what it must.
+std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizetype end, const QString& store,
+                                                const RangeFilter& filter, QByteArrayView lineHolds) {
     const char* const data = bytes.constData();
     const std::size_t readable = std::size_t(bytes.capacity());
     qsizetype firstEnd = 0;
@@ -352,17 +349,36 @@ QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs,
     const mireld::MireldStoreRef storeRef = st(store);
     const auto filter = std::make_shared<RangeFilter>(fromMs, toMs, where);
     const mireld::MireldFinder inRange(filter);
-    for (const QString& month : monthsBetween(fromMs, toMs)) {
+    const QStringList months = monthsBetween(fromMs, toMs);
+    for (const QString& month : months) {
         std::optional<QList<ValueMap>> scanned;
-        if (auto it = _ledgers.constFind(month); it == _ledgers.constEnd() || (*it)->isClosed())
-            scanned = scanClosedLedger(_fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")), store,
-                                       *filter, lineHolds);
+        if (auto it = _ledgers.constFind(month); it == _ledgers.constEnd() || (*it)->isClosed()) {
+            if (_lastRead.month != month) {
+                _lastRead = {};
+                mireld::FsDatabaseStorage storage(_fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
+                // An open would put a finished compaction's file in place first: only it can tell.
+                if (!_fs.exists(storage.tmpPath())) {
+                    if (storage.find()) {
+                        QByteArray bytes = storage.readAll();
+                        const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
+                        _lastRead = {month, std::move(bytes), end};
+                    } else {
+                        scanned = QList<ValueMap>();
+                    }
+                }
+            }
+            if (!scanned && _lastRead.month == month)
+                scanned = scanClosedLedger(_lastRead.bytes, _lastRead.end, store, *filter, lineHolds);
+        }
         QList<ValueMap> kept = scanned ? std::move(*scanned) : dbAll(*ledgerFor(month), storeRef, inRange);
         if (out.isEmpty())
             out = std::move(kept);
         else
             out.append(std::move(kept));
     }
+    // A month's file is kept for the next read of its other stores only after a read of that one
+    // month, as a report makes them, and until it is released.
+    if (months.size() > 1) _lastRead = {};
     return out;
 }
 
@@ -408,6 +424,7 @@ void Db::wipe(const WipeSets& sets) {
 }
 
 void Db::closeLedgers() noexcept {
+    _lastRead = {};
     for (const auto& ledger : std::as_const(_ledgers)) {
         try {
             ledger->close();

@@ -140,6 +140,14 @@ class Db {
     platform::FileSystem& _fs;
     std::shared_ptr<mireld::MireldDatabase> _main;
     QHash<QString, std::shared_ptr<mireld::MireldDatabase>> _ledgers;
+    // The file of the month last read without opening it (see queryRange), to its end before a
+    // commit a crash cut short; empty month when none is kept.
+    struct ReadLedger {
+        QString month;
+        QByteArray bytes;
+        qsizetype end = 0;
+    };
+    ReadLedger _lastRead;
     std::unique_ptr<Journal> _journal;
     // The daily backup copying on its worker: the day and folder to remember, and its outcome.
     struct DailyBackup {

@@ -343,6 +343,20 @@ TEST_F(DbTest, QueryRangeReadsALedgerNotOpenAsItsOpenWould) {
     }
 }
 
+// A month's file kept between reads of one month is never answered once the month was opened,
+// written and released again.
+TEST_F(DbTest, AMonthReadAgainAfterItWasWrittenShowsTheWrite) {
+    for (const char* month : {"2025-11", "2025-12", "2026-01", "2026-02"}) _db->ledgerFor(month);
+    putMoves("2025-10", "first", cairo("2025-10-02T08:00:00"));
+    _db->releaseLedger("2025-10");
+    const qint64 from = cairo("2025-10-01T00:00:00"), to = cairo("2025-10-31T00:00:00");
+    ASSERT_EQ(_db->queryRange("sales", from, to).size(), 1);
+    putMoves("2025-10", "second", cairo("2025-10-03T08:00:00"));
+    _db->releaseLedger("2025-10");
+    EXPECT_EQ(_db->queryRange("sales", from, to).size(), 2);
+    EXPECT_EQ(_factory.openedDatabase(file("ledger/2025-10.db")), nullptr);
+}
+
 TEST_F(DbTest, JournalUsesTheClock) {
     _db->journal("sale", ValueMap{{"id", "s1"}});
     QFile f(file("journal/2026-03.jsonl"));
