@@ -147,6 +147,49 @@ std::pair<qsizetype, qsizetype> lineAround(const char* data, qsizetype at, qsize
     return {start, stop};
 }
 
+// Where the last line of each live key of store lies in bytes (from..end), looking only at the
+// lines that name the store: the engine's own lines are told apart without parsing, any other
+// line is parsed. None when a line cannot be read (an open repairs it).
+std::optional<QHash<QByteArray, std::pair<qsizetype, qsizetype>>> lastLinesOf(const QByteArray& bytes,
+                                                                              qsizetype from, qsizetype end,
+                                                                              const QString& store) {
+    const char* const data = bytes.constData();
+    const std::size_t readable = std::size_t(bytes.capacity());
+    const QByteArray needle = '"' + store.toUtf8() + '"';
+    const QByteArray storeMember = mireld::storeMember(store);
+    QHash<QByteArray, std::pair<qsizetype, qsizetype>> last;
+    mireld::JsonReader keyReader;
+    while (from < end) {
+        const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
+        if (!hit) break;
+        const qsizetype at = static_cast<const char*>(hit) - data;
+        const auto [start, stop] = lineAround(data, at, end);
+        from = stop + 1;
+        const QByteArrayView text(data + start, stop - start);
+        if (const auto known = readEngineLine(text, storeMember)) {
+            if (known->second)
+                last.insert(known->first.toByteArray(), {start, stop});
+            else
+                last.remove(known->first.toByteArray());
+            continue;
+        }
+        mireld::JsonReader::LineMembers line;
+        try {
+            if (keyReader.readLinePadded(data + start, std::size_t(stop - start), readable - std::size_t(start), line))
+                continue;  // not a record line
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (!line.store.isText() || line.store.asText() != store) continue;
+        const QByteArray key = mireld::JsonWriter::write(line.key);
+        if (line.deleted.isBool() && line.deleted.asBool())
+            last.remove(key);
+        else
+            last.insert(key, {start, stop});
+    }
+    return last;
+}
+
 }  // namespace
 
 bool Db::ledgerMayHold(const QString& month, const QString& store) {
@@ -159,42 +202,8 @@ bool Db::ledgerMayHold(const QString& month, const QString& store) {
     const QByteArray bytes = storage.readAll();
     // A commit that a crash cut short is removed whole at the open: its lines do not count.
     const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
-    const char* const data = bytes.constData();
-    const std::size_t readable = std::size_t(bytes.capacity());
-    const QByteArray needle = store.toUtf8();
-    const QByteArray storeMember = mireld::storeMember(store);
-    mireld::JsonReader reader;
-    QSet<QByteArray> live;
-    try {
-        qsizetype from = 0;
-        while (from < end) {
-            const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
-            if (!hit) break;
-            const qsizetype at = static_cast<const char*>(hit) - data;
-            const auto [start, stop] = lineAround(data, at, end);
-            from = stop + 1;
-            const QByteArrayView text(data + start, stop - start);
-            if (const auto known = readEngineLine(text, storeMember)) {
-                if (known->second)
-                    live.insert(known->first.toByteArray());
-                else
-                    live.remove(known->first.toByteArray());
-                continue;
-            }
-            mireld::JsonReader::LineMembers line;
-            if (reader.readLinePadded(data + start, std::size_t(stop - start), readable - std::size_t(start), line))
-                continue;  // not a record line
-            if (!line.store.isText() || line.store.asText() != store) continue;
-            const QByteArray key = mireld::JsonWriter::write(line.key);
-            if (line.deleted.isBool() && line.deleted.asBool())
-                live.remove(key);
-            else
-                live.insert(key);
-        }
-    } catch (const std::exception&) {
-        return true;  // a damaged line: the open repairs the file and knows
-    }
-    return !live.isEmpty();
+    const auto last = lastLinesOf(bytes, 0, end, store);
+    return !last || !last->isEmpty();  // a damaged line: the open repairs the file and knows
 }
 
 void Db::releaseLedger(const QString& month) noexcept {
@@ -257,42 +266,11 @@ std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizety
     while (firstEnd < end && data[firstEnd] != '\n' && data[firstEnd] != '\r') ++firstEnd;
     if (QByteArrayView(data, firstEnd).contains("\"codec\"")) return std::nullopt;
 
-    // The last line of each key, in the file's order of those lines.
-    const QByteArray needle = '"' + store.toUtf8() + '"';
-    const QByteArray storeMember = mireld::storeMember(store);
-    QHash<QByteArray, std::pair<qsizetype, qsizetype>> last;
-    mireld::JsonReader keyReader;
-    for (qsizetype from = firstEnd; from < end;) {
-        const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
-        if (!hit) break;
-        const qsizetype at = static_cast<const char*>(hit) - data;
-        const auto [start, stop] = lineAround(data, at, end);
-        from = stop + 1;
-        const QByteArrayView text(data + start, stop - start);
-        if (const auto known = readEngineLine(text, storeMember)) {
-            if (known->second)
-                last.insert(known->first.toByteArray(), {start, stop});
-            else
-                last.remove(known->first.toByteArray());
-            continue;
-        }
-        mireld::JsonReader::LineMembers line;
-        try {
-            if (keyReader.readLinePadded(data + start, std::size_t(stop - start), readable - std::size_t(start), line))
-                continue;  // not a record line
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        if (!line.store.isText() || line.store.asText() != store) continue;
-        const QByteArray key = mireld::JsonWriter::write(line.key);
-        if (line.deleted.isBool() && line.deleted.asBool())
-            last.remove(key);
-        else
-            last.insert(key, {start, stop});
-    }
+    const auto last = lastLinesOf(bytes, firstEnd, end, store);
+    if (!last) return std::nullopt;
     std::vector<std::pair<qsizetype, qsizetype>> lines;
-    lines.reserve(std::size_t(last.size()));
-    for (const auto& [start, stop] : std::as_const(last)) {
+    lines.reserve(std::size_t(last->size()));
+    for (const auto& [start, stop] : std::as_const(*last)) {
         const QByteArrayView text(data + start, stop - start);
         if (lineHolds.isEmpty() || text.contains(lineHolds) || text.contains('\\')) lines.emplace_back(start, stop);
     }
