@@ -407,12 +407,20 @@ void printColdYear() {
     services::Services& s = shop();
     const double before = residentMb();
     resetPeak();
+    const double cpuBefore = cpuSeconds();
     const auto start = Steady::now();
     const services::PeriodReport r = s.reports->period(yearFrom(), shopClock().nowMs());
     std::printf(
-        "year report, cold: %.2f s, peak resident %.0f MB (%.0f MB before); %lld sales, %lld returns\n",
-        since(start), double(statusKb("VmHWM")) / 1024.0, before, static_cast<long long>(r.salesCount),
-        static_cast<long long>(r.returnsCount));
+        "year report, cold: %.2f s (%.2f s processor), peak resident %.0f MB (%.0f MB before); %lld sales, "
+        "%lld returns\n",
+        since(start), cpuSeconds() - cpuBefore, double(statusKb("VmHWM")) / 1024.0, before,
+        static_cast<long long>(r.salesCount), static_cast<long long>(r.returnsCount));
+    // The same year's sales as the checkout's engine gives them, all decoded at once.
+    const double salesCpu = cpuSeconds();
+    const auto salesStart = Steady::now();
+    const qsizetype sales = s.engine->salesBetween(yearFrom(), shopClock().nowMs()).size();
+    std::printf("a year's sales through the engine: %.2f s (%.2f s processor), %lld sales, resident %.0f MB\n",
+                since(salesStart), cpuSeconds() - salesCpu, static_cast<long long>(sales), residentMb());
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include "mireld/filter.h"
 #include "mireld/fs_database_storage.h"
 #include "mireld/json_reader.h"
+#include "mireld/json_encodable_codec.h"
 #include "mireld/json_writer.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
+#include "mireld/parallel_line_reader.h"
+#include "mireld/record_key.h"
 #include "mireld/record_line.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -19,7 +22,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QSet>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace data {
 
@@ -86,6 +93,7 @@ std::shared_ptr<MireldDatabase> Db::ledgerFor(const QString& month) {
     if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed()) return *it;
     // Cached only once open: a failure (a file briefly held by another program) is retried on
     // the next request instead of blocking the month's postings until restart.
+    if (_lastRead.month == month) _lastRead = {};
     auto ledger = _factory.openDatabase(path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
     _ledgers.insert(month, ledger);
     return ledger;
@@ -126,6 +134,62 @@ std::optional<std::pair<QByteArrayView, bool>> readEngineLine(QByteArrayView lin
     return std::nullopt;
 }
 
+// The line (without its end) that holds the byte at `at`, lines ending at LF or CR. Lines of
+// record values run to kilobytes: the ends are looked for with the library's vector search.
+std::pair<qsizetype, qsizetype> lineAround(const char* data, qsizetype at, qsizetype end) {
+    const auto* lf = static_cast<const char*>(::memrchr(data, '\n', std::size_t(at)));
+    qsizetype start = lf ? lf - data + 1 : 0;
+    if (const void* cr = ::memrchr(data + start, '\r', std::size_t(at - start)))
+        start = static_cast<const char*>(cr) - data + 1;
+    const auto* nl = static_cast<const char*>(::memchr(data + at, '\n', std::size_t(end - at)));
+    qsizetype stop = nl ? nl - data : end;
+    if (const void* cr = ::memchr(data + at, '\r', std::size_t(stop - at))) stop = static_cast<const char*>(cr) - data;
+    return {start, stop};
+}
+
+// Where the last line of each live key of store lies in bytes (from..end), looking only at the
+// lines that name the store: the engine's own lines are told apart without parsing, any other
+// line is parsed. None when a line cannot be read (an open repairs it).
+std::optional<QHash<QByteArray, std::pair<qsizetype, qsizetype>>> lastLinesOf(const QByteArray& bytes,
+                                                                              qsizetype from, qsizetype end,
+                                                                              const QString& store) {
+    const char* const data = bytes.constData();
+    const std::size_t readable = std::size_t(bytes.capacity());
+    const QByteArray needle = '"' + store.toUtf8() + '"';
+    const QByteArray storeMember = mireld::storeMember(store);
+    QHash<QByteArray, std::pair<qsizetype, qsizetype>> last;
+    mireld::JsonReader keyReader;
+    while (from < end) {
+        const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
+        if (!hit) break;
+        const qsizetype at = static_cast<const char*>(hit) - data;
+        const auto [start, stop] = lineAround(data, at, end);
+        from = stop + 1;
+        const QByteArrayView text(data + start, stop - start);
+        if (const auto known = readEngineLine(text, storeMember)) {
+            if (known->second)
+                last.insert(known->first.toByteArray(), {start, stop});
+            else
+                last.remove(known->first.toByteArray());
+            continue;
+        }
+        mireld::JsonReader::LineMembers line;
+        try {
+            if (keyReader.readLinePadded(data + start, std::size_t(stop - start), readable - std::size_t(start), line))
+                continue;  // not a record line
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (!line.store.isText() || line.store.asText() != store) continue;
+        const QByteArray key = mireld::JsonWriter::write(line.key);
+        if (line.deleted.isBool() && line.deleted.asBool())
+            last.remove(key);
+        else
+            last.insert(key, {start, stop});
+    }
+    return last;
+}
+
 }  // namespace
 
 bool Db::ledgerMayHold(const QString& month, const QString& store) {
@@ -138,48 +202,12 @@ bool Db::ledgerMayHold(const QString& month, const QString& store) {
     const QByteArray bytes = storage.readAll();
     // A commit that a crash cut short is removed whole at the open: its lines do not count.
     const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
-    const char* const data = bytes.constData();
-    const std::size_t readable = std::size_t(bytes.capacity());
-    const QByteArray needle = store.toUtf8();
-    const QByteArray storeMember = mireld::storeMember(store);
-    mireld::JsonReader reader;
-    QSet<QByteArray> live;
-    try {
-        qsizetype from = 0;
-        while (from < end) {
-            const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
-            if (!hit) break;
-            const qsizetype at = static_cast<const char*>(hit) - data;
-            qsizetype start = at;
-            while (start > 0 && data[start - 1] != '\n' && data[start - 1] != '\r') --start;
-            qsizetype stop = at;
-            while (stop < end && data[stop] != '\n' && data[stop] != '\r') ++stop;
-            from = stop + 1;
-            const QByteArrayView text(data + start, stop - start);
-            if (const auto known = readEngineLine(text, storeMember)) {
-                if (known->second)
-                    live.insert(known->first.toByteArray());
-                else
-                    live.remove(known->first.toByteArray());
-                continue;
-            }
-            mireld::JsonReader::LineMembers line;
-            if (reader.readLinePadded(data + start, std::size_t(stop - start), readable - std::size_t(start), line))
-                continue;  // not a record line
-            if (!line.store.isText() || line.store.asText() != store) continue;
-            const QByteArray key = mireld::JsonWriter::write(line.key);
-            if (line.deleted.isBool() && line.deleted.asBool())
-                live.remove(key);
-            else
-                live.insert(key);
-        }
-    } catch (const std::exception&) {
-        return true;  // a damaged line: the open repairs the file and knows
-    }
-    return !live.isEmpty();
+    const auto last = lastLinesOf(bytes, 0, end, store);
+    return !last || !last->isEmpty();  // a damaged line: the open repairs the file and knows
 }
 
 void Db::releaseLedger(const QString& month) noexcept {
+    if (_lastRead.month == month) _lastRead = {};
     const auto it = _ledgers.find(month);
     if (it == _ledgers.end()) return;
     try {
@@ -223,20 +251,112 @@ class RangeFilter final : public mireld::Filter {
     const Db::RecordFilter& _where;
 };
 
+// The live records of one store in the bytes of a ledger file that is not open (up to end, where
+// a commit a crash cut short begins), read without opening it:
+// only the lines naming the store are looked at, only the last line of each key is parsed, on
+// several threads, and nothing is kept but the records that pass. A closed month never changes
+// while the program runs, so this answers what an open would. None when only an open can tell
+// (a codec, a line that does not read as a record of the store): the caller opens the ledger
+// then, and the open repairs what it must.
+std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizetype end, const QString& store,
+                                                const RangeFilter& filter, QByteArrayView lineHolds) {
+    const char* const data = bytes.constData();
+    const std::size_t readable = std::size_t(bytes.capacity());
+    qsizetype firstEnd = 0;
+    while (firstEnd < end && data[firstEnd] != '\n' && data[firstEnd] != '\r') ++firstEnd;
+    if (QByteArrayView(data, firstEnd).contains("\"codec\"")) return std::nullopt;
+
+    const auto last = lastLinesOf(bytes, firstEnd, end, store);
+    if (!last) return std::nullopt;
+    std::vector<std::pair<qsizetype, qsizetype>> lines;
+    lines.reserve(std::size_t(last->size()));
+    for (const auto& [start, stop] : std::as_const(*last)) {
+        const QByteArrayView text(data + start, stop - start);
+        if (lineHolds.isEmpty() || text.contains(lineHolds) || text.contains('\\')) lines.emplace_back(start, stop);
+    }
+    std::sort(lines.begin(), lines.end());
+
+    // Parsing is the cost (tens of MB a second on one thread): the lines are shared out.
+    using Kept = std::vector<std::pair<mireld::RecordKey, ValueMap>>;
+    const std::size_t threads =
+        std::clamp<std::size_t>(lines.size() / 1000, 1, std::size_t(mireld::openThreadCount()));
+    std::vector<Kept> kept(threads);
+    std::atomic<bool> failed{false};
+    const auto parse = [&](std::size_t part) {
+        try {
+            mireld::JsonReader reader(&mireld::mireldDefaultJsonEncodableCodec(), true);
+            const std::size_t first = lines.size() * part / threads, stop = lines.size() * (part + 1) / threads;
+            for (std::size_t i = first; i < stop && !failed.load(std::memory_order_relaxed); ++i) {
+                const auto [start, lineEnd] = lines[i];
+                mireld::JsonReader::LineMembers line;
+                if (reader.readLinePadded(data + start, std::size_t(lineEnd - start),
+                                          readable - std::size_t(start), line) ||
+                    !line.value.isMap()) {
+                    failed = true;
+                    return;
+                }
+                if (filter.matchesRecord(line.key, line.value))
+                    kept[part].emplace_back(mireld::RecordKey(line.key), line.value.asMap());
+            }
+        } catch (...) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(parse, part);
+    parse(0);
+    for (std::thread& worker : workers) worker.join();
+    if (failed) return std::nullopt;
+
+    // In the order an open store answers: its keys'.
+    Kept all = std::move(kept[0]);
+    for (std::size_t part = 1; part < threads; ++part)
+        std::move(kept[part].begin(), kept[part].end(), std::back_inserter(all));
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QList<ValueMap> out;
+    out.reserve(qsizetype(all.size()));
+    for (auto& [key, value] : all) out.append(std::move(value));
+    return out;
+}
+
 }  // namespace
 
-QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where) {
+QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where,
+                               QByteArrayView lineHolds) {
     QList<ValueMap> out;
     const mireld::MireldStoreRef storeRef = st(store);
-    const mireld::MireldFinder inRange(std::make_shared<RangeFilter>(fromMs, toMs, where));
-    for (const QString& month : monthsBetween(fromMs, toMs)) {
-        const auto ledger = ledgerFor(month);
-        QList<ValueMap> kept = dbAll(*ledger, storeRef, inRange);
+    const auto filter = std::make_shared<RangeFilter>(fromMs, toMs, where);
+    const mireld::MireldFinder inRange(filter);
+    const QStringList months = monthsBetween(fromMs, toMs);
+    for (const QString& month : months) {
+        std::optional<QList<ValueMap>> scanned;
+        if (auto it = _ledgers.constFind(month); it == _ledgers.constEnd() || (*it)->isClosed()) {
+            if (_lastRead.month != month) {
+                _lastRead = {};
+                mireld::FsDatabaseStorage storage(_fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
+                // An open would put a finished compaction's file in place first: only it can tell.
+                if (!_fs.exists(storage.tmpPath())) {
+                    if (storage.find()) {
+                        QByteArray bytes = storage.readAll();
+                        const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
+                        _lastRead = {month, std::move(bytes), end};
+                    } else {
+                        scanned = QList<ValueMap>();
+                    }
+                }
+            }
+            if (!scanned && _lastRead.month == month)
+                scanned = scanClosedLedger(_lastRead.bytes, _lastRead.end, store, *filter, lineHolds);
+        }
+        QList<ValueMap> kept = scanned ? std::move(*scanned) : dbAll(*ledgerFor(month), storeRef, inRange);
         if (out.isEmpty())
             out = std::move(kept);
         else
             out.append(std::move(kept));
     }
+    // A month's file is kept for the next read of its other stores only after a read of that one
+    // month, as a report makes them, and until it is released.
+    if (months.size() > 1) _lastRead = {};
     return out;
 }
 
@@ -282,6 +402,7 @@ void Db::wipe(const WipeSets& sets) {
 }
 
 void Db::closeLedgers() noexcept {
+    _lastRead = {};
     for (const auto& ledger : std::as_const(_ledgers)) {
         try {
             ledger->close();

@@ -84,8 +84,13 @@ class Db {
     // The records of store whose integer "ts" lies within fromMs..toMs (both included; a
     // missing or non-integer ts counts as 0) and that pass where, from the ledgers of the months
     // in range that exist: month ascending, key order within a month. Creates no ledger file.
+    // A month whose ledger is not open is read from its file without opening it (where may
+    // then run on several threads at once); an open ledger is asked as it stands.
+    // lineHolds, when given, is a text that the line of every record where keeps holds as the
+    // engine writes it (it escapes nothing but quotes, backslashes and control characters): a
+    // ledger read from its file parses no line without it (or an escape).
     QList<mireld::ValueMap> queryRange(const QString& store, qint64 fromMs, qint64 toMs,
-                                       const RecordFilter& where = {});
+                                       const RecordFilter& where = {}, QByteArrayView lineHolds = {});
 
     // Appends the line {t, k: kind, d: map} to this month's journal file and flushes it.
     // Never fails: a posting that calls it has already committed.
@@ -135,6 +140,14 @@ class Db {
     platform::FileSystem& _fs;
     std::shared_ptr<mireld::MireldDatabase> _main;
     QHash<QString, std::shared_ptr<mireld::MireldDatabase>> _ledgers;
+    // The file of the month last read without opening it (see queryRange), to its end before a
+    // commit a crash cut short; empty month when none is kept.
+    struct ReadLedger {
+        QString month;
+        QByteArray bytes;
+        qsizetype end = 0;
+    };
+    ReadLedger _lastRead;
     std::unique_ptr<Journal> _journal;
     // The daily backup copying on its worker: the day and folder to remember, and its outcome.
     struct DailyBackup {

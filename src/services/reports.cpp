@@ -148,7 +148,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
         for (const ValueMap& m : _db.queryRange(stores::kExpenses, from, to))
             expenses[i].append(data::Expense::fromMap(m));
         for (const ValueMap& m :
-             _db.queryRange(stores::kStockMoves, from, to, isNegativeAdjustment))
+             _db.queryRange(stores::kStockMoves, from, to, isNegativeAdjustment, "\"adjust\""))
             losses[i].append(data::StockMove::fromMap(m));
         _db.releaseLedger(months[i]);
     }

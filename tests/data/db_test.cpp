@@ -266,6 +266,97 @@ TEST_F(DbTest, QueryRangeCreatesNoLedger) {
     EXPECT_EQ(dataEntries(file("ledger")), (QStringList{"2026-03.db"}));
 }
 
+// A month whose ledger is not open is read from its file without loading it, and answers as
+// the opened ledger answers: the last line of a key wins, deletions, escaped keys, other stores'
+// records that name the store, a commit cut by a crash, and enough records for several threads.
+TEST_F(DbTest, QueryRangeReadsALedgerNotOpenAsItsOpenWould) {
+    struct Case {
+        const char* name;
+        std::function<void(mireld::MireldDatabase&)> write;
+        std::function<void(const QString& file)> after;
+        bool opens;  // only an open can tell
+    };
+    const qint64 from = cairo("2026-02-05T00:00:00"), to = cairo("2026-02-20T00:00:00");
+    const auto put = [](mireld::MireldDatabase& l, const QString& key, qint64 ts) {
+        data::dbPut(l, data::st("sales"), key, ValueMap{{"id", key}, {"ts", ts}, {"total", ts % 1000}});
+    };
+    const qint64 in = cairo("2026-02-10T08:00:00"), out = cairo("2026-02-25T08:00:00");
+    const Case cases[] = {
+        {"puts, a rewrite, a delete and a put again",
+         [&](mireld::MireldDatabase& l) {
+             put(l, "s1", in), put(l, "s2", in + 1), put(l, "s3", out), put(l, "s4", in + 2);
+             put(l, "s2", out), put(l, "s3", in + 3), data::dbDel(l, data::st("sales"), "s1");
+             data::dbDel(l, data::st("sales"), "s4"), put(l, "s4", in + 4);
+         },
+         {}, false},
+        {"escaped keys and other stores naming it",
+         [&](mireld::MireldDatabase& l) {
+             put(l, "e\"1é", in), put(l, "b\\2", in + 1), put(l, "gone\"", in + 2);
+             data::dbDel(l, data::st("sales"), "gone\"");
+             data::dbPut(l, data::st("pending"), "sales", ValueMap{{"store", "sales"}, {"ts", in}});
+         },
+         {}, false},
+        {"the last commit cut short",
+         [&](mireld::MireldDatabase& l) { put(l, "s1", in), put(l, "s2", in + 1), put(l, "s1", out); },
+         [](const QString& f) { QFile(f).resize(QFileInfo(f).size() - 3); }, false},
+        {"thousands of records",
+         [&](mireld::MireldDatabase& l) {
+             l.transaction([&](mireld::MireldTransaction& txn) {
+                 for (int i = 0; i < 9000; ++i)
+                     data::dbPut(txn, data::st("sales"), QStringLiteral("k%1").arg((i * 7919) % 9000),
+                                 ValueMap{{"ts", from + i * 100'000}, {"i", i}});
+             });
+         },
+         {}, false},
+        {"a compaction's file beside it", [&](mireld::MireldDatabase& l) { put(l, "s1", in); },
+         [](const QString& f) {
+             QFile tmp(QFileInfo(f).absolutePath() + "/~" + QFileInfo(f).fileName());
+             ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
+         },
+         true},
+    };
+    const data::Db::RecordFilter evenTotals = [](const ValueMap& r) { return r.value(u"total").asInt() % 2 == 0; };
+    const data::Db::RecordFilter idFromS = [](const ValueMap& r) { return r.value(u"id").asText().startsWith(u's'); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString ledger = tmp.path() + "/ledger/2026-02.db";
+        {
+            auto db = data::Db::openAt(tmp.path(), _factory);
+            c.write(*db->ledgerFor("2026-02"));
+            db->close();
+        }
+        if (c.after) c.after(ledger);
+        auto db = data::Db::openAt(tmp.path(), _factory);
+        const QList<ValueMap> read = db->queryRange("sales", from, to);
+        const QList<ValueMap> readEven = db->queryRange("sales", from, to, evenTotals);
+        // Lines without the text are not parsed; a line with an escape is.
+        const QList<ValueMap> readS = db->queryRange("sales", from, to, idFromS, "\"s");
+        EXPECT_EQ(_factory.openedDatabase(ledger) != nullptr, c.opens);
+        db->ledgerFor("2026-02");
+        const QList<ValueMap> opened = db->queryRange("sales", from, to);
+        EXPECT_FALSE(opened.isEmpty());
+        EXPECT_EQ(read, opened);
+        EXPECT_EQ(readEven, db->queryRange("sales", from, to, evenTotals));
+        EXPECT_EQ(readS, db->queryRange("sales", from, to, idFromS));
+        db->close();
+    }
+}
+
+// A month's file kept between reads of one month is never answered once the month was opened,
+// written and released again.
+TEST_F(DbTest, AMonthReadAgainAfterItWasWrittenShowsTheWrite) {
+    for (const char* month : {"2025-11", "2025-12", "2026-01", "2026-02"}) _db->ledgerFor(month);
+    putMoves("2025-10", "first", cairo("2025-10-02T08:00:00"));
+    _db->releaseLedger("2025-10");
+    const qint64 from = cairo("2025-10-01T00:00:00"), to = cairo("2025-10-31T00:00:00");
+    ASSERT_EQ(_db->queryRange("sales", from, to).size(), 1);
+    putMoves("2025-10", "second", cairo("2025-10-03T08:00:00"));
+    _db->releaseLedger("2025-10");
+    EXPECT_EQ(_db->queryRange("sales", from, to).size(), 2);
+    EXPECT_EQ(_factory.openedDatabase(file("ledger/2025-10.db")), nullptr);
+}
+
 TEST_F(DbTest, JournalUsesTheClock) {
     _db->journal("sale", ValueMap{{"id", "s1"}});
     QFile f(file("journal/2026-03.jsonl"));
