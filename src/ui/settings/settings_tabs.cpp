@@ -3,6 +3,7 @@
 #include "ui/settings/backup_tab.h"
 #include "ui/settings/calc_tab.h"
 #include "ui/settings/label_tab.h"
+#include "ui/settings/link_tab.h"
 #include "ui/settings/store_tab.h"
 #include "ui/settings/theme_tab.h"
 #include "ui/settings/users_tab.h"
@@ -29,7 +30,7 @@ const QList<SettingsTab>& settingsTabs() {
         {QStringLiteral("الطباعة"), nullptr},
         {QStringLiteral("ليبل الميزان"), &labelTab},
         {QStringLiteral("المستخدمين"), &usersTab},
-        {QStringLiteral("الربط بالموبايل"), nullptr},
+        {QStringLiteral("الربط بالموبايل"), &linkTab},
         {QStringLiteral("النسخ الاحتياطي"), &backupTab},
         {QStringLiteral("المظهر"), &themeTab},
     };

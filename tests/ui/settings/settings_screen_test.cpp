@@ -13,7 +13,7 @@ TEST_F(SettingsTest, NineTabsInOrderAndTheUnbuiltOnesSaySo) {
     ASSERT_EQ(s.tabBar()->count(), 9);
     EXPECT_EQ(s.tabBar()->tabText(0), QStringLiteral("المحل"));
     EXPECT_EQ(s.tabBar()->tabText(8), QStringLiteral("المظهر"));
-    for (int tab : {1, 3, 6}) {
+    for (int tab : {1, 3}) {
         s.selectTab(tab);
         QApplication::processEvents();
         ASSERT_TRUE(s.page());
