@@ -28,7 +28,6 @@ void shootLink(const QString& dir) {
         ui::ShopContext shop = ui::shopContextOf(s, session);
         auto* cloud = qobject_cast<services::CloudSyncService*>(s.sync.get());
         if (!cloud) return;
-        const QString suffix = QStringLiteral("-") + lang;
         {
             QWidget window;
             window.resize(520, 560);
@@ -36,7 +35,7 @@ void shootLink(const QString& dir) {
             panel->resize(500, 540);
             window.show();
             QApplication::processEvents();
-            shots::save(&window, dir, QStringLiteral("61-link-not-linked") + suffix);
+            shots::save(&window, dir, QStringLiteral("61-link-not-linked"));
         }
         s.settings->setMany({{QStringLiteral("cloudShop"), QStringLiteral("S")},
                              {QStringLiteral("cloudEmail"), QStringLiteral("dk3m9p2q7x@devices.tovra.app")},
@@ -50,10 +49,10 @@ void shootLink(const QString& dir) {
             panel->resize(500, 880);
             window.show();
             QApplication::processEvents();
-            shots::save(&window, dir, QStringLiteral("62-link-linked") + suffix);
+            shots::save(&window, dir, QStringLiteral("62-link-linked"));
             if (auto* toggle = panel->findChild<QPushButton*>(QStringLiteral("linkAdvanced"))) toggle->click();
             QApplication::processEvents();
-            shots::save(&window, dir, QStringLiteral("63-link-advanced") + suffix);
+            shots::save(&window, dir, QStringLiteral("63-link-advanced"));
         }
         {
             ui::SettingsScreen screen(shop);
@@ -61,13 +60,13 @@ void shootLink(const QString& dir) {
             screen.show();
             screen.selectTab(6);
             QApplication::processEvents();
-            shots::save(&screen, dir, QStringLiteral("64-settings-link") + suffix);
+            shots::save(&screen, dir, QStringLiteral("64-settings-link"));
             ui::showLinkDialog(&screen, shop);
             QApplication::processEvents();
             if (QWidget* d = shots::visibleTop(QStringLiteral("linkDialog"))) {
                 d->resize(d->sizeHint().width(), 760);
                 QApplication::processEvents();
-                shots::save(d, dir, QStringLiteral("65-link-dialog") + suffix);
+                shots::save(d, dir, QStringLiteral("65-link-dialog"));
             }
             shots::closeDialogs();
         }

@@ -87,6 +87,7 @@ LinkPanel::LinkPanel(ShopContext& shop, services::CloudSyncService& sync, QWidge
     _dbUrl = _shop.settings.str(u"fbDbUrl");
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
+    _column->addStretch();
     const auto queue = [this] {
         if (_rebuildQueued) return;
         _rebuildQueued = true;
@@ -137,7 +138,7 @@ void LinkPanel::_rebuild() {
         _content->deleteLater();
     }
     _content = new QWidget(this);
-    _column->addWidget(_content);
+    _column->insertWidget(0, _content);
     auto* col = new QVBoxLayout(_content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
@@ -145,7 +146,7 @@ void LinkPanel::_rebuild() {
 
     // 1. Header.
     auto* head = new QHBoxLayout;
-    auto* icon = linkLabel(QStringLiteral("📱"), _content,
+    auto* icon = linkLabel(QStringLiteral("●"), _content,
                        linkColor(linked ? colors::kGreen : QColor(0x94, 0xA3, 0xB8), QStringLiteral(" font-size: 28px;")));
     head->addWidget(icon);
     auto* titles = new QVBoxLayout;
@@ -279,7 +280,7 @@ void LinkPanel::_rebuild() {
         p->addWidget(linkLabel(linkTr("موبايلات مفتوح عليها المدير"), phones, QStringLiteral("font-weight: bold;")));
         for (const auto& [id, name] : _phones) {
             auto* line = new QHBoxLayout;
-            line->addWidget(linkLabel(QStringLiteral("📱 ") + name, phones), 1);
+            line->addWidget(linkLabel(QStringLiteral("• ") + name, phones), 1);
             auto* revokeButton = linkButton(linkTr("اسحب"), QStringLiteral("danger"), QStringLiteral("revoke_") + id, phones);
             revokeButton->setEnabled(!_busy);
             connect(revokeButton, &QPushButton::clicked, this, [this, id, name] { revoke(id, name); });
