@@ -90,9 +90,13 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
     connect(&_liveTimer, &QTimer::timeout, this, [this] { push(true, false); });
     connect(&_pushTimer, &QTimer::timeout, this, [this] { push(); });
     connect(&_debounce, &QTimer::timeout, this, [this] { push(); });
+    connect(&_pairTimer, &QTimer::timeout, this, [this] {
+        if (_pairClient) _pollPair(_pairClient);
+    });
 }
 
 CloudSyncService::~CloudSyncService() {
+    cancelPairing();
     stop();
 }
 
@@ -206,15 +210,21 @@ QCoro::Task<bool> CloudSyncService::_checkMembership(std::shared_ptr<cloud::Fire
     if (!self) co_return false;
     // Another start or an unlink came meanwhile: this check speaks for a link that is gone.
     if (!read || rest != _rest || !member.isNull()) co_return linked();
+    _endLink(statusText("المدير فك ربط الجهاز ده"));
+    co_return false;
+}
+
+void CloudSyncService::_endLink(const QString& text) {
     stop();
+    _pairTimer.stop();
+    _pairing.reset();
     _settings.setMany(ValueMap{{"cloudShop", QString()},
                                {"cloudBranch", QString()},
                                {"cloudShopName", QString()},
                                {"remoteLocked", false},
                                {"remoteLockMsg", QString()}});
     setLockStateQuietly(false, QString());
-    setConnection(false, statusText("المدير فك ربط الجهاز ده"), pending());
-    co_return false;
+    setConnection(false, text, pending());
 }
 
 QCoro::Task<ValueMap> CloudSyncService::_liveDoc() {

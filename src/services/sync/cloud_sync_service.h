@@ -50,6 +50,17 @@ class Catalog;
 class Engine;
 class Reports;
 
+// The pairing offer this computer shows, from its publication to its outcome.
+struct PairSession {
+    QString code;
+    QString payload;     // the QR text
+    qint64 createdAt = 0;  // local clock, ms
+    QString state;       // "waiting", "done" or "expired"
+    // Said to the owner beside the offer: a new device account was made because the stored one
+    // could not be opened on this computer. Empty otherwise.
+    QString note;
+};
+
 class CloudSyncService final : public SyncService {
     Q_OBJECT
 
@@ -77,11 +88,30 @@ class CloudSyncService final : public SyncService {
     // One upload (see the class comment); never throws. Public for the commands and the tests.
     QCoro::Task<> push(bool live = false, bool heavy = false);
 
+    // --- Pairing and membership (cloud_pairing.cpp) ---
+    // Publishes a new offer (withdrawing a waiting one) and polls it every three seconds of
+    // the transport's scale. None when the offer waits; else the owner's failure text.
+    QCoro::Task<std::optional<QString>> beginPairing();
+    // Stops waiting and withdraws a waiting offer without waiting for the cloud; no notification.
+    void cancelPairing();
+    const std::optional<PairSession>& pairing() const { return _pairing; }
+    // Marks the live document off and deletes this computer's member record when it can, then
+    // ends the link locally. Completes when the computer is unlinked here.
+    QCoro::Task<> unlink();
+    // The link panel's result line for a fresh sign-in and member read.
+    QCoro::Task<QString> test();
+    // The manager phones registered on this computer and not revoked: id -> name, in order.
+    QCoro::Task<QList<QPair<QString, QString>>> managerPhones();
+    // Adds id to the revoked phones and pushes the live document that tells the phones.
+    QCoro::Task<> revokePhone(QString id);
+
     // The actor of the work a remote command does.
     static Actor remoteActor();
 
     // Whether a client, a stream and the timers exist (a running link).
     bool running() const { return _rest != nullptr; }
+    // The running link's client (its usage counters), null while stopped.
+    const cloud::FirebaseRest* client() const { return _rest.get(); }
     const cloud::FbTimings& timings() const { return _transport.timings; }
 
   signals:
@@ -119,6 +149,10 @@ class CloudSyncService final : public SyncService {
     // changes nothing (still linked).
     QCoro::Task<bool> _checkMembership(std::shared_ptr<cloud::FirebaseRest> rest);
     void _onDenied();
+    QCoro::Task<> _pollPair(std::shared_ptr<cloud::FirebaseRest> client);
+    QStringList _revokedPhones() const;
+    // The link settings cleared, the lock lifted, the status given; notifies.
+    void _endLink(const QString& status);
     // Adds the heavy state to the upload map, yielding between slices.
     QCoro::Task<> _addHeavy(UploadBody& up, QString dev);
     QCoro::Task<> _addStock(UploadBody& up, const QString& dev);
@@ -165,6 +199,9 @@ class CloudSyncService final : public SyncService {
     bool _rerunHeavy = false;
     QList<mireld::ValueMap> _recent;
     QSet<QString> _seenCmds;  // started in this run; never cleared
+    std::optional<PairSession> _pairing;
+    QTimer _pairTimer;
+    std::shared_ptr<cloud::FirebaseRest> _pairClient;
 };
 
 // A cloud password that an earlier build stored in the clear is sealed by one settings write,

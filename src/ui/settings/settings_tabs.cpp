@@ -3,6 +3,7 @@
 #include "ui/settings/backup_tab.h"
 #include "ui/settings/calc_tab.h"
 #include "ui/settings/label_tab.h"
+#include "ui/settings/link_tab.h"
 #include "ui/settings/printing_tab.h"
 #include "ui/settings/receipt_tab.h"
 #include "ui/settings/store_tab.h"
@@ -31,7 +32,7 @@ const QList<SettingsTab>& settingsTabs() {
         {QStringLiteral("الطباعة"), &printingTab},
         {QStringLiteral("ليبل الميزان"), &labelTab},
         {QStringLiteral("المستخدمين"), &usersTab},
-        {QStringLiteral("الربط بالموبايل"), nullptr},
+        {QStringLiteral("الربط بالموبايل"), &linkTab},
         {QStringLiteral("النسخ الاحتياطي"), &backupTab},
         {QStringLiteral("المظهر"), &themeTab},
     };

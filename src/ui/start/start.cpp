@@ -1,4 +1,5 @@
 #include "ui/start/start.h"
+#include "ui/settings/link_tab.h"
 
 #include "core/i18n.h"
 #include "data/db.h"
@@ -101,6 +102,7 @@ ShopFront startShop(const services::StartOptions& options) {
     shop.shop->actions.newUserEditor = [context = shop.shop.get()](QWidget* w, data::AppUser approver) {
         return showUserEditor(w, *context, std::nullopt, {.approved = true, .by = std::move(approver)});
     };
+    shop.shop->actions.showLinkDialog = [context = shop.shop.get()](QWidget* w) { showLinkDialog(w, *context); };
     services::Engine& engine = *s.engine;
     services::AppSettings& settings = *s.settings;
     services::Auth& auth = *s.auth;

@@ -13,11 +13,12 @@ TEST_F(SettingsTest, NineTabsInOrderAndTheUnbuiltOnesSaySo) {
     ASSERT_EQ(s.tabBar()->count(), 9);
     EXPECT_EQ(s.tabBar()->tabText(0), QStringLiteral("المحل"));
     EXPECT_EQ(s.tabBar()->tabText(8), QStringLiteral("المظهر"));
-    for (int tab : {6}) {
+    // Every tab has its page now (the backup tab's needs the databases, below).
+    for (int tab : {0, 1, 2, 3, 4, 5, 6, 8}) {
         s.selectTab(tab);
         QApplication::processEvents();
         ASSERT_TRUE(s.page());
-        EXPECT_EQ(s.page()->objectName(), QStringLiteral("notInThisBuild")) << tab;
+        EXPECT_NE(s.page()->objectName(), QStringLiteral("notInThisBuild")) << tab;
     }
     // The backup tab needs the data folder's databases.
     s.selectTab(7);

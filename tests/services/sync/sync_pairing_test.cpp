@@ -1,0 +1,258 @@
+// Pairing with the owner's phone, the end of a link, the connection test and the manager
+// phones, against the loopback cloud. The "phone" is a cloud client signed in as the owner
+// (uid S) that confirms offers the way the manager face does: member record, device record,
+// then the confirmation on the offer.
+#include "sync_fixture.h"
+
+#include "core/i18n.h"
+#include "services/sync/cloud_codes.h"
+#include "services/sync/tree_mirror.h"
+
+namespace synctest {
+namespace {
+
+using cloudtest::wait;
+
+class PairingTest : public SyncTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(_tmp.isValid());
+        openShop();
+        _settings->setMany(ValueMap{{"fbApiKey", server->apiKey()},
+                                    {"fbDbUrl", server->dbUrl()},
+                                    {"deviceName", "كاشير ١"},
+                                    {"storeName", "سوبر ماركت النيل"}});
+    }
+
+    QString begin() {
+        const std::optional<QString> failure = wait(_sync->beginPairing());
+        EXPECT_FALSE(failure.has_value()) << failure.value_or(QString()).toStdString();
+        return _sync->pairing() ? _sync->pairing()->code : QString();
+    }
+
+    // The phone's three writes, in its order.
+    void confirm(const QString& code, ValueMap confirmation) {
+        auto phone = client(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"));
+        wait(phone->signIn());
+        const ValueMap offer = cloud(QStringLiteral("pair/") + code).asMap();
+        const QString shop = confirmation.value(u"shop").asText();
+        wait(phone->put(QStringLiteral("members/%1/%2").arg(shop, offer.value(u"uid").asText()),
+                        Value(ValueMap{{"role", "device"}, {"dev", offer.value(u"dev")}})));
+        wait(phone->put(QStringLiteral("shops/%1/devices/%2").arg(shop, offer.value(u"dev").asText()),
+                        Value(ValueMap{{"name", "x"}, {"uid", offer.value(u"uid")}})));
+        wait(phone->patch(QStringLiteral("pair/") + code, confirmation));
+    }
+
+    int pairReads(const QString& code) const { return server->count(QStringLiteral("GET"), "/pair/" + code); }
+};
+
+TEST_F(PairingTest, BeginPublishesTheOfferAndASecondBeginWithdrawsTheFirst) {
+    const QString first = begin();
+    ASSERT_EQ(first.size(), 10);
+    const QString dev = _settings->cloudDev();
+    EXPECT_TRUE(dev.startsWith(u'D'));
+    EXPECT_EQ(_settings->cloudEmail(), cloud::deviceEmail(dev));
+    EXPECT_FALSE(_settings->cloudPass().isEmpty());
+    const Value offer = cloud(QStringLiteral("pair/") + first);
+    ASSERT_TRUE(offer.isMap());
+    EXPECT_EQ(offer.asMap().keys(), (QStringList{"uid", "dev", "name", "store", "v", "ts", "mgr"}));
+    EXPECT_EQ(offer["uid"].asText(), server->uidOf(cloud::deviceEmail(dev)));
+    EXPECT_EQ(offer["name"].asText(), "كاشير ١");
+    EXPECT_EQ(offer["store"].asText(), "سوبر ماركت النيل");
+    EXPECT_EQ(_sync->pairing()->state, "waiting");
+    EXPECT_EQ(_sync->pairing()->payload, cloud::pairQrPayload(first, cloud::FbConfig(server->apiKey(), server->dbUrl()).dbHost()));
+
+    const QString second = begin();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(waitUntil([&] { return cloud(QStringLiteral("pair/") + first).isNull(); }));
+    EXPECT_TRUE(cloud(QStringLiteral("pair/") + second).isMap());
+    // The same account signs in again; one poll runs, on the second offer only.
+    EXPECT_EQ(_settings->cloudDev(), dev);
+    QTest::qWait(150);
+    const int firstReads = pairReads(first);
+    QTest::qWait(150);
+    EXPECT_EQ(pairReads(first), firstReads);
+    EXPECT_GT(pairReads(second), 0);
+}
+
+TEST_F(PairingTest, IncompleteCloudSettingsWriteNothing) {
+    _settings->setMany(ValueMap{{"fbDbUrl", "not a url"}});
+    const std::optional<QString> failure = wait(_sync->beginPairing());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, i18n::tr(QStringLiteral("إعدادات Firebase ناقصة")));
+    EXPECT_FALSE(_sync->pairing().has_value());
+    EXPECT_TRUE(_settings->cloudEmail().isEmpty());
+}
+
+struct ConfirmCase {
+    const char* name;
+    ValueMap confirmation;
+    const char* deviceName;
+    const char* branch;
+    const char* shopName;
+};
+
+TEST_F(PairingTest, AConfirmationLinksTheComputerAndStartsItsSync) {
+    const ConfirmCase cases[] = {
+        {"named", ValueMap{{"shop", "S"}, {"branch", "وسط البلد"}, {"name", "كاشير ٢"}, {"shopName", "النيل"}},
+         "كاشير ٢", "وسط البلد", "النيل"},
+        {"empty name, no branch", ValueMap{{"shop", "S"}, {"name", ""}}, "كاشير ١", "", ""},
+    };
+    for (const ConfirmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        _settings->setMany(ValueMap{{"deviceName", "كاشير ١"}, {"cloudBackfilled", true}});
+        const QString code = begin();
+        confirm(code, c.confirmation);
+        ASSERT_TRUE(waitUntil([&] { return _sync->pairing() && _sync->pairing()->state == "done"; }));
+        EXPECT_TRUE(_settings->cloudLinked());
+        EXPECT_EQ(_settings->cloudShop(), "S");
+        EXPECT_EQ(_settings->deviceName(), QString::fromUtf8(c.deviceName));
+        EXPECT_EQ(_settings->str(u"cloudBranch"), QString::fromUtf8(c.branch));
+        EXPECT_EQ(_settings->str(u"cloudShopName"), QString::fromUtf8(c.shopName));
+        EXPECT_FALSE(_settings->flag(u"cloudBackfilled"));
+        EXPECT_TRUE(_sync->running());
+        EXPECT_TRUE(waitUntil([&] { return cloud(QStringLiteral("pair/") + code).isNull(); }));
+        // Later ticks do not start the link again.
+        QTest::qWait(150);
+        EXPECT_EQ(server->count(QStringLiteral("GET"), "/shops/S/ctl/" + _settings->cloudDev()), 1);
+        wait(_sync->unlink());
+        server->clearLog();
+    }
+}
+
+TEST_F(PairingTest, AnOfferExpiresOnTheFirstTickAfterTenMinutes) {
+    const QString code = begin();
+    _clock.advance(600000);
+    const int reads = pairReads(code);
+    EXPECT_TRUE(waitUntil([&] { return pairReads(code) > reads; }));
+    EXPECT_EQ(_sync->pairing()->state, "waiting");
+    _clock.advance(1);
+    EXPECT_TRUE(waitUntil([&] { return _sync->pairing()->state == "expired"; }));
+    EXPECT_TRUE(waitUntil([&] { return cloud(QStringLiteral("pair/") + code).isNull(); }));
+    EXPECT_FALSE(_settings->cloudLinked());
+}
+
+TEST_F(PairingTest, AShopIdThatCannotBeOneIsNeverStored) {
+    const QString code = begin();
+    auto phone = client(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"));
+    wait(phone->signIn());
+    wait(phone->patch(QStringLiteral("pair/") + code, ValueMap{{"shop", "../../shops/S"}}));
+    const int reads = pairReads(code);
+    EXPECT_TRUE(waitUntil([&] { return pairReads(code) > reads + 2; }));
+    EXPECT_FALSE(_settings->cloudLinked());
+    EXPECT_TRUE(_settings->cloudShop().isEmpty());
+    EXPECT_EQ(_sync->pairing()->state, "waiting");
+}
+
+TEST_F(PairingTest, AStoredEmailWithoutItsPasswordGetsANewDeviceKeyAndAccount) {
+    server->addAccount(QStringLiteral("dold@devices.test"), QStringLiteral("lost"), QStringLiteral("OLD"));
+    _settings->setMany(ValueMap{{"cloudDev", "DOLDOLDOLD"}, {"cloudEmail", "dold@devices.test"}, {"cloudPass", ""}});
+    const QString code = begin();
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_NE(_settings->cloudDev(), "DOLDOLDOLD");
+    EXPECT_EQ(_settings->cloudEmail(), cloud::deviceEmail(_settings->cloudDev()));
+    EXPECT_FALSE(_sync->pairing()->note.isEmpty());
+    EXPECT_EQ(cloud(QStringLiteral("pair/") + code)["uid"].asText(), server->uidOf(_settings->cloudEmail()));
+}
+
+TEST_F(PairingTest, CancelWithdrawsTheWaitingOffer) {
+    const QString code = begin();
+    _sync->cancelPairing();
+    EXPECT_FALSE(_sync->pairing().has_value());
+    EXPECT_TRUE(waitUntil([&] { return cloud(QStringLiteral("pair/") + code).isNull(); }));
+}
+
+// A linked computer: the SyncTest fixture's account U1 with its member record in shop S.
+class LinkedPairingTest : public SyncTest {};
+
+TEST_F(LinkedPairingTest, AnOfferWhileLinkedNamesTheShopAndItsConfirmationChangesNothing) {
+    _sync->start();
+    const std::optional<QString> failure = wait(_sync->beginPairing());
+    ASSERT_FALSE(failure.has_value());
+    const QString code = _sync->pairing()->code;
+    EXPECT_EQ(cloud(QStringLiteral("pair/") + code)["forShop"].asText(), "S");
+    auto phone = client(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"));
+    wait(phone->signIn());
+    wait(phone->patch(QStringLiteral("pair/") + code, ValueMap{{"shop", "S2"}, {"name", "other"}}));
+    ASSERT_TRUE(waitUntil([&] { return _sync->pairing()->state == "done"; }));
+    EXPECT_EQ(_settings->cloudShop(), "S");
+    EXPECT_EQ(_settings->deviceName(), "كاشير ١");
+}
+
+TEST_F(LinkedPairingTest, UnlinkMarksTheLiveDocumentAndDeletesTheMemberRecord) {
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    wait(_sync->unlink());
+    EXPECT_TRUE(cloud("members/S/U1").isNull());
+    EXPECT_TRUE(cloud("shops/S/live/D1/off").asBool());
+    EXPECT_FALSE(_settings->cloudLinked());
+    EXPECT_FALSE(_sync->running());
+    EXPECT_EQ(_sync->status(), i18n::tr(QStringLiteral("مش مربوط بموبايل المدير")));
+    // Kept for the next pairing.
+    EXPECT_EQ(_settings->cloudDev(), "D1");
+    EXPECT_EQ(_settings->cloudEmail(), QString::fromLatin1(kEmail));
+}
+
+TEST_F(LinkedPairingTest, UnlinkOfflineSaysTheCloudStillHoldsTheComputer) {
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    server->addFault({QStringLiteral("PATCH"), QStringLiteral("shops/S/live/D1"), cloudtest::FaultKind::ResetBeforeHead,
+                      0, {}, -1});
+    wait(_sync->unlink());
+    EXPECT_FALSE(cloud("members/S/U1").isNull());
+    EXPECT_FALSE(_settings->cloudLinked());
+    EXPECT_NE(_sync->status(), i18n::tr(QStringLiteral("مش مربوط بموبايل المدير")));
+    EXPECT_TRUE(_sync->status().startsWith(i18n::tr(QStringLiteral("مش مربوط بموبايل المدير"))));
+}
+
+TEST_F(LinkedPairingTest, ALostMemberRecordEndsTheLinkTheOfferAndTheLock) {
+    _settings->setMany(ValueMap{{"remoteLocked", true}, {"remoteLockMsg", "مقفول"}});
+    makeSync(quietTimings());
+    ASSERT_TRUE(_sync->locked());
+    _sync->start();
+    ASSERT_FALSE(wait(_sync->beginPairing()).has_value());
+    server->setTree(cloud::applyPut(server->tree(), "members/S/U1", Value()));
+    push(true);
+    EXPECT_FALSE(_settings->cloudLinked());
+    EXPECT_FALSE(_sync->pairing().has_value());
+    EXPECT_FALSE(_sync->locked());
+    EXPECT_FALSE(_settings->flag(u"remoteLocked"));
+}
+
+TEST_F(LinkedPairingTest, TestAnswersForTheLinkAsItStands) {
+    EXPECT_TRUE(wait(_sync->test()).startsWith(i18n::tr(QStringLiteral("تمام"))));
+    server->setTree(cloud::applyPut(server->tree(), "members/S/U1/branch", Value("وسط")));
+    EXPECT_TRUE(wait(_sync->test()).contains(QStringLiteral("وسط")));
+    server->setTree(cloud::applyPut(server->tree(), "members/S/U1", Value()));
+    EXPECT_EQ(wait(_sync->test()), i18n::tr(QStringLiteral("الجهاز مش مسجّل عند المدير — اربطه تاني")));
+    EXPECT_TRUE(_settings->cloudLinked());
+    server->addFault({{}, QStringLiteral("v1/accounts:signInWithPassword"), cloudtest::FaultKind::ResetBeforeHead, 0,
+                      {}, -1});
+    EXPECT_EQ(wait(_sync->test()), i18n::tr(QStringLiteral("مفيش اتصال بالإنترنت")));
+    _settings->setMany(ValueMap{{"cloudShop", ""}});
+    EXPECT_EQ(wait(_sync->test()), i18n::tr(QStringLiteral("الجهاز مش مربوط")));
+}
+
+TEST_F(LinkedPairingTest, PhonesLeaveOutTheRevokedAndForgetRevocationsWhosePhoneIsGone) {
+    server->setTree(cloud::applyPut(server->tree(), "shops/S/devices/D1/phones",
+                                    Value(ValueMap{{"B", ValueMap{{"name", "Samsung"}}},
+                                                   {"C", ValueMap{{"name", "iPhone"}}},
+                                                   {"E", 5}})));
+    _settings->setMany(ValueMap{{"mgrRevoked", ",A,,B,"}});
+    EXPECT_TRUE(wait(_sync->managerPhones()).isEmpty());  // no client yet
+    _sync->start();
+    const auto phones = wait(_sync->managerPhones());
+    ASSERT_EQ(phones.size(), 2);
+    EXPECT_EQ(phones[0], (QPair<QString, QString>{"C", "iPhone"}));
+    EXPECT_EQ(phones[1], (QPair<QString, QString>{"E", i18n::tr(QStringLiteral("موبايل"))}));
+    EXPECT_EQ(_settings->str(u"mgrRevoked"), "B");
+
+    wait(_sync->revokePhone("C"));
+    wait(_sync->revokePhone("C"));
+    EXPECT_EQ(_settings->str(u"mgrRevoked"), "B,C");
+    EXPECT_EQ(json(cloud("shops/S/live/D1/rv")), R"({"0":"B","1":"C"})");  // the cloud keeps a list as a map
+    EXPECT_EQ(wait(_sync->managerPhones()).size(), 1);
+}
+
+}  // namespace
+}  // namespace synctest
