@@ -169,7 +169,6 @@ void shootCheckout(const QString& dir) {
                 shell.show();
                 saveShot(&shell, dir, QStringLiteral("42-checkout-in-shell"));
             }
-            ui::setPosKeys(&screen);
 
             const qint64 total = cart.totals(*s.settings, c.livePromos()).total;
             auto pay = ui::showPaymentDialog(&screen, shop, cart.customer(), total);

@@ -20,8 +20,6 @@ namespace {
 
 using i18n::tr;
 
-PosKeys* gPosKeys = nullptr;
-
 const QColor kBarGreen{0x0B, 0x2E, 0x2A};
 
 // The label on one line, else broken into two at a space or after a "/", at 11 pixels or, where
@@ -118,18 +116,6 @@ const QList<HotkeyDef>& kHotkeys() {
 int fKeyNumber(const QKeyEvent* event) {
     const int key = event->key();
     return key >= Qt::Key_F1 && key <= Qt::Key_F12 ? key - Qt::Key_F1 + 1 : 0;
-}
-
-PosKeys* posKeys() {
-    return gPosKeys;
-}
-
-void setPosKeys(PosKeys* keys) {
-    gPosKeys = keys;
-}
-
-void clearPosKeys(PosKeys* keys) {
-    if (gPosKeys == keys) gPosKeys = nullptr;
 }
 
 FKeyBar::FKeyBar(std::function<void(int)> run, QWidget* parent) : QWidget(parent) {

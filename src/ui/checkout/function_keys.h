@@ -3,9 +3,8 @@
 // on-screen buttons that run the same actions, the help dialog that lists them, and the
 // interface through which the keys act on the checkout.
 //
-// The checkout screen implements PosKeys and registers itself with setPosKeys while it exists
-// (and unregisters when it ends); the shell only calls what is registered, so a key meant for
-// the checkout does nothing while no checkout has registered.
+// The checkout screen implements PosKeys; the shell acts on the keys of its own sales page, so a
+// key meant for the checkout does nothing while that page is not a checkout.
 #include <QKeyEvent>
 #include <QList>
 #include <QString>
@@ -39,13 +38,6 @@ class PosKeys {
     virtual void posPay() = 0;              // F12
     virtual bool cartEmpty() const = 0;
 };
-
-// The registered checkout, or null.
-PosKeys* posKeys();
-// Registers the checkout (null unregisters). Registering another replaces the first; clearing
-// only clears when keys is the one registered.
-void setPosKeys(PosKeys* keys);
-void clearPosKeys(PosKeys* keys);
 
 // The bar of twelve buttons, 46 high, dark green; pressing button n calls run(n).
 class FKeyBar final : public QWidget {

@@ -11,6 +11,7 @@
 #include "services/catalog.h"
 #include "services/checkout/checkout.h"
 #include "services/checkout/code_grammar.h"
+#include "ui/checkout/code_entry.h"
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_screen.h"
@@ -87,13 +88,7 @@ void PosScreen::buildFrame() {
     auto* col = new QVBoxLayout(_cartPanel);
     col->setContentsMargins(12, 12, 12, 12);
     col->setSpacing(8);
-    buildSearchBar(col);
-    _resultsBox = new QWidget(_cartPanel);
-    _resultsBox->setObjectName(QStringLiteral("resultsList"));
-    auto* resultsLayout = new QVBoxLayout(_resultsBox);
-    resultsLayout->setContentsMargins(0, 0, 0, 0);
-    _resultsBox->hide();
-    col->addWidget(_resultsBox);
+    col->addWidget(_codeEntry);
 
     auto* buttons = new QHBoxLayout();
     _customerButton = new QPushButton(_cartPanel);

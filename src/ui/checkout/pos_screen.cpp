@@ -12,6 +12,7 @@
 #include "services/checkout/checkout.h"
 #include "services/engine.h"
 #include "services/reports.h"
+#include "ui/checkout/code_entry.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/checkout/pos_tiles.h"
 #include "ui/dialogs/dialog_wait.h"
@@ -58,18 +59,19 @@ PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, ScanBurstDetector::
       _checkout(*shop.checkout),
       _catalog(*shop.catalog),
       _links(CheckoutLinks::standard(shop, std::move(links))),
-      _burst(std::move(clock)) {
+      _codeEntry(new CodeEntry(*shop.catalog, std::move(clock),
+                               {[this](QString text) { runGuarded(_submit(std::move(text))); },
+                                [this](data::Product product) {
+                                    runGuarded([](QPointer<PosScreen> self, data::Product chosen) -> QCoro::Task<> {
+                                        co_await self->_addProduct(chosen);
+                                        if (self) self->focusCode();
+                                    }(this, std::move(product)));
+                                },
+                                [this] { return shown(); }},
+                               this)) {
     setObjectName(QStringLiteral("posScreen"));
-    _scanTimer.setSingleShot(true);
-    _scanTimer.setInterval(ScanBurstDetector::kSubmitDelayMs);
-    connect(&_scanTimer, &QTimer::timeout, this, [this] {
-        // Submitted only while the field still holds exactly the scanned text: a scanner that
-        // sent Enter has already emptied it.
-        if (shown() && _search->text() == _scanText) runGuarded(_submit(_scanText));
-    });
-    _searchTimer.setSingleShot(true);
-    _searchTimer.setInterval(2 * int(ScanBurstDetector::kMaxMeanGapMs));
-    connect(&_searchTimer, &QTimer::timeout, this, [this] { searchNow(_search->text()); });
+    // The catalogue shows the live search's products while there are any.
+    connect(_codeEntry, &CodeEntry::resultsChanged, this, [this] { scheduleCatalog(); });
     buildFrame();
 
     // The catalogue shows nothing of the cart: a cart change redraws the cart side, and the
@@ -81,19 +83,23 @@ PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, ScanBurstDetector::
     // Products, prices and stock levels (a posting's too) reach the screen through here.
     connect(&_catalog, &services::Catalog::changed, this, [this] { _rebuild(); });
 
-    setPosKeys(this);
     rebuildCart();
 }
 
 PosScreen::~PosScreen() {
-    _scanTimer.stop();
-    _searchTimer.stop();
-    clearPosKeys(this);
     if (_catalogPage) _catalogPage->deleteLater();
 }
 
+QLineEdit* PosScreen::codeField() const {
+    return _codeEntry->field();
+}
+
+const std::optional<QList<data::Product>>& PosScreen::results() const {
+    return _codeEntry->results();
+}
+
 void PosScreen::posFocusSearch() {
-    _search->clear();
+    _codeEntry->field()->clear();
     focusCode();
 }
 void PosScreen::posPickCustomer() {
@@ -126,7 +132,7 @@ bool PosScreen::shown() const {
 }
 
 void PosScreen::focusCode() {
-    if (_search) _search->setFocus();
+    _codeEntry->focusField();
 }
 
 void PosScreen::changeEvent(QEvent* event) {
@@ -193,9 +199,9 @@ void PosScreen::scheduleCatalog(bool always) {
 QString PosScreen::catalogSig() const {
     QStringList parts{_catalogPage ? QStringLiteral("page") : QStringLiteral("side"), _categoryId,
                       _lastTapped ? _lastTapped->id : QString(), _topIds.join(u',')};
-    if (_results) {
+    if (_codeEntry->results()) {
         parts.append(QStringLiteral("results"));
-        for (const data::Product& p : *_results) parts.append(p.id);
+        for (const data::Product& p : *_codeEntry->results()) parts.append(p.id);
     }
     return parts.join(u'|');
 }
@@ -243,7 +249,7 @@ QList<data::Product> PosScreen::_trendList() const {
 }
 
 QList<data::Product> PosScreen::catalogList() const {
-    if (_results) return *_results;
+    if (_codeEntry->results()) return *_codeEntry->results();
     const services::Catalog& catalog = _catalog;
     return catalog.arrange(catalog.search(QString(), _categoryId, kGridLimit));
 }
@@ -278,7 +284,7 @@ QWidget* PosScreen::catalogPanel(QWidget* parent) {
     const QList<data::Product> list = catalogList();
     _trendIds.clear();
     for (const auto& p : _trendList()) _trendIds.insert(p.id);
-    if (!_results) {
+    if (!_codeEntry->results()) {
         const QList<data::Product> trend = _trendList();
         if (!trend.isEmpty())
             col->addWidget(new QuickRow(colors::kHot, i18n::tr(QStringLiteral("الأكثر مبيعاً")),

@@ -6,7 +6,8 @@
 //
 // Layout: at 1000 px and wider the cart panel (520 wide, at the reading start) beside the
 // catalogue panel; narrower, the cart panel alone with a button that opens the catalogue as a
-// full page. The screen fills the shell's function-key hooks while it exists.
+// full page. The code field and its live search are a CodeEntry at the top of the cart panel.
+// The shell's function keys reach the screen as its sales page (PosKeys).
 //
 // The operations that wait for a person (dialogs, approvals, the payment) are coroutines. Each
 // re-reads the cart after its wait and touches the view only while the screen is still shown.
@@ -45,6 +46,7 @@ class Checkout;
 
 namespace ui {
 
+class CodeEntry;
 class Session;
 struct ShopContext;
 
@@ -59,8 +61,8 @@ class PosScreen final : public QWidget, public PosKeys {
                        QWidget* parent = nullptr);
     ~PosScreen() override;
 
-    QLineEdit* codeField() const { return _search; }
-    const std::optional<QList<data::Product>>& results() const { return _results; }
+    QLineEdit* codeField() const;
+    const std::optional<QList<data::Product>>& results() const;
     const std::optional<data::Sale>& lastSale() const { return _lastSale; }
     const QStringList& topIds() const { return _topIds; }
     bool paying() const { return _paying; }
@@ -122,9 +124,6 @@ class PosScreen final : public QWidget, public PosKeys {
   private:
     struct PayGuard;
     void buildFrame();
-    void buildSearchBar(QVBoxLayout* into);
-    void rebuildResults();
-    void scheduleResults();
     void rebuildCart();
     void rebuildCatalog();
     // Rebuilds the catalogue at the next turn of the event loop; unless always, only when what
@@ -136,8 +135,6 @@ class PosScreen final : public QWidget, public PosKeys {
     QWidget* lineTile(const services::CartLine& line, const data::SaleLine* calc);
     QWidget* totalsBox(const services::CartTotals& totals);
     void fillMoreTiles();
-    void onEdited(const QString& text);
-    void searchNow(const QString& text);
     void _loadTop();
     bool shown() const;
     services::Actor actor() const;
@@ -148,11 +145,8 @@ class PosScreen final : public QWidget, public PosKeys {
     services::Checkout& _checkout;
     services::Catalog& _catalog;
     CheckoutLinks _links;
-    ScanBurstDetector _burst;
+    CodeEntry* _codeEntry = nullptr;
 
-    QLineEdit* _search = nullptr;
-    QPushButton* _clearText = nullptr;
-    QWidget* _resultsBox = nullptr;
     QPushButton* _customerButton = nullptr;
     QPushButton* _heldButton = nullptr;
     QPushButton* _catalogButton = nullptr;
@@ -165,9 +159,6 @@ class PosScreen final : public QWidget, public PosKeys {
         QPointer<QWidget> widget;
     };
     QHash<QString, ShownRow> _rows;
-    // The live search list, kept while the screen lives, and its rows by product id.
-    QWidget* _resultsList = nullptr;
-    QHash<QString, ShownRow> _resultRows;
     QVBoxLayout* _totalsHost = nullptr;
     QWidget* _cartPanel = nullptr;
     QWidget* _divider = nullptr;
@@ -183,18 +174,13 @@ class PosScreen final : public QWidget, public PosKeys {
     QSet<QString> _trendIds;
 
     QString _categoryId;
-    std::optional<QList<data::Product>> _results;
     std::optional<data::Sale> _lastSale;
     QStringList _topIds;
     std::optional<data::Product> _lastTapped;
-    QTimer _scanTimer;
-    QTimer _searchTimer;  // the name search held back while a scanner's burst arrives
-    QString _scanText;
     bool _catalogOpen = false;
     bool _catalogDirty = false;
     bool _catalogForced = false;
     QString _catalogShown;  // what the catalogue panel was last built with
-    bool _resultsDirty = false;
     bool _narrow = false;
     bool _paying = false;
     bool _topLoaded = false;

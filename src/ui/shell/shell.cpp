@@ -539,6 +539,13 @@ bool Shell::goTo(const QString& label) {
     return false;
 }
 
+PosKeys* Shell::posKeys() const {
+    if (_posKeys) return _posKeys;
+    for (int i = 0; i < kDests().size(); ++i)
+        if (kDests()[i].label == kSalesLabel) return dynamic_cast<PosKeys*>(_pages.value(i));
+    return nullptr;
+}
+
 void Shell::runHotkey(int n) {
     if (n < 1 || n > 12) return;
     resetIdle();
@@ -589,7 +596,7 @@ void Shell::runHotkey(int n) {
 // hook is F9: resume with an empty cart, else hold.
 void Shell::pos(void (PosKeys::*hook)()) {
     if (!goTo(kSalesLabel)) return;
-    QTimer::singleShot(0, this, [hook] {
+    QTimer::singleShot(0, this, [this, hook] {
         PosKeys* keys = posKeys();
         if (!keys) return;
         if (hook)

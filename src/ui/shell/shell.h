@@ -64,6 +64,10 @@ class Shell final : public QWidget {
     // Selects the visible destination with that source label; otherwise the "no permission"
     // toast and false.
     bool goTo(const QString& label);
+    // What the checkout's function keys act on: the sales page once built, when it is a checkout.
+    PosKeys* posKeys() const;
+    // Keys that act in place of the sales page's own (a recording checkout); null for the page's.
+    void setPosKeys(PosKeys* keys) { _posKeys = keys; }
     // Runs the action of function key n (1 to 12); any other number does nothing.
     void runHotkey(int n);
     // Restarts the idle auto-lock from the setting autoLockMinutes (0 or less: none).
@@ -102,6 +106,7 @@ class Shell final : public QWidget {
     QList<int> _visible;
     int _selectedDest = -1;
     QMap<int, QWidget*> _pages;
+    PosKeys* _posKeys = nullptr;
 
     QWidget* _rail;
     QVBoxLayout* _railButtons;

@@ -180,7 +180,7 @@ TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {
     S().checkout->cart().setCustomer(*S().catalog->customers().find("c-ali"));
     scan("2*6221234567890");
     S().checkout->cart().setInvoiceDiscountAmount(300);
-    ui::posKeys()->posHold();
+    _screen->posHold();
     EXPECT_TRUE(S().checkout->cart().isEmpty());
     EXPECT_FALSE(S().checkout->cart().customer().has_value());
     EXPECT_EQ(toastText(), u"اتعلّقت الفاتورة (1)"_qs);
@@ -210,7 +210,7 @@ TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {
     EXPECT_EQ(lines(), (Lines{{"p-milk", 2000}}));
 
     S().checkout->cart().clear();
-    ui::posKeys()->posResume();
+    _screen->posResume();
     EXPECT_EQ(toastText(), u"مفيش فواتير معلّقة"_qs);
 }
 

@@ -147,7 +147,7 @@ TEST_F(PayingTest, ASecondPressWhilePayingDoesNothing) {
     ASSERT_NE(uitest::topLevel("paymentDialog"), nullptr);
     EXPECT_TRUE(_screen->paying());
     EXPECT_FALSE(_screen->findChild<QPushButton*>("payButton")->isEnabled());
-    ui::posKeys()->posPay();  // F12
+    _screen->posPay();  // F12
     auto second = _screen->_pay();
     EXPECT_TRUE(second.isReady());
     int dialogs = 0;
@@ -246,7 +246,7 @@ TEST_F(PayingTest, AScanIntoTheOpenPaymentNeitherTypesNorPays) {
 
 TEST_F(PayingTest, CancelledShiftOrPaymentLeavesTheCart) {
     open();
-    ui::posKeys()->posPay();  // empty cart: nothing
+    _screen->posPay();  // empty cart: nothing
     EXPECT_EQ(_shifts->asked, 0);
     scan("6221234567890");
     _shifts->open = false;

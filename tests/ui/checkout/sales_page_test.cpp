@@ -63,7 +63,7 @@ TEST_F(SalesPageTest, TheShellsSalesPageIsTheCheckoutAndItsKeysReachIt) {
     QApplication::processEvents();
     ui::PosScreen* pos = shownCheckout();
     ASSERT_NE(pos, nullptr);
-    EXPECT_EQ(ui::posKeys(), pos);
+    EXPECT_EQ(_shell->posKeys(), pos);
     EXPECT_EQ(_shell->findChild<QWidget*>("notInThisBuild"), nullptr);
 
     // F2 empties the code field and focuses it.
@@ -117,7 +117,7 @@ TEST_F(SalesPageTest, WithoutServicesThePlainPageStays) {
     QWidget parent;
     QWidget* page = ui::salesPage(context, &parent);
     EXPECT_EQ(page->objectName(), "notInThisBuild");
-    EXPECT_EQ(ui::posKeys(), nullptr);
+    EXPECT_EQ(dynamic_cast<ui::PosKeys*>(page), nullptr);
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ class RecordingPos final : public ui::PosKeys {
 class ShellTest : public ShopTest {
   protected:
     void TearDown() override {
-        ui::clearPosKeys(&_pos);
         _shell.reset();
         ShopTest::TearDown();
     }
@@ -183,7 +182,7 @@ TEST_F(ShellTest, WidthsChooseRailDrawerAndHeader) {
 
 TEST_F(ShellTest, FunctionKeysRunTheirActions) {
     open({"sell", "openDrawer"});
-    ui::setPosKeys(&_pos);
+    _shell->setPosKeys(&_pos);
     int returns = 0;
     _shop->actions.startSmartReturn = [&](QWidget*) { ++returns; };
     std::optional<QString> drawerAnswer;
@@ -246,7 +245,7 @@ TEST_F(ShellTest, FunctionKeysRunTheirActions) {
 
 TEST_F(ShellTest, KeysWithoutRightsSayWhy) {
     open({});
-    ui::setPosKeys(&_pos);
+    _shell->setPosKeys(&_pos);
     int pulses = 0;
     _shop->actions.kickDrawer = [&] {
         ++pulses;
@@ -270,7 +269,7 @@ TEST_F(ShellTest, KeysWithoutRightsSayWhy) {
 
 TEST_F(ShellTest, HeldKeysAndKeysUnderADialog) {
     open({"sell"});
-    ui::setPosKeys(&_pos);
+    _shell->setPosKeys(&_pos);
     int calculator = 0;
     _shop->actions.toggleCalculator = [&](QWidget*) { ++calculator; };
     // A held F12: one payment, the repeats are consumed and run nothing.
@@ -292,8 +291,8 @@ TEST_F(ShellTest, HeldKeysAndKeysUnderADialog) {
     over.close();
     press(Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(calculator, 2);
-    // A checkout action while no checkout has registered does nothing.
-    ui::clearPosKeys(&_pos);
+    // A checkout action while the sales page is not a checkout does nothing.
+    _shell->setPosKeys(nullptr);
     press(Qt::Key_F12);
     EXPECT_TRUE(_pos.calls.isEmpty());
 }
