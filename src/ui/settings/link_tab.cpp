@@ -67,9 +67,10 @@ QString linkColor(const QColor& c, const QString& extra = {}) {
     return QStringLiteral("color: %1; font-weight: bold;%2").arg(c.name(), extra);
 }
 
-// An owner's PIN, asked every time, for what hands the link to someone.
+// An owner's PIN, asked every time, for what hands the link to someone; the signed-in owner's
+// own PIN counts (a shop has often one owner).
 QCoro::Task<bool> ownerApproves(QPointer<LinkPanel> panel, ShopContext* shop, QString reason) {
-    const auto approver = co_await askApproval(panel, shop->session, QStringLiteral("users"), reason, true);
+    const auto approver = co_await askPinConfirmation(panel, shop->session, QStringLiteral("users"), reason);
     if (!approver || !panel) co_return false;
     if (approver->role != QStringLiteral("owner")) {
         toast(panel, linkTr("دي لمدير النظام (المالك) بس"), true);

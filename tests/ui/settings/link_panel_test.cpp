@@ -118,6 +118,21 @@ TEST_F(LinkPanelTest, SaveRefusesADatabaseThatIsNotHttpsBeforeAnyPin) {
     }
 }
 
+// A shop often has one owner: the signed-in owner's own PIN is what confirms.
+TEST_F(LinkPanelTest, TheSignedInOwnersOwnPinSavesAnHttpsDatabase) {
+    panel();
+    click("linkAdvanced");
+    auto* url = _panel->findChild<QLineEdit*>("fbDbUrlField");
+    ASSERT_NE(url, nullptr);
+    const QString address = QStringLiteral("https://shop-example.firebaseio.com");
+    url->setText(address);
+    emit url->textEdited(address);
+    click("fbSave");
+    approveWith("9999");
+    EXPECT_EQ(uitest::topLevel("approvalDialog"), nullptr);
+    EXPECT_EQ(settings().str(u"fbDbUrl"), address);
+}
+
 TEST_F(LinkPanelTest, LinkedPanelShowsItsRowsAndTheLinkButton) {
     linkLocally();
     panel();
