@@ -1,8 +1,9 @@
 // The products page over a catalogue of 50,000 products with Arabic names, on the offscreen
 // platform (target: p99 under one frame, 16 ms): from a key typed into the search field to the
 // frame that paints the updated list, for one, two and three words, with a category chosen and
-// with stopped products shown; and the first paint of the page with the empty query. Prints
-// median and 99th percentile.
+// with stopped products shown; the first paint of the page with the empty query; and the
+// owner's sample-products purge dialog, opened and after "Check all". Prints median and 99th
+// percentile.
 #include "data/category.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -15,13 +16,17 @@
 #include "services/services.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/products/products_screen.h"
+#include "ui/settings/data_maintenance.h"
 #include "ui/shell/shop_context.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QDialog>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -216,6 +221,57 @@ void firstPaint(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(ms, 0.99);
 }
 BENCHMARK(firstPaint)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// Runs the event loop until the watch saw its paint; false after five seconds.
+bool waitForPaint(PaintWatch& watch) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!watch.paintedAt && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return watch.paintedAt.has_value();
+}
+
+// The owner's sample-products purge over the same 50,000 products (target: 200 ms each): from
+// the call to the dialog's list painted, and from "Check all" to the list painted again.
+void purgeDialog(benchmark::State& state) {
+    Shop& s = shop();
+    std::vector<double> opened, checkedAll;
+    for (auto _ : state) {
+        PaintWatch watch;
+        qApp->installEventFilter(&watch);
+        const auto t0 = Clock::now();
+        auto task = ui::deleteDemoProducts(s.screen.get(), *s.shop, *s.services->db);
+        QDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("purgeDialog")) dialog = qobject_cast<QDialog*>(w);
+        auto* list = dialog ? dialog->findChild<QListView*>(QStringLiteral("purgeList")) : nullptr;
+        if (!list) {
+            qApp->removeEventFilter(&watch);
+            state.SkipWithError("the purge dialog did not open");
+            break;
+        }
+        watch.target = list->viewport();
+        watch.armed = true;
+        const bool painted = waitForPaint(watch);
+        opened.push_back(std::chrono::duration<double, std::milli>(*watch.paintedAt - t0).count());
+        watch.paintedAt.reset();
+        const auto t1 = Clock::now();
+        dialog->findChild<QPushButton*>(QStringLiteral("tickAll"))->click();
+        const bool repainted = painted && waitForPaint(watch);
+        qApp->removeEventFilter(&watch);
+        if (!repainted) {
+            state.SkipWithError("the purge list never painted");
+            break;
+        }
+        checkedAll.push_back(std::chrono::duration<double, std::milli>(*watch.paintedAt - t1).count());
+        dialog->reject();
+        QApplication::processEvents();
+    }
+    if (opened.empty() || checkedAll.empty()) return;
+    state.counters["open_median_ms"] = percentile(opened, 0.5);
+    state.counters["open_p99_ms"] = percentile(opened, 0.99);
+    state.counters["all_median_ms"] = percentile(checkedAll, 0.5);
+    state.counters["all_p99_ms"] = percentile(checkedAll, 0.99);
+}
+BENCHMARK(purgeDialog)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
