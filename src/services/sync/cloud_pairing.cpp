@@ -57,6 +57,17 @@ void retireClient(std::shared_ptr<cloud::FirebaseRest> client) {
     QTimer::singleShot(0, QCoreApplication::instance(), [c = std::move(client)] {});
 }
 
+// Deletes an offer that is no longer wanted, then lets its client go. A failure leaves the
+// offer in the cloud, where the phone finds it used or, unconfirmed, still readable.
+QCoro::Task<> dropOffer(std::shared_ptr<cloud::FirebaseRest> client, QString path, const char* which) {
+    try {
+        co_await client->remove(path);
+    } catch (const std::exception& e) {
+        qWarning() << "sync:" << which << "pairing offer could not be deleted:" << e.what();
+    }
+    retireClient(client);
+}
+
 }  // namespace
 
 QStringList CloudSyncService::_revokedPhones() const {
@@ -144,14 +155,7 @@ void CloudSyncService::cancelPairing() {
         auto client = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
                                                             _settings.cloudEmail(), _settings.cloudPass(), _transport);
         const QString path = cloud::CloudPaths::pair(_pairing->code);
-        [](std::shared_ptr<cloud::FirebaseRest> c, QString p) -> QCoro::Task<> {
-            try {
-                co_await c->remove(p);
-            } catch (const std::exception& e) {
-                qWarning() << "sync: a withdrawn pairing offer could not be deleted:" << e.what();
-            }
-            retireClient(c);
-        }(client, path);
+        dropOffer(client, path, "a withdrawn");
     }
     _pairing.reset();
 }
@@ -164,12 +168,7 @@ QCoro::Task<> CloudSyncService::_pollPair(std::shared_ptr<cloud::FirebaseRest> c
         _pairing->state = QStringLiteral("expired");
         _pairTimer.stop();
         _pairClient.reset();
-        try {
-            co_await client->remove(path);
-        } catch (const std::exception& e) {
-            qWarning() << "sync: an expired pairing offer could not be deleted:" << e.what();
-        }
-        retireClient(client);
+        co_await dropOffer(client, path, "an expired");
         if (self) notify();
         co_return;
     }
@@ -203,14 +202,7 @@ QCoro::Task<> CloudSyncService::_pollPair(std::shared_ptr<cloud::FirebaseRest> c
         _settings.setMany(values);
     }
     _pairing->state = QStringLiteral("done");
-    [](std::shared_ptr<cloud::FirebaseRest> c, QString p) -> QCoro::Task<> {
-        try {
-            co_await c->remove(p);
-        } catch (const std::exception& e) {
-            qWarning() << "sync: a used pairing offer could not be deleted:" << e.what();
-        }
-        retireClient(c);
-    }(client, path);
+    dropOffer(client, path, "a used");
     notify();
     if (!wasLinked) start();
 }
@@ -238,9 +230,10 @@ QCoro::Task<> CloudSyncService::unlink() {
     }
     cancelPairing();
     // Offline, the cloud still counts this computer as a member: the owner must know.
-    QString outcome = pairText("مش مربوط بموبايل المدير");
+    // Untranslated, as every status: status() translates it when read.
+    QString outcome = QStringLiteral("مش مربوط بموبايل المدير");
     if (wasLinked && !cloudRemoved)
-        outcome = pairText("مش مربوط بموبايل المدير — بس الربط ماتشالش من السحابة، شيل الجهاز من موبايل المدير");
+        outcome = QStringLiteral("مش مربوط بموبايل المدير — بس الربط ماتشالش من السحابة، شيل الجهاز من موبايل المدير");
     _endLink(outcome);
 }
 

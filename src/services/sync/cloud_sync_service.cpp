@@ -58,8 +58,9 @@ qint64 dayStartOf(const QDate& day) {
     return day.startOfDay().toMSecsSinceEpoch();
 }
 
+// Kept untranslated: status() gives it in the language the screen is showing when read.
 QString statusText(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
+    return QString::fromUtf8(arabic);
 }
 
 QString notLinkedText() { return statusText("مش مربوط بموبايل المدير"); }
@@ -183,7 +184,7 @@ void CloudSyncService::_refreshPending() {
     } catch (const std::exception& e) {
         qWarning() << "sync: the outbox could not be counted:" << e.what();
     }
-    setConnection(connected(), status(), count);
+    setConnection(connected(), statusAsWritten(), count);
 }
 
 void CloudSyncService::_setStatus(bool isConnected, const QString& text) {
@@ -517,7 +518,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
             setLastOkQuietly(now);
             if (rest == _rest) {
                 const bool streamUp = !_stream || _stream->connected();
-                setConnection(streamUp, streamUp ? connectedText() : status(), pending());
+                setConnection(streamUp, streamUp ? connectedText() : statusAsWritten(), pending());
             }
         }
     } catch (const cloud::FbException& e) {

@@ -21,6 +21,10 @@ void SyncService::setCloseRequested() {
     emit changed();
 }
 
+QString SyncService::status() const {
+    return i18n::tr(_status);
+}
+
 void SyncService::setConnection(bool connected, const QString& status, int pending) {
     _connected = connected;
     _status = status;
@@ -29,7 +33,7 @@ void SyncService::setConnection(bool connected, const QString& status, int pendi
 }
 
 void InactiveSyncService::start() {
-    setConnection(false, i18n::tr(QStringLiteral("مش مربوط بالسحابة")), 0);
+    setConnection(false, QStringLiteral("مش مربوط بالسحابة"), 0);
 }
 
 }  // namespace services

@@ -28,7 +28,10 @@ class SyncService : public QObject {
     qint64 managerMessageAt() const { return _managerMessageAt; }
     bool closeRequested() const { return _closeRequested; }
     bool connected() const { return _connected; }
-    const QString& status() const { return _status; }
+    // In the UI language of the moment: the status is kept as written in the code and
+    // translated when read, so a status set before the language was chosen, or before the
+    // language was switched, still reads right.
+    QString status() const;
     int pending() const { return _pending; }
     // The last successful upload or stream connection (ms since the epoch); 0 = never.
     qint64 lastOkMs() const { return _lastOkMs; }
@@ -54,7 +57,9 @@ class SyncService : public QObject {
     void setLock(bool locked, const QString& message);
     void setManagerMessage(const QString& message, qint64 atMs);
     void setCloseRequested();
+    // status as written in the code (Arabic, not yet translated): status() translates it.
     void setConnection(bool connected, const QString& status, int pending);
+    const QString& statusAsWritten() const { return _status; }
     // Change without a notification; the caller notifies once when its change is complete.
     void setLastOkQuietly(qint64 ms) { _lastOkMs = ms; }
     void setLockQuietly(bool locked) { _locked = locked; }

@@ -27,6 +27,38 @@ TEST_F(SyncTest, UnlinkedStartAddsNothing) {
     EXPECT_EQ(outboxRows(), 1);
 }
 
+// The shop's services are built before the UI language is applied, and the owner can switch
+// it later: the status reads in the language shown when it is read.
+TEST_F(SyncTest, TheStatusReadsInTheLanguageShownWhenRead) {
+    struct Case {
+        const char* built;
+        const char* shown;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"en", "ar", "مش مربوط بموبايل المدير"},
+        {"ar", "en", "Not linked to a manager phone"},
+        {"en", "en", "Not linked to a manager phone"},
+    };
+    _settings->setMany(ValueMap{{"cloudShop", QString()}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.built) + " -> " + c.shown);
+        i18n::setAppLang(QString::fromLatin1(c.built));
+        makeSync(quietTimings());
+        i18n::setAppLang(QString::fromLatin1(c.shown));
+        EXPECT_EQ(_sync->status(), QString::fromUtf8(c.status));
+    }
+    // A status set by the running link follows a switch too.
+    i18n::setAppLang(QStringLiteral("ar"));
+    link();
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    EXPECT_EQ(_sync->status(), QStringLiteral("متصل بموبايل المدير"));
+    i18n::setAppLang(QStringLiteral("en"));
+    EXPECT_EQ(_sync->status(), QStringLiteral("Connected to manager phone"));
+    i18n::setAppLang(QStringLiteral("ar"));
+}
+
 TEST_F(SyncTest, StartTwiceKeepsOneClientStreamListenerAndTimers) {
     makeSync([] {
         auto t = quietTimings();
