@@ -1,32 +1,11 @@
 #include "ui/invoices/invoice_icons.h"
 
+#include "ui/widgets/glyph_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace ui {
-
-namespace {
-
-// Draws on a 24-unit square scaled to the size, at twice the pixels for sharp edges.
-template <typename Draw>
-QIcon drawnIcon(int size, Draw draw) {
-    QPixmap pm(size * 2, size * 2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size * 2 / 24.0, size * 2 / 24.0);
-    draw(p);
-    p.end();
-    pm.setDevicePixelRatio(2);
-    return QIcon(pm);
-}
-
-QPen iconPen(const QColor& color, double width = 2) {
-    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-}  // namespace
 
 QIcon receiptIcon(const QColor& color, int size) {
     return drawnIcon(size, [&](QPainter& p) {

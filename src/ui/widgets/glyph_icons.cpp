@@ -43,6 +43,10 @@ QIcon drawnIcon(int size, const std::function<void(QPainter&)>& draw) {
     return drawn(size, draw);
 }
 
+QPen iconPen(const QColor& color, double width) {
+    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
 QIcon padlockIcon(const QColor& color, bool open, int size) {
     return drawn(size, [&](QPainter& p) { lock(p, color, open, QRectF(5, 11, 14, 10)); });
 }
@@ -92,7 +96,7 @@ QIcon salesIcon(const QColor& color, int size) {
         p.drawRoundedRect(QRectF(3, 15, 4, 6), 1, 1);
         p.drawRoundedRect(QRectF(10, 11, 4, 10), 1, 1);
         p.drawRoundedRect(QRectF(17, 7, 4, 14), 1, 1);
-        p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(iconPen(color));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 11), QPointF(9, 6), QPointF(13, 8), QPointF(20, 2)}));
         p.drawPolyline(QPolygonF({QPointF(16, 2), QPointF(20, 2), QPointF(20, 6)}));
@@ -101,7 +105,7 @@ QIcon salesIcon(const QColor& color, int size) {
 
 QIcon returnIcon(const QColor& color, int size) {
     return drawn(size, [&](QPainter& p) {
-        p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(iconPen(color, 2.2));
         p.setBrush(Qt::NoBrush);
         QPainterPath path(QPointF(5, 9));
         path.lineTo(15, 9);
@@ -109,6 +113,15 @@ QIcon returnIcon(const QColor& color, int size) {
         path.lineTo(8, 19);
         p.drawPath(path);
         p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(5, 9), QPointF(9, 13)}));
+    });
+}
+
+QIcon phoneIcon(const QColor& color, int size) {
+    return drawn(size, [&](QPainter& p) {
+        p.setPen(iconPen(color));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(6, 2, 12, 20), 2.5, 2.5);
+        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
     });
 }
 

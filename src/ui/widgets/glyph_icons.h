@@ -3,6 +3,7 @@
 // same on every machine whatever symbol fonts it has.
 #include <QColor>
 #include <QIcon>
+#include <QPen>
 #include <functional>
 
 class QPainter;
@@ -11,6 +12,8 @@ namespace ui {
 
 // An icon of the size drawn by draw on a 24 x 24 grid, sharp at twice the pixels.
 QIcon drawnIcon(int size, const std::function<void(QPainter&)>& draw);
+// The pen of the line icons: round ends and corners, so strokes meet cleanly at small sizes.
+QPen iconPen(const QColor& color, double width = 2);
 
 // A padlock, open or shut, in the colour.
 QIcon padlockIcon(const QColor& color, bool open, int size = 18);
@@ -24,5 +27,7 @@ QIcon drawerIcon(const QColor& color, int size = 18);
 QIcon salesIcon(const QColor& color, int size = 18);
 // An arrow turning back: returns.
 QIcon returnIcon(const QColor& color, int size = 18);
+// A mobile phone: the owner's phone and the manager phones.
+QIcon phoneIcon(const QColor& color, int size = 18);
 
 }  // namespace ui
