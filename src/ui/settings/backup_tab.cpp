@@ -7,6 +7,7 @@
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/settings/data_maintenance.h"
+#include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 #include "ui/widgets/views.h"
@@ -40,14 +41,6 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
-QPushButton* button(const QString& text, const QString& kind, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    setButtonKind(b, kind);
-    b->setMinimumHeight(44);
-    return b;
-}
-
 QLabel* heading(const QString& text, QWidget* parent, const QColor& color = {}) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("font: bold 16px '%1';%2")
@@ -74,7 +67,7 @@ BackupTab::BackupTab(ShopContext& shop, data::Db& db, QWidget* parent) : QWidget
                                           "وبتتعمل نسخة احتياطية تلقائية كل يوم.")),
                         body));
     col->addWidget(new KV(i18n::tr(QStringLiteral("مكان البيانات")), QDir::toNativeSeparators(db.dir()), false, {}, body));
-    auto* now = button(i18n::tr(QStringLiteral("نسخة احتياطية الآن")), QStringLiteral("filled"), QStringLiteral("backupNow"), body);
+    auto* now = namedButton(i18n::tr(QStringLiteral("نسخة احتياطية الآن")), QStringLiteral("filled"), QStringLiteral("backupNow"), body);
     col->addWidget(now);
     col->addWidget(divider(body));
     col->addWidget(new QLabel(i18n::tr(QStringLiteral("انسخ نسخة كاملة إلى مجلد (فلاشة / درايف تاني)")), body));
@@ -83,7 +76,7 @@ BackupTab::BackupTab(ShopContext& shop, data::Db& db, QWidget* parent) : QWidget
     _folder->setLayoutDirection(Qt::LeftToRight);
     _folder->setPlaceholderText(QStringLiteral("E:\\TovraBackup"));
     col->addWidget(_folder);
-    auto* copy = button(i18n::tr(QStringLiteral("نسخ كامل لمجلد خارجي")), QStringLiteral("text"), QStringLiteral("copyToFolder"), body);
+    auto* copy = namedButton(i18n::tr(QStringLiteral("نسخ كامل لمجلد خارجي")), QStringLiteral("text"), QStringLiteral("copyToFolder"), body);
     col->addWidget(copy);
     _result = new QLabel(body);
     _result->setObjectName(QStringLiteral("backupResult"));
@@ -110,7 +103,7 @@ BackupTab::BackupTab(ShopContext& shop, data::Db& db, QWidget* parent) : QWidget
                                             "بتتلمس.")),
                           owner));
         auto* purge =
-            button(i18n::tr(QStringLiteral("حذف الأصناف التجريبية…")), QStringLiteral("danger"), QStringLiteral("purgeDemo"), owner);
+            namedButton(i18n::tr(QStringLiteral("حذف الأصناف التجريبية…")), QStringLiteral("danger"), QStringLiteral("purgeDemo"), owner);
         o->addWidget(purge);
         o->addWidget(divider(owner));
         o->addWidget(heading(i18n::tr(QStringLiteral("فرمتة البيانات")), owner, colors::kRed));
@@ -118,7 +111,7 @@ BackupTab::BackupTab(ShopContext& shop, data::Db& db, QWidget* parent) : QWidget
                                             "على نضيف. لمدير النظام (المالك) بس.")),
                           owner));
         auto* reset =
-            button(i18n::tr(QStringLiteral("فرمتة البيانات…")), QStringLiteral("text"), QStringLiteral("factoryReset"), owner);
+            namedButton(i18n::tr(QStringLiteral("فرمتة البيانات…")), QStringLiteral("text"), QStringLiteral("factoryReset"), owner);
         reset->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1;").arg(colors::kRed.name()));
         o->addWidget(reset);
         col->addWidget(owner);

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -106,6 +107,14 @@ void addNote(QVBoxLayout* column, const QString& source) {
     note->setWordWrap(true);
     setTone(note, QStringLiteral("muted"));
     column->addWidget(note);
+}
+
+QPushButton* namedButton(const QString& text, const QString& kind, const QString& name, QWidget* parent, int height) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    setButtonKind(b, kind);
+    b->setMinimumHeight(height);
+    return b;
 }
 
 }  // namespace ui

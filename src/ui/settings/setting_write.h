@@ -10,6 +10,7 @@
 #include <QString>
 #include <exception>
 
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -49,5 +50,10 @@ void addDivider(QVBoxLayout* column);
 void addHeading(QVBoxLayout* column, const QString& source);
 // A grey note that wraps; source is translated.
 void addNote(QVBoxLayout* column, const QString& source);
+
+// A button of the theme's kind ("filled", "outlined", "text", "danger") that tests and pictures
+// find by name, at least height tall.
+QPushButton* namedButton(const QString& text, const QString& kind, const QString& name, QWidget* parent,
+                         int height = 44);
 
 }  // namespace ui
