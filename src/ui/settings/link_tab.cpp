@@ -1,5 +1,6 @@
 #include "ui/settings/link_tab.h"
 
+#include "core/bidi_text.h"
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "data/app_user.h"
@@ -15,6 +16,7 @@
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 #include "ui/widgets/flow_layout.h"
+#include "ui/widgets/glyph_icons.h"
 #include "ui/widgets/qr_view.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
@@ -56,11 +58,19 @@ QLabel* linkNote(const QString& text, QWidget* parent) {
 }
 
 QPushButton* linkButton(const QString& text, const QString& kind, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    setButtonKind(b, kind);
-    b->setMinimumHeight(40);
-    return b;
+    return namedButton(text, kind, name, parent, 40);
+}
+
+QLabel* phoneGlyph(const QColor& color, int size, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(phoneIcon(color, size).pixmap(size, size));
+    return l;
+}
+
+// A name typed on a phone, in a line that reads in the UI's direction whatever the name's own.
+QString nameLine(const QString& name) {
+    const QChar mark = i18n::appDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
+    return mark + core::isolated(name);
 }
 
 QString linkColor(const QColor& c, const QString& extra = {}) {
@@ -147,9 +157,7 @@ void LinkPanel::_rebuild() {
 
     // 1. Header.
     auto* head = new QHBoxLayout;
-    auto* icon = linkLabel(QStringLiteral("●"), _content,
-                       linkColor(linked ? colors::kGreen : QColor(0x94, 0xA3, 0xB8), QStringLiteral(" font-size: 28px;")));
-    head->addWidget(icon);
+    head->addWidget(phoneGlyph(linked ? colors::kGreen : QColor(0x94, 0xA3, 0xB8), 30, _content), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     auto* title = linkLabel(linked ? linkTr("الجهاز مربوط بموبايل المدير") : linkTr("الجهاز مش مربوط"), _content,
                         QStringLiteral("font-weight: bold; font-size: 16px;"));
@@ -281,7 +289,8 @@ void LinkPanel::_rebuild() {
         p->addWidget(linkLabel(linkTr("موبايلات مفتوح عليها المدير"), phones, QStringLiteral("font-weight: bold;")));
         for (const auto& [id, name] : _phones) {
             auto* line = new QHBoxLayout;
-            line->addWidget(linkLabel(QStringLiteral("• ") + name, phones), 1);
+            line->addWidget(phoneGlyph(colors::kGrey, 18, phones));
+            line->addWidget(linkLabel(nameLine(name), phones), 1);
             auto* revokeButton = linkButton(linkTr("اسحب"), QStringLiteral("danger"), QStringLiteral("revoke_") + id, phones);
             revokeButton->setEnabled(!_busy);
             connect(revokeButton, &QPushButton::clicked, this, [this, id, name] { revoke(id, name); });
@@ -333,6 +342,8 @@ void LinkPanel::_rebuild() {
         buttons->addStretch();
         col->addLayout(buttons);
     }
+    // At once, not on the layout's next turn: the old content is already hidden.
+    _content->show();
 }
 
 void LinkPanel::begin() {
@@ -446,6 +457,8 @@ void showLinkDialog(QWidget* context, ShopContext& shop) {
     auto* close = linkButton(linkTr("إغلاق"), QStringLiteral("text"), QStringLiteral("linkClose"), dialog);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
     col->addWidget(close, 0, Qt::AlignLeading);
+    // Escape ends the dialog without a close event: it goes all the same, and its offer with it.
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->setModal(true);
     dialog->open();
 }

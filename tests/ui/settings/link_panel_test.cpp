@@ -1,9 +1,12 @@
-// The link panel over the real cloud sync of the shop's services (never started, so nothing
-// reaches a network): the owner's PIN in front of everything that hands the link to someone,
-// and a cloud project that must be reached over https.
+// The link panel over the real cloud sync of the shop's services: the owner's PIN in front of
+// everything that hands the link to someone, a cloud project that must be reached over https
+// (a sync never started, so nothing reaches a network), and the pairing offer against the
+// loopback cloud: shown while it waits, withdrawn when the panel goes.
 #include "settings_fixture.h"
 
+#include "cloud_server.h"
 #include "core/i18n.h"
+#include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_sync_service.h"
 #include "ui/settings/link_tab.h"
 
@@ -139,6 +142,143 @@ TEST_F(LinkPanelTest, LinkedPanelShowsItsRowsAndTheLinkButton) {
     for (const char* name : {"linkBegin", "linkSync", "linkTest", "linkUnlink"})
         EXPECT_NE(_panel->findChild<QPushButton*>(name), nullptr) << name;
     EXPECT_EQ(_panel->findChild<QWidget*>("pairOffer"), nullptr);
+}
+
+// The same panel over a sync that talks to the loopback cloud, where the shop S of
+// owner@shop.test lives and this computer's account d1@devices.test is a member.
+class LinkPanelCloudTest : public LinkPanelTest {
+  protected:
+    void SetUp() override {
+        LinkPanelTest::SetUp();
+        _server = std::make_unique<cloudtest::CloudServer>();
+        _server->addAccount(QStringLiteral("d1@devices.test"), QStringLiteral("device-pass-1"), QStringLiteral("U1"));
+        _server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"), QStringLiteral("S"));
+        cloud::FbTimings timings;
+        timings.connectMs = timings.responseMs = timings.bodyMs = 5000;
+        timings.secondMs = 10;  // a poll of the offer every 30 ms
+        services::Services& s = *_services;
+        _loopSync = std::make_unique<services::CloudSyncService>(*s.db, *s.settings, *s.engine, *s.catalog,
+                                                                 *s.reports, *s.auth, _server->transport(timings));
+        _cloud = _loopSync.get();
+        _context = std::make_unique<ui::ShopContext>(ui::ShopContext{settings(), auth(), *_session, engine(), *_cloud,
+                                                                     _shop->actions, _shop->print, _shop->catalog,
+                                                                     _shop->checkout, _shop->reports, _shop->db});
+        _shop = std::make_unique<ui::ShopContext>(*_context);
+        settings().setMany(mireld::ValueMap{{"fbApiKey", _server->apiKey()}, {"fbDbUrl", _server->dbUrl()}});
+    }
+    void TearDown() override {
+        // Every panel goes before the sync it withdraws its offer from.
+        _screen.reset();
+        delete _window;
+        _window = nullptr;
+        closeDialogs();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        _context.reset();
+        _loopSync->cancelPairing();
+        _loopSync->stop();
+        // A withdrawal sent without waiting ends before its client goes.
+        QTest::qWait(50);
+        _loopSync.reset();
+        _server.reset();
+        LinkPanelTest::TearDown();
+    }
+    // Linked to S with this computer's real account, the sync not started.
+    void linkToServer() {
+        settings().setMany(mireld::ValueMap{{"cloudShop", "S"},
+                                            {"cloudEmail", "d1@devices.test"},
+                                            {"cloudPass", "device-pass-1"},
+                                            {"cloudDev", "D1"},
+                                            {"cloudBranch", "وسط البلد"}});
+    }
+    // Begin through the panel's button and the owner's PIN; the code of the offer now waiting.
+    QString beginIn(QWidget* where) {
+        auto* begin = where->findChild<QPushButton*>("linkBegin");
+        if (!begin) return {};
+        begin->click();
+        QApplication::processEvents();
+        approveWith("9999");
+        const bool waiting = QTest::qWaitFor(
+            [&] { return _cloud->pairing() && _cloud->pairing()->state == QStringLiteral("waiting"); }, 10000);
+        return waiting ? _cloud->pairing()->code : QString();
+    }
+    bool offerInCloud(const QString& code) const { return _server->valueAt(QStringLiteral("pair/") + code).isMap(); }
+    bool offerGone(const QString& code) const {
+        return QTest::qWaitFor([&] { return _server->valueAt(QStringLiteral("pair/") + code).isNull(); }, 5000);
+    }
+
+    std::unique_ptr<cloudtest::CloudServer> _server;
+    std::unique_ptr<services::CloudSyncService> _loopSync;
+};
+
+// While an offer waits its QR and code replace the link button, whether or not the computer is
+// already linked; a linked computer keeps its sync, test and unlink. Cancel withdraws the offer.
+TEST_F(LinkPanelCloudTest, NoLinkButtonWhileAnOfferWaits) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "not linked");
+        if (linked) linkToServer();
+        panel();
+        const QString code = beginIn(_panel);
+        ASSERT_EQ(code.size(), 10);
+        EXPECT_TRUE(offerInCloud(code));
+        QApplication::processEvents();
+        EXPECT_EQ(_panel->findChild<QPushButton*>("linkBegin"), nullptr);
+        ASSERT_NE(_panel->findChild<QWidget*>("pairQr"), nullptr);
+        auto* shown = _panel->findChild<QLabel*>("pairCode");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), cloud::prettyCode(code));
+        for (const char* name : {"linkSync", "linkTest", "linkUnlink"}) {
+            auto* b = _panel->findChild<QPushButton*>(name);
+            EXPECT_EQ(b != nullptr, linked) << name;
+            if (b) {
+                EXPECT_TRUE(b->isEnabled()) << name;
+            }
+        }
+
+        click("pairCancel");
+        EXPECT_NE(_panel->findChild<QPushButton*>("linkBegin"), nullptr);
+        EXPECT_EQ(_panel->findChild<QWidget*>("pairOffer"), nullptr);
+        EXPECT_TRUE(offerGone(code));
+        delete _window;
+        _window = nullptr;
+    }
+}
+
+// A code is valid only while it can be seen: closing the dialog, or leaving the settings' link
+// tab, deletes pair/<code>, so the phone finds the code missing.
+TEST_F(LinkPanelCloudTest, ClosingThePanelDeletesTheOffer) {
+    _window = new QWidget;
+    _window->show();
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "the dialog's Close");
+        ui::showLinkDialog(_window, *_context);
+        QWidget* dialog = uitest::topLevel("linkDialog");
+        ASSERT_NE(dialog, nullptr);
+        const QString code = beginIn(dialog);
+        ASSERT_EQ(code.size(), 10);
+        ASSERT_TRUE(offerInCloud(code));
+        if (escape) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            auto* close = dialog->findChild<QPushButton*>("linkClose");
+            ASSERT_NE(close, nullptr);
+            close->click();
+        }
+        EXPECT_TRUE(offerGone(code));
+        EXPECT_FALSE(_cloud->pairing().has_value());
+    }
+    delete _window;
+    _window = nullptr;
+    {
+        SCOPED_TRACE("leaving the link tab");
+        ui::SettingsScreen& screen = open(6);
+        ASSERT_NE(find("linkPanel"), nullptr);
+        const QString code = beginIn(screen.page());
+        ASSERT_EQ(code.size(), 10);
+        ASSERT_TRUE(offerInCloud(code));
+        screen.selectTab(0);
+        EXPECT_TRUE(offerGone(code));
+        EXPECT_FALSE(_cloud->pairing().has_value());
+    }
 }
 
 }  // namespace
