@@ -30,6 +30,7 @@ class ScanView : public QWidget {
     }
     void setMissing() {
         _missing = true;
+        setProperty("missing", true);
         update();
     }
     bool missing() const { return _missing; }

@@ -40,8 +40,10 @@ struct CameraScanner::Camera {
 CameraScanner::CameraScanner(QObject* parent) : BarcodeScanner(parent) {}
 CameraScanner::~CameraScanner() = default;
 
+bool CameraScanner::available() { return !QMediaDevices::videoInputs().isEmpty(); }
+
 void CameraScanner::start() {
-    if (QMediaDevices::videoInputs().isEmpty()) {
+    if (!available()) {
         emit failed();
         return;
     }

@@ -41,6 +41,8 @@ class CameraScanner final : public BarcodeScanner {
     static constexpr int kDecodeGapMs = 200;
     explicit CameraScanner(QObject* parent = nullptr);
     ~CameraScanner() override;
+    // Whether the machine lists a camera.
+    static bool available();
     void start() override;
     void setTorch(bool on) override;
 
