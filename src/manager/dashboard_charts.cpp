@@ -92,6 +92,9 @@ void RoundIcon::paintEvent(QPaintEvent*) {
         p.drawArc(box(s * 0.4, s * 0.4), 0, 270 * 16);
         p.drawLine(c + QPointF(s * 0.2, 0), c + QPointF(s * 0.28, -s * 0.1));
         p.drawLine(c + QPointF(s * 0.2, 0), c + QPointF(s * 0.1, -s * 0.08));
+    } else if (_icon == QStringLiteral("power")) {
+        p.drawArc(box(s * 0.44, s * 0.44, s * 0.03), 120 * 16, 300 * 16);
+        p.drawLine(c + QPointF(0, -s * 0.24), c + QPointF(0, -s * 0.02));
     } else if (_icon == QStringLiteral("warning")) {
         QPainterPath tri;
         tri.moveTo(c.x(), c.y() - s * 0.22);
@@ -110,7 +113,7 @@ void RoundIcon::paintEvent(QPaintEvent*) {
             {QStringLiteral("phone"), QStringLiteral("▯")},    {QStringLiteral("server"), QStringLiteral("☁")},
             {QStringLiteral("devices"), QStringLiteral("▭")},  {QStringLiteral("message"), QStringLiteral("✉")},
             {QStringLiteral("sync"), QStringLiteral("⇅")},     {QStringLiteral("backup"), QStringLiteral("⛁")},
-            {QStringLiteral("power"), QStringLiteral("⏻")},    {QStringLiteral("ping"), QStringLiteral("?")}};
+            {QStringLiteral("ping"), QStringLiteral("?")}};
         QFont f = font();
         f.setPixelSize(int(s * 0.5));
         f.setBold(true);

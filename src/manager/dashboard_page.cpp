@@ -126,6 +126,7 @@ void DashboardTab::rebuild() {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("dashboardList"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* col = new QVBoxLayout(body);
@@ -280,7 +281,7 @@ QWidget* DashboardTab::_alerts(QWidget* parent) const {
     for (const Alert& a : _figures.alerts) {
         auto* row = new QHBoxLayout();
         row->addWidget(new RoundIcon(a.icon, toneColor(a.tone), 32, box), 0, Qt::AlignTop);
-        auto* text = plainLabel(a.text, box);
+        auto* text = plainLabel(uiDirected(a.text), box);
         text->setObjectName(QStringLiteral("alert%1").arg(i++));
         row->addWidget(text, 1);
         col->addLayout(row);
@@ -328,7 +329,7 @@ QWidget* DashboardTab::_bestSellers(QWidget* parent) const {
                                    : QStringLiteral("background: rgba(15,118,110,40); color: #0F766E; border-radius: 14px;"));
         row->addWidget(rank);
         auto* info = new QVBoxLayout();
-        auto* name = plainLabel(b.name, box, 0, true);
+        auto* name = plainLabel(uiDirected(b.name), box, 0, true);
         name->setObjectName(QStringLiteral("bestName%1").arg(i));
         info->addWidget(name);
         auto* qty = plainLabel(i18n::trf(QStringLiteral("{0} وحدة"), {core::fmtQty(b.qty)}), box, 8);

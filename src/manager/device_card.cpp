@@ -8,12 +8,17 @@
 #include "services/sync/cloud_codes.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace manager {
+
+QString uiDirected(const QString& text) {
+    return (qApp->layoutDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E)) + text;
+}
 
 QColor presenceColor(Presence presence) {
     switch (presence) {
@@ -50,18 +55,18 @@ DeviceMiniCard::DeviceMiniCard(const DeviceView& d, qint64 nowMs, const QString&
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto* info = new QVBoxLayout();
     info->setSpacing(2);
-    auto* name = plainLabel(d.name(), this, 0, true);
+    auto* name = plainLabel(uiDirected(d.name()), this, 0, true);
     name->setObjectName(QStringLiteral("cardName"));
     info->addWidget(name);
-    auto* presence = plainLabel(presenceLine(d, nowMs), this, 8);
+    auto* presence = plainLabel(uiDirected(presenceLine(d, nowMs)), this, 8);
     presence->setObjectName(QStringLiteral("cardPresence"));
     ui::setTone(presence, QStringLiteral("muted"));
     info->addWidget(presence);
     const mireld::ValueMap sh = d.shift();
-    auto* shift = plainLabel(
+    auto* shift = plainLabel(uiDirected(
         sh.isEmpty() ? i18n::tr(QStringLiteral("مفيش وردية مفتوحة"))
                      : i18n::trf(QStringLiteral("وردية {0} · من {1}"),
-                                 {asStr(sh.value(u"c")), core::fmtTime(QDateTime::fromMSecsSinceEpoch(asInt(sh.value(u"o"))))}),
+                                 {asStr(sh.value(u"c")), core::fmtTime(QDateTime::fromMSecsSinceEpoch(asInt(sh.value(u"o"))))})),
         this, 8);
     shift->setObjectName(QStringLiteral("cardShift"));
     ui::setTone(shift, QStringLiteral("muted"));

@@ -9,6 +9,10 @@
 
 namespace manager {
 
+// text led by the mark of the UI's direction, so that a line starting with a name in the other
+// script (an Arabic cashier in the English face) still reads in the UI's order.
+QString uiDirected(const QString& text);
+
 // Green online, amber idle, red offline, grey never.
 QColor presenceColor(Presence presence);
 

@@ -142,6 +142,7 @@ void DeviceScreen::rebuild() {
     _menu->show();
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* col = new QVBoxLayout(page);
@@ -198,7 +199,7 @@ QWidget* DeviceScreen::_presence(const DeviceView& d, qint64 now, QWidget* paren
     if (d.lastSeen() > 0) parts.append(i18n::trf(QStringLiteral("آخر نبض {0}"), {cloud::ago(now - d.lastSeen())}));
     if (!d.version().isEmpty()) parts.append(i18n::trf(QStringLiteral("نسخة {0}"), {d.version()}));
     if (!d.user().isEmpty()) parts.append(i18n::trf(QStringLiteral("داخل: {0}"), {d.user()}));
-    auto* line = plainLabel(parts.join(QStringLiteral(" · ")), box, 9);
+    auto* line = plainLabel(uiDirected(parts.join(QStringLiteral(" · "))), box, 9);
     line->setObjectName(QStringLiteral("presenceParts"));
     ui::setTone(line, QStringLiteral("muted"));
     col->addWidget(line);
@@ -224,7 +225,7 @@ QWidget* DeviceScreen::_shift(const DeviceView& d, QWidget* parent) {
         return new MCard(box, parent, 14);
     }
     auto* who = new QHBoxLayout();
-    who->addWidget(plainLabel(asStr(sh.value(u"c")), box, 13, true), 1);
+    who->addWidget(plainLabel(uiDirected(asStr(sh.value(u"c"))), box, 13, true), 1);
     auto* since = plainLabel(i18n::trf(QStringLiteral("من {0}"), {core::fmtTime(QDateTime::fromMSecsSinceEpoch(asInt(sh.value(u"o"))))}), box);
     ui::setTone(since, QStringLiteral("muted"));
     who->addWidget(since);

@@ -73,6 +73,7 @@ void DevicesPage::rebuild() {
             if (!branches.contains(d.branch())) branches.append(d.branch());
         auto* scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFrameShape(QFrame::NoFrame);
         auto* page = new QWidget(scroll);
         auto* col = new QVBoxLayout(page);

@@ -66,6 +66,7 @@ void DiagnosticsPage::rebuild() {
     if (_content) _content->deleteLater();
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* col = new QVBoxLayout(page);
@@ -127,7 +128,7 @@ void DiagnosticsPage::rebuild() {
         const Presence p = d.presence(now);
         row->addWidget(new Dot(presenceColor(p), p == Presence::online, 5, box));
         auto* info = new QVBoxLayout();
-        info->addWidget(plainLabel(d.name() + QStringLiteral(" · ") + d.branch(), box, 0, true));
+        info->addWidget(plainLabel(uiDirected(d.name() + QStringLiteral(" · ") + d.branch()), box, 0, true));
         auto* beat = plainLabel(i18n::trf(QStringLiteral("آخر نبض {0}"),
                                           {d.lastSeen() != 0 ? cloud::ago(now - d.lastSeen()) : QStringLiteral("—")}),
                                 box, 9);

@@ -36,6 +36,7 @@ MgrPage::MgrPage(QWidget* context, const QString& title) : QDialog(context ? con
     _title = plainLabel(title, _bar, 16, true);
     _title->setObjectName(QStringLiteral("pageTitle"));
     _title->setWordWrap(false);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long title never widens the page
     row->addWidget(_title, 1);
     _actions = new QHBoxLayout();
     _actions->setSpacing(4);
