@@ -3,6 +3,8 @@
 #include "core/i18n.h"
 #include "manager/mgr_dialogs.h"
 #include "manager/mgr_kit.h"
+#include "manager/dashboard_page.h"
+#include "manager/devices_page.h"
 #include "manager/more_tab.h"
 #include "platform/cloud_defaults.h"
 #include "ui/dialogs/dialog_wait.h"
@@ -259,7 +261,7 @@ ManagerHome::ManagerHome(MgrData& mgr, std::function<void()> onSwitch, QWidget* 
     _tabs = new QStackedWidget(this);
     // The dashboard, selling and products come in later builds: titled empty pages for now.
     const QString later = i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي"));
-    _tabs->addWidget(new EmptyState(QStringLiteral("🏠"), i18n::tr(QStringLiteral("الرئيسية")), later, nullptr, _tabs));
+    _tabs->addWidget(new DashboardTab(mgr, [this] { openDevicesPage(_mgr, this); }, _tabs));
     _tabs->addWidget(new EmptyState(QStringLiteral("🛒"), i18n::tr(QStringLiteral("بيع")), later, nullptr, _tabs));
     _tabs->addWidget(new EmptyState(QStringLiteral("📦"), i18n::tr(QStringLiteral("الأصناف")), later, nullptr, _tabs));
     _tabs->addWidget(new MoreTab(mgr, _tabs));

@@ -1,6 +1,8 @@
 #include "manager/more_tab.h"
 
 #include "core/i18n.h"
+#include "manager/devices_page.h"
+#include "manager/diagnostics_page.h"
 #include "manager/mgr_dialogs.h"
 #include "manager/mgr_kit.h"
 #include "ui/dialogs/dialog_wait.h"
@@ -154,12 +156,16 @@ void MoreTab::rebuild() {
         connect(b, &QPushButton::clicked, this, [this, later] { snack(this, later, false); });
         return b;
     };
+    auto* devicesRow = row(body, QStringLiteral("moreDevices"), QStringLiteral("🖥"), i18n::tr(QStringLiteral("الفروع والأجهزة")),
+                           i18n::trf(QStringLiteral("{0} جهاز"), {devices.size()}));
+    connect(devicesRow, &QPushButton::clicked, this, [this] { openDevicesPage(_mgr, this); });
+    auto* diagRow = row(body, QStringLiteral("moreDiag"), QStringLiteral("📶"), i18n::tr(QStringLiteral("الاتصال والاستهلاك")),
+                        i18n::tr(QStringLiteral("السيرفر · سرعة الرد · استهلاك Firebase")));
+    connect(diagRow, &QPushButton::clicked, this, [this] { openDiagnosticsPage(_mgr, this); });
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("المتابعة")), nullptr, body));
     col->addWidget(group(body, {notYet(row(body, QStringLiteral("moreSales"), QStringLiteral("🧾"), i18n::tr(QStringLiteral("الفواتير")),
                                            i18n::tr(QStringLiteral("كل فاتورة بأصنافها — وإلغاء فاتورة")))),
-                                notYet(row(body, QStringLiteral("moreDevices"), QStringLiteral("🖥"),
-                                           i18n::tr(QStringLiteral("الفروع والأجهزة")),
-                                           i18n::trf(QStringLiteral("{0} جهاز"), {devices.size()})))}));
+                                devicesRow}));
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("التقارير")), nullptr, body));
     col->addWidget(group(
         body, {notYet(row(body, QStringLiteral("moreDays"), QStringLiteral("📈"), i18n::tr(QStringLiteral("مبيعات آخر 30 يوم")))),
@@ -178,8 +184,7 @@ void MoreTab::rebuild() {
     connect(out, &QPushButton::clicked, this, [this] { signOut(); });
     col->addWidget(group(
         body, {notify,
-               notYet(row(body, QStringLiteral("moreDiag"), QStringLiteral("📶"), i18n::tr(QStringLiteral("الاتصال والاستهلاك")),
-                          i18n::tr(QStringLiteral("السيرفر · سرعة الرد · استهلاك Firebase")))),
+               diagRow,
                notYet(row(body, QStringLiteral("morePair"), QStringLiteral("🔗"), i18n::tr(QStringLiteral("ربط جهاز كاشير جديد")))),
                pass, out}));
     auto* footer = plainLabel(i18n::trf(QStringLiteral("توفرا المدير · نسخة {0}"), {QStringLiteral("2.0.0")}), body, 9);

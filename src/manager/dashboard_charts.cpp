@@ -1,0 +1,255 @@
+#include "manager/dashboard_charts.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "manager/mgr_kit.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace manager {
+
+namespace {
+const QColor kTeal{0x0F, 0x76, 0x6E};
+}
+
+QColor toneColor(Tone tone) {
+    switch (tone) {
+        case Tone::red: return ui::colors::kRed;
+        case Tone::amber: return ui::colors::kAmber;
+        case Tone::blue: return ui::colors::kInfo;
+        case Tone::green: break;
+    }
+    return ui::colors::kGreen;
+}
+
+QColor payColor(int index) {
+    static const QColor palette[] = {kTeal, ui::colors::kAmber, ui::colors::kInfo, QColor(0x7C, 0x3A, 0xED),
+                                     ui::colors::kRed, ui::colors::kGrey};
+    return palette[index % 6];
+}
+
+RoundIcon::RoundIcon(QString icon, QColor color, int size, QWidget* parent, bool filled)
+    : QWidget(parent), _icon(std::move(icon)), _color(color), _filled(filled) {
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void RoundIcon::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QColor tint = _color;
+    if (!_filled) tint.setAlpha(40);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawEllipse(r);
+    const QColor ink = _filled ? QColor(Qt::white) : _color;
+    const double s = r.width();
+    const QPointF c = r.center();
+    QPen pen(ink, std::max(1.5, s / 14), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    auto box = [&](double w, double h, double dy = 0) { return QRectF(c.x() - w / 2, c.y() - h / 2 + dy, w, h); };
+    if (_icon == QStringLiteral("lock")) {
+        p.drawArc(box(s * 0.3, s * 0.34, -s * 0.12), 0, 180 * 16);
+        p.setBrush(ink);
+        p.drawRoundedRect(box(s * 0.42, s * 0.3, s * 0.08), 2, 2);
+    } else if (_icon == QStringLiteral("pos")) {
+        p.drawRoundedRect(box(s * 0.46, s * 0.3, -s * 0.06), 2, 2);
+        p.drawLine(QPointF(c.x() - s * 0.25, c.y() + s * 0.2), QPointF(c.x() + s * 0.25, c.y() + s * 0.2));
+    } else if (_icon == QStringLiteral("verified") || _icon == QStringLiteral("ok")) {
+        QPainterPath tick;
+        tick.moveTo(c.x() - s * 0.18, c.y());
+        tick.lineTo(c.x() - s * 0.04, c.y() + s * 0.14);
+        tick.lineTo(c.x() + s * 0.2, c.y() - s * 0.14);
+        p.drawPath(tick);
+    } else if (_icon == QStringLiteral("cancel") || _icon == QStringLiteral("error")) {
+        p.drawLine(c + QPointF(-s * 0.15, -s * 0.15), c + QPointF(s * 0.15, s * 0.15));
+        p.drawLine(c + QPointF(s * 0.15, -s * 0.15), c + QPointF(-s * 0.15, s * 0.15));
+    } else if (_icon == QStringLiteral("upload") || _icon == QStringLiteral("trending")) {
+        p.drawLine(c + QPointF(0, s * 0.2), c + QPointF(0, -s * 0.2));
+        p.drawLine(c + QPointF(0, -s * 0.2), c + QPointF(-s * 0.13, -s * 0.06));
+        p.drawLine(c + QPointF(0, -s * 0.2), c + QPointF(s * 0.13, -s * 0.06));
+    } else if (_icon == QStringLiteral("clock")) {
+        p.drawEllipse(box(s * 0.46, s * 0.46));
+        p.drawLine(c, c + QPointF(0, -s * 0.15));
+        p.drawLine(c, c + QPointF(s * 0.1, s * 0.06));
+    } else if (_icon == QStringLiteral("wifiOff")) {
+        for (int i = 1; i <= 3; ++i) {
+            const double d = s * 0.16 * i;
+            p.drawArc(QRectF(c.x() - d, c.y() + s * 0.16 - d, 2 * d, 2 * d), 45 * 16, 90 * 16);
+        }
+        p.drawLine(c + QPointF(-s * 0.22, -s * 0.22), c + QPointF(s * 0.22, s * 0.22));
+    } else if (_icon == QStringLiteral("undo")) {
+        p.drawArc(box(s * 0.4, s * 0.4), 0, 270 * 16);
+        p.drawLine(c + QPointF(s * 0.2, 0), c + QPointF(s * 0.28, -s * 0.1));
+        p.drawLine(c + QPointF(s * 0.2, 0), c + QPointF(s * 0.1, -s * 0.08));
+    } else if (_icon == QStringLiteral("power")) {
+        p.drawArc(box(s * 0.44, s * 0.44, s * 0.03), 120 * 16, 300 * 16);
+        p.drawLine(c + QPointF(0, -s * 0.24), c + QPointF(0, -s * 0.02));
+    } else if (_icon == QStringLiteral("warning")) {
+        QPainterPath tri;
+        tri.moveTo(c.x(), c.y() - s * 0.22);
+        tri.lineTo(c.x() + s * 0.22, c.y() + s * 0.18);
+        tri.lineTo(c.x() - s * 0.22, c.y() + s * 0.18);
+        tri.closeSubpath();
+        p.drawPath(tri);
+        p.drawLine(c + QPointF(0, -s * 0.08), c + QPointF(0, s * 0.04));
+        p.drawPoint(c + QPointF(0, s * 0.11));
+    } else {
+        // A letter stands for the rest: savings, inventory, event, update, qr, net.
+        static const QHash<QString, QString> letters{
+            {QStringLiteral("savings"), QStringLiteral("$")}, {QStringLiteral("inventory"), QStringLiteral("▤")},
+            {QStringLiteral("event"), QStringLiteral("⌛")},   {QStringLiteral("update"), QStringLiteral("↻")},
+            {QStringLiteral("qr"), QStringLiteral("▦")},       {QStringLiteral("net"), QStringLiteral("⇅")},
+            {QStringLiteral("phone"), QStringLiteral("▯")},    {QStringLiteral("server"), QStringLiteral("☁")},
+            {QStringLiteral("devices"), QStringLiteral("▭")},  {QStringLiteral("message"), QStringLiteral("✉")},
+            {QStringLiteral("sync"), QStringLiteral("⇅")},     {QStringLiteral("backup"), QStringLiteral("⛁")},
+            {QStringLiteral("ping"), QStringLiteral("?")}};
+        QFont f = font();
+        f.setPixelSize(int(s * 0.5));
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(r, Qt::AlignCenter, letters.value(_icon, QStringLiteral("•")));
+    }
+}
+
+DashHealthChip::DashHealthChip(const QString& icon, const QString& label, const QString& value, QColor color,
+                               bool live, QWidget* parent)
+    : MCard(nullptr, parent, 8) {
+    setObjectName(QStringLiteral("healthChip"));
+    auto* col = static_cast<QVBoxLayout*>(layout());
+    col->setSpacing(2);
+    auto* top = new QHBoxLayout();
+    top->addStretch();
+    top->addWidget(new RoundIcon(icon, color, 24, this));
+    top->addWidget(new Dot(color, live, 4, this));
+    top->addStretch();
+    col->addLayout(top);
+    auto* l = plainLabel(label, this, 8);
+    l->setAlignment(Qt::AlignCenter);
+    ui::setTone(l, QStringLiteral("muted"));
+    col->addWidget(l);
+    auto* v = new QLabel(this);
+    v->setObjectName(QStringLiteral("healthValue"));
+    v->setTextFormat(Qt::PlainText);
+    QFont f = v->font();
+    f.setBold(true);
+    v->setFont(f);
+    v->setAlignment(Qt::AlignCenter);
+    v->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    v->setMinimumWidth(10);
+    v->setText(QFontMetrics(f).elidedText(value, Qt::ElideRight, 110));
+    v->setToolTip(value);
+    col->addWidget(v);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+DashHourBars::DashHourBars(QMap<int, qint64> byHour, int currentHour, QWidget* parent)
+    : QWidget(parent), _currentHour(currentHour) {
+    setObjectName(QStringLiteral("hourBars"));
+    for (auto it = byHour.begin(); it != byHour.end(); ++it) _byHour[std::clamp(it.key(), 0, 23)] += it.value();
+    setMinimumHeight(_byHour.isEmpty() ? 120 : 150);
+}
+
+QList<int> DashHourBars::hours() const {
+    QList<int> out;
+    if (_byHour.isEmpty()) return out;
+    for (int h = _byHour.firstKey(); h <= _byHour.lastKey(); ++h) out.append(h);
+    return out;
+}
+
+QRectF DashHourBars::_barRect(int index) const {
+    const QList<int> hs = hours();
+    const double slot = double(width()) / double(hs.size());
+    qint64 scale = 1;
+    for (qint64 v : _byHour) scale = std::max(scale, v);
+    const double ratio = std::clamp(double(_byHour.value(hs[index])) / double(scale), 0.02, 1.0);
+    const double h = 110 * ratio;
+    const int drawn = layoutDirection() == Qt::RightToLeft ? int(hs.size()) - 1 - index : index;
+    return QRectF(drawn * slot + 2, 120 - h, std::max(2.0, slot - 4), h);
+}
+
+void DashHourBars::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_byHour.isEmpty()) {
+        p.setPen(ui::colors::kGrey);
+        p.drawText(rect(), Qt::AlignCenter, i18n::tr(QStringLiteral("لسه مفيش مبيعات النهارده")));
+        return;
+    }
+    qint64 best = 0;
+    for (qint64 v : _byHour) best = std::max(best, v);
+    const QList<int> hs = hours();
+    QFont f = font();
+    f.setPointSize(7);
+    p.setFont(f);
+    for (int i = 0; i < hs.size(); ++i) {
+        const QRectF bar = _barRect(i);
+        QColor c = kTeal;
+        if (hs[i] == _currentHour) c = ui::colors::kAmber;
+        else if (_byHour.value(hs[i]) != best) c.setAlphaF(0.55);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(bar, std::min(6.0, bar.width() / 2), std::min(6.0, bar.width() / 2));
+        p.setPen(ui::colors::kGrey);
+        p.drawText(QRectF(bar.center().x() - 12, 124, 24, 20), Qt::AlignCenter, QString::number(hs[i]));
+    }
+}
+
+bool DashHourBars::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QList<int> hs = hours();
+        for (int i = 0; i < hs.size(); ++i) {
+            QRectF slot = _barRect(i);
+            slot.setTop(0);
+            slot.setBottom(height());
+            if (slot.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), i18n::trf(QStringLiteral("{0}:00 — {1} ج"),
+                                                                {hs[i], core::fmtMoneyShort(_byHour.value(hs[i]))}),
+                                   this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+PaySplitBar::PaySplitBar(QList<std::pair<int, QColor>> segments, QWidget* parent)
+    : QWidget(parent), _segments(std::move(segments)) {
+    setObjectName(QStringLiteral("paySplitBar"));
+    setFixedHeight(14);
+}
+
+void PaySplitBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    int total = 0;
+    for (const auto& [flex, c] : _segments) total += flex;
+    if (total == 0) return;
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 7, 7);
+    p.setClipPath(clip);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    double x = 0;
+    for (const auto& [flex, c] : _segments) {
+        // Every segment at least a sliver wide, so a tiny share still shows.
+        const double w = std::max(3.0, double(width()) * flex / total);
+        const QRectF seg(rtl ? width() - x - w : x, 0, w, height());
+        p.fillRect(seg, c);
+        x += w;
+    }
+}
+
+}  // namespace manager

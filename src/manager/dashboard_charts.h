@@ -1,0 +1,76 @@
+#pragma once
+// The dashboard's drawn pieces: the health chip, the hour bars, the stacked payment bar and the
+// small icons on tinted circles (drawn, since the phone may lack an emoji font).
+#include "manager/dashboard_model.h"
+#include "manager/mgr_kit.h"
+
+#include <QColor>
+#include <QMap>
+#include <QWidget>
+
+namespace manager {
+
+QColor toneColor(Tone tone);
+
+// A glyph of the dashboard's icon set on a circle tinted with colour.
+class RoundIcon : public QWidget {
+    Q_OBJECT
+
+  public:
+    RoundIcon(QString icon, QColor color, int size = 36, QWidget* parent = nullptr, bool filled = false);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString _icon;
+    QColor _color;
+    bool _filled;
+};
+
+class DashHealthChip : public MCard {
+    Q_OBJECT
+
+  public:
+    DashHealthChip(const QString& icon, const QString& label, const QString& value, QColor color, bool live,
+                   QWidget* parent = nullptr);
+};
+
+// Sales by hour; the current local hour in amber, the best hour(s) in full teal.
+class DashHourBars : public QWidget {
+    Q_OBJECT
+
+  public:
+    DashHourBars(QMap<int, qint64> byHour, int currentHour, QWidget* parent = nullptr);
+    // The hours drawn, smallest to largest present with every hour between.
+    QList<int> hours() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    QRectF _barRect(int index) const;
+
+    QMap<int, qint64> _byHour;
+    int _currentHour;
+};
+
+// One bar of segments with their flex and colour.
+class PaySplitBar : public QWidget {
+    Q_OBJECT
+
+  public:
+    PaySplitBar(QList<std::pair<int, QColor>> segments, QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QList<std::pair<int, QColor>> _segments;
+};
+
+// The palette of the payment split, in order.
+QColor payColor(int index);
+
+}  // namespace manager

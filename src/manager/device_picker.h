@@ -1,0 +1,47 @@
+#pragma once
+// A row of chips with which a manager screen chooses one shop computer, or all of them. The
+// picker keeps no choice of its own: its holder passes the chosen id back in.
+#include "manager/device_view.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace manager {
+
+class MgrData;
+
+// One chip: the device id (none for all devices) and its label.
+struct PickerChip {
+    std::optional<QString> id;
+    QString label;
+    bool operator==(const PickerChip&) const = default;
+};
+
+class DevicePicker : public QWidget {
+    Q_OBJECT
+
+  public:
+    using OnChanged = std::function<void(std::optional<QString>)>;
+
+    DevicePicker(MgrData& mgr, std::optional<QString> selected, bool allowAll, OnChanged onChanged,
+                 QWidget* parent = nullptr);
+    void setSelected(std::optional<QString> selected);
+    const std::optional<QString>& selected() const { return _selected; }
+
+    // The chips in order: "All devices" first when allowAll, then one per device, named with
+    // its branch only when the devices span two branches or more.
+    static QList<PickerChip> chips(const QList<DeviceView>& devices, bool allowAll);
+
+  private:
+    void _rebuild();
+
+    MgrData& _mgr;
+    std::optional<QString> _selected;
+    bool _allowAll;
+    OnChanged _onChanged;
+    QWidget* _row = nullptr;
+    bool _queued = false;
+};
+
+}  // namespace manager

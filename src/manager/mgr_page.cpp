@@ -1,0 +1,61 @@
+#include "manager/mgr_page.h"
+
+#include "core/i18n.h"
+#include "manager/mgr_kit.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace manager {
+
+MgrPage::MgrPage(QWidget* context, const QString& title) : QDialog(context ? context->window() : nullptr) {
+    setWindowFlag(Qt::FramelessWindowHint);
+    setAutoFillBackground(true);
+    if (QWidget* w = parentWidget()) setGeometry(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    else resize(412, 892);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    _bar = new QWidget(this);
+    _bar->setObjectName(QStringLiteral("pageBar"));
+    auto* row = new QHBoxLayout(_bar);
+    row->setContentsMargins(4, 4, 8, 4);
+    auto* back = new QPushButton(qApp->layoutDirection() == Qt::RightToLeft ? QStringLiteral("→") : QStringLiteral("←"), _bar);
+    back->setObjectName(QStringLiteral("pageBack"));
+    back->setToolTip(i18n::tr(QStringLiteral("رجوع")));
+    back->setFixedSize(44, 44);
+    ui::setButtonKind(back, QStringLiteral("text"));
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(back);
+    _title = plainLabel(title, _bar, 16, true);
+    _title->setObjectName(QStringLiteral("pageTitle"));
+    _title->setWordWrap(false);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long title never widens the page
+    row->addWidget(_title, 1);
+    _actions = new QHBoxLayout();
+    _actions->setSpacing(4);
+    row->addLayout(_actions);
+    col->addWidget(_bar);
+    _body = new QVBoxLayout();
+    _body->setContentsMargins(0, 0, 0, 0);
+    _body->setSpacing(0);
+    col->addLayout(_body, 1);
+}
+
+void MgrPage::setTitle(const QString& title) { _title->setText(title); }
+
+QCoro::Task<int> openPage(MgrPage* page) {
+    QPointer<MgrPage> p(page);
+    page->open();
+    const int result = co_await ui::waitForDialog(page);
+    if (p) p->deleteLater();
+    co_return result;
+}
+
+}  // namespace manager

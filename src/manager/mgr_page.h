@@ -1,0 +1,37 @@
+#pragma once
+// A full-window page of the manager face pushed over the home screen: a bar with the back
+// button, the title and the page's actions, and the page's body below. Back (or Escape)
+// closes it; co_await openPage(page) resumes when it has closed.
+#include <QCoro/QCoroTask>
+#include <QDialog>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace manager {
+
+class MgrPage : public QDialog {
+    Q_OBJECT
+
+  public:
+    // The page covers context's window.
+    MgrPage(QWidget* context, const QString& title);
+    void setTitle(const QString& title);
+    // The bar's end, for the page's buttons.
+    QHBoxLayout* actions() const { return _actions; }
+    // The area under the bar.
+    QVBoxLayout* body() const { return _body; }
+    QWidget* bar() const { return _bar; }
+
+  private:
+    QWidget* _bar;
+    QLabel* _title;
+    QHBoxLayout* _actions;
+    QVBoxLayout* _body;
+};
+
+// Shows the page and waits until it closes; the page is deleted afterwards.
+QCoro::Task<int> openPage(MgrPage* page);
+
+}  // namespace manager

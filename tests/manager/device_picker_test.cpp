@@ -1,0 +1,55 @@
+// The device picker's chips and the payment method names.
+#include "manager/device_picker.h"
+#include "manager/pay_name.h"
+#include "mgr_fixture.h"
+
+#include <QPushButton>
+
+namespace mgrtest {
+namespace {
+
+manager::DeviceView pickerDevice(const char* id, const char* name, const char* branch) {
+    ValueMap reg{{S("name"), Value(S(name))}};
+    if (*branch) reg.insert(S("branch"), Value(S(branch)));
+    return manager::DeviceView(S(id), reg, {});
+}
+
+TEST(DevicePickerChips, BranchNamedOnlyWhenDevicesSpanTwoBranches) {
+    using manager::PickerChip;
+    const QString all = S("كل الأجهزة");
+    struct Case {
+        const char* what;
+        QList<manager::DeviceView> devices;
+        bool allowAll;
+        QList<PickerChip> chips;
+    };
+    const QList<Case> cases{
+        {"no device, all offered", {}, true, {{std::nullopt, all}}},
+        {"no device, no all", {}, false, {}},
+        {"one branch", {pickerDevice("a", "Till 1", "North"), pickerDevice("b", "Till 2", "North")}, true,
+         {{std::nullopt, all}, {S("a"), S("Till 1")}, {S("b"), S("Till 2")}}},
+        {"empty branch is the main branch, so still one",
+         {pickerDevice("a", "Till 1", ""), pickerDevice("b", "Till 2", "الفرع الرئيسي")}, false,
+         {{S("a"), S("Till 1")}, {S("b"), S("Till 2")}}},
+        {"two branches",
+         {pickerDevice("a", "Till 1", ""), pickerDevice("b", "Till 2", "North")}, false,
+         {{S("a"), S("Till 1 · الفرع الرئيسي")}, {S("b"), S("Till 2 · North")}}},
+    };
+    for (const Case& c : cases) {
+        const QList<PickerChip> got = manager::DevicePicker::chips(c.devices, c.allowAll);
+        ASSERT_EQ(got.size(), c.chips.size()) << c.what;
+        for (int i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].id, c.chips[i].id) << c.what;
+            EXPECT_EQ(got[i].label.toStdString(), c.chips[i].label.toStdString()) << c.what;
+        }
+    }
+}
+
+TEST(PayName, KnownKeyHasItsLabelAndAnUnknownOneStaysItself) {
+    EXPECT_EQ(manager::payName(S("cash")), S("نقدي"));
+    EXPECT_EQ(manager::payName(S("bitcoin")), S("bitcoin"));
+    EXPECT_EQ(manager::payName(QString()), QString());
+}
+
+}  // namespace
+}  // namespace mgrtest
