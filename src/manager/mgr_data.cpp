@@ -84,6 +84,10 @@ MgrData::MgrData(MgrEnv env, QObject* parent)
       _dbUrl(platform::builtInFbDbUrl()) {}
 
 MgrData::~MgrData() {
+    // Calls still on their way end now, with a failure, so no waiting operation outlives the hub.
+    ++_generation;
+    const QList<cloud::FirebaseRest*> signingIn = _signingIn;
+    for (cloud::FirebaseRest* c : signingIn) c->close();
     _liveStream.reset();
     _closeClient();
 }
@@ -216,6 +220,7 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
     }
     std::unique_ptr<cloud::FirebaseRest> fresh = _newClient(email, password);
     QPointer<MgrData> self(this);
+    _signingIn.append(fresh.get());
     std::exception_ptr failure;
     QString shopName;
     try {
@@ -236,6 +241,7 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
         failure = std::current_exception();
     }
     if (!self) co_return std::nullopt;
+    _signingIn.removeOne(fresh.get());
     if (gen != _generation) {
         // A sign-out or a later sign-in came first: this one leaves everything to it.
         fresh->close();
@@ -262,6 +268,9 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
     _online = true;
     _paused = false;
     co_await reloadDevices();
+    if (!self || gen != _generation) co_return std::nullopt;
+    QStringList devs = _deviceOrder;
+    co_await registerPhone(devs);
     if (!self || gen != _generation) co_return std::nullopt;
     _startLive();
     (void)MgrNotify::apply(_notify, creds());

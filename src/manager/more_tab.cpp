@@ -2,7 +2,10 @@
 
 #include "core/i18n.h"
 #include "manager/mgr_dialogs.h"
+#include "manager/mgr_frame.h"
+#include "manager/mgr_icons.h"
 #include "manager/mgr_kit.h"
+#include "manager/pair_screen.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
 
@@ -46,7 +49,7 @@ QPushButton* row(QWidget* parent, const QString& name, const QString& icon, cons
     b->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: start; }"));
     auto* h = new QHBoxLayout(b);
     h->setContentsMargins(8, 4, 8, 4);
-    auto* i = plainLabel(icon, b, 14);
+    auto* i = iconLabel(icon, danger ? ui::colors::kRed : ui::TovraTheme::current().colors.primary, 20, b);
     i->setFixedWidth(28);
     h->addWidget(i);
     auto* v = new QVBoxLayout();
@@ -127,7 +130,7 @@ void MoreTab::rebuild() {
     auto* shopBox = new QWidget();
     auto* shopRow = new QHBoxLayout(shopBox);
     shopRow->setContentsMargins(0, 0, 0, 0);
-    shopRow->addWidget(plainLabel(QStringLiteral("🏪"), shopBox, 22));
+    shopRow->addWidget(iconLabel(QStringLiteral("shop"), ui::TovraTheme::current().colors.primary, 32, shopBox), 0, Qt::AlignTop);
     auto* info = new QVBoxLayout();
     auto* name = plainLabel(_mgr.shopName().isEmpty() ? i18n::tr(QStringLiteral("محلي")) : _mgr.shopName(), shopBox, 15, true);
     name->setObjectName(QStringLiteral("moreShopName"));
@@ -142,7 +145,8 @@ void MoreTab::rebuild() {
     ui::setTone(counts, QStringLiteral("muted"));
     info->addWidget(counts);
     shopRow->addLayout(info, 1);
-    auto* edit = new QPushButton(QStringLiteral("✎"), shopBox);
+    auto* edit = new QPushButton(shopBox);
+    edit->setIcon(mgrIcon(QStringLiteral("edit"), ui::TovraTheme::current().colors.primary, 20));
     edit->setObjectName(QStringLiteral("moreRename"));
     ui::setButtonKind(edit, QStringLiteral("text"));
     connect(edit, &QPushButton::clicked, this, [this] { rename(); });
@@ -172,6 +176,8 @@ void MoreTab::rebuild() {
     auto* notify = row(body, QStringLiteral("moreNotify"), QStringLiteral("🔔"), i18n::tr(QStringLiteral("الإشعارات")),
                        notifyLabel(_mgr.notifyMode()));
     connect(notify, &QPushButton::clicked, this, [this] { notifications(); });
+    auto* pair = row(body, QStringLiteral("morePair"), QStringLiteral("🔗"), i18n::tr(QStringLiteral("ربط جهاز كاشير جديد")));
+    connect(pair, &QPushButton::clicked, this, &MoreTab::openPairing);
     auto* pass = row(body, QStringLiteral("morePassword"), QStringLiteral("🔑"), i18n::tr(QStringLiteral("تغيير الباسورد")));
     connect(pass, &QPushButton::clicked, this, [this] { password(); });
     auto* out = row(body, QStringLiteral("moreSignOut"), QStringLiteral("⎋"), i18n::tr(QStringLiteral("تسجيل الخروج")), {}, true);
@@ -180,7 +186,7 @@ void MoreTab::rebuild() {
         body, {notify,
                notYet(row(body, QStringLiteral("moreDiag"), QStringLiteral("📶"), i18n::tr(QStringLiteral("الاتصال والاستهلاك")),
                           i18n::tr(QStringLiteral("السيرفر · سرعة الرد · استهلاك Firebase")))),
-               notYet(row(body, QStringLiteral("morePair"), QStringLiteral("🔗"), i18n::tr(QStringLiteral("ربط جهاز كاشير جديد")))),
+               pair,
                pass, out}));
     auto* footer = plainLabel(i18n::trf(QStringLiteral("توفرا المدير · نسخة {0}"), {QStringLiteral("2.0.0")}), body, 9);
     footer->setAlignment(Qt::AlignCenter);
@@ -190,6 +196,12 @@ void MoreTab::rebuild() {
     scroll->setWidget(body);
     _outer->addWidget(scroll, 1);
     _list = scroll;
+}
+
+void MoreTab::openPairing() {
+    auto* screen = new PairScreen(_mgr);
+    connect(screen, &PairScreen::finished, screen, [screen] { closePage(screen); });
+    openPage(this, screen, i18n::tr(QStringLiteral("ربط جهاز كاشير")));
 }
 
 QCoro::Task<> MoreTab::rename() {
@@ -223,7 +235,13 @@ QCoro::Task<> MoreTab::notifications() {
         const QString icon = key == QStringLiteral("instant") ? QStringLiteral("⚡")
                              : key == QStringLiteral("batch") ? QStringLiteral("📦")
                                                               : QStringLiteral("🔕");
-        auto* b = row(sheet, QStringLiteral("notify_") + key, icon, label + (current ? QStringLiteral("  ✓") : QString()));
+        auto* b = row(sheet, QStringLiteral("notify_") + key, icon, label);
+        if (current) {
+            auto* tick = iconLabel(QStringLiteral("check"), ui::TovraTheme::current().colors.primary, 18, b);
+            tick->setObjectName(QStringLiteral("notifyCurrent"));
+            tick->setAttribute(Qt::WA_TransparentForMouseEvents);
+            b->layout()->addWidget(tick);
+        }
         if (current) b->setStyleSheet(b->styleSheet() + ui::themed(QStringLiteral("QLabel { color: {primary}; font-weight: bold; }")));
         const QString k = key;
         connect(b, &QPushButton::clicked, sheet, [sheet, chosen, k] {
@@ -260,8 +278,8 @@ QCoro::Task<> MoreTab::password() {
         f->setPlaceholderText(labels[i]);
         f->setEchoMode(QLineEdit::Password);
         f->setLayoutDirection(Qt::LeftToRight);
-        QAction* eye = f->addAction(QIcon(), QLineEdit::TrailingPosition);
-        eye->setText(QStringLiteral("👁"));
+        QAction* eye = f->addAction(mgrIcon(QStringLiteral("eye"), ui::colors::kGrey, 20), QLineEdit::TrailingPosition);
+        eye->setObjectName(QStringLiteral("passEye%1").arg(i));
         // One flag shows or hides all three.
         connect(eye, &QAction::triggered, dialog, [dialog] {
             const QList<QLineEdit*> all = dialog->findChildren<QLineEdit*>();

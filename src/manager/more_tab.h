@@ -21,6 +21,7 @@ class MoreTab : public QWidget {
     QCoro::Task<> signOut();
     QCoro::Task<> notifications();
     QCoro::Task<> password();
+    void openPairing();
 
   private:
     MgrData& _mgr;
