@@ -1,7 +1,8 @@
 // The phone's hub under a busy shop: 20 computers, each live document changing, applied the way
-// the live stream hands it over, until the device list is ready and the More tab is rebuilt.
-// Prints the median and p99 of 500 updates (target: under 4 ms). Offscreen, signed in to the
-// loopback cloud on this machine.
+// the live stream hands it over, until the device list is ready and the More tab is refreshed
+// (rebuilt when what it shows changed: every tenth round one computer's expiring batches do).
+// Prints the median and p99 of 500 updates (target: under 4 ms), and of full rebuilds alone.
+// Offscreen, signed in to the loopback cloud on this machine.
 #include "cloud_server.h"
 #include "wait_task.h"
 #include "manager/mgr_data.h"
@@ -48,11 +49,17 @@ Value liveTree(int r, qint64 now) {
                                            {QStringLiteral("n"), Value(QStringLiteral("كاشير %1").arg(d + 1))},
                                            {QStringLiteral("u"), Value(QStringLiteral("منى"))},
                                            {QStringLiteral("v"), Value(QStringLiteral("2.0.0"))},
-                                           {QStringLiteral("exp"), Value(qint64(d % 3))},
+                                           {QStringLiteral("exp"), Value(qint64(d % 3 + (d == 0 ? r / 10 : 0)))},
                                            {QStringLiteral("td"), Value(today)},
                                            {QStringLiteral("sh"), Value(shift)}}));
     }
     return Value(live);
+}
+
+void print(const char* what, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s: median %.3f ms, p99 %.3f ms\n", what, ms[ms.size() / 2],
+                ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))]);
 }
 
 }  // namespace
@@ -81,7 +88,7 @@ int main(int argc, char** argv) {
     more.resize(412, 800);
     more.show();
 
-    std::vector<double> ms;
+    std::vector<double> total, hub, tab;
     qint64 listed = 0;
     for (int r = 0; r < kRounds + 20; ++r) {
         const Value tree = liveTree(r, mgr.serverNow());
@@ -89,16 +96,25 @@ int main(int argc, char** argv) {
         t.start();
         mgr._onLive(tree);
         listed += mgr.devices().size();
+        const qint64 applied = t.nsecsElapsed();
+        more.refresh();
+        const qint64 refreshed = t.nsecsElapsed();
+        QElapsedTimer full;
+        full.start();
         more.rebuild();
-        const double took = double(t.nsecsElapsed()) / 1e6;
-        if (r >= 20) ms.push_back(took);  // the first rounds warm the caches
+        const qint64 rebuilt = full.nsecsElapsed();
+        if (r >= 20) {  // the first rounds warm the caches
+            total.push_back(double(refreshed) / 1e6);
+            hub.push_back(double(applied) / 1e6);
+            tab.push_back(double(rebuilt) / 1e6);
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("manager live update, %d computers, device list and More tab rebuilt (%d rounds, %lld listed):\n",
-                kDevices, kRounds, static_cast<long long>(listed));
-    std::printf("  median %.3f ms, p99 %.3f ms (target under 4 ms)\n", ms[ms.size() / 2],
-                ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))]);
+    std::printf("manager live update, %d computers (%d rounds, %lld listed):\n", kDevices, kRounds,
+                static_cast<long long>(listed));
+    print("  tree applied, device list ready", hub);
+    print("  applied and the More tab refreshed (target under 4 ms)", total);
+    print("  a full rebuild of the More tab alone", tab);
     return 0;
 }

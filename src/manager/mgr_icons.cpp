@@ -231,6 +231,12 @@ const QHash<QString, Draw>& drawings() {
              outline(p, c, 2.6);
              p.drawPolyline(QPolygonF({QPointF(4, 12), QPointF(10, 18), QPointF(20, 6)}));
          }},
+        {QStringLiteral("cross"),
+         [](QPainter& p, const QColor& c) {
+             outline(p, c, 2.6);
+             p.drawLine(QPointF(5, 5), QPointF(19, 19));
+             p.drawLine(QPointF(19, 5), QPointF(5, 19));
+         }},
         {QStringLiteral("hourglass"),
          [](QPainter& p, const QColor& c) {
              outline(p, c);
@@ -260,7 +266,8 @@ const QHash<QString, QString>& emojiNames() {
         {QStringLiteral("⚙"), QStringLiteral("gear")},      {QStringLiteral("✉️"), QStringLiteral("mail")},
         {QStringLiteral("✉"), QStringLiteral("mail")},      {QStringLiteral("🔐"), QStringLiteral("lockReset")},
         {QStringLiteral("ℹ"), QStringLiteral("info")},      {QStringLiteral("✓"), QStringLiteral("check")},
-        {QStringLiteral("⏳"), QStringLiteral("hourglass")},
+        {QStringLiteral("⏳"), QStringLiteral("hourglass")},  {QStringLiteral("✖"), QStringLiteral("cross")},
+        {QStringLiteral("✔"), QStringLiteral("check")},
     };
     return all;
 }

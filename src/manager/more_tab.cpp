@@ -99,13 +99,37 @@ MoreTab::MoreTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
         _queued = true;
         QTimer::singleShot(0, this, [this] {
             _queued = false;
-            rebuild();
+            refresh();
         });
     });
     rebuild();
 }
 
+namespace {
+
+// Everything the list shows, as one text.
+QString shownOf(const MgrData& mgr) {
+    QStringList parts{mgr.shopName(), mgr.email(), mgr.notifyMode(), i18n::appLang()};
+    QSet<QString> branches;
+    qint64 expiring = 0;
+    const QList<DeviceView> devices = mgr.devices();
+    for (const DeviceView& d : devices) {
+        branches.insert(d.branch());
+        expiring += d.expiring();
+    }
+    parts << QString::number(devices.size()) << QString::number(branches.size()) << QString::number(expiring);
+    return parts.join(QChar(0x1f));
+}
+
+}  // namespace
+
+void MoreTab::refresh() {
+    if (_list && shownOf(_mgr) == _shown) return;
+    rebuild();
+}
+
 void MoreTab::rebuild() {
+    _shown = shownOf(_mgr);
     if (_list) _list->deleteLater();
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("moreList"));

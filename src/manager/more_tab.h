@@ -16,6 +16,9 @@ class MoreTab : public QWidget {
   public:
     explicit MoreTab(MgrData& mgr, QWidget* parent = nullptr);
     void rebuild();
+    // Rebuilds only when something the tab shows has changed (a live heartbeat changes nothing
+    // here); what a change of the hub runs.
+    void refresh();
 
     QCoro::Task<> rename();
     QCoro::Task<> signOut();
@@ -28,6 +31,7 @@ class MoreTab : public QWidget {
     QWidget* _list = nullptr;
     QVBoxLayout* _outer;
     bool _queued = false;
+    QString _shown;  // what the list was last built from
 };
 
 }  // namespace manager

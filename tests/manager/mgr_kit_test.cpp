@@ -158,7 +158,7 @@ TEST_F(MgrKit, DayBarsIsTheDayChartWithTheMissingDaysFilled) {
 TEST_F(MgrKit, EveryIconTheFaceUsesIsDrawnInItsColour) {
     const QStringList icons{S("🏠"), S("🛒"), S("📦"), S("☰"), S("🖥"), S("🏪"), S("🧾"), S("📈"), S("💵"), S("👥"),
                             S("🧮"), S("⏰"), S("🔔"), S("🔕"), S("🔑"), S("⎋"), S("📶"), S("🔗"), S("⚡"), S("👁"),
-                            S("✎"), S("⚙"), S("✉️"), S("🔐"), S("💰"), S("info"), S("check"), S("hourglass")};
+                            S("✎"), S("⚙"), S("✉️"), S("🔐"), S("💰"), S("✖"), S("info"), S("check"), S("hourglass")};
     for (const QString& icon : icons) {
         SCOPED_TRACE(icon.toStdString());
         ASSERT_FALSE(manager::iconName(icon).isEmpty());
