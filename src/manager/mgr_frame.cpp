@@ -182,7 +182,7 @@ void MgrLogin::_refresh() {
     const bool busy = _mgr.busy();
     _enter->setEnabled(!busy);
     _enter->setText(busy ? QString() : i18n::tr(QStringLiteral("دخول")));
-    _enter->setIcon(busy ? mgrIcon(QStringLiteral("hourglass"), Qt::white, 22) : QIcon());
+    _enter->setIcon(busy ? mgrIcon(QStringLiteral("hourglass"), ui::colors::kGrey, 22) : QIcon());
     _saved->setVisible(_mgr.hasSavedLogin());
     _saved->setEnabled(!busy);
     const MaybeText shown = _answer ? _answer : _mgr.error();

@@ -240,6 +240,7 @@ QCoro::Task<> PairScreen::confirm() {
     _refresh();
     QPointer<QDialog> done = new QDialog(this);
     done->setObjectName(QStringLiteral("pairDone"));
+    done->setMinimumWidth(360);
     auto* col = new QVBoxLayout(done);
     col->addWidget(iconLabel(QStringLiteral("check"), ui::colors::kGreen, 48, done));
     auto* title = plainLabel(i18n::tr(QStringLiteral("تم الربط ✓")), done, 15, true);
