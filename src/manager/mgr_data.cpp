@@ -12,7 +12,9 @@
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSaveFile>
@@ -112,8 +114,12 @@ std::unique_ptr<cloud::FirebaseRest> MgrData::_newClient(const QString& email, c
 }
 
 void MgrData::_closeClient() {
-    if (_client) _client->close();
-    _client.reset();
+    if (!_client) return;
+    _client->close();
+    // Aborted calls finish on a later turn of the loop: the client lives until then, so each
+    // resumes with its failure instead of waiting for ever on a reply already deleted.
+    std::shared_ptr<cloud::FirebaseRest> retired(std::move(_client));
+    if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), [retired] {});
 }
 
 // ---- the saved sign-in ----
