@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   libzbar-dev
   libzxing-dev
+  qtkeychain-qt6-dev dbus gnome-keyring
   libbenchmark-dev
   clang libclang-rt-14-dev
   lld

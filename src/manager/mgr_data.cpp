@@ -12,7 +12,9 @@
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSaveFile>
@@ -84,6 +86,10 @@ MgrData::MgrData(MgrEnv env, QObject* parent)
       _dbUrl(platform::builtInFbDbUrl()) {}
 
 MgrData::~MgrData() {
+    // Calls still on their way end now, with a failure, so no waiting operation outlives the hub.
+    ++_generation;
+    const QList<cloud::FirebaseRest*> signingIn = _signingIn;
+    for (cloud::FirebaseRest* c : signingIn) c->close();
     _liveStream.reset();
     _closeClient();
 }
@@ -108,8 +114,12 @@ std::unique_ptr<cloud::FirebaseRest> MgrData::_newClient(const QString& email, c
 }
 
 void MgrData::_closeClient() {
-    if (_client) _client->close();
-    _client.reset();
+    if (!_client) return;
+    _client->close();
+    // Aborted calls finish on a later turn of the loop: the client lives until then, so each
+    // resumes with its failure instead of waiting for ever on a reply already deleted.
+    std::shared_ptr<cloud::FirebaseRest> retired(std::move(_client));
+    if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), [retired] {});
 }
 
 // ---- the saved sign-in ----
@@ -216,6 +226,7 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
     }
     std::unique_ptr<cloud::FirebaseRest> fresh = _newClient(email, password);
     QPointer<MgrData> self(this);
+    _signingIn.append(fresh.get());
     std::exception_ptr failure;
     QString shopName;
     try {
@@ -236,6 +247,7 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
         failure = std::current_exception();
     }
     if (!self) co_return std::nullopt;
+    _signingIn.removeOne(fresh.get());
     if (gen != _generation) {
         // A sign-out or a later sign-in came first: this one leaves everything to it.
         fresh->close();
@@ -262,6 +274,9 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
     _online = true;
     _paused = false;
     co_await reloadDevices();
+    if (!self || gen != _generation) co_return std::nullopt;
+    QStringList devs = _deviceOrder;
+    co_await registerPhone(devs);
     if (!self || gen != _generation) co_return std::nullopt;
     _startLive();
     (void)MgrNotify::apply(_notify, creds());

@@ -56,6 +56,22 @@ struct MgrEnv {
 
 using MaybeText = std::optional<QString>;
 
+// A pairing offer as a shop computer published it.
+struct PairInfo {
+    QString code;   // the normalised 10 characters
+    QString uid;    // the computer's cloud account
+    QString dev;    // its device key
+    QString name;   // its device name
+    QString store;  // its shop name
+    bool operator==(const PairInfo&) const = default;
+};
+
+// The offer found, or the text that says why not: exactly one is set.
+struct PairLookup {
+    std::optional<PairInfo> info;
+    MaybeText error;
+};
+
 class MgrData : public QObject {
     Q_OBJECT
 
@@ -134,8 +150,20 @@ class MgrData : public QObject {
     QCoro::Task<MaybeText> setNotifyMode(QString mode);
     QCoro::Task<std::optional<qint64>> measureLatency();
 
+    // Pairing with a shop computer: reads and checks its offer, then makes it a member device.
+    QCoro::Task<PairLookup> lookupPair(QString text);
+    QCoro::Task<MaybeText> confirmPair(PairInfo info, QString name, QString branch);
+    // The distinct branches of the listed computers, in text order.
+    QStringList branches() const;
+    // Registers this phone under each computer's phones in one PATCH, so the computer lists
+    // (and can revoke) it; marks the phone unlocked. A failure is only logged.
+    QCoro::Task<> registerPhone(QStringList devs);
+
     // Writes a command for the computer dev and waits for its answer; never fails.
     QCoro::Task<CmdResult> command(QString dev, QString type, mireld::ValueMap args = {}, int timeoutS = 25);
+
+    // Takes a new mirrored tree of the live documents (the live stream's every change).
+    void _onLive(const mireld::Value& tree);
 
     // The user's text for a failure of any operation; a network failure also marks offline.
     QString _err(std::exception_ptr error);
@@ -146,7 +174,6 @@ class MgrData : public QObject {
   private:
     QCoro::Task<MaybeText> _enter(QString user, QString password);
     void _startLive();
-    void _onLive(const mireld::Value& tree);
     void _checkRevoked();
     QCoro::Task<> _revoked(QString dev);
     void _saveLocal();
@@ -156,6 +183,8 @@ class MgrData : public QObject {
                                           bool force);
     mireld::ValueMap _lockRecord(const QString& msg) const;
     QCoro::Task<> _sleep(int ms);
+    // Why an offer (or a device it names) cannot be linked; none when it can.
+    QCoro::Task<MaybeText> _refuseOffer(const PairInfo& info);
     QString _filePath() const;
 
     MgrEnv _env;
@@ -183,6 +212,7 @@ class MgrData : public QObject {
     // One per sign-in and sign-out: a sign-in that finds it moved on was overtaken and
     // changes nothing.
     quint64 _generation = 0;
+    QList<cloud::FirebaseRest*> _signingIn;  // the clients of sign-ins still running
 };
 
 }  // namespace manager

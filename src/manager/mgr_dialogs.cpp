@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "manager/mgr_icons.h"
 #include "manager/mgr_kit.h"
 #include "services/sync/cloud_paths.h"
 #include "ui/dialogs/dialog_wait.h"
@@ -54,11 +55,9 @@ void showCmdState(QDialog* dialog, const QString& type, const std::optional<CmdR
         return;
     }
     // An order that may still be carried out is not called refused.
-    const QString mark = r->ok ? QStringLiteral("✔") : r->mayRun ? QStringLiteral("⏳") : QStringLiteral("✖");
+    const QString mark = r->ok ? QStringLiteral("check") : r->mayRun ? QStringLiteral("hourglass") : QStringLiteral("cross");
     const QColor colour = r->ok ? ui::colors::kGreen : r->mayRun ? ui::colors::kAmber : ui::colors::kRed;
-    auto* icon = plainLabel(mark, dialog, 28, true);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    auto* icon = iconLabel(mark, colour, 40, dialog);
     col->addWidget(icon);
     const QString title = r->ok ? i18n::tr(QStringLiteral("تمام"))
                           : r->mayRun ? i18n::tr(QStringLiteral("مش متأكدين إنه اتنفذ"))

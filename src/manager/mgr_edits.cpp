@@ -40,7 +40,7 @@ QString timeoutText(int seconds) {
 }
 QString jsonText(const QString& s) { return u'"' + s + u'"'; }
 
-// Deletes without waiting; a failure only costs a stale node.
+// Deletes; a failure only costs a stale node.
 QCoro::Task<> removeQuietly(cloud::FirebaseRest* c, QString path) {
     try {
         co_await c->remove(path);
@@ -305,7 +305,8 @@ QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args
         Value answer = co_await c->get(outPath);
         if (!answer.isMap()) co_return std::nullopt;
         qint64 ms = elapsed();
-        removeQuietly(c, outPath);
+        // Awaited: a delete left running could outlive the client that sends it.
+        co_await removeQuietly(c, outPath);
         co_return CmdResult{answer[u"ok"] == Value(true), asStr(answer[u"msg"]), ms, asMap(answer[u"data"])};
     };
 

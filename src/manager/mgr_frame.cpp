@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "manager/mgr_dialogs.h"
+#include "manager/mgr_icons.h"
 #include "manager/mgr_kit.h"
 #include "manager/dashboard_page.h"
 #include "manager/devices_page.h"
@@ -10,6 +11,7 @@
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
 #include "ui/widgets/logo.h"
+#include "ui/widgets/pushed_pages.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -52,8 +54,36 @@ QLineEdit* ltrField(const QString& placeholder, QWidget* parent, const QString& 
 }
 
 QString noMailNotice() {
-    return i18n::tr(QStringLiteral("الحساب ده معمول باسم مستخدم من غير إيميل، فمينفعش يرجّع الباسورد لوحده. "
-                                   "كلّم الدعم الفني عشان نساعدك."));
+    return i18n::trf(QStringLiteral("الحساب ده معمول باسم مستخدم من غير إيميل، فمينفعش يرجّع الباسورد لوحده. "
+                                    "كلّمنا على {0} عشان نساعدك."),
+                     {platform::builtInSupportContact()});
+}
+
+// A destination of the bottom bar: a drawn icon over its name, in the primary colour while
+// chosen.
+QPushButton* navButton(const QString& icon, const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setMinimumHeight(56);
+    ui::setButtonKind(b, QStringLiteral("text"));
+    auto* v = new QVBoxLayout(b);
+    v->setContentsMargins(2, 4, 2, 4);
+    v->setSpacing(2);
+    auto* glyph = new QLabel(b);
+    glyph->setAlignment(Qt::AlignCenter);
+    v->addWidget(glyph);
+    auto* name = plainLabel(text, b, 9);
+    name->setAlignment(Qt::AlignCenter);
+    name->setWordWrap(false);
+    v->addWidget(name);
+    for (QLabel* l : b->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto paint = [b, glyph, name, icon] {
+        const QColor c = b->isChecked() ? ui::TovraTheme::current().colors.primary : ui::colors::kGrey;
+        glyph->setPixmap(mgrIcon(icon, c, 22).pixmap(22, 22));
+        name->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;").arg(c.name(), b->isChecked() ? QStringLiteral("bold") : QStringLiteral("normal")));
+    };
+    QObject::connect(b, &QPushButton::toggled, b, paint);
+    paint();
+    return b;
 }
 
 }  // namespace
@@ -99,8 +129,8 @@ MgrLogin::MgrLogin(MgrData& mgr, std::function<void()> onSwitch, QWidget* parent
     form->addWidget(plainLabel(i18n::tr(QStringLiteral("الباسورد")), body));
     _pass = ltrField(QString(), body, QStringLiteral("mgrPass"));
     _pass->setEchoMode(QLineEdit::Password);
-    QAction* eye = _pass->addAction(QIcon(), QLineEdit::TrailingPosition);
-    eye->setText(QStringLiteral("👁"));
+    QAction* eye = _pass->addAction(mgrIcon(QStringLiteral("eye"), ui::colors::kGrey, 20), QLineEdit::TrailingPosition);
+    eye->setObjectName(QStringLiteral("mgrEye"));
     connect(eye, &QAction::triggered, this, [this] {
         _pass->setEchoMode(_pass->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
     });
@@ -124,12 +154,14 @@ MgrLogin::MgrLogin(MgrData& mgr, std::function<void()> onSwitch, QWidget* parent
     form->addWidget(forgot);
     col->addWidget(new MCard(body, column, 20));
 
-    auto* cashier = new QPushButton(QStringLiteral("🖥  ") + i18n::tr(QStringLiteral("واجهة الكاشير")), column);
+    auto* cashier = new QPushButton(i18n::tr(QStringLiteral("واجهة الكاشير")), column);
+    cashier->setIcon(mgrIcon(QStringLiteral("till"), Qt::white, 20));
     cashier->setObjectName(QStringLiteral("mgrCashier"));
     cashier->setStyleSheet(QStringLiteral("color: white; background: transparent; border: 1px solid rgba(255,255,255,0.5);"
                                           " border-radius: 10px; padding: 10px;"));
     col->addWidget(cashier);
-    auto* link = new QPushButton(QStringLiteral("⚙  ") + i18n::tr(QStringLiteral("إعدادات الربط")), column);
+    auto* link = new QPushButton(i18n::tr(QStringLiteral("إعدادات الربط")), column);
+    link->setIcon(mgrIcon(QStringLiteral("gear"), Qt::white, 20));
     link->setObjectName(QStringLiteral("mgrLink"));
     link->setStyleSheet(QStringLiteral("color: white; background: transparent; border: none; padding: 8px;"));
     col->addWidget(link);
@@ -151,7 +183,8 @@ MgrLogin::MgrLogin(MgrData& mgr, std::function<void()> onSwitch, QWidget* parent
 void MgrLogin::_refresh() {
     const bool busy = _mgr.busy();
     _enter->setEnabled(!busy);
-    _enter->setText(busy ? QStringLiteral("⏳") : i18n::tr(QStringLiteral("دخول")));
+    _enter->setText(busy ? QString() : i18n::tr(QStringLiteral("دخول")));
+    _enter->setIcon(busy ? mgrIcon(QStringLiteral("hourglass"), ui::colors::kGrey, 22) : QIcon());
     _saved->setVisible(_mgr.hasSavedLogin());
     _saved->setEnabled(!busy);
     const MaybeText shown = _answer ? _answer : _mgr.error();
@@ -190,13 +223,15 @@ QCoro::Task<> MgrLogin::_forgot() {
     auto* col = new QVBoxLayout(dialog);
     QPushButton* ok = nullptr;
     if (!answer) {
-        col->addWidget(plainLabel(QStringLiteral("اتبعت ✉️"), dialog, 14, true));
+        col->addWidget(iconLabel(QStringLiteral("mail"), ui::TovraTheme::current().colors.primary, 40, dialog));
+        col->addWidget(plainLabel(QStringLiteral("اتبعت"), dialog, 14, true));
         col->addWidget(plainLabel(i18n::trf(QStringLiteral("بعتنا رسالة على {0} فيها لينك تعمل منه باسورد جديد. لو مش لاقيها بص في الـ Spam."),
                                             {typed}),
                                   dialog));
         ok = new QPushButton(i18n::tr(QStringLiteral("تمام")), dialog);
     } else {
-        col->addWidget(plainLabel(QStringLiteral("🔐 ") + i18n::tr(QStringLiteral("نسيت الباسورد؟")), dialog, 14, true));
+        col->addWidget(iconLabel(QStringLiteral("lockReset"), ui::TovraTheme::current().colors.primary, 40, dialog));
+        col->addWidget(plainLabel(i18n::tr(QStringLiteral("نسيت الباسورد؟")), dialog, 14, true));
         auto* body = plainLabel(*answer == QStringLiteral("username") ? noMailNotice() : *answer, dialog);
         body->setObjectName(QStringLiteral("forgotBody"));
         col->addWidget(body);
@@ -255,35 +290,38 @@ QCoro::Task<> MgrLogin::_linkSettings() {
 ManagerHome::ManagerHome(MgrData& mgr, std::function<void()> onSwitch, QWidget* parent)
     : QWidget(parent), _mgr(mgr) {
     setObjectName(QStringLiteral("managerHome"));
-    auto* col = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // Pages opened from a tab lie over the tabs and the bar, under a title bar with a back button.
+    auto* content = new QWidget();
+    outer->addWidget(new ui::PushedPages(content, this));
+    auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    _tabs = new QStackedWidget(this);
+    _tabs = new QStackedWidget(content);
     // The dashboard, selling and products come in later builds: titled empty pages for now.
     const QString later = i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي"));
     _tabs->addWidget(new DashboardTab(mgr, [this] { openDevicesPage(_mgr, this); }, _tabs));
-    _tabs->addWidget(new EmptyState(QStringLiteral("🛒"), i18n::tr(QStringLiteral("بيع")), later, nullptr, _tabs));
-    _tabs->addWidget(new EmptyState(QStringLiteral("📦"), i18n::tr(QStringLiteral("الأصناف")), later, nullptr, _tabs));
+    _tabs->addWidget(new EmptyState(QStringLiteral("cart"), i18n::tr(QStringLiteral("بيع")), later, nullptr, _tabs));
+    _tabs->addWidget(new EmptyState(QStringLiteral("box"), i18n::tr(QStringLiteral("الأصناف")), later, nullptr, _tabs));
     _tabs->addWidget(new MoreTab(mgr, _tabs));
     col->addWidget(_tabs, 1);
 
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(content);
     bar->setObjectName(QStringLiteral("mgrNav"));
     bar->setStyleSheet(ui::themed(QStringLiteral("#mgrNav { background: {surface}; border-top: 1px solid {line}; }")));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 4, 4, 4);
     _nav = new QButtonGroup(this);
-    const QList<std::pair<QString, QString>> items{{QStringLiteral("🏠"), i18n::tr(QStringLiteral("الرئيسية"))},
-                                                   {QStringLiteral("🛒"), i18n::tr(QStringLiteral("بيع"))},
-                                                   {QStringLiteral("📦"), i18n::tr(QStringLiteral("الأصناف"))},
-                                                   {QStringLiteral("☰"), i18n::tr(QStringLiteral("المزيد"))},
-                                                   {QStringLiteral("🖥"), i18n::tr(QStringLiteral("الكاشير"))}};
+    const QList<std::pair<QString, QString>> items{{QStringLiteral("home"), i18n::tr(QStringLiteral("الرئيسية"))},
+                                                   {QStringLiteral("cart"), i18n::tr(QStringLiteral("بيع"))},
+                                                   {QStringLiteral("box"), i18n::tr(QStringLiteral("الأصناف"))},
+                                                   {QStringLiteral("menu"), i18n::tr(QStringLiteral("المزيد"))},
+                                                   {QStringLiteral("till"), i18n::tr(QStringLiteral("الكاشير"))}};
     for (int i = 0; i < items.size(); ++i) {
-        auto* b = new QPushButton(items[i].first + u'\n' + items[i].second, bar);
+        auto* b = navButton(items[i].first, items[i].second, bar);
         b->setObjectName(QStringLiteral("nav%1").arg(i));
         b->setCheckable(i < 4);
-        b->setMinimumHeight(56);
-        ui::setButtonKind(b, QStringLiteral("text"));
         row->addWidget(b);
         if (i < 4) _nav->addButton(b, i);
         else connect(b, &QPushButton::clicked, this, [onSwitch] { onSwitch(); });
@@ -291,6 +329,22 @@ ManagerHome::ManagerHome(MgrData& mgr, std::function<void()> onSwitch, QWidget* 
     connect(_nav, &QButtonGroup::idClicked, this, &ManagerHome::showTab);
     col->addWidget(bar);
     showTab(0);
+}
+
+void openPage(QWidget* from, QWidget* page, const QString& title) {
+    if (ui::PushedPages* pages = ui::PushedPages::of(from)) {
+        pages->push(page, title);
+        return;
+    }
+    page->setParent(from ? from->window() : nullptr, Qt::Window);
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->setWindowTitle(title);
+    page->show();
+}
+
+void closePage(QWidget* page) {
+    if (ui::PushedPages* pages = ui::PushedPages::of(page)) pages->close(page);
+    else page->close();
 }
 
 int ManagerHome::currentTab() const { return _tabs->currentIndex(); }

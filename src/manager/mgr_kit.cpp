@@ -1,8 +1,11 @@
 #include "manager/mgr_kit.h"
 
 #include "core/i18n.h"
+#include "manager/mgr_icons.h"
 #include "ui/shell/tovra_app.h"
 #include "ui/theme.h"
+#include "ui/widgets/sales_chart.h"
+#include "core/money.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -12,6 +15,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTime>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace manager {
@@ -104,9 +111,8 @@ StatTile::StatTile(const QString& label, const QString& value, const QString& ic
                    std::optional<QString> sub, QWidget* parent)
     : MCard(nullptr, parent, 14) {
     auto* box = qobject_cast<QVBoxLayout*>(layout());
-    auto* badge = plainLabel(icon, this, 14);
+    auto* badge = iconLabel(icon, color, 20, this);
     badge->setFixedSize(36, 36);
-    badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; color: %2;")
                              .arg(ui::rgba(color, 0.12), color.name()));
     box->addWidget(badge);
@@ -124,6 +130,169 @@ StatTile::StatTile(const QString& label, const QString& value, const QString& ic
     }
 }
 
+namespace {
+
+// A one-line label that ends in an ellipsis when its text is wider than it is.
+class ElidedLabel : public QLabel {
+  public:
+    ElidedLabel(QString text, QWidget* parent) : QLabel(parent), _full(std::move(text)) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(_full);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width()));
+    }
+
+  private:
+    QString _full;
+};
+
+}  // namespace
+
+HealthChip::HealthChip(const QString& icon, const QString& label, const QString& value, QColor color, bool live,
+                       QWidget* parent)
+    : MCard(nullptr, parent, 10) {
+    setObjectName(QStringLiteral("healthChip"));
+    QSizePolicy share(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    share.setHorizontalStretch(1);
+    setSizePolicy(share);
+    auto* box = qobject_cast<QVBoxLayout*>(layout());
+    box->setSpacing(2);
+    auto* top = new QHBoxLayout();
+    top->addStretch();
+    top->addWidget(iconLabel(icon, color, 20, this));
+    auto* dot = new Dot(color, live, 8, this);
+    dot->setObjectName(QStringLiteral("healthDot"));
+    top->addWidget(dot);
+    top->addStretch();
+    box->addLayout(top);
+    auto* l = new ElidedLabel(label, this);
+    l->setObjectName(QStringLiteral("healthLabel"));
+    l->setAlignment(Qt::AlignCenter);
+    ui::setTone(l, QStringLiteral("muted"));
+    QFont small = l->font();
+    small.setPointSize(9);
+    l->setFont(small);
+    box->addWidget(l);
+    auto* v = new ElidedLabel(value, this);
+    v->setObjectName(QStringLiteral("healthValue"));
+    v->setAlignment(Qt::AlignCenter);
+    QFont bold = v->font();
+    bold.setBold(true);
+    v->setFont(bold);
+    v->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    box->addWidget(v);
+}
+
+namespace {
+const QColor kTeal{0x0F, 0x76, 0x6E};
+constexpr int kLabelRow = 18;
+}  // namespace
+
+HourBars::HourBars(QMap<int, qint64> byHour, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("hourBars"));
+    QMap<int, qint64> clamped;
+    for (auto it = byHour.cbegin(); it != byHour.cend(); ++it) clamped[std::clamp(it.key(), 0, 23)] += it.value();
+    if (clamped.isEmpty()) {
+        setFixedHeight(120);
+        return;
+    }
+    setFixedHeight(kRowHeight + kLabelRow);
+    qint64 scale = 1;
+    for (qint64 v : clamped) scale = std::max(scale, v);
+    const int now = QTime::currentTime().hour();
+    for (int h = clamped.firstKey(); h <= clamped.lastKey(); ++h) {
+        const qint64 amount = clamped.value(h);
+        Bar bar{h, amount, kMaxBar * std::clamp(double(amount) / double(scale), 0.02, 1.0), kTeal};
+        if (h == now) bar.color = QColor(0xF5, 0x9E, 0x0B);
+        else if (amount != scale) bar.color.setAlphaF(0.55f);
+        _bars.append(bar);
+    }
+    _grow.setStartValue(0.0);
+    _grow.setEndValue(1.0);
+    _grow.setDuration(500);
+    _grow.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&_grow, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    _grow.start();
+}
+
+void HourBars::finishGrowing() {
+    _grow.stop();
+    _grow.setCurrentTime(_grow.duration());
+    update();
+}
+
+QRectF HourBars::_barRect(int index) const {
+    const double slot = double(width()) / std::max<qsizetype>(1, _bars.size());
+    const double gap = std::min(3.0, slot / 6);
+    // Hours run with the reading direction.
+    const int at = layoutDirection() == Qt::RightToLeft ? int(_bars.size()) - 1 - index : index;
+    const double grown = _grow.state() == QAbstractAnimation::Running ? _grow.currentValue().toDouble() : 1.0;
+    const double h = _bars[index].height * grown;
+    return QRectF(at * slot + gap, kRowHeight - h, slot - 2 * gap, h);
+}
+
+int HourBars::barAt(QPoint point) const {
+    for (int i = 0; i < _bars.size(); ++i) {
+        QRectF r = _barRect(i);
+        if (point.x() >= r.left() && point.x() < r.right() && point.y() < kRowHeight) return i;
+    }
+    return -1;
+}
+
+void HourBars::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_bars.isEmpty()) {
+        p.setPen(ui::colors::kGrey);
+        p.drawText(rect(), Qt::AlignCenter, i18n::tr(QStringLiteral("لسه مفيش مبيعات النهارده")));
+        return;
+    }
+    QFont small = font();
+    small.setPointSize(8);
+    p.setFont(small);
+    for (int i = 0; i < _bars.size(); ++i) {
+        const QRectF r = _barRect(i);
+        QPainterPath path;
+        path.addRoundedRect(r, std::min(6.0, r.width() / 2), std::min(6.0, r.height() / 2));
+        p.fillPath(path, _bars[i].color);
+        p.setPen(ui::colors::kGrey);
+        p.drawText(QRectF(r.left() - 4, kRowHeight + 2, r.width() + 8, kLabelRow - 2), Qt::AlignHCenter | Qt::AlignTop,
+                   QString::number(_bars[i].hour));
+    }
+}
+
+bool HourBars::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int i = barAt(help->pos());
+        if (i < 0) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(),
+                               i18n::trf(QStringLiteral("{0}:00 — {1} ج"), {_bars[i].hour, core::fmtMoneyShort(_bars[i].amount)}),
+                               this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+DayBars::DayBars(const QList<std::pair<QString, qint64>>& points, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dayBars"));
+    QList<ui::ChartPoint> series;
+    for (const auto& [day, amount] : points) series.append(ui::ChartPoint{day, amount});
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    _chart = ui::SalesChart::days(series, 210, this);
+    box->addWidget(_chart);
+}
+
 SectionTitle::SectionTitle(const QString& text, QWidget* trailing, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 12, 4, 4);
@@ -136,9 +305,10 @@ EmptyState::EmptyState(const QString& icon, const QString& title, std::optional<
     : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->addStretch();
-    auto* i = plainLabel(icon, this, 40);
-    i->setAlignment(Qt::AlignCenter);
-    i->setStyleSheet(QStringLiteral("color: %1;").arg(ui::rgba(ui::TovraTheme::current().colors.primary, 0.5)));
+    QColor tint = ui::TovraTheme::current().colors.primary;
+    tint.setAlphaF(0.5f);
+    auto* i = iconLabel(icon, tint, 64, this);
+    i->setObjectName(QStringLiteral("emptyIcon"));
     col->addWidget(i);
     auto* t = plainLabel(title, this, 14, true);
     t->setAlignment(Qt::AlignCenter);

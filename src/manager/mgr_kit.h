@@ -1,16 +1,22 @@
 #pragma once
-// The small views that give the manager face its look: a card, a statistic tile, a status dot
-// that can pulse, the language switch, and the face's own empty state and section heading
-// (namesakes of the shop face's views, with other fields). They read nothing from the cloud.
+// The small views that give the manager face its look: a card, a statistic tile, a health chip,
+// the hour and day charts, a status dot that can pulse, the language switch, and the face's
+// own empty state and section heading (namesakes of the shop face's views, with other fields).
+// They read nothing from the cloud.
 #include <QColor>
 #include <QFrame>
 #include <QIcon>
+#include <QList>
+#include <QMap>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 class QLabel;
+namespace ui {
+class SalesChart;
+}
 
 namespace manager {
 
@@ -57,6 +63,63 @@ class StatTile : public MCard {
   public:
     StatTile(const QString& label, const QString& value, const QString& icon, QColor color,
              std::optional<QString> sub = std::nullopt, QWidget* parent = nullptr);
+};
+
+// A chip that takes an equal share of its row: an icon beside a dot (pulsing while live), a
+// grey label and a value in the colour on one line, cut with an ellipsis when too long.
+class HealthChip : public MCard {
+    Q_OBJECT
+
+  public:
+    HealthChip(const QString& icon, const QString& label, const QString& value, QColor color, bool live,
+               QWidget* parent = nullptr);
+};
+
+// Today's sales by hour (0-23, piasters): a bar for every hour from the first to the last one
+// sold in, the current hour amber, the best teal and the rest teal at 55 %; a sliver for an
+// hour without sales. The bars grow to their height over 500 ms.
+class HourBars : public QWidget {
+    Q_OBJECT
+
+  public:
+    struct Bar {
+        int hour = 0;
+        qint64 amount = 0;
+        double height = 0;  // px at full growth
+        QColor color;
+    };
+    static constexpr int kRowHeight = 150;
+    static constexpr int kMaxBar = 110;
+
+    explicit HourBars(QMap<int, qint64> byHour, QWidget* parent = nullptr);
+    const QList<Bar>& bars() const { return _bars; }
+    // Ends the growth at once.
+    void finishGrowing();
+    // The bar under a point of the widget; -1 when none.
+    int barAt(QPoint point) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    QRectF _barRect(int index) const;
+
+    QList<Bar> _bars;
+    QVariantAnimation _grow;
+};
+
+// Sales per day (day key, piasters): the shop front's day chart, 210 high, which fills the
+// missing days and labels the bars.
+class DayBars : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit DayBars(const QList<std::pair<QString, qint64>>& points, QWidget* parent = nullptr);
+    ui::SalesChart* chart() const { return _chart; }
+
+  private:
+    ui::SalesChart* _chart;
 };
 
 class SectionTitle : public QWidget {

@@ -55,7 +55,7 @@ qint64 localNowMs() { return platform::Clock::instance().nowMs(); }
 Value serverTimestamp() { return Value(ValueMap{{QStringLiteral(".sv"), Value("timestamp")}}); }
 
 QString ownersSuffix() {
-    return QStringLiteral("@owners.") + platform::builtInMailDomain();
+    return QStringLiteral("@") + platform::builtInOwnersDomain();
 }
 
 QString loginEmail(const QString& text) {

@@ -4,7 +4,10 @@
 #include "manager/devices_page.h"
 #include "manager/diagnostics_page.h"
 #include "manager/mgr_dialogs.h"
+#include "manager/mgr_frame.h"
+#include "manager/mgr_icons.h"
 #include "manager/mgr_kit.h"
+#include "manager/pair_screen.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
 
@@ -48,7 +51,7 @@ QPushButton* row(QWidget* parent, const QString& name, const QString& icon, cons
     b->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: start; }"));
     auto* h = new QHBoxLayout(b);
     h->setContentsMargins(8, 4, 8, 4);
-    auto* i = plainLabel(icon, b, 14);
+    auto* i = iconLabel(icon, danger ? ui::colors::kRed : ui::TovraTheme::current().colors.primary, 20, b);
     i->setFixedWidth(28);
     h->addWidget(i);
     auto* v = new QVBoxLayout();
@@ -98,13 +101,37 @@ MoreTab::MoreTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
         _queued = true;
         QTimer::singleShot(0, this, [this] {
             _queued = false;
-            rebuild();
+            refresh();
         });
     });
     rebuild();
 }
 
+namespace {
+
+// Everything the list shows, as one text.
+QString shownOf(const MgrData& mgr) {
+    QStringList parts{mgr.shopName(), mgr.email(), mgr.notifyMode(), i18n::appLang()};
+    QSet<QString> branches;
+    qint64 expiring = 0;
+    const QList<DeviceView> devices = mgr.devices();
+    for (const DeviceView& d : devices) {
+        branches.insert(d.branch());
+        expiring += d.expiring();
+    }
+    parts << QString::number(devices.size()) << QString::number(branches.size()) << QString::number(expiring);
+    return parts.join(QChar(0x1f));
+}
+
+}  // namespace
+
+void MoreTab::refresh() {
+    if (_list && shownOf(_mgr) == _shown) return;
+    rebuild();
+}
+
 void MoreTab::rebuild() {
+    _shown = shownOf(_mgr);
     if (_list) _list->deleteLater();
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("moreList"));
@@ -129,7 +156,7 @@ void MoreTab::rebuild() {
     auto* shopBox = new QWidget();
     auto* shopRow = new QHBoxLayout(shopBox);
     shopRow->setContentsMargins(0, 0, 0, 0);
-    shopRow->addWidget(plainLabel(QStringLiteral("🏪"), shopBox, 22));
+    shopRow->addWidget(iconLabel(QStringLiteral("shop"), ui::TovraTheme::current().colors.primary, 32, shopBox), 0, Qt::AlignTop);
     auto* info = new QVBoxLayout();
     auto* name = plainLabel(_mgr.shopName().isEmpty() ? i18n::tr(QStringLiteral("محلي")) : _mgr.shopName(), shopBox, 15, true);
     name->setObjectName(QStringLiteral("moreShopName"));
@@ -144,7 +171,8 @@ void MoreTab::rebuild() {
     ui::setTone(counts, QStringLiteral("muted"));
     info->addWidget(counts);
     shopRow->addLayout(info, 1);
-    auto* edit = new QPushButton(QStringLiteral("✎"), shopBox);
+    auto* edit = new QPushButton(shopBox);
+    edit->setIcon(mgrIcon(QStringLiteral("edit"), ui::TovraTheme::current().colors.primary, 20));
     edit->setObjectName(QStringLiteral("moreRename"));
     ui::setButtonKind(edit, QStringLiteral("text"));
     connect(edit, &QPushButton::clicked, this, [this] { rename(); });
@@ -178,6 +206,8 @@ void MoreTab::rebuild() {
     auto* notify = row(body, QStringLiteral("moreNotify"), QStringLiteral("🔔"), i18n::tr(QStringLiteral("الإشعارات")),
                        notifyLabel(_mgr.notifyMode()));
     connect(notify, &QPushButton::clicked, this, [this] { notifications(); });
+    auto* pair = row(body, QStringLiteral("morePair"), QStringLiteral("🔗"), i18n::tr(QStringLiteral("ربط جهاز كاشير جديد")));
+    connect(pair, &QPushButton::clicked, this, &MoreTab::openPairing);
     auto* pass = row(body, QStringLiteral("morePassword"), QStringLiteral("🔑"), i18n::tr(QStringLiteral("تغيير الباسورد")));
     connect(pass, &QPushButton::clicked, this, [this] { password(); });
     auto* out = row(body, QStringLiteral("moreSignOut"), QStringLiteral("⎋"), i18n::tr(QStringLiteral("تسجيل الخروج")), {}, true);
@@ -185,7 +215,7 @@ void MoreTab::rebuild() {
     col->addWidget(group(
         body, {notify,
                diagRow,
-               notYet(row(body, QStringLiteral("morePair"), QStringLiteral("🔗"), i18n::tr(QStringLiteral("ربط جهاز كاشير جديد")))),
+               pair,
                pass, out}));
     auto* footer = plainLabel(i18n::trf(QStringLiteral("توفرا المدير · نسخة {0}"), {QStringLiteral("2.0.0")}), body, 9);
     footer->setAlignment(Qt::AlignCenter);
@@ -195,6 +225,12 @@ void MoreTab::rebuild() {
     scroll->setWidget(body);
     _outer->addWidget(scroll, 1);
     _list = scroll;
+}
+
+void MoreTab::openPairing() {
+    auto* screen = new PairScreen(_mgr);
+    connect(screen, &PairScreen::finished, screen, [screen] { closePage(screen); });
+    openPage(this, screen, i18n::tr(QStringLiteral("ربط جهاز كاشير")));
 }
 
 QCoro::Task<> MoreTab::rename() {
@@ -228,7 +264,13 @@ QCoro::Task<> MoreTab::notifications() {
         const QString icon = key == QStringLiteral("instant") ? QStringLiteral("⚡")
                              : key == QStringLiteral("batch") ? QStringLiteral("📦")
                                                               : QStringLiteral("🔕");
-        auto* b = row(sheet, QStringLiteral("notify_") + key, icon, label + (current ? QStringLiteral("  ✓") : QString()));
+        auto* b = row(sheet, QStringLiteral("notify_") + key, icon, label);
+        if (current) {
+            auto* tick = iconLabel(QStringLiteral("check"), ui::TovraTheme::current().colors.primary, 18, b);
+            tick->setObjectName(QStringLiteral("notifyCurrent"));
+            tick->setAttribute(Qt::WA_TransparentForMouseEvents);
+            b->layout()->addWidget(tick);
+        }
         if (current) b->setStyleSheet(b->styleSheet() + ui::themed(QStringLiteral("QLabel { color: {primary}; font-weight: bold; }")));
         const QString k = key;
         connect(b, &QPushButton::clicked, sheet, [sheet, chosen, k] {
@@ -265,8 +307,8 @@ QCoro::Task<> MoreTab::password() {
         f->setPlaceholderText(labels[i]);
         f->setEchoMode(QLineEdit::Password);
         f->setLayoutDirection(Qt::LeftToRight);
-        QAction* eye = f->addAction(QIcon(), QLineEdit::TrailingPosition);
-        eye->setText(QStringLiteral("👁"));
+        QAction* eye = f->addAction(mgrIcon(QStringLiteral("eye"), ui::colors::kGrey, 20), QLineEdit::TrailingPosition);
+        eye->setObjectName(QStringLiteral("passEye%1").arg(i));
         // One flag shows or hides all three.
         connect(eye, &QAction::triggered, dialog, [dialog] {
             const QList<QLineEdit*> all = dialog->findChildren<QLineEdit*>();

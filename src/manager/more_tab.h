@@ -16,17 +16,22 @@ class MoreTab : public QWidget {
   public:
     explicit MoreTab(MgrData& mgr, QWidget* parent = nullptr);
     void rebuild();
+    // Rebuilds only when something the tab shows has changed (a live heartbeat changes nothing
+    // here); what a change of the hub runs.
+    void refresh();
 
     QCoro::Task<> rename();
     QCoro::Task<> signOut();
     QCoro::Task<> notifications();
     QCoro::Task<> password();
+    void openPairing();
 
   private:
     MgrData& _mgr;
     QWidget* _list = nullptr;
     QVBoxLayout* _outer;
     bool _queued = false;
+    QString _shown;  // what the list was last built from
 };
 
 }  // namespace manager

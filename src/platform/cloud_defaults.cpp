@@ -16,6 +16,13 @@
 #define TOVRA_MAIL_DOMAIN ""
 #endif
 
+#ifndef TOVRA_OWNERS_DOMAIN
+#define TOVRA_OWNERS_DOMAIN ""
+#endif
+#ifndef TOVRA_SUPPORT_CONTACT
+#define TOVRA_SUPPORT_CONTACT ""
+#endif
+
 namespace platform {
 
 QString builtInFbApiKey() {
@@ -37,6 +44,20 @@ QString builtInFbTokenHost() {
 QString builtInMailDomain() {
     const QString domain = QStringLiteral(TOVRA_MAIL_DOMAIN);
     return domain.isEmpty() ? QStringLiteral("tovra.app") : domain;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+QString builtInOwnersDomain() {
+    const QString domain = QStringLiteral(TOVRA_OWNERS_DOMAIN);
+    return domain.isEmpty() ? QStringLiteral("owners.") + builtInMailDomain() : domain;
+}
+
+QString builtInSupportContact() {
+    const QString contact = QStringLiteral(TOVRA_SUPPORT_CONTACT);
+    return contact.isEmpty() ? QStringLiteral("support@") + builtInMailDomain() : contact;
 }
 
 }  // namespace platform

@@ -3,11 +3,16 @@
 // phone face), kept out of every plain file. Each secret is a text under a key of the
 // program's own service name.
 //
+// The keychain store is the desktop's Secret Service (through QtKeychain), with its insecure
+// plain-file fallback off: where no such service answers, nothing is stored and the owner types
+// the password again at the next start.
+//
 // The memory store keeps its secrets only while it lives: the tests' store, and the stand-in
 // where the machine offers no protected store. It can be told to fail, so a caller's handling
 // of a refused write shows in tests.
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -37,5 +42,20 @@ class MemoryCredentialStore final : public CredentialStore {
     QHash<QString, QString> _secrets;
     bool _failing = false;
 };
+
+// The desktop's protected store under the service name; each call waits for its answer.
+class KeychainCredentialStore final : public CredentialStore {
+  public:
+    explicit KeychainCredentialStore(QString service);
+    std::optional<QString> read(const QString& key) override;
+    bool write(const QString& key, const QString& secret) override;
+    bool remove(const QString& key) override;
+
+  private:
+    QString _service;
+};
+
+// The machine's protected store: the keychain where the build has it, else a memory store.
+std::unique_ptr<CredentialStore> makeProtectedCredentialStore();
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace mgrtest {
@@ -148,6 +149,91 @@ TEST_F(MgrFrame, TheHubMayGoWhileACommandAndItsDialogWait) {
     }
     mgr.reset();
     QTest::qWait(50);
+}
+
+}  // namespace
+}  // namespace mgrtest
+
+#include "manager/pair_screen.h"
+#include "platform/cloud_defaults.h"
+#include "ui/widgets/pushed_pages.h"
+
+namespace mgrtest {
+namespace {
+
+TEST_F(MgrFrame, TheLinkSheetTakesOnlyHttpsOrTheDefaults) {
+    manager::MgrLogin login(*mgr, [] {});
+    struct Case {
+        const char* what;
+        QString url;
+        bool saved;
+        QString dbUrl;  // the hub's afterwards
+    };
+    const QList<Case> cases{
+        {"plain http", S("http://db.example"), false, server->dbUrl()},
+        {"another scheme", S("ftp://db.example"), false, server->dbUrl()},
+        {"https", S("https://db.example"), true, S("https://db.example")},
+        {"empty: the built-in default", S(""), true, platform::builtInFbDbUrl()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wait(mgr->setFirebase(server->apiKey(), server->dbUrl()));
+        find<QPushButton>(&login, "mgrLink")->click();
+        QPointer<QDialog> sheet = openDialog("linkSheet");
+        ASSERT_NE(sheet.data(), nullptr);
+        find<QLineEdit>(sheet, "linkUrl")->setText(c.url);
+        find<QPushButton>(sheet, "linkSave")->click();
+        QTest::qWait(20);
+        if (!c.saved) {
+            EXPECT_TRUE(sheet->isVisible());
+            sheet->reject();
+            QTest::qWait(20);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+        }
+        EXPECT_EQ(mgr->dbUrl(), c.dbUrl);
+    }
+}
+
+TEST_F(MgrFrame, TheNoMailNoticeNamesTheSupportContact) {
+    manager::MgrLogin login(*mgr, [] {});
+    find<QLineEdit>(&login, "mgrUser")->setText(S("nadro"));
+    find<QPushButton>(&login, "mgrForgot")->click();
+    QDialog* dialog = openDialog("forgotDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(find<QLabel>(dialog, "forgotBody")->text().contains(platform::builtInSupportContact()));
+    EXPECT_FALSE(platform::builtInSupportContact().isEmpty());
+    dialog->close();
+}
+
+TEST_F(MgrFrame, PairingOpensOverTheHomeAndItsBarsShowDrawnIcons) {
+    signIn();
+    manager::ManagerRoot root(*mgr, [] {});
+    root.resize(412, 892);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] { return root.findChild<manager::ManagerHome*>() != nullptr; }));
+    auto* home = root.findChild<manager::ManagerHome*>();
+    for (int i = 0; i < 5; ++i) {
+        auto* nav = find<QPushButton>(home, QStringLiteral("nav%1").arg(i).toUtf8().constData());
+        ASSERT_NE(nav, nullptr);
+        EXPECT_TRUE(nav->text().isEmpty());
+        const auto labels = nav->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_FALSE(labels[0]->pixmap().isNull()) << i;
+    }
+    home->showTab(3);
+    find<QPushButton>(home, "morePair")->click();
+    QApplication::processEvents();
+    auto* pages = root.findChild<ui::PushedPages*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->depth(), 1);
+    auto* pair = qobject_cast<manager::PairScreen*>(pages->top());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pages->barOf(pair)->title(), S("ربط جهاز كاشير"));
+    // A success closes it.
+    emit pair->finished();
+    QApplication::processEvents();
+    EXPECT_EQ(pages->depth(), 0);
 }
 
 }  // namespace

@@ -44,11 +44,12 @@ TEST_F(MgrSignIn, FailuresKeepTheEarlierState) {
 
     server->pauseListening();
     auto offline = wait(mgr->login(S(kOwner), S(kPass)));
-    server->resumeListening();
+    // Checked before the server listens again: the live stream then reconnects and is online.
     ASSERT_TRUE(offline.has_value());
     EXPECT_EQ(*offline, S("الموبايل مش متصل بالإنترنت"));
     EXPECT_FALSE(mgr->online());
     EXPECT_EQ(mgr->client(), before);
+    server->resumeListening();
 }
 
 TEST_F(MgrSignIn, AnEmptyUserGetsTheServicesText) {

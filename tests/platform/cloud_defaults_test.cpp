@@ -15,3 +15,14 @@ TEST(CloudDefaults, EmptyUnlessTheBuildSetsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The owners' logins and the support contact follow the mail domain unless the build names
+// others.
+TEST(CloudDefaults, OwnersDomainAndSupportContactFollowTheMailDomain) {
+    EXPECT_EQ(platform::builtInOwnersDomain(), QStringLiteral("owners.tovra.app"));
+    EXPECT_EQ(platform::builtInSupportContact(), QStringLiteral("support@tovra.app"));
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // The manager face on a phone-sized window (412 x 892), Arabic and English: the sign-in
 // screen empty and refused, the link sheet, the forgotten-password notice, the home frame on
 // the More tab, its notification sheet, password dialog and sign-out confirmation, a text
-// question, the command dialog waiting, done and not done, and a gallery of the view kit. The
+// question, the command dialog waiting, done and not done, the pair screen's code, confirm and
+// success views, and a gallery of the view kit with its charts. The
 // signed-in pictures use the loopback cloud of the tests on this machine only.
 #include "../shot_windows.h"
 #include "shot_registry.h"
@@ -13,8 +14,10 @@
 #include "manager/mgr_frame.h"
 #include "manager/mgr_kit.h"
 #include "manager/more_tab.h"
+#include "manager/pair_screen.h"
 #include "platform/credential_store.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/tree_mirror.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -81,9 +84,31 @@ void shootKit(const QString& dir) {
     col->addWidget(new manager::MCard(manager::plainLabel(i18n::tr(S("محلي")), &page, 14, true), &page, 16, {},
                                       std::pair{ui::colors::kBrand, ui::colors::kLockTeal}));
     col->addWidget(new manager::MgrLangSwitch(&page), 0, Qt::AlignHCenter);
-    col->addWidget(new manager::EmptyState(S("📭"), i18n::tr(S("مفيش أجهزة")), i18n::tr(S("اربط جهاز كاشير من المزيد")), nullptr, &page), 1);
+    col->addWidget(new manager::EmptyState(S("till"), i18n::tr(S("مفيش أجهزة")), i18n::tr(S("اربط جهاز كاشير من المزيد")), nullptr, &page), 1);
     page.show();
     shots::save(&page, dir, S("manager-kit"));
+
+    QWidget charts;
+    charts.resize(412, 892);
+    auto* c = new QVBoxLayout(&charts);
+    auto* chips = new QHBoxLayout();
+    chips->addWidget(new manager::HealthChip(S("signal"), i18n::tr(S("السيرفر")), S("أونلاين"), ui::colors::kGreen, true, &charts));
+    chips->addWidget(new manager::HealthChip(S("bolt"), i18n::tr(S("سرعة الرد")), S("180 ms"), ui::colors::kAmber, false, &charts));
+    chips->addWidget(new manager::HealthChip(S("till"), i18n::tr(S("الأجهزة")), S("3 / 4 أونلاين دلوقتي"), ui::colors::kBrand, false, &charts));
+    c->addLayout(chips);
+    c->addWidget(new manager::SectionTitle(i18n::tr(S("مبيعات النهارده بالساعة")), nullptr, &charts));
+    auto* hours = new manager::HourBars({{9, 45000}, {10, 120000}, {11, 80000}, {13, 0}, {14, 156000}, {15, 30000}}, &charts);
+    c->addWidget(hours);
+    c->addWidget(new manager::HourBars({}, &charts));
+    c->addWidget(new manager::SectionTitle(i18n::tr(S("مبيعات آخر 30 يوم")), nullptr, &charts));
+    c->addWidget(new manager::DayBars({{S("2026-03-01"), 820000}, {S("2026-03-02"), 640000}, {S("2026-03-04"), 910000},
+                                       {S("2026-03-05"), 450000}, {S("2026-03-07"), 1200000}},
+                                      &charts));
+    c->addStretch();
+    charts.show();
+    hours->finishGrowing();
+    QTest::qWait(800);  // the day chart grows in too
+    shots::save(&charts, dir, S("manager-kit-charts"));
 }
 
 void shootManager(const QString& dir) {
@@ -122,6 +147,13 @@ void shootManager(const QString& dir) {
         root.findChild<QPushButton*>(S("mgrEnter"))->click();
         (void)QTest::qWaitFor([&] { return !mgr.busy(); }, 8000);
         shots::save(&root, dir, S("manager-signin-error"));
+        // Busy: the cloud answers late.
+        server.setDelayMs(1500);
+        root.findChild<QPushButton*>(S("mgrEnter"))->click();
+        QTest::qWait(150);
+        shots::save(&root, dir, S("manager-signin-busy"));
+        (void)QTest::qWaitFor([&] { return !mgr.busy(); }, 8000);
+        server.setDelayMs(0);
 
         root.findChild<QPushButton*>(S("mgrLink"))->click();
         shots::save(waitTop("linkSheet"), dir, S("manager-link-sheet"));
@@ -154,6 +186,24 @@ void shootManager(const QString& dir) {
         more->rename();
         shots::save(waitTop("askTextDialog"), dir, S("manager-ask-text"));
         shots::closeDialogs();
+
+        // Pairing a new computer: its code, the offer found, and the success.
+        server.setTree(cloud::applyPut(server.tree(), S("pair/ABCDEFGHJK"),
+                                       Value(ValueMap{{S("uid"), Value(S("U3"))}, {S("dev"), Value(S("DABCDEFGHJ"))},
+                                                      {S("name"), Value(S("كاشير ٣"))}, {S("store"), Value(S("سوبر ماركت النور"))}})));
+        more->openPairing();
+        QApplication::processEvents();
+        if (auto* pair = root.findChild<manager::PairScreen*>()) {
+            pair->findChild<QLineEdit*>(S("pairCode"))->setText(S("ABCDE-FGHJK"));
+            shots::save(&root, dir, S("manager-pair-code"));
+            run(pair->lookup(S("ABCDE-FGHJK")));
+            QApplication::processEvents();
+            shots::save(&root, dir, S("manager-pair-confirm"));
+            pair->confirm();
+            shots::save(waitTop("pairDone"), dir, S("manager-pair-success"));
+            shots::closeDialogs();
+            QApplication::processEvents();
+        }
 
         // The command dialog answered and refused.
         for (const auto& [name, ok, msg] : {std::tuple{"manager-cmd-ok", true, "الجهاز شغال ✓"},

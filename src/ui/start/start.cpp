@@ -68,7 +68,7 @@ static ShopActions shopActions(print::PrintService& printing) {
     return a;
 }
 
-ShopFront startShop(const services::StartOptions& options) {
+ShopFront startShop(const services::StartOptions& options, const ManagerFaceMaker& makeManager) {
     ShopFront shop;
     std::unique_ptr<services::Services> built;
     try {
@@ -95,7 +95,8 @@ ShopFront startShop(const services::StartOptions& options) {
     s.sync->onQuit = [] { std::exit(0); };
     s.sync->start();
     shop.session = std::make_unique<AuthSession>(*s.auth, *s.db);
-    shop.manager = std::make_unique<InactiveManagerFace>();
+    if (makeManager) shop.manager = makeManager();
+    if (!shop.manager) shop.manager = std::make_unique<InactiveManagerFace>();
     shop.face = std::make_unique<AppFace>(*shop.manager);
     shop.face->boot();
     shop.shop = std::make_unique<ShopContext>(shopContextOf(s, *shop.session, shopActions(*s.print)));

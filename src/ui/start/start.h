@@ -7,6 +7,7 @@
 #include "services/services.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -43,6 +44,9 @@ struct ShopFront {
 // window when the data folder is held by another program, else empty (the general headline).
 QString startFailureTitle(const std::exception& error);
 
-ShopFront startShop(const services::StartOptions& options = {});
+// Makes the manager face the window offers; none gives the stand-in that never opens.
+using ManagerFaceMaker = std::function<std::unique_ptr<ManagerFace>()>;
+
+ShopFront startShop(const services::StartOptions& options = {}, const ManagerFaceMaker& makeManager = {});
 
 }  // namespace ui

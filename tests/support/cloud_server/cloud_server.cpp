@@ -116,6 +116,88 @@ Value asAnswered(const Value& v) {
     return Value(std::move(out));
 }
 
+// The order of the cloud's queries: null, false, true, numbers, texts, then maps; ties by key.
+int rankOf(const Value& v) {
+    if (v.isNull()) return 0;
+    if (v == Value(false)) return 1;
+    if (v == Value(true)) return 2;
+    if (v.isText()) return 4;
+    if (v.isMap() || v.isList()) return 5;
+    return 3;  // a number
+}
+
+int compareValues(const Value& a, const Value& b) {
+    const int ra = rankOf(a), rb = rankOf(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    if (ra == 3) {
+        const double x = a.asDouble(), y = b.asDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (ra == 4) return QString::compare(a.asText(), b.asText());
+    return 0;
+}
+
+// Keys that read as whole numbers come first, by number; the rest by text.
+int compareKeys(const QString& a, const QString& b) {
+    bool an = false, bn = false;
+    const qint64 x = a.toLongLong(&an), y = b.toLongLong(&bn);
+    an = an && QString::number(x) == a;
+    bn = bn && QString::number(y) == b;
+    if (an && bn) return x < y ? -1 : x > y ? 1 : 0;
+    if (an != bn) return an ? -1 : 1;
+    return QString::compare(a, b);
+}
+
+// The node as a GET with the request's query answers it: shallow (children as true, scalars as
+// they are), or ordered by "$key", "$value" or a child with startAt, endAt, equalTo and a limit.
+Value queried(const Value& node, const HttpRequest& request) {
+    if (request.queryValue(QStringLiteral("shallow")) == u"true") {
+        if (!node.isMap()) return node;
+        ValueMap out;
+        for (const auto& e : node.asMap()) out.insert(e.key, e.value.isMap() ? Value(true) : e.value);
+        return Value(out);
+    }
+    const QString orderText = request.queryValue(QStringLiteral("orderBy"));
+    if (orderText.isEmpty() || !node.isMap()) return node;
+    const QString order = parse(orderText.toUtf8()).value_or(Value()).asText();
+    auto sortValue = [&order](const QString& key, const Value& v) {
+        if (order == u"$key") return Value(key);
+        if (order == u"$value") return v;
+        return v.isMap() ? v.asMap().value(order) : Value();
+    };
+    auto compare = [&](const QString& ka, const Value& va, const QString& kb, const Value& vb) {
+        if (order == u"$key") return compareKeys(ka, kb);
+        const int c = compareValues(sortValue(ka, va), sortValue(kb, vb));
+        return c != 0 ? c : compareKeys(ka, kb);
+    };
+    QList<QPair<QString, Value>> entries;
+    for (const auto& e : node.asMap()) entries.append({e.key, e.value});
+    std::sort(entries.begin(), entries.end(),
+              [&](const auto& a, const auto& b) { return compare(a.first, a.second, b.first, b.second) < 0; });
+    auto bound = [&](const char* name) { return parse(request.queryValue(QString::fromLatin1(name)).toUtf8()); };
+    const QString startText = request.queryValue(QStringLiteral("startAt"));
+    const QString endText = request.queryValue(QStringLiteral("endAt"));
+    const QString equalText = request.queryValue(QStringLiteral("equalTo"));
+    QList<QPair<QString, Value>> kept;
+    for (const auto& e : entries) {
+        const Value at = sortValue(e.first, e.second);
+        auto against = [&](const Value& limit) {
+            return order == u"$key" ? compareKeys(e.first, limit.asText()) : compareValues(at, limit);
+        };
+        if (!startText.isEmpty() && against(bound("startAt").value_or(Value())) < 0) continue;
+        if (!endText.isEmpty() && against(bound("endAt").value_or(Value())) > 0) continue;
+        if (!equalText.isEmpty() && against(bound("equalTo").value_or(Value())) != 0) continue;
+        kept.append(e);
+    }
+    const int first = request.queryValue(QStringLiteral("limitToFirst")).toInt();
+    const int last = request.queryValue(QStringLiteral("limitToLast")).toInt();
+    if (first > 0 && kept.size() > first) kept = kept.mid(0, first);
+    if (last > 0 && kept.size() > last) kept = kept.mid(kept.size() - last);
+    ValueMap out;
+    for (const auto& e : kept) out.insert(e.first, e.second);
+    return out.isEmpty() ? Value() : Value(out);
+}
+
 QStringList segmentsOf(const QByteArray& rawPath) {
     QStringList out;
     for (const QByteArray& piece : rawPath.split('/')) {
@@ -322,6 +404,17 @@ void CloudServer::_readFrom(Conn* conn) {
             return;
         }
         if (!request) return;
+        if (_delayMs > 0) {
+            // The answer leaves after the delay; later requests on this connection wait for it.
+            conn->busy = true;
+            QTimer::singleShot(_delayMs, this, [this, conn, r = *request] {
+                if (!_conns.contains(conn)) return;
+                conn->busy = false;
+                _serve(conn, r);
+                if (_conns.contains(conn)) _readFrom(conn);
+            });
+            return;
+        }
         _serve(conn, *request);
         if (!_conns.contains(conn)) return;
     }
@@ -532,7 +625,7 @@ void CloudServer::_database(Conn* conn, const HttpRequest& request, LogEntry& en
             conn->token = token;
             return;
         }
-        return _send(conn, 200, json(asAnswered(_at(at))), entry);
+        return _send(conn, 200, json(asAnswered(queried(_at(at), request))), entry);
     }
     if (method == "PUT" || method == "DELETE") {
         const bool deleting = method == "DELETE";

@@ -14,6 +14,9 @@
 //   its own member record, writes only the nodes under its own device key and out/<id>, and
 //   deletes its own commands and its member record;
 // - any account reads and writes one pair/<code>; none lists pair.
+//
+// Reads answer the cloud's queries: shallow=true, and orderBy "$key", "$value" or a child with
+// startAt, endAt, equalTo, limitToFirst and limitToLast.
 #include "http_wire.h"
 #include "mireld/value.h"
 #include "services/sync/fb_config.h"
@@ -102,6 +105,9 @@ class CloudServer : public QObject {
     // Server-time placeholders are written as ms instead of the clock's now; 0 = the clock.
     void setStampMs(qint64 ms) { _stampMs = ms; }
     void setKeepAliveMs(int ms);
+    // Every request waits this long before it is served (0: none); requests on one connection
+    // stay in order.
+    void setDelayMs(int ms) { _delayMs = ms; }
     // The next count stream requests are sent elsewhere with a 307 (to the same URL).
     void redirectStreams(int count) { _redirects = count; }
     // Drops every connection and refuses new ones; resumeListening starts again on the same
@@ -169,6 +175,7 @@ class CloudServer : public QObject {
     qint64 _skewMs = 0;
     qint64 _stampMs = 0;
     int _redirects = 0;
+    int _delayMs = 0;
     QTimer _keepAliveTimer;
     QList<LogEntry> _log;
 };
