@@ -1,20 +1,85 @@
-// The link panel with the owner's phone: not linked, linked with its rows and the advanced
-// cloud settings open, in the settings' link tab and in the header's dialog, in Arabic and
-// English. The sync is never started, so nothing reaches a network.
+// The link panel with the owner's phone, in the settings' link tab and in the header's dialog,
+// in Arabic and English: not linked; an offer waiting with its QR code; the offer expired; the
+// offer confirmed; linked with its rows and the manager phones; the advanced cloud settings.
+// The computer pairs for real with the tests' loopback cloud on this machine, where a client
+// signed in as the owner confirms the offer as the phone does; nothing reaches another network.
 #include "back_office_demo.h"
 #include "shot_registry.h"
 #include "../shot_windows.h"
+#include "cloud_server.h"
+#include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/sync/cloud_sync_service.h"
+#include "services/sync/firebase_rest.h"
 #include "ui/login/auth_session.h"
 #include "ui/settings/link_tab.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/shop_context.h"
 
 #include <QPushButton>
+#include <QTest>
 
 namespace {
+
+using mireld::Value;
+using mireld::ValueMap;
+
+// Runs a cloud call to its end on the event loop; a failure is said on the console.
+void run(QCoro::Task<>&& task) {
+    bool done = false;
+    [](QCoro::Task<> t, bool& flag) -> QCoro::Task<> {
+        try {
+            co_await t;
+        } catch (const std::exception& e) {
+            qWarning() << "link pictures: a cloud call failed:" << e.what();
+        }
+        flag = true;
+    }(std::move(task), done);
+    (void)QTest::qWaitFor([&] { return done; }, 8000);
+}
+
+bool offerIs(const services::CloudSyncService& cloud, const char* state) {
+    return cloud.pairing() && cloud.pairing()->state == QLatin1String(state);
+}
+
+// The owner's phone confirming the offer in its order: member record, device record (with the
+// manager phones registered on this computer), then the confirmation.
+void confirmAsThePhone(const cloudtest::CloudServer& server, const cloud::FbTransport& transport,
+                       const shots::BackOfficeDemo& demo, const QString& code) {
+    cloud::FirebaseRest phone(cloud::FbConfig(server.apiKey(), server.dbUrl()), QStringLiteral("owner@shop.test"),
+                              QStringLiteral("owner-pass"), transport);
+    run(phone.signIn());
+    const ValueMap offer = server.valueAt(QStringLiteral("pair/") + code).asMap();
+    const QString uid = offer.value(u"uid").asText();
+    const QString dev = offer.value(u"dev").asText();
+    const QString branch = demo.text(u"وسط البلد", "Downtown");
+    run(phone.put(QStringLiteral("members/S/") + uid,
+                  Value(ValueMap{{"role", "device"}, {"dev", dev}, {"branch", branch}})));
+    const ValueMap phones{{"ph1", Value(ValueMap{{"name", demo.text(u"موبايل أحمد", "Ahmed's phone")}})},
+                          {"ph2", Value(ValueMap{{"name", QStringLiteral("Galaxy A54")}})}};
+    run(phone.put(QStringLiteral("shops/S/devices/") + dev,
+                  Value(ValueMap{{"name", demo.text(u"كاشير ١", "Cashier 1")}, {"branch", branch}, {"uid", uid},
+                                 {"phones", Value(phones)}})));
+    run(phone.patch(QStringLiteral("pair/") + code,
+                    ValueMap{{"shop", "S"},
+                             {"branch", branch},
+                             {"name", demo.text(u"كاشير ١", "Cashier 1")},
+                             {"shopName", demo.text(u"سوبر ماركت النور", "Al Nour Supermarket")}}));
+}
+
+// The dialog over screen, sized to show the whole panel.
+QWidget* openDialog(ui::SettingsScreen& screen, ui::ShopContext& shop) {
+    ui::showLinkDialog(&screen, shop);
+    QApplication::processEvents();
+    QWidget* d = shots::visibleTop(QStringLiteral("linkDialog"));
+    if (d) d->resize(d->sizeHint().width(), 900);
+    return d;
+}
+
+bool shows(QWidget* w, const char* name) {
+    return w && w->findChild<QWidget*>(QString::fromLatin1(name)) != nullptr;
+}
 
 void shootLink(const QString& dir) {
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
@@ -25,51 +90,86 @@ void shootLink(const QString& dir) {
             auth.saveUser(auth.newUser(QStringLiteral("Ahmed"), QStringLiteral("owner")), QStringLiteral("1234"), {});
         auth.login(owner.id, QStringLiteral("1234"));
         ui::AuthSession session(auth, *s.db);
-        ui::ShopContext shop = ui::shopContextOf(s, session);
-        auto* cloud = qobject_cast<services::CloudSyncService*>(s.sync.get());
-        if (!cloud) return;
+
+        // A clock of its own, so the offer can be made to outlive its ten minutes.
+        platform::FixedClock clock(platform::Clock::instance().nowMs());
+        platform::ScopedClock clockScope(clock);
+        cloudtest::CloudServer server;
+        server.addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"), QStringLiteral("S"));
+        cloud::FbTimings timings;
+        timings.secondMs = 100;  // the offer is polled every 300 ms
+        timings.syncStartMs = 100;
+        const cloud::FbTransport transport = server.transport(timings);
+        services::CloudSyncService cloud(*s.db, *s.settings, *s.engine, *s.catalog, *s.reports, auth, transport);
+        ui::ShopContext base = ui::shopContextOf(s, session);
+        ui::ShopContext shop{*s.settings, auth, session, *s.engine, cloud, {}, base.print, base.catalog,
+                             base.checkout, base.reports, base.db};
+        shop.actions.showLinkDialog = [&shop](QWidget* w) { ui::showLinkDialog(w, shop); };
+        s.settings->setMany({{QStringLiteral("fbApiKey"), server.apiKey()},
+                             {QStringLiteral("fbDbUrl"), server.dbUrl()},
+                             {QStringLiteral("cloudDev"), QStringLiteral("DK3M9P2Q7X")},
+                             {QStringLiteral("deviceName"), demo.text(u"كاشير ١", "Cashier 1")}});
+
         {
             QWidget window;
             window.resize(520, 560);
-            auto* panel = new ui::LinkPanel(shop, *cloud, &window);
+            auto* panel = new ui::LinkPanel(shop, cloud, &window);
             panel->resize(500, 540);
             window.show();
             QApplication::processEvents();
             shots::save(&window, dir, QStringLiteral("61-link-not-linked"));
         }
-        s.settings->setMany({{QStringLiteral("cloudShop"), QStringLiteral("S")},
-                             {QStringLiteral("cloudEmail"), QStringLiteral("dk3m9p2q7x@devices.tovra.app")},
-                             {QStringLiteral("cloudDev"), QStringLiteral("DK3M9P2Q7X")},
-                             {QStringLiteral("cloudShopName"), QStringLiteral("سوبر ماركت النور")},
-                             {QStringLiteral("cloudBranch"), QStringLiteral("وسط البلد")}});
-        {
-            QWidget window;
-            window.resize(520, 900);
-            auto* panel = new ui::LinkPanel(shop, *cloud, &window);
-            panel->resize(500, 880);
-            window.show();
-            QApplication::processEvents();
-            shots::save(&window, dir, QStringLiteral("62-link-linked"));
-            if (auto* toggle = panel->findChild<QPushButton*>(QStringLiteral("linkAdvanced"))) toggle->click();
-            QApplication::processEvents();
-            shots::save(&window, dir, QStringLiteral("63-link-advanced"));
-        }
         {
             ui::SettingsScreen screen(shop);
-            screen.resize(1100, 820);
+            screen.resize(1100, 900);
             screen.show();
             screen.selectTab(6);
             QApplication::processEvents();
-            shots::save(&screen, dir, QStringLiteral("64-settings-link"));
-            ui::showLinkDialog(&screen, shop);
-            QApplication::processEvents();
-            if (QWidget* d = shots::visibleTop(QStringLiteral("linkDialog"))) {
-                d->resize(d->sizeHint().width(), 760);
-                QApplication::processEvents();
-                shots::save(d, dir, QStringLiteral("65-link-dialog"));
-            }
+            run([](services::CloudSyncService& c) -> QCoro::Task<> { co_await c.beginPairing(); }(cloud));
+            (void)QTest::qWaitFor([&] { return shows(screen.page(), "pairQr"); }, 3000);
+            shots::save(&screen, dir, QStringLiteral("64-settings-link-waiting"));
+            clock.advance(600001);
+            (void)QTest::qWaitFor([&] { return shows(screen.page(), "pairExpired"); }, 3000);
+            shots::save(&screen, dir, QStringLiteral("65-settings-link-expired"));
+            clock.advance(-600001);
+
+            QWidget* dialog = openDialog(screen, shop);
+            run([](services::CloudSyncService& c) -> QCoro::Task<> { co_await c.beginPairing(); }(cloud));
+            (void)QTest::qWaitFor([&] { return shows(dialog, "pairQr"); }, 3000);
+            shots::save(dialog, dir, QStringLiteral("62-link-waiting"));
+            if (offerIs(cloud, "waiting")) confirmAsThePhone(server, transport, demo, cloud.pairing()->code);
+            (void)QTest::qWaitFor(
+                [&] { return shows(dialog, "pairDone") && shows(dialog, "linkPhones") && cloud.connected(); }, 8000);
+            shots::save(dialog, dir, QStringLiteral("63-link-done"));
+            shots::closeDialogs();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+            // A new showing: linked, with its rows and phones, and no offer.
+            screen.selectTab(0);
+            screen.selectTab(6);
+            (void)QTest::qWaitFor([&] { return shows(screen.page(), "linkPhones"); }, 5000);
+            shots::save(&screen, dir, QStringLiteral("66-settings-link"));
+            dialog = openDialog(screen, shop);
+            (void)QTest::qWaitFor([&] { return shows(dialog, "linkPhones"); }, 5000);
+            shots::save(dialog, dir, QStringLiteral("67-link-dialog"));
             shots::closeDialogs();
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The developer's section, as a shop on the built-in project sees it.
+        cloud.stop();
+        s.settings->setMany({{QStringLiteral("fbApiKey"), QString()}, {QStringLiteral("fbDbUrl"), QString()}});
+        {
+            QWidget window;
+            window.resize(520, 900);
+            auto* panel = new ui::LinkPanel(shop, cloud, &window);
+            panel->resize(500, 880);
+            window.show();
+            if (auto* toggle = panel->findChild<QPushButton*>(QStringLiteral("linkAdvanced"))) toggle->click();
+            QApplication::processEvents();
+            shots::save(&window, dir, QStringLiteral("68-link-advanced"));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auth.logout();
     }
 }

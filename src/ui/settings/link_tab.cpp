@@ -67,10 +67,11 @@ QLabel* phoneGlyph(const QColor& color, int size, QWidget* parent) {
     return l;
 }
 
-// A name typed on a phone, in a line that reads in the UI's direction whatever the name's own.
-QString nameLine(const QString& name) {
+// A Latin or Arabic text alone on its line (a phone's name, a fixed label), laid out in the UI's
+// direction whatever the text's own.
+QString inUiDirection(const QString& text) {
     const QChar mark = i18n::appDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
-    return mark + core::isolated(name);
+    return mark + core::isolated(text);
 }
 
 QString linkColor(const QColor& c, const QString& extra = {}) {
@@ -290,7 +291,7 @@ void LinkPanel::_rebuild() {
         for (const auto& [id, name] : _phones) {
             auto* line = new QHBoxLayout;
             line->addWidget(phoneGlyph(colors::kGrey, 18, phones));
-            line->addWidget(linkLabel(nameLine(name), phones), 1);
+            line->addWidget(linkLabel(inUiDirection(name), phones), 1);
             auto* revokeButton = linkButton(linkTr("اسحب"), QStringLiteral("danger"), QStringLiteral("revoke_") + id, phones);
             revokeButton->setEnabled(!_busy);
             connect(revokeButton, &QPushButton::clicked, this, [this, id, name] { revoke(id, name); });
@@ -316,7 +317,7 @@ void LinkPanel::_rebuild() {
         col->addWidget(linkNote(linkTr("سيبهم فاضيين عشان البرنامج يستخدم المشروع الافتراضي. غيّرهم بس لو عملت مشروع Firebase خاص "
                                "بيك."),
                             _content));
-        col->addWidget(linkLabel(QStringLiteral("Web API Key"), _content));
+        col->addWidget(linkLabel(inUiDirection(QStringLiteral("Web API Key")), _content));
         auto* key = new QLineEdit(_apiKey, _content);
         key->setObjectName(QStringLiteral("fbApiKeyField"));
         key->setLayoutDirection(Qt::LeftToRight);
