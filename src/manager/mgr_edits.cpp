@@ -285,12 +285,12 @@ QCoro::Task<> MgrData::_sleep(int ms) {
     else co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
 }
 
-QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args, int timeoutS) {
+QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args, int timeoutS, QString givenId) {
     if (!_client) co_return CmdResult{false, notSignedIn(), 0, {}};
     QPointer<MgrData> self(this);
     cloud::FirebaseRest* c = _client.get();
     const cloud::CloudPaths p = paths();
-    const QString id = QString::number(localNowMs()) + cloud::randomCode(4);
+    const QString id = givenId.isEmpty() ? QString::number(localNowMs()) + cloud::randomCode(4) : givenId;
     const QString cmdPath = p.cmd(dev, id);
     const QString outPath = p.out(id);
     const qint64 start = localNowMs();
@@ -306,7 +306,9 @@ QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args
         if (!answer.isMap()) co_return std::nullopt;
         qint64 ms = elapsed();
         removeQuietly(c, outPath);
-        co_return CmdResult{answer[u"ok"] == Value(true), asStr(answer[u"msg"]), ms, asMap(answer[u"data"])};
+        CmdResult r{answer[u"ok"] == Value(true), asStr(answer[u"msg"]), ms, asMap(answer[u"data"])};
+        r.answered = true;
+        co_return r;
     };
 
     std::exception_ptr failure;
