@@ -14,6 +14,7 @@ packages=(
   libcups2-dev cups cups-client printer-driver-cups-pdf poppler-utils
   libgtest-dev libgmock-dev googletest
   libzbar-dev
+  dbus
   libbenchmark-dev
   clang libclang-rt-14-dev
   lld
