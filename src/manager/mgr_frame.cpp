@@ -4,6 +4,9 @@
 #include "manager/mgr_dialogs.h"
 #include "manager/mgr_kit.h"
 #include "manager/more_tab.h"
+#include "manager/products_tab.h"
+#include "manager/scan_page.h"
+#include "manager/sell_tab.h"
 #include "platform/cloud_defaults.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
@@ -257,11 +260,15 @@ ManagerHome::ManagerHome(MgrData& mgr, std::function<void()> onSwitch, QWidget* 
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     _tabs = new QStackedWidget(this);
-    // The dashboard, selling and products come in later builds: titled empty pages for now.
+    // The dashboard comes in a later build: a titled empty page for now.
     const QString later = i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي"));
     _tabs->addWidget(new EmptyState(QStringLiteral("🏠"), i18n::tr(QStringLiteral("الرئيسية")), later, nullptr, _tabs));
-    _tabs->addWidget(new EmptyState(QStringLiteral("🛒"), i18n::tr(QStringLiteral("بيع")), later, nullptr, _tabs));
-    _tabs->addWidget(new EmptyState(QStringLiteral("📦"), i18n::tr(QStringLiteral("الأصناف")), later, nullptr, _tabs));
+    // The tabs' scanner opens the camera page with its own title unless they give one.
+    const ScanFn scan = [](QWidget* context, QString title) {
+        return title.isEmpty() ? scanBarcode(context) : scanBarcode(context, title);
+    };
+    _tabs->addWidget(new SellTab(mgr, scan, _tabs));
+    _tabs->addWidget(new ProductsTab(mgr, scan, _tabs));
     _tabs->addWidget(new MoreTab(mgr, _tabs));
     col->addWidget(_tabs, 1);
 
