@@ -37,9 +37,11 @@ DaysReportPage::DaysReportPage(MgrData& mgr, QWidget* parent) : QWidget(parent),
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     _col = new QVBoxLayout(body);
+    _col->setSizeConstraint(QLayout::SetMinimumSize);  // the page scrolls instead of squeezing its cards
     _col->setContentsMargins(12, 0, 12, 12);
     _col->setSpacing(10);
     _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, body);
+    _choice->setMinimumHeight(64);
     _col->addWidget(_choice);
     _busyBar = busyBar(body);
     _col->addWidget(_busyBar);
@@ -92,7 +94,9 @@ void DaysReportPage::_rebuild() {
     col->setSpacing(10);
     QList<ui::ChartPoint> points;
     for (auto it = _days.cbegin(); it != _days.cend(); ++it) points.append(ui::ChartPoint{it.key(), it->net});
-    col->addWidget(new MCard(ui::SalesChart::days(points, 210), _content, 12));
+    ui::SalesChart* chart = ui::SalesChart::days(points, 210);
+    chart->setMinimumHeight(chart->sizeHint().height());
+    col->addWidget(new MCard(chart, _content, 12));
     const DayTotals all = totalOf(_days);
     auto pair = [col](StatTile* a, StatTile* b) {
         auto* row = new QHBoxLayout();
@@ -101,13 +105,13 @@ void DaysReportPage::_rebuild() {
         row->addWidget(b, 1);
         col->addLayout(row);
     };
-    pair(new StatTile(said("صافي المبيعات"), core::fmtMoneyShort(all.net), QStringLiteral("💵"), QColor(0x0F, 0x76, 0x6E),
+    pair(new StatTile(said("صافي المبيعات"), core::fmtMoneyShort(all.net), QStringLiteral("ج"), QColor(0x0F, 0x76, 0x6E),
                       std::nullopt, _content),
-         new StatTile(said("مجمل الربح"), core::fmtMoneyShort(all.gp), QStringLiteral("📈"), QColor(0x16, 0xA3, 0x4A),
+         new StatTile(said("مجمل الربح"), core::fmtMoneyShort(all.gp), QStringLiteral("↗"), QColor(0x16, 0xA3, 0x4A),
                       std::nullopt, _content));
-    pair(new StatTile(said("الفواتير"), QString::number(all.count), QStringLiteral("🧾"), QColor(0x25, 0x63, 0xEB),
+    pair(new StatTile(said("الفواتير"), QString::number(all.count), QStringLiteral("#"), QColor(0x25, 0x63, 0xEB),
                       std::nullopt, _content),
-         new StatTile(said("المصروفات"), core::fmtMoneyShort(all.x), QStringLiteral("💸"), QColor(0xDC, 0x26, 0x26),
+         new StatTile(said("المصروفات"), core::fmtMoneyShort(all.x), QStringLiteral("−"), QColor(0xDC, 0x26, 0x26),
                       std::nullopt, _content));
     if (const std::optional<QString> best = bestDay(_days)) {
         auto* text = plainLabel(i18n::trf(QStringLiteral("أحسن يوم: {0} بـ {1} ج · متوسط اليوم {2} ج"),

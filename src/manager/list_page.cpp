@@ -69,9 +69,11 @@ ListPage::ListPage(MgrData& mgr, const QString& kind, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     _col = new QVBoxLayout(body);
+    _col->setSizeConstraint(QLayout::SetMinimumSize);  // the page scrolls instead of squeezing its cards
     _col->setContentsMargins(12, 0, 12, 12);
     _col->setSpacing(8);
     _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, body);
+    _choice->setMinimumHeight(64);
     _col->addWidget(_choice);
     _busyBar = busyBar(body);
     scroll->setWidget(body);
@@ -157,7 +159,7 @@ void ListPage::_rebuild() {
     col->addWidget(_busyBar);
     _busyBar->setVisible(_busy);
     if (_rows.isEmpty() && !_busy) {
-        col->addWidget(new EmptyState(QStringLiteral("📥"), said("مفيش بيانات"), std::nullopt, nullptr, _content));
+        col->addWidget(new EmptyState(QStringLiteral("∅"), said("مفيش بيانات"), std::nullopt, nullptr, _content));
     } else {
         for (const ListRow& r : _rows) col->addWidget(_row(r, _content));
     }
@@ -178,7 +180,7 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
     switch (_kind) {
         case ListKind::shifts: {
             const bool open = asInt(e.value(u"x")) == 0;
-            h->addWidget(badge(open ? QStringLiteral("🔓") : QStringLiteral("🔒"), open ? kTeal : kGrey, box));
+            h->addWidget(badge(open ? QStringLiteral("○") : QStringLiteral("●"), open ? kTeal : kGrey, box));
             text->addWidget(plainLabel(asStr(e.value(u"c")) + QStringLiteral(" · ") + device, box, 0, true));
             const QString when = core::fmtDateTimeMs(asInt(e.value(u"o"))) +
                                  (open ? said(" — مفتوحة")
@@ -198,7 +200,7 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
             break;
         }
         case ListKind::debtors: {
-            h->addWidget(badge(QStringLiteral("👤"), kTeal, box));
+            h->addWidget(badge(asStr(e.value(u"n")).left(1), kTeal, box));
             text->addWidget(plainLabel(asStr(e.value(u"n")), box, 0, true));
             text->addWidget(muted(asStr(e.value(u"ph")) + QStringLiteral(" · ") + device, box));
             const qint64 b = asInt(e.value(u"b"));
@@ -215,7 +217,7 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
             const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()).date();
             const qint64 days = daysLeft(today, expiry);
             const QColor color = expiryColor(days);
-            h->addWidget(badge(QStringLiteral("⏰"), color, box));
+            h->addWidget(badge(QStringLiteral("!"), color, box));
             text->addWidget(plainLabel(asStr(e.value(u"n")), box, 0, true));
             const bool w = e.value(u"w").isBool() && e.value(u"w").asBool();
             text->addWidget(muted(i18n::trf(QStringLiteral("الكمية {0} · {1}"), {core::fmtQty(asInt(e.value(u"q")), w), device}), box));
@@ -229,7 +231,7 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
             break;
         }
         case ListKind::expenses: {
-            h->addWidget(badge(QStringLiteral("🧾"), kTeal, box));
+            h->addWidget(badge(QStringLiteral("#"), kTeal, box));
             text->addWidget(plainLabel(asStr(e.value(u"c")), box, 0, true));
             QString line = core::fmtDateTimeMs(asInt(e.value(u"ts"))) + QStringLiteral(" · ") + asStr(e.value(u"u")) +
                            QStringLiteral(" · ") + device;

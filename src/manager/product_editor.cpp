@@ -61,6 +61,7 @@ ProductEditor::ProductEditor(MgrData& mgr, QString dev, std::optional<MProduct> 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(16, 12, 16, 16);
@@ -103,6 +104,8 @@ ProductEditor::ProductEditor(MgrData& mgr, QString dev, std::optional<MProduct> 
 
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
     _price = field(body, QStringLiteral("editorPrice"), initial.price, Qt::ImhFormattedNumbersOnly);
     _priceLabel = plainLabel(QString(), body);
     _cost = field(body, QStringLiteral("editorCost"), initial.cost, Qt::ImhFormattedNumbersOnly);
@@ -117,7 +120,7 @@ ProductEditor::ProductEditor(MgrData& mgr, QString dev, std::optional<MProduct> 
     grid->addWidget(labelled(body, plainLabel(said("نبّهني لما يوصل"), body), _min), 1, 1);
     col->addLayout(grid);
 
-    auto* chips = new QHBoxLayout();
+    auto* chips = new QGridLayout();
     chips->setSpacing(6);
     _units = new QButtonGroup(this);
     const QStringList keys = core::kUnits().keys();
@@ -129,7 +132,7 @@ ProductEditor::ProductEditor(MgrData& mgr, QString dev, std::optional<MProduct> 
         ui::setButtonKind(chip, QStringLiteral("outlined"));
         chip->setProperty("unitKey", keys[i]);
         _units->addButton(chip);
-        chips->addWidget(chip);
+        chips->addWidget(chip, int(i / 3), int(i % 3));
     }
     connect(_units, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
         _unit = b->property("unitKey").toString();

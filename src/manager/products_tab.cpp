@@ -55,6 +55,7 @@ ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
     }, this);
     auto* pickRow = new QHBoxLayout();
     pickRow->setContentsMargins(12, 0, 12, 0);
+    _choice->setMinimumHeight(64);
     pickRow->addWidget(_choice);
     col->addLayout(pickRow);
 
@@ -81,7 +82,7 @@ ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
     auto* chipScroll = new QScrollArea(this);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
-    chipScroll->setFixedHeight(48);
+    chipScroll->setFixedHeight(62);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* chipBox = new QWidget(chipScroll);
@@ -144,6 +145,7 @@ const QList<MProduct>& ProductsTab::visible() const {
 
 void ProductsTab::pick(const QString& dev) {
     _dev = dev;
+    _choice->setSelected(_dev);
     load();
 }
 
@@ -186,31 +188,33 @@ void ProductsTab::_refresh() {
     _busy->setVisible(_loading);
     _add->setVisible(_dev.has_value());
     if (_count) _count->setEnabled(_dev.has_value());
-    _choice->setSelected(_dev);
     _choice->setVisible(_mgr.devices().size() > 1);
 
     _model->setProducts(visibleProducts(_products, _search, _filter));
     if (!_dev) {
-        _showBody(new EmptyState(QStringLiteral("🖥"), said("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body));
+        _showBody(new EmptyState(QStringLiteral("⇆"), said("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body));
     } else if (_error) {
         auto* retry = new QPushButton(said("جرّب تاني"));
         retry->setObjectName(QStringLiteral("productsRetry"));
         ui::setButtonKind(retry, QStringLiteral("filled"));
         connect(retry, &QPushButton::clicked, this, [this] { load(true); });
-        _showBody(new EmptyState(QStringLiteral("☁"), *_error, std::nullopt, retry, _body));
+        _showBody(new EmptyState(QStringLiteral("!"), *_error, std::nullopt, retry, _body));
     } else if (_model->rowCount() > 0 || _loading) {
         _showBody(_list);
     } else if (!_products.isEmpty()) {
-        _showBody(new EmptyState(QStringLiteral("🔍"), said("مفيش نتايج"), std::nullopt, nullptr, _body));
+        _showBody(new EmptyState(QStringLiteral("∅"), said("مفيش نتايج"), std::nullopt, nullptr, _body));
     } else {
-        _showBody(new EmptyState(QStringLiteral("📦"), said("لسه مفيش أصناف"), said("دوس «صنف جديد» أو امسح باركود"),
+        _showBody(new EmptyState(QStringLiteral("□"), said("لسه مفيش أصناف"), said("دوس «صنف جديد» أو امسح باركود"),
                                  nullptr, _body));
     }
 }
 
 QCoro::Task<> ProductsTab::load(bool force) {
     QPointer<ProductsTab> self(this);
-    if (!_dev) _dev = _defaultDev(_mgr);
+    if (!_dev) {
+        _dev = _defaultDev(_mgr);
+        if (_dev) _choice->setSelected(_dev);
+    }
     if (!_dev) {
         _refresh();
         co_return;

@@ -43,6 +43,7 @@ SalesTab::SalesTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
     _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, this);
     auto* pickRow = new QHBoxLayout();
     pickRow->setContentsMargins(12, 0, 12, 0);
+    _choice->setMinimumHeight(64);
     pickRow->addWidget(_choice);
     col->addLayout(pickRow);
     _field = new QLineEdit(this);
@@ -115,9 +116,9 @@ void SalesTab::_refresh() {
         retry->setObjectName(QStringLiteral("salesRetry"));
         ui::setButtonKind(retry, QStringLiteral("filled"));
         connect(retry, &QPushButton::clicked, this, [this] { load(true); });
-        body = new EmptyState(QStringLiteral("☁"), *_error, std::nullopt, retry, _body);
+        body = new EmptyState(QStringLiteral("!"), *_error, std::nullopt, retry, _body);
     } else if (shown.isEmpty() && !_busy) {
-        body = new EmptyState(QStringLiteral("🧾"), said("مفيش فواتير لسه"), std::nullopt, nullptr, _body);
+        body = new EmptyState(QStringLiteral("#"), said("مفيش فواتير لسه"), std::nullopt, nullptr, _body);
     }
     if (_empty) {
         _body->removeWidget(_empty);

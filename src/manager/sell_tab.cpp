@@ -49,6 +49,7 @@ SellTab::SellTab(MgrData& mgr, ScanFn scanner, QWidget* parent) : QWidget(parent
     }, this);
     auto* pickRow = new QHBoxLayout();
     pickRow->setContentsMargins(12, 0, 12, 0);
+    _choice->setMinimumHeight(64);
     pickRow->addWidget(_choice);
     col->addLayout(pickRow);
 
@@ -149,6 +150,7 @@ void SellTab::setPay(const QString& key) {
 
 void SellTab::pick(const QString& dev) {
     _dev = dev;
+    _choice->setSelected(_dev);
     _cart.clear();
     emit cartChanged();
     load();
@@ -162,7 +164,6 @@ std::optional<MProduct> SellTab::_byId(const QString& id) const {
 
 void SellTab::_refresh() {
     _busy->setVisible(_loading);
-    _choice->setSelected(_dev);
     _choice->setVisible(_mgr.devices().size() > 1);
     const QString q = toWestern(_search.trimmed());
     QList<MProduct> shown;
@@ -170,8 +171,8 @@ void SellTab::_refresh() {
         if (q.isEmpty() || p.name().contains(q) || p.barcode().contains(q)) shown.append(p);
     _model->setTiles(shown, _cart);
     QWidget* body = _grid;
-    if (!_dev) body = new EmptyState(QStringLiteral("🖥"), said("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body);
-    else if (shown.isEmpty() && !_loading) body = new EmptyState(QStringLiteral("📦"), said("مفيش أصناف"), std::nullopt, nullptr, _body);
+    if (!_dev) body = new EmptyState(QStringLiteral("⇆"), said("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body);
+    else if (shown.isEmpty() && !_loading) body = new EmptyState(QStringLiteral("□"), said("مفيش أصناف"), std::nullopt, nullptr, _body);
     if (_empty) {
         _body->removeWidget(_empty);
         _empty->deleteLater();
@@ -196,7 +197,10 @@ void SellTab::_refresh() {
 
 QCoro::Task<> SellTab::load(bool force) {
     QPointer<SellTab> self(this);
-    if (!_dev) _dev = _defaultDev(_mgr);
+    if (!_dev) {
+        _dev = _defaultDev(_mgr);
+        if (_dev) _choice->setSelected(_dev);
+    }
     if (!_dev) {
         _refresh();
         co_return;

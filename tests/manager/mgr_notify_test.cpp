@@ -42,6 +42,8 @@ class MgrNotifyShop : public synctest::SyncTest {
         addProducts(2);
         server->setTree(mireld::JsonReader().read(QByteArray(
             R"({"members":{"S":{"U1":{"role":"device","dev":"D1"}}},"shops":{"S":{"devices":{"D1":{"name":"Till","branch":"Downtown","uid":"U1"}}}}})")));
+        _sync->start();
+        ASSERT_TRUE(streamConnected());
         manager::MgrNotify::install(
             manager::NotifyEnv{server->transport(cloudtest::testTimings()), &_store, _tmp.path() + "/task", &_notifier});
         manager::MgrEnv env;
@@ -89,10 +91,7 @@ TEST_F(MgrNotifyShop, ASaleOnTheShopGivesOneNoticeAndOffStopsThem) {
     EXPECT_TRUE(_notifier.shown.isEmpty());
     sell(shift, {QStringLiteral("p1"), QStringLiteral("p2")});
     push(true);
-    const bool told = waitUntil([this] { return !_notifier.shown.isEmpty(); });
-    if (!told) std::fprintf(stderr, "DEBUG live=%s ongoing=%s stream=%d\n", synctest::json(cloud("shops/S/live")).c_str(),
-                             watcher()->core()->ongoing().toStdString().c_str(), watcher()->stream() ? int(watcher()->stream()->connected()) : -1);
-    ASSERT_TRUE(told);
+    ASSERT_TRUE(waitUntil([this] { return !_notifier.shown.isEmpty(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(_notifier.shown.size(), 1);
     EXPECT_EQ(_notifier.shown[0].kind, QStringLiteral("sale"));

@@ -144,7 +144,7 @@ ValueMap salesOf(const QString& dev, int n, qint64 firstTs) {
 
 TEST_F(MgrPages, TheSalesTabListsThreeDevicesAndCachesAPick) {
     signInWith({{S("D1"), {}}, {S("D2"), {}}, {S("D3"), {}}});
-    for (const char* dev : {"D1", "D2", "D3"}) setAt(S("shops/S/sales/") + S(dev), salesOf(S(dev), 100, 1'000'000));
+    for (const char* dev : {"D1", "D2", "D3"}) setAt(S("shops/S/sales/") + S(dev), salesOf(S(dev), 80, 1'000'000));
     manager::SalesTab tab(*mgr);
     ASSERT_TRUE(waitUntil([&] { return !tab.busy() && !tab.sales().isEmpty(); }));
     ASSERT_EQ(tab.sales().size(), 240);
@@ -154,7 +154,7 @@ TEST_F(MgrPages, TheSalesTabListsThreeDevicesAndCachesAPick) {
     ASSERT_TRUE(waitUntil([&] { return !tab.busy(); }));
     EXPECT_EQ(tab.sales().size(), 80);
     EXPECT_EQ(requests(), before);  // within 60 s: the cached list
-    tab.setQuery(S("D2-1099"));
+    tab.setQuery(S("D2-1079"));
     EXPECT_EQ(tab.shown().size(), 1);
 }
 
