@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -71,10 +72,10 @@ void CartSheet::rebuild() {
         ui::setTone(sub, QStringLiteral("muted"));
         text->addWidget(sub);
         h->addLayout(text, 1);
-        auto* minus = new QPushButton(QStringLiteral("−"), row);
+        auto* minus = new QToolButton(row);
+        minus->setText(QStringLiteral("−"));
         minus->setObjectName(QStringLiteral("cartMinus"));
         minus->setFixedSize(36, 36);
-        ui::setButtonKind(minus, QStringLiteral("outlined"));
         const QString id = e.id;
         connect(minus, &QPushButton::clicked, this, [this, id] { _tab.minus(id); });
         h->addWidget(minus);
@@ -82,11 +83,11 @@ void CartSheet::rebuild() {
         qty->setMinimumWidth(44);
         qty->setAlignment(Qt::AlignCenter);
         h->addWidget(qty);
-        auto* plus = new QPushButton(QStringLiteral("+"), row);
+        auto* plus = new QToolButton(row);
+        plus->setText(QStringLiteral("+"));
         plus->setObjectName(QStringLiteral("cartPlus"));
         plus->setFixedSize(36, 36);
         plus->setEnabled(!p->weighted());
-        ui::setButtonKind(plus, QStringLiteral("outlined"));
         connect(plus, &QPushButton::clicked, this, [this, id] { _tab.plus(id); });
         h->addWidget(plus);
         rows->addWidget(row);

@@ -277,6 +277,7 @@ void shootCatalog(const QString& dir) {
             manager::DaysReportPage page(mgr);
             show(page);
             (void)QTest::qWaitFor([&] { return !page.busy(); }, 5000);
+            QTest::qWait(800);  // the bars grow into place
             shots::save(&page, dir, S("manager-days"));
         }
         for (const char* kind : {"shifts", "debtors", "expiry", "expenses"}) {
