@@ -41,7 +41,7 @@ DaysReportPage::DaysReportPage(MgrData& mgr, QWidget* parent) : QWidget(parent),
     _col->setContentsMargins(12, 0, 12, 12);
     _col->setSpacing(10);
     _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, body);
-    _choice->setMinimumHeight(64);
+    _choice->setFixedHeight(64);
     _col->addWidget(_choice);
     _busyBar = busyBar(body);
     _col->addWidget(_busyBar);

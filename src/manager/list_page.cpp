@@ -73,7 +73,7 @@ ListPage::ListPage(MgrData& mgr, const QString& kind, QWidget* parent)
     _col->setContentsMargins(12, 0, 12, 12);
     _col->setSpacing(8);
     _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, body);
-    _choice->setMinimumHeight(64);
+    _choice->setFixedHeight(64);
     _col->addWidget(_choice);
     _busyBar = busyBar(body);
     scroll->setWidget(body);
