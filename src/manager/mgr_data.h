@@ -42,6 +42,8 @@ struct CmdResult {
     // No answer came, yet the order may still reach the computer and be carried out (its
     // withdrawal failed, or the network went while it was on its way): not a refusal.
     bool mayRun = false;
+    // The computer's own answer was read (ok or refused), not a time-out or a failure.
+    bool answered = false;
 };
 
 // What the hub is given: how its clients reach the cloud, the folder of the saved sign-in file,
@@ -159,8 +161,10 @@ class MgrData : public QObject {
     // (and can revoke) it; marks the phone unlocked. A failure is only logged.
     QCoro::Task<> registerPhone(QStringList devs);
 
-    // Writes a command for the computer dev and waits for its answer; never fails.
-    QCoro::Task<CmdResult> command(QString dev, QString type, mireld::ValueMap args = {}, int timeoutS = 25);
+    // Writes a command for the computer dev and waits for its answer; never fails. An id given
+    // resends an order whose answer never came: the computer answers a carried-out id again.
+    QCoro::Task<CmdResult> command(QString dev, QString type, mireld::ValueMap args = {}, int timeoutS = 25,
+                                   QString id = {});
 
     // Takes a new mirrored tree of the live documents (the live stream's every change).
     void _onLive(const mireld::Value& tree);

@@ -81,14 +81,15 @@ void showCmdState(QDialog* dialog, const QString& type, const std::optional<CmdR
 
 }  // namespace
 
-QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type, mireld::ValueMap args) {
+QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type, mireld::ValueMap args,
+                              QString id) {
     QPointer<QDialog> dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("cmdDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinimumWidth(300);
     showCmdState(dialog, type, std::nullopt);
     dialog->open();
-    CmdResult r = co_await mgr.command(dev, type, args);
+    CmdResult r = co_await mgr.command(dev, type, args, 25, id);
     if (dialog) showCmdState(dialog, type, r);
     co_return r;
 }

@@ -11,8 +11,10 @@ class QWidget;
 
 namespace manager {
 
-// Runs the command in a dialog that shows its progress and then its outcome.
-QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type, mireld::ValueMap args = {});
+// Runs the command in a dialog that shows its progress and then its outcome; id as in
+// MgrData::command.
+QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type, mireld::ValueMap args = {},
+                              QString id = {});
 QCoro::Task<bool> confirm(QWidget* context, QString title, QString body, QString ok = QStringLiteral("تأكيد"),
                           bool danger = false);
 // The field's text trimmed, or none when cancelled.

@@ -285,12 +285,12 @@ QCoro::Task<> MgrData::_sleep(int ms) {
     else co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
 }
 
-QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args, int timeoutS) {
+QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args, int timeoutS, QString givenId) {
     if (!_client) co_return CmdResult{false, notSignedIn(), 0, {}};
     QPointer<MgrData> self(this);
     cloud::FirebaseRest* c = _client.get();
     const cloud::CloudPaths p = paths();
-    const QString id = QString::number(localNowMs()) + cloud::randomCode(4);
+    const QString id = givenId.isEmpty() ? QString::number(localNowMs()) + cloud::randomCode(4) : givenId;
     const QString cmdPath = p.cmd(dev, id);
     const QString outPath = p.out(id);
     const qint64 start = localNowMs();
@@ -307,7 +307,9 @@ QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args
         qint64 ms = elapsed();
         // Awaited: a delete left running could outlive the client that sends it.
         co_await removeQuietly(c, outPath);
-        co_return CmdResult{answer[u"ok"] == Value(true), asStr(answer[u"msg"]), ms, asMap(answer[u"data"])};
+        CmdResult r{answer[u"ok"] == Value(true), asStr(answer[u"msg"]), ms, asMap(answer[u"data"])};
+        r.answered = true;
+        co_return r;
     };
 
     std::exception_ptr failure;

@@ -7,6 +7,9 @@
 #include "manager/dashboard_page.h"
 #include "manager/devices_page.h"
 #include "manager/more_tab.h"
+#include "manager/products_tab.h"
+#include "manager/scan_page.h"
+#include "manager/sell_tab.h"
 #include "platform/cloud_defaults.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
@@ -299,11 +302,13 @@ ManagerHome::ManagerHome(MgrData& mgr, std::function<void()> onSwitch, QWidget* 
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     _tabs = new QStackedWidget(content);
-    // The dashboard, selling and products come in later builds: titled empty pages for now.
-    const QString later = i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي"));
     _tabs->addWidget(new DashboardTab(mgr, [this] { openDevicesPage(_mgr, this); }, _tabs));
-    _tabs->addWidget(new EmptyState(QStringLiteral("cart"), i18n::tr(QStringLiteral("بيع")), later, nullptr, _tabs));
-    _tabs->addWidget(new EmptyState(QStringLiteral("box"), i18n::tr(QStringLiteral("الأصناف")), later, nullptr, _tabs));
+    // The tabs' scanner opens the camera page with its own title unless they give one.
+    const ScanFn scan = [](QWidget* context, QString title) {
+        return title.isEmpty() ? scanBarcode(context) : scanBarcode(context, title);
+    };
+    _tabs->addWidget(new SellTab(mgr, scan, _tabs));
+    _tabs->addWidget(new ProductsTab(mgr, scan, _tabs));
     _tabs->addWidget(new MoreTab(mgr, _tabs));
     col->addWidget(_tabs, 1);
 

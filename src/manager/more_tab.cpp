@@ -4,13 +4,17 @@
 #include "manager/devices_page.h"
 #include "manager/diagnostics_page.h"
 #include "manager/mgr_dialogs.h"
+#include "manager/days_page.h"
+#include "manager/list_page.h"
 #include "manager/mgr_frame.h"
 #include "manager/mgr_icons.h"
 #include "manager/mgr_kit.h"
 #include "manager/pair_screen.h"
+#include "manager/sales_tab.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -179,29 +183,41 @@ void MoreTab::rebuild() {
     shopRow->addWidget(edit);
     col->addWidget(new MCard(shopBox, body, 16));
 
-    const QString later = i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي"));
-    auto notYet = [this, later](QPushButton* b) {
-        connect(b, &QPushButton::clicked, this, [this, later] { snack(this, later, false); });
-        return b;
-    };
     auto* devicesRow = row(body, QStringLiteral("moreDevices"), QStringLiteral("🖥"), i18n::tr(QStringLiteral("الفروع والأجهزة")),
                            i18n::trf(QStringLiteral("{0} جهاز"), {devices.size()}));
     connect(devicesRow, &QPushButton::clicked, this, [this] { openDevicesPage(_mgr, this); });
     auto* diagRow = row(body, QStringLiteral("moreDiag"), QStringLiteral("📶"), i18n::tr(QStringLiteral("الاتصال والاستهلاك")),
                         i18n::tr(QStringLiteral("السيرفر · سرعة الرد · استهلاك Firebase")));
     connect(diagRow, &QPushButton::clicked, this, [this] { openDiagnosticsPage(_mgr, this); });
+    auto opens = [this](QPushButton* b, std::function<void()> show) {
+        connect(b, &QPushButton::clicked, this, show);
+        return b;
+    };
+    auto list = [this](const QString& kind) {
+        return [this, kind] {
+            auto* page = new ListPage(_mgr, kind);
+            openPage(this, page, page->bar());
+        };
+    };
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("المتابعة")), nullptr, body));
-    col->addWidget(group(body, {notYet(row(body, QStringLiteral("moreSales"), QStringLiteral("🧾"), i18n::tr(QStringLiteral("الفواتير")),
-                                           i18n::tr(QStringLiteral("كل فاتورة بأصنافها — وإلغاء فاتورة")))),
+    col->addWidget(group(body, {opens(row(body, QStringLiteral("moreSales"), QStringLiteral("🧾"), i18n::tr(QStringLiteral("الفواتير")),
+                                          i18n::tr(QStringLiteral("كل فاتورة بأصنافها — وإلغاء فاتورة"))),
+                                      [this] {
+                                          auto* page = new SalesTab(_mgr);
+                                          openPage(this, page, page->bar());
+                                      }),
                                 devicesRow}));
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("التقارير")), nullptr, body));
     col->addWidget(group(
-        body, {notYet(row(body, QStringLiteral("moreDays"), QStringLiteral("📈"), i18n::tr(QStringLiteral("مبيعات آخر 30 يوم")))),
-               notYet(row(body, QStringLiteral("moreShifts"), QStringLiteral("💵"), i18n::tr(QStringLiteral("الورديات وفروق الدرج")))),
-               notYet(row(body, QStringLiteral("moreDebtors"), QStringLiteral("👥"), i18n::tr(QStringLiteral("العملاء المدينين (الآجل)")))),
-               notYet(row(body, QStringLiteral("moreExpenses"), QStringLiteral("🧮"), i18n::tr(QStringLiteral("مصروفات الشهر")))),
-               notYet(row(body, QStringLiteral("moreExpiry"), QStringLiteral("⏰"), i18n::tr(QStringLiteral("الصلاحيات القريبة")),
-                          i18n::trf(QStringLiteral("{0} دفعة"), {expiring})))}));
+        body, {opens(row(body, QStringLiteral("moreDays"), QStringLiteral("📈"), i18n::tr(QStringLiteral("مبيعات آخر 30 يوم"))), [this] {
+                   auto* page = new DaysReportPage(_mgr);
+                   openPage(this, page, page->bar());
+               }),
+               opens(row(body, QStringLiteral("moreShifts"), QStringLiteral("💵"), i18n::tr(QStringLiteral("الورديات وفروق الدرج"))), list(QStringLiteral("shifts"))),
+               opens(row(body, QStringLiteral("moreDebtors"), QStringLiteral("👥"), i18n::tr(QStringLiteral("العملاء المدينين (الآجل)"))), list(QStringLiteral("debtors"))),
+               opens(row(body, QStringLiteral("moreExpenses"), QStringLiteral("🧮"), i18n::tr(QStringLiteral("مصروفات الشهر"))), list(QStringLiteral("expenses"))),
+               opens(row(body, QStringLiteral("moreExpiry"), QStringLiteral("⏰"), i18n::tr(QStringLiteral("الصلاحيات القريبة")),
+                          i18n::trf(QStringLiteral("{0} دفعة"), {expiring})), list(QStringLiteral("expiry")))}));
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("النظام")), nullptr, body));
     auto* notify = row(body, QStringLiteral("moreNotify"), QStringLiteral("🔔"), i18n::tr(QStringLiteral("الإشعارات")),
                        notifyLabel(_mgr.notifyMode()));

@@ -271,6 +271,17 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     const ValueMap answer{{"ok", ok},   {"msg", msg},   {"ts", ValueMap{{".sv", "timestamp"}}},
                           {"dev", dev}, {"type", type}, {"data", data}};
     try {
+        // A kept answer goes out again only to an order that is really there (the phone sent it
+        // again after missing the answer), not to an old picture of the node.
+        if (!fresh) {
+            const QString cmdPath = paths.cmd(dev, id);
+            const Value still = co_await rest->get(cmdPath);
+            if (!self) co_return;
+            if (still.isNull()) {
+                _seenCmds.remove(id);
+                co_return;
+            }
+        }
         co_await rest->put(paths.out(id), answer);
         co_await rest->remove(paths.cmd(dev, id));
     } catch (const std::exception& e) {
@@ -278,6 +289,8 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         qWarning() << "sync: a command could not be answered:" << e.what();
     }
     if (!self) co_return;
+    // Done: the same id sent again is answered from the kept record.
+    _seenCmds.remove(id);
     if (fresh) _engine.audit(Actor::system(), QStringLiteral("remote_cmd"), labelOf(type) + QStringLiteral(" — ") + msg);
 }
 

@@ -198,7 +198,7 @@ class CloudSyncService final : public SyncService {
     bool _rerunLive = false;
     bool _rerunHeavy = false;
     QList<mireld::ValueMap> _recent;
-    QSet<QString> _seenCmds;  // started in this run; never cleared
+    QSet<QString> _seenCmds;  // being carried out; a finished id leaves, so a resend is answered again
     std::optional<PairSession> _pairing;
     QTimer _pairTimer;
     std::shared_ptr<cloud::FirebaseRest> _pairClient;

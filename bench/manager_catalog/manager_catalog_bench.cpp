@@ -1,0 +1,223 @@
+// The phone's products tab over a 50,000-product stock mirror and its invoices page over
+// 1,600 sales (20 shop computers of 80), read from the loopback cloud, on the offscreen
+// platform (target for a keystroke: p99 under one frame, 16 ms): the mirror read and shown
+// (forced, so every round reads the cloud), and from a key typed into either search field to
+// the frame that paints the updated list. Prints median and 99th percentile.
+#include "cloud_server.h"
+#include "manager/mgr_data.h"
+#include "manager/products_tab.h"
+#include "manager/sales_tab.h"
+#include "platform/credential_store.h"
+#include "wait_task.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QCoro/QCoroTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using mireld::Value;
+using mireld::ValueMap;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kProducts = 50'000;
+constexpr int kDevices = 20;
+
+Value tree() {
+    QRandomGenerator rng(20261215);
+    const char* kinds[] = {"شاي", "سكر", "رز", "مكرونة", "زيت", "لبن", "جبنة", "عصير", "بسكويت", "صابون"};
+    const char* brands[] = {"العروسة", "الضحى", "جهينة", "دومتي", "كريستال", "ريحانة", "المراعي", "بيتي"};
+    ValueMap stock;
+    for (int i = 0; i < kProducts; ++i)
+        stock.insert(QStringLiteral("p%1").arg(i, 6, 10, QChar(u'0')),
+                     ValueMap{{"n", QString::fromUtf8(kinds[rng.bounded(10)]) + u' ' + QString::fromUtf8(brands[rng.bounded(8)]) +
+                                        u' ' + QString::number(i)},
+                              {"b", QStringLiteral("622%1").arg(i, 10, 10, QChar(u'0'))},
+                              {"q", qint64(rng.bounded(40'000)) - 5000},
+                              {"m", qint64(rng.bounded(3)) * 5000},
+                              {"p", qint64(100 + rng.bounded(20'000))},
+                              {"c", qint64(50 + rng.bounded(10'000))},
+                              {"u", "piece"},
+                              {"a", i % 50 != 0}});
+    ValueMap devices;
+    ValueMap sales;
+    for (int d = 0; d < kDevices; ++d) {
+        const QString dev = QStringLiteral("D%1").arg(d);
+        devices.insert(dev, ValueMap{{"name", QStringLiteral("كاشير %1").arg(d)}, {"branch", "B"}});
+        ValueMap list;
+        for (int i = 0; i < 80; ++i)
+            list.insert(QStringLiteral("s%1").arg(i),
+                        ValueMap{{"no", QString::number(100000 + d * 1000 + i)},
+                                 {"ts", qint64(1'760'000'000'000) + i * 60'000 + d},
+                                 {"t", qint64(500 + rng.bounded(50'000))},
+                                 {"cs", i % 2 ? "منى" : "علي"},
+                                 {"k", i % 17 == 0 ? "return" : "sale"},
+                                 {"st", i % 23 == 0 ? "void" : "done"},
+                                 {"pm", ValueMap{{"0", ValueMap{{"m", "cash"}, {"a", 100}}}}}});
+        sales.insert(dev, list);
+    }
+    return ValueMap{{"shops", ValueMap{{"S", ValueMap{{"devices", devices},
+                                                      {"stock", ValueMap{{"D0", stock}}},
+                                                      {"sales", sales}}}}}};
+}
+
+struct Phone {
+    cloudtest::CloudServer server;
+    QTemporaryDir dir;
+    platform::MemoryCredentialStore store;
+    std::unique_ptr<manager::MgrData> mgr;
+};
+
+Phone& phone() {
+    static Phone* p = [] {
+        auto* made = new Phone;
+        made->server.addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), QStringLiteral("S"));
+        made->server.setTree(tree());
+        manager::MgrEnv env;
+        env.transport = made->server.transport(cloud::FbTimings{});
+        env.folder = made->dir.path();
+        env.credentials = &made->store;
+        made->mgr = std::make_unique<manager::MgrData>(std::move(env));
+        cloudtest::wait(made->mgr->setFirebase(made->server.apiKey(), made->server.dbUrl()));
+        (void)cloudtest::wait(made->mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1")));
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (made->mgr->devices().size() < kDevices && Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return made;
+    }();
+    return *p;
+}
+
+class PaintWatch final : public QObject {
+  public:
+    QObject* target = nullptr;
+    std::optional<Clock::time_point> paintedAt;
+    bool armed = false;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (armed && !paintedAt && object == target && event->type() == QEvent::Paint) paintedAt = Clock::now();
+        return false;
+    }
+};
+
+double percentile(std::vector<double>& ms, double q) {
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, size_t(double(ms.size()) * q))];
+}
+
+// One keystroke into field, timed to the next paint of the list's viewport.
+void typeLastKey(benchmark::State& state, QLineEdit* field, QListView* list, const QString& query) {
+    field->setFocus();
+    PaintWatch watch;
+    watch.target = list->viewport();
+    qApp->installEventFilter(&watch);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        field->setText(query.chopped(1));
+        field->end(false);
+        QApplication::processEvents();
+        watch.paintedAt.reset();
+        watch.armed = true;
+        const QChar last = query.back();
+        const auto t0 = Clock::now();
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(last)));
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(last)));
+        const auto deadline = t0 + std::chrono::seconds(5);
+        while (!watch.paintedAt && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        watch.armed = false;
+        if (!watch.paintedAt || field->text() != query) {
+            state.SkipWithError("the key did not repaint the list");
+            break;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(*watch.paintedAt - t0).count());
+    }
+    qApp->removeEventFilter(&watch);
+    field->clear();
+    QApplication::processEvents();
+    if (ms.empty()) return;
+    state.counters["rows"] = double(list->model()->rowCount());
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["max_ms"] = ms.back();
+}
+
+manager::ProductsTab& productsTab() {
+    static manager::ProductsTab* tab = [] {
+        auto* t = new manager::ProductsTab(*phone().mgr);
+        t->resize(412, 892);
+        t->show();
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while ((t->products().size() < kProducts || t->loading()) && Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return t;
+    }();
+    return *tab;
+}
+
+// The mirror read again from the cloud and shown.
+void productsLoaded(benchmark::State& state) {
+    manager::ProductsTab& tab = productsTab();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        cloudtest::wait(tab.load(true));
+        QApplication::processEvents();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    state.counters["products"] = double(tab.products().size());
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+}
+BENCHMARK(productsLoaded)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void productsKeyName(benchmark::State& state) {
+    manager::ProductsTab& tab = productsTab();
+    typeLastKey(state, tab.findChild<QLineEdit*>(QStringLiteral("productsSearch")),
+                tab.findChild<QListView*>(QStringLiteral("productsList")), QStringLiteral("شاي"));
+}
+void productsKeyBarcode(benchmark::State& state) {
+    manager::ProductsTab& tab = productsTab();
+    typeLastKey(state, tab.findChild<QLineEdit*>(QStringLiteral("productsSearch")),
+                tab.findChild<QListView*>(QStringLiteral("productsList")), QStringLiteral("622000001234"));
+}
+BENCHMARK(productsKeyName)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(productsKeyBarcode)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void salesKey(benchmark::State& state) {
+    static manager::SalesTab* tab = [] {
+        auto* t = new manager::SalesTab(*phone().mgr);
+        t->resize(412, 892);
+        t->show();
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while ((t->busy() || t->sales().size() < kDevices * 80) && Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return t;
+    }();
+    state.counters["sales"] = double(tab->sales().size());
+    typeLastKey(state, tab->findChild<QLineEdit*>(QStringLiteral("salesSearch")),
+                tab->findChild<QListView*>(QStringLiteral("salesList")), QStringLiteral("1050"));
+}
+BENCHMARK(salesKey)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly)) std::printf("load average: %s", load.readAll().constData());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

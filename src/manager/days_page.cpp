@@ -1,0 +1,147 @@
+#include "manager/days_page.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "manager/device_picker.h"
+#include "manager/mgr_kit.h"
+#include "platform/clock.h"
+#include "ui/theme.h"
+#include "ui/widgets/sales_chart.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace manager {
+
+namespace {
+
+QString said(const char* arabic) {
+    return i18n::tr(QString::fromUtf8(arabic));
+}
+
+}  // namespace
+
+DaysReportPage::DaysReportPage(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
+    setObjectName(QStringLiteral("daysPage"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _bar = new MgrBar(said("آخر 30 يوم"), true, this);
+    outer->addWidget(_bar);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    _col = new QVBoxLayout(body);
+    _col->setSizeConstraint(QLayout::SetMinimumSize);  // the page scrolls instead of squeezing its cards
+    _col->setContentsMargins(12, 0, 12, 12);
+    _col->setSpacing(10);
+    _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, body);
+    _choice->setFixedHeight(64);
+    _col->addWidget(_choice);
+    _busyBar = busyBar(body);
+    _col->addWidget(_busyBar);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    _rebuild();
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+void DaysReportPage::pick(const std::optional<QString>& dev) {
+    _dev = dev;
+    _choice->setSelected(dev);
+    load();
+}
+
+QCoro::Task<> DaysReportPage::load() {
+    QPointer<DaysReportPage> self(this);
+    _busy = true;
+    _rebuild();
+    const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()).date();
+    const QString first = firstOfThirtyDays(today);
+    QStringList devs;
+    if (_dev) devs.append(*_dev);
+    else
+        for (const DeviceView& d : _mgr.devices()) devs.append(d.id());
+    DaySums sums;
+    for (const QString& dev : devs) {
+        try {
+            const mireld::ValueMap days = co_await _mgr.days(dev, first);
+            if (!self) co_return;
+            addDays(sums, days);
+        } catch (const std::exception&) {
+            if (!self) co_return;  // a computer that cannot be read adds nothing
+        }
+    }
+    _days = sums;
+    _busy = false;
+    _rebuild();
+}
+
+void DaysReportPage::_rebuild() {
+    _busyBar->setVisible(_busy);
+    if (_content) {
+        _col->removeWidget(_content);
+        _content->deleteLater();
+    }
+    _content = new QWidget();
+    auto* col = new QVBoxLayout(_content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    QList<ui::ChartPoint> points;
+    for (auto it = _days.cbegin(); it != _days.cend(); ++it) points.append(ui::ChartPoint{it.key(), it->net});
+    ui::SalesChart* chart = ui::SalesChart::days(points, 210);
+    chart->setMinimumHeight(chart->sizeHint().height());
+    col->addWidget(new MCard(chart, _content, 12));
+    const DayTotals all = totalOf(_days);
+    auto pair = [col](StatTile* a, StatTile* b) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(10);
+        row->addWidget(a, 1);
+        row->addWidget(b, 1);
+        col->addLayout(row);
+    };
+    pair(new StatTile(said("صافي المبيعات"), core::fmtMoneyShort(all.net), QStringLiteral("ج"), QColor(0x0F, 0x76, 0x6E),
+                      std::nullopt, _content),
+         new StatTile(said("مجمل الربح"), core::fmtMoneyShort(all.gp), QStringLiteral("↗"), QColor(0x16, 0xA3, 0x4A),
+                      std::nullopt, _content));
+    pair(new StatTile(said("الفواتير"), QString::number(all.count), QStringLiteral("#"), QColor(0x25, 0x63, 0xEB),
+                      std::nullopt, _content),
+         new StatTile(said("المصروفات"), core::fmtMoneyShort(all.x), QStringLiteral("−"), QColor(0xDC, 0x26, 0x26),
+                      std::nullopt, _content));
+    if (const std::optional<QString> best = bestDay(_days)) {
+        auto* text = plainLabel(i18n::trf(QStringLiteral("أحسن يوم: {0} بـ {1} ج · متوسط اليوم {2} ج"),
+                                          {*best, core::fmtMoneyShort(_days.value(*best).net),
+                                           core::fmtMoneyShort(dailyAverage(_days))}),
+                                _content, 0, true);
+        text->setObjectName(QStringLiteral("daysBest"));
+        text->setWordWrap(true);
+        col->addWidget(new MCard(text, _content, 14));
+    }
+    auto* rows = new QWidget();
+    auto* rcol = new QVBoxLayout(rows);
+    rcol->setContentsMargins(0, 0, 0, 0);
+    for (auto it = _days.cend(); it != _days.cbegin();) {
+        --it;
+        auto* r = new QWidget(rows);
+        auto* h = new QHBoxLayout(r);
+        h->setContentsMargins(0, 4, 0, 4);
+        auto* v = new QVBoxLayout();
+        v->addWidget(plainLabel(it.key(), r, 0, true));
+        auto* sub = plainLabel(i18n::trf(QStringLiteral("{0} فاتورة · ربح {1}"), {it->count, core::fmtMoneyShort(it->gp)}), r, 9);
+        ui::setTone(sub, QStringLiteral("muted"));
+        v->addWidget(sub);
+        h->addLayout(v, 1);
+        h->addWidget(plainLabel(i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(it->net)}), r, 0, true));
+        rcol->addWidget(r);
+    }
+    col->addWidget(new MCard(rows, _content, 12));
+    col->addStretch();
+    _col->addWidget(_content);
+}
+
+}  // namespace manager

@@ -1,0 +1,249 @@
+#include "manager/list_page.h"
+
+#include "core/dates.h"
+#include "core/i18n.h"
+#include "core/money.h"
+#include "manager/device_picker.h"
+#include "manager/mgr_kit.h"
+#include "platform/clock.h"
+#include "ui/theme.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace manager {
+
+namespace {
+
+QString said(const char* arabic) {
+    return i18n::tr(QString::fromUtf8(arabic));
+}
+
+const QColor kTeal(0x0F, 0x76, 0x6E);
+const QColor kRed(0xDC, 0x26, 0x26);
+const QColor kGreen(0x16, 0xA3, 0x4A);
+const QColor kBlue(0x25, 0x63, 0xEB);
+const QColor kGrey(0x94, 0xA3, 0xB8);
+
+QLabel* colored(const QString& text, QWidget* parent, const QColor& color, bool bold = true, int size = 0) {
+    QLabel* l = plainLabel(text, parent, size, bold);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return l;
+}
+
+QLabel* muted(const QString& text, QWidget* parent) {
+    QLabel* l = plainLabel(text, parent, 9);
+    ui::setTone(l, QStringLiteral("muted"));
+    return l;
+}
+
+// A round badge holding a glyph in a colour on its 12 % tint.
+QLabel* badge(const QString& glyph, const QColor& color, QWidget* parent) {
+    auto* l = new QLabel(glyph, parent);
+    l->setFixedSize(40, 40);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 20px; font-size: 16px;")
+                         .arg(color.name(), ui::rgba(color, 0.12)));
+    return l;
+}
+
+}  // namespace
+
+ListPage::ListPage(MgrData& mgr, const QString& kind, QWidget* parent)
+    : QWidget(parent), _mgr(mgr), _kind(listKindOf(kind)) {
+    setObjectName(QStringLiteral("listPage"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _bar = new MgrBar(title(), true, this);
+    auto* refresh = _bar->addAction(QStringLiteral("⟳"), said("تحديث"), QStringLiteral("listRefresh"));
+    connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
+    outer->addWidget(_bar);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    _col = new QVBoxLayout(body);
+    _col->setSizeConstraint(QLayout::SetMinimumSize);  // the page scrolls instead of squeezing its cards
+    _col->setContentsMargins(12, 0, 12, 12);
+    _col->setSpacing(8);
+    _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, body);
+    _choice->setFixedHeight(64);
+    _col->addWidget(_choice);
+    _busyBar = busyBar(body);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    _rebuild();
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+QString ListPage::title() const {
+    switch (_kind) {
+        case ListKind::shifts: return said("الورديات");
+        case ListKind::debtors: return said("المدينين");
+        case ListKind::expiry: return said("الصلاحيات القريبة");
+        case ListKind::expenses: break;
+    }
+    return said("مصروفات الشهر");
+}
+
+void ListPage::pick(const std::optional<QString>& dev) {
+    _dev = dev;
+    _choice->setSelected(dev);
+    load();
+}
+
+QCoro::Task<> ListPage::load(bool force) {
+    QPointer<ListPage> self(this);
+    _busy = true;
+    _rebuild();
+    QStringList devs;
+    if (_dev) devs.append(*_dev);
+    else
+        for (const DeviceView& d : _mgr.devices()) devs.append(d.id());
+    QList<ListRow> rows;
+    for (const QString& dev : devs) {
+        try {
+            mireld::ValueMap entries;
+            switch (_kind) {
+                case ListKind::shifts: entries = co_await _mgr.shifts(dev, force); break;
+                case ListKind::debtors: entries = co_await _mgr.debtors(dev, force); break;
+                case ListKind::expiry: entries = co_await _mgr.expiry(dev, force); break;
+                case ListKind::expenses: entries = co_await _mgr.expenses(dev, force); break;
+            }
+            if (!self) co_return;
+            for (const auto& e : entries) rows.append(ListRow{dev, asMap(e.value)});
+        } catch (const std::exception&) {
+            if (!self) co_return;  // a computer that cannot be read adds nothing
+        }
+    }
+    sortRows(_kind, rows);
+    _rows = rows;
+    _busy = false;
+    _rebuild();
+}
+
+void ListPage::_rebuild() {
+    if (_content) {
+        _col->removeWidget(_content);
+        _content->deleteLater();
+    }
+    _content = new QWidget();
+    auto* col = new QVBoxLayout(_content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    const qint64 sum = listSummary(_kind, _rows);
+    QString label;
+    switch (_kind) {
+        case ListKind::shifts: label = said("صافي فروق الدرج"); break;
+        case ListKind::debtors: label = said("إجمالي الآجل"); break;
+        case ListKind::expiry: label = said("دفعات قربت تخلص أو خلصت"); break;
+        case ListKind::expenses: label = said("إجمالي المصروفات"); break;
+    }
+    auto* summary = new QWidget();
+    auto* sh = new QHBoxLayout(summary);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->addWidget(plainLabel(label, summary, 0, true), 1);
+    const QString value = _kind == ListKind::expiry ? QString::number(sum)
+                                                    : i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(sum)});
+    QLabel* v = sum < 0 ? colored(value, summary, kRed, true, 16) : plainLabel(value, summary, 16, true);
+    v->setObjectName(QStringLiteral("listSummary"));
+    sh->addWidget(v);
+    col->addWidget(new MCard(summary, _content, 14));
+    _busyBar->setParent(_content);
+    col->addWidget(_busyBar);
+    _busyBar->setVisible(_busy);
+    if (_rows.isEmpty() && !_busy) {
+        col->addWidget(new EmptyState(QStringLiteral("∅"), said("مفيش بيانات"), std::nullopt, nullptr, _content));
+    } else {
+        for (const ListRow& r : _rows) col->addWidget(_row(r, _content));
+    }
+    col->addStretch();
+    _col->addWidget(_content);
+}
+
+QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
+    const mireld::ValueMap& e = r.entry;
+    const std::optional<DeviceView> d = _mgr.device(r.dev);
+    const QString device = d && !d->name().isEmpty() ? d->name() : r.dev;
+    auto* box = new QWidget();
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QVBoxLayout();
+    auto* end = new QVBoxLayout();
+    end->setAlignment(Qt::AlignVCenter);
+    switch (_kind) {
+        case ListKind::shifts: {
+            const bool open = asInt(e.value(u"x")) == 0;
+            h->addWidget(badge(open ? QStringLiteral("○") : QStringLiteral("●"), open ? kTeal : kGrey, box));
+            text->addWidget(plainLabel(asStr(e.value(u"c")) + QStringLiteral(" · ") + device, box, 0, true));
+            const QString when = core::fmtDateTimeMs(asInt(e.value(u"o"))) +
+                                 (open ? said(" — مفتوحة")
+                                       : QStringLiteral(" ← ") +
+                                             core::fmtTime(QDateTime::fromMSecsSinceEpoch(asInt(e.value(u"x")))));
+            text->addWidget(muted(when, box));
+            if (!asStr(e.value(u"nt")).isEmpty()) text->addWidget(muted(asStr(e.value(u"nt")), box));
+            if (!open) {
+                const qint64 va = asInt(e.value(u"va"));
+                QLabel* diff = va == 0  ? colored(said("مظبوط"), box, kGreen)
+                               : va < 0 ? colored(said("عجز") + u' ' + core::fmtMoneyShort(-va), box, kRed)
+                                        : colored(said("زيادة") + u' ' + core::fmtMoneyShort(va), box, kBlue);
+                diff->setObjectName(QStringLiteral("shiftDiff"));
+                end->addWidget(diff);
+                end->addWidget(muted(i18n::trf(QStringLiteral("متوقع {0}"), {core::fmtMoneyShort(asInt(e.value(u"ec")))}), box));
+            }
+            break;
+        }
+        case ListKind::debtors: {
+            h->addWidget(badge(asStr(e.value(u"n")).left(1), kTeal, box));
+            text->addWidget(plainLabel(asStr(e.value(u"n")), box, 0, true));
+            text->addWidget(muted(asStr(e.value(u"ph")) + QStringLiteral(" · ") + device, box));
+            const qint64 b = asInt(e.value(u"b"));
+            const qint64 l = asInt(e.value(u"l"));
+            const QString owed = i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(b)});
+            QLabel* amount = overLimit(b, l) ? colored(owed, box, kRed) : plainLabel(owed, box, 0, true);
+            amount->setObjectName(QStringLiteral("debtorOwed"));
+            end->addWidget(amount);
+            if (l > 0) end->addWidget(muted(i18n::trf(QStringLiteral("الحد {0}"), {core::fmtMoneyShort(l)}), box));
+            break;
+        }
+        case ListKind::expiry: {
+            const qint64 expiry = asInt(e.value(u"e"));
+            const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()).date();
+            const qint64 days = daysLeft(today, expiry);
+            const QColor color = expiryColor(days);
+            h->addWidget(badge(QStringLiteral("!"), color, box));
+            text->addWidget(plainLabel(asStr(e.value(u"n")), box, 0, true));
+            const bool w = e.value(u"w").isBool() && e.value(u"w").asBool();
+            text->addWidget(muted(i18n::trf(QStringLiteral("الكمية {0} · {1}"), {core::fmtQty(asInt(e.value(u"q")), w), device}), box));
+            const QString left = days < 0    ? said("خلصت")
+                                 : days == 0 ? said("النهارده")
+                                             : i18n::trf(QStringLiteral("فاضل {0} يوم"), {days});
+            QLabel* state = colored(left, box, color);
+            state->setObjectName(QStringLiteral("expiryLeft"));
+            end->addWidget(state);
+            end->addWidget(muted(core::fmtDate(QDateTime::fromMSecsSinceEpoch(expiry)), box));
+            break;
+        }
+        case ListKind::expenses: {
+            h->addWidget(badge(QStringLiteral("#"), kTeal, box));
+            text->addWidget(plainLabel(asStr(e.value(u"c")), box, 0, true));
+            QString line = core::fmtDateTimeMs(asInt(e.value(u"ts"))) + QStringLiteral(" · ") + asStr(e.value(u"u")) +
+                           QStringLiteral(" · ") + device;
+            if (!asStr(e.value(u"nt")).isEmpty()) line += QStringLiteral(" · ") + asStr(e.value(u"nt"));
+            text->addWidget(muted(line, box));
+            end->addWidget(plainLabel(i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(asInt(e.value(u"a")))}), box, 0, true));
+            break;
+        }
+    }
+    h->addLayout(text, 1);
+    h->addLayout(end);
+    return new MCard(box, parent, 12);
+}
+
+}  // namespace manager

@@ -1,0 +1,67 @@
+#include "manager/page_bar.h"
+
+#include "core/i18n.h"
+#include "manager/mgr_kit.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace manager {
+
+MgrBar::MgrBar(const QString& title, bool back, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("mgrBar"));
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(8, 8, 8, 4);
+    if (back) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("mgrBack"));
+        b->setText(qApp->layoutDirection() == Qt::RightToLeft ? QStringLiteral("→") : QStringLiteral("←"));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, &MgrBar::backRequested);
+        _row->addWidget(b);
+    }
+    auto* t = plainLabel(title, this, 17, true);
+    t->setObjectName(QStringLiteral("mgrBarTitle"));
+    _row->addWidget(t, 1);
+}
+
+QToolButton* MgrBar::addAction(const QString& glyph, const QString& tip, const QString& name) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(glyph);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setMinimumSize(40, 40);
+    _row->addWidget(b);
+    return b;
+}
+
+void openPage(QWidget* context, QWidget* page, MgrBar* bar) {
+    QWidget* window = context ? context->window() : nullptr;
+    auto* sheet = new QDialog(window);
+    sheet->setObjectName(QStringLiteral("mgrPageSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* col = new QVBoxLayout(sheet);
+    col->setContentsMargins(0, 0, 0, 0);
+    page->setParent(sheet);
+    col->addWidget(page);
+    QObject::connect(bar, &MgrBar::backRequested, sheet, &QDialog::reject);
+    if (window) sheet->setGeometry(window->geometry());
+    sheet->open();
+}
+
+QProgressBar* busyBar(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QStringLiteral("mgrBusy"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(3);
+    bar->hide();
+    return bar;
+}
+
+}  // namespace manager

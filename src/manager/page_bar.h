@@ -1,0 +1,48 @@
+#pragma once
+// What the manager face's own pages share: a title bar with its actions, a full-window page
+// opened over the face (with a back button), the camera scanner they are given, and a thin
+// busy bar.
+#include "manager/mgr_data.h"
+
+#include <QDialog>
+#include <QProgressBar>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace manager {
+
+// A page's bar: the title and actions at its end; a back button when the page was opened
+// over the face.
+class MgrBar final : public QWidget {
+    Q_OBJECT
+
+  public:
+    MgrBar(const QString& title, bool back, QWidget* parent = nullptr);
+    // An icon button with a tooltip at the bar's end.
+    QToolButton* addAction(const QString& glyph, const QString& tip, const QString& name);
+
+  signals:
+    void backRequested();
+
+  private:
+    QHBoxLayout* _row;
+};
+
+// Opens page as a full-window sheet over context's window; the bar's back button closes it.
+// The page is deleted with the sheet.
+void openPage(QWidget* context, QWidget* page, MgrBar* bar);
+
+// The camera scanner a page is given: the code read, or none when the owner backed out. Pages
+// without one show no scan buttons.
+using ScanFn = std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString title)>;
+
+// An indeterminate thin bar, shown while a load runs.
+QProgressBar* busyBar(QWidget* parent);
+
+}  // namespace manager

@@ -1,0 +1,38 @@
+#pragma once
+// The products tab's list: a model over the visible products and the delegate that paints
+// each as a card (initial in the state colour, name struck through when stopped, price and
+// barcode, stock and its state), so 50,000 products cost one row's paint each on screen.
+#include "manager/mgr_catalog.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+namespace manager {
+
+class ProductListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+  public:
+    using QAbstractListModel::QAbstractListModel;
+    void setProducts(QList<MProduct> products);
+    const QList<MProduct>& products() const { return _products; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+  private:
+    QList<MProduct> _products;
+};
+
+class ProductRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The stock state's word under the figure: out, low, or the unit's label.
+QString stockStateText(const MProduct& p);
+
+}  // namespace manager

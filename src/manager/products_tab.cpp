@@ -1,0 +1,317 @@
+#include "manager/products_tab.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "manager/mgr_dialogs.h"
+#include "manager/device_picker.h"
+#include "manager/mgr_kit.h"
+#include "manager/product_editor.h"
+#include "manager/product_list.h"
+#include "platform/haptics.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QCoro/QCoroTimer>
+#include <chrono>
+
+namespace manager {
+
+namespace {
+
+QString said(const char* arabic) {
+    return i18n::tr(QString::fromUtf8(arabic));
+}
+
+}  // namespace
+
+ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
+    : QWidget(parent), _mgr(mgr), _scan(std::move(scan)) {
+    setObjectName(QStringLiteral("productsTab"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    auto* bar = new MgrBar(said("الأصناف"), false, this);
+    if (_scan) {
+        _count = bar->addAction(QStringLiteral("☑"), said("جرد بالكاميرا"), QStringLiteral("productsCount"));
+        connect(_count, &QToolButton::clicked, this, [this] { quickCount(); });
+    }
+    auto* refresh = bar->addAction(QStringLiteral("⟳"), said("تحديث"), QStringLiteral("productsRefresh"));
+    connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
+    col->addWidget(bar);
+
+    _choice = new DevicePicker(mgr, _dev, false, [this](std::optional<QString> dev) {
+        if (dev) pick(*dev);
+    }, this);
+    auto* pickRow = new QHBoxLayout();
+    pickRow->setContentsMargins(12, 0, 12, 0);
+    _choice->setMinimumHeight(64);
+    pickRow->addWidget(_choice);
+    col->addLayout(pickRow);
+
+    auto* searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(12, 0, 12, 0);
+    _field = new QLineEdit(this);
+    _field->setObjectName(QStringLiteral("productsSearch"));
+    _field->setPlaceholderText(said("دوّر بالاسم أو الباركود"));
+    _field->setClearButtonEnabled(true);
+    _field->setMinimumHeight(42);
+    connect(_field, &QLineEdit::textChanged, this, &ProductsTab::setSearch);
+    searchRow->addWidget(_field, 1);
+    if (_scan) {
+        auto* scanButton = new QToolButton(this);
+        scanButton->setObjectName(QStringLiteral("productsScan"));
+        scanButton->setText(QStringLiteral("⌷"));
+        scanButton->setToolTip(said("امسح بالكاميرا"));
+        scanButton->setMinimumSize(42, 42);
+        connect(scanButton, &QToolButton::clicked, this, [this] { scanSearch(); });
+        searchRow->addWidget(scanButton);
+    }
+    col->addLayout(searchRow);
+
+    auto* chipScroll = new QScrollArea(this);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setFixedHeight(62);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* chipBox = new QWidget(chipScroll);
+    auto* chips = new QHBoxLayout(chipBox);
+    chips->setContentsMargins(12, 2, 12, 2);
+    _chipGroup = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        auto* chip = new QPushButton(chipBox);
+        chip->setObjectName(QStringLiteral("productsFilter%1").arg(i));
+        chip->setCheckable(true);
+        ui::setButtonKind(chip, QStringLiteral("outlined"));
+        _chipGroup->addButton(chip, i);
+        chips->addWidget(chip);
+        _chips.append(chip);
+    }
+    chips->addStretch();
+    connect(_chipGroup, &QButtonGroup::idClicked, this, [this](int id) { setFilter(StockFilter(id)); });
+    chipScroll->setWidget(chipBox);
+    col->addWidget(chipScroll);
+
+    _busy = busyBar(this);
+    col->addWidget(_busy);
+
+    _body = new QStackedWidget(this);
+    _model = new ProductListModel(this);
+    _list = new QListView(_body);
+    _list->setObjectName(QStringLiteral("productsList"));
+    _list->setModel(_model);
+    _list->setItemDelegate(new ProductRowDelegate(_list));
+    _list->setUniformItemSizes(true);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setMouseTracking(true);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->viewport()->setAutoFillBackground(false);
+    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() < _model->products().size()) open(_model->products()[index.row()]);
+    });
+    _body->addWidget(_list);
+    col->addWidget(_body, 1);
+
+    auto* fabRow = new QHBoxLayout();
+    fabRow->setContentsMargins(12, 0, 12, 12);
+    fabRow->addStretch();
+    _add = new QPushButton(QStringLiteral("+  ") + said("صنف جديد"), this);
+    _add->setObjectName(QStringLiteral("productsAdd"));
+    _add->setMinimumHeight(48);
+    ui::setButtonKind(_add, QStringLiteral("filled"));
+    connect(_add, &QPushButton::clicked, this, [this] { add(); });
+    fabRow->addWidget(_add);
+    col->addLayout(fabRow);
+
+    connect(&_mgr, &MgrData::changed, this, [this] { _choice->setVisible(_mgr.devices().size() > 1); });
+    _refresh();
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+const QList<MProduct>& ProductsTab::visible() const {
+    return _model->products();
+}
+
+void ProductsTab::pick(const QString& dev) {
+    _dev = dev;
+    _choice->setSelected(_dev);
+    load();
+}
+
+void ProductsTab::setSearch(const QString& text) {
+    _search = text;
+    if (_field->text() != text) _field->setText(text);
+    _refresh();
+}
+
+void ProductsTab::setFilter(StockFilter filter) {
+    _filter = filter;
+    _refresh();
+}
+
+void ProductsTab::_showBody(QWidget* body) {
+    if (_empty && _empty != body) {
+        _body->removeWidget(_empty);
+        _empty->deleteLater();
+        _empty = nullptr;
+    }
+    if (body != _list) {
+        _empty = body;
+        _body->addWidget(body);
+    }
+    _body->setCurrentWidget(body);
+}
+
+void ProductsTab::_refresh() {
+    qint64 low = 0;
+    qint64 out = 0;
+    for (const MProduct& p : _products) {
+        low += p.low() ? 1 : 0;
+        out += p.out() ? 1 : 0;
+    }
+    _chips[0]->setText(i18n::trf(QStringLiteral("الكل {0}"), {qint64(_products.size())}));
+    _chips[1]->setText(i18n::trf(QStringLiteral("قرّب يخلص {0}"), {low}));
+    _chips[2]->setText(i18n::trf(QStringLiteral("خلص {0}"), {out}));
+    _chips[3]->setText(said("متوقف"));
+    _chips[int(_filter)]->setChecked(true);
+    _busy->setVisible(_loading);
+    _add->setVisible(_dev.has_value());
+    if (_count) _count->setEnabled(_dev.has_value());
+    _choice->setVisible(_mgr.devices().size() > 1);
+
+    _model->setProducts(visibleProducts(_products, _search, _filter));
+    if (!_dev) {
+        _showBody(new EmptyState(QStringLiteral("⇆"), said("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body));
+    } else if (_error) {
+        auto* retry = new QPushButton(said("جرّب تاني"));
+        retry->setObjectName(QStringLiteral("productsRetry"));
+        ui::setButtonKind(retry, QStringLiteral("filled"));
+        connect(retry, &QPushButton::clicked, this, [this] { load(true); });
+        _showBody(new EmptyState(QStringLiteral("!"), *_error, std::nullopt, retry, _body));
+    } else if (_model->rowCount() > 0 || _loading) {
+        _showBody(_list);
+    } else if (!_products.isEmpty()) {
+        _showBody(new EmptyState(QStringLiteral("∅"), said("مفيش نتايج"), std::nullopt, nullptr, _body));
+    } else {
+        _showBody(new EmptyState(QStringLiteral("□"), said("لسه مفيش أصناف"), said("دوس «صنف جديد» أو امسح باركود"),
+                                 nullptr, _body));
+    }
+}
+
+QCoro::Task<> ProductsTab::load(bool force) {
+    QPointer<ProductsTab> self(this);
+    if (!_dev) {
+        _dev = _defaultDev(_mgr);
+        if (_dev) _choice->setSelected(_dev);
+    }
+    if (!_dev) {
+        _refresh();
+        co_return;
+    }
+    _loading = true;
+    _error.reset();
+    _refresh();
+    const QString dev = *_dev;
+    try {
+        const mireld::ValueMap stock = co_await _mgr.stock(dev, force);
+        if (!self) co_return;
+        _products = manager::_products(stock);
+    } catch (const std::exception&) {
+        if (!self) co_return;
+        _error = said("مقدرناش نجيب الأصناف — اتأكد من النت");
+    }
+    _loading = false;
+    _refresh();
+}
+
+QCoro::Task<> ProductsTab::open(MProduct product) {
+    if (!_dev) co_return;
+    QPointer<ProductsTab> self(this);
+    const QString dev = *_dev;
+    const QString noBarcode;
+    const std::optional<bool> r = co_await showProductEditor(_mgr, this, dev, product, noBarcode, _scan);
+    if (self && r == true) co_await reloadSoon();
+}
+
+QCoro::Task<> ProductsTab::add(QString barcode) {
+    if (!_dev) co_return;
+    QPointer<ProductsTab> self(this);
+    const QString dev = *_dev;
+    const std::optional<MProduct> none;
+    const std::optional<bool> r = co_await showProductEditor(_mgr, this, dev, none, barcode, _scan);
+    if (self && r == true) co_await reloadSoon();
+}
+
+QCoro::Task<> ProductsTab::reloadSoon() {
+    QPointer<ProductsTab> self(this);
+    _mgr.invalidate(QStringLiteral("stock:"));
+    const std::chrono::milliseconds delay(_reloadDelayMs);
+    co_await QCoro::sleepFor(delay);
+    if (self) co_await load(true);
+}
+
+QCoro::Task<> ProductsTab::scanSearch() {
+    if (!_scan) co_return;
+    QPointer<ProductsTab> self(this);
+    const QString defaultTitle;
+    const std::optional<QString> code = co_await _scan(this, defaultTitle);
+    if (!self || !code) co_return;
+    if (const std::optional<MProduct> p = byBarcode(_products, *code)) {
+        co_await open(*p);
+        co_return;
+    }
+    QApplication::beep();
+    const QString title = said("صنف جديد؟");
+    const QString body = i18n::trf(QStringLiteral("الباركود {0} مش متسجّل. تضيفه دلوقتي؟"), {*code});
+    const QString ok = QStringLiteral("أضيفه");
+    const bool yes = co_await confirm(this, title, body, ok);
+    if (self && yes) co_await add(*code);
+}
+
+QCoro::Task<> ProductsTab::quickCount() {
+    if (!_scan || !_dev) co_return;
+    QPointer<ProductsTab> self(this);
+    const QString dev = *_dev;
+    const QList<MProduct> products = _products;  // the count works on the list as it started
+    int counted = 0;
+    while (self) {
+        const QString title = i18n::trf(QStringLiteral("جرد — امسح الصنف ({0} اتجرد)"), {counted});
+        const std::optional<QString> code = co_await _scan(this, title);
+        if (!self || !code) break;
+        const std::optional<MProduct> p = byBarcode(products, *code);
+        if (!p) {
+            QApplication::beep();
+            snack(this, i18n::trf(QStringLiteral("الباركود {0} مش متسجّل"), {*code}), false);
+            continue;
+        }
+        const QString recorded = core::fmtQty(p->qty(), p->weighted());
+        const QString question = i18n::trf(QStringLiteral("{0}\nالرصيد المسجّل {1} — العدد الفعلي كام؟"), {p->name(), recorded});
+        const QString noHint;
+        const std::optional<QString> answer = co_await askText(this, question, noHint, recorded);
+        if (!self) co_return;
+        const std::optional<qint64> q = _toMilli(answer.value_or(QString()));
+        if (!q) continue;
+        if (*q != p->qty()) {
+            const QString type = QStringLiteral("adjust_stock");
+            const mireld::ValueMap args{{"productId", p->id()}, {"qty", *q}, {"reason", said("جرد من الموبايل")}};
+            const CmdResult r = co_await _mgr.command(dev, type, args);
+            if (!self) co_return;
+            snack(this, (r.ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + r.msg, r.ok);
+        }
+        ++counted;
+    }
+    if (self) co_await reloadSoon();
+}
+
+}  // namespace manager

@@ -1,0 +1,116 @@
+#include "manager/sale_details.h"
+
+#include "core/dates.h"
+#include "core/i18n.h"
+#include "core/money.h"
+#include "manager/mgr_kit.h"
+#include "manager/mgr_values.h"
+#include "manager/pay_name.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace manager {
+
+namespace {
+
+QString said(const char* arabic) {
+    return i18n::tr(QString::fromUtf8(arabic));
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(ui::themed(QStringLiteral("color: {line};")));
+    return line;
+}
+
+// A label filling the row and its value at the end, bold; larger when bold is set.
+QWidget* row(QWidget* parent, const QString& label, const QString& value, bool bold = false) {
+    auto* w = new QWidget(parent);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 2, 0, 2);
+    h->addWidget(plainLabel(label, w), 1);
+    h->addWidget(plainLabel(value, w, bold ? 15 : 0, true));
+    return w;
+}
+
+}  // namespace
+
+SaleDetails::SaleDetails(const QString& deviceName, const mireld::ValueMap& s, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("saleDetails"));
+    const bool voided = asStr(s.value(u"st")) == u"void";
+    const bool isReturn = asStr(s.value(u"k")) == u"return";
+    _voidable = !voided && !isReturn;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 12, 16, 16);
+    col->setSpacing(6);
+    col->addWidget(plainLabel(i18n::trf(QStringLiteral("فاتورة #{0}"), {asStr(s.value(u"no"))}), body, 17, true));
+    auto* meta = plainLabel(core::fmtDateTimeMs(asInt(s.value(u"ts"))) + QStringLiteral(" · ") + asStr(s.value(u"cs")) +
+                                QStringLiteral(" · ") + deviceName,
+                            body, 9);
+    ui::setTone(meta, QStringLiteral("muted"));
+    col->addWidget(meta);
+    if (voided) {
+        auto* why = plainLabel(i18n::trf(QStringLiteral("ملغية: {0}"), {asStr(s.value(u"vr"))}), body);
+        why->setObjectName(QStringLiteral("saleVoided"));
+        ui::setTone(why, QStringLiteral("error"));
+        col->addWidget(why);
+    }
+    col->addWidget(divider(body));
+    for (const auto& e : asMap(s.value(u"l"))) {
+        const mireld::ValueMap l = asMap(e.value);
+        const bool w = l.value(u"w").isBool() && l.value(u"w").asBool();
+        auto* line = new QWidget(body);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 2, 0, 2);
+        h->addWidget(plainLabel(asStr(l.value(u"n")), line, 0, true), 1);
+        h->addWidget(plainLabel(core::fmtQty(asInt(l.value(u"q")), w) + QStringLiteral(" × ") +
+                                    core::fmtMoneyShort(asInt(l.value(u"p"))),
+                                line));
+        auto* nt = plainLabel(core::fmtMoneyShort(asInt(l.value(u"nt"))), line, 0, true);
+        nt->setFixedWidth(72);
+        nt->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
+        h->addWidget(nt);
+        col->addWidget(line);
+    }
+    col->addWidget(divider(body));
+    const qint64 d = asInt(s.value(u"d"));
+    const qint64 tx = asInt(s.value(u"tx"));
+    const qint64 t = asInt(s.value(u"t"));
+    if (d > 0) col->addWidget(row(body, said("خصم الفاتورة"), QStringLiteral("-") + core::fmtMoneyShort(d)));
+    if (tx > 0) col->addWidget(row(body, said("الضريبة"), core::fmtMoneyShort(tx)));
+    col->addWidget(row(body, said("الإجمالي"), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(t)}), true));
+    for (const auto& e : asMap(s.value(u"pm"))) {
+        const mireld::ValueMap pm = asMap(e.value);
+        col->addWidget(row(body, payName(asStr(pm.value(u"m"))), core::fmtMoneyShort(asInt(pm.value(u"a")))));
+    }
+    col->addWidget(row(body, said("الربح"), core::fmtMoneyShort(t - tx - asInt(s.value(u"c")))));
+    if (_voidable) {
+        auto* button = new QPushButton(QStringLiteral("⊘  ") + said("إلغاء الفاتورة (من الجهاز)"), body);
+        button->setObjectName(QStringLiteral("saleVoid"));
+        button->setMinimumHeight(46);
+        ui::setButtonKind(button, QStringLiteral("danger"));
+        connect(button, &QPushButton::clicked, this, &SaleDetails::voidRequested);
+        col->addSpacing(8);
+        col->addWidget(button);
+    }
+    col->addStretch();
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    if (QWidget* w = parent ? parent->window() : nullptr) resize(w->width(), w->height() * 7 / 10);
+}
+
+}  // namespace manager

@@ -1,0 +1,189 @@
+#include "manager/sales_tab.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "manager/mgr_dialogs.h"
+#include "manager/device_picker.h"
+#include "manager/mgr_kit.h"
+#include "manager/sale_details.h"
+#include "manager/sale_list.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace manager {
+
+namespace {
+
+QString said(const char* arabic) {
+    return i18n::tr(QString::fromUtf8(arabic));
+}
+
+}  // namespace
+
+SalesTab::SalesTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
+    setObjectName(QStringLiteral("salesTab"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    _bar = new MgrBar(said("المبيعات"), true, this);
+    auto* refresh = _bar->addAction(QStringLiteral("⟳"), said("تحديث"), QStringLiteral("salesRefresh"));
+    connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
+    col->addWidget(_bar);
+    _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, this);
+    auto* pickRow = new QHBoxLayout();
+    pickRow->setContentsMargins(12, 0, 12, 0);
+    _choice->setMinimumHeight(64);
+    pickRow->addWidget(_choice);
+    col->addLayout(pickRow);
+    _field = new QLineEdit(this);
+    _field->setObjectName(QStringLiteral("salesSearch"));
+    _field->setPlaceholderText(QStringLiteral("⌕  ") + said("رقم الفاتورة أو الكاشير أو العميل"));
+    _field->setClearButtonEnabled(true);
+    _field->setMinimumHeight(42);
+    connect(_field, &QLineEdit::textChanged, this, &SalesTab::setQuery);
+    auto* searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(12, 0, 12, 0);
+    searchRow->addWidget(_field);
+    col->addLayout(searchRow);
+    auto* summary = new QHBoxLayout();
+    summary->setContentsMargins(16, 0, 16, 0);
+    _count = plainLabel(QString(), this);
+    _count->setObjectName(QStringLiteral("salesCount"));
+    _net = plainLabel(QString(), this, 0, true);
+    _net->setObjectName(QStringLiteral("salesNet"));
+    summary->addWidget(_count, 1);
+    summary->addWidget(_net);
+    col->addLayout(summary);
+    _busyBar = busyBar(this);
+    col->addWidget(_busyBar);
+    _body = new QStackedWidget(this);
+    _model = new SaleListModel(this);
+    _list = new QListView(_body);
+    _list->setObjectName(QStringLiteral("salesList"));
+    _list->setModel(_model);
+    _list->setItemDelegate(new SaleTileDelegate(_list));
+    _list->setUniformItemSizes(true);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->viewport()->setAutoFillBackground(false);
+    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() < _model->sales().size()) details(_model->sales()[index.row()]);
+    });
+    _body->addWidget(_list);
+    col->addWidget(_body, 1);
+    _refresh();
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+const QList<SaleRecord>& SalesTab::shown() const {
+    return _model->sales();
+}
+
+void SalesTab::setQuery(const QString& text) {
+    _query = text;
+    if (_field->text() != text) _field->setText(text);
+    _refresh();
+}
+
+void SalesTab::pick(const std::optional<QString>& dev) {
+    _dev = dev;
+    _choice->setSelected(dev);
+    load();
+}
+
+void SalesTab::_refresh() {
+    QHash<QString, QString> names;
+    for (const DeviceView& d : _mgr.devices()) names.insert(d.id(), d.name().isEmpty() ? d.id() : d.name());
+    const QList<SaleRecord> shown = shownSales(_sales, _query);
+    _model->setSales(shown, names);
+    _count->setText(i18n::trf(QStringLiteral("{0} فاتورة"), {qint64(shown.size())}));
+    _net->setText(i18n::trf(QStringLiteral("الصافي: {0} ج"), {core::fmtMoneyShort(netOf(shown))}));
+    _busyBar->setVisible(_busy);
+    QWidget* body = _list;
+    if (_error) {
+        auto* retry = new QPushButton(said("جرّب تاني"));
+        retry->setObjectName(QStringLiteral("salesRetry"));
+        ui::setButtonKind(retry, QStringLiteral("filled"));
+        connect(retry, &QPushButton::clicked, this, [this] { load(true); });
+        body = new EmptyState(QStringLiteral("!"), *_error, std::nullopt, retry, _body);
+    } else if (shown.isEmpty() && !_busy) {
+        body = new EmptyState(QStringLiteral("#"), said("مفيش فواتير لسه"), std::nullopt, nullptr, _body);
+    }
+    if (_empty) {
+        _body->removeWidget(_empty);
+        _empty->deleteLater();
+        _empty = nullptr;
+    }
+    if (body != _list) {
+        _empty = body;
+        _body->addWidget(body);
+    }
+    _body->setCurrentWidget(body);
+}
+
+QCoro::Task<> SalesTab::load(bool force) {
+    QPointer<SalesTab> self(this);
+    _busy = true;
+    _error.reset();
+    _refresh();
+    QStringList devs;
+    if (_dev) devs.append(*_dev);
+    else
+        for (const DeviceView& d : _mgr.devices()) devs.append(d.id());
+    QList<SaleRecord> gathered;
+    std::optional<QString> error;
+    try {
+        for (const QString& dev : devs) {
+            const mireld::ValueMap sales = co_await _mgr.sales(dev, force);
+            if (!self) co_return;
+            for (const auto& e : sales) gathered.append(SaleRecord{dev, e.key, asMap(e.value)});
+        }
+        sortNewestFirst(gathered);
+    } catch (const std::exception&) {
+        error = said("مقدرناش نجيب الفواتير — اتأكد من النت");
+    }
+    if (!self) co_return;
+    // Loads overlap: each gathers its own list and the one that finishes last decides.
+    _sales = gathered;
+    _error = error;
+    _busy = false;
+    _refresh();
+}
+
+SaleDetails* SalesTab::details(const SaleRecord& record) {
+    const std::optional<DeviceView> d = _mgr.device(record.dev);
+    const QString name = d && !d->name().isEmpty() ? d->name() : record.dev;
+    auto* sheet = new SaleDetails(name, record.sale, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &SaleDetails::voidRequested, this,
+            [this, record, sheet] { voidSale(record, QPointer<QDialog>(sheet)); });
+    sheet->open();
+    return sheet;
+}
+
+QCoro::Task<> SalesTab::voidSale(SaleRecord record, QPointer<QDialog> sheet) {
+    QPointer<SalesTab> self(this);
+    QWidget* context = sheet ? static_cast<QWidget*>(sheet.data()) : this;
+    const QString title = said("سبب الإلغاء");
+    const QString hint = said("مثلاً: فاتورة متكررة");
+    const std::optional<QString> reason = co_await askText(context, title, hint);
+    if (!self || !reason || reason->trimmed().isEmpty()) co_return;
+    if (sheet) sheet->close();
+    const mireld::ValueMap args{{"no", asStr(record.sale.value(u"no"))}, {"reason", reason->trimmed()}};
+    const QString type = QStringLiteral("void_sale");
+    const CmdResult r = co_await runCmd(_mgr, this, record.dev, type, args);
+    if (self && r.ok) co_await load(true);
+}
+
+}  // namespace manager

@@ -1,0 +1,36 @@
+#pragma once
+// The selling tab's grid: the visible sellable products and their cart quantities, painted as
+// tiles (name, price, and the stock in its state colour or the quantity in the cart).
+#include "manager/mgr_catalog.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+namespace manager {
+
+class TileModel final : public QAbstractListModel {
+    Q_OBJECT
+
+  public:
+    using QAbstractListModel::QAbstractListModel;
+    void setTiles(QList<MProduct> products, const Cart& cart);
+    const QList<MProduct>& products() const { return _products; }
+    qint64 inCart(int row) const { return _inCart.value(row); }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+  private:
+    QList<MProduct> _products;
+    QList<qint64> _inCart;
+};
+
+class TileDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+}  // namespace manager
