@@ -3,7 +3,9 @@
 // folder of "Tovra Manager"). The owner's password goes to the desktop's protected store.
 #include "manager/mgr_data.h"
 #include "manager/mgr_face.h"
+#include "manager/mgr_notify.h"
 #include "platform/credential_store.h"
+#include "platform/notifier.h"
 #include "ui/shell/app_face.h"
 #include "ui/start/start.h"
 #include "ui/start/tovra_application.h"
@@ -32,6 +34,14 @@ int main(int argc, char** argv) {
     manager::MgrEnv env;
     env.folder = folder;
     env.credentials = credentials.get();
+    // The sale notifications run beside the face, with their own start data in the folder.
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeSystemNotifier(QDir(folder).filePath(QStringLiteral("sounds")));
+    manager::NotifyEnv notifyEnv;
+    notifyEnv.credentials = credentials.get();
+    notifyEnv.folder = folder;
+    notifyEnv.notifier = notifier.get();
+    manager::MgrNotify::install(std::move(notifyEnv));
     manager::MgrData mgr(std::move(env));
     mgr.loadLocal();
     // This program is the phone: its face stays open (a revocation ends that and saves it).
@@ -45,5 +55,6 @@ int main(int argc, char** argv) {
     const int code = app.exec();
     // The screens go before the hub they show.
     shop = ui::ShopFront();
+    manager::MgrNotify::uninstall();
     return code;
 }
