@@ -121,6 +121,7 @@ CartPanel::CartPanel(services::Checkout& checkout, const services::Catalog& cata
     _linesScroll->setWidget(list);
     _totalsHost = new QVBoxLayout();
     col->addLayout(_totalsHost);
+    refresh();
 }
 
 void CartPanel::setPaying(bool paying) {
