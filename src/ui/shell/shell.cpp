@@ -47,18 +47,23 @@ const QString kInvoicesLabel = QStringLiteral("الفواتير");
 const QString kShiftLabel = QStringLiteral("الوردية والدرج");
 
 // The header's, rail's and drawer's colours over the palette's deep background.
-const QColor kOnDeep = Qt::white;                          // header glyphs, drawer entries
-const QColor kRailInk{0xE2, 0xE8, 0xF0};                   // a rail entry not selected
-const QColor kRailSelectedFill{0xF5, 0x9E, 0x0B, 242};     // the selected rail entry's face
-const QColor kRailIdleFill{0, 0, 0, 0};                    // the other entries show the rail
-constexpr double kHoverOpacity = 0.15;                     // a header key under the pointer
-constexpr double kSelectedDrawerOpacity = 0.12;            // the drawer's selected entry
+const QColor kOnDeep = Qt::white;                       // header glyphs, drawer entries
+const QColor kRailInk{0xE2, 0xE8, 0xF0};                // a rail entry not selected
+const QColor kRailSelectedFill{0xF5, 0x9E, 0x0B, 242};  // the selected rail entry's face
+const QColor kRailIdleFill{0, 0, 0, 0};                 // the other entries show the rail
+const QColor kHeaderKeyHover{255, 255, 255, 38};        // a header key under the pointer
+const QColor kDrawerSelected{255, 255, 255, 30};        // the drawer's selected entry
+
+// A colour with its own alpha, for a style sheet.
+QString sheetColor(const QColor& c) {
+    return rgba(c, c.alphaF());
+}
 
 // A round header key's sheet: its glyph in ink, a light wash under the pointer.
 QString headerKeySheet(const QColor& ink) {
     return QStringLiteral("QToolButton { color: %1; font-size: 18px; border: none; border-radius: 19px; }"
                           "QToolButton:hover { background: %2; }")
-        .arg(ink.name(), rgba(kOnDeep, kHoverOpacity));
+        .arg(ink.name(), sheetColor(kHeaderKeyHover));
 }
 
 QToolButton* headerButton(QWidget* parent, const QString& objectName, const QString& glyph) {
@@ -396,7 +401,7 @@ void Shell::rebuildDrawer() {
             QStringLiteral("QPushButton { color: %1; text-align: left; padding: 10px 14px;"
                            " border: none; border-radius: 10px; background: %2; font-size: 15px; }")
                 .arg(kOnDeep.name(),
-                     selected ? rgba(kOnDeep, kSelectedDrawerOpacity) : QStringLiteral("transparent")));
+                     selected ? sheetColor(kDrawerSelected) : QStringLiteral("transparent")));
         connect(entry, &QPushButton::clicked, this, [this, i] {
             _drawer->hide();
             select(i);
