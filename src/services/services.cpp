@@ -3,6 +3,7 @@
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
+#include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
@@ -37,7 +38,7 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // 4. The posting engine; it first finishes the postings a crash cut short.
     s->engine = std::make_unique<Engine>(*s->db, *s->settings, *s->catalog);
     s->engine->init();
-    s->checkout = std::make_unique<Checkout>(*s->settings, *s->catalog, *s->engine);
+    s->checkout = std::make_unique<Checkout>(*s->settings, *s->catalog, *s->engine, platform::Clock::instance());
     // 5. The users.
     s->auth = std::make_unique<Auth>(*s->db);
     s->auth->load();

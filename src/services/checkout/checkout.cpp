@@ -1,5 +1,9 @@
 #include "services/checkout/checkout.h"
 
+#include "core/i18n.h"
+#include "core/money.h"
+#include "core/quantity.h"
+#include "core/rounding.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/beep.h"
@@ -11,8 +15,9 @@
 
 namespace services {
 
-Checkout::Checkout(const AppSettings& settings, Catalog& catalog, Engine& engine, QObject* parent)
-    : QObject(parent), _settings(settings), _catalog(catalog), _engine(engine) {}
+Checkout::Checkout(const AppSettings& settings, Catalog& catalog, Engine& engine, const platform::Clock& clock,
+                   QObject* parent)
+    : QObject(parent), _settings(settings), _catalog(catalog), _engine(engine), _clock(clock) {}
 
 CartTotals Checkout::totals() const {
     return _cart.totals(_settings, _catalog.livePromos());
@@ -39,9 +44,119 @@ void Checkout::beep(bool accepted) const {
         Beep::error();
 }
 
+const CartLine* Checkout::lineOf(const QString& uid) const {
+    for (const CartLine& l : _cart.lines())
+        if (l.uid == uid) return &l;
+    return nullptr;
+}
+
+EditResult Checkout::traced(const Cashier& cashier, const QString& action, const QString& detail,
+                            const std::function<void()>& change) {
+    try {
+        if (cashier.audit) cashier.audit(action, detail);
+    } catch (const std::exception& e) {
+        return {EditResult::Failed, QString::fromUtf8(e.what())};
+    }
+    change();
+    return {EditResult::Done};
+}
+
+EditResult Checkout::setLineQty(const QString& uid, qint64 qty) {
+    const CartLine* line = lineOf(uid);
+    if (!line) return {EditResult::Gone};
+    if (qty <= 0) return {EditResult::NeedsVoid};
+    if (!lineFits(0, qty, line->unitPrice)) return {EditResult::TooLarge};
+    _cart.setQty(uid, qty);
+    return {EditResult::Done};
+}
+
+EditResult Checkout::voidLine(const Cashier& cashier, const QString& uid) {
+    const CartLine* line = lineOf(uid);
+    if (!line) return {EditResult::Gone};
+    return traced(cashier, QStringLiteral("line_void"),
+                  line->product.name + u' ' + core::fmtQty(line->qty, line->product.weighted),
+                  [&] { _cart.remove(uid); });
+}
+
+EditResult Checkout::overridePrice(const Cashier& cashier, const QString& uid, qint64 price) {
+    const CartLine* line = lineOf(uid);
+    if (!line) return {EditResult::Gone};
+    if (price <= 0) return {EditResult::Unchanged};
+    if (!lineFits(0, line->qty, price)) return {EditResult::TooLarge};
+    const data::Product* now = _catalog.products().find(line->product.id);
+    const qint64 catalogPrice = now ? now->price : line->product.price;
+    return traced(cashier, QStringLiteral("price_override"),
+                  line->product.name + QStringLiteral(": ") + core::fmtMoney(catalogPrice) + QStringLiteral(" → ") +
+                      core::fmtMoney(price),
+                  [&] { _cart.setPrice(uid, price); });
+}
+
+EditResult Checkout::discountLine(const Cashier& cashier, const QString& uid, qint64 amount) {
+    const CartLine* line = lineOf(uid);
+    if (!line) return {EditResult::Gone};
+    const qint64 off = qMax<qint64>(0, amount);
+    return traced(cashier, QStringLiteral("line_discount"),
+                  line->product.name + QStringLiteral(": ") + core::fmtMoney(off),
+                  [&] { _cart.setLineDiscount(uid, off); });
+}
+
+EditResult Checkout::clearCart(const Cashier& cashier) {
+    return traced(cashier, QStringLiteral("cart_clear"), i18n::trf(QStringLiteral("{0} صنف"), {_cart.lines().size()}),
+                  [&] { _cart.clear(); });
+}
+
+void Checkout::discountInvoice(bool percent, qint64 value) {
+    const qint64 v = qMax<qint64>(0, value);
+    if (percent)
+        _cart.setInvoiceDiscountPercent(v);
+    else
+        _cart.setInvoiceDiscountAmount(v);
+}
+
+qint64 Checkout::discountLimitBps(const Cashier& cashier) const {
+    const qint64 shop = _settings.integer(u"approvalDiscountBps", -1);
+    return shop < 0 ? cashier.maxDiscountBps : qMin(cashier.maxDiscountBps, shop);
+}
+
+bool Checkout::lineDiscountNeedsSupervisor(const Cashier& cashier, const QString& uid, qint64 amount) const {
+    const CartLine* line = lineOf(uid);
+    if (!line) return false;
+    // The shop's limit holds for a line as for the invoice, whoever holds the discount right.
+    const qint64 off = qMax<qint64>(0, amount);
+    const qint64 gross = core::lineGross(line->unitPrice, line->qty);
+    const qint64 share = gross > 0 ? core::roundHalfUp(off * 10000, gross) : (off > 0 ? 10001 : 0);
+    return share > discountLimitBps(cashier);
+}
+
+bool Checkout::invoiceDiscountNeedsSupervisor(const Cashier& cashier, bool percent, qint64 value) const {
+    const qint64 v = qMax<qint64>(0, value);
+    qint64 share = v;  // a percentage is its own share
+    if (!percent) {
+        const qint64 subtotal = totals().subtotal;
+        share = subtotal > 0 ? core::roundHalfUp(v * 10000, subtotal) : 0;
+    }
+    return !(cashier.mayDiscount && share <= discountLimitBps(cashier));
+}
+
+PaymentTerms Checkout::paymentTerms(std::optional<data::Customer> customer, qint64 total, bool canCredit) const {
+    PaymentTerms t;
+    t.total = total;
+    if (customer && customer->id.isEmpty()) customer.reset();
+    t.customer = customer;
+    t.canCredit = canCredit;
+    t.pointsEnabled = _settings.pointsEnabled();
+    t.pointValue = _settings.pointValue();
+    t.currency = _settings.currency();
+    if (customer) {
+        t.balance = _catalog.balanceOf(customer->id);
+        t.points = _catalog.pointsOf(customer->id);
+    }
+    return t;
+}
+
 bool Checkout::hold() {
     if (_cart.isEmpty()) return false;
-    _held.append(HeldCart{++_heldSeq, platform::Clock::instance().nowMs(), _cart.lines(), _cart.customer(),
+    _held.append(HeldCart{++_heldSeq, _clock.nowMs(), _cart.lines(), _cart.customer(),
                           _cart.invoiceDiscountAmount(), _cart.invoiceDiscountPercent()});
     _cart.clear();
     emit heldChanged();
@@ -67,7 +182,7 @@ bool Checkout::dropHeld(qint64 seq) {
 
 std::optional<data::Sale> Checkout::findPosted(const data::Shift& shift, const CartTotals& totals,
                                                qint64 since) const {
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     // Only this till posts sales into its shift, one at a time: a sale of the shift stamped
     // since the payment began, for this total, is the one that payment wrote.
     for (const data::Sale& sale : _engine.salesBetween(since, qMax(since, now), false))
@@ -98,7 +213,7 @@ PayResult Checkout::pay(const Actor& actor, const CartTotals& asked, const QList
     const CartTotals now = totals();
     if (now.total != asked.total || now.lines != asked.lines) return {PayResult::Changed};
 
-    const qint64 since = platform::Clock::instance().nowMs();
+    const qint64 since = _clock.nowMs();
     PayResult out;
     try {
         out.sale = _engine.commitSale(actor, asked, payments, shift, QString(), customer);

@@ -13,12 +13,18 @@
 #include "data/shift.h"
 #include "services/cart.h"
 #include "services/cart_state.h"
+#include "services/checkout/payment_terms.h"
 #include "services/engine_error.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
+
+namespace platform {
+class Clock;
+}
 
 namespace services {
 
@@ -48,6 +54,28 @@ struct AddResult {
     // Added, but the cart now holds more of the product than the stock (when the shop does not
     // sell below zero): the screen warns, the sale goes on.
     bool stockShort = false;
+};
+
+// Who works the till, as the rules of a change to the cart see them.
+struct Cashier {
+    bool mayDiscount = false;   // holds the "discount" right
+    qint64 maxDiscountBps = 0;  // their own largest discount without a supervisor
+    // Writes an audit line under this cashier; throws when the line cannot be written.
+    std::function<void(const QString& action, const QString& detail)> audit{};
+};
+
+// What a change to a line or to the whole cart answered.
+struct EditResult {
+    enum Kind {
+        Done,
+        Gone,       // the line is no longer in the cart: nothing changed
+        Unchanged,  // nothing to change (a price of zero or less)
+        NeedsVoid,  // a quantity of zero or less takes the line out: a void, with its approval
+        TooLarge,   // more than one line can hold: nothing changed
+        Failed,     // its audit line could not be written, so nothing changed (message)
+    };
+    Kind kind = Done;
+    QString message{};
 };
 
 // What paying answered.
@@ -83,8 +111,10 @@ class Checkout final : public QObject {
     Q_OBJECT
 
   public:
-    // The settings, catalogue and engine must outlive the checkout.
-    Checkout(const AppSettings& settings, Catalog& catalog, Engine& engine, QObject* parent = nullptr);
+    // The settings, catalogue, engine and clock must outlive the checkout; the clock stamps the
+    // held carts and bounds the ledger's look-up after a failed payment.
+    Checkout(const AppSettings& settings, Catalog& catalog, Engine& engine, const platform::Clock& clock,
+             QObject* parent = nullptr);
 
     CartState& cart() { return _cart; }
     const CartState& cart() const { return _cart; }
@@ -98,6 +128,36 @@ class Checkout final : public QObject {
     // The scanner's answer to a code taken (accepted) or refused, heard when the shop has the
     // setting scanBeep on; read at each scan, so a change is heard at the next one.
     void beep(bool accepted) const;
+
+    // Changes to the cart's lines and to the whole cart. A change with a trace writes its audit
+    // line first: a change that could not be traced does not happen (Failed).
+    //
+    // The line's quantity (thousandths); zero or less answers NeedsVoid, changing nothing.
+    EditResult setLineQty(const QString& uid, qint64 qty);
+    // Takes the line out, traced as "line_void". The screen asks the void's approval first.
+    EditResult voidLine(const Cashier& cashier, const QString& uid);
+    // A price for this sale only, traced as "price_override" from the catalogue's price.
+    EditResult overridePrice(const Cashier& cashier, const QString& uid, qint64 price);
+    // The line's manual discount (piasters, negative as 0), traced as "line_discount".
+    EditResult discountLine(const Cashier& cashier, const QString& uid, qint64 amount);
+    // Empties the cart, traced as "cart_clear" with its line count.
+    EditResult clearCart(const Cashier& cashier);
+    // The invoice discount as a percentage (basis points) or an amount (piasters); negative as 0.
+    void discountInvoice(bool percent, qint64 value);
+
+    // The largest share of a sum the cashier may take off without a supervisor: their own
+    // maximum, capped by the shop's maximum without approval (approvalDiscountBps) when set.
+    qint64 discountLimitBps(const Cashier& cashier) const;
+    // Whether a supervisor must approve amount off the line uid (a share of its gross above
+    // the limit, whoever holds the discount right). False for a line no longer in the cart.
+    bool lineDiscountNeedsSupervisor(const Cashier& cashier, const QString& uid, qint64 amount) const;
+    // Whether a supervisor must approve this invoice discount: the cashier lacks the discount
+    // right, or its share of the cart's subtotal is above their limit.
+    bool invoiceDiscountNeedsSupervisor(const Cashier& cashier, bool percent, qint64 value) const;
+
+    // The terms a payment of total by customer is asked under now (canCredit: the user holds
+    // the credit right). The picker's walk-in answer, a customer without an id, is no customer.
+    PaymentTerms paymentTerms(std::optional<data::Customer> customer, qint64 total, bool canCredit) const;
 
     // The held carts, oldest first.
     const QList<HeldCart>& held() const { return _held; }
@@ -128,10 +188,15 @@ class Checkout final : public QObject {
 
   private:
     std::optional<data::Sale> findPosted(const data::Shift& shift, const CartTotals& totals, qint64 since) const;
+    const CartLine* lineOf(const QString& uid) const;
+    // Writes the trace, then makes the change; a trace that fails leaves the cart as it was.
+    EditResult traced(const Cashier& cashier, const QString& action, const QString& detail,
+                      const std::function<void()>& change);
 
     const AppSettings& _settings;
     Catalog& _catalog;
     Engine& _engine;
+    const platform::Clock& _clock;
     CartState _cart;
     QList<HeldCart> _held;
     qint64 _heldSeq = 0;

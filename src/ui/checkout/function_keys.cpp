@@ -82,14 +82,24 @@ class ElidedLabel final : public QLabel {
     QString _full;
 };
 
-QLabel* keyCap(const QString& text, const QColor& fill, const QColor& ink, QWidget* parent) {
+// A key cap: the key's name on a small face, dark on amber; the pay key's, amber on dark.
+struct CapColors {
+    QColor fill;
+    QColor ink;
+};
+const CapColors kCap{colors::kAmberLight, colors::kSlate};
+const CapColors kPayCap{colors::kSlate, colors::kAmber};
+// The function keys' faces on the bar: the pay key lit, the others a faint wash.
+const QColor kBarKeyFace{255, 255, 255, 18};
+
+QLabel* keyCap(const QString& text, const CapColors& face, QWidget* parent) {
     auto* cap = new QLabel(text, parent);
     cap->setObjectName(QStringLiteral("keyCap"));
     cap->setLayoutDirection(Qt::LeftToRight);
     cap->setAlignment(Qt::AlignCenter);
     cap->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 4px; padding: 1px 5px;"
                                       " font: 800 11px '%3';")
-                           .arg(fill.name(), ink.name(), kFontFamily));
+                           .arg(face.fill.name(), face.ink.name(), kFontFamily));
     return cap;
 }
 
@@ -133,14 +143,13 @@ FKeyBar::FKeyBar(std::function<void(int)> run, QWidget* parent) : QWidget(parent
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(5);
         const QString capText = QStringLiteral("F%1").arg(def.number);
-        h->addWidget(pay ? keyCap(capText, colors::kSlate, colors::kAmber, content)
-                         : keyCap(capText, colors::kAmberLight, colors::kSlate, content));
+        h->addWidget(keyCap(capText, pay ? kPayCap : kCap, content));
         auto* label = new ElidedLabel(content);
         label->setObjectName(QStringLiteral("fkeyLabel"));
         setTone(label, pay ? QStringLiteral("ink") : QStringLiteral("onDark"));
         onLanguageChange(label, [label, source = def.label] { label->setFullText(i18n::tr(source)); });
         h->addWidget(label, 1);
-        auto* button = new GlowButton(content, pay ? colors::kAmber : QColor(255, 255, 255, 18),
+        auto* button = new GlowButton(content, pay ? colors::kAmber : kBarKeyFace,
                                       pay ? colors::kAmberLight : QColor(), 8, 5, this);
         button->setObjectName(QStringLiteral("fkey%1").arg(def.number));
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
@@ -157,7 +166,7 @@ void showHotkeysHelp(QWidget* context) {
     frame.dialog->setFixedWidth(460);
     auto addRow = [&](const QString& cap, const QString& label, const QString& icon) {
         auto* row = new QHBoxLayout();
-        row->addWidget(keyCap(cap, colors::kAmberLight, colors::kSlate, frame.dialog));
+        row->addWidget(keyCap(cap, kCap, frame.dialog));
         auto* text = trLabel(label, frame.dialog, QStringLiteral("font-weight: 700;"));
         row->addWidget(text, 1);
         auto* glyph = new QLabel(icon, frame.dialog);

@@ -4,7 +4,7 @@
 #include "core/money.h"
 #include "data/pay.h"
 #include "services/app_settings.h"
-#include "services/catalog.h"
+#include "services/checkout/checkout.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/login/session.h"
@@ -39,15 +39,8 @@ constexpr qint64 kChips[] = {5000, 10000, 20000, 50000, 100000, 200000};
 
 }  // namespace
 
-QStringList PaymentDialog::offeredMethods(const PaymentTerms& t) {
-    QStringList m{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("wallet")};
-    if (t.customer && t.customer->creditLimit > 0 && t.canCredit) m << QStringLiteral("credit");
-    if (t.customer && t.pointsEnabled && t.points > 0) m << QStringLiteral("points");
-    return m;
-}
-
-PaymentDialog::PaymentDialog(PaymentTerms terms, QWidget* parent)
-    : QDialog(parent), _terms(std::move(terms)), _methods(offeredMethods(_terms)) {
+PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
+    : QDialog(parent), _terms(std::move(terms)), _methods(services::offeredMethods(_terms)) {
     setObjectName(QStringLiteral("paymentDialog"));
     setModal(true);
     setWindowTitle(i18n::tr(QStringLiteral("الدفع")));
@@ -204,24 +197,9 @@ qint64 PaymentDialog::change() const {
 }
 
 std::optional<QString> PaymentDialog::validate() const {
-    const qint64 paid = paidSum();
-    if (paid < _terms.total)
-        return trf(QStringLiteral("لسه ناقص {0}"), {core::fmtMoney(_terms.total - paid)});
-    if (amount(QStringLiteral("cash")) < change()) return i18n::tr(QStringLiteral("الباقي أكبر من النقدي"));
-    if (_methods.contains(u"credit")) {
-        const qint64 credit = amount(QStringLiteral("credit"));
-        if (credit > 0 && _terms.balance + credit > _terms.customer->creditLimit)
-            return trf(QStringLiteral("تجاوز حد الآجل ({0})"),
-                       {core::fmtMoney(_terms.customer->creditLimit)});
-    }
-    if (_methods.contains(u"points")) {
-        const qint64 points = amount(QStringLiteral("points"));
-        if (points > _terms.points * _terms.pointValue) return i18n::tr(QStringLiteral("نقاط العميل مش كفاية"));
-        if (_terms.pointValue > 0 && points % _terms.pointValue != 0)
-            return trf(QStringLiteral("النقاط بتتدفع بالنقطة الكاملة (النقطة بـ {0})"),
-                       {core::fmtMoney(_terms.pointValue)});
-    }
-    return std::nullopt;
+    QList<data::Payment> typed;
+    for (const QString& m : _methods) typed.append(data::Payment{m, amount(m), {}});
+    return services::paymentProblem(_terms, typed);
 }
 
 QList<data::Payment> PaymentDialog::payments() const {
@@ -280,21 +258,8 @@ void PaymentDialog::redraw() {
     _confirm->setText(why ? *why : i18n::tr(QStringLiteral("تأكيد الدفع")));
 }
 
-PaymentTerms paymentTerms(ShopContext& shop, std::optional<data::Customer> customer, qint64 total) {
-    PaymentTerms t;
-    t.total = total;
-    // The picker's walk-in answer is no customer at all.
-    if (customer && customer->id.isEmpty()) customer.reset();
-    t.customer = customer;
-    t.canCredit = shop.session.can(QStringLiteral("credit"));
-    t.pointsEnabled = shop.settings.pointsEnabled();
-    t.pointValue = shop.settings.pointValue();
-    t.currency = shop.settings.currency();
-    if (customer) {
-        t.balance = shop.catalog->balanceOf(customer->id);
-        t.points = shop.catalog->pointsOf(customer->id);
-    }
-    return t;
+services::PaymentTerms paymentTerms(ShopContext& shop, std::optional<data::Customer> customer, qint64 total) {
+    return shop.checkout->paymentTerms(std::move(customer), total, shop.session.can(QStringLiteral("credit")));
 }
 
 QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* context, ShopContext& shop,

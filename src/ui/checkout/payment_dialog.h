@@ -3,10 +3,11 @@
 // wallet always; credit for a customer with a credit limit when the user may sell on credit;
 // points when points are on and the customer holds some), with what is paid, what is missing
 // and the change, one-touch cash amounts, and the engine's own refusals shown before it would
-// refuse. It posts nothing: it answers the list of payments (the cash payment carries the whole
+// refuse (the checkout's payment rules). It posts nothing: it answers the list of payments (the cash payment carries the whole
 // cash handed over), or none when closed without confirming.
 #include "data/customer.h"
 #include "data/sale.h"
+#include "services/checkout/payment_terms.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -24,26 +25,12 @@ class MoneyField;
 class Session;
 struct ShopContext;
 
-// What the dialog knows of the sale and the shop when it opens; fixed while it is open.
-struct PaymentTerms {
-    qint64 total = 0;
-    std::optional<data::Customer> customer{};  // none: walk-in
-    bool canCredit = false;                    // the user holds "credit"
-    bool pointsEnabled = false;
-    qint64 balance = 0;      // the customer's balance now
-    qint64 points = 0;       // the customer's points now
-    qint64 pointValue = 10;  // piasters per point
-    QString currency = QStringLiteral("ج.م");
-};
-
 class PaymentDialog final : public QDialog {
     Q_OBJECT
 
   public:
-    explicit PaymentDialog(PaymentTerms terms, QWidget* parent = nullptr);
+    explicit PaymentDialog(services::PaymentTerms terms, QWidget* parent = nullptr);
 
-    // The method keys offered, in display order.
-    static QStringList offeredMethods(const PaymentTerms& terms);
     const QStringList& methods() const { return _methods; }
 
     MoneyField* field(const QString& method) const { return _fields.value(method); }
@@ -64,7 +51,7 @@ class PaymentDialog final : public QDialog {
   private:
     void redraw();
 
-    PaymentTerms _terms;
+    services::PaymentTerms _terms;
     QStringList _methods;
     QHash<QString, MoneyField*> _fields;
     QVBoxLayout* _sums = nullptr;
@@ -77,7 +64,7 @@ QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* cont
                                                                    std::optional<data::Customer> customer,
                                                                    qint64 total);
 
-// The terms of a sale under the context's settings, catalogue and signed-in user.
-PaymentTerms paymentTerms(ShopContext& shop, std::optional<data::Customer> customer, qint64 total);
+// The terms of a sale under the context's checkout and signed-in user.
+services::PaymentTerms paymentTerms(ShopContext& shop, std::optional<data::Customer> customer, qint64 total);
 
 }  // namespace ui

@@ -1,6 +1,5 @@
-// Paying at the checkout: the totals box, the road from the pay key to the posted sale, and
-// what follows the sale (receipt preview, printing, the drawer and the closing toast).
-#include "core/bidi_text.h"
+// Paying at the checkout: the road from the pay key to the posted sale, and what follows the
+// sale (receipt preview, printing, the drawer and the closing toast).
 #include "core/i18n.h"
 #include "core/money.h"
 #include "platform/clock.h"
@@ -9,21 +8,16 @@
 #include "services/catalog.h"
 #include "services/checkout/checkout.h"
 #include "services/engine.h"
+#include "ui/checkout/cart_panel.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
 #include "ui/widgets/toast.h"
-#include "ui/widgets/views.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace ui {
 
@@ -35,105 +29,14 @@ struct PosScreen::PayGuard {
     QPointer<PosScreen> screen;
     explicit PayGuard(PosScreen* s) : screen(s) {
         s->_paying = true;
-        s->rebuildCart();
+        s->_cartPanel->setPaying(true);
     }
     ~PayGuard() {
         if (!screen) return;
         screen->_paying = false;
-        screen->rebuildCart();
+        screen->_cartPanel->setPaying(false);
     }
 };
-
-QWidget* PosScreen::totalsBox(const services::CartTotals& totals) {
-    const services::AppSettings& settings = _shop.settings;
-    const bool hasLines = !_checkout.cart().isEmpty();
-    auto* box = new QFrame();
-    box->setObjectName(QStringLiteral("totalsBox"));
-    box->setProperty("card", true);
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(12, 10, 12, 10);
-    col->setSpacing(4);
-    if (totals.discount > 0) {
-        col->addWidget(new KV(i18n::tr(QStringLiteral("الإجمالي")), core::fmtMoney(totals.subtotal)));
-        auto* d = new KV(i18n::tr(QStringLiteral("الخصم")),
-                         QStringLiteral("-") + core::fmtMoney(totals.discount), false, colors::kGreen);
-        d->setObjectName(QStringLiteral("discountRow"));
-        col->addWidget(d);
-    }
-    if (totals.tax > 0)
-        col->addWidget(new KV(settings.pricesIncludeTax() ? i18n::tr(QStringLiteral("منها ضريبة"))
-                                                          : i18n::tr(QStringLiteral("الضريبة")),
-                              core::fmtMoney(totals.tax)));
-    if (totals.rounding != 0)
-        col->addWidget(new KV(i18n::tr(QStringLiteral("التقريب")), core::fmtMoney(totals.rounding, true)));
-
-    auto* main = new QHBoxLayout();
-    auto* items = new QLabel(trf(QStringLiteral("{0} قطعة"), {totals.items}), box);
-    items->setObjectName(QStringLiteral("itemsCount"));
-    items->setStyleSheet(themed(QStringLiteral("color: {muted};")));
-    main->addWidget(items);
-    main->addStretch();
-    main->addWidget(new QLabel(i18n::tr(QStringLiteral("الصافي")), box));
-    auto* total = new QLabel(core::fmtMoney(totals.total), box);
-    total->setObjectName(QStringLiteral("cartTotal"));
-    total->setLayoutDirection(Qt::LeftToRight);
-    // The total in the palette's own colour, so it follows the shop's chosen palette.
-    total->setStyleSheet(themed(QStringLiteral("font: 900 26pt '%1'; color: {primary};").arg(kFontFamily)));
-    main->addWidget(total);
-    col->addLayout(main);
-
-    auto* actions = new QHBoxLayout();
-    auto addAction = [&](const QString& text, const QString& name, const QString& kind, auto run) {
-        auto* b = new QPushButton(i18n::tr(text), box);
-        b->setObjectName(name);
-        b->setEnabled(hasLines);
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        setButtonKind(b, kind);
-        connect(b, &QPushButton::clicked, this, run);
-        actions->addWidget(b, 1);
-    };
-    addAction(QStringLiteral("خصم"), QStringLiteral("discountButton"), QStringLiteral("outlined"),
-              [this] { runGuarded(_invoiceDiscount()); });
-    addAction(QStringLiteral("تعليق"), QStringLiteral("holdButton"), QStringLiteral("outlined"),
-              [this] { _hold(); });
-    addAction(QStringLiteral("مسح"), QStringLiteral("clearButton"), QStringLiteral("danger"),
-              [this] { runGuarded(_clear()); });
-    col->addLayout(actions);
-
-    auto* pay = new QPushButton(i18n::tr(QStringLiteral("دفع  (F12)")), box);
-    pay->setObjectName(QStringLiteral("payButton"));
-    pay->setMinimumHeight(56);
-    pay->setEnabled(hasLines && !_paying);
-    pay->setAutoDefault(false);
-    pay->setFocusPolicy(Qt::NoFocus);
-    pay->setStyleSheet(QStringLiteral("font: 800 18pt '%1';").arg(kFontFamily));
-    setButtonKind(pay, QStringLiteral("filled"));
-    connect(pay, &QPushButton::clicked, this, [this] { runGuarded(_pay()); });
-    col->addWidget(pay);
-
-    if (_lastSale) {
-        auto* last = new QHBoxLayout();
-        auto* text = new QLabel(
-            trf(QStringLiteral("آخر فاتورة {0} · {1}"),
-                {core::isolated(_lastSale->no), core::isolated(core::fmtMoney(_lastSale->total))}),
-            box);
-        text->setObjectName(QStringLiteral("lastInvoice"));
-        text->setStyleSheet(themed(QStringLiteral("color: {muted};")));
-        auto* reprint = new QPushButton(i18n::tr(QStringLiteral("طباعة")), box);
-        reprint->setObjectName(QStringLiteral("reprintButton"));
-        reprint->setAutoDefault(false);
-        reprint->setFocusPolicy(Qt::NoFocus);
-        setButtonKind(reprint, QStringLiteral("text"));
-        connect(reprint, &QPushButton::clicked, this, [this] {
-            if (_lastSale) runGuarded(_print(*_lastSale, true, true));
-        });
-        last->addWidget(text, 1);
-        last->addWidget(reprint);
-        col->addLayout(last);
-    }
-    return box;
-}
 
 QCoro::Task<> PosScreen::_pay() {
     if (_paying || _checkout.cart().isEmpty()) co_return;
@@ -144,7 +47,7 @@ QCoro::Task<> PosScreen::_pay() {
     const services::SettleResult settled = _checkout.settle();
     if (settled.kind == services::SettleResult::Posted) {
         _lastSale = settled.sale;
-        rebuildCart();
+        _cartPanel->setLastSale(_lastSale);
         toast(this, trf(QStringLiteral("الفاتورة {0} كانت اتسجلت — مش هتتدفع تاني"), {settled.sale->no}), true);
         focusCode();
         co_return;
@@ -189,7 +92,7 @@ QCoro::Task<> PosScreen::_pay() {
     }
     const data::Sale sale = *paid.sale;
     _lastSale = sale;
-    rebuildCart();
+    _cartPanel->setLastSale(_lastSale);
     // Posted: the next customer's payment may start while this receipt prints.
     guard.reset();
     co_await _afterSale(sale);

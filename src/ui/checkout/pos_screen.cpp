@@ -1,5 +1,5 @@
-// The checkout's frame: its life (hooks, listeners, the best sellers), its two layouts and the
-// catalogue panel with its quick rows, category chips and lazily built product grid.
+// The checkout's frame: its life (hooks, listeners, the best sellers), the composition of its
+// panels in its two layouts, and what the catalogue shows and its taps.
 #include "ui/checkout/pos_screen.h"
 
 #include "core/i18n.h"
@@ -12,9 +12,10 @@
 #include "services/checkout/checkout.h"
 #include "services/engine.h"
 #include "services/reports.h"
+#include "ui/checkout/cart_panel.h"
+#include "ui/checkout/catalog_panel.h"
 #include "ui/checkout/code_entry.h"
 #include "ui/checkout/discard_later.h"
-#include "ui/checkout/pos_tiles.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
@@ -27,12 +28,8 @@
 #include <QDebug>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 
 namespace ui {
@@ -44,9 +41,6 @@ namespace {
 constexpr int kWideFrom = 1000;
 constexpr int kCartWidth = 520;
 constexpr int kGridLimit = 400;
-constexpr int kGridChunk = 48;
-constexpr int kTileWidth = 170;
-constexpr int kTileHeight = 92;
 constexpr qint64 kTopWindowMs = 1'209'600'000;  // 14 days
 
 }  // namespace
@@ -73,6 +67,7 @@ PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, ScanBurstDetector::
     // The catalogue shows the live search's products while there are any.
     connect(_codeEntry, &CodeEntry::resultsChanged, this, [this] { scheduleCatalog(); });
     buildFrame();
+    connectCartKeys();
 
     // The catalogue shows nothing of the cart: a cart change redraws the cart side, and the
     // catalogue only when what it would show has moved (a search cleared by the scan).
@@ -135,10 +130,27 @@ void PosScreen::focusCode() {
     _codeEntry->focusField();
 }
 
-void PosScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Another palette: the totals, drawn in the palette's colour, are drawn again.
-    if (event->type() == QEvent::PaletteChange && _totalsHost) rebuildCart();
+void PosScreen::buildFrame() {
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    _cartPanel = new CartPanel(_checkout, _catalog, _shop.settings, _codeEntry, [this] { return _canQuickEdit(); },
+                               this);
+    _cartPanel->setFixedWidth(kCartWidth);
+    _divider = new QFrame(this);
+    _divider->setFixedWidth(1);
+    _divider->setStyleSheet(themed(QStringLiteral("background: {line};")));
+    _catalogHost = new QWidget(this);
+    _catalogHost->setObjectName(QStringLiteral("catalogHost"));
+    _catalogHostLayout = new QVBoxLayout(_catalogHost);
+    _catalogHostLayout->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(_cartPanel);
+    root->addWidget(_divider);
+    root->addWidget(_catalogHost, 1);
+}
+
+void PosScreen::rebuildCart() {
+    _cartPanel->refresh();
 }
 
 void PosScreen::showEvent(QShowEvent* event) {
@@ -165,7 +177,7 @@ void PosScreen::applyLayout() {
     _narrow = narrow;
     _catalogHost->setVisible(!narrow);
     _divider->setVisible(!narrow);
-    _catalogButton->setVisible(narrow);
+    _cartPanel->setNarrow(narrow);
     if (narrow) {
         _cartPanel->setMinimumWidth(0);
         _cartPanel->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -268,108 +280,27 @@ void PosScreen::rebuildCatalog() {
         discardLater(item->widget());
         delete item;
     }
-    QWidget* panel = catalogPanel(host);
+    CatalogPanel::View view;
+    view.products = catalogList();
+    view.trend = _trendList();
+    view.searching = _codeEntry->results().has_value();
+    view.categoryId = _categoryId;
+    if (_lastTapped && !view.searching) view.similar = _catalog.similarTo(*_lastTapped);
+    auto* panel = new CatalogPanel(_catalog, std::move(view), catalogTaps(), host);
+    connect(panel, &CatalogPanel::categoryChosen, this, [this](const QString& id) {
+        setCategory(id);
+        focusCode();
+    });
     layout->addWidget(panel);
     panel->show();
 }
 
-QWidget* PosScreen::catalogPanel(QWidget* parent) {
-    services::Catalog& catalog = _catalog;
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(QStringLiteral("catalogPanel"));
-    auto* col = new QVBoxLayout(panel);
-    col->setContentsMargins(12, 12, 12, 12);
-    col->setSpacing(8);
-
-    const QList<data::Product> list = catalogList();
-    _trendIds.clear();
-    for (const auto& p : _trendList()) _trendIds.insert(p.id);
-    if (!_codeEntry->results()) {
-        const QList<data::Product> trend = _trendList();
-        if (!trend.isEmpty())
-            col->addWidget(new QuickRow(colors::kHot, i18n::tr(QStringLiteral("الأكثر مبيعاً")),
-                                        trend, this, QStringLiteral("trendRow"), panel));
-        if (_lastTapped) {
-            const QList<data::Product> similar = catalog.similarTo(*_lastTapped);
-            if (!similar.isEmpty())
-                col->addWidget(new QuickRow(colors::kAmber, i18n::tr(QStringLiteral("مشابه")), similar, this,
-                                            QStringLiteral("similarRow"), panel));
-        }
-    }
-
-    // Category chips
-    auto* chipsScroll = new QScrollArea(panel);
-    chipsScroll->setFrameShape(QFrame::NoFrame);
-    chipsScroll->setWidgetResizable(true);
-    chipsScroll->setFixedHeight(54);
-    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* chips = new QWidget(chipsScroll);
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    auto addChip = [&](const QString& id, const QString& name) {
-        auto* chip = new QPushButton(name, chips);
-        chip->setObjectName(QStringLiteral("categoryChip"));
-        chip->setProperty("categoryId", id);
-        chip->setCheckable(true);
-        chip->setChecked(id == _categoryId);
-        chip->setFocusPolicy(Qt::NoFocus);
-        setButtonKind(chip, id == _categoryId ? QStringLiteral("filled") : QStringLiteral("outlined"));
-        connect(chip, &QPushButton::clicked, this, [this, id] {
-            setCategory(id);
-            focusCode();
-        });
-        chipRow->addWidget(chip);
-    };
-    addChip(QString(), i18n::tr(QStringLiteral("الكل")));
-    for (const data::Category& c : catalog.categoryList()) addChip(c.id, c.name);
-    chipRow->addStretch();
-    chipsScroll->setWidget(chips);
-    makeSideScrollable(chipsScroll);
-    col->addWidget(chipsScroll);
-
-    if (list.isEmpty()) {
-        auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش أصناف — ضيف أصناف من شاشة الأصناف")),
-                                     QIcon(), panel);
-        empty->setObjectName(QStringLiteral("catalogEmpty"));
-        col->addWidget(empty, 1);
-        return panel;
-    }
-
-    // The grid: tiles at most 170 wide, built a chunk at a time as the list scrolls.
-    auto* scroll = new QScrollArea(panel);
-    scroll->setObjectName(QStringLiteral("productGrid"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* grid = new QWidget(scroll);
-    grid->setLayout(new TileFlowLayout(kTileWidth, kTileHeight, 8));
-    scroll->setWidget(grid);
-    col->addWidget(scroll, 1);
-    _gridList = list;
-    _gridBuilt = 0;
-    _grid = grid;
-    _gridScroll = scroll;
-    fillMoreTiles();
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (_gridScroll && value >= _gridScroll->verticalScrollBar()->maximum() - kTileHeight * 2)
-            fillMoreTiles();
-    });
-    return panel;
-}
-
-void PosScreen::fillMoreTiles() {
-    if (!_grid) return;
-    const services::Catalog& catalog = _catalog;
-    const int end = qMin<int>(_gridList.size(), _gridBuilt + kGridChunk);
-    for (; _gridBuilt < end; ++_gridBuilt) {
-        const data::Product& p = _gridList[_gridBuilt];
-        const data::Category* cat = catalog.categories().find(p.categoryId);
-        const QColor strip =
-            cat ? QColor::fromRgba(QRgb(quint32(cat->color))) : TovraTheme::current().colors.primary;
-        auto* tile = new ProductTile(p, strip, _trendIds.contains(p.id), catalog.levelOf(p.id), this, _grid);
-        _grid->layout()->addWidget(tile);
-    }
+CatalogTaps PosScreen::catalogTaps() {
+    CatalogTaps taps;
+    taps.add = [this](const data::Product& p) { runGuarded(_tapProduct(p)); };
+    taps.takeBack = [this](const data::Product& p) { runGuarded(_undoProduct(p)); };
+    if (_canQuickEdit()) taps.edit = [this](const QString& id) { runGuarded(_quickEdit(id, true)); };
+    return taps;
 }
 
 QCoro::Task<> PosScreen::_tapProduct(data::Product product) {
@@ -394,7 +325,7 @@ QCoro::Task<> PosScreen::_undoProduct(data::Product product) {
         }
     if (!last) co_return;
     if (!last->product.weighted && last->qty > 1000)
-        _checkout.cart().setQty(last->uid, last->qty - 1000);
+        _checkout.setLineQty(last->uid, last->qty - 1000);
     else
         co_await _removeLine(last->uid);
     if (self) focusCode();

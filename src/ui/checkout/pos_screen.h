@@ -4,10 +4,13 @@
 // the customer and pays. The cart, the held carts and the rules of a sale are the checkout
 // service's (it outlives the screen); everything stored goes through the catalogue and the engine.
 //
-// Layout: at 1000 px and wider the cart panel (520 wide, at the reading start) beside the
-// catalogue panel; narrower, the cart panel alone with a button that opens the catalogue as a
-// full page. The code field and its live search are a CodeEntry at the top of the cart panel.
-// The shell's function keys reach the screen as its sales page (PosKeys).
+// The screen composes its widgets and runs what they ask: a CodeEntry (the code field and its
+// live search) at the top of a CartPanel (the cart, its keys and totals), and a CatalogPanel
+// (quick rows, category chips, the product grid). At 1000 px and wider the cart panel (520 wide,
+// at the reading start) sits beside the catalogue; narrower, the cart panel is alone with a key
+// that opens the catalogue as a full page. The shell's function keys reach the screen as its
+// sales page (PosKeys). The rules of each change (limits, audits, paying) are the checkout
+// service's; the screen asks the person (dialogs, approvals) and shows the answers.
 //
 // The operations that wait for a person (dialogs, approvals, the payment) are coroutines. Each
 // re-reads the cart after its wait and touches the view only while the screen is still shown.
@@ -19,33 +22,31 @@
 #include "services/cart.h"
 #include "services/engine_error.h"
 #include "ui/checkout/checkout_links.h"
-#include "ui/checkout/scan_burst.h"
 #include "ui/checkout/function_keys.h"
+#include "ui/checkout/pos_tiles.h"
+#include "ui/checkout/scan_burst.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
 
-class QHBoxLayout;
-class QLabel;
+class QDialog;
 class QLineEdit;
-class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace services {
 class Catalog;
 class Checkout;
-}
+struct EditResult;
+}  // namespace services
 
 namespace ui {
 
+class CartPanel;
 class CodeEntry;
 class Session;
 struct ShopContext;
@@ -119,11 +120,11 @@ class PosScreen final : public QWidget, public PosKeys {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     struct PayGuard;
     void buildFrame();
+    void connectCartKeys();
     void rebuildCart();
     void rebuildCatalog();
     // Rebuilds the catalogue at the next turn of the event loop; unless always, only when what
@@ -131,14 +132,16 @@ class PosScreen final : public QWidget, public PosKeys {
     void scheduleCatalog(bool always = false);
     QString catalogSig() const;
     void applyLayout();
-    QWidget* catalogPanel(QWidget* parent);
-    QWidget* lineTile(const services::CartLine& line, const data::SaleLine* calc);
-    QWidget* totalsBox(const services::CartTotals& totals);
-    void fillMoreTiles();
+    // What the catalogue's tiles and chips do on this screen.
+    CatalogTaps catalogTaps();
     void _loadTop();
     bool shown() const;
     services::Actor actor() const;
     std::optional<services::CartLine> lineOf(const QString& uid) const;
+    // Shows an edit's refusal or failure; true when the edit was done.
+    bool showEdit(const services::EditResult& result);
+    // The drop key of a held cart: approved, then dropped, and the dialog closed.
+    QCoro::Task<> _dropHeld(QPointer<QDialog> dialog, qint64 seq);
 
     ShopContext& _shop;
     Session& _session;
@@ -146,32 +149,11 @@ class PosScreen final : public QWidget, public PosKeys {
     services::Catalog& _catalog;
     CheckoutLinks _links;
     CodeEntry* _codeEntry = nullptr;
-
-    QPushButton* _customerButton = nullptr;
-    QPushButton* _heldButton = nullptr;
-    QPushButton* _catalogButton = nullptr;
-    QScrollArea* _linesScroll = nullptr;
-    QVBoxLayout* _linesLayout = nullptr;
-    QWidget* _cartEmpty = nullptr;
-    // The row shown for each line uid, with what it shows, reused while that is unchanged.
-    struct ShownRow {
-        QString sig;
-        QPointer<QWidget> widget;
-    };
-    QHash<QString, ShownRow> _rows;
-    QVBoxLayout* _totalsHost = nullptr;
-    QWidget* _cartPanel = nullptr;
+    CartPanel* _cartPanel = nullptr;
     QWidget* _divider = nullptr;
     QWidget* _catalogHost = nullptr;
     QVBoxLayout* _catalogHostLayout = nullptr;
     QPointer<QWidget> _catalogPage;  // the full-page catalogue while open
-
-    // Lazily built grid
-    QList<data::Product> _gridList;
-    int _gridBuilt = 0;
-    QPointer<QWidget> _grid;
-    QPointer<QScrollArea> _gridScroll;
-    QSet<QString> _trendIds;
 
     QString _categoryId;
     std::optional<data::Sale> _lastSale;

@@ -3,8 +3,6 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
-#include "ui/checkout/pos_screen.h"
-#include "ui/guarded.h"
 #include "ui/products/product_icons.h"
 #include "ui/side_scroll.h"
 #include "ui/theme.h"
@@ -25,16 +23,16 @@ QString priceText(const data::Product& p) {
     return core::fmtMoney(p.price) + (p.weighted ? i18n::tr(QStringLiteral("/كجم")) : QString());
 }
 
-void act(PosScreen* screen, const data::Product& product, Qt::MouseButton button) {
-    if (button == Qt::LeftButton) runGuarded(screen->_tapProduct(product));
-    if (button == Qt::RightButton) runGuarded(screen->_undoProduct(product));
+void act(const CatalogTaps& taps, const data::Product& product, Qt::MouseButton button) {
+    if (button == Qt::LeftButton && taps.add) taps.add(product);
+    if (button == Qt::RightButton && taps.takeBack) taps.takeBack(product);
 }
 
 // A chip of a quick row: name over price, bordered in the row's colour.
 class ProductChip final : public QFrame {
   public:
-    ProductChip(const data::Product& p, const QColor& color, PosScreen* screen, QWidget* parent)
-        : QFrame(parent), _product(p), _screen(screen) {
+    ProductChip(const data::Product& p, const QColor& color, CatalogTaps taps, QWidget* parent)
+        : QFrame(parent), _product(p), _taps(std::move(taps)) {
         setObjectName(QStringLiteral("productChip"));
         setFixedWidth(150);
         setCursor(Qt::PointingHandCursor);
@@ -53,18 +51,18 @@ class ProductChip final : public QFrame {
     }
 
   protected:
-    void mouseReleaseEvent(QMouseEvent* e) override { act(_screen, _product, e->button()); }
+    void mouseReleaseEvent(QMouseEvent* e) override { act(_taps, _product, e->button()); }
 
   private:
     data::Product _product;
-    PosScreen* _screen;
+    CatalogTaps _taps;
 };
 
 }  // namespace
 
 ProductTile::ProductTile(const data::Product& product, const QColor& strip, bool trending, qint64 level,
-                         PosScreen* screen, QWidget* parent)
-    : QFrame(parent), _product(product), _screen(screen) {
+                         CatalogTaps taps, QWidget* parent)
+    : QFrame(parent), _product(product), _taps(std::move(taps)) {
     setObjectName(QStringLiteral("productTile"));
     setProperty("productId", product.id);
     setCursor(Qt::PointingHandCursor);
@@ -82,7 +80,7 @@ ProductTile::ProductTile(const data::Product& product, const QColor& strip, bool
     name->setWordWrap(true);
     name->setMaximumHeight(40);
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    if (screen->_canQuickEdit()) {
+    if (_taps.edit) {
         // The pencil sits at the upper end corner, beside the name.
         auto* top = new QHBoxLayout();
         top->setSpacing(2);
@@ -96,7 +94,7 @@ ProductTile::ProductTile(const data::Product& product, const QColor& strip, bool
                                              " border: 1px solid %1; border-radius: 12px; background: %2; }")
                                   .arg(theme.line.name(), theme.surface.name()));
         const QString id = product.id;
-        connect(pencil, &QPushButton::clicked, this, [screen, id] { runGuarded(screen->_quickEdit(id, true)); });
+        connect(pencil, &QPushButton::clicked, this, [this, id] { _taps.edit(id); });
         top->addWidget(pencil, 0, Qt::AlignTop);
         col->addLayout(top, 1);
     } else {
@@ -121,7 +119,7 @@ ProductTile::ProductTile(const data::Product& product, const QColor& strip, bool
 }
 
 void ProductTile::mouseReleaseEvent(QMouseEvent* event) {
-    act(_screen, _product, event->button());
+    act(_taps, _product, event->button());
 }
 
 void ProductTile::enterEvent(QEnterEvent* event) {
@@ -139,7 +137,7 @@ void ProductTile::leaveEvent(QEvent* event) {
 }
 
 QuickRow::QuickRow(const QColor& color, const QString& label, const QList<data::Product>& products,
-                   PosScreen* screen, const QString& objectName, QWidget* parent)
+                   const CatalogTaps& taps, const QString& objectName, QWidget* parent)
     : QWidget(parent) {
     setObjectName(objectName);
     setFixedHeight(58);
@@ -168,7 +166,7 @@ QuickRow::QuickRow(const QColor& color, const QString& label, const QList<data::
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(6);
-    for (const data::Product& p : products) chips->addWidget(new ProductChip(p, color, screen, strip));
+    for (const data::Product& p : products) chips->addWidget(new ProductChip(p, color, taps, strip));
     chips->addStretch();
     scroll->setWidget(strip);
     makeSideScrollable(scroll);

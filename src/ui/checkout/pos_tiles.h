@@ -8,17 +8,24 @@
 #include <QFrame>
 #include <QLayout>
 #include <QList>
+#include <functional>
 
 namespace ui {
 
-class PosScreen;
+// What the catalogue's taps do: the screen's. Copied into every tile and chip.
+struct CatalogTaps {
+    std::function<void(const data::Product& product)> add;       // a tap or left click
+    std::function<void(const data::Product& product)> takeBack;  // a right click takes one back
+    // The tile's pencil, the product's own edit; left empty, tiles have no pencil.
+    std::function<void(const QString& productId)> edit;
+};
 
 class ProductTile final : public QFrame {
     Q_OBJECT
 
   public:
     ProductTile(const data::Product& product, const QColor& strip, bool trending, qint64 level,
-                PosScreen* screen, QWidget* parent = nullptr);
+                CatalogTaps taps, QWidget* parent = nullptr);
     const data::Product& product() const { return _product; }
 
   protected:
@@ -28,7 +35,7 @@ class ProductTile final : public QFrame {
 
   private:
     data::Product _product;
-    PosScreen* _screen;
+    CatalogTaps _taps;
 };
 
 // A line 58 high: an icon and a label in the row's colour, then a sideways list of chips.
@@ -37,7 +44,7 @@ class QuickRow final : public QWidget {
 
   public:
     QuickRow(const QColor& color, const QString& label, const QList<data::Product>& products,
-             PosScreen* screen, const QString& objectName, QWidget* parent = nullptr);
+             const CatalogTaps& taps, const QString& objectName, QWidget* parent = nullptr);
 };
 
 // Lays out items of one fixed size in rows, as many per row as fit, from the reading start.

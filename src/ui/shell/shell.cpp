@@ -46,6 +46,26 @@ const QString kSalesLabel = QStringLiteral("البيع");
 const QString kInvoicesLabel = QStringLiteral("الفواتير");
 const QString kShiftLabel = QStringLiteral("الوردية والدرج");
 
+// The header's, rail's and drawer's colours over the palette's deep background.
+const QColor kOnDeep = Qt::white;                       // header glyphs, drawer entries
+const QColor kRailInk{0xE2, 0xE8, 0xF0};                // a rail entry not selected
+const QColor kRailSelectedFill{0xF5, 0x9E, 0x0B, 242};  // the selected rail entry's face
+const QColor kRailIdleFill{0, 0, 0, 0};                 // the other entries show the rail
+const QColor kHeaderKeyHover{255, 255, 255, 38};        // a header key under the pointer
+const QColor kDrawerSelected{255, 255, 255, 30};        // the drawer's selected entry
+
+// A colour with its own alpha, for a style sheet.
+QString sheetColor(const QColor& c) {
+    return rgba(c, c.alphaF());
+}
+
+// A round header key's sheet: its glyph in ink, a light wash under the pointer.
+QString headerKeySheet(const QColor& ink) {
+    return QStringLiteral("QToolButton { color: %1; font-size: 18px; border: none; border-radius: 19px; }"
+                          "QToolButton:hover { background: %2; }")
+        .arg(ink.name(), sheetColor(kHeaderKeyHover));
+}
+
 QToolButton* headerButton(QWidget* parent, const QString& objectName, const QString& glyph) {
     auto* b = new QToolButton(parent);
     b->setObjectName(objectName);
@@ -54,9 +74,7 @@ QToolButton* headerButton(QWidget* parent, const QString& objectName, const QStr
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
     b->setFixedSize(38, 38);
-    b->setStyleSheet(
-        QStringLiteral("QToolButton { color: white; font-size: 18px; border: none; border-radius: 19px; }"
-                       "QToolButton:hover { background: rgba(255,255,255,0.15); }"));
+    b->setStyleSheet(headerKeySheet(kOnDeep));
     return b;
 }
 
@@ -331,7 +349,7 @@ void Shell::rebuildRail() {
     for (int i = 0; i < _visible.size(); ++i) {
         const Dest& d = kDests()[_visible[i]];
         const bool selected = _visible[i] == _selectedDest;
-        const QColor ink = selected ? colors::kSlate : QColor(0xE2, 0xE8, 0xF0);
+        const QColor ink = selected ? colors::kSlate : kRailInk;
         auto* content = new QWidget;
         QBoxLayout* box = _extended ? static_cast<QBoxLayout*>(new QHBoxLayout(content))
                                     : static_cast<QBoxLayout*>(new QVBoxLayout(content));
@@ -352,7 +370,7 @@ void Shell::rebuildRail() {
         label->setMinimumWidth(1);
         box->addWidget(icon, 0, _extended ? Qt::AlignVCenter : Qt::AlignHCenter);
         box->addWidget(label, 1);
-        auto* button = new GlowButton(content, selected ? QColor(0xF5, 0x9E, 0x0B, 242) : QColor(0, 0, 0, 0),
+        auto* button = new GlowButton(content, selected ? kRailSelectedFill : kRailIdleFill,
                                       selected ? colors::kAmberLight : QColor(), 14, _extended ? 8 : 5);
         button->setObjectName(QStringLiteral("railButton"));
         button->setProperty("dest", _visible[i]);
@@ -380,9 +398,10 @@ void Shell::rebuildDrawer() {
         entry->setCursor(Qt::PointingHandCursor);
         entry->setFlat(true);
         entry->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; text-align: left; padding: 10px 14px;"
-                           " border: none; border-radius: 10px; background: %1; font-size: 15px; }")
-                .arg(selected ? QStringLiteral("rgba(255,255,255,0.12)") : QStringLiteral("transparent")));
+            QStringLiteral("QPushButton { color: %1; text-align: left; padding: 10px 14px;"
+                           " border: none; border-radius: 10px; background: %2; font-size: 15px; }")
+                .arg(kOnDeep.name(),
+                     selected ? sheetColor(kDrawerSelected) : QStringLiteral("transparent")));
         connect(entry, &QPushButton::clicked, this, [this, i] {
             _drawer->hide();
             select(i);
@@ -439,10 +458,7 @@ void Shell::refreshHeader() {
         _cloud->setText(QStringLiteral("✆"));
         _cloud->setToolTip(i18n::tr(QStringLiteral("اربط الجهاز بموبايل المدير")));
     }
-    _cloud->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-size: 18px; border: none; border-radius: 19px; }"
-                       "QToolButton:hover { background: rgba(255,255,255,0.15); }")
-            .arg(bright ? QStringLiteral("white") : colors::kAmberLight.name()));
+    _cloud->setStyleSheet(headerKeySheet(bright ? kOnDeep : colors::kAmberLight));
 }
 
 void Shell::refreshBanner() {

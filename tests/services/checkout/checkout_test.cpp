@@ -4,9 +4,12 @@
 #include "services/checkout/checkout.h"
 #include "services/checkout/code_grammar.h"
 #include "platform/recording_sound.h"
+#include "services/auth.h"
 #include "services/beep.h"
 
 #include <QDir>
+#include <functional>
+#include <limits>
 #include <QTemporaryDir>
 
 namespace {
@@ -25,7 +28,7 @@ class CheckoutServiceTest : public shoptest::ShopFixture {
             putMain(QStringLiteral("levels"), id, mireld::ValueMap{{"id", id}, {"qty", qint64(level)}});
         }
         _catalog->load();
-        _checkout = std::make_unique<services::Checkout>(*_settings, *_catalog, *_engine);
+        _checkout = std::make_unique<services::Checkout>(*_settings, *_catalog, *_engine, _clock);
     }
     void TearDown() override {
         _checkout.reset();
@@ -108,6 +111,172 @@ TEST_F(CheckoutServiceTest, PayingPostsWhatWasAskedOrNothing) {
     ASSERT_EQ(sales().size(), 1);
     EXPECT_EQ(sales().first().no, paid.sale->no);
     EXPECT_EQ(paid.sale->total, 10500);
+}
+
+// The checkout keeps the time of the clock it was handed, not the process's.
+TEST_F(CheckoutServiceTest, HeldCartsAreStampedByTheHandedClock) {
+    platform::FixedClock own{_clock.nowMs() + 3'600'000};
+    services::Checkout checkout(*_settings, *_catalog, *_engine, own);
+    checkout.add(product("p-rice"), 1000);
+    ASSERT_TRUE(checkout.hold());
+    EXPECT_EQ(checkout.held().first().heldAt, own.nowMs());
+}
+
+// Each traced change writes its audit line first; a line that cannot be written stops it.
+TEST_F(CheckoutServiceTest, CartEditsAreTracedBeforeTheyHappen) {
+    services::Auth auth(*_db);
+    const services::Cashier cashier{true, 500, [&](const QString& a, const QString& d) { auth.audit(a, d); }};
+    using Edit = std::function<services::EditResult(const QString& uid)>;
+    struct Case {
+        const char* action;
+        Edit edit;
+        std::function<bool(const services::CartState&)> changed;
+    };
+    const Case cases[] = {
+        {"line_void", [&](const QString& uid) { return _checkout->voidLine(cashier, uid); },
+         [](const services::CartState& c) { return c.isEmpty(); }},
+        {"price_override", [&](const QString& uid) { return _checkout->overridePrice(cashier, uid, 3000); },
+         [](const services::CartState& c) { return c.lines().first().unitPrice == 3000; }},
+        {"line_discount", [&](const QString& uid) { return _checkout->discountLine(cashier, uid, 250); },
+         [](const services::CartState& c) { return c.lines().first().discount == 250; }},
+        {"cart_clear", [&](const QString&) { return _checkout->clearCart(cashier); },
+         [](const services::CartState& c) { return c.isEmpty(); }},
+    };
+    for (const Case& c : cases) {
+        _clock.advance(1000);  // audit lines stand in time order: each case's comes last
+        _checkout->cart().clear();
+        _checkout->add(product("p-rice"), 2000);
+        const QString uid = _checkout->cart().lines().first().uid;
+        // Storage refuses the trace: the cart is as it was, and the failure is said.
+        _fs.failAll(platform::FileOp::Append);
+        const services::EditResult failed = c.edit(uid);
+        _fs.clear();
+        EXPECT_EQ(failed.kind, services::EditResult::Failed) << c.action;
+        EXPECT_FALSE(failed.message.isEmpty()) << c.action;
+        EXPECT_FALSE(c.changed(_checkout->cart())) << c.action;
+        EXPECT_FALSE(auditActions(_clock.nowMs()).contains(QString::fromLatin1(c.action))) << c.action;
+
+        EXPECT_EQ(c.edit(uid).kind, services::EditResult::Done) << c.action;
+        EXPECT_TRUE(c.changed(_checkout->cart())) << c.action;
+        EXPECT_EQ(auditActions(_clock.nowMs()).last(), QString::fromLatin1(c.action));
+    }
+}
+
+TEST_F(CheckoutServiceTest, CartEditsRefuseWhatCannotBe) {
+    const services::Cashier cashier{true, 500, {}};
+    using K = services::EditResult::Kind;
+    _checkout->add(product("p-rice"), 2000);
+    const QString uid = _checkout->cart().lines().first().uid;
+    const struct {
+        const char* name;
+        services::EditResult got;
+        K want;
+    } cases[] = {
+        {"qty of a gone line", _checkout->setLineQty(QStringLiteral("L99"), 1000), K::Gone},
+        {"void of a gone line", _checkout->voidLine(cashier, QStringLiteral("L99")), K::Gone},
+        {"qty zero is a void", _checkout->setLineQty(uid, 0), K::NeedsVoid},
+        {"qty below zero is a void", _checkout->setLineQty(uid, -1000), K::NeedsVoid},
+        {"qty past a line", _checkout->setLineQty(uid, services::kMaxLineQty + 1), K::TooLarge},
+        {"price of zero", _checkout->overridePrice(cashier, uid, 0), K::Unchanged},
+        {"price past a line", _checkout->overridePrice(cashier, uid, std::numeric_limits<qint64>::max() / 2),
+         K::TooLarge},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got.kind, c.want) << c.name;
+    ASSERT_EQ(_checkout->cart().lines().size(), 1);
+    EXPECT_EQ(_checkout->cart().lines().first().qty, 2000);
+    EXPECT_EQ(_checkout->cart().lines().first().unitPrice, 3500);
+    EXPECT_EQ(_checkout->setLineQty(uid, 3000).kind, K::Done);
+    EXPECT_EQ(_checkout->cart().lines().first().qty, 3000);
+}
+
+// A discount above the cashier's share needs a supervisor; the shop's maximum without approval
+// caps every cashier's own, and a cashier without the discount right asks for any invoice discount.
+TEST_F(CheckoutServiceTest, DiscountsAboveTheLimitNeedASupervisor) {
+    _checkout->add(product("p-rice"), 2000);  // 70.00 gross
+    const QString uid = _checkout->cart().lines().first().uid;
+    const struct {
+        const char* name;
+        bool mayDiscount;
+        qint64 ownBps;
+        qint64 shopBps;  // -1: no shop maximum
+        bool percent;
+        qint64 value;
+        bool line;
+        bool supervisor;
+    } cases[] = {
+        {"line within own", true, 1000, -1, false, 700, true, false},
+        {"line just above own", true, 1000, -1, false, 701, true, true},
+        {"line within own, capped by the shop", true, 1000, 500, false, 700, true, true},
+        {"line without the right, within limit", false, 1000, -1, false, 100, true, false},
+        {"invoice percent within", true, 1000, -1, true, 1000, false, false},
+        {"invoice percent above", true, 1000, -1, true, 1001, false, true},
+        {"invoice amount within", true, 1000, -1, false, 700, false, false},
+        {"invoice amount above", true, 1000, -1, false, 701, false, true},
+        {"invoice without the right", false, 1000, -1, true, 100, false, true},
+        {"invoice under the shop's cap", true, 1000, 300, true, 400, false, true},
+    };
+    for (const auto& c : cases) {
+        _settings->set("approvalDiscountBps", c.shopBps);
+        const services::Cashier cashier{c.mayDiscount, c.ownBps, {}};
+        const bool asked = c.line ? _checkout->lineDiscountNeedsSupervisor(cashier, uid, c.value)
+                                  : _checkout->invoiceDiscountNeedsSupervisor(cashier, c.percent, c.value);
+        EXPECT_EQ(asked, c.supervisor) << c.name;
+    }
+    EXPECT_FALSE(_checkout->lineDiscountNeedsSupervisor({}, QStringLiteral("L99"), 100000));
+}
+
+TEST_F(CheckoutServiceTest, PaymentTermsComeFromTheShopAndTheCustomer) {
+    _settings->set("pointsEnabled", true);
+    data::Customer walkIn;
+    const services::PaymentTerms none = _checkout->paymentTerms(walkIn, 1000, true);
+    EXPECT_FALSE(none.customer.has_value());
+    EXPECT_EQ(services::offeredMethods(none), (QStringList{"cash", "card", "wallet"}));
+    data::Customer c;
+    c.id = QStringLiteral("c-1");
+    c.creditLimit = 5000;
+    EXPECT_EQ(services::offeredMethods(_checkout->paymentTerms(c, 1000, true)),
+              (QStringList{"cash", "card", "wallet", "credit"}));
+    EXPECT_EQ(services::offeredMethods(_checkout->paymentTerms(c, 1000, false)),
+              (QStringList{"cash", "card", "wallet"}));
+}
+
+// The rules a typed payment keeps before it may be posted; a method the sale does not offer
+// counts nothing.
+TEST(PaymentProblem, TheFirstBrokenRuleIsSaid) {
+    data::Customer ali;
+    ali.id = QStringLiteral("c-ali");
+    ali.creditLimit = 50000;
+    using P = QList<data::Payment>;
+    const auto pay = [](const char* method, qint64 amount) { return data::Payment{QString::fromLatin1(method), amount, {}}; };
+    const struct {
+        const char* name;
+        services::PaymentTerms terms;
+        P payments;
+        std::optional<QString> problem;
+    } cases[] = {
+        {"exact cash", {.total = 18750}, {pay("cash", 18750)}, {}},
+        {"change out of the cash", {.total = 18000}, {pay("cash", 5000), pay("card", 15000)}, {}},
+        {"change without cash", {.total = 18000}, {pay("card", 19000)}, u"الباقي أكبر من النقدي"_qs},
+        {"missing", {.total = 18000}, {pay("cash", 10000)}, u"لسه ناقص 80.00"_qs},
+        {"credit not offered counts nothing", {.total = 5000}, {pay("credit", 5000)}, u"لسه ناقص 50.00"_qs},
+        {"credit to the limit",
+         {.total = 5000, .customer = ali, .canCredit = true, .balance = 45000},
+         {pay("credit", 5000)},
+         {}},
+        {"credit past the limit",
+         {.total = 5001, .customer = ali, .canCredit = true, .balance = 45000},
+         {pay("credit", 5001)},
+         u"تجاوز حد الآجل (500.00)"_qs},
+        {"points beyond the customer's",
+         {.total = 310, .customer = ali, .pointsEnabled = true, .points = 30, .pointValue = 10},
+         {pay("points", 310)},
+         u"نقاط العميل مش كفاية"_qs},
+        {"part of a point",
+         {.total = 305, .customer = ali, .pointsEnabled = true, .points = 31, .pointValue = 10},
+         {pay("cash", 10), pay("points", 295)},
+         u"النقاط بتتدفع بالنقطة الكاملة (النقطة بـ 0.10)"_qs},
+    };
+    for (const auto& c : cases) EXPECT_EQ(services::paymentProblem(c.terms, c.payments), c.problem) << c.name;
 }
 
 // The scan beep follows the setting at each scan: off, nothing is written or played.

@@ -9,7 +9,7 @@
 namespace {
 
 using ui::PaymentDialog;
-using ui::PaymentTerms;
+using services::PaymentTerms;
 
 class PaymentDialogTest : public uitest::UiTest {
   protected:
@@ -49,7 +49,7 @@ TEST_F(PaymentDialogTest, MethodsOffered) {
          {.total = 100, .customer = ali, .pointsEnabled = true, .points = 0},
          {"cash", "card", "wallet"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(PaymentDialog::offeredMethods(c.terms), c.methods) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(services::offeredMethods(c.terms), c.methods) << c.name;
 }
 
 TEST_F(PaymentDialogTest, OpensWithTheTotalInCashAndEnterPaysIt) {

@@ -49,7 +49,7 @@ class AccountTest : public CustomersTest {
         QApplication::processEvents();
         if (dialog(QStringLiteral("promptDialog"))) {
             ++_shiftAsked;
-            answerPrompt(openingCash);
+            EXPECT_TRUE(uitest::answerPrompt(openingCash));
         }
         uitest::answer(task);
         QApplication::processEvents();
@@ -153,12 +153,12 @@ TEST_F(AccountTest, AdjustmentAlwaysTakesASupervisor) {
     customer("c1", QStringLiteral("أحمد"), 5000);
     open(QStringLiteral("c1"));
     auto zero = _page->adjust();
-    answerPrompt(QStringLiteral("0"));
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("0")));
     uitest::answer(zero);
     EXPECT_FALSE(dialog(QStringLiteral("approvalDialog")));
 
     auto refused = _page->adjust();
-    answerPrompt(QStringLiteral("-20"));
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("-20")));
     approve(std::nullopt);
     uitest::answer(refused);
     EXPECT_EQ(balance("c1"), 5000);
@@ -169,7 +169,7 @@ TEST_F(AccountTest, AdjustmentAlwaysTakesASupervisor) {
     };
     for (const Case& c : {Case{"-20", 3000}, Case{"75.25", 10525}}) {
         auto task = _page->adjust();
-        answerPrompt(QString::fromLatin1(c.typed));
+        EXPECT_TRUE(uitest::answerPrompt(QString::fromLatin1(c.typed)));
         approve(QStringLiteral("9999"));  // the owner
         uitest::answer(task);
         EXPECT_EQ(balance("c1"), c.after) << c.typed;

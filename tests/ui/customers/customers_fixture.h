@@ -4,6 +4,7 @@
 // `customers` and `expenses` (the owner, PIN 9999, approves), and customers whose balances were
 // posted by the engine.
 #include "../backoffice_fixture.h"
+#include "../dialog_answers.h"
 #include "core/money.h"
 #include "platform/printing_fake.h"
 #include "services/catalog.h"
@@ -42,19 +43,6 @@ class CustomersTest : public uitest::BackOfficeTest {
         catalog().saveCustomer(c);
         if (balance) engine().adjustCustomerBalance(c, balance, auth().actor());
         return c;
-    }
-    // Answers the prompt on top (none: cancel).
-    void answerPrompt(const std::optional<QString>& text) {
-        QApplication::processEvents();
-        QDialog* d = dialog(QStringLiteral("promptDialog"));
-        ASSERT_TRUE(d);
-        if (!text) {
-            d->reject();
-        } else {
-            d->findChild<QLineEdit*>(QStringLiteral("promptField"))->setText(*text);
-            d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-        }
-        QApplication::processEvents();
     }
     // Answers the supervisor's PIN dialog that must be open now (none: cancel).
     void approve(const std::optional<QString>& pin) {

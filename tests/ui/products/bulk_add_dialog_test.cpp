@@ -206,7 +206,7 @@ TEST_F(BulkAddTest, RemovingTakesItOutOfSaleAndKeepsItsStock) {
 
 TEST_F(BulkAddTest, ANewDepartmentIsChosenAtOnce) {
     auto adding = _dialog->newCategory();
-    answerPrompt(QString::fromUtf8("  عطارة "));
+    EXPECT_TRUE(uitest::answerPrompt(QString::fromUtf8("  عطارة ")));
     const data::Category* c = catalog().categories().find(_dialog->department());
     ASSERT_TRUE(c);
     EXPECT_EQ(c->name, QString::fromUtf8("عطارة"));

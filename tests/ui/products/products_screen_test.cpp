@@ -121,13 +121,13 @@ TEST_F(ProductsScreenTest, CategoryLifecycle) {
 
     for (const char* name : {"خضار", "فاكهة", "لحوم", "مجمدات", "حلويات"}) {
         click(d, "newCategoryButton");
-        answerPrompt(QStringLiteral("  %1  ").arg(QString::fromUtf8(name)));
+        EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("  %1  ").arg(QString::fromUtf8(name))));
     }
     // A blank name and a cancelled prompt write nothing.
     click(d, "newCategoryButton");
-    answerPrompt(QStringLiteral("   "));
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("   ")));
     click(d, "newCategoryButton");
-    answerPrompt(std::nullopt);
+    EXPECT_TRUE(uitest::answerPrompt(std::nullopt));
     ASSERT_EQ(catalog().categories().size(), 9);
     const QList<data::Category> list = catalog().categoryList();
     EXPECT_EQ(list.at(4).name, QStringLiteral("خضار"));
@@ -157,7 +157,7 @@ TEST_F(ProductsScreenTest, CategoryLifecycle) {
     EXPECT_EQ(stored(QStringLiteral("p-cola")).categoryId, QString());
     // Eight left: the next takes sort 8 again and the first colour.
     click(d, "newCategoryButton");
-    answerPrompt(QStringLiteral("مخبوزات"));
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("مخبوزات")));
     const QList<data::Category> after = catalog().categoryList();
     ASSERT_EQ(after.size(), 9);
     EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const data::Category& c) { return c.sort == 8; }),
@@ -165,10 +165,10 @@ TEST_F(ProductsScreenTest, CategoryLifecycle) {
 
     // Rename: blanks keep the name; a name is trimmed.
     click(lineOf(QStringLiteral("cat-dairy")), "renameCategory");
-    answerPrompt(QStringLiteral("   "));
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("   ")));
     EXPECT_EQ(catalog().categories().find(QStringLiteral("cat-dairy"))->name, QStringLiteral("ألبان"));
     click(lineOf(QStringLiteral("cat-dairy")), "renameCategory");
-    answerPrompt(QStringLiteral(" ألبان وأجبان "));
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral(" ألبان وأجبان ")));
     EXPECT_EQ(catalog().categories().find(QStringLiteral("cat-dairy"))->name, QStringLiteral("ألبان وأجبان"));
     EXPECT_EQ(catalog().categories().find(QStringLiteral("cat-dairy"))->sort, 1);  // colour and sort stay
     EXPECT_EQ(colourName(catalog().categories().find(QStringLiteral("cat-dairy"))->color),

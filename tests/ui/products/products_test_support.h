@@ -2,6 +2,7 @@
 // What the catalogue screens' tests share: the back-office fixture with helpers that answer the
 // shared dialogs and read the toast.
 #include "../backoffice_fixture.h"
+#include "../dialog_answers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,19 +12,6 @@ namespace productstest {
 
 class CatalogueTest : public uitest::BackOfficeTest {
   protected:
-    // Answers the text prompt on top with text (none: cancel).
-    void answerPrompt(const std::optional<QString>& text) {
-        QApplication::processEvents();
-        QDialog* d = dialog(QStringLiteral("promptDialog"));
-        ASSERT_TRUE(d);
-        if (!text) {
-            d->reject();
-        } else {
-            d->findChild<QLineEdit*>(QStringLiteral("promptField"))->setText(*text);
-            d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-        }
-        QApplication::processEvents();
-    }
     // Answers the confirmation on top.
     void answerConfirm(bool yes) {
         QApplication::processEvents();

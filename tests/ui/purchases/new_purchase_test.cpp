@@ -37,7 +37,7 @@ class NewPurchaseTest : public uitest::StockTest {
         _page->findChild<QPushButton*>("drawerChip")->setChecked(drawer);
         auto task = _page->save();
         if (openingCash) {
-            EXPECT_TRUE(answerPrompt(*openingCash));
+            EXPECT_TRUE(uitest::answerPrompt(*openingCash));
         }
         uitest::answer(task);
         QApplication::processEvents();
@@ -176,7 +176,7 @@ TEST_F(NewPurchaseTest, PaidAboveTheTotalIsRefusedBeforeAShiftAndKeepsTheLines) 
     p.findChild<ui::MoneyField*>("paidField")->setText(QStringLiteral("28.01"));
     p.findChild<QPushButton*>("drawerChip")->setChecked(true);
     auto task = p.save();
-    EXPECT_FALSE(answerPrompt(QStringLiteral("100")));  // no opening cash asked
+    EXPECT_FALSE(uitest::answerPrompt(QStringLiteral("100")));  // no opening cash asked
     uitest::answer(task);
     EXPECT_FALSE(shiftOpen());
     EXPECT_EQ(toastText(&p), "المدفوع أكبر من إجمالي الفاتورة");
@@ -186,7 +186,7 @@ TEST_F(NewPurchaseTest, PaidAboveTheTotalIsRefusedBeforeAShiftAndKeepsTheLines) 
     // Cancelling the shift's opening cash stops the save silently.
     p.findChild<ui::MoneyField*>("paidField")->setText(QStringLiteral("10"));
     auto cancelled = p.save();
-    EXPECT_TRUE(answerPrompt(std::nullopt));
+    EXPECT_TRUE(uitest::answerPrompt(std::nullopt));
     uitest::answer(cancelled);
     EXPECT_EQ(_screen->pages()->depth(), 1);
     EXPECT_TRUE(p.findChild<QPushButton*>("saveReceipt")->isEnabled());

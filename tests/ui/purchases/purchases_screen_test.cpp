@@ -113,7 +113,7 @@ TEST_F(PurchasesScreenTest, AnEmptyPaymentIsRefusedBeforeAShiftIsAskedFor) {
     EXPECT_EQ(page->shown().size(), 1);
     // A real amount from the drawer asks for the shift, then pays out of it.
     pay(*page, QStringLiteral("40"), true);
-    EXPECT_TRUE(answerPrompt(QStringLiteral("500")));
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("500")));
     finishPayment();
     EXPECT_TRUE(shiftOpen());
     EXPECT_EQ(catalog().supplierBalance("s-juhayna"), 6000);

@@ -3,6 +3,7 @@
 #include "ui/shift/shift_screen.h"
 #include "platform/printing_fake.h"
 #include "services/print/print_service.h"
+#include "../dialog_answers.h"
 #include "../shop_fixture.h"
 #include "ui/widgets/views.h"
 
@@ -48,19 +49,6 @@ class ShiftScreenTest : public ShopTest {
     QPushButton* button(const char* name) {
         return _screen->findChild<QPushButton*>(QString::fromLatin1(name));
     }
-    // Answers the prompt on top with text (none: cancel).
-    void answerPrompt(const std::optional<QString>& text) {
-        QApplication::processEvents();
-        QDialog* d = dialog(QStringLiteral("promptDialog"));
-        ASSERT_TRUE(d);
-        if (!text) {
-            d->reject();
-        } else {
-            d->findChild<QLineEdit*>(QStringLiteral("promptField"))->setText(*text);
-            d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-        }
-        QApplication::processEvents();
-    }
     QString kv(const QString& name) {
         auto* row = _screen->findChild<QWidget*>(name);
         if (!row) return QStringLiteral("<none>");
@@ -79,8 +67,10 @@ class ShiftScreenTest : public ShopTest {
     void cashMove(const QString& type, const std::optional<QString>& amount,
                   const std::optional<QString>& note) {
         auto task = _screen->move(type);
-        answerPrompt(amount);
-        if (amount && dialog(QStringLiteral("promptDialog"))) answerPrompt(note);
+        EXPECT_TRUE(uitest::answerPrompt(amount));
+        if (amount && dialog(QStringLiteral("promptDialog"))) {
+            EXPECT_TRUE(uitest::answerPrompt(note));
+        }
         uitest::answer(task);
     }
     int jobsNamed(const QString& part) const {
@@ -100,12 +90,12 @@ TEST_F(ShiftScreenTest, NoShiftCardOpensWithZeroAndCancelOpensNothing) {
     open();
     EXPECT_TRUE(_screen->findChild<QWidget*>(QStringLiteral("noShiftCard")));
     auto cancelled = _screen->openShift();
-    answerPrompt(std::nullopt);
+    EXPECT_TRUE(uitest::answerPrompt(std::nullopt));
     uitest::answer(cancelled);
     EXPECT_FALSE(_shift->shift());
     EXPECT_FALSE(engine().openShiftOf(QStringLiteral("P1")));
     auto opened = _screen->openShift();
-    answerPrompt(QStringLiteral("0.00"));
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("0.00")));
     uitest::answer(opened);
     ASSERT_TRUE(_shift->shift());
     EXPECT_EQ(_shift->shift()->openingCash, 0);

@@ -3,6 +3,7 @@
 // shift opened through the posting engine (its opening cash asked in a prompt), and helpers for
 // toasts, prompts and records written straight into the stores.
 #include "../backoffice_fixture.h"
+#include "../dialog_answers.h"
 #include "data/db_helpers.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
@@ -26,20 +27,6 @@ class StockTest : public BackOfficeTest {
     static QString toastText(QWidget* w) {
         const auto bars = w->window()->findChildren<QLabel*>(QStringLiteral("toast"));
         return bars.isEmpty() ? QString() : bars.last()->text();
-    }
-    // Answers the prompt on top with text (none: cancel); false when no prompt is open.
-    bool answerPrompt(const std::optional<QString>& text) {
-        QApplication::processEvents();
-        QDialog* d = dialog(QStringLiteral("promptDialog"));
-        if (!d) return false;
-        if (!text) {
-            d->reject();
-        } else {
-            d->findChild<QLineEdit*>(QStringLiteral("promptField"))->setText(*text);
-            d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-        }
-        QApplication::processEvents();
-        return true;
     }
     // The kinds printed (jobs sent to a printer or through the dialog), in order.
     QStringList printed() const {

@@ -1,0 +1,37 @@
+#pragma once
+// What a payment may be made of, and the rules a typed payment must keep before it is posted:
+// the whole total paid, change given only out of the cash, credit within the customer's limit,
+// points within what the customer holds and in whole points. The payment dialog shows the first
+// broken rule on its confirm key instead of letting the engine refuse the posting.
+#include "data/customer.h"
+#include "data/sale.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace services {
+
+// What is known of the sale and the shop when a payment is asked; fixed while it is asked.
+struct PaymentTerms {
+    qint64 total = 0;
+    std::optional<data::Customer> customer{};  // none: walk-in
+    bool canCredit = false;                    // the user holds "credit"
+    bool pointsEnabled = false;
+    qint64 balance = 0;      // the customer's balance now
+    qint64 points = 0;       // the customer's points now
+    qint64 pointValue = 10;  // piasters per point
+    QString currency = QStringLiteral("ج.م");
+};
+
+// The method keys this sale may be paid with, in display order: cash, card and wallet always;
+// credit for a customer with a credit limit when the user may sell on credit; points when points
+// are on and the customer holds some.
+QStringList offeredMethods(const PaymentTerms& terms);
+
+// The message of the first rule the payments break, or none when they may be posted. payments
+// holds an amount for any of the offered methods (a method left out counts 0).
+std::optional<QString> paymentProblem(const PaymentTerms& terms, const QList<data::Payment>& payments);
+
+}  // namespace services

@@ -1,0 +1,240 @@
+// What the checkout's cart keys do: the line actions (void, price, discount, quantity), the
+// invoice discount, holding and resuming carts, clearing, and the cart's customer. The screen
+// asks the person (dialogs, approvals); the checkout service says when a supervisor is needed,
+// makes the change and writes its trace.
+#include "core/i18n.h"
+#include "core/money.h"
+#include "services/cart_state.h"
+#include "services/catalog.h"
+#include "services/checkout/checkout.h"
+#include "ui/checkout/cart_panel.h"
+#include "ui/checkout/cashier.h"
+#include "ui/checkout/customer_picker.h"
+#include "ui/checkout/held_carts_dialog.h"
+#include "ui/checkout/invoice_discount_dialog.h"
+#include "ui/checkout/pos_screen.h"
+#include "ui/checkout/weight_dialog.h"
+#include "ui/dialogs/approval.h"
+#include "ui/dialogs/dialog_wait.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/guarded.h"
+#include "ui/login/session.h"
+#include "ui/widgets/toast.h"
+
+namespace ui {
+
+using i18n::tr;
+using i18n::trf;
+
+void PosScreen::connectCartKeys() {
+    CartPanel* p = _cartPanel;
+    connect(p, &CartPanel::pickCustomerPressed, this, [this] { runGuarded(_pickCustomer()); });
+    connect(p, &CartPanel::heldPressed, this, [this] { runGuarded(_resume()); });
+    connect(p, &CartPanel::catalogPressed, this, [this] { runGuarded(_openCatalogSheet()); });
+    connect(p, &CartPanel::invoiceDiscountPressed, this, [this] { runGuarded(_invoiceDiscount()); });
+    connect(p, &CartPanel::holdPressed, this, [this] { _hold(); });
+    connect(p, &CartPanel::clearPressed, this, [this] { runGuarded(_clear()); });
+    connect(p, &CartPanel::payPressed, this, [this] { runGuarded(_pay()); });
+    connect(p, &CartPanel::reprintPressed, this, [this](const data::Sale& sale) { runGuarded(_print(sale, true, true)); });
+    connect(p, &CartPanel::removeLinePressed, this, [this](const QString& uid) { runGuarded(_removeLine(uid)); });
+    connect(p, &CartPanel::pricePressed, this, [this](const QString& uid) { runGuarded(_editPrice(uid)); });
+    connect(p, &CartPanel::lineDiscountPressed, this, [this](const QString& uid) { runGuarded(_lineDiscount(uid)); });
+    connect(p, &CartPanel::qtyPressed, this, [this](const QString& uid) { runGuarded(_askLineQty(uid)); });
+    connect(p, &CartPanel::qtyStepped, this,
+            [this](const QString& uid, qint64 qty) { runGuarded(_setLineQty(uid, qty)); });
+    connect(p, &CartPanel::quickEditPressed, this,
+            [this](const QString& productId) { runGuarded(_quickEdit(productId, false)); });
+    connect(p, &CartPanel::weightPressed, this, [this](const QString& uid) {
+        runGuarded([](QPointer<PosScreen> self, QString id) -> QCoro::Task<> {
+            const auto l = self->lineOf(id);
+            if (!l) co_return;
+            const auto weight = co_await askWeight(self, l->product, l->qty);
+            if (!weight || !self) co_return;
+            co_await self->_setLineQty(id, *weight);
+        }(this, uid));
+    });
+}
+
+bool PosScreen::showEdit(const services::EditResult& result) {
+    switch (result.kind) {
+        case services::EditResult::Done:
+            return true;
+        case services::EditResult::Failed:
+            toast(this, result.message, true);
+            break;
+        case services::EditResult::Gone:
+        case services::EditResult::Unchanged:
+        case services::EditResult::NeedsVoid:
+        case services::EditResult::TooLarge:
+            break;
+    }
+    return false;
+}
+
+QCoro::Task<> PosScreen::_removeLine(QString uid) {
+    QPointer<PosScreen> self = this;
+    const auto line = lineOf(uid);
+    if (!line) co_return;
+    const auto approver =
+        co_await askApproval(this, _session, QStringLiteral("voidLine"), line->product.name);
+    if (!self) co_return;
+    if (approver) showEdit(_checkout.voidLine(cashierOf(_session), uid));
+    focusCode();
+}
+
+QCoro::Task<> PosScreen::_setLineQty(QString uid, qint64 qty) {
+    const services::EditResult set = _checkout.setLineQty(uid, qty);
+    if (set.kind == services::EditResult::NeedsVoid) {
+        // Bringing a line to nothing is a void, with the void's approval and its trace.
+        co_await _removeLine(uid);
+        co_return;
+    }
+    if (set.kind == services::EditResult::TooLarge)
+        toast(this, i18n::tr(QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر")), true);
+}
+
+QCoro::Task<> PosScreen::_askLineQty(QString uid) {
+    QPointer<PosScreen> self = this;
+    const auto line = lineOf(uid);
+    if (!line) co_return;
+    const QString title = trf(QStringLiteral("كمية {0}"), {line->product.name});
+    PromptQtyOptions options;
+    options.allowZeroOrNegative = true;
+    const auto qty = co_await promptQty(this, title, line->qty, options);
+    if (!qty || !self) co_return;
+    co_await _setLineQty(uid, *qty);
+    if (self) focusCode();
+}
+
+QCoro::Task<> PosScreen::_editPrice(QString uid) {
+    QPointer<PosScreen> self = this;
+    const auto line = lineOf(uid);
+    if (!line) co_return;
+    const QString name = line->product.name;
+    const QString reason = trf(QStringLiteral("تعديل سعر {0}"), {name});
+    const auto approver = co_await askApproval(this, _session, QStringLiteral("priceChange"), reason);
+    if (!approver || !self) co_return;
+    const QString title = trf(QStringLiteral("سعر {0}"), {name});
+    PromptMoneyOptions options;
+    options.initial = line->unitPrice;
+    const auto price = co_await promptMoney(this, title, options);
+    if (!self) co_return;
+    if (price) {
+        const services::EditResult set = _checkout.overridePrice(cashierOf(_session), uid, *price);
+        if (set.kind == services::EditResult::TooLarge) {
+            toast(this, i18n::tr(QStringLiteral("السعر كبير قوي")), true);
+            co_return;
+        }
+        showEdit(set);
+    }
+    focusCode();
+}
+
+QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
+    QPointer<PosScreen> self = this;
+    const auto line = lineOf(uid);
+    if (!line) co_return;
+    const QString name = line->product.name;
+    const QString reason = trf(QStringLiteral("خصم على {0}"), {name});
+    const auto approver = co_await askApproval(this, _session, QStringLiteral("discount"), reason);
+    if (!approver || !self) co_return;
+    const QString title = trf(QStringLiteral("خصم على {0} (مبلغ)"), {name});
+    PromptMoneyOptions options;
+    options.initial = line->discount;
+    const auto answer = co_await promptMoney(this, title, options);
+    if (!answer || !self || !lineOf(uid)) co_return;
+    const qint64 amount = qMax<qint64>(0, *answer);
+    if (_checkout.lineDiscountNeedsSupervisor(cashierOf(_session), uid, amount)) {
+        const QString why = trf(QStringLiteral("خصم {0} على {1}"), {core::fmtMoney(amount), name});
+        const auto supervisor = co_await askApproval(this, _session, QStringLiteral("discount"), why, true);
+        if (!supervisor || !self || !lineOf(uid)) co_return;
+    }
+    showEdit(_checkout.discountLine(cashierOf(_session), uid, amount));
+    focusCode();
+}
+
+QCoro::Task<> PosScreen::_invoiceDiscount() {
+    QPointer<PosScreen> self = this;
+    if (_checkout.cart().isEmpty()) co_return;
+    const auto choice = co_await InvoiceDiscountDialog::ask(this);
+    if (!choice || !self) co_return;
+    if (choice->remove) {
+        _checkout.discountInvoice(false, 0);
+        focusCode();
+        co_return;
+    }
+    const qint64 v = qMax<qint64>(0, choice->value);
+    if (_checkout.invoiceDiscountNeedsSupervisor(cashierOf(_session), choice->percent, v)) {
+        const QString why = trf(QStringLiteral("خصم {0} على الفاتورة"),
+                                {choice->percent ? core::fmtBps(v) : core::fmtMoney(v)});
+        const auto ok = co_await askApproval(this, _session, QStringLiteral("discount"), why, true);
+        if (!ok || !self) co_return;
+    }
+    _checkout.discountInvoice(choice->percent, v);
+    focusCode();
+}
+
+void PosScreen::_hold() {
+    if (!_checkout.hold()) return;
+    toast(this, trf(QStringLiteral("اتعلّقت الفاتورة ({0})"), {_checkout.held().size()}));
+    focusCode();
+}
+
+QCoro::Task<> PosScreen::_resume() {
+    QPointer<PosScreen> self = this;
+    if (_checkout.held().isEmpty()) {
+        toast(this, i18n::tr(QStringLiteral("مفيش فواتير معلّقة")));
+        co_return;
+    }
+    auto* dialog = new HeldCartsDialog(_checkout.held(), window());
+    connect(dialog, &HeldCartsDialog::dropAsked, this,
+            [this, d = QPointer<QDialog>(dialog)](qint64 seq) { runGuarded(_dropHeld(d, seq)); });
+    auto chosen = std::make_shared<qint64>(0);
+    connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->chosen(); });
+    dialog->open();
+    const int result = co_await waitForDialog(dialog);
+    if (result != QDialog::Accepted || *chosen == 0 || !self) co_return;
+    // A cart being built is held in the picked one's place.
+    const bool heldCurrent = !_checkout.cart().isEmpty();
+    const qsizetype heldWithIt = _checkout.held().size() + 1;  // as the toast of a hold counts
+    if (!_checkout.resume(*chosen)) co_return;
+    if (heldCurrent) toast(this, trf(QStringLiteral("اتعلّقت الفاتورة ({0})"), {heldWithIt}));
+    focusCode();
+}
+
+QCoro::Task<> PosScreen::_dropHeld(QPointer<QDialog> dialog, qint64 seq) {
+    QPointer<PosScreen> self = this;
+    QWidget* over = dialog ? static_cast<QWidget*>(dialog) : this;
+    const QString why = i18n::tr(QStringLiteral("مسح الفاتورة"));
+    const auto ok = co_await askApproval(over, _session, QStringLiteral("voidLine"), why);
+    if (!ok || !self) co_return;
+    _checkout.dropHeld(seq);
+    if (dialog) dialog->reject();
+    if (self) rebuildCart();
+}
+
+QCoro::Task<> PosScreen::_clear() {
+    QPointer<PosScreen> self = this;
+    if (_checkout.cart().isEmpty()) co_return;
+    ConfirmOptions danger;
+    danger.danger = true;
+    const bool yes = co_await confirmDialog(this, i18n::tr(QStringLiteral("مسح الفاتورة")),
+                                            i18n::tr(QStringLiteral("هتمسح كل الأصناف من الفاتورة الحالية؟")),
+                                            QStringLiteral("امسح"), danger);
+    if (!yes || !self) co_return;
+    const auto ok = co_await askApproval(this, _session, QStringLiteral("voidLine"),
+                                         i18n::tr(QStringLiteral("مسح الفاتورة")));
+    if (!ok || !self) co_return;
+    showEdit(_checkout.clearCart(cashierOf(_session)));
+    focusCode();
+}
+
+QCoro::Task<> PosScreen::_pickCustomer() {
+    QPointer<PosScreen> self = this;
+    const auto c = co_await showCustomerPicker(this, _catalog, *_links.customers);
+    if (c)
+        _checkout.cart().setCustomer(c->id.isEmpty() ? std::nullopt : std::optional<data::Customer>(*c));
+    if (self) focusCode();
+}
+
+}  // namespace ui
