@@ -259,7 +259,7 @@ ManagerHome::ManagerHome(MgrData& mgr, std::function<void()> onSwitch, QWidget* 
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     _tabs = new QStackedWidget(this);
-    // The dashboard, selling and products come in later builds: titled empty pages for now.
+    // Selling and products come in later builds: titled empty pages for now.
     const QString later = i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي"));
     _tabs->addWidget(new DashboardTab(mgr, [this] { openDevicesPage(_mgr, this); }, _tabs));
     _tabs->addWidget(new EmptyState(QStringLiteral("🛒"), i18n::tr(QStringLiteral("بيع")), later, nullptr, _tabs));
