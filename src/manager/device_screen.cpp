@@ -89,6 +89,7 @@ QDialog* closeShiftSheet(QWidget* parent, const std::shared_ptr<QString>& mode) 
            i18n::tr(QStringLiteral("هتظهرله شاشة التقفيل ويعد الدرج بنفسه (الأفضل)")), false);
     choice("closeForce", QStringLiteral("force"), i18n::tr(QStringLiteral("اقفلها دلوقتي من هنا")),
            i18n::tr(QStringLiteral("بتتقفل على المبلغ المتوقع من غير عدّ — استخدمها لو الكاشير مشي")), true);
+    col->addStretch();
     return sheet;
 }
 
