@@ -62,7 +62,14 @@ void RoundIcon::paintEvent(QPaintEvent*) {
         p.drawArc(box(s * 0.3, s * 0.34, -s * 0.12), 0, 180 * 16);
         p.setBrush(ink);
         p.drawRoundedRect(box(s * 0.42, s * 0.3, s * 0.08), 2, 2);
-    } else if (_icon == QStringLiteral("pos")) {
+    } else if (_icon == QStringLiteral("lockOpen")) {
+        p.drawArc(box(s * 0.3, s * 0.34, -s * 0.18).translated(s * 0.12, 0), 0, 180 * 16);
+        p.setBrush(ink);
+        p.drawRoundedRect(box(s * 0.42, s * 0.3, s * 0.08), 2, 2);
+    } else if (_icon == QStringLiteral("phone")) {
+        p.drawRoundedRect(box(s * 0.3, s * 0.5), 3, 3);
+        p.drawPoint(c + QPointF(0, s * 0.17));
+    } else if (_icon == QStringLiteral("pos") || _icon == QStringLiteral("devices")) {
         p.drawRoundedRect(box(s * 0.46, s * 0.3, -s * 0.06), 2, 2);
         p.drawLine(QPointF(c.x() - s * 0.25, c.y() + s * 0.2), QPointF(c.x() + s * 0.25, c.y() + s * 0.2));
     } else if (_icon == QStringLiteral("verified") || _icon == QStringLiteral("ok")) {
@@ -110,8 +117,7 @@ void RoundIcon::paintEvent(QPaintEvent*) {
             {QStringLiteral("savings"), QStringLiteral("$")}, {QStringLiteral("inventory"), QStringLiteral("▤")},
             {QStringLiteral("event"), QStringLiteral("⌛")},   {QStringLiteral("update"), QStringLiteral("↻")},
             {QStringLiteral("qr"), QStringLiteral("▦")},       {QStringLiteral("net"), QStringLiteral("⇅")},
-            {QStringLiteral("phone"), QStringLiteral("▯")},    {QStringLiteral("server"), QStringLiteral("☁")},
-            {QStringLiteral("devices"), QStringLiteral("▭")},  {QStringLiteral("message"), QStringLiteral("✉")},
+            {QStringLiteral("server"), QStringLiteral("☁")},   {QStringLiteral("message"), QStringLiteral("✉")},
             {QStringLiteral("sync"), QStringLiteral("⇅")},     {QStringLiteral("backup"), QStringLiteral("⛁")},
             {QStringLiteral("ping"), QStringLiteral("?")}};
         QFont f = font();
@@ -120,6 +126,11 @@ void RoundIcon::paintEvent(QPaintEvent*) {
         p.setFont(f);
         p.drawText(r, Qt::AlignCenter, letters.value(_icon, QStringLiteral("•")));
     }
+}
+
+QIcon drawnIcon(const QString& icon, QColor color, int size) {
+    RoundIcon drawn(icon, color, size);
+    return QIcon(drawn.grab());
 }
 
 DashHealthChip::DashHealthChip(const QString& icon, const QString& label, const QString& value, QColor color,

@@ -28,6 +28,9 @@ class RoundIcon : public QWidget {
     bool _filled;
 };
 
+// The icon as a picture for a button.
+QIcon drawnIcon(const QString& icon, QColor color, int size = 32);
+
 class DashHealthChip : public MCard {
     Q_OBJECT
 

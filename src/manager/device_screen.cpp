@@ -58,13 +58,14 @@ QWidget* kv(const QString& label, const QString& value, QWidget* parent, bool bo
 QDialog* closeShiftSheet(QWidget* parent, const std::shared_ptr<QString>& mode) {
     auto* sheet = new QDialog(parent);
     sheet->setObjectName(QStringLiteral("closeShiftSheet"));
+    sheet->setMinimumWidth(380);
     auto* col = new QVBoxLayout(sheet);
     col->addWidget(plainLabel(i18n::tr(QStringLiteral("تقفيل وردية")), sheet, 14, true));
     auto choice = [&](const char* name, const QString& key, const QString& title, const QString& sub, bool danger) {
         auto* b = new QPushButton(sheet);
         b->setObjectName(QString::fromLatin1(name));
         b->setFlat(true);
-        b->setMinimumHeight(72);
+        b->setMinimumHeight(96);
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: start; border: none; }"));
         auto* row = new QHBoxLayout(b);
         row->addWidget(new RoundIcon(danger ? QStringLiteral("power") : QStringLiteral("message"),
@@ -88,6 +89,7 @@ QDialog* closeShiftSheet(QWidget* parent, const std::shared_ptr<QString>& mode) 
            i18n::tr(QStringLiteral("هتظهرله شاشة التقفيل ويعد الدرج بنفسه (الأفضل)")), false);
     choice("closeForce", QStringLiteral("force"), i18n::tr(QStringLiteral("اقفلها دلوقتي من هنا")),
            i18n::tr(QStringLiteral("بتتقفل على المبلغ المتوقع من غير عدّ — استخدمها لو الكاشير مشي")), true);
+    col->addStretch();
     return sheet;
 }
 
@@ -130,7 +132,7 @@ void DeviceScreen::rebuild() {
     if (!found) {
         setTitle(QString());
         _menu->hide();
-        _content = new EmptyState(QStringLiteral("⛓"), i18n::tr(QStringLiteral("الجهاز ده مبقاش مربوط")), std::nullopt, nullptr, this);
+        _content = new EmptyState(QStringLiteral("✖"), i18n::tr(QStringLiteral("الجهاز ده مبقاش مربوط")), std::nullopt, nullptr, this);
         _content->setObjectName(QStringLiteral("deviceGone"));
         body()->addWidget(_content, 1);
         return;
@@ -396,6 +398,7 @@ QCoro::Task<> DeviceScreen::edit() {
     if (!d) co_return;
     QPointer<QDialog> dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("editDeviceDialog"));
+    dialog->setMinimumWidth(340);
     auto* col = new QVBoxLayout(dialog);
     col->addWidget(plainLabel(i18n::tr(QStringLiteral("اسم الجهاز والفرع")), dialog, 14, true));
     col->addWidget(plainLabel(i18n::tr(QStringLiteral("اسم الجهاز")), dialog));

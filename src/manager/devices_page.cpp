@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/i18n.h"
+#include "manager/dashboard_charts.h"
 #include "manager/device_card.h"
 #include "manager/device_screen.h"
 #include "manager/mgr_dialogs.h"
@@ -55,8 +56,8 @@ void DevicesPage::rebuild() {
     for (const DeviceView& d : devices) anyLocked = anyLocked || d.locked();
     auto* lock = static_cast<QPushButton*>(_lockAll);
     lock->setVisible(!devices.isEmpty());
-    lock->setText(anyLocked ? QStringLiteral("🔓") : QStringLiteral("🔒"));
-    lock->setIcon(QIcon());
+    lock->setIcon(drawnIcon(anyLocked ? QStringLiteral("lockOpen") : QStringLiteral("lock"), ui::colors::kAmber));
+    lock->setIconSize(QSize(32, 32));
     lock->setToolTip(anyLocked ? i18n::tr(QStringLiteral("فتح كل الأجهزة")) : i18n::tr(QStringLiteral("قفل كل الأجهزة")));
     lock->setProperty("unlocks", anyLocked);
 

@@ -51,5 +51,30 @@ TEST(PayName, KnownKeyHasItsLabelAndAnUnknownOneStaysItself) {
     EXPECT_EQ(manager::payName(QString()), QString());
 }
 
+class DevicePickerUi : public MgrTest {};
+
+TEST_F(DevicePickerUi, AChipHandsItsIdToTheHolderWhoPassesTheChoiceBack) {
+    registerDevices({{S("D1"), QString()}, {S("D2"), QString()}});
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return mgr->devices().size() == 2; }));
+    QList<std::optional<QString>> chosen;
+    manager::DevicePicker picker(*mgr, std::nullopt, true, [&](std::optional<QString> id) { chosen.append(id); });
+    auto chip = [&](int i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return picker.findChild<QPushButton*>(S("pickerChip%1").arg(i));
+    };
+    ASSERT_NE(chip(2), nullptr);
+    EXPECT_TRUE(chip(0)->isChecked());
+    chip(2)->click();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0], S("D2"));
+    EXPECT_TRUE(chip(0)->isChecked());  // until the holder passes the choice back
+    EXPECT_FALSE(chip(2)->isChecked());
+    picker.setSelected(S("D2"));
+    EXPECT_TRUE(chip(2)->isChecked());
+    chip(0)->click();
+    EXPECT_EQ(chosen.last(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace mgrtest
