@@ -287,6 +287,40 @@ TEST_F(ReportsTest, AWeekOfMixedOperationsAddsUpByHand) {
     EXPECT_EQ(r.worstByProfit(), (QList<ProductStat>{gone, bread, milk, cheese}));
 }
 
+// The product lists put only their first entries in order: they must be the first entries of
+// the whole list in order, equal figures in the order the products were first seen.
+TEST(PeriodReportLists, AreTheHeadOfTheWholeListInOrderTiesFirstSeenFirst) {
+    PeriodReport r;
+    for (int i = 0; i < 500; ++i) {
+        ProductStat& s = r.products[QStringLiteral("p%1").arg(i)];
+        s.productId = QStringLiteral("p%1").arg(i);
+        s.qty = (i * 37) % 7;                      // few distinct quantities: many ties
+        s.revenue = i % 11 == 0 ? 0 : (i * 53) % 13;
+        s.cost = (i * 17) % 5;
+    }
+    const auto whole = [&](auto keep, auto less) {
+        QList<ProductStat> all;
+        for (const auto& [id, s] : r.products)
+            if (keep(s)) all.append(s);
+        std::stable_sort(all.begin(), all.end(), less);
+        return all;
+    };
+    const auto any = [](const ProductStat&) { return true; };
+    const QList<ProductStat> byQty =
+        whole(any, [](const ProductStat& a, const ProductStat& b) { return a.qty > b.qty; });
+    for (const qsizetype n : {qsizetype(-1), qsizetype(0), qsizetype(1), qsizetype(15), qsizetype(499),
+                              qsizetype(500), qsizetype(800)}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(r.topByQty(n), byQty.mid(0, std::max<qsizetype>(n, 0)));
+    }
+    EXPECT_EQ(r.topByProfit(),
+              whole(any, [](const ProductStat& a, const ProductStat& b) { return a.profit() > b.profit(); }).mid(0, 10));
+    EXPECT_EQ(r.worstByProfit(), whole([](const ProductStat& s) { return s.revenue != 0; },
+                                       [](const ProductStat& a, const ProductStat& b) { return a.profit() < b.profit(); })
+                                     .mid(0, 10));
+    EXPECT_TRUE(PeriodReport{}.topByQty(10).isEmpty());
+}
+
 TEST_F(ReportsTest, TheSameWeekGivesTheSameFiguresInEnglish) {
     fillWeek();
     const PeriodReport ar = week();
