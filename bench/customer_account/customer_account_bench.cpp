@@ -8,7 +8,7 @@
 //
 // DIR (or TOVRA_SHOP_DIR) holds the generated shop, shared with tovra_shop_bench (made there
 // when it holds none, in a child process); without it the shop is made in a temporary folder.
-#include "shop/shop_generator.h"
+#include "support/five_year_shop.h"
 
 #include "data/db.h"
 #include "platform/clock.h"
@@ -24,56 +24,17 @@
 #include "ui/theme.h"
 #include "ui/widgets/card_list.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
 
+using benchsupport::loadAverage;
+using benchsupport::msSince;
 using Steady = std::chrono::steady_clock;
-
-double msSince(Steady::time_point start) {
-    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
-
-void generateIfMissing(const QString& dir, const QString& keyFile) {
-    if (QFileInfo::exists(dir + QStringLiteral("/main.db"))) {
-        std::printf("shop: %s (kept from an earlier run)\n", qPrintable(dir));
-        return;
-    }
-    std::printf("generating the shop in %s ...\n", qPrintable(dir));
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            shopgen::generateShop(dir, keyFile, shopgen::ShopShape{}, [](const QString& text) {
-                std::printf("  %s\n", qPrintable(text));
-                std::fflush(stdout);
-            });
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "generation failed: %s\n", e.what());
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
-}
 
 struct Opened {
     double ms = 0;
@@ -98,14 +59,10 @@ int main(int argc, char** argv) {
     ::setenv("TZ", "Africa/Cairo", 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     tzset();
-    QString dir = qEnvironmentVariable("TOVRA_SHOP_DIR");
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--shop" && i + 1 < argc) dir = QString::fromLocal8Bit(argv[++i]);
     QTemporaryDir tmp;
-    if (dir.isEmpty()) dir = tmp.filePath(QStringLiteral("data"));
-    dir = QDir(dir).absolutePath();
-    const QString keyFile = QFileInfo(dir).absolutePath() + QStringLiteral("/tovra-shop-bench.key");
-    generateIfMissing(dir, keyFile);
+    const QString dir = benchsupport::shopDirFromArguments(argc, argv, tmp.path());
+    const QString keyFile = benchsupport::shopKeyFile(dir);
+    if (!benchsupport::ensureShop(dir, keyFile)) return 1;
 
     QApplication app(argc, argv);
     ui::loadAppFonts();

@@ -7,7 +7,7 @@
 // DIR keeps the generated shop between runs (made there when it holds none; TOVRA_SHOP_DIR does
 // the same); without it the shop is made in a temporary folder and removed afterwards. The
 // sales this program posts stay in DIR.
-#include "shop/shop_generator.h"
+#include "support/five_year_shop.h"
 
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -25,8 +25,6 @@
 #include "ui/widgets/card_list.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QListView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -37,20 +35,13 @@
 
 namespace {
 
+using benchsupport::loadAverage;
+using benchsupport::msSince;
 using Steady = std::chrono::steady_clock;
-
-double msSince(Steady::time_point start) {
-    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double loadAverage() {
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 const shopgen::ShopShape kShape;
@@ -61,23 +52,13 @@ int main(int argc, char** argv) {
     ::setenv("TZ", "Africa/Cairo", 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     tzset();
-    QString dir = qEnvironmentVariable("TOVRA_SHOP_DIR");
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--shop" && i + 1 < argc) dir = QString::fromLocal8Bit(argv[++i]);
     QTemporaryDir tmp;
-    if (dir.isEmpty()) dir = tmp.filePath(QStringLiteral("data"));
-    dir = QDir(dir).absolutePath();
-    const QString keyFile = QFileInfo(dir).absolutePath() + QStringLiteral("/tovra-shop-bench.key");
+    const QString dir = benchsupport::shopDirFromArguments(argc, argv, tmp.path());
+    const QString keyFile = benchsupport::shopKeyFile(dir);
+    if (!benchsupport::ensureShop(dir, keyFile, {.shape = kShape})) return 1;
 
     QApplication app(argc, argv);
-    if (!QFileInfo::exists(dir + QStringLiteral("/main.db"))) {
-        std::printf("generating the shop in %s ...\n", qPrintable(dir));
-        const auto start = Steady::now();
-        shopgen::generateShop(dir, keyFile, kShape,
-                              [](const QString& text) { std::printf("  %s\n", qPrintable(text)), std::fflush(stdout); });
-        std::printf("generated in %.0f s\n", msSince(start) / 1000);
-    }
-    std::printf("load average at start: %.2f\n", loadAverage());
+    std::printf("load average at start: %s\n", loadAverage().c_str());
 
     // The end of the shop's last day of trading: today, this month and this year are full.
     platform::FixedClock clock(shopgen::shopNow(kShape) - 10 * 3'600'000);
@@ -152,7 +133,7 @@ int main(int argc, char** argv) {
     std::printf("counter sale without the journal:       median %.2f ms over %d sales\n", median(without), kSales);
     std::printf("counter sale with the journal hidden:   median %.2f ms over %d sales\n", median(hidden), kSales);
     std::printf("journal reloads while hidden: %d; when shown again: %d\n", whileHidden, whenShown);
-    std::printf("load average at end: %.2f\n", loadAverage());
+    std::printf("load average at end: %s\n", loadAverage().c_str());
     s->db->close();
     return 0;
 }

@@ -11,7 +11,7 @@
 // DIR keeps the generated shop between runs (TOVRA_SHOP_DIR does the same); without it the shop
 // is made in a temporary folder, which takes minutes, and removed afterwards. The shop is
 // generated in a child process, so its memory plays no part in the figures.
-#include "../shop/shop_generator.h"
+#include "support/five_year_shop.h"
 
 #include "core/i18n.h"
 #include "data/db.h"
@@ -26,12 +26,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/logo.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -43,38 +38,9 @@
 
 namespace {
 
+using benchsupport::loadAverage;
+using benchsupport::msSince;
 using Steady = std::chrono::steady_clock;
-
-double msSince(Steady::time_point start) {
-    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-}
-
-std::string loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly)) return "?";
-    return f.readLine().trimmed().toStdString();
-}
-
-// Writes the shop in a child process; false when that failed.
-bool generate(const QString& dir, const QString& keyFile) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        try {
-            shopgen::generateShop(dir, keyFile, shopgen::ShopShape{}, [](const QString& line) {
-                std::printf("  %s\n", qPrintable(line));
-                std::fflush(stdout);
-            });
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "generation failed: %s\n", e.what());
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Figures {
     double period = 0, screen = 0, total = 0;
@@ -91,21 +57,10 @@ int main(int argc, char** argv) {
     ::setenv("TZ", "Africa/Cairo", 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     tzset();
-    QString dir = qEnvironmentVariable("TOVRA_SHOP_DIR");
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--shop") dir = QString::fromLocal8Bit(argv[i + 1]);
     QTemporaryDir tmp;
-    if (dir.isEmpty()) dir = tmp.filePath(QStringLiteral("data"));
-    dir = QDir(dir).absolutePath();
-    const QString keyFile = QFileInfo(dir).absolutePath() + QStringLiteral("/tovra-shop-bench.key");
-    if (!QFileInfo::exists(dir + QStringLiteral("/main.db"))) {
-        std::printf("generating the shop in %s ...\n", qPrintable(dir));
-        const auto start = Steady::now();
-        if (!generate(dir, keyFile)) return 1;
-        std::printf("generated in %.0f s\n", msSince(start) / 1000);
-    } else {
-        std::printf("shop: %s (kept from an earlier run)\n", qPrintable(dir));
-    }
+    const QString dir = benchsupport::shopDirFromArguments(argc, argv, tmp.path());
+    const QString keyFile = benchsupport::shopKeyFile(dir);
+    if (!benchsupport::ensureShop(dir, keyFile)) return 1;
 
     int appArgc = 1;
     QApplication app(appArgc, argv);

@@ -8,7 +8,7 @@
 // DIR holds a shop made by tovra_shop_bench (its main database and month ledgers are copied
 // into a temporary folder, so the shop is left as it was); without it one is generated in a
 // temporary folder first, which takes minutes.
-#include "shop/shop_generator.h"
+#include "support/five_year_shop.h"
 
 #include "data/app_user.h"
 #include "data/db.h"
@@ -39,11 +39,8 @@
 
 namespace {
 
+using benchsupport::msSince;
 using Steady = std::chrono::steady_clock;
-
-double msSince(Steady::time_point t) {
-    return std::chrono::duration<double, std::milli>(Steady::now() - t).count();
-}
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -92,9 +89,9 @@ int main(int argc, char** argv) {
         std::printf("shop: %s (main database and the window's ledgers copied)\n", qPrintable(shopDir));
         copyShop(shopDir, dir, now - 30 * kDay, now);
     } else {
-        std::printf("generating the shop (minutes) ...\n");
-        std::fflush(stdout);
-        shopgen::generateShop(dir, tmp.filePath(QStringLiteral("gen.key")), shape, [](const QString&) {});
+        if (!benchsupport::ensureShop(dir, tmp.filePath(QStringLiteral("gen.key")),
+                                      {.shape = shape, .inChild = false, .progress = false}))
+            return 1;
     }
     platform::FixedClock clock(now);
     platform::ScopedClock clockScope(clock);
@@ -109,7 +106,8 @@ int main(int argc, char** argv) {
     ui::FixedSession owner(data::AppUser{.id = "u1", .name = "Owner", .role = "owner"});
     ui::ShopContext shop{*settings, auth, owner, engine, sync};
     shop.catalog = &catalog;
-    std::printf("products: %lld\n", static_cast<long long>(catalog.products().size()));
+    std::printf("products: %lld; load average %s\n", static_cast<long long>(catalog.products().size()),
+                benchsupport::loadAverage().c_str());
 
     ui::StockScreen screen(shop);
     screen.resize(1280, 800);
@@ -165,6 +163,7 @@ int main(int argc, char** argv) {
                 "  first showing (opens the month ledgers) %.1f ms; shown again: median %.1f ms, max %.1f ms"
                 " (target under 300 ms)\n",
                 static_cast<size_t>(screen.moves().size()), first, percentile(again, 0.5), percentile(again, 1.0));
+    std::printf("load average after: %s\n", benchsupport::loadAverage().c_str());
     db->close();
     return 0;
 }

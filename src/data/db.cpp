@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -259,7 +260,7 @@ class RangeFilter final : public mireld::Filter {
 // (a codec, a line that does not read as a record of the store): the caller opens the ledger
 // then, and the open repairs what it must.
 std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizetype end, const QString& store,
-                                                const RangeFilter& filter, QByteArrayView lineHolds) {
+                                                const mireld::Filter& filter, QByteArrayView lineHolds) {
     const char* const data = bytes.constData();
     const std::size_t readable = std::size_t(bytes.capacity());
     qsizetype firstEnd = 0;
@@ -323,11 +324,20 @@ std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizety
 
 QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where,
                                QByteArrayView lineHolds) {
+    return queryMonths(monthsBetween(fromMs, toMs), store, std::make_shared<RangeFilter>(fromMs, toMs, where),
+                       lineHolds);
+}
+
+QList<ValueMap> Db::queryAllMonths(const QString& store, const RecordFilter& where, QByteArrayView lineHolds) {
+    constexpr qint64 kAnyTime = std::numeric_limits<qint64>::max();
+    return queryMonths(months(), store, std::make_shared<RangeFilter>(-kAnyTime - 1, kAnyTime, where), lineHolds);
+}
+
+QList<ValueMap> Db::queryMonths(const QStringList& months, const QString& store,
+                                const std::shared_ptr<const mireld::Filter>& filter, QByteArrayView lineHolds) {
     QList<ValueMap> out;
     const mireld::MireldStoreRef storeRef = st(store);
-    const auto filter = std::make_shared<RangeFilter>(fromMs, toMs, where);
     const mireld::MireldFinder inRange(filter);
-    const QStringList months = monthsBetween(fromMs, toMs);
     for (const QString& month : months) {
         std::optional<QList<ValueMap>> scanned;
         if (auto it = _ledgers.constFind(month); it == _ledgers.constEnd() || (*it)->isClosed()) {

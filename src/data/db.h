@@ -18,6 +18,7 @@
 
 namespace mireld {
 class DatabaseFactoryIo;
+class Filter;
 class MireldDatabase;
 }  // namespace mireld
 namespace platform {
@@ -92,6 +93,13 @@ class Db {
     QList<mireld::ValueMap> queryRange(const QString& store, qint64 fromMs, qint64 toMs,
                                        const RecordFilter& where = {}, QByteArrayView lineHolds = {});
 
+    // The records of store that pass where, from the ledgers of every month that exists, read
+    // as queryRange reads them (month ascending, key order within a month; a month not open is
+    // read from its file without opening it, and lineHolds spares the parse of other lines).
+    // An account's statement reaches back years: no month is loaded whole for it.
+    QList<mireld::ValueMap> queryAllMonths(const QString& store, const RecordFilter& where,
+                                           QByteArrayView lineHolds = {});
+
     // Appends the line {t, k: kind, d: map} to this month's journal file and flushes it.
     // Never fails: a posting that calls it has already committed.
     void journal(const QString& kind, const mireld::ValueMap& map) noexcept;
@@ -128,6 +136,9 @@ class Db {
     Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<mireld::MireldDatabase> main);
     QString path(const QString& relative) const;
     void closeLedgers() noexcept;
+    // The records of store in months that pass filter (a range test), as queryRange reads them.
+    QList<mireld::ValueMap> queryMonths(const QStringList& months, const QString& store,
+                                        const std::shared_ptr<const mireld::Filter>& filter, QByteArrayView lineHolds);
     QString claimBackupFolder(const QString& parent, const QString& name);
     struct BackupSource;
     struct BackupPlan;

@@ -3,20 +3,32 @@
 #include "core/rounding.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace services {
 
 namespace {
 
-// The products sorted by less (ties keep their first-seen order), the first n of them.
+// The first n products in the order of less, ties in their first-seen order. A year holds tens
+// of thousands of products and a list shows ten: only those are put in order.
 template <typename Keep, typename Less>
 QList<ProductStat> sortedStats(const FirstSeenMap<QString, ProductStat>& products, qsizetype n, Keep keep,
                                Less less) {
+    std::vector<std::pair<const ProductStat*, qsizetype>> kept;  // with its first-seen position
+    qsizetype seen = 0;
+    for (const auto& [id, stat] : products) {
+        if (keep(stat)) kept.emplace_back(&stat, seen);
+        ++seen;
+    }
+    const auto first = kept.begin() + std::min<std::ptrdiff_t>(std::ptrdiff_t(kept.size()), std::max<qsizetype>(n, 0));
+    std::partial_sort(kept.begin(), first, kept.end(), [&less](const auto& a, const auto& b) {
+        if (less(*a.first, *b.first)) return true;
+        if (less(*b.first, *a.first)) return false;
+        return a.second < b.second;
+    });
     QList<ProductStat> out;
-    for (const auto& [id, stat] : products)
-        if (keep(stat)) out.append(stat);
-    std::stable_sort(out.begin(), out.end(), less);
-    if (n >= 0 && out.size() > n) out.resize(n);
+    out.reserve(first - kept.begin());
+    for (auto it = kept.begin(); it != first; ++it) out.append(*it->first);
     return out;
 }
 

@@ -257,6 +257,9 @@ TEST_F(DbTest, QueryRangeAcrossMonths) {
                             [](const ValueMap& r) { return r.value(u"id").asText().startsWith("m2"); })),
         (QStringList{"m2a", "m2b"}));
     EXPECT_TRUE(_db->queryRange("expenses", from, to).isEmpty());
+    // Every month, whatever the times.
+    EXPECT_EQ(ids(_db->queryAllMonths("sales", [](const ValueMap& r) { return !r.value(u"id").asText().startsWith("m"); })),
+              (QStringList{"before", "first", "noTs", "realTs", "textTs", "after", "edge"}));
 }
 
 TEST_F(DbTest, QueryRangeCreatesNoLedger) {

@@ -190,6 +190,10 @@ TEST_F(PartiesTest, StatementsGatherEveryMonthOldestFirst) {
         _clock.set(cairo(m));
         _engine->customerPayment(_actor, _customer, 100, QStringLiteral("card"), std::nullopt);
         _engine->adjustCustomerBalance(_other, 50, _actor);
+        // Ids that a plain text search would confuse with c1's or that the file escapes.
+        for (const char* id : {"c10", "c\"1\\"})
+            _engine->adjustCustomerBalance(Customer{.id = QString::fromUtf8(id), .name = QStringLiteral("x")}, 7,
+                                           _actor);
         custTimes.append(_clock.nowMs());
         _clock.advance(1000);
         _engine->supplierPayment(_actor, _supplier, 200, false, std::nullopt);
@@ -234,7 +238,19 @@ TEST_F(PartiesTest, StatementsGatherEveryMonthOldestFirst) {
     for (const LedgerEntry& e : supplier) owed += e.amount;
     EXPECT_EQ(owed, _catalog->supplierBalance(_supplier.id));
     EXPECT_EQ(_engine->customerLedger(_other.id).size(), 5);
+    EXPECT_EQ(_engine->customerLedger(QStringLiteral("c\"1\\")).size(), 5);
     EXPECT_TRUE(_engine->customerLedger(QStringLiteral("nobody")).isEmpty());
+
+    // After a restart the months are read from their files, none of them loaded, and answer alike.
+    restart();
+    EXPECT_EQ(_engine->customerLedger(_customer.id), customer);
+    EXPECT_EQ(_engine->supplierLedger(_supplier.id), supplier);
+    EXPECT_EQ(_engine->customerLedger(QStringLiteral("c\"1\\")).size(), 5);
+    EXPECT_EQ(_engine->customerLedger(QStringLiteral("c10")).size(), 5);
+    for (const QString& month : _db->months())
+        EXPECT_EQ(_factory->openedDatabase(_db->dir() + QStringLiteral("/ledger/") + month + QStringLiteral(".db")),
+                  nullptr)
+            << qPrintable(month);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "data/stock_move.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
@@ -40,6 +41,7 @@ QList<std::pair<K, V>> entries(const services::FirstSeenMap<K, V>& m) {
     return m.entries();
 }
 using Money = QList<std::pair<QString, qint64>>;
+using FirstSeenExpect = QHash<QString, qint64>;
 
 class ReportsTest : public ::testing::Test {
   protected:
@@ -285,6 +287,74 @@ TEST_F(ReportsTest, AWeekOfMixedOperationsAddsUpByHand) {
     EXPECT_EQ(r.topByProfit(),
               (QList<ProductStat>{cheese, bread, milk, gone}));  // equal profits keep their order
     EXPECT_EQ(r.worstByProfit(), (QList<ProductStat>{gone, bread, milk, cheese}));
+}
+
+// Days and hours are the local ones of each sale, also around the clock changes of the shop's
+// zone: a sale every nine seconds over both nights of change, thousands a night (decoded on
+// several threads).
+TEST_F(ReportsTest, DaysAndHoursAreLocalAcrossClockChanges) {
+    const SaleLine line{.productId = u"p1"_s, .name = u"Milk"_s, .qty = 1000, .net = 100, .unitCost = 50};
+    FirstSeenExpect days;
+    QHash<int, qint64> hours;
+    qint64 from = 0, to = 0;
+    int n = 0;
+    for (const char* night : {"2026-04-23T20:00:00", "2026-10-29T20:00:00"}) {
+        const qint64 start = cairo(night);
+        if (from == 0) from = start;
+        _db->ledgerAtMs(start)->transaction([&](mireld::MireldTransaction& txn) {
+            for (qint64 ts = start; ts < start + 10 * 3'600'000; ts += 9'001, ++n) {
+                const Sale s{.id = u"s"_s + QString::number(n), .kind = u"sale"_s, .ts = ts, .cashierName = u"Ali"_s,
+                             .lines = {line}, .payments = {data::Payment{u"cash"_s, n + 1, {}}}, .total = n + 1};
+                data::dbPut(txn, data::st(u"sales"_s), s.id, s.toMap());
+                const QDateTime local = QDateTime::fromMSecsSinceEpoch(ts);
+                days[local.date().toString(u"yyyy-MM-dd"_s)] += n + 1;
+                hours[local.time().hour()] += n + 1;
+                to = ts;
+            }
+        });
+    }
+    const PeriodReport r = reports().period(from, to);
+    EXPECT_EQ(r.salesCount, n);
+    QHash<QString, qint64> gotDays;
+    for (const auto& [day, total] : r.byDay) gotDays.insert(day, total);
+    EXPECT_EQ(gotDays, days);
+    QHash<int, qint64> gotHours;
+    for (const auto& [hour, total] : r.byHour) gotHours.insert(hour, total);
+    EXPECT_EQ(gotHours, hours);
+}
+
+// The product lists put only their first entries in order: they must be the first entries of
+// the whole list in order, equal figures in the order the products were first seen.
+TEST(PeriodReportLists, AreTheHeadOfTheWholeListInOrderTiesFirstSeenFirst) {
+    PeriodReport r;
+    for (int i = 0; i < 500; ++i) {
+        ProductStat& s = r.products[QStringLiteral("p%1").arg(i)];
+        s.productId = QStringLiteral("p%1").arg(i);
+        s.qty = (i * 37) % 7;                      // few distinct quantities: many ties
+        s.revenue = i % 11 == 0 ? 0 : (i * 53) % 13;
+        s.cost = (i * 17) % 5;
+    }
+    const auto whole = [&](auto keep, auto less) {
+        QList<ProductStat> all;
+        for (const auto& [id, s] : r.products)
+            if (keep(s)) all.append(s);
+        std::stable_sort(all.begin(), all.end(), less);
+        return all;
+    };
+    const auto any = [](const ProductStat&) { return true; };
+    const QList<ProductStat> byQty =
+        whole(any, [](const ProductStat& a, const ProductStat& b) { return a.qty > b.qty; });
+    for (const qsizetype n : {qsizetype(-1), qsizetype(0), qsizetype(1), qsizetype(15), qsizetype(499),
+                              qsizetype(500), qsizetype(800)}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(r.topByQty(n), byQty.mid(0, std::max<qsizetype>(n, 0)));
+    }
+    EXPECT_EQ(r.topByProfit(),
+              whole(any, [](const ProductStat& a, const ProductStat& b) { return a.profit() > b.profit(); }).mid(0, 10));
+    EXPECT_EQ(r.worstByProfit(), whole([](const ProductStat& s) { return s.revenue != 0; },
+                                       [](const ProductStat& a, const ProductStat& b) { return a.profit() < b.profit(); })
+                                     .mid(0, 10));
+    EXPECT_TRUE(PeriodReport{}.topByQty(10).isEmpty());
 }
 
 TEST_F(ReportsTest, TheSameWeekGivesTheSameFiguresInEnglish) {
