@@ -12,7 +12,6 @@
 #include "data/shift.h"
 #include "data/stock_move.h"
 #include "mireld/mireld_database.h"
-#include "mireld/parallel_line_reader.h"
 #include "services/catalog.h"
 #include "services/sale_tally.h"
 #include "services/store_names.h"
@@ -20,8 +19,6 @@
 #include <QDate>
 #include <algorithm>
 #include <array>
-#include <exception>
-#include <thread>
 #include <vector>
 
 namespace services {
@@ -75,36 +72,6 @@ class CategoryNames {
     QHash<QString, QString> _byProduct;
 };
 
-// The local day and hour of moments, worked out once per quarter hour: a year's report asks for
-// a hundred thousand sales, and the local time of each was most of its cost. Within a quarter
-// hour whose offset from UTC stays one multiple of fifteen minutes every moment falls in the
-// same local hour; any other quarter (a zone change inside it) is worked out moment by moment.
-class LocalHours {
-  public:
-    struct Hour {
-        QString day;  // day key
-        int hour = 0;
-    };
-
-    const Hour& of(qint64 ms) {
-        constexpr qint64 kQuarter = 15 * 60'000;
-        const qint64 quarter = ms / kQuarter - (ms % kQuarter < 0 ? 1 : 0);
-        if (const auto it = _quarters.constFind(quarter); it != _quarters.constEnd()) return *it;
-        const QDateTime first = core::localDateTime(quarter * kQuarter);
-        const QDateTime last = core::localDateTime(quarter * kQuarter + kQuarter - 1);
-        if (first.offsetFromUtc() == last.offsetFromUtc() && first.offsetFromUtc() % (15 * 60) == 0)
-            return *_quarters.insert(quarter, hourOf(first));
-        _odd = hourOf(core::localDateTime(ms));
-        return _odd;
-    }
-
-  private:
-    static Hour hourOf(const QDateTime& local) { return {core::dayKey(local), local.time().hour()}; }
-
-    QHash<qint64, Hour> _quarters;
-    Hour _odd;
-};
-
 // Whether the sale's tax was added on top of its lines' nets (prices excluding tax) rather than
 // held inside them. The sale says so itself, whatever the setting is today: its total less its
 // rounding is then the nets plus the tax, else the nets alone.
@@ -115,14 +82,14 @@ bool taxAddedOnTop(const data::Sale& sale) {
     return sale.total - sale.rounding == nets + sale.tax;
 }
 
-void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories, LocalHours& hours) {
+void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories) {
     const qint64 sign = tallySale(r, sale);
     if (sign == 0) return;
     const bool taxOnTop = taxAddedOnTop(sale);
 
-    const LocalHours::Hour& local = hours.of(sale.ts);
-    r.byDay[local.day] += sign * sale.total;
-    r.byHour[local.hour] += sign * sale.total;
+    const QDateTime local = core::localDateTime(sale.ts);
+    r.byDay[core::dayKey(local)] += sign * sale.total;
+    r.byHour[local.time().hour()] += sign * sale.total;
     r.byCashier[sale.cashierName] += sign * sale.total;
 
     for (const data::SaleLine& line : sale.lines) {
@@ -138,44 +105,18 @@ void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories,
     }
 }
 
-// The sales of records in the order given, decoded on several threads: decoding a month of
-// sales is a large part of a report over it. Each worker reads only its own records.
-std::vector<data::Sale> decodeSales(const QList<ValueMap>& records, const std::vector<qsizetype>& order) {
-    std::vector<data::Sale> sales(order.size());
-    const std::size_t threads =
-        std::clamp<std::size_t>(order.size() / 2000, 1, std::size_t(mireld::openThreadCount()));
-    std::vector<std::exception_ptr> errors(threads);
-    const auto decode = [&](std::size_t part) {
-        try {
-            const std::size_t first = order.size() * part / threads, stop = order.size() * (part + 1) / threads;
-            for (std::size_t i = first; i < stop; ++i) sales[i] = data::Sale::fromMap(records[order[i]]);
-        } catch (...) {
-            errors[part] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(decode, part);
-    decode(0);
-    for (std::thread& worker : workers) worker.join();
-    for (const std::exception_ptr& error : errors)
-        if (error) std::rethrow_exception(error);
-    return sales;
-}
-
 // Adds the sales of the range, newest first; among equal times the later record first.
-void addSalesNewestFirst(PeriodReport& r, data::Db& db, qint64 from, qint64 to, CategoryNames& categories,
-                         LocalHours& hours) {
+void addSalesNewestFirst(PeriodReport& r, data::Db& db, qint64 from, qint64 to, CategoryNames& categories) {
     const QList<ValueMap> records = db.queryRange(stores::kSales, from, to);
-    std::vector<std::pair<qint64, qsizetype>> byTime;
-    byTime.reserve(std::size_t(records.size()));
-    for (qsizetype i = 0; i < records.size(); ++i) byTime.emplace_back(data::_i(records[i].value(u"ts")), i);
-    std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) {
+    // Sorted as (time, position) pairs, and each sale read only when its turn comes: a month
+    // of sales is never held decoded all at once.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(std::size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i) order.emplace_back(data::_i(records[i].value(u"ts")), i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
     });
-    std::vector<qsizetype> order;
-    order.reserve(byTime.size());
-    for (const auto& [ts, i] : byTime) order.push_back(i);
-    for (const data::Sale& sale : decodeSales(records, order)) addSale(r, sale, categories, hours);
+    for (const auto& [ts, i] : order) addSale(r, data::Sale::fromMap(records[i]), categories);
 }
 
 bool isNegativeAdjustment(const ValueMap& m) {
@@ -193,7 +134,6 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
     r.from = fromMs;
     r.to = toMs;
     CategoryNames categories(_catalog);
-    LocalHours hours;
 
     // Sales newest month first, so every map filled from them follows the sales newest first.
     // Expenses and losses are kept aside and added afterwards in ascending time, as stored.
@@ -204,7 +144,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
         const auto [monthStart, nextMonth] = monthBounds(months[i]);
         const qint64 from = std::max(fromMs, monthStart);
         const qint64 to = std::min(toMs, nextMonth - 1);
-        addSalesNewestFirst(r, _db, from, to, categories, hours);
+        addSalesNewestFirst(r, _db, from, to, categories);
         for (const ValueMap& m : _db.queryRange(stores::kExpenses, from, to))
             expenses[i].append(data::Expense::fromMap(m));
         for (const ValueMap& m :
