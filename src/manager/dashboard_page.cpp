@@ -10,6 +10,7 @@
 #include "manager/mgr_dialogs.h"
 #include "manager/mgr_kit.h"
 #include "manager/mgr_values.h"
+#include "manager/pair_screen.h"
 #include "manager/pay_name.h"
 #include "ui/theme.h"
 
@@ -344,9 +345,6 @@ QWidget* DashboardTab::_bestSellers(QWidget* parent) const {
 
 void DashboardTab::_openDevice(const QString& id) { openDeviceScreen(_mgr, this, id); }
 
-void DashboardTab::_pair() {
-    // The pairing screen joins in its own build.
-    snack(this, i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي")), false);
-}
+void DashboardTab::_pair() { openPairScreen(_mgr, this); }
 
 }  // namespace manager

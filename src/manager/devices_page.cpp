@@ -8,6 +8,7 @@
 #include "manager/mgr_dialogs.h"
 #include "manager/mgr_kit.h"
 #include "manager/mgr_values.h"
+#include "manager/pair_screen.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -103,10 +104,7 @@ void DevicesPage::rebuild() {
     fab->setObjectName(QStringLiteral("pairDevice"));
     ui::setButtonKind(fab, QStringLiteral("filled"));
     fab->setMinimumHeight(48);
-    connect(fab, &QPushButton::clicked, this, [this] {
-        // The pairing screen joins in its own build.
-        snack(this, i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي")), false);
-    });
+    connect(fab, &QPushButton::clicked, this, [this] { openPairScreen(_mgr, this); });
     body()->addWidget(fab, 0, Qt::AlignHCenter);
     _fab = fab;
 }

@@ -244,9 +244,7 @@ void MoreTab::rebuild() {
 }
 
 void MoreTab::openPairing() {
-    auto* screen = new PairScreen(_mgr);
-    connect(screen, &PairScreen::finished, screen, [screen] { closePage(screen); });
-    openPage(this, screen, i18n::tr(QStringLiteral("ربط جهاز كاشير")));
+    openPairScreen(_mgr, this);
 }
 
 QCoro::Task<> MoreTab::rename() {

@@ -1,6 +1,7 @@
 #include "manager/pair_screen.h"
 
 #include "core/i18n.h"
+#include "manager/mgr_frame.h"
 #include "manager/mgr_icons.h"
 #include "manager/mgr_kit.h"
 #include "services/beep.h"
@@ -258,6 +259,12 @@ QCoro::Task<> PairScreen::confirm() {
     co_await ui::waitForDialog(done);
     if (done) done->deleteLater();
     if (self) emit finished();
+}
+
+void openPairScreen(MgrData& mgr, QWidget* from) {
+    auto* screen = new PairScreen(mgr);
+    QObject::connect(screen, &PairScreen::finished, screen, [screen] { closePage(screen); });
+    openPage(from, screen, i18n::tr(QStringLiteral("ربط جهاز كاشير")));
 }
 
 }  // namespace manager

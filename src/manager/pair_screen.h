@@ -57,4 +57,7 @@ class PairScreen : public QWidget {
     QPushButton* _confirmButton = nullptr;
 };
 
+// Opens the pairing screen as a page over from; it closes itself when done.
+void openPairScreen(MgrData& mgr, QWidget* from);
+
 }  // namespace manager
