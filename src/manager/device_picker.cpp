@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "manager/mgr_data.h"
+#include "ui/side_scroll.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -51,6 +52,9 @@ void DevicePicker::_rebuild() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Chips that do not fit slide sideways under the finger; a bar would cover them.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::makeSideScrollable(scroll);
     scroll->setFixedHeight(48);
     auto* body = new QWidget(scroll);
     auto* row = new QHBoxLayout(body);
