@@ -112,9 +112,11 @@ TEST_F(PairingTest, AConfirmationLinksTheComputerAndStartsItsSync) {
         EXPECT_FALSE(_settings->flag(u"cloudBackfilled"));
         EXPECT_TRUE(_sync->running());
         EXPECT_TRUE(waitUntil([&] { return cloud(QStringLiteral("pair/") + code).isNull(); }));
-        // Later ticks do not start the link again.
+        // The link starts once (a busy machine may take a while) and later ticks do not start it again.
+        const auto ctlReads = [&] { return server->count(QStringLiteral("GET"), "/shops/S/ctl/" + _settings->cloudDev()); };
+        EXPECT_TRUE(waitUntil([&] { return ctlReads() >= 1; }));
         QTest::qWait(150);
-        EXPECT_EQ(server->count(QStringLiteral("GET"), "/shops/S/ctl/" + _settings->cloudDev()), 1);
+        EXPECT_EQ(ctlReads(), 1);
         wait(_sync->unlink());
         server->clearLog();
     }

@@ -127,7 +127,8 @@ TEST_P(SetupFailureTest, EachFailingStepIsShownAndRetried) {
     platform::Fault fault;
     fault.op = platform::FileOp::Append;
     fault.nth = GetParam();
-    fault.pathEndsWith = QStringLiteral("main.db");
+    // Only the shop's own database: a backup copy of it may be written meanwhile.
+    fault.pathEndsWith = QStringLiteral("data/main.db");
     _fs.add(fault);
     _screen->go();
     EXPECT_FALSE(_screen->busy());

@@ -1,6 +1,6 @@
 // The sale notifications end to end: the switch, the background task, the watcher's own
 // sign-in and stream, a real shop computer's uploads, and the desktop notification service.
-#include "../services/sync/sync_fixture.h"
+#include "../../services/sync/sync_fixture.h"
 #include "manager/mgr_data.h"
 #include "manager/mgr_notify.h"
 #include "manager/sales_watcher.h"
