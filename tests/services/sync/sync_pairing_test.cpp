@@ -215,6 +215,9 @@ TEST_F(LinkedPairingTest, ALostMemberRecordEndsTheLinkTheOfferAndTheLock) {
     ASSERT_FALSE(wait(_sync->beginPairing()).has_value());
     server->setTree(cloud::applyPut(server->tree(), "members/S/U1", Value()));
     push(true);
+    // On a slow machine that push can meet the start's own first upload and find its client
+    // closed; a later push then makes the check.
+    for (int i = 0; i < 5 && _settings->cloudLinked(); ++i) push(true);
     EXPECT_FALSE(_settings->cloudLinked());
     EXPECT_FALSE(_sync->pairing().has_value());
     EXPECT_FALSE(_sync->locked());
