@@ -10,6 +10,7 @@
 #include "platform/posix/freedesktop_notifier.h"
 #include "services/sync/fb_stream.h"
 
+#include <QFileInfo>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -183,7 +184,7 @@ TEST(DesktopNotifier, TheFreedesktopServiceGetsSummaryBodyUrgencyAndSound) {
         env.insert(QStringLiteral("TOVRA_DBUS_CHILD"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(runner, {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+        child.start(runner, {QStringLiteral("--"), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
                              QStringLiteral("--gtest_filter=DesktopNotifier.*")});
         ASSERT_TRUE(child.waitForFinished(60000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
