@@ -214,10 +214,13 @@ TEST_F(LinkedPairingTest, ALostMemberRecordEndsTheLinkTheOfferAndTheLock) {
     _sync->start();
     ASSERT_FALSE(wait(_sync->beginPairing()).has_value());
     server->setTree(cloud::applyPut(server->tree(), "members/S/U1", Value()));
-    push(true);
-    // On a slow machine that push can meet the start's own first upload and find its client
-    // closed; a later push then makes the check.
-    for (int i = 0; i < 5 && _settings->cloudLinked(); ++i) push(true);
+    // On a slow machine a push can meet the start's own first upload: it then only asks for a
+    // rerun and returns at once, or finds that upload's client closed. Push again until one
+    // upload has made the check.
+    for (int i = 0; i < 50 && _settings->cloudLinked(); ++i) {
+        push(true);
+        if (_settings->cloudLinked()) QTest::qWait(100);
+    }
     EXPECT_FALSE(_settings->cloudLinked());
     EXPECT_FALSE(_sync->pairing().has_value());
     EXPECT_FALSE(_sync->locked());
