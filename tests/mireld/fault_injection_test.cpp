@@ -9,7 +9,9 @@
 #include "platform/fault_injecting_file_system.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <functional>
@@ -194,8 +196,14 @@ TEST_P(FailedCompactionTest, CompactionAfterACommitFailsButTheCommitStands) {
     fake.add(fault);
     qint64 compactsBefore = db->exportStat().compactCount;
     int round = 1;
-    for (; round < 40 && fake.injected() == 0; ++round)
+    // The run starts at a commit and is put in place by the first commit after its worker ends;
+    // on a loaded machine that worker may take longer than forty quick commits.
+    QElapsedTimer waited;
+    waited.start();
+    for (; fake.injected() == 0 && (round < 40 || waited.elapsed() < 30000); ++round) {
         commitChange(*db, round);  // the commit itself is durable: no error
+        if (round >= 40) QThread::msleep(5);
+    }
     ASSERT_GT(fake.injected(), 0) << "no compaction was attempted";
     fake.clear();
     const snapshot::State state = snapshot::read(*db);
