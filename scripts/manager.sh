@@ -8,19 +8,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  cat >&2 <<'MSG'
-No display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the manager window cannot open.
-Run it under a virtual display:
-    sudo apt-get install -y xvfb      # once
-    xvfb-run -a -s "-screen 0 1280x1000x24" scripts/manager.sh
-or look at its screens without any display:
-    scripts/screenshots.sh
-MSG
-  exit 1
-fi
+source scripts/start_face.sh
+need_display manager 1280x1000 scripts/manager.sh
 
-bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j "$(nproc)" --target tovra_manager
+build_release tovra_manager
 exec build/release/src/runner/tovra_manager "$@"

@@ -56,21 +56,17 @@ Opened openAccount(ui::ShopContext& shop, ui::ShiftState& shift, const QString& 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("TZ", "Africa/Cairo", 0);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    tzset();
     QTemporaryDir tmp;
-    const QString dir = benchsupport::shopDirFromArguments(argc, argv, tmp.path());
-    const QString keyFile = benchsupport::shopKeyFile(dir);
-    if (!benchsupport::ensureShop(dir, keyFile)) return 1;
+    const auto generated = benchsupport::screenBenchShop(argc, argv, tmp.path());
+    if (!generated) return 1;
 
     QApplication app(argc, argv);
     ui::loadAppFonts();
     ui::TovraTheme::apply(app, ui::TovraTheme::build(QStringLiteral("green"), false));
     platform::FixedClock clock(shopgen::shopNow(shopgen::ShopShape{}));
     platform::ScopedClock pin(clock);
-    const auto box = platform::makeKeyFileSecretBox(keyFile);
-    auto s = services::Services::init(services::StartOptions{.dataDir = dir, .box = box.get()});
+    const auto box = platform::makeKeyFileSecretBox(generated->keyFile);
+    auto s = services::Services::init(services::StartOptions{.dataDir = generated->dir, .box = box.get()});
     std::printf("load average before: %s\n", loadAverage().c_str());
 
     // Balances only grow in the generated shop: the largest is the customer with the most credit

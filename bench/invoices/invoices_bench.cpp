@@ -49,13 +49,9 @@ const shopgen::ShopShape kShape;
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("TZ", "Africa/Cairo", 0);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    tzset();
     QTemporaryDir tmp;
-    const QString dir = benchsupport::shopDirFromArguments(argc, argv, tmp.path());
-    const QString keyFile = benchsupport::shopKeyFile(dir);
-    if (!benchsupport::ensureShop(dir, keyFile, {.shape = kShape})) return 1;
+    const auto generated = benchsupport::screenBenchShop(argc, argv, tmp.path(), {.shape = kShape});
+    if (!generated) return 1;
 
     QApplication app(argc, argv);
     std::printf("load average at start: %s\n", loadAverage().c_str());
@@ -63,8 +59,8 @@ int main(int argc, char** argv) {
     // The end of the shop's last day of trading: today, this month and this year are full.
     platform::FixedClock clock(shopgen::shopNow(kShape) - 10 * 3'600'000);
     platform::ScopedClock pin(clock);
-    const auto box = platform::makeKeyFileSecretBox(keyFile);
-    auto s = services::Services::init(services::StartOptions{.dataDir = dir, .box = box.get()});
+    const auto box = platform::makeKeyFileSecretBox(generated->keyFile);
+    auto s = services::Services::init(services::StartOptions{.dataDir = generated->dir, .box = box.get()});
     ui::TovraTheme::apply(app, ui::TovraTheme::build(QStringLiteral("green"), false));
     ui::FixedSession owner(data::AppUser{.id = "bench", .name = "Bench", .role = "owner"});
     ui::ShopContext shop = ui::shopContextOf(*s, owner);

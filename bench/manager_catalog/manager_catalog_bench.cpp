@@ -5,15 +5,16 @@
 // the frame that paints the updated list. Prints median and 99th percentile.
 #include "cloud_server.h"
 #include "manager/mgr_data.h"
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
 #include "manager/products_tab.h"
 #include "manager/sales_tab.h"
 #include "platform/credential_store.h"
+#include "support/keystroke_bench.h"
 #include "wait_task.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
-#include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QRandomGenerator>
@@ -21,7 +22,6 @@
 #include <QCoro/QCoroTimer>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -36,20 +36,23 @@ constexpr int kDevices = 20;
 
 Value tree() {
     QRandomGenerator rng(20261215);
-    const char* kinds[] = {"شاي", "سكر", "رز", "مكرونة", "زيت", "لبن", "جبنة", "عصير", "بسكويت", "صابون"};
-    const char* brands[] = {"العروسة", "الضحى", "جهينة", "دومتي", "كريستال", "ريحانة", "المراعي", "بيتي"};
-    ValueMap stock;
-    for (int i = 0; i < kProducts; ++i)
-        stock.insert(QStringLiteral("p%1").arg(i, 6, 10, QChar(u'0')),
-                     ValueMap{{"n", QString::fromUtf8(kinds[rng.bounded(10)]) + u' ' + QString::fromUtf8(brands[rng.bounded(8)]) +
-                                        u' ' + QString::number(i)},
-                              {"b", QStringLiteral("622%1").arg(i, 10, 10, QChar(u'0'))},
-                              {"q", qint64(rng.bounded(40'000)) - 5000},
-                              {"m", qint64(rng.bounded(3)) * 5000},
-                              {"p", qint64(100 + rng.bounded(20'000))},
-                              {"c", qint64(50 + rng.bounded(10'000))},
-                              {"u", "piece"},
-                              {"a", i % 50 != 0}});
+    // Read from JSON text: a map this size built key by key would compare every key with every other.
+    QByteArray stockJson("{");
+    for (int i = 0; i < kProducts; ++i) {
+        const ValueMap product{{"n", benchsupport::groceryName(rng, i, false)},
+                               {"b", QStringLiteral("622%1").arg(i, 10, 10, QChar(u'0'))},
+                               {"q", qint64(rng.bounded(40'000)) - 5000},
+                               {"m", qint64(rng.bounded(3)) * 5000},
+                               {"p", qint64(100 + rng.bounded(20'000))},
+                               {"c", qint64(50 + rng.bounded(10'000))},
+                               {"u", "piece"},
+                               {"a", i % 50 != 0}};
+        if (i > 0) stockJson += ',';
+        stockJson += "\"p" + QByteArray::number(i).rightJustified(6, '0') + "\":";
+        stockJson += mireld::JsonWriter::write(Value(product));
+    }
+    stockJson += '}';
+    const Value stock = mireld::JsonReader().read(stockJson);
     ValueMap devices;
     ValueMap sales;
     for (int d = 0; d < kDevices; ++d) {
@@ -99,56 +102,17 @@ Phone& phone() {
     return *p;
 }
 
-class PaintWatch final : public QObject {
-  public:
-    QObject* target = nullptr;
-    std::optional<Clock::time_point> paintedAt;
-    bool armed = false;
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (armed && !paintedAt && object == target && event->type() == QEvent::Paint) paintedAt = Clock::now();
-        return false;
-    }
-};
+using benchsupport::percentile;
 
-double percentile(std::vector<double>& ms, double q) {
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, size_t(double(ms.size()) * q))];
-}
-
-// One keystroke into field, timed to the next paint of the list's viewport.
+// Keystrokes into field, timed to the next paint of list; the rows shown are those of the query.
 void typeLastKey(benchmark::State& state, QLineEdit* field, QListView* list, const QString& query) {
-    field->setFocus();
-    PaintWatch watch;
-    watch.target = list->viewport();
-    qApp->installEventFilter(&watch);
-    std::vector<double> ms;
-    for (auto _ : state) {
-        field->setText(query.chopped(1));
-        field->end(false);
-        QApplication::processEvents();
-        watch.paintedAt.reset();
-        watch.armed = true;
-        const QChar last = query.back();
-        const auto t0 = Clock::now();
-        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(last)));
-        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(last)));
-        const auto deadline = t0 + std::chrono::seconds(5);
-        while (!watch.paintedAt && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        watch.armed = false;
-        if (!watch.paintedAt || field->text() != query) {
-            state.SkipWithError("the key did not repaint the list");
-            break;
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(*watch.paintedAt - t0).count());
-    }
-    qApp->removeEventFilter(&watch);
-    field->clear();
+    std::vector<double> ms = benchsupport::timeLastKey(state, field, list ? list->viewport() : nullptr, query);
+    const int rows = list ? list->model()->rowCount() : 0;
+    if (field) field->clear();
     QApplication::processEvents();
     if (ms.empty()) return;
-    state.counters["rows"] = double(list->model()->rowCount());
-    state.counters["median_ms"] = percentile(ms, 0.5);
-    state.counters["p99_ms"] = percentile(ms, 0.99);
-    state.counters["max_ms"] = ms.back();
+    state.counters["rows"] = double(rows);
+    benchsupport::reportTimes(state, std::move(ms));
 }
 
 manager::ProductsTab& productsTab() {
@@ -212,12 +176,5 @@ BENCHMARK(salesKey)->Iterations(200)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (load.open(QIODevice::ReadOnly)) std::printf("load average: %s", load.readAll().constData());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runWidgetBenchmarks(argc, argv);
 }

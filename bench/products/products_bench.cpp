@@ -18,6 +18,7 @@
 #include "ui/products/products_screen.h"
 #include "ui/settings/data_maintenance.h"
 #include "ui/shell/shop_context.h"
+#include "support/keystroke_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -57,23 +58,16 @@ Shop& shop() {
         {
             auto db = data::Db::openAt(data, mireld::databaseFactoryIo());
             QRandomGenerator rng(20261215);
-            const char* kinds[] = {"شاي", "سكر",  "رز",   "مكرونة", "زيت",
-                                   "لبن", "جبنة", "عصير", "بسكويت", "صابون"};
-            const char* brands[] = {"العروسة", "الضحى",  "جهينة",   "دومتي",
-                                    "كريستال", "ريحانة", "المراعي", "بيتي"};
-            const char* sizes[] = {"٢٥٠ جم", "١ كيلو", "لتر", "٥٠٠ مل", "كبير", "صغير"};
             db->main().transaction([&](mireld::MireldTransaction& txn) {
                 for (int c = 0; c < 8; ++c) {
                     const data::Category cat{
-                        .id = QStringLiteral("c%1").arg(c), .name = QString::fromUtf8(brands[c]), .sort = c};
+                        .id = QStringLiteral("c%1").arg(c), .name = benchsupport::groceryBrand(c), .sort = c};
                     data::dbPut(txn, data::st("categories"), cat.id, cat.toMap());
                 }
                 for (int i = 0; i < kProducts; ++i) {
                     data::Product p;
                     p.id = QStringLiteral("p%1").arg(i, 6, 10, QChar(u'0'));
-                    p.name = QString::fromUtf8(kinds[rng.bounded(10)]) + u' ' +
-                             QString::fromUtf8(brands[rng.bounded(8)]) + u' ' +
-                             QString::fromUtf8(sizes[rng.bounded(6)]) + u' ' + QString::number(i);
+                    p.name = benchsupport::groceryName(rng, i, true);
                     p.barcode = QStringLiteral("622%1").arg(i, 10, 10, QChar(u'0'));
                     p.categoryId = QStringLiteral("c%1").arg(rng.bounded(8));
                     p.price = 100 + rng.bounded(20'000);
@@ -98,69 +92,23 @@ Shop& shop() {
     return *s;
 }
 
-// Notes the first paint of the watched widget after being armed.
-class PaintWatch final : public QObject {
-  public:
-    QObject* target = nullptr;
-    std::optional<Clock::time_point> paintedAt;
-    bool armed = false;
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (armed && !paintedAt && object == target && event->type() == QEvent::Paint)
-            paintedAt = Clock::now();
-        return false;
-    }
-};
+using benchsupport::PaintWatch;
+using benchsupport::percentile;
 
-double percentile(std::vector<double>& ms, double q) {
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, size_t(double(ms.size()) * q))];
-}
-
-// One keystroke: the field holds the query less its last character; that character is queued
-// as a key press, and the time runs to the frame that paints the list.
+// Keystrokes into the search field with a category chosen and stopped products shown or not.
 void typeLastKey(benchmark::State& state, const QString& query, const QString& category, bool stopped) {
     Shop& s = shop();
     ui::ProductsScreen& screen = *s.screen;
     screen.setCategory(category);
     screen.setShowStopped(stopped);
-    QLineEdit* field = screen.searchField();
-    field->setFocus();
-    PaintWatch watch;
-    watch.target = screen.list()->view()->viewport();
-    qApp->installEventFilter(&watch);
-    std::vector<double> ms;
-    qsizetype rows = 0;
-    for (auto _ : state) {
-        field->setText(query.chopped(1));
-        field->end(false);
-        QApplication::processEvents();
-        watch.paintedAt.reset();
-        watch.armed = true;
-        const QChar last = query.back();
-        const auto t0 = Clock::now();
-        QCoreApplication::postEvent(
-            field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(last)));
-        QCoreApplication::postEvent(
-            field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(last)));
-        const auto deadline = t0 + std::chrono::seconds(5);
-        while (!watch.paintedAt && Clock::now() < deadline)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        watch.armed = false;
-        if (!watch.paintedAt || field->text() != query) {
-            state.SkipWithError("the key did not repaint the list");
-            break;
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(*watch.paintedAt - t0).count());
-        rows = screen.rows().size();
-    }
-    qApp->removeEventFilter(&watch);
+    std::vector<double> ms =
+        benchsupport::timeLastKey(state, screen.searchField(), screen.list()->view()->viewport(), query);
+    const qsizetype rows = screen.rows().size();
     screen.setCategory({});
     screen.setShowStopped(false);
     if (ms.empty()) return;
     state.counters["rows"] = double(rows);
-    state.counters["median_ms"] = percentile(ms, 0.5);
-    state.counters["p99_ms"] = percentile(ms, 0.99);
-    state.counters["max_ms"] = ms.back();
+    benchsupport::reportTimes(state, std::move(ms));
 }
 
 void oneWord(benchmark::State& state) {
@@ -276,12 +224,5 @@ BENCHMARK(purgeDialog)->Iterations(20)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (load.open(QIODevice::ReadOnly)) std::printf("load average: %s", load.readAll().constData());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runWidgetBenchmarks(argc, argv);
 }

@@ -54,13 +54,9 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("TZ", "Africa/Cairo", 0);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    tzset();
     QTemporaryDir tmp;
-    const QString dir = benchsupport::shopDirFromArguments(argc, argv, tmp.path());
-    const QString keyFile = benchsupport::shopKeyFile(dir);
-    if (!benchsupport::ensureShop(dir, keyFile)) return 1;
+    const auto generated = benchsupport::screenBenchShop(argc, argv, tmp.path());
+    if (!generated) return 1;
 
     int appArgc = 1;
     QApplication app(appArgc, argv);
@@ -71,8 +67,9 @@ int main(int argc, char** argv) {
     const QDate nextDay = QDateTime::fromMSecsSinceEpoch(shopgen::shopNow(shopgen::ShopShape{})).date();
     platform::FixedClock clock(nextDay.startOfDay().toMSecsSinceEpoch() - 60'000);
     platform::ScopedClock pin(clock);
-    const auto box = platform::makeKeyFileSecretBox(keyFile);
-    auto services = services::Services::init(services::StartOptions{.dataDir = dir, .box = box.get()});
+    const auto box = platform::makeKeyFileSecretBox(generated->keyFile);
+    auto services =
+        services::Services::init(services::StartOptions{.dataDir = generated->dir, .box = box.get()});
     ui::FixedSession owner(data::AppUser{.id = "bench", .name = "Owner", .role = "owner"});
     ui::ShopContext shop = ui::shopContextOf(*services, owner);
     std::printf("load average before: %s\n", loadAverage().c_str());

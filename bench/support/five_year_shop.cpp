@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace benchsupport {
 
@@ -60,6 +61,18 @@ bool ensureShop(const QString& dir, const QString& keyFile, const ShopOptions& o
     }
     if (ok) std::printf("generated in %.0f s\n", msSince(start) / 1000);
     return ok;
+}
+
+std::optional<BenchShop> screenBenchShop(int argc, char** argv, const QString& fallbackParent,
+                                         const ShopOptions& options) {
+    ::setenv("TZ", "Africa/Cairo", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tzset();
+    BenchShop shop;
+    shop.dir = shopDirFromArguments(argc, argv, fallbackParent);
+    shop.keyFile = shopKeyFile(shop.dir);
+    if (!ensureShop(shop.dir, shop.keyFile, options)) return std::nullopt;
+    return shop;
 }
 
 std::string loadAverage() {

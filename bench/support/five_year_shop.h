@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace benchsupport {
@@ -28,6 +29,16 @@ struct ShopOptions {
 // Generates the shop into dir with keyFile unless dir already holds one ("main.db"), saying
 // which on standard output. False when the generation failed (its error is printed).
 bool ensureShop(const QString& dir, const QString& keyFile, const ShopOptions& options = {});
+
+// Where a screen benchmark over the five-year shop starts: Cairo's time zone and the offscreen
+// platform (unless set already), then the shop of the command line (or of fallbackParent),
+// generated when missing. None when the generation failed.
+struct BenchShop {
+    QString dir;
+    QString keyFile;
+};
+std::optional<BenchShop> screenBenchShop(int argc, char** argv, const QString& fallbackParent,
+                                         const ShopOptions& options = {});
 
 // The load averages of 1, 5 and 15 minutes as the system gives them; "?" when unreadable.
 std::string loadAverage();

@@ -7,12 +7,32 @@
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
+#include <QTimer>
 
 namespace manager {
 
 using mireld::Value;
+
+namespace {
+
+int g_callsInFlight = 0;
+
+// Held by each cloud call's coroutine for as long as its frame lives.
+struct CallInFlight {
+    CallInFlight() { ++g_callsInFlight; }
+    ~CallInFlight() { --g_callsInFlight; }
+    CallInFlight(const CallInFlight&) = delete;
+    CallInFlight& operator=(const CallInFlight&) = delete;
+};
+
+}  // namespace
+
+int SalesWatcher::callsInFlight() {
+    return g_callsInFlight;
+}
 
 SalesWatcher::SalesWatcher(cloud::FbTransport transport, platform::CredentialStore* credentials,
                            platform::Notifier* notifier)
@@ -31,6 +51,7 @@ void SalesWatcher::onStart(const std::optional<QJsonObject>& cfg) {
 }
 
 QCoro::Task<bool> SalesWatcher::_signIn() {
+    const CallInFlight counted;
     const QPointer<SalesWatcher> self(this);
     const QString password =
         _credentials ? _credentials->read(QString::fromLatin1(MgrData::kPasswordKey)).value_or(QString()) : QString();
@@ -77,6 +98,7 @@ void SalesWatcher::_openStream() {
 }
 
 QCoro::Task<> SalesWatcher::_poll() {
+    const CallInFlight counted;
     if (!_rest || _shop.isEmpty()) co_return;
     const QPointer<SalesWatcher> self(this);
     cloud::FirebaseRest* rest = _rest.get();
@@ -122,9 +144,16 @@ QCoro::Task<> SalesWatcher::_repeat() {
 }
 
 void SalesWatcher::onDestroy() {
+    // The client first: its calls in flight (the stream's sign-in among them) are aborted while
+    // the stream they resume into still exists.
+    if (_rest) _rest->close();
     if (_stream) _stream->dispose();
     _stream.reset();
-    if (_rest) _rest->close();
+    // The aborted calls resume in a later turn of the loop through replies the client owns; gone
+    // now, it would take those replies along and leave each call waiting for ever.
+    if (_rest && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [rest = std::shared_ptr<cloud::FirebaseRest>(std::move(_rest))] {});
     _rest.reset();
     _core.reset();
     _cfg.reset();

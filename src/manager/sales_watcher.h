@@ -36,6 +36,9 @@ class SalesWatcher final : public platform::BackgroundTask {
     const QString& shop() const { return _shop; }
     const SalesWatcherCore* core() const { return _core.get(); }
     cloud::FbStream* stream() const { return _stream.get(); }
+    // The cloud calls of all watchers that have not ended yet; a stopped or destroyed watcher's
+    // calls end within a turn of the event loop.
+    static int callsInFlight();
 
   signals:
     // After each pass has been handled (tests wait on it).

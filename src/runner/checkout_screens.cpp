@@ -4,6 +4,7 @@
 // language).
 #include "checkout_screens.h"
 #include "shot_windows.h"
+#include "shots/demo_services.h"
 
 #include "core/i18n.h"
 #include "data/category.h"
@@ -11,7 +12,6 @@
 #include "data/db.h"
 #include "data/product.h"
 #include "platform/clock.h"
-#include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/beep.h"
@@ -33,13 +33,11 @@
 #include "ui/shell/shell.h"
 #include "ui/shift/shift_state.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
@@ -127,17 +125,10 @@ void seed(services::Catalog& catalog, bool arabic) {
 void shootCheckout(const QString& dir) {
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
         const bool arabic = lang == u"ar";
-        QTemporaryDir tmp;
-        auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        const std::unique_ptr<services::Services> owned =
-            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
-        services::Services& s = *owned;
-        s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
-                             {QStringLiteral("lang"), lang}});
+        shots::DemoServices demo(lang);
+        services::Services& s = *demo;
+        s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")}});
         s.settings->set(QStringLiteral("scanBeep"), false);
-        i18n::setAppLang(lang);
-        qApp->setLayoutDirection(i18n::appDirection());
-        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
         seed(*s.catalog, arabic);
         {
             ui::FixedSession cashier(data::AppUser{.id = "u1", .name = "Sara", .role = "owner"});
@@ -220,6 +211,6 @@ void shootCheckout(const QString& dir) {
             closeDialogs();
             cart.clear();
         }
-        owned->db->close();
+        s.db->close();
     }
 }

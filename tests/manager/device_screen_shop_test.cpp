@@ -1,16 +1,14 @@
 // The device screen's controls carried out by a real shop computer: its sync service over a
 // temporary data folder, linked to the same loopback cloud as the phone.
-#include "../services/sync/sync_fixture.h"
 #include "manager/device_screen.h"
-#include "manager/mgr_data.h"
-#include "platform/credential_store.h"
+#include "shop_phone_fixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCoro/QCoroTimer>
-#include <chrono>
 
 namespace {
 
@@ -33,33 +31,16 @@ void closeCommandDialogs() {
             if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("cmdOk"))) ok->click();
 }
 
-class DeviceScreenShop : public synctest::SyncTest {
+class DeviceScreenShop : public mgrtest::ShopPhoneTest {
   protected:
     void SetUp() override {
-        SyncTest::SetUp();
-        addProducts(1);
-        server->setTree(mireld::JsonReader().read(QByteArray(
-            R"({"members":{"S":{"U1":{"role":"device","dev":"D1"}}},"shops":{"S":{"devices":{"D1":{"name":"Till","uid":"U1"}}}}})")));
-        manager::MgrEnv env;
-        env.transport = server->transport(cloudtest::testTimings());
-        env.folder = _tmp.path() + QStringLiteral("/phone");
-        env.credentials = &_store;
-        env.sleep = [this](int ms) -> QCoro::Task<> {
-            _clock.advance(ms);
-            for (int i = 0; i < 100 && cloud(QStringLiteral("shops/S/out")).isNull(); ++i)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        };
-        _mgr = std::make_unique<manager::MgrData>(std::move(env));
-        cloudtest::wait(_mgr->setFirebase(server->apiKey(), server->dbUrl()));
-        auto answer = cloudtest::wait(_mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
-        ASSERT_FALSE(answer.has_value()) << answer->toStdString();
-        _sync->start();
-        ASSERT_TRUE(streamConnected());
+        ShopPhoneTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(waitUntil([&] { return _mgr->device(QStringLiteral("D1")).has_value(); }));
     }
     void TearDown() override {
         closeCommandDialogs();
-        _mgr.reset();
+        ShopPhoneTest::TearDown();
     }
     // Answers the text question that is open with text.
     static void answerText(const QString& text) {
@@ -69,9 +50,20 @@ class DeviceScreenShop : public synctest::SyncTest {
         if (auto* area = ask->findChild<QPlainTextEdit*>(QStringLiteral("askTextField"))) area->setPlainText(text);
         ask->findChild<QPushButton*>(QStringLiteral("askTextOk"))->click();
     }
-
-    platform::MemoryCredentialStore _store;
-    std::unique_ptr<manager::MgrData> _mgr;
+    // Presses the button of the dialog that is open.
+    static void press(const char* dialog, const char* button) {
+        QDialog* open = visibleDialog(dialog);
+        ASSERT_NE(open, nullptr) << dialog;
+        auto* b = open->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(b, nullptr) << button;
+        b->click();
+    }
+    // Waits for the answer of the screen's nth command and closes its dialog.
+    static const manager::DeviceScreen::LogEntry* answered(manager::DeviceScreen& screen, int n) {
+        if (!waitUntil([&] { return screen.log().size() >= n; }, 15000)) return nullptr;
+        closeCommandDialogs();
+        return &screen.log()[0];
+    }
 };
 
 TEST_F(DeviceScreenShop, PingMessageLockAndSyncReachTheShop) {
@@ -104,6 +96,57 @@ TEST_F(DeviceScreenShop, PingMessageLockAndSyncReachTheShop) {
     ASSERT_EQ(screen.log().size(), 3);
     EXPECT_EQ(screen.log()[0].type, QStringLiteral("sync"));
     EXPECT_TRUE(screen.log()[0].result.ok) << screen.log()[0].result.msg.toStdString();
+}
+
+// What the shop computer does with the owner's heavier orders: a forced close counts the drawer as
+// expected, a backup is written to the shop's own folder, and a quit ends the shop's program.
+TEST_F(DeviceScreenShop, ForceCloseBackupAndQuitAreCarriedOutByTheShop) {
+    const data::Shift shift = openShift(10000);
+    sell(shift, {QStringLiteral("p1")});
+    push(true);
+    int quits = 0;
+    _sync->onQuit = [&quits] { ++quits; };
+    manager::DeviceScreen screen(*_mgr, nullptr, QStringLiteral("D1"));
+
+    screen.closeShift();
+    press("closeShiftSheet", "closeForce");
+    press("confirmDialog", "confirmYes");
+    const manager::DeviceScreen::LogEntry* closed = answered(screen, 1);
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->type, QStringLiteral("close_shift"));
+    EXPECT_TRUE(closed->result.ok) << closed->result.msg.toStdString();
+    std::optional<data::Shift> after;
+    for (const data::Shift& s : _engine->allShifts())
+        if (s.id == shift.id) after = s;
+    ASSERT_TRUE(after.has_value());
+    EXPECT_GT(after->closedAt, 0);
+    EXPECT_EQ(after->expectedCash, 11000);
+    EXPECT_EQ(after->countedCash, 11000);
+    EXPECT_EQ(after->variance, 0);
+
+    const QString backups = _db->dir() + QStringLiteral("/backups");
+    const auto backupNames = [&backups] {
+        return QDir(backups).entryList({QStringLiteral("tovra_*")}, QDir::Dirs);
+    };
+    const QStringList before = backupNames();
+    screen.backup();
+    const manager::DeviceScreen::LogEntry* backedUp = answered(screen, 2);
+    ASSERT_NE(backedUp, nullptr);
+    EXPECT_EQ(backedUp->type, QStringLiteral("backup"));
+    EXPECT_TRUE(backedUp->result.ok) << backedUp->result.msg.toStdString();
+    QStringList made = backupNames();
+    for (const QString& name : before) made.removeAll(name);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(QFile::exists(backups + u'/' + made[0] + QStringLiteral("/main.db")));
+
+    screen.quit();
+    press("confirmDialog", "confirmYes");
+    const manager::DeviceScreen::LogEntry* quit = answered(screen, 3);
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->type, QStringLiteral("quit"));
+    EXPECT_TRUE(quit->result.ok) << quit->result.msg.toStdString();
+    // The program ends a little after its answer.
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }, 10000));
 }
 
 }  // namespace

@@ -1,12 +1,7 @@
 // The phone's sales and product edits carried out by a real shop computer: its sync service
 // over a temporary data folder, linked to the same loopback cloud as the phone's hub.
-#include "../services/sync/sync_fixture.h"
 #include "manager/mgr_catalog.h"
-#include "manager/mgr_data.h"
-#include "platform/credential_store.h"
-
-#include <QCoro/QCoroTimer>
-#include <chrono>
+#include "shop_phone_fixture.h"
 
 namespace {
 
@@ -17,44 +12,9 @@ using manager::ProductForm;
 using mireld::Value;
 using mireld::ValueMap;
 
-class MgrShopCatalog : public synctest::SyncTest {
+class MgrShopCatalog : public mgrtest::ShopPhoneTest {
   protected:
-    void SetUp() override {
-        SyncTest::SetUp();
-        addProducts(12);
-        server->setTree(mireld::JsonReader().read(QByteArray(
-            R"({"members":{"S":{"U1":{"role":"device","dev":"D1"}}},"shops":{"S":{"devices":{"D1":{"name":"Till","uid":"U1"}}}}})")));
-        manager::MgrEnv env;
-        env.transport = server->transport(cloudtest::testTimings());
-        env.folder = _tmp.path() + QStringLiteral("/phone");
-        env.credentials = &_store;
-        // Each wait moves the shared fixed clock and lets the computer work until its answer is
-        // there (or a real second has passed); a missed answer is taken away before the phone
-        // reads it, as if the line had dropped just then.
-        env.sleep = [this](int ms) -> QCoro::Task<> {
-            _clock.advance(ms);
-            for (int i = 0; i < 100 && _waitForAnswers && cloud(QStringLiteral("shops/S/out")).isNull(); ++i)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-            if (_missAnswers > 0 && !cloud(QStringLiteral("shops/S/out")).isNull()) {
-                ValueMap tree = server->tree().asMap();
-                ValueMap shops = tree.value(u"shops").asMap();
-                ValueMap s = shops.value(u"S").asMap();
-                s.remove(QStringLiteral("out"));
-                shops.insert(QStringLiteral("S"), s);
-                tree.insert(QStringLiteral("shops"), shops);
-                server->setTree(tree);
-                --_missAnswers;
-                _waitForAnswers = false;
-            }
-        };
-        _mgr = std::make_unique<manager::MgrData>(std::move(env));
-        cloudtest::wait(_mgr->setFirebase(server->apiKey(), server->dbUrl()));
-        auto answer = cloudtest::wait(_mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
-        ASSERT_FALSE(answer.has_value()) << answer->toStdString();
-        _sync->start();
-        ASSERT_TRUE(streamConnected());
-    }
-    void TearDown() override { _mgr.reset(); }
+    MgrShopCatalog() : ShopPhoneTest(12) {}
 
     CmdResult send(const QString& type, const ValueMap& args, const QString& id = {}) {
         return cloudtest::wait(_mgr->command(QStringLiteral("D1"), type, args, 25, id));
@@ -70,11 +30,6 @@ class MgrShopCatalog : public synctest::SyncTest {
         push(false, true);
         return MProduct(id, cloud(QStringLiteral("shops/S/stock/D1/") + id).asMap());
     }
-
-    platform::MemoryCredentialStore _store;
-    std::unique_ptr<manager::MgrData> _mgr;
-    bool _waitForAnswers = true;
-    int _missAnswers = 0;
 };
 
 TEST_F(MgrShopCatalog, ATwelveLineCardSaleIsRecordedInTheOpenShiftInCartOrder) {

@@ -3,6 +3,7 @@
 // temporary data folder, a fixed clock, and fakes of the users, the sync and the manager face
 // that a test can drive (lock, message, unlock; sign in; fail an audit).
 #include "core/i18n.h"
+#include "data/product.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/services.h"
@@ -102,6 +103,17 @@ class FakeManager final : public ui::ManagerFace {
     int pauses = 0;
     std::function<void()> switchBack;
 };
+
+// A product on the shelf: its cost half its price.
+inline data::Product product(const QString& id, const QString& name, qint64 price, const QString& barcode = {}) {
+    data::Product p;
+    p.id = id;
+    p.name = name;
+    p.price = price;
+    p.cost = price / 2;
+    p.barcode = barcode;
+    return p;
+}
 
 // The visible top-level widget of that object name, or null.
 inline QWidget* topLevel(const QString& objectName) {

@@ -2,6 +2,7 @@
 // the three stock colours), the category dialog, the product editor for a new product with its
 // extra options open and for an edit refused with an error, and the checkout's quick product
 // edit in its two modes, over a demo shop of their own in each language.
+#include "demo_services.h"
 #include "../shot_windows.h"
 #include "shot_registry.h"
 
@@ -9,7 +10,6 @@
 #include "data/category.h"
 #include "data/db.h"
 #include "data/product.h"
-#include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/checkout/checkout.h"
@@ -20,14 +20,12 @@
 #include "ui/products/product_editor.h"
 #include "ui/products/products_screen.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
@@ -139,15 +137,9 @@ void shootQuickEdit(services::Services& s, ui::Session& session, const QString& 
 
 void shootProducts(const QString& dir) {
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
-        QTemporaryDir tmp;
-        auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        const std::unique_ptr<services::Services> owned =
-            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
-        services::Services& s = *owned;
-        s.settings->setMany({{QStringLiteral("lang"), lang}, {QStringLiteral("scanBeep"), false}});
-        i18n::setAppLang(lang);
-        qApp->setLayoutDirection(i18n::appDirection());
-        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
+        shots::DemoServices demo(lang);
+        services::Services& s = *demo;
+        s.settings->set(QStringLiteral("scanBeep"), false);
         seed(*s.catalog, lang == u"ar");
         {
             ui::FixedSession owner(data::AppUser{.id = "u1", .name = "Sara", .role = "owner"});
@@ -190,7 +182,7 @@ void shootProducts(const QString& dir) {
             PriceOnlySession cashier;
             shootQuickEdit(s, cashier, QStringLiteral("p8"), dir, QStringLiteral("30-quick-edit-price"));
         }
-        owned->db->close();
+        s.db->close();
     }
 }
 

@@ -2,6 +2,7 @@
 // after a refused import, the smart arrange with proposals and with nothing to sort, and the
 // department bulk add with three products and a scanned code that another product owns, over
 // a demo shop of their own in each language.
+#include "demo_services.h"
 #include "../shot_windows.h"
 #include "shot_registry.h"
 
@@ -9,7 +10,6 @@
 #include "data/category.h"
 #include "data/db.h"
 #include "data/product.h"
-#include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/services.h"
@@ -19,13 +19,11 @@
 #include "ui/products/csv_dialog.h"
 #include "ui/products/smart_arrange_dialog.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
 #include "ui/widgets/file_chooser.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -78,15 +76,9 @@ void seed(services::Catalog& catalog, bool arabic) {
 void shootProductTools(const QString& dir) {
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
         const bool arabic = lang == u"ar";
-        QTemporaryDir tmp;
-        auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        const std::unique_ptr<services::Services> owned =
-            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
-        services::Services& s = *owned;
-        s.settings->setMany({{QStringLiteral("lang"), lang}, {QStringLiteral("scanBeep"), false}});
-        i18n::setAppLang(lang);
-        qApp->setLayoutDirection(i18n::appDirection());
-        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
+        shots::DemoServices demo(lang);
+        services::Services& s = *demo;
+        s.settings->set(QStringLiteral("scanBeep"), false);
         seed(*s.catalog, arabic);
         ShotChooser chooser;
         ui::FileChooser::setCurrent(&chooser);
@@ -100,11 +92,11 @@ void shootProductTools(const QString& dir) {
             {
                 ui::ProductCsvDialog csv(shop, &window);
                 csv.show();
-                chooser.path = tmp.filePath(QStringLiteral("tovra-products-2026-03-05.csv"));
+                chooser.path = demo.tmp.filePath(QStringLiteral("tovra-products-2026-03-05.csv"));
                 ui::runGuarded(csv.exportCsv());
                 save(&csv, dir, QStringLiteral("31-product-csv-saved"));
                 // A file saved in the Windows Arabic code page.
-                chooser.path = tmp.filePath(QStringLiteral("old-list.csv"));
+                chooser.path = demo.tmp.filePath(QStringLiteral("old-list.csv"));
                 QFile old(chooser.path);
                 if (old.open(QIODevice::WriteOnly)) old.write("x\n\xD4\xC7\xED,5,3\n");
                 old.close();
@@ -148,7 +140,7 @@ void shootProductTools(const QString& dir) {
         }
         ui::FileChooser::setCurrent(nullptr);
         shots::closeDialogs();
-        owned->db->close();
+        s.db->close();
     }
 }
 

@@ -2,6 +2,7 @@
 // the invoice live and voided; the return dialog; the quick return with matches and with its
 // message; and the after-sale preview wide and narrow. A shop of real services in a temporary
 // folder, in each UI language.
+#include "demo_services.h"
 #include "shot_registry.h"
 #include "../shot_windows.h"
 
@@ -10,7 +11,6 @@
 #include "data/db.h"
 #include "data/product.h"
 #include "platform/clock.h"
-#include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/cart.h"
 #include "services/catalog.h"
@@ -26,12 +26,10 @@
 #include "ui/invoices/smart_return.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
-#include "ui/theme.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -97,17 +95,10 @@ void seed(services::Catalog& catalog, bool arabic) {
 void shootInvoices(const QString& dir) {
     for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
         const bool arabic = lang == u"ar";
-        QTemporaryDir tmp;
-        auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        const std::unique_ptr<services::Services> owned =
-            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
-        services::Services& s = *owned;
+        shots::DemoServices demo(lang);
+        services::Services& s = *demo;
         s.settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
-                             {QStringLiteral("lang"), lang},
                              {QStringLiteral("allowNegativeStock"), true}});
-        i18n::setAppLang(lang);
-        qApp->setLayoutDirection(i18n::appDirection());
-        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
         seed(*s.catalog, arabic);
         const QString cashierName = arabic ? QStringLiteral("سارة") : QStringLiteral("Sara");
         {
@@ -180,7 +171,7 @@ void shootInvoices(const QString& dir) {
             }
             shots::closeDialogs();
         }
-        owned->db->close();
+        s.db->close();
     }
 }
 

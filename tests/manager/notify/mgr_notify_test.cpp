@@ -145,7 +145,8 @@ TEST_F(MgrNotifyShop, AFailedFirstSignInOpensNothingAndTheRepeatSignsInAgain) {
     const int before = server->openStreams();
     ASSERT_EQ(manager::MgrNotify::apply(QStringLiteral("instant"), creds), std::nullopt);
     auto* host = manager::MgrNotify::host();
-    waitUntil([] { return false; }, 300);
+    // The refused sign-in has ended (a repeat meanwhile would find the watcher busy).
+    ASSERT_TRUE(waitUntil([] { return manager::SalesWatcher::callsInFlight() == 0; }, 20000));
     ASSERT_NE(watcher(), nullptr);
     EXPECT_TRUE(watcher()->shop().isEmpty());
     EXPECT_EQ(watcher()->stream(), nullptr);
@@ -154,9 +155,47 @@ TEST_F(MgrNotifyShop, AFailedFirstSignInOpensNothingAndTheRepeatSignsInAgain) {
 
     _store.write(QString::fromLatin1(manager::MgrData::kPasswordKey), QStringLiteral("owner-pass"));
     host->repeat();
-    ASSERT_TRUE(waitUntil([this] { return watcher()->stream() != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return watcher()->stream() != nullptr; }, 20000));
     EXPECT_EQ(watcher()->shop(), QStringLiteral("S"));
     EXPECT_EQ(watcher()->stream()->path(), QStringLiteral("shops/S/live"));
+}
+
+// A watcher stopped while its sign-in or a grouped poll waits on the cloud ends that call: none is
+// left waiting for ever, and nothing is posted afterwards.
+TEST_F(MgrNotifyShop, StoppingTheWatcherMidCallEndsEveryCall) {
+    const ValueMap creds{{"apiKey", server->apiKey()},
+                         {"dbUrl", server->dbUrl()},
+                         {"email", "owner@shop.test"},
+                         {"password", "owner-pass"}};
+    ASSERT_EQ(manager::SalesWatcher::callsInFlight(), 0);
+    for (const char* mode : {"instant", "batch"}) {
+        SCOPED_TRACE(mode);
+        // The sign-in on its way.
+        server->setDelayMs(400);
+        ASSERT_EQ(manager::MgrNotify::apply(QString::fromLatin1(mode), creds), std::nullopt);
+        EXPECT_EQ(manager::SalesWatcher::callsInFlight(), 1);
+        waitUntil([] { return false; }, 50);
+        ASSERT_EQ(manager::MgrNotify::apply(QStringLiteral("off"), creds), std::nullopt);
+        EXPECT_TRUE(waitUntil([] { return manager::SalesWatcher::callsInFlight() == 0; }, 10000));
+        server->setDelayMs(0);
+    }
+
+    // A grouped poll on its way, then the whole switch uninstalled.
+    const data::Shift shift = openShift();
+    push(true);
+    ASSERT_EQ(manager::MgrNotify::apply(QStringLiteral("batch"), creds), std::nullopt);
+    ASSERT_TRUE(primed());
+    ASSERT_TRUE(waitUntil([] { return manager::SalesWatcher::callsInFlight() == 0; }));
+    sell(shift, {QStringLiteral("p1")});
+    push(true);
+    server->setDelayMs(400);
+    manager::MgrNotify::host()->repeat();
+    EXPECT_EQ(manager::SalesWatcher::callsInFlight(), 1);
+    waitUntil([] { return false; }, 50);
+    manager::MgrNotify::uninstall();
+    EXPECT_TRUE(waitUntil([] { return manager::SalesWatcher::callsInFlight() == 0; }, 10000));
+    waitUntil([] { return false; }, 600);
+    EXPECT_TRUE(_notifier.shown.isEmpty());
 }
 
 // The desktop service: a fake one on a private session bus, in a child of this test run.

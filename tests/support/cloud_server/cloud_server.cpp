@@ -90,26 +90,39 @@ Value resolve(const Value& v, qint64 now) {
     return r ? *r : v;
 }
 
+// A map keyed "0".."n" with more than half the indices present; its highest index.
+std::optional<qint64> listIndex(const ValueMap& m) {
+    qint64 maxIndex = -1;
+    if (m.isEmpty()) return std::nullopt;
+    for (const auto& e : m) {
+        bool ok = false;
+        const qint64 i = e.key.toLongLong(&ok);
+        if (!ok || i < 0 || QString::number(i) != e.key) return std::nullopt;
+        maxIndex = std::max(maxIndex, i);
+    }
+    return m.size() * 2 > maxIndex + 1 ? std::optional<qint64>(maxIndex) : std::nullopt;
+}
+
+bool holdsList(const Value& v) {
+    if (!v.isMap()) return false;
+    if (listIndex(v.asMap())) return true;
+    for (const auto& e : v.asMap())
+        if (holdsList(e.value)) return true;
+    return false;
+}
+
 // Maps keyed "0".."n" (more than half the indices present) answered as lists, as the cloud does.
 Value asAnswered(const Value& v) {
     if (!v.isMap()) return v;
     const ValueMap& m = v.asMap();
-    qint64 maxIndex = -1;
-    bool indexed = !m.isEmpty();
-    for (const auto& e : m) {
-        bool ok = false;
-        const qint64 i = e.key.toLongLong(&ok);
-        if (!ok || i < 0 || QString::number(i) != e.key) {
-            indexed = false;
-            break;
-        }
-        maxIndex = std::max(maxIndex, i);
-    }
-    if (indexed && m.size() * 2 > maxIndex + 1) {
-        ValueList list(maxIndex + 1);
+    if (const std::optional<qint64> maxIndex = listIndex(m)) {
+        ValueList list(*maxIndex + 1);
         for (const auto& e : m) list[e.key.toLongLong()] = asAnswered(e.value);
         return Value(std::move(list));
     }
+    // Rebuilt only around a list: a large map (a mirror of 50,000 products) is answered as
+    // stored, since building it again key by key compares every key with every other.
+    if (!holdsList(v)) return v;
     ValueMap out;
     out.reserve(m.size());
     for (const auto& e : m) out.insert(e.key, asAnswered(e.value));

@@ -115,30 +115,21 @@ class CheckoutTest : public uitest::UiTest {
 
     services::Services& S() const { return *_services; }
 
-    data::Product product(const QString& id, const QString& name, qint64 price, const QString& barcode = {}) {
-        data::Product p;
-        p.id = id;
-        p.name = name;
-        p.price = price;
-        p.cost = price / 2;
-        p.barcode = barcode;
-        return p;
-    }
     void seed() {
         services::Catalog& c = *S().catalog;
-        data::Product milk = product("p-milk", "لبن جهينة لتر", 2500, "6221234567890");
+        data::Product milk = uitest::product("p-milk", "لبن جهينة لتر", 2500, "6221234567890");
         milk.packSize = 12000;
         milk.cartonBarcode = "6221234567999";
-        data::Product rice = product("p-rice", "رز الضحى", 3500, "6220000000017");
+        data::Product rice = uitest::product("p-rice", "رز الضحى", 3500, "6220000000017");
         rice.plu = "00077";
-        data::Product cheese = product("p-cheese", "جبنة رومي", 24000, "2900000000042");
+        data::Product cheese = uitest::product("p-cheese", "جبنة رومي", 24000, "2900000000042");
         cheese.weighted = true;
         cheese.unit = "kg";
         cheese.plu = "00042";
         for (const data::Product& p :
-             {milk, rice, cheese, product("p-bag", "كيس بلاستيك", 0, "6220000000099"),
-              product("p-tea1", "شاي العروسة", 1800, "6220000000024"),
-              product("p-tea2", "شاي ليبتون", 2200, "6220000000031")})
+             {milk, rice, cheese, uitest::product("p-bag", "كيس بلاستيك", 0, "6220000000099"),
+              uitest::product("p-tea1", "شاي العروسة", 1800, "6220000000024"),
+              uitest::product("p-tea2", "شاي ليبتون", 2200, "6220000000031")})
             c.saveProduct(p);
         // Stock as the posting engine keeps it: stored, then read by the catalogue.
         S().db->main().transaction([&](mireld::MireldTransaction& txn) {

@@ -3,6 +3,7 @@
 // start-up, the real print service over a scripted printing layer, a shift state over the
 // engine, products (one whose name holds a number, one weighed, one taxed), a customer, and
 // sales posted through the engine a second apart.
+#include "../dialog_answers.h"
 #include "../ui_fixture.h"
 #include "core/i18n.h"
 #include "data/customer.h"
@@ -61,25 +62,16 @@ class InvoicesTest : public uitest::UiTest {
         _session.user = data::AppUser{.id = "u1", .name = "سارة", .role = role, .perms = std::move(perms)};
     }
 
-    static data::Product product(const QString& id, const QString& name, qint64 price, const QString& barcode) {
-        data::Product p;
-        p.id = id;
-        p.name = name;
-        p.price = price;
-        p.cost = price / 2;
-        p.barcode = barcode;
-        return p;
-    }
     void seed() {
         services::Catalog& c = *S().catalog;
-        data::Product cheese = product("p-cheese", "جبنة رومي", 24000, "2900000000042");
+        data::Product cheese = uitest::product("p-cheese", "جبنة رومي", 24000, "2900000000042");
         cheese.weighted = true;
         cheese.unit = "kg";
-        data::Product soap = product("p-soap", "صابون لوكس", 1000, "6220000000055");
+        data::Product soap = uitest::product("p-soap", "صابون لوكس", 1000, "6220000000055");
         soap.taxRateBps = 1400;
-        for (const data::Product& p : {product("p-pepsi", "بيبسي 1 لتر", 1500, "6221000000011"),
-                                       product("p-rice", "رز الضحى", 3500, "6220000000017"), cheese, soap,
-                                       product("p-tea", "شاي العروسة", 1800, "6220000000024")})
+        for (const data::Product& p : {uitest::product("p-pepsi", "بيبسي 1 لتر", 1500, "6221000000011"),
+                                       uitest::product("p-rice", "رز الضحى", 3500, "6220000000017"), cheese, soap,
+                                       uitest::product("p-tea", "شاي العروسة", 1800, "6220000000024")})
             c.saveProduct(p);
         // Stock as a count at the shelf sets it, through the engine.
         for (const char* id : {"p-pepsi", "p-rice", "p-cheese", "p-soap", "p-tea"})
@@ -133,14 +125,7 @@ class InvoicesTest : public uitest::UiTest {
     // Answers the visible prompt with text (none: cancels it).
     static void prompt(const std::optional<QString>& text) {
         ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("promptDialog") != nullptr; }, 5000));
-        auto* d = qobject_cast<QDialog*>(uitest::topLevel("promptDialog"));
-        if (!text) {
-            d->reject();
-        } else {
-            uitest::child<QLineEdit>(d, "promptField")->setText(*text);
-            QTest::mouseClick(uitest::child<QPushButton>(d, "okButton"), Qt::LeftButton);
-        }
-        QApplication::processEvents();
+        ASSERT_TRUE(uitest::answerPrompt(text));
     }
 
     platform::FaultInjectingFileSystem _fs;
