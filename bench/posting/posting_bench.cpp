@@ -1,7 +1,7 @@
 // What the counter waits for: one durable cash sale of five lines (counter, ledger commit, main
 // commit, pending delete and journal line, each forced to the device) on a shop with 50,000
-// products and a month of sales, as median and 99th percentile; and the cart calculation of a
-// 50-line cart against 20 live promotions.
+// products and a month of sales, as median and 99th percentile with the device flushes per sale;
+// and the cart calculation of a 50-line cart against 20 live promotions.
 #include "core/dates.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -9,6 +9,7 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
+#include "platform/forwarding_file_system.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/cart.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -46,8 +48,42 @@ data::Product makeProduct(int i) {
     return p;
 }
 
+// The real file system, counting the device flushes asked of it (files and folders).
+class FlushCountingFileSystem final : public platform::ForwardingFileSystem {
+  public:
+    FlushCountingFileSystem() : ForwardingFileSystem(platform::FileSystem::standard()) {}
+    std::unique_ptr<platform::AppendFile> openAppend(const QString& p) override {
+        return std::make_unique<File>(real().openAppend(p), _flushes);
+    }
+    std::unique_ptr<platform::AppendFile> openTruncate(const QString& p) override {
+        return std::make_unique<File>(real().openTruncate(p), _flushes);
+    }
+    void syncDir(const QString& p) override {
+        ++_flushes;
+        real().syncDir(p);
+    }
+    qint64 flushes() const { return _flushes; }
+
+  private:
+    class File final : public platform::ForwardingAppendFile {
+      public:
+        File(std::unique_ptr<platform::AppendFile> file, std::atomic<qint64>& flushes)
+            : ForwardingAppendFile(std::move(file)), _flushes(flushes) {}
+        void sync() override {
+            ++_flushes;
+            ForwardingAppendFile::sync();
+        }
+
+      private:
+        std::atomic<qint64>& _flushes;
+    };
+    std::atomic<qint64> _flushes = 0;
+};
+
 struct Shop {
     explicit Shop(const QString& base) : dir(base + QStringLiteral("/tovra-posting-bench-XXXXXX")) {}
+    FlushCountingFileSystem fs;
+    mireld::DatabaseFactoryIo factory{fs};
     QTemporaryDir dir;
     platform::FixedClock clock{kMonthStart + 29LL * 86'400'000};
     std::unique_ptr<data::Db> db;
@@ -64,7 +100,7 @@ std::unique_ptr<Shop> build(const QString& base) {
     Shop& out = *made;
     {
         platform::Clock::setInstance(&out.clock);
-        out.db = data::Db::openAt(out.dir.filePath("data"), mireld::databaseFactoryIo());
+        out.db = data::Db::openAt(out.dir.filePath("data"), out.factory);
         out.db->main().transaction([&](mireld::MireldTransaction& txn) {
             for (int i = 0; i < kProducts; ++i) {
                 const data::Product p = makeProduct(i);
@@ -152,6 +188,7 @@ void commitSales(benchmark::State& state, Shop& s) {
     data::dbPut(s.db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
     std::vector<double> micros;
     int n = 0;
+    const qint64 flushesBefore = s.fs.flushes();
     for (auto _ : state) {
         state.PauseTiming();
         const services::CartTotals totals = services::calcCart(cartOf(s, 5, n * 13), *s.settings, {});
@@ -167,10 +204,11 @@ void commitSales(benchmark::State& state, Shop& s) {
     state.counters["median_us"] = percentile(micros, 0.5);
     state.counters["p99_us"] = percentile(micros, 0.99);
     state.counters["max_us"] = percentile(micros, 1.0);
+    state.counters["flushes_per_sale"] = double(s.fs.flushes() - flushesBefore) / double(micros.size());
 }
 
-// Nine device flushes per sale: the counter, the ledger commit, the main commit and the pending
-// delete (a note and an append each), and the journal line.
+// Device flushes per sale: the counter, the ledger commit, the main commit and the pending delete
+// (one each), and the journal line.
 void BM_CommitSaleFiveLinesCash_DeviceFlush(benchmark::State& state) {
     commitSales(state, diskShop());
 }

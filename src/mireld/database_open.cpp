@@ -87,6 +87,8 @@ void MireldDatabase::open() {
             bytes = _storage->readAll();
         }
     }
+    // The note of a failed append has done its work: the file no longer holds that append.
+    if (!readOnly) _storage->dropCommitMarker();
     ReadResult result;
     try {
         result = importLines(bytes, false);
@@ -229,7 +231,12 @@ MireldDatabase::ReadResult MireldDatabase::importLines(const QByteArray& file, b
             throw StateError(QStringLiteral("Invalid line length ") +
                              QString::number(QString::fromUtf8(parsed.line).size()));
         }
-        // An object without a key: a later meta line, or a line no reading can place.
+        // An object without a key: a commit's header, a later meta line, or a line no reading
+        // can place. A header only vouches for the lines after it: it is no line of the data.
+        if (FsDatabaseStorage::isCommitHeader(parsed.line)) {
+            ++_stat.obsoleteLineCount;
+            return true;
+        }
         const Value* version = json.asMap().find(kVersion);
         if (version && !version->isNull()) {
             try {

@@ -41,6 +41,34 @@ QByteArray newTail(const QByteArray& tail, QByteArrayView more) {
     return joined.right(kMarkerTail);
 }
 
+// A commit's header line: {"commit":<length>,"check":"<16 hex digits>"}.
+constexpr QByteArrayView kHeaderStart("{\"commit\":");
+constexpr QByteArrayView kHeaderCheck(",\"check\":\"");
+
+// FNV-1a, 64 bits: tells a commit's lines from what a power cut can leave in their place.
+quint64 checksum(QByteArrayView bytes) {
+    quint64 h = 14695981039346656037ull;
+    for (char c : bytes) h = (h ^ quint8(c)) * 1099511628211ull;
+    return h;
+}
+
+QByteArray commitHeader(QByteArrayView lines) {
+    return kHeaderStart.toByteArray() + QByteArray::number(lines.size()) + kHeaderCheck.toByteArray() +
+           QByteArray::number(checksum(lines), 16).rightJustified(16, '0') + "\"}\n";
+}
+
+// The length and checksum a header line (without its line end) names.
+std::optional<std::pair<qint64, QByteArrayView>> readHeader(QByteArrayView line) {
+    if (!line.startsWith(kHeaderStart) || !line.endsWith("\"}")) return std::nullopt;
+    const qsizetype check = line.indexOf(kHeaderCheck);
+    if (check < 0) return std::nullopt;
+    bool ok = false;
+    const qint64 length = line.sliced(kHeaderStart.size(), check - kHeaderStart.size()).toLongLong(&ok);
+    const QByteArrayView sum = line.sliced(check + kHeaderCheck.size()).chopped(2);
+    if (!ok || length < 0 || sum.size() != 16) return std::nullopt;
+    return std::pair{length, sum};
+}
+
 // Where the line starting at p ends: its first LF or CR, else end. The engine writes no CR, so
 // the second search is over one short line and both run at memchr's speed.
 const char* lineEnd(const char* p, const char* end) {
@@ -213,10 +241,15 @@ platform::AppendFile& FsDatabaseStorage::appendFile() {
     return *_append;
 }
 
-void FsDatabaseStorage::appendLines(QByteArrayView lines) {
-    if (lines.isEmpty()) return;
-    QByteArrayView lineEnd;
-    bool markerWritten = false;
+int FsDatabaseStorage::appendLines(QByteArrayView lines) {
+    if (lines.isEmpty()) return 0;
+    // One line proves itself; several go behind their header, all in the one write.
+    const bool several = lines.indexOf('\n') < lines.size() - 1;
+    QByteArray joined;
+    if (_needsLineEnd) joined.append('\n');
+    if (several) joined.append(commitHeader(lines));
+    if (!joined.isEmpty()) joined.append(lines);
+    const QByteArrayView append = joined.isEmpty() ? lines : QByteArrayView(joined);
     try {
         // A compaction whose folder entry is not yet on the device would lose this append
         // with the new file at a power cut: no commit counts as written before it is.
@@ -225,32 +258,23 @@ void FsDatabaseStorage::appendLines(QByteArrayView lines) {
         if (_needsCut) {
             file.truncate(_goodLength);
             _needsCut = false;
+            // The failed append is gone: its note must not name the bytes that follow.
+            dropCommitMarker();
         }
         if (!_tail)  // not read since it was opened: learn its end once
             _tail = _fs.readAll(_path).right(kMarkerTail);
-        lineEnd = _needsLineEnd ? QByteArrayView("\n") : QByteArrayView();
-        writeCommitMarker(_goodLength, lineEnd, lines);
-        markerWritten = true;
-        if (_needsLineEnd) file.append(lineEnd);
-        file.append(lines);
+        file.append(append);
         file.sync();
-        _goodLength += lines.size() + lineEnd.size();
-        if (_tail) _tail = newTail(newTail(*_tail, lineEnd), lines);
+        _goodLength += append.size();
+        if (_tail) _tail = newTail(*_tail, append);
         // Not the line end that closed an unfinished last line: the new file has no such line.
-        if (_sinceReplaceStart) _sinceReplaceStart->append(lines);
+        if (_sinceReplaceStart) _sinceReplaceStart->append(append.sliced(_needsLineEnd ? 1 : 0));
         _needsLineEnd = false;
     } catch (const platform::IoError& e) {
-        // This append failed: the note now says so, so that the next open cuts it off even
-        // when it reached the file whole and the cut below fails before a crash.
-        if (markerWritten) {
-            try {
-                writeCommitMarker(_goodLength, lineEnd, lines, /*failed=*/true);
-            } catch (const platform::IoError&) {
-                // The note still names this append; only a whole copy of it would survive.
-            }
-        }
         // Cut the file back to its last whole line, so that a torn write can never glue itself
-        // to the next commit's first line. If even that fails, the next append retries it.
+        // to the next commit's first line. If even that fails, the next append retries it, and
+        // a note tells the next open to cut it off even if it reached the file whole: its call
+        // reported the failure.
         if (_goodLength >= 0) {
             try {
                 appendFile().truncate(_goodLength);
@@ -258,10 +282,16 @@ void FsDatabaseStorage::appendLines(QByteArrayView lines) {
             } catch (const platform::IoError&) {
                 _needsCut = true;
                 _append.reset();
+                try {
+                    writeCommitMarker(_goodLength, append);
+                } catch (const platform::IoError&) {
+                    // Only a whole copy of the append would survive a crash before the next one.
+                }
             }
         }
         rethrowIo(e);
     }
+    return several ? 1 : 0;
 }
 
 QString FsDatabaseStorage::writeDamagedCopy(QByteArrayView bytes) {
@@ -363,17 +393,13 @@ QString FsDatabaseStorage::commitMarkerPath() const {
     return _path + QStringLiteral(".commit");
 }
 
-void FsDatabaseStorage::writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines,
-                                          bool failed) {
+void FsDatabaseStorage::writeCommitMarker(qint64 start, QByteArrayView append) {
     if (!_marker) _marker = _fs.openAppend(commitMarkerPath());
-    // "<start> <length> <tail length>[ failed]", the file's last bytes before the append, the
-    // append.
     const QByteArray tail = _tail.value_or(QByteArray());
-    QByteArray text = QByteArray::number(start) + ' ' + QByteArray::number(prefix.size() + lines.size()) +
-                      ' ' + QByteArray::number(tail.size()) + (failed ? " failed\n" : "\n");
+    QByteArray text = QByteArray::number(start) + ' ' + QByteArray::number(append.size()) + ' ' +
+                      QByteArray::number(tail.size()) + " failed\n";
     text.append(tail);
-    text.append(prefix);
-    text.append(lines);
+    text.append(append);
     _marker->truncate(0);
     _marker->append(text);
     _marker->sync();
@@ -381,10 +407,58 @@ void FsDatabaseStorage::writeCommitMarker(qint64 start, QByteArrayView prefix, Q
 
 void FsDatabaseStorage::dropCommitMarker() {
     _marker.reset();
-    if (_fs.remove(commitMarkerPath())) _fs.syncDir(folderOf(_path));
+    try {
+        if (_fs.remove(commitMarkerPath())) _fs.syncDir(folderOf(_path));
+    } catch (const platform::IoError& e) {
+        rethrowIo(e);
+    }
+}
+
+bool FsDatabaseStorage::isCommitHeader(QByteArrayView line) {
+    return line.startsWith(kHeaderStart);
+}
+
+std::optional<qint64> FsDatabaseStorage::tornCommit(QByteArrayView file) {
+    const char* const data = file.data();
+    const qsizetype size = file.size();
+    // The last header, looked for line by line from the end: at most one commit back, unless
+    // the file has none near its end (a compacted file, or one written by an earlier build).
+    qsizetype end = size;
+    for (;;) {
+        const auto* lf = end > 0 ? static_cast<const char*>(::memrchr(data, '\n', std::size_t(end))) : nullptr;
+        // The line after that line end (or the file's first), up to `end`.
+        const qsizetype start = lf ? lf - data + 1 : 0;
+        const QByteArrayView line(data + start, end - start);
+        // A header cut short before its length: no byte of its commit had been written.
+        if (end == size && line.size() >= 3 && line.size() < kHeaderStart.size() && kHeaderStart.startsWith(line))
+            return start;
+        if (line.startsWith(kHeaderStart)) {
+            const qsizetype lineEnd = file.indexOf('\n', start);
+            const auto header = lineEnd < 0 ? std::nullopt : readHeader(file.sliced(start, lineEnd - start));
+            // A header cut short by the crash: the commit behind it had not begun.
+            if (!header) return lineEnd < 0 ? std::optional<qint64>(start) : std::nullopt;
+            const qint64 commitEnd = lineEnd + 1 + header->first;
+            if (commitEnd > size) return start;
+            // Whole, unless what reached the device in its place is other bytes (a power cut
+            // can leave zeros). A commit with others after it was whole before they were made.
+            if (commitEnd == size &&
+                QByteArray::number(checksum(file.sliced(lineEnd + 1)), 16).rightJustified(16, '0') != header->second)
+                return start;
+            return std::nullopt;
+        }
+        if (!lf) return std::nullopt;
+        end = start - 1;
+    }
 }
 
 std::optional<qint64> FsDatabaseStorage::tornAppend(QByteArrayView file) {
+    if (auto noted = notedFailedAppend(file)) return noted;
+    // One line cut short is no whole JSON line: the reading finds it and the repair drops it,
+    // keeping the original aside first.
+    return tornCommit(file);
+}
+
+std::optional<qint64> FsDatabaseStorage::notedFailedAppend(QByteArrayView file) {
     const QString marker = commitMarkerPath();
     if (!_fs.isFile(marker)) return std::nullopt;
     QByteArray text;

@@ -70,21 +70,28 @@ class FsDatabaseStorage {
     static void readSafeLines(QByteArrayView bytes, const LineConsumer& consumer,
                               qint64* droppedLines = nullptr);
 
-    // Appends the bytes (whole lines) in one write and forces them to the device. On failure
-    // the file is cut back to its length before the write, so no torn line can swallow the
-    // next one, and DatabaseException (kErrIo) is thrown.
+    // Appends the bytes (whole lines) in one write and forces them to the device: one flush.
+    // On failure the file is cut back to its length before the write, so no torn line can
+    // swallow the next one, and DatabaseException (kErrIo) is thrown.
     //
-    // A crash or power cut can still tear an append, and the lines of one commit carry nothing
-    // that ties them together. So each append first writes where it starts, the file's last
-    // bytes before it and its own bytes to a small marker file beside the database
-    // ("<name>.commit"), forced to the device before the append begins; tornAppend() reads it
-    // back at the next open.
-    void appendLines(QByteArrayView lines);
+    // A crash or power cut can still tear an append. One line carries its own proof: torn, it
+    // is no whole JSON line. The lines of a commit of several carry nothing that ties them
+    // together, so they follow a header line in the same write, {"commit":<length>,"check":
+    // "<checksum>"}, that names their length and checksum; tornAppend() finds a commit that
+    // lacks part of them at the next open. Readers skip header lines. Answers how many header
+    // lines it wrote (0 or 1).
+    int appendLines(QByteArrayView lines);
 
     // Given the file's bytes: where the last append began when a crash cut it short (or when
-    // it failed and may have reached the file whole), else none. The database cuts the file back there, so a
-    // commit is whole or absent.
+    // it failed and may have reached the file whole), else none. The database cuts the file
+    // back there, so a commit is whole or absent. Also reads the note of an append that failed
+    // and could not be cut back, as an earlier build wrote one before every append.
     std::optional<qint64> tornAppend(QByteArrayView file);
+    // Whether a line is a commit's header line.
+    static bool isCommitHeader(QByteArrayView line);
+    // Removes the note of a failed append (once the file no longer holds it) and forces the
+    // folder; nothing when there is none.
+    void dropCommitMarker();
     // Cuts the file to length bytes and forces it to the device.
     void cutTo(qint64 length);
     QString commitMarkerPath() const;
@@ -117,9 +124,14 @@ class FsDatabaseStorage {
     void joinRelease();
 
     platform::AppendFile& appendFile();
-    void writeCommitMarker(qint64 start, QByteArrayView prefix, QByteArrayView lines, bool failed = false);
-    // Removes the marker (a replaced file starts without one) and forces the folder.
-    void dropCommitMarker();
+    // The note of a failed append that the file may still hold: "<start> <length> <tail
+    // length> failed", the file's last bytes before it, the append.
+    void writeCommitMarker(qint64 start, QByteArrayView append);
+    // Where the commit of several lines that the file ends inside (or that a power cut left
+    // with other bytes) begins, else none.
+    static std::optional<qint64> tornCommit(QByteArrayView file);
+    // Where a failed append that the note names begins, when the file still holds it.
+    std::optional<qint64> notedFailedAppend(QByteArrayView file);
 
     platform::FileSystem& _fs;
     QString _path;
@@ -133,7 +145,7 @@ class FsDatabaseStorage {
     bool _needsCut = false;
     bool _needsLineEnd = false;
     bool _needsDirSync = false;
-    // The file's last bytes (a few dozen), for the commit marker; none while unknown.
+    // The file's last bytes (a few dozen), for the note of a failed append; none while unknown.
     std::optional<QByteArray> _tail;
     // The bytes appended since replaceStart(), while a compaction runs.
     std::optional<QByteArray> _sinceReplaceStart;

@@ -100,7 +100,10 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
                     _repairPendingKind);
             // The lines reach the device before any reader can see the records: a commit that
             // cannot be written fails whole and leaves memory as it was.
-            _storage->appendLines(lines);
+            // A commit's header line is superseded from the start: a compaction drops it.
+            const int headers = _storage->appendLines(lines);
+            _stat.lineCount += headers;
+            _stat.obsoleteLineCount += headers;
             for (const auto& [store, record] : changes) {
                 if (store->setRecordInMemory(record->record())) ++_stat.obsoleteLineCount;
                 ++_stat.lineCount;

@@ -300,8 +300,18 @@ TEST_F(DbTest, QueryRangeReadsALedgerNotOpenAsItsOpenWould) {
          },
          {}, false},
         {"the last commit cut short",
-         [&](mireld::MireldDatabase& l) { put(l, "s1", in), put(l, "s2", in + 1), put(l, "s1", out); },
+         [&](mireld::MireldDatabase& l) {
+             put(l, "s1", in), put(l, "s2", in + 1);
+             l.transaction([&](mireld::MireldTransaction& txn) {
+                 data::dbPut(txn, data::st("sales"), "s1", ValueMap{{"id", "s1"}, {"ts", out}, {"total", 1}});
+                 data::dbPut(txn, data::st("sales"), "s3", ValueMap{{"id", "s3"}, {"ts", in}, {"total", 3}});
+             });
+         },
          [](const QString& f) { QFile(f).resize(QFileInfo(f).size() - 3); }, false},
+        // A commit of one line cut short is an unreadable line: only the open's repair can tell.
+        {"the last line cut short",
+         [&](mireld::MireldDatabase& l) { put(l, "s1", in), put(l, "s2", in + 1), put(l, "s1", out); },
+         [](const QString& f) { QFile(f).resize(QFileInfo(f).size() - 3); }, true},
         {"thousands of records",
          [&](mireld::MireldDatabase& l) {
              l.transaction([&](mireld::MireldTransaction& txn) {

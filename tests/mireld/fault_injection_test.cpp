@@ -79,7 +79,7 @@ class FaultInjectionTest : public ::testing::Test {
 struct CommitFault {
     const char* name;
     FileOp op;
-    const char* pathEnd;  // "main.db": the database file; "main.db.commit": what the engine notes before
+    const char* pathEnd;  // "main.db": the database file
     qint64 tornBytes;     // Append: part written before the failure
     bool truncateFails;   // the cut back of the database file after the failure fails as well
 };
@@ -139,10 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommitFault{"WriteTornAfterTenBytes", FileOp::Append, "/main.db", 10, false},
                       CommitFault{"WriteTornAndCutBackFails", FileOp::Append, "/main.db", 25, true},
                       CommitFault{"FlushFails", FileOp::Sync, "/main.db", -1, false},
-                      CommitFault{"FlushFailsAndCutBackFails", FileOp::Sync, "/main.db", -1, true},
-                      CommitFault{"NoteWriteFails", FileOp::Append, "/main.db.commit", -1, false},
-                      CommitFault{"NoteWriteTorn", FileOp::Append, "/main.db.commit", 12, false},
-                      CommitFault{"NoteFlushFails", FileOp::Sync, "/main.db.commit", -1, false}),
+                      CommitFault{"FlushFailsAndCutBackFails", FileOp::Sync, "/main.db", -1, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct CompactFault {

@@ -439,13 +439,14 @@ TEST_F(FailingOpenTest, ACutCommitGoesEvenWhenItsCopyCannotBeMade) {
         db->close();
     }
     const QByteArray whole = bytes();
-    // Tear the next commit by hand as a crash would: its note written, half its bytes in the file.
+    // Tear the next commit by hand as a crash would: its header written, part of its lines.
     FsDatabaseStorage storage(platform::FileSystem::standard(), path());
     storage.readAll();
-    const QByteArray line = "{\"key\":\"b\",\"store\":\"s\",\"value\":{\"n\":2}}\n";
-    storage.appendLines(line);
+    const QByteArray lines = "{\"key\":\"b\",\"store\":\"s\",\"value\":{\"n\":2}}\n"
+                             "{\"key\":\"c\",\"store\":\"s\",\"value\":{\"n\":3}}\n";
+    storage.appendLines(lines);
     storage.close();
-    writeBytes(path(), whole + line.left(10));
+    writeBytes(path(), bytes().chopped(lines.size() - 10));
     platform::Fault fault;
     fault.op = platform::FileOp::Open;
     fault.pathContains = QStringLiteral(".damaged-");

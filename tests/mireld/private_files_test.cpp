@@ -29,7 +29,8 @@ TEST_P(PrivateFilesTest, FoldersAre0700AndFiles0600AfterCreateCommitCompactionAn
     put(*db, QStringLiteral("s"), QStringLiteral("a"), num(1));
     EXPECT_EQ(modeOf(path(QStringLiteral("shop"))), 0700u);
     EXPECT_EQ(modeOf(path(QStringLiteral("shop/ledger"))), 0700u);
-    for (const char* file : {"main.db", "main.db.commit", "main.db.lock"}) {
+    // (The note of a failed append, "main.db.commit", is made the same way, only on failure.)
+    for (const char* file : {"main.db", "main.db.lock"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(modeOf(path(QStringLiteral("shop/ledger/") + QLatin1String(file))), 0600u);
     }

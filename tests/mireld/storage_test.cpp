@@ -130,12 +130,11 @@ TEST_F(StorageTest, AFailedAppendIsCutBackSoTheNextOneStartsOnItsOwnLine) {
         const char* name;
         std::function<void()> fail;
     };
-    // The first append and flush of each commit are its marker's; the second are the file's.
+    // A commit is one append and one flush of the file.
     const Case cases[] = {
-        {"torn write", [&] { tearAppend(2, 5); }},
-        {"failed write", [&] { fs.failNth(platform::FileOp::Append, 2); }},
-        {"failed flush", [&] { fs.failNth(platform::FileOp::Sync, 2); }},
-        {"failed marker", [&] { fs.failNth(platform::FileOp::Sync, 1); }},
+        {"torn write", [&] { tearAppend(1, 5); }},
+        {"failed write", [&] { fs.failNth(platform::FileOp::Append, 1); }},
+        {"failed flush", [&] { fs.failNth(platform::FileOp::Sync, 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,15 +157,18 @@ TEST_F(StorageTest, AFailedAppendIsCutBackSoTheNextOneStartsOnItsOwnLine) {
 TEST_F(StorageTest, ACutThatFailsIsRetriedBeforeTheNextAppend) {
     writeBytes(path(), "first\n");
     FsDatabaseStorage storage(fs, path());
-    tearAppend(2, 3);
-    platform::Fault cut;  // the database file's cut back, not the commit note's rewrites
+    tearAppend(1, 3);
+    platform::Fault cut;  // the database file's cut back, not the note's
     cut.op = platform::FileOp::Truncate;
     cut.pathEndsWith = QStringLiteral("/s.db");
     fs.add(cut);
     EXPECT_THROW(storage.appendLines("second\n"), DatabaseException);
     EXPECT_EQ(readBytes(path()), "first\nsec");
+    // Until the cut is made, a note tells an open to make it.
+    EXPECT_EQ(storage.tornAppend("first\nsec"), 6);
     storage.appendLines("third\n");
     EXPECT_EQ(readBytes(path()), "first\nthird\n");
+    EXPECT_FALSE(QFile::exists(storage.commitMarkerPath())) << "the note outlived the cut";
 }
 
 TEST_F(StorageTest, AnAppendAfterALastLineWithoutLineEndStartsANewLine) {
@@ -183,7 +185,10 @@ TEST_F(StorageTest, AppendsAreForcedToTheDevice) {
     FsDatabaseStorage storage(fs, path());
     const int before = fs.calls(platform::FileOp::Sync);
     storage.appendLines("a\n");
-    EXPECT_EQ(fs.calls(platform::FileOp::Sync), before + 2);  // the marker, then the lines
+    EXPECT_EQ(fs.calls(platform::FileOp::Sync), before + 1);  // one flush, of the file
+    storage.appendLines("b\nc\n");
+    EXPECT_EQ(fs.calls(platform::FileOp::Sync), before + 2);  // one for a commit of several lines
+    EXPECT_FALSE(QFile::exists(storage.commitMarkerPath()));
 }
 
 TEST_F(StorageTest, ReplaceWritesTheTmpFileFlushesItAndRenamesItOver) {
@@ -203,8 +208,8 @@ TEST_F(StorageTest, ReplaceWritesTheTmpFileFlushesItAndRenamesItOver) {
     EXPECT_EQ(readBytes(path()), "new 1\nnew 2\n");
     EXPECT_FALSE(QFile::exists(storage.tmpPath()));
     EXPECT_EQ(fs.calls(platform::FileOp::Sync), syncs + 1);
-    // Once for the removed commit marker before the rename, once for the rename.
-    EXPECT_EQ(fs.calls(platform::FileOp::SyncDir), dirSyncs + 2);
+    // Once for the rename (no note of a failed append to remove before it).
+    EXPECT_EQ(fs.calls(platform::FileOp::SyncDir), dirSyncs + 1);
     EXPECT_FALSE(QFile::exists(storage.commitMarkerPath()));
     // Appends go to the new file.
     storage.appendLines("after\n");
@@ -232,8 +237,11 @@ TEST_F(StorageTest, AppendsMadeWhileTheTmpFileIsWrittenFollowItIntoTheNewFile) {
     EXPECT_EQ(readBytes(path()), "snapshot\nduring 1\nduring 2\n");
     storage.appendLines("after\n");
     EXPECT_EQ(readBytes(path()), "snapshot\nduring 1\nduring 2\nafter\n");
-    // The marker of that append refers to the new file: a torn copy of it would be found.
-    EXPECT_EQ(storage.tornAppend("snapshot\nduring 1\nduring 2\naf"), qint64(27));
+    // A torn commit of several lines in the new file is found.
+    storage.appendLines("more 1\nmore 2\n");
+    const QByteArray whole = readBytes(path());
+    EXPECT_EQ(storage.tornAppend(whole), std::nullopt);
+    EXPECT_EQ(storage.tornAppend(whole.chopped(3)), qint64(33));
 }
 
 // A failed append that could not be cut back must not come back through the swap: the old
@@ -290,8 +298,42 @@ TEST_F(StorageTest, AnAppendAfterAFailedFolderFlushRetriesTheFlushFirst) {
     EXPECT_EQ(readBytes(path()), "new\nkept\n");
 }
 
-// What a crash can leave of the last append, and whether the next open must cut it off.
-TEST_F(StorageTest, ATornAppendIsFoundByItsMarker) {
+// What a crash can leave of a commit of several lines, and whether the next open must cut it
+// off: its header names the length and checksum of its lines.
+TEST_F(StorageTest, ATornCommitIsFoundByItsHeader) {
+    writeBytes(path(), "first\n");
+    {
+        FsDatabaseStorage storage(fs, path());
+        storage.appendLines("second\nthird\n");
+    }
+    const QByteArray whole = readBytes(path());
+    const qsizetype lines = whole.size() - 13;  // where "second" starts
+    ASSERT_TRUE(FsDatabaseStorage::isCommitHeader(whole.sliced(6, lines - 6)));
+    struct Case {
+        const char* name;
+        QByteArray fileAfterCrash;
+        std::optional<qint64> tornAt;
+    };
+    const Case cases[] = {
+        {"cut inside the header", whole.left(10), 6},
+        {"cut after the header", whole.left(lines), 6},
+        {"cut inside a line", whole.left(lines + 3), 6},
+        {"cut at a line end", whole.left(lines + 7), 6},
+        {"all written", whole, std::nullopt},
+        {"zeros in place of its end (a power cut)", whole.left(lines + 7) + QByteArray(6, '\0'), 6},
+        {"zeros after a cut", whole.left(lines + 3) + QByteArray(4, '\0'), 6},
+        {"a whole commit, then one line", whole + "fourth\n", std::nullopt},
+        {"no commit of several", "first\nsecond\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FsDatabaseStorage storage(fs, path());
+        EXPECT_EQ(storage.tornAppend(c.fileAfterCrash), c.tornAt);
+    }
+}
+
+// The note an earlier build wrote before each append: a torn append it names is cut off.
+TEST_F(StorageTest, AnEarlierBuildsNoteCutsItsTornAppend) {
     struct Case {
         const char* name;
         QByteArray fileAfterCrash;
@@ -303,19 +345,12 @@ TEST_F(StorageTest, ATornAppendIsFoundByItsMarker) {
         {"nothing written", "first\n", std::nullopt},
         {"all written", "first\nsecond\nthird\n", std::nullopt},
         {"cut, then zeros a power cut left", QByteArray("first\nsec\0\0\0", 12), 6},
-        {"only zeros", QByteArray("first\n\0\0\0\0", 10), 6},
         {"other bytes there (a file put back from elsewhere)", "first\nother\n", std::nullopt},
         {"other bytes before (another file)", "other\nsecond\n", std::nullopt},
-        {"shorter file", "fir", std::nullopt},
     };
+    writeBytes(path(QStringLiteral("s.db.commit")), "6 13 6\nfirst\nsecond\nthird\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(path(), "first\n");
-        {
-            FsDatabaseStorage storage(fs, path());
-            storage.appendLines("second\nthird\n");
-        }
-        writeBytes(path(), c.fileAfterCrash);
         FsDatabaseStorage storage(fs, path());
         EXPECT_EQ(storage.tornAppend(c.fileAfterCrash), c.tornAt);
     }

@@ -5,6 +5,7 @@
 #include "platform/fault_injecting_file_system.h"
 
 #include "database_test_support.h"
+#include "mireld/fs_database_storage.h"
 
 namespace mireld::testing {
 namespace {
@@ -33,17 +34,22 @@ TEST_F(TransactionTest, CommitLinesGoStoreByStoreInFirstWriteOrderWithEachKeysLa
         b.txnPut(txn, num(5), QStringLiteral("gone"));
         b.txnDelete(txn, QStringLiteral("gone"));
     });
-    // "a" was created before "b" (by the first put), "_main" at the open.
-    EXPECT_EQ(bytes(), before +
+    // "a" was created before "b" (by the first put), "_main" at the open; the lines of a commit
+    // of several follow its header.
+    const QByteArray added = bytes().sliced(before.size());
+    const qsizetype headerEnd = added.indexOf('\n') + 1;
+    EXPECT_TRUE(FsDatabaseStorage::isCommitHeader(added.first(headerEnd)));
+    EXPECT_EQ(added.sliced(headerEnd), QByteArray(
                            "{\"key\":\"m\",\"value\":{\"n\":4}}\n"
                            "{\"key\":\"k1\",\"store\":\"a\",\"value\":{\"n\":1}}\n"
                            "{\"key\":\"old\",\"deleted\":true,\"store\":\"a\"}\n"
                            "{\"key\":\"k2\",\"store\":\"b\",\"value\":{\"n\":3}}\n"
                            "{\"key\":\"k1\",\"store\":\"b\",\"value\":{\"n\":2}}\n"
-                           "{\"key\":\"gone\",\"deleted\":true,\"store\":\"b\"}\n");
-    // 6 lines; only the deletion of "old" supersedes a live record.
-    EXPECT_EQ(db->exportStat().lineCount, 2 + 6);
-    EXPECT_EQ(db->exportStat().obsoleteLineCount, 1);
+                           "{\"key\":\"gone\",\"deleted\":true,\"store\":\"b\"}\n"));
+    // 6 lines and the header; only the deletion of "old" supersedes a live record, and the
+    // header, which a compaction drops.
+    EXPECT_EQ(db->exportStat().lineCount, 2 + 6 + 1);
+    EXPECT_EQ(db->exportStat().obsoleteLineCount, 1 + 1);
     EXPECT_EQ(keys(*db, QStringLiteral("b")), (QStringList{QStringLiteral("k1"), QStringLiteral("k2")}));
     EXPECT_EQ(keys(*db, QStringLiteral("a")), QStringList{QStringLiteral("k1")});
 }
@@ -187,9 +193,7 @@ TEST_F(TransactionTest, ATransactionInsideAnotherOfTheSameDatabaseIsRefused) {
 
 TEST_F(TransactionTest, TenRecordsRewrittenOneByOneCompactAtTheSixthRewrite) {
     auto db = open();
-    db->transaction([](MireldTransaction& txn) {
-        for (int i = 0; i < 10; ++i) txn.store(kS).txnPut(txn, num(i), QStringLiteral("k%1").arg(i));
-    });
+    for (int i = 0; i < 10; ++i) put(*db, kS, QStringLiteral("k%1").arg(i), num(i));
     EXPECT_EQ(db->exportStat().lineCount, 11);
     for (int i = 0; i < 5; ++i) put(*db, kS, QStringLiteral("k%1").arg(i), num(100 + i));
     EXPECT_EQ(db->exportStat().lineCount, 16);
