@@ -44,33 +44,13 @@ SellTab::SellTab(MgrData& mgr, ScanFn scanner, QWidget* parent) : QWidget(parent
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     col->addWidget(bar);
 
-    _choice = new DevicePicker(mgr, _dev, false, [this](std::optional<QString> dev) {
+    const PickerHead head = addPickerHead(col, mgr, _dev, false, [this](std::optional<QString> dev) {
         if (dev) pick(*dev);
-    }, this);
-    auto* pickRow = new QHBoxLayout();
-    pickRow->setContentsMargins(12, 0, 12, 0);
-    _choice->setMinimumHeight(64);
-    pickRow->addWidget(_choice);
-    col->addLayout(pickRow);
-
-    auto* searchRow = new QHBoxLayout();
-    searchRow->setContentsMargins(12, 0, 12, 0);
-    _field = new QLineEdit(this);
-    _field->setObjectName(QStringLiteral("sellSearch"));
-    _field->setPlaceholderText(said("دوّر على صنف"));
-    _field->setClearButtonEnabled(true);
-    _field->setMinimumHeight(44);
+    }, QStringLiteral("sell"), said("دوّر على صنف"), bool(_scan));
+    _choice = head.picker;
+    _field = head.search;
     connect(_field, &QLineEdit::textChanged, this, &SellTab::setSearch);
-    searchRow->addWidget(_field, 1);
-    if (_scan) {
-        auto* scanButton = new QPushButton(QStringLiteral("⌷"), this);
-        scanButton->setObjectName(QStringLiteral("sellScan"));
-        scanButton->setMinimumSize(52, 44);
-        ui::setButtonKind(scanButton, QStringLiteral("filled"));
-        connect(scanButton, &QPushButton::clicked, this, [this] { scan(); });
-        searchRow->addWidget(scanButton);
-    }
-    col->addLayout(searchRow);
+    if (head.scan) connect(head.scan, &QPushButton::clicked, this, [this] { scan(); });
     _busy = busyBar(this);
     col->addWidget(_busy);
 
