@@ -86,7 +86,7 @@ void benchDashboard() {
     dash.show();
     const qint64 now = mgr.serverNow();
     const QString today = core::dayKey(mgr.localNow());
-    std::vector<double> ms;
+    std::vector<double> ms, updated, painted;
     for (int round = 0; round < 120; ++round) {
         ValueMap live;
         for (int i = 0; i < 20; ++i) live.insert(QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')), Value(computer(i, now, today, round)));
@@ -97,10 +97,18 @@ void benchDashboard() {
         emit mgr.changed();
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto update = Steady::now();
         dash.grab();
-        if (round >= 20) ms.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+        const auto end = Steady::now();
+        if (round >= 20) {
+            ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            updated.push_back(std::chrono::duration<double, std::milli>(update - start).count());
+            painted.push_back(std::chrono::duration<double, std::milli>(end - update).count());
+        }
     }
     report("live update of 20 computers, painted", ms, 16);
+    report("  of which the figures and widgets set", updated, 16);
+    report("  of which the painting", painted, 16);
     shots::run(mgr.logout());
 }
 

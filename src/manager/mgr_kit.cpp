@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +49,23 @@ QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout*& column, const QMargi
     column->setSpacing(spacing);
     scroll->setWidget(body);
     return scroll;
+}
+
+QListView* cardList(QWidget* parent, const QString& name, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
+                    std::function<void(int row)> onTap) {
+    auto* list = new QListView(parent);
+    list->setObjectName(name);
+    list->setModel(model);
+    list->setItemDelegate(delegate);
+    delegate->setParent(list);
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->viewport()->setAutoFillBackground(false);
+    QObject::connect(list, &QListView::clicked, list, [onTap = std::move(onTap)](const QModelIndex& index) {
+        if (index.isValid() && onTap) onTap(index.row());
+    });
+    return list;
 }
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea* area, std::function<void()> onPull)

@@ -87,19 +87,11 @@ ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
 
     _body = new QStackedWidget(this);
     _model = new ProductListModel(this);
-    _list = new QListView(_body);
-    _list->setObjectName(QStringLiteral("productsList"));
-    _list->setModel(_model);
-    _list->setItemDelegate(new ProductRowDelegate(_list));
-    _list->setUniformItemSizes(true);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setMouseTracking(true);
-    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _list->viewport()->setAutoFillBackground(false);
-    new PullToRefresh(_list, [this] { load(true); });
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.row() < _model->products().size()) open(_model->products()[index.row()]);
+    _list = cardList(_body, QStringLiteral("productsList"), _model, new ProductRowDelegate(), [this](int row) {
+        if (row < _model->products().size()) open(_model->products()[row]);
     });
+    _list->setMouseTracking(true);
+    new PullToRefresh(_list, [this] { load(true); });
     _body->addWidget(_list);
     col->addWidget(_body, 1);
 

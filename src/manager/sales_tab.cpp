@@ -58,18 +58,10 @@ SalesTab::SalesTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
     col->addWidget(_busyBar);
     _body = new QStackedWidget(this);
     _model = new SaleListModel(this);
-    _list = new QListView(_body);
-    _list->setObjectName(QStringLiteral("salesList"));
-    _list->setModel(_model);
-    _list->setItemDelegate(new SaleTileDelegate(_list));
-    _list->setUniformItemSizes(true);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _list->viewport()->setAutoFillBackground(false);
-    new PullToRefresh(_list, [this] { load(true); });
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.row() < _model->sales().size()) details(_model->sales()[index.row()]);
+    _list = cardList(_body, QStringLiteral("salesList"), _model, new SaleTileDelegate(), [this](int row) {
+        if (row < _model->sales().size()) details(_model->sales()[row]);
     });
+    new PullToRefresh(_list, [this] { load(true); });
     _body->addWidget(_list);
     col->addWidget(_body, 1);
     _refresh();

@@ -56,19 +56,12 @@ SellTab::SellTab(MgrData& mgr, ScanFn scanner, QWidget* parent) : QWidget(parent
 
     _body = new QStackedWidget(this);
     _model = new TileModel(this);
-    _grid = new QListView(_body);
-    _grid->setObjectName(QStringLiteral("sellGrid"));
+    _grid = cardList(_body, QStringLiteral("sellGrid"), _model, new TileDelegate(), [this](int row) {
+        if (row < _model->products().size()) tap(_model->products()[row]);
+    });
     _grid->setViewMode(QListView::IconMode);
     _grid->setResizeMode(QListView::Adjust);
     _grid->setMovement(QListView::Static);
-    _grid->setUniformItemSizes(true);
-    _grid->setFrameShape(QFrame::NoFrame);
-    _grid->setModel(_model);
-    _grid->setItemDelegate(new TileDelegate(_grid));
-    _grid->viewport()->setAutoFillBackground(false);
-    connect(_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.row() < _model->products().size()) tap(_model->products()[index.row()]);
-    });
     _body->addWidget(_grid);
     col->addWidget(_body, 1);
 

@@ -2,7 +2,7 @@
 // The owner's phone over the loopback cloud of the tests, for the manager's screenshot sets and
 // benchmarks: shop S owned by owner@shop.test holding the given tree, a hub on a temporary
 // folder with a memory password store, command waits of a moment, and a clock of its own that
-// stands at the moment the set began, whatever the set takes.
+// stands at the process clock's moment when the set began, whatever the set takes.
 #include "../shot_windows.h"
 #include "cloud_server.h"
 #include "manager/mgr_data.h"
@@ -10,7 +10,6 @@
 #include "platform/credential_store.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QCoro/QCoroTimer>
@@ -55,7 +54,7 @@ class ManagerDemo {
     static constexpr auto kPassword = "secret-1";
 
     explicit ManagerDemo(const mireld::Value& tree = {}, int commandWaitMs = 5)
-        : clock(QDateTime::currentMSecsSinceEpoch()) {
+        : clock(platform::Clock::instance().nowMs()) {
         server.addAccount(QString::fromLatin1(kOwner), QString::fromLatin1(kPassword), QStringLiteral("S"));
         if (!tree.isNull()) server.setTree(tree);
         manager::MgrEnv env;
