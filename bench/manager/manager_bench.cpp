@@ -1,7 +1,8 @@
 // The phone's hub under a busy shop: 20 computers, each live document changing, applied the way
-// the live stream hands it over, until the device list is ready and the More tab is refreshed
-// (rebuilt when what it shows changed: every tenth round one computer's expiring batches do).
-// Prints the median and p99 of 500 updates (target: under 4 ms), and of full rebuilds alone.
+// the live stream hands it over, until the device list is ready and the More tab shows it (every
+// round one computer's expiring batches change, so the tab's texts change each time).
+// Prints the median and p99 of 500 updates (target: under 4 ms), of the tab's update alone, and
+// of a full rebuild of the tab (what only a change of language does).
 // Offscreen, signed in to the loopback cloud on this machine.
 #include "cloud_server.h"
 #include "wait_task.h"
@@ -49,7 +50,7 @@ Value liveTree(int r, qint64 now) {
                                            {QStringLiteral("n"), Value(QStringLiteral("كاشير %1").arg(d + 1))},
                                            {QStringLiteral("u"), Value(QStringLiteral("منى"))},
                                            {QStringLiteral("v"), Value(QStringLiteral("2.0.0"))},
-                                           {QStringLiteral("exp"), Value(qint64(d % 3 + (d == 0 ? r / 10 : 0)))},
+                                           {QStringLiteral("exp"), Value(qint64(d % 3 + (d == 0 ? r : 0)))},
                                            {QStringLiteral("td"), Value(today)},
                                            {QStringLiteral("sh"), Value(shift)}}));
     }
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     more.resize(412, 800);
     more.show();
 
-    std::vector<double> total, hub, tab;
+    std::vector<double> total, hub, tab, full;
     qint64 listed = 0;
     for (int r = 0; r < kRounds + 20; ++r) {
         const Value tree = liveTree(r, mgr.serverNow());
@@ -99,14 +100,18 @@ int main(int argc, char** argv) {
         const qint64 applied = t.nsecsElapsed();
         more.refresh();
         const qint64 refreshed = t.nsecsElapsed();
-        QElapsedTimer full;
-        full.start();
-        more.rebuild();
-        const qint64 rebuilt = full.nsecsElapsed();
+        qint64 rebuilt = 0;
+        if (r % 10 == 0) {
+            QElapsedTimer again;
+            again.start();
+            more.rebuild();
+            rebuilt = again.nsecsElapsed();
+        }
         if (r >= 20) {  // the first rounds warm the caches
             total.push_back(double(refreshed) / 1e6);
             hub.push_back(double(applied) / 1e6);
-            tab.push_back(double(rebuilt) / 1e6);
+            tab.push_back(double(refreshed - applied) / 1e6);
+            if (rebuilt > 0) full.push_back(double(rebuilt) / 1e6);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -114,7 +119,8 @@ int main(int argc, char** argv) {
     std::printf("manager live update, %d computers (%d rounds, %lld listed):\n", kDevices, kRounds,
                 static_cast<long long>(listed));
     print("  tree applied, device list ready", hub);
-    print("  applied and the More tab refreshed (target under 4 ms)", total);
-    print("  a full rebuild of the More tab alone", tab);
+    print("  applied and the More tab updated (target under 4 ms)", total);
+    print("  the More tab's update in place alone (target under 4 ms)", tab);
+    print("  a full rebuild of the More tab (a change of language only)", full);
     return 0;
 }

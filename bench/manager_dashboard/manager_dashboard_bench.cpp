@@ -4,13 +4,11 @@
 //    window (target under 16 ms, one frame);
 //  - one 640-pixel camera frame decoded for a barcode (target under 30 ms).
 // Median and 99th percentile of each, with the load average (the machine may be shared).
-#include "cloud_server.h"
+#include "manager_demo.h"
 #include "core/dates.h"
 #include "manager/dashboard_page.h"
 #include "manager/mgr_data.h"
-#include "manager/mgr_values.h"
 #include "platform/barcode_scanner.h"
-#include "platform/credential_store.h"
 #include "services/print/barcodes.h"
 #include "services/sync/firebase_rest.h"
 #include "ui/theme.h"
@@ -18,14 +16,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
-#include <QTemporaryDir>
-#include <QElapsedTimer>
-#include <QThread>
-#include <QCoro/QCoroTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -48,25 +41,7 @@ void report(const char* what, std::vector<double> ms, double target) {
     std::printf("%-44s median %7.2f ms   p99 %7.2f ms   (target %.0f ms, %zu runs)\n", what, median, p99, target, ms.size());
 }
 
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
-void runTask(QCoro::Task<>&& task) {
-    bool done = false;
-    [](QCoro::Task<> t, bool& flag) -> QCoro::Task<> {
-        co_await t;
-        flag = true;
-    }(std::move(task), done);
-    (void)waitFor([&] { return done; }, 30000);
-}
+using shots::waitUntil;
 
 ValueMap computer(int i, qint64 now, const QString& today, int round) {
     ValueMap bh, bm, sales;
@@ -95,48 +70,46 @@ ValueMap computer(int i, qint64 now, const QString& today, int round) {
 }
 
 void benchDashboard() {
-    cloudtest::CloudServer server;
-    server.addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), QStringLiteral("S"));
-    QTemporaryDir tmp;
-    platform::MemoryCredentialStore store;
-    manager::MgrEnv env;
-    env.transport = server.transport(cloud::FbTimings{});
-    env.folder = tmp.path();
-    env.credentials = &store;
-    env.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(1)); };
-    manager::MgrData mgr(std::move(env));
-    runTask(mgr.setFirebase(server.apiKey(), server.dbUrl()));
-    auto login = [&]() -> QCoro::Task<> { (void)co_await mgr.login(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1")); };
-    runTask(login());
+    shots::ManagerDemo demo({}, 1);
+    manager::MgrData& mgr = *demo.mgr;
+    demo.signIn();
     ValueMap devices;
     for (int i = 0; i < 20; ++i)
         devices.insert(QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')),
                        Value(ValueMap{{QStringLiteral("name"), Value(QStringLiteral("كاشير %1").arg(i + 1))},
                                       {QStringLiteral("branch"), Value(i % 2 ? QStringLiteral("المعادي") : QStringLiteral("مدينة نصر"))}}));
-    runTask(mgr.client()->put(QStringLiteral("shops/S/devices"), Value(devices)));
-    runTask(mgr.reloadDevices());
+    shots::run(mgr.client()->put(QStringLiteral("shops/S/devices"), Value(devices)));
+    shots::run(mgr.reloadDevices());
 
     manager::DashboardTab dash(mgr, [] {});
     dash.resize(412, 892);
     dash.show();
     const qint64 now = mgr.serverNow();
-    const QString today = core::dayKey(manager::localNowMs());
-    std::vector<double> ms;
+    const QString today = core::dayKey(mgr.localNow());
+    std::vector<double> ms, updated, painted;
     for (int round = 0; round < 120; ++round) {
         ValueMap live;
         for (int i = 0; i < 20; ++i) live.insert(QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')), Value(computer(i, now, today, round)));
-        runTask(mgr.client()->put(QStringLiteral("shops/S/live"), Value(live)));
-        (void)waitFor([&] { return mgr.devices().size() == 20 && dash.figures().invoices == 20 * (40 + round); }, 10000);
+        shots::run(mgr.client()->put(QStringLiteral("shops/S/live"), Value(live)));
+        (void)waitUntil([&] { return mgr.devices().size() == 20 && dash.figures().invoices == 20 * (40 + round); }, 10000);
         // The update has reached the mirror: time the dashboard's answer to it, painted.
         const auto start = Steady::now();
         emit mgr.changed();
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto update = Steady::now();
         dash.grab();
-        if (round >= 20) ms.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+        const auto end = Steady::now();
+        if (round >= 20) {
+            ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            updated.push_back(std::chrono::duration<double, std::milli>(update - start).count());
+            painted.push_back(std::chrono::duration<double, std::milli>(end - update).count());
+        }
     }
     report("live update of 20 computers, painted", ms, 16);
-    runTask(mgr.logout());
+    report("  of which the figures and widgets set", updated, 16);
+    report("  of which the painting", painted, 16);
+    shots::run(mgr.logout());
 }
 
 void benchDecode() {

@@ -42,6 +42,13 @@ RoundIcon::RoundIcon(QString icon, QColor color, int size, QWidget* parent, bool
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void RoundIcon::set(const QString& icon, QColor color) {
+    if (icon == _icon && color == _color) return;
+    _icon = icon;
+    _color = color;
+    update();
+}
+
 void RoundIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -133,114 +140,16 @@ QIcon drawnIcon(const QString& icon, QColor color, int size) {
     return QIcon(drawn.grab());
 }
 
-DashHealthChip::DashHealthChip(const QString& icon, const QString& label, const QString& value, QColor color,
-                               bool live, QWidget* parent)
-    : MCard(nullptr, parent, 8) {
-    setObjectName(QStringLiteral("healthChip"));
-    auto* col = static_cast<QVBoxLayout*>(layout());
-    col->setSpacing(2);
-    auto* top = new QHBoxLayout();
-    top->addStretch();
-    top->addWidget(new RoundIcon(icon, color, 24, this));
-    top->addWidget(new Dot(color, live, 4, this));
-    top->addStretch();
-    col->addLayout(top);
-    auto* l = plainLabel(label, this, 8);
-    l->setAlignment(Qt::AlignCenter);
-    ui::setTone(l, QStringLiteral("muted"));
-    col->addWidget(l);
-    auto* v = new QLabel(this);
-    v->setObjectName(QStringLiteral("healthValue"));
-    v->setTextFormat(Qt::PlainText);
-    QFont f = v->font();
-    f.setBold(true);
-    v->setFont(f);
-    v->setAlignment(Qt::AlignCenter);
-    v->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    v->setMinimumWidth(10);
-    v->setText(QFontMetrics(f).elidedText(value, Qt::ElideRight, 110));
-    v->setToolTip(value);
-    col->addWidget(v);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-DashHourBars::DashHourBars(QMap<int, qint64> byHour, int currentHour, QWidget* parent)
-    : QWidget(parent), _currentHour(currentHour) {
-    setObjectName(QStringLiteral("hourBars"));
-    for (auto it = byHour.begin(); it != byHour.end(); ++it) _byHour[std::clamp(it.key(), 0, 23)] += it.value();
-    setMinimumHeight(_byHour.isEmpty() ? 120 : 150);
-}
-
-QList<int> DashHourBars::hours() const {
-    QList<int> out;
-    if (_byHour.isEmpty()) return out;
-    for (int h = _byHour.firstKey(); h <= _byHour.lastKey(); ++h) out.append(h);
-    return out;
-}
-
-QRectF DashHourBars::_barRect(int index) const {
-    const QList<int> hs = hours();
-    const double slot = double(width()) / double(hs.size());
-    qint64 scale = 1;
-    for (qint64 v : _byHour) scale = std::max(scale, v);
-    const double ratio = std::clamp(double(_byHour.value(hs[index])) / double(scale), 0.02, 1.0);
-    const double h = 110 * ratio;
-    const int drawn = layoutDirection() == Qt::RightToLeft ? int(hs.size()) - 1 - index : index;
-    return QRectF(drawn * slot + 2, 120 - h, std::max(2.0, slot - 4), h);
-}
-
-void DashHourBars::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (_byHour.isEmpty()) {
-        p.setPen(ui::colors::kGrey);
-        p.drawText(rect(), Qt::AlignCenter, i18n::tr(QStringLiteral("لسه مفيش مبيعات النهارده")));
-        return;
-    }
-    qint64 best = 0;
-    for (qint64 v : _byHour) best = std::max(best, v);
-    const QList<int> hs = hours();
-    QFont f = font();
-    f.setPointSize(7);
-    p.setFont(f);
-    for (int i = 0; i < hs.size(); ++i) {
-        const QRectF bar = _barRect(i);
-        QColor c = kTeal;
-        if (hs[i] == _currentHour) c = ui::colors::kAmber;
-        else if (_byHour.value(hs[i]) != best) c.setAlphaF(0.55);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawRoundedRect(bar, std::min(6.0, bar.width() / 2), std::min(6.0, bar.width() / 2));
-        p.setPen(ui::colors::kGrey);
-        p.drawText(QRectF(bar.center().x() - 12, 124, 24, 20), Qt::AlignCenter, QString::number(hs[i]));
-    }
-}
-
-bool DashHourBars::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const QList<int> hs = hours();
-        for (int i = 0; i < hs.size(); ++i) {
-            QRectF slot = _barRect(i);
-            slot.setTop(0);
-            slot.setBottom(height());
-            if (slot.contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), i18n::trf(QStringLiteral("{0}:00 — {1} ج"),
-                                                                {hs[i], core::fmtMoneyShort(_byHour.value(hs[i]))}),
-                                   this);
-                return true;
-            }
-        }
-        QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(e);
-}
-
 PaySplitBar::PaySplitBar(QList<std::pair<int, QColor>> segments, QWidget* parent)
     : QWidget(parent), _segments(std::move(segments)) {
     setObjectName(QStringLiteral("paySplitBar"));
     setFixedHeight(14);
+}
+
+void PaySplitBar::setSegments(QList<std::pair<int, QColor>> segments) {
+    if (segments == _segments) return;
+    _segments = std::move(segments);
+    update();
 }
 
 void PaySplitBar::paintEvent(QPaintEvent*) {

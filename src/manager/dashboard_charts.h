@@ -1,6 +1,6 @@
 #pragma once
-// The dashboard's drawn pieces: the health chip, the hour bars, the stacked payment bar and the
-// small icons on tinted circles (drawn, since the phone may lack an emoji font).
+// The dashboard's drawn pieces: the stacked payment bar and the small icons on tinted circles
+// (drawn, since the phone may lack an emoji font).
 #include "manager/dashboard_model.h"
 #include "manager/mgr_kit.h"
 
@@ -18,6 +18,7 @@ class RoundIcon : public QWidget {
 
   public:
     RoundIcon(QString icon, QColor color, int size = 36, QWidget* parent = nullptr, bool filled = false);
+    void set(const QString& icon, QColor color);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,40 +32,13 @@ class RoundIcon : public QWidget {
 // The icon as a picture for a button.
 QIcon drawnIcon(const QString& icon, QColor color, int size = 32);
 
-class DashHealthChip : public MCard {
-    Q_OBJECT
-
-  public:
-    DashHealthChip(const QString& icon, const QString& label, const QString& value, QColor color, bool live,
-                   QWidget* parent = nullptr);
-};
-
-// Sales by hour; the current local hour in amber, the best hour(s) in full teal.
-class DashHourBars : public QWidget {
-    Q_OBJECT
-
-  public:
-    DashHourBars(QMap<int, qint64> byHour, int currentHour, QWidget* parent = nullptr);
-    // The hours drawn, smallest to largest present with every hour between.
-    QList<int> hours() const;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-
-  private:
-    QRectF _barRect(int index) const;
-
-    QMap<int, qint64> _byHour;
-    int _currentHour;
-};
-
 // One bar of segments with their flex and colour.
 class PaySplitBar : public QWidget {
     Q_OBJECT
 
   public:
     PaySplitBar(QList<std::pair<int, QColor>> segments, QWidget* parent = nullptr);
+    void setSegments(QList<std::pair<int, QColor>> segments);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,9 +11,16 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace manager {
+
+class DeviceMiniCard;
+class HealthChip;
+class HourBars;
+class PaySplitBar;
+class StatTile;
 
 class DashboardTab : public QWidget {
     Q_OBJECT
@@ -21,6 +28,8 @@ class DashboardTab : public QWidget {
   public:
     DashboardTab(MgrData& mgr, std::function<void()> openDevices, QWidget* parent = nullptr);
 
+    // Shows the hub's state: texts and charts change in place, and a section's rows are made
+    // again only when what they stand for changed (another computer, alert or branch).
     void rebuild();
     // Reloads the computers, measures the cloud and rereads the average.
     QCoro::Task<> refresh();
@@ -34,10 +43,20 @@ class DashboardTab : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    QWidget* _hero(QWidget* parent) const;
-    QWidget* _methods(QWidget* parent) const;
-    QWidget* _bestSellers(QWidget* parent) const;
-    QWidget* _alerts(QWidget* parent) const;
+    // The labels of one row that a new figure changes.
+    struct RowLabels {
+        QString key;
+        QList<QLabel*> labels;
+    };
+
+    void _build();
+    QWidget* _hero(QWidget* parent);
+    void _showHero();
+    void _showBranches();
+    void _showAlerts();
+    void _showCards(qint64 now, const QString& today);
+    void _showMethods();
+    void _showBestSellers();
     void _openDevice(const QString& id);
     void _pair();
 
@@ -47,9 +66,21 @@ class DashboardTab : public QWidget {
     std::optional<qint64> _average;
     DashboardFigures _figures;
     QTimer _tick;
-    QVBoxLayout* _outer;
-    QWidget* _list = nullptr;
-    bool _queued = false;
+
+    QLabel *_title, *_greeting;
+    QList<HealthChip*> _chips;
+    QWidget *_branchRow, *_empty, *_content;
+    QLabel *_net, *_versus, *_invoices, *_profit, *_margin;
+    QList<StatTile*> _tiles;
+    QLabel* _alertCount;
+    QWidget *_alerts, *_cards, *_methodsTitle, *_methodsCard, *_bestTitle, *_bestCard;
+    HourBars* _hours;
+    PaySplitBar* _split;
+    QWidget *_methodRows, *_bestRows;
+    QString _branchKey, _alertKey;
+    QStringList _cardIds;
+    QList<DeviceMiniCard*> _cardWidgets;
+    QList<RowLabels> _methodLabels, _bestLabels;
 };
 
 }  // namespace manager

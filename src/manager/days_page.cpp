@@ -2,9 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/device_picker.h"
 #include "manager/mgr_kit.h"
-#include "platform/clock.h"
 #include "ui/theme.h"
 #include "ui/widgets/sales_chart.h"
 
@@ -26,47 +24,19 @@ QString said(const char* arabic) {
 
 }  // namespace
 
-DaysReportPage::DaysReportPage(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
-    setObjectName(QStringLiteral("daysPage"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _bar = new MgrBar(said("آخر 30 يوم"), true, this);
-    outer->addWidget(_bar);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    _col = new QVBoxLayout(body);
-    _col->setSizeConstraint(QLayout::SetMinimumSize);  // the page scrolls instead of squeezing its cards
-    _col->setContentsMargins(12, 0, 12, 12);
-    _col->setSpacing(10);
-    _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, body);
-    _choice->setFixedHeight(64);
-    _col->addWidget(_choice);
-    _busyBar = busyBar(body);
-    _col->addWidget(_busyBar);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+DaysReportPage::DaysReportPage(MgrData& mgr, QWidget* parent)
+    : PickedDevicePage(mgr, said("آخر 30 يوم"), QStringLiteral("daysPage"), 10, parent) {
     _rebuild();
     QTimer::singleShot(0, this, [this] { load(); });
 }
 
-void DaysReportPage::pick(const std::optional<QString>& dev) {
-    _dev = dev;
-    _choice->setSelected(dev);
-    load();
-}
-
 QCoro::Task<> DaysReportPage::load() {
     QPointer<DaysReportPage> self(this);
-    _busy = true;
+    setBusy(true);
     _rebuild();
-    const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()).date();
+    const QDate today = _mgr.localNow().date();
     const QString first = firstOfThirtyDays(today);
-    QStringList devs;
-    if (_dev) devs.append(*_dev);
-    else
-        for (const DeviceView& d : _mgr.devices()) devs.append(d.id());
+    const QStringList devs = chosen();
     DaySums sums;
     for (const QString& dev : devs) {
         try {
@@ -78,12 +48,11 @@ QCoro::Task<> DaysReportPage::load() {
         }
     }
     _days = sums;
-    _busy = false;
+    setBusy(false);
     _rebuild();
 }
 
 void DaysReportPage::_rebuild() {
-    _busyBar->setVisible(_busy);
     if (_content) {
         _col->removeWidget(_content);
         _content->deleteLater();

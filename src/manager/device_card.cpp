@@ -43,47 +43,58 @@ DeviceMiniCard::DeviceMiniCard(const DeviceView& d, qint64 nowMs, const QString&
                                QWidget* parent)
     : MCard(nullptr, parent, 12, std::move(onTap)) {
     setObjectName(QStringLiteral("deviceCard_") + d.id());
-    const Presence p = d.presence(nowMs);
-    const QColor colour = presenceColor(p);
     auto* row = new QHBoxLayout();
     row->setSpacing(10);
     auto* avatar = new QWidget(this);
     avatar->setFixedSize(44, 44);
-    new RoundIcon(d.locked() ? QStringLiteral("lock") : QStringLiteral("pos"), colour, 40, avatar, true);
-    auto* dot = new Dot(colour, p == Presence::online, 5, avatar);
-    dot->move(layoutDirection() == Qt::RightToLeft ? 0 : 34, 34);
+    _avatar = new RoundIcon(QStringLiteral("pos"), ui::colors::kGrey, 40, avatar, true);
+    _dot = new Dot(ui::colors::kGrey, false, 5, avatar);
+    _dot->move(layoutDirection() == Qt::RightToLeft ? 0 : 34, 34);
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto* info = new QVBoxLayout();
     info->setSpacing(2);
-    auto* name = plainLabel(uiDirected(d.name()), this, 0, true);
-    name->setObjectName(QStringLiteral("cardName"));
-    info->addWidget(name);
-    auto* presence = plainLabel(uiDirected(presenceLine(d, nowMs)), this, 8);
-    presence->setObjectName(QStringLiteral("cardPresence"));
-    ui::setTone(presence, QStringLiteral("muted"));
-    info->addWidget(presence);
-    const mireld::ValueMap sh = d.shift();
-    auto* shift = plainLabel(uiDirected(
-        sh.isEmpty() ? i18n::tr(QStringLiteral("مفيش وردية مفتوحة"))
-                     : i18n::trf(QStringLiteral("وردية {0} · من {1}"),
-                                 {asStr(sh.value(u"c")), core::fmtTime(QDateTime::fromMSecsSinceEpoch(asInt(sh.value(u"o"))))})),
-        this, 8);
-    shift->setObjectName(QStringLiteral("cardShift"));
-    ui::setTone(shift, QStringLiteral("muted"));
-    info->addWidget(shift);
+    _name = plainLabel(QString(), this, 0, true);
+    _name->setObjectName(QStringLiteral("cardName"));
+    info->addWidget(_name);
+    _presence = plainLabel(QString(), this, 8);
+    _presence->setObjectName(QStringLiteral("cardPresence"));
+    ui::setTone(_presence, QStringLiteral("muted"));
+    info->addWidget(_presence);
+    _shift = plainLabel(QString(), this, 8);
+    _shift->setObjectName(QStringLiteral("cardShift"));
+    ui::setTone(_shift, QStringLiteral("muted"));
+    info->addWidget(_shift);
     row->addLayout(info, 1);
     auto* figures = new QVBoxLayout();
-    auto* net = plainLabel(money(d.todayVal(QStringLiteral("net"), today)), this, 0, true);
-    net->setObjectName(QStringLiteral("cardNet"));
-    net->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    figures->addWidget(net);
-    auto* count = plainLabel(i18n::trf(QStringLiteral("{0} فاتورة"), {d.todayVal(QStringLiteral("n"), today)}), this, 8);
-    count->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    ui::setTone(count, QStringLiteral("muted"));
-    figures->addWidget(count);
+    _net = plainLabel(QString(), this, 0, true);
+    _net->setObjectName(QStringLiteral("cardNet"));
+    _net->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    figures->addWidget(_net);
+    _count = plainLabel(QString(), this, 8);
+    _count->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    ui::setTone(_count, QStringLiteral("muted"));
+    figures->addWidget(_count);
     row->addLayout(figures);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
     for (QLabel* l : findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setDevice(d, nowMs, today);
+}
+
+void DeviceMiniCard::setDevice(const DeviceView& d, qint64 nowMs, const QString& today) {
+    const Presence p = d.presence(nowMs);
+    const QColor colour = presenceColor(p);
+    _avatar->set(d.locked() ? QStringLiteral("lock") : QStringLiteral("pos"), colour);
+    _dot->setColor(colour);
+    _dot->setPulse(p == Presence::online);
+    setIfChanged(_name, uiDirected(d.name()));
+    setIfChanged(_presence, uiDirected(presenceLine(d, nowMs)));
+    const mireld::ValueMap sh = d.shift();
+    setIfChanged(_shift, uiDirected(sh.isEmpty() ? i18n::tr(QStringLiteral("مفيش وردية مفتوحة"))
+                                                 : i18n::trf(QStringLiteral("وردية {0} · من {1}"),
+                                                             {asStr(sh.value(u"c")),
+                                                              core::fmtTime(QDateTime::fromMSecsSinceEpoch(asInt(sh.value(u"o"))))})));
+    setIfChanged(_net, money(d.todayVal(QStringLiteral("net"), today)));
+    setIfChanged(_count, i18n::trf(QStringLiteral("{0} فاتورة"), {d.todayVal(QStringLiteral("n"), today)}));
 }
 
 }  // namespace manager

@@ -1,6 +1,7 @@
 #pragma once
 // The one-line summary of a shop computer on the dashboard and the devices page: presence,
 // name, branch and shift, and today's net and invoices. Tapping it calls onTap.
+#include "manager/dashboard_charts.h"
 #include "manager/device_view.h"
 #include "manager/mgr_kit.h"
 
@@ -22,8 +23,15 @@ class DeviceMiniCard : public MCard {
   public:
     DeviceMiniCard(const DeviceView& device, qint64 nowMs, const QString& today, std::function<void()> onTap,
                    QWidget* parent = nullptr);
+    // Shows the same computer's newer state in place.
+    void setDevice(const DeviceView& device, qint64 nowMs, const QString& today);
     // The line under the name: branch and presence, with the age of the last beat when one came.
     static QString presenceLine(const DeviceView& device, qint64 nowMs);
+
+  private:
+    RoundIcon* _avatar;
+    Dot* _dot;
+    QLabel *_name, *_presence, *_shift, *_net, *_count;
 };
 
 }  // namespace manager

@@ -6,10 +6,13 @@
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace manager {
 
@@ -30,14 +33,7 @@ DevicePicker::DevicePicker(MgrData& mgr, std::optional<QString> selected, bool a
     setObjectName(QStringLiteral("devicePicker"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    connect(&_mgr, &MgrData::changed, this, [this] {
-        if (_queued) return;
-        _queued = true;
-        QTimer::singleShot(0, this, [this] {
-            _queued = false;
-            _rebuild();
-        });
-    });
+    onHubChanged(_mgr, this, [this] { _rebuild(); });
     _rebuild();
 }
 
@@ -47,6 +43,12 @@ void DevicePicker::setSelected(std::optional<QString> selected) {
 }
 
 void DevicePicker::_rebuild() {
+    const QList<PickerChip> all = chips(_mgr.devices(), _allowAll);
+    // A live update that changes neither the computers nor the choice keeps the chips as they are.
+    QString shown = _selected ? u'+' + *_selected : QStringLiteral("-");
+    for (const PickerChip& chip : all) shown += QChar(0x1f) + chip.id.value_or(QString()) + QChar(0x1f) + chip.label;
+    if (_row && shown == _shown) return;
+    _shown = shown;
     if (_row) _row->deleteLater();
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -61,7 +63,7 @@ void DevicePicker::_rebuild() {
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(6);
     int i = 0;
-    for (const PickerChip& chip : chips(_mgr.devices(), _allowAll)) {
+    for (const PickerChip& chip : all) {
         auto* b = new QPushButton(chip.label, body);
         b->setObjectName(QStringLiteral("pickerChip%1").arg(i++));
         b->setCheckable(true);
@@ -71,17 +73,49 @@ void DevicePicker::_rebuild() {
             "QPushButton { border: 1px solid {line}; border-radius: 14px; padding: 4px 12px; background: {surface}; }"
             "QPushButton:checked { background: {primary}; color: white; border-color: {primary}; }")));
         const std::optional<QString> id = chip.id;
-        connect(b, &QPushButton::clicked, this, [this, id] {
+        connect(b, &QPushButton::clicked, this, [this, b, id] {
             // The holder decides; until it passes the choice back the old chip stays marked.
-            _rebuild();
+            b->setChecked(id == _selected);
             if (_onChanged) _onChanged(id);
         });
         row->addWidget(b);
     }
     row->addStretch();
+    // As high as a chip with its margins, so no theme's chip is cut at the bottom.
+    scroll->setFixedHeight(std::max(48, body->sizeHint().height()));
     scroll->setWidget(body);
     layout()->addWidget(scroll);
     _row = scroll;
+}
+
+PickerHead addPickerHead(QVBoxLayout* column, MgrData& mgr, std::optional<QString> selected, bool allowAll,
+                         DevicePicker::OnChanged onChanged, const QString& name, const QString& placeholder, bool scans) {
+    QWidget* parent = column->parentWidget();
+    PickerHead head;
+    head.picker = new DevicePicker(mgr, std::move(selected), allowAll, std::move(onChanged), parent);
+    head.picker->setMinimumHeight(64);
+    auto* pickRow = new QHBoxLayout();
+    pickRow->setContentsMargins(12, 0, 12, 0);
+    pickRow->addWidget(head.picker);
+    column->addLayout(pickRow);
+    auto* searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(12, 0, 12, 0);
+    head.search = new QLineEdit(parent);
+    head.search->setObjectName(name + QStringLiteral("Search"));
+    head.search->setPlaceholderText(placeholder);
+    head.search->setClearButtonEnabled(true);
+    head.search->setMinimumHeight(44);
+    searchRow->addWidget(head.search, 1);
+    if (scans) {
+        head.scan = new QPushButton(QStringLiteral("⌷"), parent);
+        head.scan->setObjectName(name + QStringLiteral("Scan"));
+        head.scan->setToolTip(i18n::tr(QStringLiteral("امسح بالكاميرا")));
+        head.scan->setMinimumSize(52, 44);
+        ui::setButtonKind(head.scan, QStringLiteral("filled"));
+        searchRow->addWidget(head.scan);
+    }
+    column->addLayout(searchRow);
+    return head;
 }
 
 }  // namespace manager

@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
 namespace manager {
 
 class MgrData;
@@ -41,7 +45,18 @@ class DevicePicker : public QWidget {
     bool _allowAll;
     OnChanged _onChanged;
     QWidget* _row = nullptr;
-    bool _queued = false;
+    QString _shown;  // the chips and choice the row was made for
 };
+
+// The head of a tab over the shop computers, under its bar: the picker in a row of its own and
+// a search field (objects name + "Search", name + "Scan") with, when the tab scans, a camera
+// button beside it; both inset like the page.
+struct PickerHead {
+    DevicePicker* picker = nullptr;
+    QLineEdit* search = nullptr;
+    QPushButton* scan = nullptr;
+};
+PickerHead addPickerHead(QVBoxLayout* column, MgrData& mgr, std::optional<QString> selected, bool allowAll,
+                         DevicePicker::OnChanged onChanged, const QString& name, const QString& placeholder, bool scans);
 
 }  // namespace manager

@@ -115,14 +115,7 @@ DeviceScreen::DeviceScreen(MgrData& mgr, QWidget* context, QString id)
     menu->setMenu(m);
     actions()->addWidget(menu);
     _menu = menu;
-    connect(&_mgr, &MgrData::changed, this, [this] {
-        if (_queued) return;
-        _queued = true;
-        QTimer::singleShot(0, this, [this] {
-            _queued = false;
-            rebuild();
-        });
-    });
+    onHubChanged(_mgr, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -139,17 +132,12 @@ void DeviceScreen::rebuild() {
     }
     const DeviceView& d = *found;
     const qint64 now = _mgr.serverNow();
-    const QString today = core::dayKey(localNowMs());
+    const QString today = core::dayKey(_mgr.localNow());
     setTitle(d.name());
     _menu->show();
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(12, 8, 12, 12);
-    col->setSpacing(10);
+    QVBoxLayout* col = nullptr;
+    auto* scroll = scrollingColumn(this, col, QMargins(12, 8, 12, 12), 10);
+    auto* page = col->parentWidget();
     col->addWidget(_presence(d, now, page));
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("الوردية")), nullptr, page));
     col->addWidget(_shift(d, page));
@@ -170,7 +158,6 @@ void DeviceScreen::rebuild() {
         col->addWidget(_logCard(page));
     }
     col->addStretch();
-    scroll->setWidget(page);
     body()->addWidget(scroll, 1);
     _content = scroll;
 }
@@ -315,7 +302,7 @@ QCoro::Task<> DeviceScreen::_cmd(QString type, ValueMap args) {
     CmdResult r = co_await runCmd(_mgr, this, _id, type, args);
     if (r.ok) _mgr.invalidate(QString());
     if (!self) co_return;
-    _log.prepend({localNowMs(), r, type});
+    _log.prepend({_mgr.nowMs(), r, type});
     rebuild();
 }
 

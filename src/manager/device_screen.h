@@ -49,7 +49,6 @@ class DeviceScreen : public MgrPage {
     QList<LogEntry> _log;
     QWidget* _content = nullptr;
     QWidget* _menu = nullptr;
-    bool _queued = false;
 };
 
 // Opens the screen of computer id over context's window.

@@ -38,14 +38,7 @@ DevicesPage::DevicesPage(MgrData& mgr, QWidget* context)
     ui::setButtonKind(refresh, QStringLiteral("text"));
     connect(refresh, &QPushButton::clicked, this, [this] { _mgr.reloadDevices(); });
     actions()->addWidget(refresh);
-    connect(&_mgr, &MgrData::changed, this, [this] {
-        if (_queued) return;
-        _queued = true;
-        QTimer::singleShot(0, this, [this] {
-            _queued = false;
-            rebuild();
-        });
-    });
+    onHubChanged(_mgr, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -69,18 +62,14 @@ void DevicesPage::rebuild() {
         body()->addWidget(_content, 1);
     } else {
         const qint64 now = _mgr.serverNow();
-        const QString today = core::dayKey(localNowMs());
+        const QString today = core::dayKey(_mgr.localNow());
         QStringList branches;
         for (const DeviceView& d : devices)
             if (!branches.contains(d.branch())) branches.append(d.branch());
-        auto* scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto* page = new QWidget(scroll);
-        auto* col = new QVBoxLayout(page);
-        col->setContentsMargins(12, 8, 12, 80);
-        col->setSpacing(8);
+        QVBoxLayout* col = nullptr;
+        auto* scroll = scrollingColumn(this, col, QMargins(12, 8, 12, 80), 8);
+        new PullToRefresh(scroll, [this] { _mgr.reloadDevices(); });
+        auto* page = col->parentWidget();
         for (const QString& branch : branches) {
             QList<DeviceView> group;
             for (const DeviceView& d : devices)
@@ -96,7 +85,6 @@ void DevicesPage::rebuild() {
             }
         }
         col->addStretch();
-        scroll->setWidget(page);
         body()->addWidget(scroll, 1);
         _content = scroll;
     }

@@ -20,7 +20,6 @@ class DevicesPage : public MgrPage {
     QWidget* _content = nullptr;
     QWidget* _lockAll;
     QWidget* _fab = nullptr;
-    bool _queued = false;
 };
 
 QCoro::Task<> openDevicesPage(MgrData& mgr, QWidget* context);

@@ -51,27 +51,15 @@ QWidget* statusLine(const QString& icon, const QString& title, const QString& su
 DiagnosticsPage::DiagnosticsPage(MgrData& mgr, QWidget* context)
     : MgrPage(context, i18n::tr(QStringLiteral("الاتصال والاستهلاك"))), _mgr(mgr) {
     setObjectName(QStringLiteral("diagnosticsPage"));
-    connect(&_mgr, &MgrData::changed, this, [this] {
-        if (_queued) return;
-        _queued = true;
-        QTimer::singleShot(0, this, [this] {
-            _queued = false;
-            rebuild();
-        });
-    });
+    onHubChanged(_mgr, this, [this] { rebuild(); });
     rebuild();
 }
 
 void DiagnosticsPage::rebuild() {
     if (_content) _content->deleteLater();
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(12, 8, 12, 12);
-    col->setSpacing(10);
+    QVBoxLayout* col = nullptr;
+    auto* scroll = scrollingColumn(this, col, QMargins(12, 8, 12, 12), 10);
+    auto* page = col->parentWidget();
 
     auto* test = new QPushButton(page);
     test->setObjectName(QStringLiteral("testAll"));
@@ -114,7 +102,7 @@ void DiagnosticsPage::rebuild() {
                              connected, lines, QStringLiteral("lineServer")));
     const qint64 lastEvent = stream ? stream->lastEventAt() : 0;
     lc->addWidget(statusLine(QStringLiteral("sync"), i18n::tr(QStringLiteral("آخر حاجة وصلت")),
-                             lastEvent != 0 ? cloud::ago(localNowMs() - lastEvent) : QStringLiteral("—"), lastEvent > 0, lines,
+                             lastEvent != 0 ? cloud::ago(_mgr.nowMs() - lastEvent) : QStringLiteral("—"), lastEvent > 0, lines,
                              QStringLiteral("lineLastEvent")));
     col->addWidget(new MCard(lines, page, 12));
 
@@ -165,7 +153,6 @@ void DiagnosticsPage::rebuild() {
     uc->addWidget(note);
     col->addWidget(new MCard(ubox, page, 12));
     col->addStretch();
-    scroll->setWidget(page);
     body()->addWidget(scroll, 1);
     _content = scroll;
 }

@@ -28,7 +28,6 @@ class DiagnosticsPage : public MgrPage {
     int _running = 0;
     QHash<QString, CmdResult> _results;
     QWidget* _content = nullptr;
-    bool _queued = false;
 };
 
 QCoro::Task<> openDiagnosticsPage(MgrData& mgr, QWidget* context);

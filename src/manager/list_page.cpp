@@ -3,9 +3,7 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/device_picker.h"
 #include "manager/mgr_kit.h"
-#include "platform/clock.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -56,34 +54,17 @@ QLabel* badge(const QString& glyph, const QColor& color, QWidget* parent) {
 }  // namespace
 
 ListPage::ListPage(MgrData& mgr, const QString& kind, QWidget* parent)
-    : QWidget(parent), _mgr(mgr), _kind(listKindOf(kind)) {
-    setObjectName(QStringLiteral("listPage"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _bar = new MgrBar(title(), true, this);
+    : PickedDevicePage(mgr, titleOf(listKindOf(kind)), QStringLiteral("listPage"), 8, parent), _kind(listKindOf(kind)) {
     auto* refresh = _bar->addAction(QStringLiteral("⟳"), said("تحديث"), QStringLiteral("listRefresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
-    outer->addWidget(_bar);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    _col = new QVBoxLayout(body);
-    _col->setSizeConstraint(QLayout::SetMinimumSize);  // the page scrolls instead of squeezing its cards
-    _col->setContentsMargins(12, 0, 12, 12);
-    _col->setSpacing(8);
-    _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, body);
-    _choice->setFixedHeight(64);
-    _col->addWidget(_choice);
-    _busyBar = busyBar(body);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
     _rebuild();
     QTimer::singleShot(0, this, [this] { load(); });
 }
 
-QString ListPage::title() const {
-    switch (_kind) {
+QString ListPage::title() const { return titleOf(_kind); }
+
+QString ListPage::titleOf(ListKind kind) {
+    switch (kind) {
         case ListKind::shifts: return said("الورديات");
         case ListKind::debtors: return said("المدينين");
         case ListKind::expiry: return said("الصلاحيات القريبة");
@@ -92,20 +73,11 @@ QString ListPage::title() const {
     return said("مصروفات الشهر");
 }
 
-void ListPage::pick(const std::optional<QString>& dev) {
-    _dev = dev;
-    _choice->setSelected(dev);
-    load();
-}
-
 QCoro::Task<> ListPage::load(bool force) {
     QPointer<ListPage> self(this);
-    _busy = true;
+    setBusy(true);
     _rebuild();
-    QStringList devs;
-    if (_dev) devs.append(*_dev);
-    else
-        for (const DeviceView& d : _mgr.devices()) devs.append(d.id());
+    const QStringList devs = chosen();
     QList<ListRow> rows;
     for (const QString& dev : devs) {
         try {
@@ -124,7 +96,7 @@ QCoro::Task<> ListPage::load(bool force) {
     }
     sortRows(_kind, rows);
     _rows = rows;
-    _busy = false;
+    setBusy(false);
     _rebuild();
 }
 
@@ -155,10 +127,7 @@ void ListPage::_rebuild() {
     v->setObjectName(QStringLiteral("listSummary"));
     sh->addWidget(v);
     col->addWidget(new MCard(summary, _content, 14));
-    _busyBar->setParent(_content);
-    col->addWidget(_busyBar);
-    _busyBar->setVisible(_busy);
-    if (_rows.isEmpty() && !_busy) {
+    if (_rows.isEmpty() && !busy()) {
         col->addWidget(new EmptyState(QStringLiteral("∅"), said("مفيش بيانات"), std::nullopt, nullptr, _content));
     } else {
         for (const ListRow& r : _rows) col->addWidget(_row(r, _content));
@@ -214,7 +183,7 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
         }
         case ListKind::expiry: {
             const qint64 expiry = asInt(e.value(u"e"));
-            const QDate today = QDateTime::fromMSecsSinceEpoch(platform::Clock::instance().nowMs()).date();
+            const QDate today = _mgr.localNow().date();
             const qint64 days = daysLeft(today, expiry);
             const QColor color = expiryColor(days);
             h->addWidget(badge(QStringLiteral("!"), color, box));

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/quantity.h"
 #include "manager/mgr_data.h"
+#include "platform/clock.h"
 #include "services/sync/cloud_codes.h"
 
 #include <QRegularExpression>
@@ -272,7 +273,7 @@ std::optional<ValueMap> ProductForm::adjustArgs(const MProduct& product) const {
 }
 
 QString newCommandId() {
-    return QString::number(localNowMs()) + cloud::randomCode(4);
+    return QString::number(platform::Clock::instance().nowMs()) + cloud::randomCode(4);
 }
 
 QString RetryId::idFor(const QString& type, const ValueMap& args) {

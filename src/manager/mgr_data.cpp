@@ -82,6 +82,7 @@ bool holds(const Value& list, const QString& text) {
 MgrData::MgrData(MgrEnv env, QObject* parent)
     : QObject(parent),
       _env(std::move(env)),
+      _clock(_env.clock ? *_env.clock : platform::Clock::instance()),
       _apiKey(platform::builtInFbApiKey()),
       _dbUrl(platform::builtInFbDbUrl()) {}
 
@@ -96,7 +97,11 @@ MgrData::~MgrData() {
 
 QString MgrData::shop() const { return _client ? _client->auth().uid : QString(); }
 
-qint64 MgrData::serverNow() const { return _client ? _client->serverNow() : localNowMs(); }
+qint64 MgrData::serverNow() const { return _client ? _client->serverNow() : nowMs(); }
+
+qint64 MgrData::nowMs() const { return _clock.nowMs(); }
+
+QDateTime MgrData::localNow() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
 
 bool MgrData::cloudConnected() const { return _liveStream && _liveStream->connected(); }
 
@@ -434,6 +439,18 @@ QString MgrData::_err(std::exception_ptr error) {
     } catch (...) {
         return QStringLiteral("?");
     }
+}
+
+void onHubChanged(MgrData& mgr, QObject* receiver, std::function<void()> fn) {
+    auto queued = std::make_shared<bool>(false);
+    QObject::connect(&mgr, &MgrData::changed, receiver, [receiver, queued, fn = std::move(fn)] {
+        if (*queued) return;
+        *queued = true;
+        QTimer::singleShot(0, receiver, [queued, fn] {
+            *queued = false;
+            fn();
+        });
+    });
 }
 
 }  // namespace manager

@@ -14,6 +14,7 @@
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_config.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -28,6 +29,7 @@ class FirebaseRest;
 class FbStream;
 }
 namespace platform {
+class Clock;
 class CredentialStore;
 }
 
@@ -47,13 +49,14 @@ struct CmdResult {
 };
 
 // What the hub is given: how its clients reach the cloud, the folder of the saved sign-in file,
-// the protected store of the password, and the wait between command polls (a test's wait
-// moves its fixed clock instead of sleeping).
+// the protected store of the password, the wait between command polls (a test's wait moves its
+// fixed clock instead of sleeping) and the clock its pages read (none: the process's clock).
 struct MgrEnv {
     cloud::FbTransport transport = cloud::FbTransport::builtIn();
     QString folder;
     platform::CredentialStore* credentials = nullptr;
     std::function<QCoro::Task<>(int ms)> sleep;
+    const platform::Clock* clock = nullptr;
 };
 
 using MaybeText = std::optional<QString>;
@@ -107,6 +110,10 @@ class MgrData : public QObject {
     QString shop() const;
     cloud::CloudPaths paths() const { return cloud::CloudPaths(shop()); }
     qint64 serverNow() const;
+    // This phone's own clock, in ms and as local time.
+    const platform::Clock& clock() const { return _clock; }
+    qint64 nowMs() const;
+    QDateTime localNow() const;
     bool cloudConnected() const;
     // The credentials handed to the sale notifications.
     mireld::ValueMap creds() const;
@@ -192,6 +199,7 @@ class MgrData : public QObject {
     QString _filePath() const;
 
     MgrEnv _env;
+    const platform::Clock& _clock;
     QString _apiKey;
     QString _dbUrl;
     QString _email;
@@ -218,5 +226,9 @@ class MgrData : public QObject {
     quint64 _generation = 0;
     QList<cloud::FirebaseRest*> _signingIn;  // the clients of sign-ins still running
 };
+
+// Runs fn once per turn of the event loop after one or more of the hub's changes (a live update
+// notifies for each of its parts), for as long as receiver lives.
+void onHubChanged(MgrData& mgr, QObject* receiver, std::function<void()> fn);
 
 }  // namespace manager

@@ -54,7 +54,7 @@ QCoro::Task<> removeQuietly(cloud::FirebaseRest* c, QString path) {
 // ---- cached reads ----
 
 QCoro::Task<ValueMap> MgrData::_cached(QString key, std::function<QCoro::Task<Value>()> load, int ttlS, bool force) {
-    const qint64 now = localNowMs();
+    const qint64 now = nowMs();
     if (!force && _cache.contains(key) && now - _cacheAt.value(key, 0) < qint64(ttlS) * 1000)
         co_return _cache.value(key);
     if (!_client) throw std::logic_error("not signed in");
@@ -290,11 +290,12 @@ QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args
     QPointer<MgrData> self(this);
     cloud::FirebaseRest* c = _client.get();
     const cloud::CloudPaths p = paths();
-    const QString id = givenId.isEmpty() ? QString::number(localNowMs()) + cloud::randomCode(4) : givenId;
+    const QString id = givenId.isEmpty() ? QString::number(nowMs()) + cloud::randomCode(4) : givenId;
     const QString cmdPath = p.cmd(dev, id);
     const QString outPath = p.out(id);
-    const qint64 start = localNowMs();
-    auto elapsed = [start] { return localNowMs() - start; };
+    const qint64 start = nowMs();
+    // The clock outlives the hub, which a sign-out may end while this waits.
+    auto elapsed = [clock = &_clock, start] { return clock->nowMs() - start; };
     ValueMap record = args;
     record.insert(QStringLiteral("type"), Value(type));
     record.insert(QStringLiteral("by"), Value(_email));

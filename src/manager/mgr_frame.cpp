@@ -14,7 +14,6 @@
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
 #include "ui/widgets/logo.h"
-#include "ui/widgets/pushed_pages.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -295,9 +294,8 @@ ManagerHome::ManagerHome(MgrData& mgr, std::function<void()> onSwitch, QWidget* 
     setObjectName(QStringLiteral("managerHome"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    // Pages opened from a tab lie over the tabs and the bar, under a title bar with a back button.
-    auto* content = new QWidget();
-    outer->addWidget(new ui::PushedPages(content, this));
+    auto* content = new QWidget(this);
+    outer->addWidget(content);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -334,22 +332,6 @@ ManagerHome::ManagerHome(MgrData& mgr, std::function<void()> onSwitch, QWidget* 
     connect(_nav, &QButtonGroup::idClicked, this, &ManagerHome::showTab);
     col->addWidget(bar);
     showTab(0);
-}
-
-void openPage(QWidget* from, QWidget* page, const QString& title) {
-    if (ui::PushedPages* pages = ui::PushedPages::of(from)) {
-        pages->push(page, title);
-        return;
-    }
-    page->setParent(from ? from->window() : nullptr, Qt::Window);
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    page->setWindowTitle(title);
-    page->show();
-}
-
-void closePage(QWidget* page) {
-    if (ui::PushedPages* pages = ui::PushedPages::of(page)) pages->close(page);
-    else page->close();
 }
 
 int ManagerHome::currentTab() const { return _tabs->currentIndex(); }

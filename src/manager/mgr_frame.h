@@ -38,12 +38,6 @@ class MgrLogin : public QWidget {
     MaybeText _answer;
 };
 
-// Opens page over the home screen under a title bar with a back button (as a window of its own
-// when from is not inside the home screen).
-void openPage(QWidget* from, QWidget* page, const QString& title);
-// Closes a page that openPage opened.
-void closePage(QWidget* page);
-
 class ManagerHome : public QWidget {
     Q_OBJECT
 

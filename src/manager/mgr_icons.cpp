@@ -226,6 +226,22 @@ const QHash<QString, Draw>& drawings() {
              solid(p, c);
              p.drawEllipse(QPointF(12, 7.5), 1.3, 1.3);
          }},
+        {QStringLiteral("phone"),
+         [](QPainter& p, const QColor& c) {
+             outline(p, c);
+             p.drawRoundedRect(QRectF(7, 2, 10, 20), 2.5, 2.5);
+             p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+         }},
+        {QStringLiteral("cloud"),
+         [](QPainter& p, const QColor& c) {
+             outline(p, c);
+             QPainterPath cl(QPointF(6, 19));
+             cl.cubicTo(QPointF(1, 19), QPointF(1, 12), QPointF(6, 12));
+             cl.cubicTo(QPointF(6, 5), QPointF(16, 4), QPointF(17, 10));
+             cl.cubicTo(QPointF(23, 10), QPointF(23, 19), QPointF(18, 19));
+             cl.closeSubpath();
+             p.drawPath(cl);
+         }},
         {QStringLiteral("check"),
          [](QPainter& p, const QColor& c) {
              outline(p, c, 2.6);

@@ -11,14 +11,18 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTime>
 #include <QToolTip>
 #include <QHelpEvent>
 #include <algorithm>
+#include <utility>
 #include <QVBoxLayout>
 
 namespace manager {
@@ -32,6 +36,63 @@ QLabel* plainLabel(const QString& text, QWidget* parent, int pointSize, bool bol
     f.setBold(bold);
     label->setFont(f);
     return label;
+}
+
+QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout*& column, const QMargins& margins, int spacing) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    column = new QVBoxLayout(body);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QListView* cardList(QWidget* parent, const QString& name, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
+                    std::function<void(int row)> onTap) {
+    auto* list = new QListView(parent);
+    list->setObjectName(name);
+    list->setModel(model);
+    list->setItemDelegate(delegate);
+    delegate->setParent(list);
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->viewport()->setAutoFillBackground(false);
+    QObject::connect(list, &QListView::clicked, list, [onTap = std::move(onTap)](const QModelIndex& index) {
+        if (index.isValid() && onTap) onTap(index.row());
+    });
+    return list;
+}
+
+PullToRefresh::PullToRefresh(QAbstractScrollArea* area, std::function<void()> onPull)
+    : QObject(area->viewport()), _area(area), _onPull(std::move(onPull)) {
+    area->viewport()->installEventFilter(this);
+}
+
+bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const QScrollBar* bar = _area->verticalScrollBar();
+            if (bar->value() == bar->minimum()) _startY = int(static_cast<QMouseEvent*>(event)->position().y());
+            else _startY.reset();
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            const std::optional<int> start = std::exchange(_startY, std::nullopt);
+            if (start && static_cast<QMouseEvent*>(event)->position().y() - *start >= kPullDistance && _onPull) _onPull();
+            break;
+        }
+        default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void setIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
 }
 
 MCard::MCard(QWidget* child, QWidget* parent, int padding, std::function<void()> onTap,
@@ -90,6 +151,12 @@ void Dot::setPulse(bool pulse) {
     update();
 }
 
+void Dot::setColor(QColor color) {
+    if (color == _color) return;
+    _color = color;
+    update();
+}
+
 void Dot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -116,18 +183,25 @@ StatTile::StatTile(const QString& label, const QString& value, const QString& ic
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; color: %2;")
                              .arg(ui::rgba(color, 0.12), color.name()));
     box->addWidget(badge);
-    auto* v = plainLabel(value, this, 18, true);
-    v->setWordWrap(false);
-    v->setObjectName(QStringLiteral("statValue"));
-    box->addWidget(v);
+    _value = plainLabel(value, this, 18, true);
+    _value->setWordWrap(false);
+    _value->setObjectName(QStringLiteral("statValue"));
+    box->addWidget(_value);
     auto* l = plainLabel(label, this, 9, true);
     ui::setTone(l, QStringLiteral("muted"));
     box->addWidget(l);
-    if (sub) {
-        auto* s = plainLabel(*sub, this, 9, true);
-        s->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-        box->addWidget(s);
-    }
+    _sub = plainLabel(QString(), this, 9, true);
+    _sub->setObjectName(QStringLiteral("statSub"));
+    _sub->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    box->addWidget(_sub);
+    setValue(value, std::move(sub));
+}
+
+void StatTile::setValue(const QString& value, std::optional<QString> sub) {
+    if (_value->text() != value) _value->setText(value);
+    const QString line = sub.value_or(QString());
+    if (_sub->text() != line) _sub->setText(line);
+    _sub->setVisible(sub.has_value());
 }
 
 namespace {
@@ -142,13 +216,21 @@ class ElidedLabel : public QLabel {
         setText(_full);
     }
 
+    void setFull(const QString& text) {
+        if (text == _full) return;
+        _full = text;
+        _elide();
+    }
+
   protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width()));
+        _elide();
     }
 
   private:
+    void _elide() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width())); }
+
     QString _full;
 };
 
@@ -156,7 +238,7 @@ class ElidedLabel : public QLabel {
 
 HealthChip::HealthChip(const QString& icon, const QString& label, const QString& value, QColor color, bool live,
                        QWidget* parent)
-    : MCard(nullptr, parent, 10) {
+    : MCard(nullptr, parent, 10), _icon(icon) {
     setObjectName(QStringLiteral("healthChip"));
     QSizePolicy share(QSizePolicy::Ignored, QSizePolicy::Preferred);
     share.setHorizontalStretch(1);
@@ -165,10 +247,11 @@ HealthChip::HealthChip(const QString& icon, const QString& label, const QString&
     box->setSpacing(2);
     auto* top = new QHBoxLayout();
     top->addStretch();
-    top->addWidget(iconLabel(icon, color, 20, this));
-    auto* dot = new Dot(color, live, 8, this);
-    dot->setObjectName(QStringLiteral("healthDot"));
-    top->addWidget(dot);
+    _iconLabel = iconLabel(icon, color, 20, this);
+    top->addWidget(_iconLabel);
+    _dot = new Dot(color, live, 8, this);
+    _dot->setObjectName(QStringLiteral("healthDot"));
+    top->addWidget(_dot);
     top->addStretch();
     box->addLayout(top);
     auto* l = new ElidedLabel(label, this);
@@ -185,8 +268,24 @@ HealthChip::HealthChip(const QString& icon, const QString& label, const QString&
     QFont bold = v->font();
     bold.setBold(true);
     v->setFont(bold);
-    v->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    v->setToolTip(value);
+    _value = v;
     box->addWidget(v);
+    _paintIn(color);
+}
+
+void HealthChip::setValue(const QString& value, QColor color, bool live) {
+    static_cast<ElidedLabel*>(_value)->setFull(value);
+    _value->setToolTip(value);
+    if (color != _dot->color()) _paintIn(color);
+    _dot->setPulse(live);
+}
+
+void HealthChip::_paintIn(QColor color) {
+    _dot->setColor(color);
+    const QIcon drawn = mgrIcon(_icon, color, 20);
+    if (!drawn.isNull()) _iconLabel->setPixmap(drawn.pixmap(20, 20));
+    _value->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
 }
 
 namespace {
@@ -194,31 +293,39 @@ const QColor kTeal{0x0F, 0x76, 0x6E};
 constexpr int kLabelRow = 18;
 }  // namespace
 
-HourBars::HourBars(QMap<int, qint64> byHour, QWidget* parent) : QWidget(parent) {
+HourBars::HourBars(const QMap<int, qint64>& byHour, int currentHour, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("hourBars"));
-    QMap<int, qint64> clamped;
-    for (auto it = byHour.cbegin(); it != byHour.cend(); ++it) clamped[std::clamp(it.key(), 0, 23)] += it.value();
-    if (clamped.isEmpty()) {
-        setFixedHeight(120);
-        return;
-    }
-    setFixedHeight(kRowHeight + kLabelRow);
-    qint64 scale = 1;
-    for (qint64 v : clamped) scale = std::max(scale, v);
-    const int now = QTime::currentTime().hour();
-    for (int h = clamped.firstKey(); h <= clamped.lastKey(); ++h) {
-        const qint64 amount = clamped.value(h);
-        Bar bar{h, amount, kMaxBar * std::clamp(double(amount) / double(scale), 0.02, 1.0), kTeal};
-        if (h == now) bar.color = QColor(0xF5, 0x9E, 0x0B);
-        else if (amount != scale) bar.color.setAlphaF(0.55f);
-        _bars.append(bar);
-    }
     _grow.setStartValue(0.0);
     _grow.setEndValue(1.0);
     _grow.setDuration(500);
     _grow.setEasingCurve(QEasingCurve::OutCubic);
     connect(&_grow, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    _grow.start();
+    setHours(byHour, currentHour);
+}
+
+void HourBars::setHours(const QMap<int, qint64>& byHour, int currentHour) {
+    QMap<int, qint64> clamped;
+    for (auto it = byHour.cbegin(); it != byHour.cend(); ++it) clamped[std::clamp(it.key(), 0, 23)] += it.value();
+    const bool appearing = _bars.isEmpty();
+    _bars.clear();
+    if (clamped.isEmpty()) {
+        setFixedHeight(120);
+        update();
+        return;
+    }
+    setFixedHeight(kRowHeight + kLabelRow);
+    qint64 scale = 1;
+    for (qint64 v : clamped) scale = std::max(scale, v);
+    for (int h = clamped.firstKey(); h <= clamped.lastKey(); ++h) {
+        const qint64 amount = clamped.value(h);
+        Bar bar{h, amount, kMaxBar * std::clamp(double(amount) / double(scale), 0.02, 1.0), kTeal};
+        if (h == currentHour) bar.color = QColor(0xF5, 0x9E, 0x0B);
+        else if (amount != scale) bar.color.setAlphaF(0.55f);
+        _bars.append(bar);
+    }
+    // Only bars that appear grow; new figures for bars already shown take their place at once.
+    if (appearing) _grow.start();
+    update();
 }
 
 void HourBars::finishGrowing() {

@@ -14,6 +14,12 @@
 #include <optional>
 
 class QLabel;
+class QAbstractItemDelegate;
+class QAbstractItemModel;
+class QAbstractScrollArea;
+class QListView;
+class QScrollArea;
+class QVBoxLayout;
 namespace ui {
 class SalesChart;
 }
@@ -46,6 +52,8 @@ class Dot : public QWidget {
   public:
     Dot(QColor color, bool pulse, int size, QWidget* parent = nullptr);
     void setPulse(bool pulse);
+    void setColor(QColor color);
+    QColor color() const { return _color; }
     bool pulsing() const { return _anim.state() == QAbstractAnimation::Running; }
 
   protected:
@@ -63,6 +71,12 @@ class StatTile : public MCard {
   public:
     StatTile(const QString& label, const QString& value, const QString& icon, QColor color,
              std::optional<QString> sub = std::nullopt, QWidget* parent = nullptr);
+    // Shows another value and sub-line in place.
+    void setValue(const QString& value, std::optional<QString> sub = std::nullopt);
+
+  private:
+    QLabel* _value;
+    QLabel* _sub;
 };
 
 // A chip that takes an equal share of its row: an icon beside a dot (pulsing while live), a
@@ -73,11 +87,22 @@ class HealthChip : public MCard {
   public:
     HealthChip(const QString& icon, const QString& label, const QString& value, QColor color, bool live,
                QWidget* parent = nullptr);
+    // Shows another value, colour and liveness in place.
+    void setValue(const QString& value, QColor color, bool live);
+
+  private:
+    void _paintIn(QColor color);
+
+    QString _icon;
+    QLabel* _iconLabel;
+    Dot* _dot;
+    QLabel* _value;
 };
 
 // Today's sales by hour (0-23, piasters): a bar for every hour from the first to the last one
-// sold in, the current hour amber, the best teal and the rest teal at 55 %; a sliver for an
-// hour without sales. The bars grow to their height over 500 ms.
+// sold in, the current hour (local, 0-23) amber, the best teal and the rest teal at 55 %; a
+// sliver for an hour without sales. The bars grow to their height over 500 ms when they first
+// appear; later figures are set in place.
 class HourBars : public QWidget {
     Q_OBJECT
 
@@ -91,7 +116,8 @@ class HourBars : public QWidget {
     static constexpr int kRowHeight = 150;
     static constexpr int kMaxBar = 110;
 
-    explicit HourBars(QMap<int, qint64> byHour, QWidget* parent = nullptr);
+    HourBars(const QMap<int, qint64>& byHour, int currentHour, QWidget* parent = nullptr);
+    void setHours(const QMap<int, qint64>& byHour, int currentHour);
     const QList<Bar>& bars() const { return _bars; }
     // Ends the growth at once.
     void finishGrowing();
@@ -149,7 +175,36 @@ class MgrLangSwitch : public QWidget {
     void langChanged(const QString& lang);
 };
 
+// A page body that scrolls up and down, never sideways, without a frame: the scroll area, with
+// its widget's column handed back in column.
+QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout*& column, const QMargins& margins, int spacing);
+
+// A frameless list of cards that delegate paints over model, scrolled by the pixel on the page's
+// own background; onTap is handed the row tapped.
+QListView* cardList(QWidget* parent, const QString& name, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
+                    std::function<void(int row)> onTap);
+
+// Pull-to-refresh on a scrolling view: a drag that starts while the view is at its top and pulls
+// down at least kPullDistance px calls onPull when let go. The filter lives with the viewport.
+class PullToRefresh : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr int kPullDistance = 80;
+    PullToRefresh(QAbstractScrollArea* area, std::function<void()> onPull);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QAbstractScrollArea* _area;
+    std::function<void()> _onPull;
+    std::optional<int> _startY;  // where a drag from the top began
+};
+
 // A plain-text label (cloud texts never render as markup).
 QLabel* plainLabel(const QString& text, QWidget* parent, int pointSize = 0, bool bold = false);
+// Sets a label's text only when it differs, so an update in place lays nothing out again.
+void setIfChanged(QLabel* label, const QString& text);
 
 }  // namespace manager

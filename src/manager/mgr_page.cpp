@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "manager/mgr_kit.h"
+#include "manager/page_bar.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
 
@@ -46,6 +47,12 @@ MgrPage::MgrPage(QWidget* context, const QString& title) : QDialog(context ? con
     _body->setContentsMargins(0, 0, 0, 0);
     _body->setSpacing(0);
     col->addLayout(_body, 1);
+}
+
+MgrPage::MgrPage(QWidget* context, QWidget* content, MgrBar* bar) : MgrPage(context, QString()) {
+    _bar->hide();
+    _body->addWidget(content);
+    connect(bar, &MgrBar::backRequested, this, &QDialog::reject);
 }
 
 void MgrPage::setTitle(const QString& title) { _title->setText(title); }

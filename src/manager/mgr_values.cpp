@@ -1,7 +1,6 @@
 #include "manager/mgr_values.h"
 
 #include "mireld/json_writer.h"
-#include "platform/clock.h"
 #include "platform/cloud_defaults.h"
 
 #include <QLocale>
@@ -49,8 +48,6 @@ qint64 asInt(const Value& value) {
     }
     return 0;
 }
-
-qint64 localNowMs() { return platform::Clock::instance().nowMs(); }
 
 Value serverTimestamp() { return Value(ValueMap{{QStringLiteral(".sv"), Value("timestamp")}}); }
 

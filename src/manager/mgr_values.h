@@ -16,8 +16,6 @@ QString asStr(const mireld::Value& value);
 // number that number; anything else 0 ("12.5", true and null give 0).
 qint64 asInt(const mireld::Value& value);
 
-// The local clock in ms (the injected platform clock).
-qint64 localNowMs();
 // The database's placeholder for its own clock, {".sv": "timestamp"}.
 mireld::Value serverTimestamp();
 

@@ -9,6 +9,7 @@
 #include "manager/mgr_frame.h"
 #include "manager/mgr_icons.h"
 #include "manager/mgr_kit.h"
+#include "manager/mgr_page.h"
 #include "manager/pair_screen.h"
 #include "manager/sales_tab.h"
 #include "ui/dialogs/dialog_wait.h"
@@ -27,7 +28,6 @@
 #include <QVBoxLayout>
 
 namespace manager {
-
 
 namespace {
 
@@ -99,57 +99,12 @@ MoreTab::MoreTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
     auto* title = plainLabel(i18n::tr(QStringLiteral("المزيد")), this, 18, true);
     title->setContentsMargins(16, 12, 16, 4);
     _outer->addWidget(title);
-    // Changes come in bursts (a live update notifies for each): one rebuild per loop turn.
-    connect(&_mgr, &MgrData::changed, this, [this] {
-        if (_queued) return;
-        _queued = true;
-        QTimer::singleShot(0, this, [this] {
-            _queued = false;
-            refresh();
-        });
-    });
+    onHubChanged(_mgr, this, [this] { refresh(); });
     rebuild();
 }
-
-namespace {
-
-// Everything the list shows, as one text.
-QString shownOf(const MgrData& mgr) {
-    QStringList parts{mgr.shopName(), mgr.email(), mgr.notifyMode(), i18n::appLang()};
-    QSet<QString> branches;
-    qint64 expiring = 0;
-    const QList<DeviceView> devices = mgr.devices();
-    for (const DeviceView& d : devices) {
-        branches.insert(d.branch());
-        expiring += d.expiring();
-    }
-    parts << QString::number(devices.size()) << QString::number(branches.size()) << QString::number(expiring);
-    return parts.join(QChar(0x1f));
-}
-
-}  // namespace
 
 void MoreTab::refresh() {
-    if (_list && shownOf(_mgr) == _shown) return;
-    rebuild();
-}
-
-void MoreTab::rebuild() {
-    _shown = shownOf(_mgr);
-    if (_list) _list->deleteLater();
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("moreList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(12, 4, 12, 12);
-    col->setSpacing(8);
-
-    auto* lang = new MgrLangSwitch(body);
-    connect(lang, &MgrLangSwitch::langChanged, this, [this] { QTimer::singleShot(0, this, &MoreTab::rebuild); });
-    col->addWidget(lang, 0, Qt::AlignHCenter);
-
+    if (!_list) return;
     const QList<DeviceView> devices = _mgr.devices();
     QSet<QString> branches;
     qint64 expiring = 0;
@@ -157,23 +112,42 @@ void MoreTab::rebuild() {
         branches.insert(d.branch());
         expiring += d.expiring();
     }
+    setIfChanged(_shopName, _mgr.shopName().isEmpty() ? i18n::tr(QStringLiteral("محلي")) : _mgr.shopName());
+    setIfChanged(_login, displayLogin(_mgr.email()));
+    setIfChanged(_counts, i18n::trf(QStringLiteral("{0} فرع · {1} جهاز"), {branches.size(), devices.size()}));
+    setIfChanged(_devicesSub, i18n::trf(QStringLiteral("{0} جهاز"), {devices.size()}));
+    setIfChanged(_expirySub, i18n::trf(QStringLiteral("{0} دفعة"), {expiring}));
+    setIfChanged(_notifySub, notifyLabel(_mgr.notifyMode()));
+}
+
+void MoreTab::rebuild() {
+    if (_list) _list->deleteLater();
+    QVBoxLayout* col = nullptr;
+    auto* scroll = scrollingColumn(this, col, QMargins(12, 4, 12, 12), 8);
+    scroll->setObjectName(QStringLiteral("moreList"));
+    auto* body = col->parentWidget();
+
+    auto* lang = new MgrLangSwitch(body);
+    connect(lang, &MgrLangSwitch::langChanged, this, [this] { QTimer::singleShot(0, this, &MoreTab::rebuild); });
+    col->addWidget(lang, 0, Qt::AlignHCenter);
+
     auto* shopBox = new QWidget();
     auto* shopRow = new QHBoxLayout(shopBox);
     shopRow->setContentsMargins(0, 0, 0, 0);
     shopRow->addWidget(iconLabel(QStringLiteral("shop"), ui::TovraTheme::current().colors.primary, 32, shopBox), 0, Qt::AlignTop);
     auto* info = new QVBoxLayout();
-    auto* name = plainLabel(_mgr.shopName().isEmpty() ? i18n::tr(QStringLiteral("محلي")) : _mgr.shopName(), shopBox, 15, true);
-    name->setObjectName(QStringLiteral("moreShopName"));
-    info->addWidget(name);
-    auto* login = plainLabel(displayLogin(_mgr.email()), shopBox);
-    login->setLayoutDirection(Qt::LeftToRight);
-    login->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    ui::setTone(login, QStringLiteral("muted"));
-    info->addWidget(login);
-    auto* counts = plainLabel(i18n::trf(QStringLiteral("{0} فرع · {1} جهاز"), {branches.size(), devices.size()}), shopBox, 9);
-    counts->setObjectName(QStringLiteral("moreCounts"));
-    ui::setTone(counts, QStringLiteral("muted"));
-    info->addWidget(counts);
+    _shopName = plainLabel(QString(), shopBox, 15, true);
+    _shopName->setObjectName(QStringLiteral("moreShopName"));
+    info->addWidget(_shopName);
+    _login = plainLabel(QString(), shopBox);
+    _login->setLayoutDirection(Qt::LeftToRight);
+    _login->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    ui::setTone(_login, QStringLiteral("muted"));
+    info->addWidget(_login);
+    _counts = plainLabel(QString(), shopBox, 9);
+    _counts->setObjectName(QStringLiteral("moreCounts"));
+    ui::setTone(_counts, QStringLiteral("muted"));
+    info->addWidget(_counts);
     shopRow->addLayout(info, 1);
     auto* edit = new QPushButton(shopBox);
     edit->setIcon(mgrIcon(QStringLiteral("edit"), ui::TovraTheme::current().colors.primary, 20));
@@ -184,7 +158,8 @@ void MoreTab::rebuild() {
     col->addWidget(new MCard(shopBox, body, 16));
 
     auto* devicesRow = row(body, QStringLiteral("moreDevices"), QStringLiteral("🖥"), i18n::tr(QStringLiteral("الفروع والأجهزة")),
-                           i18n::trf(QStringLiteral("{0} جهاز"), {devices.size()}));
+                           QStringLiteral(" "));
+    _devicesSub = devicesRow->findChild<QLabel*>(QStringLiteral("moreDevicesSub"));
     connect(devicesRow, &QPushButton::clicked, this, [this] { openDevicesPage(_mgr, this); });
     auto* diagRow = row(body, QStringLiteral("moreDiag"), QStringLiteral("📶"), i18n::tr(QStringLiteral("الاتصال والاستهلاك")),
                         i18n::tr(QStringLiteral("السيرفر · سرعة الرد · استهلاك Firebase")));
@@ -196,7 +171,7 @@ void MoreTab::rebuild() {
     auto list = [this](const QString& kind) {
         return [this, kind] {
             auto* page = new ListPage(_mgr, kind);
-            openPage(this, page, page->bar());
+            openPage(new MgrPage(this, page, page->bar()));
         };
     };
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("المتابعة")), nullptr, body));
@@ -204,23 +179,25 @@ void MoreTab::rebuild() {
                                           i18n::tr(QStringLiteral("كل فاتورة بأصنافها — وإلغاء فاتورة"))),
                                       [this] {
                                           auto* page = new SalesTab(_mgr);
-                                          openPage(this, page, page->bar());
+                                          openPage(new MgrPage(this, page, page->bar()));
                                       }),
                                 devicesRow}));
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("التقارير")), nullptr, body));
     col->addWidget(group(
         body, {opens(row(body, QStringLiteral("moreDays"), QStringLiteral("📈"), i18n::tr(QStringLiteral("مبيعات آخر 30 يوم"))), [this] {
                    auto* page = new DaysReportPage(_mgr);
-                   openPage(this, page, page->bar());
+                   openPage(new MgrPage(this, page, page->bar()));
                }),
                opens(row(body, QStringLiteral("moreShifts"), QStringLiteral("💵"), i18n::tr(QStringLiteral("الورديات وفروق الدرج"))), list(QStringLiteral("shifts"))),
                opens(row(body, QStringLiteral("moreDebtors"), QStringLiteral("👥"), i18n::tr(QStringLiteral("العملاء المدينين (الآجل)"))), list(QStringLiteral("debtors"))),
                opens(row(body, QStringLiteral("moreExpenses"), QStringLiteral("🧮"), i18n::tr(QStringLiteral("مصروفات الشهر"))), list(QStringLiteral("expenses"))),
                opens(row(body, QStringLiteral("moreExpiry"), QStringLiteral("⏰"), i18n::tr(QStringLiteral("الصلاحيات القريبة")),
-                          i18n::trf(QStringLiteral("{0} دفعة"), {expiring})), list(QStringLiteral("expiry")))}));
+                          QStringLiteral(" ")), list(QStringLiteral("expiry")))}));
+    _expirySub = body->findChild<QLabel*>(QStringLiteral("moreExpirySub"));
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("النظام")), nullptr, body));
     auto* notify = row(body, QStringLiteral("moreNotify"), QStringLiteral("🔔"), i18n::tr(QStringLiteral("الإشعارات")),
-                       notifyLabel(_mgr.notifyMode()));
+                       QStringLiteral(" "));
+    _notifySub = notify->findChild<QLabel*>(QStringLiteral("moreNotifySub"));
     connect(notify, &QPushButton::clicked, this, [this] { notifications(); });
     auto* pair = row(body, QStringLiteral("morePair"), QStringLiteral("🔗"), i18n::tr(QStringLiteral("ربط جهاز كاشير جديد")));
     connect(pair, &QPushButton::clicked, this, &MoreTab::openPairing);
@@ -238,9 +215,9 @@ void MoreTab::rebuild() {
     ui::setTone(footer, QStringLiteral("muted"));
     col->addWidget(footer);
     col->addStretch();
-    scroll->setWidget(body);
     _outer->addWidget(scroll, 1);
     _list = scroll;
+    refresh();
 }
 
 void MoreTab::openPairing() {

@@ -1,11 +1,13 @@
 #pragma once
 // The More tab: the shop and the account, the ways to the pages that are not tabs, and the
 // account's settings (the shop's name, language, notifications, password, sign-out). It shows
-// only what the hub holds and rebuilds on each of its changes.
+// only what the hub holds: its rows are made once (again only for another language) and their
+// texts follow each of the hub's changes in place.
 #include "manager/mgr_data.h"
 
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace manager {
@@ -15,9 +17,10 @@ class MoreTab : public QWidget {
 
   public:
     explicit MoreTab(MgrData& mgr, QWidget* parent = nullptr);
+    // Makes the rows anew, in the current language.
     void rebuild();
-    // Rebuilds only when something the tab shows has changed (a live heartbeat changes nothing
-    // here); what a change of the hub runs.
+    // Sets the texts that follow the hub (shop, counts, notification mode); what a change of the
+    // hub runs.
     void refresh();
 
     QCoro::Task<> rename();
@@ -30,8 +33,8 @@ class MoreTab : public QWidget {
     MgrData& _mgr;
     QWidget* _list = nullptr;
     QVBoxLayout* _outer;
-    bool _queued = false;
-    QString _shown;  // what the list was last built from
+    QLabel *_shopName = nullptr, *_login = nullptr, *_counts = nullptr, *_devicesSub = nullptr, *_expirySub = nullptr,
+           *_notifySub = nullptr;
 };
 
 }  // namespace manager

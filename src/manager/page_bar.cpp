@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace manager {
 
@@ -38,20 +37,6 @@ QToolButton* MgrBar::addAction(const QString& glyph, const QString& tip, const Q
     b->setMinimumSize(40, 40);
     _row->addWidget(b);
     return b;
-}
-
-void openPage(QWidget* context, QWidget* page, MgrBar* bar) {
-    QWidget* window = context ? context->window() : nullptr;
-    auto* sheet = new QDialog(window);
-    sheet->setObjectName(QStringLiteral("mgrPageSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto* col = new QVBoxLayout(sheet);
-    col->setContentsMargins(0, 0, 0, 0);
-    page->setParent(sheet);
-    col->addWidget(page);
-    QObject::connect(bar, &MgrBar::backRequested, sheet, &QDialog::reject);
-    if (window) sheet->setGeometry(window->geometry());
-    sheet->open();
 }
 
 QProgressBar* busyBar(QWidget* parent) {

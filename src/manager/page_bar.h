@@ -1,10 +1,9 @@
 #pragma once
-// What the manager face's own pages share: a title bar with its actions, a full-window page
-// opened over the face (with a back button), the camera scanner they are given, and a thin
-// busy bar.
+// What the manager face's own pages share: a title bar with its actions (and a back button
+// when the page is opened over the face, as an MgrPage), the camera scanner they are given,
+// and a thin busy bar.
 #include "manager/mgr_data.h"
 
-#include <QDialog>
 #include <QProgressBar>
 #include <QWidget>
 #include <QCoro/QCoroTask>
@@ -33,10 +32,6 @@ class MgrBar final : public QWidget {
   private:
     QHBoxLayout* _row;
 };
-
-// Opens page as a full-window sheet over context's window; the bar's back button closes it.
-// The page is deleted with the sheet.
-void openPage(QWidget* context, QWidget* page, MgrBar* bar);
 
 // The camera scanner a page is given: the code read, or none when the owner backed out. Pages
 // without one show no scan buttons.

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "manager/mgr_frame.h"
+#include "manager/mgr_page.h"
 #include "manager/mgr_icons.h"
 #include "manager/mgr_kit.h"
 #include "services/beep.h"
@@ -145,7 +146,15 @@ void PairScreen::_buildConfirm() {
     auto* found = new QWidget();
     auto* lines = new QVBoxLayout(found);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->addWidget(plainLabel(i18n::tr(QStringLiteral("لقينا الجهاز ✓")), found, 14, true));
+    // The tick is drawn: the Arabic face's "✓" reads like a seven.
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(6);
+    heading->addWidget(plainLabel(i18n::tr(QStringLiteral("لقينا الجهاز")), found, 14, true));
+    auto* tick = iconLabel(QStringLiteral("check"), ui::colors::kGreen, 20, found);
+    tick->setObjectName(QStringLiteral("pairFoundTick"));
+    heading->addWidget(tick);
+    heading->addStretch();
+    lines->addLayout(heading);
     auto* who = plainLabel(info.store.isEmpty() ? info.name : info.name + QStringLiteral(" · ") + info.store, found);
     who->setObjectName(QStringLiteral("pairFound"));
     lines->addWidget(who);
@@ -244,7 +253,7 @@ QCoro::Task<> PairScreen::confirm() {
     done->setMinimumWidth(360);
     auto* col = new QVBoxLayout(done);
     col->addWidget(iconLabel(QStringLiteral("check"), ui::colors::kGreen, 48, done));
-    auto* title = plainLabel(i18n::tr(QStringLiteral("تم الربط ✓")), done, 15, true);
+    auto* title = plainLabel(i18n::tr(QStringLiteral("تم الربط")), done, 15, true);
     title->setAlignment(Qt::AlignCenter);
     col->addWidget(title);
     col->addWidget(plainLabel(i18n::trf(QStringLiteral("«{0}» في «{1}» اتربط. خلال ثواني هتشوفه أونلاين وتقدر تتحكم فيه."),
@@ -262,9 +271,12 @@ QCoro::Task<> PairScreen::confirm() {
 }
 
 void openPairScreen(MgrData& mgr, QWidget* from) {
-    auto* screen = new PairScreen(mgr);
-    QObject::connect(screen, &PairScreen::finished, screen, [screen] { closePage(screen); });
-    openPage(from, screen, i18n::tr(QStringLiteral("ربط جهاز كاشير")));
+    auto* page = new MgrPage(from, i18n::tr(QStringLiteral("ربط جهاز كاشير")));
+    page->setObjectName(QStringLiteral("pairPage"));
+    auto* screen = new PairScreen(mgr, page);
+    page->body()->addWidget(screen);
+    QObject::connect(screen, &PairScreen::finished, page, &QDialog::accept);
+    openPage(page);
 }
 
 }  // namespace manager

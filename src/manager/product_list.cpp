@@ -9,21 +9,11 @@
 
 namespace manager {
 
-void ProductListModel::setProducts(QList<MProduct> products) {
-    beginResetModel();
-    _products = std::move(products);
-    endResetModel();
-}
-
-int ProductListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_products.size());
-}
-
 QVariant ProductListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= _products.size()) return {};
-    const MProduct& p = _products[index.row()];
-    if (role == Qt::DisplayRole) return p.name();
-    if (role == Qt::UserRole) return p.id();
+    const MProduct* p = recordAt(index);
+    if (!p) return {};
+    if (role == Qt::DisplayRole) return p->name();
+    if (role == Qt::UserRole) return p->id();
     return {};
 }
 

@@ -4,23 +4,20 @@
 // barcode, stock and its state), so 50,000 products cost one row's paint each on screen.
 #include "manager/mgr_catalog.h"
 
-#include <QAbstractListModel>
+#include "manager/records_model.h"
+
 #include <QStyledItemDelegate>
 
 namespace manager {
 
-class ProductListModel final : public QAbstractListModel {
+class ProductListModel final : public RecordsModel<MProduct> {
     Q_OBJECT
 
   public:
-    using QAbstractListModel::QAbstractListModel;
-    void setProducts(QList<MProduct> products);
-    const QList<MProduct>& products() const { return _products; }
-    int rowCount(const QModelIndex& parent = {}) const override;
+    using RecordsModel::RecordsModel;
+    void setProducts(QList<MProduct> products) { setRecords(std::move(products)); }
+    const QList<MProduct>& products() const { return records(); }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-  private:
-    QList<MProduct> _products;
 };
 
 class ProductRowDelegate final : public QStyledItemDelegate {

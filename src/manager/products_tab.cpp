@@ -50,34 +50,13 @@ ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     col->addWidget(bar);
 
-    _choice = new DevicePicker(mgr, _dev, false, [this](std::optional<QString> dev) {
+    const PickerHead head = addPickerHead(col, mgr, _dev, false, [this](std::optional<QString> dev) {
         if (dev) pick(*dev);
-    }, this);
-    auto* pickRow = new QHBoxLayout();
-    pickRow->setContentsMargins(12, 0, 12, 0);
-    _choice->setMinimumHeight(64);
-    pickRow->addWidget(_choice);
-    col->addLayout(pickRow);
-
-    auto* searchRow = new QHBoxLayout();
-    searchRow->setContentsMargins(12, 0, 12, 0);
-    _field = new QLineEdit(this);
-    _field->setObjectName(QStringLiteral("productsSearch"));
-    _field->setPlaceholderText(said("دوّر بالاسم أو الباركود"));
-    _field->setClearButtonEnabled(true);
-    _field->setMinimumHeight(42);
+    }, QStringLiteral("products"), said("دوّر بالاسم أو الباركود"), bool(_scan));
+    _choice = head.picker;
+    _field = head.search;
     connect(_field, &QLineEdit::textChanged, this, &ProductsTab::setSearch);
-    searchRow->addWidget(_field, 1);
-    if (_scan) {
-        auto* scanButton = new QToolButton(this);
-        scanButton->setObjectName(QStringLiteral("productsScan"));
-        scanButton->setText(QStringLiteral("⌷"));
-        scanButton->setToolTip(said("امسح بالكاميرا"));
-        scanButton->setMinimumSize(42, 42);
-        connect(scanButton, &QToolButton::clicked, this, [this] { scanSearch(); });
-        searchRow->addWidget(scanButton);
-    }
-    col->addLayout(searchRow);
+    if (head.scan) connect(head.scan, &QPushButton::clicked, this, [this] { scanSearch(); });
 
     auto* chipScroll = new QScrollArea(this);
     chipScroll->setFrameShape(QFrame::NoFrame);
@@ -108,18 +87,11 @@ ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
 
     _body = new QStackedWidget(this);
     _model = new ProductListModel(this);
-    _list = new QListView(_body);
-    _list->setObjectName(QStringLiteral("productsList"));
-    _list->setModel(_model);
-    _list->setItemDelegate(new ProductRowDelegate(_list));
-    _list->setUniformItemSizes(true);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setMouseTracking(true);
-    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _list->viewport()->setAutoFillBackground(false);
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.row() < _model->products().size()) open(_model->products()[index.row()]);
+    _list = cardList(_body, QStringLiteral("productsList"), _model, new ProductRowDelegate(), [this](int row) {
+        if (row < _model->products().size()) open(_model->products()[row]);
     });
+    _list->setMouseTracking(true);
+    new PullToRefresh(_list, [this] { load(true); });
     _body->addWidget(_list);
     col->addWidget(_body, 1);
 

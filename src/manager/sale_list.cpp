@@ -11,19 +11,13 @@
 namespace manager {
 
 void SaleListModel::setSales(QList<SaleRecord> sales, QHash<QString, QString> names) {
-    beginResetModel();
-    _sales = std::move(sales);
     _names = std::move(names);
-    endResetModel();
-}
-
-int SaleListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_sales.size());
+    setRecords(std::move(sales));
 }
 
 QVariant SaleListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= _sales.size()) return {};
-    if (role == Qt::DisplayRole) return asStr(_sales[index.row()].sale.value(u"no"));
+    const SaleRecord* r = recordAt(index);
+    if (r && role == Qt::DisplayRole) return asStr(r->sale.value(u"no"));
     return {};
 }
 

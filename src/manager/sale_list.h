@@ -3,26 +3,25 @@
 // icon and colour, number, time and cashier, device, payments and customer, total).
 #include "manager/mgr_reports.h"
 
-#include <QAbstractListModel>
+#include "manager/records_model.h"
+
 #include <QHash>
 #include <QStyledItemDelegate>
 
 namespace manager {
 
-class SaleListModel final : public QAbstractListModel {
+class SaleListModel final : public RecordsModel<SaleRecord> {
     Q_OBJECT
 
   public:
-    using QAbstractListModel::QAbstractListModel;
+    using RecordsModel::RecordsModel;
     // names: device key to display name.
     void setSales(QList<SaleRecord> sales, QHash<QString, QString> names);
-    const QList<SaleRecord>& sales() const { return _sales; }
+    const QList<SaleRecord>& sales() const { return records(); }
     QString deviceName(const QString& dev) const { return _names.value(dev, dev); }
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   private:
-    QList<SaleRecord> _sales;
     QHash<QString, QString> _names;
 };
 

@@ -40,22 +40,11 @@ SalesTab::SalesTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
     auto* refresh = _bar->addAction(QStringLiteral("⟳"), said("تحديث"), QStringLiteral("salesRefresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     col->addWidget(_bar);
-    _choice = new DevicePicker(mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); }, this);
-    auto* pickRow = new QHBoxLayout();
-    pickRow->setContentsMargins(12, 0, 12, 0);
-    _choice->setMinimumHeight(64);
-    pickRow->addWidget(_choice);
-    col->addLayout(pickRow);
-    _field = new QLineEdit(this);
-    _field->setObjectName(QStringLiteral("salesSearch"));
-    _field->setPlaceholderText(QStringLiteral("⌕  ") + said("رقم الفاتورة أو الكاشير أو العميل"));
-    _field->setClearButtonEnabled(true);
-    _field->setMinimumHeight(42);
+    const PickerHead head = addPickerHead(col, mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); },
+                                          QStringLiteral("sales"), QStringLiteral("⌕  ") + said("رقم الفاتورة أو الكاشير أو العميل"), false);
+    _choice = head.picker;
+    _field = head.search;
     connect(_field, &QLineEdit::textChanged, this, &SalesTab::setQuery);
-    auto* searchRow = new QHBoxLayout();
-    searchRow->setContentsMargins(12, 0, 12, 0);
-    searchRow->addWidget(_field);
-    col->addLayout(searchRow);
     auto* summary = new QHBoxLayout();
     summary->setContentsMargins(16, 0, 16, 0);
     _count = plainLabel(QString(), this);
@@ -69,17 +58,10 @@ SalesTab::SalesTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
     col->addWidget(_busyBar);
     _body = new QStackedWidget(this);
     _model = new SaleListModel(this);
-    _list = new QListView(_body);
-    _list->setObjectName(QStringLiteral("salesList"));
-    _list->setModel(_model);
-    _list->setItemDelegate(new SaleTileDelegate(_list));
-    _list->setUniformItemSizes(true);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _list->viewport()->setAutoFillBackground(false);
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.row() < _model->sales().size()) details(_model->sales()[index.row()]);
+    _list = cardList(_body, QStringLiteral("salesList"), _model, new SaleTileDelegate(), [this](int row) {
+        if (row < _model->sales().size()) details(_model->sales()[row]);
     });
+    new PullToRefresh(_list, [this] { load(true); });
     _body->addWidget(_list);
     col->addWidget(_body, 1);
     _refresh();

@@ -44,51 +44,24 @@ SellTab::SellTab(MgrData& mgr, ScanFn scanner, QWidget* parent) : QWidget(parent
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     col->addWidget(bar);
 
-    _choice = new DevicePicker(mgr, _dev, false, [this](std::optional<QString> dev) {
+    const PickerHead head = addPickerHead(col, mgr, _dev, false, [this](std::optional<QString> dev) {
         if (dev) pick(*dev);
-    }, this);
-    auto* pickRow = new QHBoxLayout();
-    pickRow->setContentsMargins(12, 0, 12, 0);
-    _choice->setMinimumHeight(64);
-    pickRow->addWidget(_choice);
-    col->addLayout(pickRow);
-
-    auto* searchRow = new QHBoxLayout();
-    searchRow->setContentsMargins(12, 0, 12, 0);
-    _field = new QLineEdit(this);
-    _field->setObjectName(QStringLiteral("sellSearch"));
-    _field->setPlaceholderText(said("دوّر على صنف"));
-    _field->setClearButtonEnabled(true);
-    _field->setMinimumHeight(44);
+    }, QStringLiteral("sell"), said("دوّر على صنف"), bool(_scan));
+    _choice = head.picker;
+    _field = head.search;
     connect(_field, &QLineEdit::textChanged, this, &SellTab::setSearch);
-    searchRow->addWidget(_field, 1);
-    if (_scan) {
-        auto* scanButton = new QPushButton(QStringLiteral("⌷"), this);
-        scanButton->setObjectName(QStringLiteral("sellScan"));
-        scanButton->setMinimumSize(52, 44);
-        ui::setButtonKind(scanButton, QStringLiteral("filled"));
-        connect(scanButton, &QPushButton::clicked, this, [this] { scan(); });
-        searchRow->addWidget(scanButton);
-    }
-    col->addLayout(searchRow);
+    if (head.scan) connect(head.scan, &QPushButton::clicked, this, [this] { scan(); });
     _busy = busyBar(this);
     col->addWidget(_busy);
 
     _body = new QStackedWidget(this);
     _model = new TileModel(this);
-    _grid = new QListView(_body);
-    _grid->setObjectName(QStringLiteral("sellGrid"));
+    _grid = cardList(_body, QStringLiteral("sellGrid"), _model, new TileDelegate(), [this](int row) {
+        if (row < _model->products().size()) tap(_model->products()[row]);
+    });
     _grid->setViewMode(QListView::IconMode);
     _grid->setResizeMode(QListView::Adjust);
     _grid->setMovement(QListView::Static);
-    _grid->setUniformItemSizes(true);
-    _grid->setFrameShape(QFrame::NoFrame);
-    _grid->setModel(_model);
-    _grid->setItemDelegate(new TileDelegate(_grid));
-    _grid->viewport()->setAutoFillBackground(false);
-    connect(_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (index.row() < _model->products().size()) tap(_model->products()[index.row()]);
-    });
     _body->addWidget(_grid);
     col->addWidget(_body, 1);
 

@@ -10,21 +10,15 @@
 namespace manager {
 
 void TileModel::setTiles(QList<MProduct> products, const Cart& cart) {
-    beginResetModel();
-    _products = std::move(products);
     _inCart.clear();
-    _inCart.reserve(_products.size());
-    for (const MProduct& p : _products) _inCart.append(cart.qtyOf(p.id()));
-    endResetModel();
-}
-
-int TileModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_products.size());
+    _inCart.reserve(products.size());
+    for (const MProduct& p : products) _inCart.append(cart.qtyOf(p.id()));
+    setRecords(std::move(products));
 }
 
 QVariant TileModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= _products.size()) return {};
-    if (role == Qt::DisplayRole) return _products[index.row()].name();
+    const MProduct* p = recordAt(index);
+    if (p && role == Qt::DisplayRole) return p->name();
     return {};
 }
 

@@ -3,24 +3,23 @@
 // tiles (name, price, and the stock in its state colour or the quantity in the cart).
 #include "manager/mgr_catalog.h"
 
-#include <QAbstractListModel>
+#include "manager/records_model.h"
+
 #include <QStyledItemDelegate>
 
 namespace manager {
 
-class TileModel final : public QAbstractListModel {
+class TileModel final : public RecordsModel<MProduct> {
     Q_OBJECT
 
   public:
-    using QAbstractListModel::QAbstractListModel;
+    using RecordsModel::RecordsModel;
     void setTiles(QList<MProduct> products, const Cart& cart);
-    const QList<MProduct>& products() const { return _products; }
+    const QList<MProduct>& products() const { return records(); }
     qint64 inCart(int row) const { return _inCart.value(row); }
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   private:
-    QList<MProduct> _products;
     QList<qint64> _inCart;
 };
 

@@ -74,6 +74,17 @@ TEST_F(DevicePickerUi, AChipHandsItsIdToTheHolderWhoPassesTheChoiceBack) {
     EXPECT_TRUE(chip(2)->isChecked());
     chip(0)->click();
     EXPECT_EQ(chosen.last(), std::nullopt);
+
+    // A change of the hub that leaves the computers as they are keeps the same chips; a new
+    // computer adds its chip.
+    QPushButton* kept = chip(1);
+    emit mgr->changed();
+    QTest::qWait(10);
+    EXPECT_EQ(chip(1), kept);
+    registerDevices({{S("D3"), QString()}});
+    wait(mgr->reloadDevices());
+    ASSERT_TRUE(waitUntil([&] { return chip(3) != nullptr; }));
+    EXPECT_TRUE(chip(2)->isChecked());
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class MgrTest : public CloudTest {
         env.transport = server->transport(testTimings());
         env.folder = dir.path();
         env.credentials = &store;
+        env.clock = &clock;
         // A command's wait moves the fixed clock and yields to the loop, so 25 s pass at once.
         env.sleep = [this](int ms) -> QCoro::Task<> {
             clock.advance(ms);

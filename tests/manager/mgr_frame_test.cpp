@@ -1,6 +1,10 @@
-// The sign-in screen, the home screen and the More tab, offscreen, over the loopback cloud.
+// The sign-in screen, the home screen, the dashboard and the More tab, offscreen, over the loopback cloud.
+#include "core/money.h"
+#include "manager/dashboard_page.h"
+#include "manager/device_card.h"
 #include "manager/mgr_dialogs.h"
 #include "manager/mgr_frame.h"
+#include "manager/mgr_kit.h"
 #include "manager/more_tab.h"
 #include "mgr_fixture.h"
 
@@ -10,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace mgrtest {
 namespace {
@@ -84,6 +89,72 @@ TEST_F(MgrFrame, ForgottenPasswordOfAUserNameAsksNothing) {
     dialog->close();
 }
 
+TEST_F(MgrFrame, TheMoreTabSetsItsTextsInPlace) {
+    registerDevices({{S("D1"), S("u1")}});
+    signIn();
+    manager::MoreTab tab(*mgr);
+    tab.resize(412, 892);
+    QLabel* counts = find<QLabel>(&tab, "moreCounts");
+    QLabel* devices = find<QLabel>(&tab, "moreDevicesSub");
+    EXPECT_EQ(counts->text(), S("1 فرع · 1 جهاز"));
+    registerDevices({{S("D2"), S("u2")}});
+    wait(mgr->reloadDevices());
+    ASSERT_TRUE(waitUntil([&] { return counts->text() == S("1 فرع · 2 جهاز"); }));
+    // The same labels, now with the hub's new figures.
+    EXPECT_EQ(find<QLabel>(&tab, "moreCounts"), counts);
+    EXPECT_EQ(find<QLabel>(&tab, "moreDevicesSub"), devices);
+    EXPECT_EQ(devices->text(), S("2 جهاز"));
+}
+
+TEST_F(MgrFrame, TheDashboardFollowsTheLiveTreeInPlaceAndNamesTheDayByTheHubsClock) {
+    const QDateTime start(QDate(2026, 3, 5), QTime(11, 59));
+    clock.set(start.toMSecsSinceEpoch());
+    registerDevices({{S("D1"), S("u1")}});
+    signIn();
+    auto live = [&](qint64 net, const QString& day) {
+        const ValueMap today{{S("d"), Value(day)}, {S("n"), Value(3)}, {S("net"), Value(net)},
+                             {S("bh"), Value(ValueMap{{S("h11"), Value(net)}})}};
+        mgr->_onLive(Value(ValueMap{{S("D1"), Value(ValueMap{{S("t"), Value(mgr->serverNow())}, {S("td"), Value(today)}})}}));
+    };
+    live(150000, S("2026-03-05"));
+    manager::DashboardTab dash(*mgr, [] {});
+    dash.resize(412, 892);
+    dash.show();
+    ASSERT_TRUE(waitUntil([&] { return dash.figures().net == 150000; }));
+    QLabel* net = find<QLabel>(&dash, "heroNet");
+    auto* card = dash.findChild<manager::DeviceMiniCard*>(S("deviceCard_D1"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(net->text(), core::fmtMoneyShort(150000));
+    EXPECT_EQ(find<QLabel>(&dash, "dashGreeting")->text(), manager::DashboardModel::greeting(start));
+
+    live(250000, S("2026-03-05"));
+    ASSERT_TRUE(waitUntil([&] { return dash.figures().net == 250000; }));
+    EXPECT_EQ(find<QLabel>(&dash, "heroNet"), net);
+    EXPECT_EQ(net->text(), core::fmtMoneyShort(250000));
+    EXPECT_EQ(dash.findChild<manager::DeviceMiniCard*>(S("deviceCard_D1")), card);
+    EXPECT_EQ(card->findChild<QLabel*>(S("cardNet"))->text(), manager::money(250000));
+    EXPECT_EQ(find<manager::HourBars>(&dash, "hourBars")->bars().size(), 1);
+
+    // A minute later it is afternoon; a day later the computer's figures are yesterday's.
+    clock.advance(60000);
+    dash.rebuild();
+    EXPECT_EQ(find<QLabel>(&dash, "dashGreeting")->text(), manager::DashboardModel::greeting(start.addSecs(60)));
+    EXPECT_NE(manager::DashboardModel::greeting(start), manager::DashboardModel::greeting(start.addSecs(60)));
+    clock.advance(24 * 3600 * 1000);
+    dash.rebuild();
+    EXPECT_EQ(dash.figures().net, 0);
+    EXPECT_EQ(net->text(), core::fmtMoneyShort(0));
+    EXPECT_TRUE(find<manager::HourBars>(&dash, "hourBars")->bars().isEmpty());
+
+    // Pulling the list down from its top reloads the computers.
+    const int reads = server->count(S("GET"), S("/shops/S/devices"));
+    QWidget* list = find<QScrollArea>(&dash, "dashboardList")->viewport();
+    QTest::mousePress(list, Qt::LeftButton, {}, QPoint(200, 40));
+    QTest::mouseMove(list, QPoint(200, 100));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, QPoint(200, 40 + manager::PullToRefresh::kPullDistance + 10));
+    EXPECT_TRUE(waitUntil([&] { return server->count(S("GET"), S("/shops/S/devices")) > reads; }));
+}
+
 TEST_F(MgrFrame, MoreTabCountsRenamesAndChecksThePassword) {
     registerDevices({{S("D1"), S("u1")}, {S("D2"), QString()}});
     setAt(S("shops/S/devices/D2/branch"), Value("Giza"));
@@ -156,7 +227,6 @@ TEST_F(MgrFrame, TheHubMayGoWhileACommandAndItsDialogWait) {
 
 #include "manager/pair_screen.h"
 #include "platform/cloud_defaults.h"
-#include "ui/widgets/pushed_pages.h"
 
 namespace mgrtest {
 namespace {
@@ -223,17 +293,15 @@ TEST_F(MgrFrame, PairingOpensOverTheHomeAndItsBarsShowDrawnIcons) {
     }
     home->showTab(3);
     find<QPushButton>(home, "morePair")->click();
-    QApplication::processEvents();
-    auto* pages = root.findChild<ui::PushedPages*>();
-    ASSERT_NE(pages, nullptr);
-    EXPECT_EQ(pages->depth(), 1);
-    auto* pair = qobject_cast<manager::PairScreen*>(pages->top());
+    QPointer<QDialog> page = openDialog("pairPage");
+    ASSERT_NE(page.data(), nullptr);
+    auto* pair = page->findChild<manager::PairScreen*>();
     ASSERT_NE(pair, nullptr);
-    EXPECT_EQ(pages->barOf(pair)->title(), S("ربط جهاز كاشير"));
+    EXPECT_EQ(find<QLabel>(page, "pageTitle")->text(), S("ربط جهاز كاشير"));
+    EXPECT_EQ(page->geometry(), QRect(root.mapToGlobal(QPoint(0, 0)), root.size()));  // over the whole face
     // A success closes it.
     emit pair->finished();
-    QApplication::processEvents();
-    EXPECT_EQ(pages->depth(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !page || !page->isVisible(); }));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QTime>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace mgrkit {
@@ -29,8 +31,8 @@ bool near(QColor a, QColor b, int tolerance = 24) {
 
 const QColor kTeal(0x0F, 0x76, 0x6E), kAmber(0xF5, 0x9E, 0x0B);
 
-// Six hours apart from the current one, so none of them is amber.
-int quietStart() { return QTime::currentTime().hour() >= 12 ? 0 : 15; }
+// The bars are drawn for hours 0-5 at 23 o'clock, so none of them is amber.
+constexpr int kLate = 23;
 
 class MgrKit : public ::testing::Test {
   protected:
@@ -38,10 +40,10 @@ class MgrKit : public ::testing::Test {
 };
 
 TEST_F(MgrKit, HourBarsFillTheHoursBetweenAndDrawEachBarByItsShare) {
-    const int a = quietStart();
+    const int a = 0;
     QWidget page;
     page.setLayoutDirection(Qt::LeftToRight);
-    auto* bars = new manager::HourBars({{a, 50000}, {a + 5, 200000}}, &page);
+    auto* bars = new manager::HourBars({{a, 50000}, {a + 5, 200000}}, kLate, &page);
     bars->setGeometry(0, 0, 360, manager::HourBars::kRowHeight + 18);
     bars->finishGrowing();
     ASSERT_EQ(bars->bars().size(), 6);
@@ -80,9 +82,9 @@ TEST_F(MgrKit, HourBarsFillTheHoursBetweenAndDrawEachBarByItsShare) {
 }
 
 TEST_F(MgrKit, TheCurrentHourIsAmberEvenWhenItIsTheBest) {
-    const int now = QTime::currentTime().hour();
+    const int now = 14;
     QWidget page;
-    auto* bars = new manager::HourBars({{now, 90000}, {now == 0 ? 1 : now - 1, 10000}}, &page);
+    auto* bars = new manager::HourBars({{now, 90000}, {now - 1, 10000}}, now, &page);
     bars->setGeometry(0, 0, 200, manager::HourBars::kRowHeight + 18);
     bars->finishGrowing();
     const QImage image = grab(page);
@@ -101,10 +103,59 @@ TEST_F(MgrKit, TheCurrentHourIsAmberEvenWhenItIsTheBest) {
 }
 
 TEST_F(MgrKit, HourBarsWithoutSalesSaySo) {
-    manager::HourBars bars({});
+    manager::HourBars bars({}, 9);
     EXPECT_TRUE(bars.bars().isEmpty());
     EXPECT_EQ(bars.height(), 120);
     EXPECT_EQ(bars.barAt(QPoint(10, 10)), -1);
+}
+
+TEST_F(MgrKit, NewFiguresMoveTheBarsInPlaceWithoutGrowingAgain) {
+    manager::HourBars bars({{9, 1000}, {10, 4000}}, 10);
+    bars.setLayoutDirection(Qt::LeftToRight);
+    bars.resize(210, manager::HourBars::kRowHeight + 18);
+    bars.finishGrowing();
+    bars.setHours({{9, 8000}, {10, 4000}, {11, 2000}}, 11);
+    ASSERT_EQ(bars.bars().size(), 3);
+    EXPECT_NEAR(bars.bars()[0].height, manager::HourBars::kMaxBar, 0.01);
+    EXPECT_EQ(bars.bars()[2].color, kAmber);
+    // Already at full height: the bar's top is drawn at once.
+    const QImage image = grab(bars);
+    EXPECT_TRUE(near(image.pixelColor(35, manager::HourBars::kRowHeight - manager::HourBars::kMaxBar + 8), kTeal));
+    bars.setHours({}, 11);
+    EXPECT_TRUE(bars.bars().isEmpty());
+    EXPECT_EQ(bars.height(), 120);
+}
+
+TEST_F(MgrKit, APullDownFromTheTopRefreshesOnce) {
+    struct Case {
+        const char* what;
+        int scrolled;  // px the view is scrolled down before the drag
+        int pull;      // px the finger moves down
+        int refreshes;
+    };
+    const QList<Case> cases{{"from the top, far enough", 0, manager::PullToRefresh::kPullDistance + 20, 1},
+                            {"exactly the distance", 0, manager::PullToRefresh::kPullDistance, 1},
+                            {"too short", 0, manager::PullToRefresh::kPullDistance - 1, 0},
+                            {"upwards", 0, -100, 0},
+                            {"not at the top", 50, manager::PullToRefresh::kPullDistance + 20, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QScrollArea area;
+        auto* tall = new QWidget();
+        tall->setFixedSize(200, 1000);
+        area.setWidget(tall);
+        area.resize(220, 300);
+        area.show();
+        int refreshes = 0;
+        new manager::PullToRefresh(&area, [&] { ++refreshes; });
+        area.verticalScrollBar()->setValue(c.scrolled);
+        QWidget* viewport = area.viewport();
+        const QPoint start(100, 120);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, start + QPoint(0, c.pull / 2));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, c.pull));
+        EXPECT_EQ(refreshes, c.refreshes);
+    }
 }
 
 TEST_F(MgrKit, ADotIsASolidCircleInASquareOfTwiceItsSize) {
@@ -141,6 +192,12 @@ TEST_F(MgrKit, HealthChipsShareTheRowAndCutALongValue) {
     EXPECT_EQ(chips[0]->findChild<QLabel*>(S("healthValue"))->text(), S("أونلاين"));
     EXPECT_TRUE(chips[0]->findChild<manager::Dot*>(S("healthDot"))->pulsing());
     EXPECT_FALSE(chips[2]->findChild<manager::Dot*>(S("healthDot"))->pulsing());
+
+    // A new value is set in place, in its colour.
+    chips[2]->setValue(S("1 من 3"), kAmber, true);
+    EXPECT_EQ(chips[2]->findChild<QLabel*>(S("healthValue"))->text(), S("1 من 3"));
+    EXPECT_EQ(chips[2]->findChild<manager::Dot*>(S("healthDot"))->color(), kAmber);
+    EXPECT_TRUE(chips[2]->findChild<manager::Dot*>(S("healthDot"))->pulsing());
 }
 
 TEST_F(MgrKit, DayBarsIsTheDayChartWithTheMissingDaysFilled) {

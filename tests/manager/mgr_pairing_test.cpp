@@ -10,6 +10,7 @@
 #include "services/sync/tree_mirror.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -204,6 +205,11 @@ TEST_F(MgrPairing, TwoPressesStartOneLookupAndTheScreenProposesNameAndBranch) {
     EXPECT_EQ(server->count(S("GET"), S("/pair/")), 1);
     EXPECT_EQ(screen.findChild<QLineEdit*>(S("pairName"))->text(), S("كاشير 2"));
     EXPECT_EQ(screen.findChild<QLineEdit*>(S("pairBranch"))->text(), S("B"));
+    // The found line's tick is drawn, not a glyph of the Arabic face.
+    auto* tick = screen.findChild<QLabel*>(S("pairFoundTick"));
+    ASSERT_NE(tick, nullptr);
+    EXPECT_FALSE(tick->pixmap().isNull());
+    for (QLabel* l : screen.findChildren<QLabel*>()) EXPECT_FALSE(l->text().contains(QChar(0x2713))) << l->text().toStdString();
 
     // A blank name writes nothing.
     server->setDelayMs(0);

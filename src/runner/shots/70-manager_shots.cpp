@@ -5,9 +5,9 @@
 // success views, and a gallery of the view kit with its charts. The
 // signed-in pictures use the loopback cloud of the tests on this machine only.
 #include "../shot_windows.h"
+#include "manager_demo.h"
 #include "shot_registry.h"
 
-#include "cloud_server.h"
 #include "core/i18n.h"
 #include "manager/mgr_data.h"
 #include "manager/mgr_dialogs.h"
@@ -40,15 +40,8 @@ using mireld::ValueMap;
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-// Runs a task to its end on the event loop.
-void run(QCoro::Task<>&& task) {
-    bool done = false;
-    [](QCoro::Task<> t, bool& flag) -> QCoro::Task<> {
-        co_await t;
-        flag = true;
-    }(std::move(task), done);
-    (void)QTest::qWaitFor([&] { return done; }, 8000);
-}
+using shots::run;
+using shots::waitTop;
 
 // Answers the first command waiting for D1 as the shop computer would.
 Value answerOf(bool ok, const QString& msg) {
@@ -58,12 +51,6 @@ QCoro::Task<> answerOnce(cloud::FirebaseRest* c, QString id, bool ok, QString ms
     const Value answer = answerOf(ok, msg);
     co_await c->put(QStringLiteral("shops/S/out/") + id, answer);
     co_await c->remove(QStringLiteral("shops/S/ctl/D1/cmds/") + id);
-}
-
-QWidget* waitTop(const char* name) {
-    QWidget* w = nullptr;
-    (void)QTest::qWaitFor([&] { return (w = shots::visibleTop(S(name))) != nullptr; }, 3000);
-    return w;
 }
 
 void shootKit(const QString& dir) {
@@ -97,9 +84,9 @@ void shootKit(const QString& dir) {
     chips->addWidget(new manager::HealthChip(S("till"), i18n::tr(S("الأجهزة")), S("3 / 4 أونلاين دلوقتي"), ui::colors::kBrand, false, &charts));
     c->addLayout(chips);
     c->addWidget(new manager::SectionTitle(i18n::tr(S("مبيعات النهارده بالساعة")), nullptr, &charts));
-    auto* hours = new manager::HourBars({{9, 45000}, {10, 120000}, {11, 80000}, {13, 0}, {14, 156000}, {15, 30000}}, &charts);
+    auto* hours = new manager::HourBars({{9, 45000}, {10, 120000}, {11, 80000}, {13, 0}, {14, 156000}, {15, 30000}}, 15, &charts);
     c->addWidget(hours);
-    c->addWidget(new manager::HourBars({}, &charts));
+    c->addWidget(new manager::HourBars({}, 15, &charts));
     c->addWidget(new manager::SectionTitle(i18n::tr(S("مبيعات آخر 30 يوم")), nullptr, &charts));
     c->addWidget(new manager::DayBars({{S("2026-03-01"), 820000}, {S("2026-03-02"), 640000}, {S("2026-03-04"), 910000},
                                        {S("2026-03-05"), 450000}, {S("2026-03-07"), 1200000}},
@@ -117,24 +104,14 @@ void shootManager(const QString& dir) {
         qApp->setLayoutDirection(i18n::appDirection());
         ui::TovraTheme::apply(*qApp, ui::MTheme::build(false));
 
-        cloudtest::CloudServer server;
-        server.addAccount(S("owner@shop.test"), S("secret-1"), S("S"));
-        server.setTree(Value(ValueMap{
+        shots::ManagerDemo demo(Value(ValueMap{
             {S("shops"), Value(ValueMap{{S("S"), Value(ValueMap{
                 {S("meta"), Value(ValueMap{{S("name"), Value(S("سوبر ماركت النور"))}})},
                 {S("devices"), Value(ValueMap{
                     {S("D1"), Value(ValueMap{{S("name"), Value(S("كاشير ١"))}, {S("branch"), Value(S("المعادي"))}})},
                     {S("D2"), Value(ValueMap{{S("name"), Value(S("كاشير ٢"))}, {S("branch"), Value(S("مدينة نصر"))}})}})}})}})}}));
-        QTemporaryDir tmp;
-        platform::MemoryCredentialStore store;
-        manager::MgrEnv env;
-        env.transport = server.transport(cloud::FbTimings{});
-        env.folder = tmp.path();
-        env.credentials = &store;
-        // The command pictures need no 25 s: each wait is a moment.
-        env.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(5)); };
-        manager::MgrData mgr(std::move(env));
-        run(mgr.setFirebase(server.apiKey(), server.dbUrl()));
+        cloudtest::CloudServer& server = demo.server;
+        manager::MgrData& mgr = *demo.mgr;
 
         manager::ManagerRoot root(mgr, [] {});
         root.resize(412, 892);
@@ -195,10 +172,10 @@ void shootManager(const QString& dir) {
         QApplication::processEvents();
         if (auto* pair = root.findChild<manager::PairScreen*>()) {
             pair->findChild<QLineEdit*>(S("pairCode"))->setText(S("ABCDE-FGHJK"));
-            shots::save(&root, dir, S("manager-pair-code"));
+            shots::save(pair->window(), dir, S("manager-pair-code"));
             run(pair->lookup(S("ABCDE-FGHJK")));
             QApplication::processEvents();
-            shots::save(&root, dir, S("manager-pair-confirm"));
+            shots::save(pair->window(), dir, S("manager-pair-confirm"));
             pair->confirm();
             shots::save(waitTop("pairDone"), dir, S("manager-pair-success"));
             shots::closeDialogs();

@@ -5,9 +5,9 @@
 // dialog; the diagnostics page before and after a test; the scan page without a camera and
 // with its aiming frame over a picture. Over the loopback cloud of the tests.
 #include "../shot_windows.h"
+#include "manager_demo.h"
 #include "shot_registry.h"
 
-#include "cloud_server.h"
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "manager/dashboard_page.h"
@@ -16,10 +16,8 @@
 #include "manager/diagnostics_page.h"
 #include "manager/mgr_data.h"
 #include "manager/mgr_frame.h"
-#include "manager/mgr_values.h"
 #include "manager/scan_page.h"
 #include "platform/barcode_scanner.h"
-#include "platform/credential_store.h"
 #include "services/print/barcodes.h"
 #include "services/sync/firebase_rest.h"
 #include "ui/theme.h"
@@ -44,20 +42,8 @@ using mireld::ValueMap;
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-void runTask(QCoro::Task<>&& task) {
-    bool done = false;
-    [](QCoro::Task<> t, bool& flag) -> QCoro::Task<> {
-        co_await t;
-        flag = true;
-    }(std::move(task), done);
-    (void)QTest::qWaitFor([&] { return done; }, 8000);
-}
-
-QWidget* waitFor(const char* name) {
-    QWidget* w = nullptr;
-    (void)QTest::qWaitFor([&] { return (w = shots::visibleTop(S(name))) != nullptr; }, 3000);
-    return w;
-}
+using shots::waitTop;
+void runTask(QCoro::Task<>&& task) { shots::run(std::move(task)); }
 
 void settle() {
     for (int i = 0; i < 3; ++i) {
@@ -135,7 +121,7 @@ void shootScan(const QString& dir, QWidget* context) {
     });
     platform::ScopedScannerSource scoped(source);
     manager::scanBarcode(context);
-    QWidget* page = waitFor("scanPage");
+    QWidget* page = waitTop("scanPage");
     if (page && scripted) {
         // A picture without a read: the aiming frame over it.
         emit scripted->frameReady(shelfPicture());
@@ -152,26 +138,13 @@ void shootDashboard(const QString& dir) {
         qApp->setLayoutDirection(i18n::appDirection());
         ui::TovraTheme::apply(*qApp, ui::MTheme::build(false));
 
-        cloudtest::CloudServer server;
-        server.addAccount(S("owner@shop.test"), S("secret-1"), S("S"));
-        server.setTree(Value(M({{"shops", Value(M({{"S", Value(M({{"meta", Value(M({{"name", Value(S("سوبر ماركت النور"))}}))}}))}}))}})));
-        QTemporaryDir tmp;
-        platform::MemoryCredentialStore store;
-        manager::MgrEnv env;
-        env.transport = server.transport(cloud::FbTimings{});
-        env.folder = tmp.path();
-        env.credentials = &store;
-        env.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(5)); };
-        manager::MgrData mgr(std::move(env));
-        runTask(mgr.setFirebase(server.apiKey(), server.dbUrl()));
+        shots::ManagerDemo demo(Value(M({{"shops", Value(M({{"S", Value(M({{"meta", Value(M({{"name", Value(S("سوبر ماركت النور"))}}))}}))}}))}})));
+        cloudtest::CloudServer& server = demo.server;
+        manager::MgrData& mgr = *demo.mgr;
         manager::ManagerRoot root(mgr, [] {});
         root.resize(412, 892);
         root.show();
-        auto login = [&]() -> QCoro::Task<> {
-            std::optional<QString> error = co_await mgr.login(S("owner@shop.test"), S("secret-1"));
-            Q_UNUSED(error);
-        };
-        runTask(login());
+        demo.signIn();
         (void)QTest::qWaitFor([&] { return root.findChild<manager::DashboardTab*>() != nullptr; }, 8000);
         auto* dash = root.findChild<manager::DashboardTab*>();
         if (!dash) continue;
@@ -186,7 +159,7 @@ void shootDashboard(const QString& dir) {
 
         // Three computers come online.
         const qint64 now = mgr.serverNow();
-        const QString today = core::dayKey(manager::localNowMs());
+        const QString today = core::dayKey(mgr.localNow());
         runTask(mgr.client()->put(S("shops/S/devices"), Value(devicesOf())));
         runTask(mgr.reloadDevices());
         runTask(mgr.client()->put(S("shops/S/live"), Value(liveOf(now, today))));
@@ -239,14 +212,14 @@ void shootDashboard(const QString& dir) {
                 shots::save(&screen, dir, S("manager-device-log"));
             }
             screen.closeShift();
-            shots::save(waitFor("closeShiftSheet"), dir, S("manager-close-shift-sheet"));
+            shots::save(waitTop("closeShiftSheet"), dir, S("manager-close-shift-sheet"));
             if (QWidget* sheet = shots::visibleTop(S("closeShiftSheet")))
                 if (auto* force = sheet->findChild<QPushButton*>(S("closeForce"))) force->click();
-            shots::save(waitFor("confirmDialog"), dir, S("manager-close-shift-force"));
+            shots::save(waitTop("confirmDialog"), dir, S("manager-close-shift-force"));
             shots::closeDialogs();
             settle();
             screen.edit();
-            shots::save(waitFor("editDeviceDialog"), dir, S("manager-edit-device"));
+            shots::save(waitTop("editDeviceDialog"), dir, S("manager-edit-device"));
             shots::closeDialogs();
             settle();
         }

@@ -5,9 +5,9 @@
 // four lists. Beside them, the sale notifications worded for a fixture day. The pictures read
 // the loopback cloud of the tests on this machine only.
 #include "../shot_windows.h"
+#include "manager_demo.h"
 #include "shot_registry.h"
 
-#include "cloud_server.h"
 #include "core/i18n.h"
 #include "manager/cart_sheet.h"
 #include "manager/days_page.h"
@@ -19,8 +19,6 @@
 #include "manager/sales_tab.h"
 #include "manager/sales_watcher_core.h"
 #include "manager/sell_tab.h"
-#include "platform/clock.h"
-#include "platform/credential_store.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -41,20 +39,8 @@ QString S(const char* s) {
     return QString::fromUtf8(s);
 }
 
-void run(QCoro::Task<>&& task) {
-    bool done = false;
-    [](QCoro::Task<> t, bool& flag) -> QCoro::Task<> {
-        co_await t;
-        flag = true;
-    }(std::move(task), done);
-    (void)QTest::qWaitFor([&] { return done; }, 8000);
-}
-
-QWidget* waitTop(const char* name) {
-    QWidget* w = nullptr;
-    (void)QTest::qWaitFor([&] { return (w = shots::visibleTop(S(name))) != nullptr; }, 3000);
-    return w;
-}
+using shots::run;
+using shots::waitTop;
 
 ValueMap product(const char* name, const char* barcode, qint64 q, qint64 m, qint64 p, const char* unit = "piece",
                  bool active = true) {
@@ -190,26 +176,13 @@ void shootCatalog(const QString& dir) {
         ui::TovraTheme::apply(*qApp, ui::MTheme::build(false));
         writeNotices(dir);
 
-        cloudtest::CloudServer server;
-        server.addAccount(S("owner@shop.test"), S("secret-1"), S("S"));
-        const qint64 now = platform::Clock::instance().nowMs();
+        shots::ManagerDemo demo;
+        cloudtest::CloudServer& server = demo.server;
+        manager::MgrData& mgr = *demo.mgr;
+        const qint64 now = mgr.nowMs();
         server.setTree(shopTree(now));
-        QTemporaryDir tmp;
-        platform::MemoryCredentialStore store;
-        manager::MgrEnv env;
-        env.transport = server.transport(cloud::FbTimings{});
-        env.folder = tmp.path();
-        env.credentials = &store;
-        env.sleep = [](int) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(5)); };
-        manager::MgrData mgr(std::move(env));
-        run(mgr.setFirebase(server.apiKey(), server.dbUrl()));
-        bool in = false;
-        [](manager::MgrData& m, bool& done) -> QCoro::Task<> {
-            const auto answer = co_await m.login(S("owner@shop.test"), S("secret-1"));
-            done = !answer.has_value();
-        }(mgr, in);
-        (void)QTest::qWaitFor([&] { return in && mgr.devices().size() == 2; }, 8000);
-        if (!in) continue;
+        if (!demo.signIn()) continue;
+        (void)QTest::qWaitFor([&] { return mgr.devices().size() == 2; }, 8000);
 
         {
             manager::ProductsTab tab(mgr);
