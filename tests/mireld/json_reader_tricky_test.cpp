@@ -11,17 +11,18 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace mireld;
 
 namespace {
 
-struct Case {
+struct TrickyCase {
     std::string text;
     std::optional<Value> expected;  // none: refused as not JSON
 };
 
-void expectReads(JsonReader& reader, const std::string& text, const std::optional<Value>& expected) {
+void expectTrickyRead(JsonReader& reader, const std::string& text, const std::optional<Value>& expected) {
     SCOPED_TRACE(text);
     if (!expected) {
         EXPECT_THROW(reader.read(QByteArrayView(text.data(), qsizetype(text.size()))), FormatError);
@@ -31,24 +32,25 @@ void expectReads(JsonReader& reader, const std::string& text, const std::optiona
     ASSERT_NO_THROW(got = reader.read(QByteArrayView(text.data(), qsizetype(text.size()))));
     EXPECT_TRUE(got == *expected) << got.toString().toStdString() << " instead of "
                                   << expected->toString().toStdString();
-    if (got.isDouble() && expected->isDouble())
+    if (got.isDouble() && expected->isDouble()) {
         EXPECT_EQ(std::signbit(got.asDouble()), std::signbit(expected->asDouble()));
+    }
 }
 
 // Every case alone, as a list's element and as a map's member, with and without the codec.
-void expectEverywhere(const std::vector<Case>& cases) {
+void expectTrickyEverywhere(const std::vector<TrickyCase>& cases) {
     JsonReader raw;
     JsonReader decoding(&mireldDefaultJsonEncodableCodec());
     for (JsonReader* reader : {&raw, &decoding}) {
-        for (const Case& c : cases) {
-            expectReads(*reader, c.text, c.expected);
-            expectReads(*reader, "[" + c.text + "]",
+        for (const TrickyCase& c : cases) {
+            expectTrickyRead(*reader, c.text, c.expected);
+            expectTrickyRead(*reader, "[" + c.text + "]",
                         c.expected ? std::optional<Value>(ValueList{*c.expected}) : std::nullopt);
-            expectReads(*reader, "[0, " + c.text + " ,1]",
+            expectTrickyRead(*reader, "[0, " + c.text + " ,1]",
                         c.expected ? std::optional<Value>(ValueList{0, *c.expected, 1}) : std::nullopt);
-            expectReads(*reader, "{\"m\":" + c.text + "}",
+            expectTrickyRead(*reader, "{\"m\":" + c.text + "}",
                         c.expected ? std::optional<Value>(ValueMap{{"m", *c.expected}}) : std::nullopt);
-            expectReads(*reader, "{\"a\":true,\"m\":\t" + c.text + "\n,\"z\":null}",
+            expectTrickyRead(*reader, "{\"a\":true,\"m\":\t" + c.text + "\n,\"z\":null}",
                         c.expected ? std::optional<Value>(ValueMap{{"a", true}, {"m", *c.expected}, {"z", Value()}})
                                    : std::nullopt);
         }
@@ -56,7 +58,7 @@ void expectEverywhere(const std::vector<Case>& cases) {
 }
 
 TEST(JsonReaderTricky, Numbers) {
-    expectEverywhere({
+    expectTrickyEverywhere({
         {"0", Value(0)},
         {"-0", Value(0)},
         {"7", Value(7)},
@@ -112,7 +114,7 @@ TEST(JsonReaderTricky, Numbers) {
 }
 
 TEST(JsonReaderTricky, TextsAndEscapes) {
-    expectEverywhere({
+    expectTrickyEverywhere({
         {R"("")", Value(QString())},
         {R"("a")", Value("a")},
         {R"("\"\\\/\b\f\n\r\t")", Value(QStringLiteral("\"\\/\b\f\n\r\t"))},
@@ -143,7 +145,7 @@ TEST(JsonReaderTricky, TextsAndEscapes) {
 }
 
 TEST(JsonReaderTricky, AtomsListsAndMaps) {
-    expectEverywhere({
+    expectTrickyEverywhere({
         {"true", Value(true)},
         {"false", Value(false)},
         {"null", Value()},
