@@ -15,7 +15,6 @@
 #include "mireld/parallel_line_reader.h"
 #include "mireld/record_key.h"
 #include "mireld/record_line.h"
-#include "mireld/value_slab.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
@@ -27,7 +26,6 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -286,10 +284,6 @@ std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizety
     std::vector<Kept> kept(threads);
     std::atomic<bool> failed{false};
     const auto parse = [&](std::size_t part) {
-        // A month's lines make tens of thousands of maps and lists, dropped together once the
-        // caller is done with them: cut from the thread's slab instead of one allocation each.
-        std::optional<mireld::ValueSlabScope> slab;
-        if (lines.size() >= 1000) slab.emplace();
         try {
             mireld::JsonReader reader(&mireld::mireldDefaultJsonEncodableCodec(), true);
             const std::size_t first = lines.size() * part / threads, stop = lines.size() * (part + 1) / threads;
