@@ -57,9 +57,6 @@ struct Value::BlobNode {
     Blob blob;
 };
 
-// The inline move takes a map as its bytes: it must stay one pointer.
-static_assert(sizeof(ValueMap) == sizeof(void*));
-
 // ---- Value -----------------------------------------------------------------------------
 
 Value::Value() = default;
@@ -112,6 +109,10 @@ Value::Value(ValueMap&& m) noexcept : _type(Type::Map) {
     ::new (&_u.map) ValueMap(std::move(m));
 }
 
+Value::~Value() {
+    release();
+}
+
 void Value::retain() const noexcept {
     switch (_type) {
         case Type::Text:
@@ -162,10 +163,30 @@ Value::Value(const Value& other) noexcept : _type(other._type), _aux(other._aux)
     }
 }
 
+Value::Value(Value&& other) noexcept : _type(other._type), _aux(other._aux) {
+    if (_type == Type::Map) {
+        ::new (&_u.map) ValueMap(std::move(other._u.map));
+        other._u.map.~ValueMap();
+    } else {
+        std::memcpy(&_u.i, &other._u.i, sizeof(qint64));
+    }
+    other._type = Type::Null;
+    other._aux = 0;
+    other._u.i = 0;
+}
+
 Value& Value::operator=(const Value& other) noexcept {
     if (this != &other) {
         Value copy(other);
         *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        release();
+        ::new (this) Value(std::move(other));
     }
     return *this;
 }

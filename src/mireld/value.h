@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -133,27 +132,11 @@ class Value {
     // Diagnostic text form (not JSON).
     QString toString() const;
 
-    // Inline: a reader builds and moves values by the million, most of them scalars or
-    // moved-from, which hold nothing to let go of.
-    ~Value() {
-        if (holdsReference()) release();
-    }
+    ~Value();
     Value(const Value& other) noexcept;
-    // Every payload, a map's included, is only a pointer or plain bits: a move takes the bytes.
-    Value(Value&& other) noexcept : _type(other._type), _aux(other._aux) {
-        std::memcpy(static_cast<void*>(&_u), &other._u, sizeof(_u));
-        other._type = Type::Null;
-        other._aux = 0;
-        other._u.i = 0;
-    }
+    Value(Value&& other) noexcept;
     Value& operator=(const Value& other) noexcept;
-    Value& operator=(Value&& other) noexcept {
-        if (this != &other) {
-            if (holdsReference()) release();
-            ::new (this) Value(std::move(other));
-        }
-        return *this;
-    }
+    Value& operator=(Value&& other) noexcept;
 
   private:
     // Sixteen bytes: a kind tag, 32 spare bits (text length, timestamp nanoseconds) and one
@@ -163,9 +146,6 @@ class Value {
     struct BlobNode;
     void release() noexcept;
     void retain() const noexcept;
-    bool holdsReference() const noexcept {
-        return _type == Type::Text || _type == Type::Blob || _type == Type::List || _type == Type::Map;
-    }
 
     Type _type = Type::Null;
     std::uint32_t _aux = 0;
