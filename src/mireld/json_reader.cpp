@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -50,6 +51,42 @@ bool plainKey(const od::field& field, std::string_view* out) {
         }
         if (*p == '\\') return false;
     }
+}
+
+// A text value as it stands in the line when it has no escapes, from its token (the opening
+// quote up to the next structural character). The parser's first pass has already checked
+// the bytes are UTF-8 without raw control characters, so only an escape needs simdjson.
+bool plainText(std::string_view token, std::string_view* out) {
+    const char* start = token.data() + 1;
+    const char* end = token.data() + token.size();
+    for (const char* p = start; p < end; ++p) {
+        if (*p == '"') {
+            *out = std::string_view(start, std::size_t(p - start));
+            return true;
+        }
+        if (*p == '\\') return false;
+    }
+    return false;
+}
+
+// An integer of at most 18 digits (so it fits 64 bits), alone in its token but for the
+// whitespace after it: nearly every number of a record. Anything else - a fraction, an
+// exponent, a leading zero, more digits, stray characters - goes the long way, which also
+// refuses what is not a number.
+bool smallInteger(std::string_view token, qint64* out) {
+    const char* p = token.data();
+    const char* end = p + token.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    std::uint64_t n = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) n = n * 10 + std::uint64_t(*p - '0');
+    const std::size_t count = std::size_t(p - digits);
+    if (count == 0 || count > 18 || (*digits == '0' && count > 1)) return false;
+    for (; p < end; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') return false;
+    *out = negative ? -qint64(n) : qint64(n);
+    return true;
 }
 
 }  // namespace
@@ -124,10 +161,18 @@ struct JsonReader::Impl {
                 Nest nest(depth);
                 return array(take<od::array>(v.get_array()), decode);
             }
-            case od::json_type::number:
+            // A scalar read from its token is left unconsumed: the enclosing list or map steps
+            // over it.
+            case od::json_type::number: {
+                qint64 n = 0;
+                if (smallInteger(v.raw_json_token(), &n)) return Value(n);
                 return number(v);
-            case od::json_type::string:
+            }
+            case od::json_type::string: {
+                std::string_view plain;
+                if (plainText(v.raw_json_token(), &plain)) return Value(texts.get(plain));
                 return Value(texts.get(take<std::string_view>(v.get_string())));
+            }
             case od::json_type::boolean:
                 return Value(take<bool>(v.get_bool()));
             case od::json_type::null:
@@ -183,8 +228,8 @@ struct JsonReader::Impl {
 
     // Past this many members an object finds a repeated key through a hash of its keys: a scan
     // of every earlier member for each one would make a crafted line of a million members
-    // take hours.
-    static constexpr std::size_t kScannedMembers = 16;
+    // take hours. Below it the scan is cheaper than building the hash (a sale has 27 members).
+    static constexpr std::size_t kScannedMembers = 64;
 
     // `line`: given for the root object of readLinePadded.
     Value object(od::object obj, bool decode, JsonReader::LineMembers* line = nullptr) {

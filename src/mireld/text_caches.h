@@ -3,6 +3,7 @@
 // between the values that hold the same characters, so that a large file's records do not
 // each carry a copy of every key, unit and id. Internal to the reader; not part of mireld.h.
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -180,24 +181,42 @@ class Interner {
 // Shares texts of values that recur close together (a product id in the lines of many
 // sales, a unit, a status) without a table that grows past the cache: a direct-mapped cache
 // whose slot keeps the latest text that hashed to it.
+//
+// The table starts small and grows with the texts it misses, up to its most: a reader that
+// reads a few lines (a store's lines of one month, a key) does not clear megabytes of slots.
 class RecentTexts {
   public:
-    // slotCount: a power of two.
-    explicit RecentTexts(std::size_t slotCount) : _mask(slotCount - 1) {}
+    // maxSlots: a power of two.
+    explicit RecentTexts(std::size_t maxSlots) : _maxSlots(maxSlots) {}
 
     QString get(std::string_view s) {
         if (s.size() > kMaxLength) return textFromUtf8(s);
-        if (_slots.empty()) _slots.resize(_mask + 1);
+        if (_slots.empty()) resize(std::min(_maxSlots, kFirstSlots));
         const std::uint64_t h = Interner::hashOf(s);
         Slot& slot = _slots[std::size_t(h >> 32) & _mask];
         if (slot.hash == h && slot.length == s.size() && sameText(slot.text, s)) return slot.text;
         slot.hash = h;
         slot.length = std::uint32_t(s.size());
         slot.text = textFromUtf8(s);
-        return slot.text;
+        QString out = slot.text;
+        if (++_misses > 2 * _slots.size() && _slots.size() < _maxSlots) resize(_slots.size() * 4);
+        return out;
     }
 
   private:
+    static constexpr std::size_t kFirstSlots = 1 << 10;
+
+    // The kept texts move to their places in a table of n slots.
+    void resize(std::size_t n) {
+        n = std::min(n, _maxSlots);
+        std::vector<Slot> old = std::move(_slots);
+        _slots.assign(n, Slot{});
+        _mask = n - 1;
+        _misses = 0;
+        for (Slot& slot : old)
+            if (slot.hash != 0) _slots[std::size_t(slot.hash >> 32) & _mask] = std::move(slot);
+    }
+
     // Whether text holds the characters of the UTF-8 bytes s: the slot keeps no copy of its
     // bytes, so a large table stays small enough for the cache.
     static bool sameText(const QString& text, std::string_view s) {
@@ -236,7 +255,9 @@ class RecentTexts {
     }
 
     static constexpr std::size_t kMaxLength = 40;
-    std::size_t _mask;
+    std::size_t _maxSlots;
+    std::size_t _mask = 0;
+    std::size_t _misses = 0;
     struct Slot {
         std::uint64_t hash = 0;
         std::uint32_t length = 0;
