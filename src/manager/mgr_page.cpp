@@ -4,13 +4,12 @@
 #include "manager/mgr_kit.h"
 #include "manager/page_bar.h"
 #include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace manager {
@@ -27,12 +26,15 @@ MgrPage::MgrPage(QWidget* context, const QString& title) : QDialog(context ? con
     _bar->setObjectName(QStringLiteral("pageBar"));
     auto* row = new QHBoxLayout(_bar);
     row->setContentsMargins(4, 4, 8, 4);
-    auto* back = new QPushButton(qApp->layoutDirection() == Qt::RightToLeft ? QStringLiteral("→") : QStringLiteral("←"), _bar);
+    // A tool button, as the tabs' bars have: the style's least width of a push button would
+    // push it past the page's edge in Arabic.
+    auto* back = new QToolButton(_bar);
     back->setObjectName(QStringLiteral("pageBack"));
+    back->setText(qApp->layoutDirection() == Qt::RightToLeft ? QStringLiteral("→") : QStringLiteral("←"));
     back->setToolTip(i18n::tr(QStringLiteral("رجوع")));
-    back->setFixedSize(44, 44);
-    ui::setButtonKind(back, QStringLiteral("text"));
-    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    back->setAutoRaise(true);
+    back->setMinimumSize(44, 44);
+    connect(back, &QToolButton::clicked, this, &QDialog::reject);
     row->addWidget(back);
     _title = plainLabel(title, _bar, 16, true);
     _title->setObjectName(QStringLiteral("pageTitle"));

@@ -9,6 +9,7 @@
 #include "services/print/qr_symbol.h"
 #include "services/sync/cloud_codes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QPainter>
@@ -146,7 +147,7 @@ TEST_F(ScanPageTest, EmptyReadsKeepItOpenAndBackAnswersNone) {
     auto* torch = page()->findChild<QPushButton*>(S("scanTorch"));
     torch->click();
     EXPECT_TRUE(scripted->torch());
-    page()->findChild<QPushButton*>(S("pageBack"))->click();
+    page()->findChild<QAbstractButton*>(S("pageBack"))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return out->done; }, 3000));
     EXPECT_EQ(out->code, std::nullopt);
     EXPECT_EQ(sound.plays().size(), 0);
