@@ -9,12 +9,12 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
-#include "platform/forwarding_file_system.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/cart.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "support/flush_counting_file_system.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -48,41 +47,10 @@ data::Product makeProduct(int i) {
     return p;
 }
 
-// The real file system, counting the device flushes asked of it (files and folders).
-class FlushCountingFileSystem final : public platform::ForwardingFileSystem {
-  public:
-    FlushCountingFileSystem() : ForwardingFileSystem(platform::FileSystem::standard()) {}
-    std::unique_ptr<platform::AppendFile> openAppend(const QString& p) override {
-        return std::make_unique<File>(real().openAppend(p), _flushes);
-    }
-    std::unique_ptr<platform::AppendFile> openTruncate(const QString& p) override {
-        return std::make_unique<File>(real().openTruncate(p), _flushes);
-    }
-    void syncDir(const QString& p) override {
-        ++_flushes;
-        real().syncDir(p);
-    }
-    qint64 flushes() const { return _flushes; }
-
-  private:
-    class File final : public platform::ForwardingAppendFile {
-      public:
-        File(std::unique_ptr<platform::AppendFile> file, std::atomic<qint64>& flushes)
-            : ForwardingAppendFile(std::move(file)), _flushes(flushes) {}
-        void sync() override {
-            ++_flushes;
-            ForwardingAppendFile::sync();
-        }
-
-      private:
-        std::atomic<qint64>& _flushes;
-    };
-    std::atomic<qint64> _flushes = 0;
-};
 
 struct Shop {
     explicit Shop(const QString& base) : dir(base + QStringLiteral("/tovra-posting-bench-XXXXXX")) {}
-    FlushCountingFileSystem fs;
+    benchsupport::FlushCountingFileSystem fs;
     mireld::DatabaseFactoryIo factory{fs};
     QTemporaryDir dir;
     platform::FixedClock clock{kMonthStart + 29LL * 86'400'000};

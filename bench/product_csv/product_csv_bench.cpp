@@ -11,19 +11,18 @@
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
-#include "platform/forwarding_file_system.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/product_csv.h"
 #include "services/product_csv_import.h"
+#include "support/flush_counting_file_system.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <atomic>
 #include <chrono>
 
 namespace {
@@ -32,37 +31,6 @@ constexpr int kProducts = 50'000;
 constexpr int kLines = 10'000;
 constexpr int kCategories = 40;
 
-// The real file system, counting device flushes (of files and folders).
-class CountingFileSystem final : public platform::ForwardingFileSystem {
-  public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-    std::unique_ptr<platform::AppendFile> openAppend(const QString& p) override {
-        return std::make_unique<File>(real().openAppend(p), _flushes);
-    }
-    std::unique_ptr<platform::AppendFile> openTruncate(const QString& p) override {
-        return std::make_unique<File>(real().openTruncate(p), _flushes);
-    }
-    void syncDir(const QString& p) override {
-        ++_flushes;
-        real().syncDir(p);
-    }
-    long flushes() const { return _flushes.load(); }
-
-  private:
-    class File final : public platform::ForwardingAppendFile {
-      public:
-        File(std::unique_ptr<platform::AppendFile> f, std::atomic<long>& n)
-            : ForwardingAppendFile(std::move(f)), _n(n) {}
-        void sync() override {
-            ++_n;
-            wrapped().sync();
-        }
-
-      private:
-        std::atomic<long>& _n;
-    };
-    std::atomic<long> _flushes{0};
-};
 
 QString kind(int i) {
     static const char16_t* const kinds[] = {u"زيت", u"أرز", u"شاي", u"سكر", u"مكرونة", u"جبنة", u"لبن", u"عصير"};
@@ -92,7 +60,7 @@ void run(benchmark::State& state, const QString& base) {
     for (auto _ : state) {
         QDir().mkpath(base);
         QTemporaryDir dir(base + QStringLiteral("/tovra-csv-bench-XXXXXX"));
-        CountingFileSystem fs;
+        benchsupport::FlushCountingFileSystem fs;
         mireld::DatabaseFactoryIo factory(fs);
         auto db = data::Db::openAt(dir.filePath("data"), factory);
         db->main().transaction([&](mireld::MireldTransaction& txn) {
@@ -126,7 +94,7 @@ void run(benchmark::State& state, const QString& base) {
             return (QString::fromLatin1(name) + u'_' + QString::fromLatin1(figure)).toStdString();
         };
         const auto step = [&](const char* name, auto&& fn) {
-            const long flushesBefore = fs.flushes();
+            const qint64 flushesBefore = fs.flushes();
             const int notificationsBefore = notifications;
             const auto t0 = std::chrono::steady_clock::now();
             fn();
