@@ -10,6 +10,7 @@
 #include "mireld/json_reader.h"
 #include "mireld/json_encodable_codec.h"
 #include "mireld/json_writer.h"
+#include "mireld/last_byte.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "mireld/parallel_line_reader.h"
@@ -138,10 +139,9 @@ std::optional<std::pair<QByteArrayView, bool>> readEngineLine(QByteArrayView lin
 // The line (without its end) that holds the byte at `at`, lines ending at LF or CR. Lines of
 // record values run to kilobytes: the ends are looked for with the library's vector search.
 std::pair<qsizetype, qsizetype> lineAround(const char* data, qsizetype at, qsizetype end) {
-    const auto* lf = static_cast<const char*>(::memrchr(data, '\n', std::size_t(at)));
+    const auto* lf = mireld::lastByte(data, '\n', std::size_t(at));
     qsizetype start = lf ? lf - data + 1 : 0;
-    if (const void* cr = ::memrchr(data + start, '\r', std::size_t(at - start)))
-        start = static_cast<const char*>(cr) - data + 1;
+    if (const char* cr = mireld::lastByte(data + start, '\r', std::size_t(at - start))) start = cr - data + 1;
     const auto* nl = static_cast<const char*>(::memchr(data + at, '\n', std::size_t(end - at)));
     qsizetype stop = nl ? nl - data : end;
     if (const void* cr = ::memchr(data + at, '\r', std::size_t(stop - at))) stop = static_cast<const char*>(cr) - data;

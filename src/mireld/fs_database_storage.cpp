@@ -2,6 +2,7 @@
 
 #include "mireld/errors.h"
 #include "mireld/json_reader.h"
+#include "mireld/last_byte.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/huge_pages.h"
@@ -425,7 +426,7 @@ std::optional<qint64> FsDatabaseStorage::tornCommit(QByteArrayView file) {
     // the file has none near its end (a compacted file, or one written by an earlier build).
     qsizetype end = size;
     for (;;) {
-        const auto* lf = end > 0 ? static_cast<const char*>(::memrchr(data, '\n', std::size_t(end))) : nullptr;
+        const auto* lf = end > 0 ? lastByte(data, '\n', std::size_t(end)) : nullptr;
         // The line after that line end (or the file's first), up to `end`.
         const qsizetype start = lf ? lf - data + 1 : 0;
         const QByteArrayView line(data + start, end - start);
