@@ -113,6 +113,9 @@ class SyncTest : public cloudtest::CloudTest {
         // Let an upload that the stop cut short end before its services go.
         QTest::qWait(20);
         _sync.reset();
+        // The stopped link's client is let go in a later turn of the loop: that turn must come
+        // before the program ends, or its network thread still connects while the process exits.
+        QTest::qWait(20);
         _reports.reset();
         _auth.reset();
         _engine.reset();
