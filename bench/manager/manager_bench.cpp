@@ -8,6 +8,7 @@
 #include "wait_task.h"
 #include "manager/mgr_data.h"
 #include "manager/more_tab.h"
+#include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "ui/theme.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     env.transport = server.transport(cloud::FbTimings{});
     env.folder = folder.path();
     env.credentials = &store;
+    env.clock = &platform::Clock::system();
     manager::MgrData mgr(std::move(env));
     cloudtest::wait(mgr.setFirebase(server.apiKey(), server.dbUrl()));
     const manager::MaybeText failed = cloudtest::wait(mgr.login(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1")));

@@ -9,6 +9,7 @@
 #include "mireld/json_writer.h"
 #include "manager/products_tab.h"
 #include "manager/sales_tab.h"
+#include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "support/keystroke_bench.h"
 #include "wait_task.h"
@@ -91,6 +92,7 @@ Phone& phone() {
         env.transport = made->server.transport(cloud::FbTimings{});
         env.folder = made->dir.path();
         env.credentials = &made->store;
+        env.clock = &platform::Clock::system();
         made->mgr = std::make_unique<manager::MgrData>(std::move(env));
         cloudtest::wait(made->mgr->setFirebase(made->server.apiKey(), made->server.dbUrl()));
         (void)cloudtest::wait(made->mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1")));

@@ -272,15 +272,15 @@ std::optional<ValueMap> ProductForm::adjustArgs(const MProduct& product) const {
     return ValueMap{{"productId", product.id()}, {"qty", *q}, {"reason", i18n::tr(QStringLiteral("تعديل من الموبايل"))}};
 }
 
-QString newCommandId() {
-    return QString::number(platform::Clock::instance().nowMs()) + cloud::randomCode(4);
+QString newCommandId(const platform::Clock& clock) {
+    return QString::number(clock.nowMs()) + cloud::randomCode(4);
 }
 
 QString RetryId::idFor(const QString& type, const ValueMap& args) {
     if (!_pending || type != _type || Value(args) != Value(_args)) {
         _type = type;
         _args = args;
-        _id = newCommandId();
+        _id = newCommandId(_clock);
     }
     _pending = true;
     return _id;

@@ -3,6 +3,7 @@
 // leniently, the owner's typed numbers read exactly, and the selling tab's cart. Pure: no
 // widgets and no cloud.
 #include "mireld/value.h"
+#include "platform/clock.h"
 
 #include <QColor>
 #include <QList>
@@ -126,19 +127,22 @@ struct ProductForm {
 };
 
 // A new remote command's id, as the hub makes it.
-QString newCommandId();
+QString newCommandId(const platform::Clock& clock);
 
 // Remembers the id of a command whose answer never came, so that sending the very same order
 // again reuses it: the shop computer answers a carried-out id with its stored answer instead of
 // carrying it out twice. Another order, or an answered one, takes a fresh id.
 class RetryId {
   public:
+    // Fresh ids start with the time of the given clock.
+    explicit RetryId(const platform::Clock& clock) : _clock(clock) {}
     // The id to send args with.
     QString idFor(const QString& type, const mireld::ValueMap& args);
     // After the answer: a definite answer (ok or refused) forgets the id; no answer keeps it.
     void answered(bool definite);
 
   private:
+    const platform::Clock& _clock;
     QString _type;
     mireld::ValueMap _args;
     QString _id;

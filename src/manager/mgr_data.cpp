@@ -82,7 +82,7 @@ bool holds(const Value& list, const QString& text) {
 MgrData::MgrData(MgrEnv env, QObject* parent)
     : QObject(parent),
       _env(std::move(env)),
-      _clock(_env.clock ? *_env.clock : platform::Clock::instance()),
+      _clock(*_env.clock),
       _apiKey(platform::builtInFbApiKey()),
       _dbUrl(platform::builtInFbDbUrl()) {}
 

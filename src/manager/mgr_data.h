@@ -50,7 +50,8 @@ struct CmdResult {
 
 // What the hub is given: how its clients reach the cloud, the folder of the saved sign-in file,
 // the protected store of the password, the wait between command polls (a test's wait moves its
-// fixed clock instead of sleeping) and the clock its pages read (none: the process's clock).
+// fixed clock instead of sleeping) and the clock it and its pages read (required: the program
+// hands in its own).
 struct MgrEnv {
     cloud::FbTransport transport = cloud::FbTransport::builtIn();
     QString folder;

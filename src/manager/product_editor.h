@@ -41,7 +41,7 @@ class ProductEditor final : public QDialog {
     QString _dev;
     std::optional<MProduct> _product;
     ScanFn _scan;
-    RetryId _retry;
+    RetryId _retry{_mgr.clock()};
     std::optional<bool> _outcome;
     QLineEdit* _name;
     QLineEdit* _barcode;

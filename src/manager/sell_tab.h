@@ -67,7 +67,7 @@ class SellTab final : public QWidget {
     QString _search;
     bool _loading = false;
     bool _selling = false;
-    RetryId _retry;
+    RetryId _retry{_mgr.clock()};
 
     DevicePicker* _choice;
     QLineEdit* _field;

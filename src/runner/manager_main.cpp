@@ -4,6 +4,7 @@
 #include "manager/mgr_data.h"
 #include "manager/mgr_face.h"
 #include "manager/mgr_notify.h"
+#include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/notifier.h"
 #include "ui/shell/app_face.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     manager::MgrEnv env;
     env.folder = folder;
     env.credentials = credentials.get();
+    env.clock = &platform::Clock::instance();
     // The sale notifications run beside the face, with their own start data in the folder.
     std::unique_ptr<platform::Notifier> notifier =
         platform::makeSystemNotifier(QDir(folder).filePath(QStringLiteral("sounds")));

@@ -181,7 +181,8 @@ TEST(MgrCart, TotalDropsEachLinesFractionAndSkipsUnsellable) {
 }
 
 TEST(MgrRetry, AnUnansweredOrderKeepsItsIdUntilItChangesOrIsAnswered) {
-    manager::RetryId retry;
+    const platform::FixedClock clock(1'765'000'000'000);
+    manager::RetryId retry(clock);
     const ValueMap cart{{"lines", ValueMap{{"l0", ValueMap{{"id", "p"}, {"q", 1000}}}}}, {"pay", "cash"}};
     const QString first = retry.idFor(S("mobile_sale"), cart);
     retry.answered(false);

@@ -77,7 +77,7 @@ TEST_F(MgrShopCatalog, ASaleWhoseAnswerWasMissedAndIsSentAgainIsMadeOnce) {
     Cart cart;
     cart.add(QStringLiteral("p2"), 3000);
     const ValueMap args = saleArgs(cart, "cash");
-    manager::RetryId retry;
+    manager::RetryId retry(_mgr->clock());
 
     _missAnswers = 1;
     const QString id = retry.idFor(QStringLiteral("mobile_sale"), args);

@@ -25,6 +25,7 @@ class ShopPhoneTest : public synctest::SyncTest {
         env.transport = server->transport(cloudtest::testTimings());
         env.folder = _tmp.path() + QStringLiteral("/phone");
         env.credentials = &_store;
+        env.clock = &_clock;
         // Each wait for an answer moves the shared fixed clock and lets the computer work until the
         // answer is there (or a real second has passed); a missed answer is taken away before the
         // phone reads it, as if the line had dropped just then.
