@@ -11,8 +11,8 @@
 #include "services/sync/fb_exception.h"
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/retired_clients.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
 #include <QFile>
@@ -120,11 +120,7 @@ std::unique_ptr<cloud::FirebaseRest> MgrData::_newClient(const QString& email, c
 
 void MgrData::_closeClient() {
     if (!_client) return;
-    _client->close();
-    // Aborted calls finish on a later turn of the loop: the client lives until then, so each
-    // resumes with its failure instead of waiting for ever on a reply already deleted.
-    std::shared_ptr<cloud::FirebaseRest> retired(std::move(_client));
-    if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), [retired] {});
+    cloud::retire(std::shared_ptr<cloud::FirebaseRest>(std::move(_client)));
 }
 
 // ---- the saved sign-in ----

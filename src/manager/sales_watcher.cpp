@@ -6,11 +6,10 @@
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/retired_clients.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
-#include <QTimer>
 
 namespace manager {
 
@@ -149,12 +148,7 @@ void SalesWatcher::onDestroy() {
     if (_rest) _rest->close();
     if (_stream) _stream->dispose();
     _stream.reset();
-    // The aborted calls resume in a later turn of the loop through replies the client owns; gone
-    // now, it would take those replies along and leave each call waiting for ever.
-    if (_rest && QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(),
-                           [rest = std::shared_ptr<cloud::FirebaseRest>(std::move(_rest))] {});
-    _rest.reset();
+    cloud::retire(std::shared_ptr<cloud::FirebaseRest>(std::move(_rest)));
     _core.reset();
     _cfg.reset();
 }

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/notifier.h"
+#include "services/sync/retired_clients.h"
 #include "ui/shell/app_face.h"
 #include "ui/start/start.h"
 #include "ui/start/tovra_application.h"
@@ -58,5 +59,7 @@ int main(int argc, char** argv) {
     // The screens go before the hub they show.
     shop = ui::ShopFront();
     manager::MgrNotify::uninstall();
+    // Cloud calls let go at the close end before the process does.
+    cloud::letClientsEnd(3000);
     return code;
 }

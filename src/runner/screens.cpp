@@ -14,6 +14,7 @@
 #include "platform/secret_box.h"
 #include "runner/paper_shots.h"
 #include "services/app_settings.h"
+#include "services/sync/retired_clients.h"
 #include "services/sync/sync_service.h"
 #include "ui/shell/app_face.h"
 #include "ui/dialogs/approval.h"
@@ -327,5 +328,6 @@ int main(int argc, char** argv) {
     db->close();
     shootCheckout(out);
     shots::shootRegistered(out);
+    cloud::letClientsEnd(3000);
     return 0;
 }

@@ -2,6 +2,7 @@
 // the host through the C table of host/engine_api.h. Here the engine owns its window (the
 // Linux build); the host never sees a Qt type. Everything runs on the main thread.
 #include "host/engine_api.h"
+#include "services/sync/retired_clients.h"
 #include "ui/start/start.h"
 #include "ui/start/tovra_application.h"
 #include "ui/theme.h"
@@ -104,6 +105,8 @@ void destroyView(TovraView* view) {
     if (view == nullptr) return;
     // The shop's screens and services go before the application object they live on.
     view->shop = ui::ShopFront();
+    // A cloud call let go at the close (an offer being withdrawn) ends before the process does.
+    cloud::letClientsEnd(3000);
     view->app.reset();
     delete view;
     g_viewLive = false;

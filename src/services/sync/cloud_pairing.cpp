@@ -13,13 +13,12 @@
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_exception.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/retired_clients.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace services {
 
@@ -50,13 +49,6 @@ QString pairTextOf(const Value& v) {
     return {};
 }
 
-// A client's calls end in a later turn of the loop; it must live until then.
-void retireClient(std::shared_ptr<cloud::FirebaseRest> client) {
-    if (!client) return;
-    client->close();
-    QTimer::singleShot(0, QCoreApplication::instance(), [c = std::move(client)] {});
-}
-
 // Deletes an offer that is no longer wanted, then lets its client go. A failure leaves the
 // offer in the cloud, where the phone finds it used or, unconfirmed, still readable.
 QCoro::Task<> dropOffer(std::shared_ptr<cloud::FirebaseRest> client, QString path, const char* which) {
@@ -65,7 +57,7 @@ QCoro::Task<> dropOffer(std::shared_ptr<cloud::FirebaseRest> client, QString pat
     } catch (const std::exception& e) {
         qWarning() << "sync:" << which << "pairing offer could not be deleted:" << e.what();
     }
-    retireClient(client);
+    cloud::retire(client);
 }
 
 }  // namespace
@@ -132,7 +124,7 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
     }
     if (!self) co_return std::nullopt;
     if (failure) {
-        retireClient(client);
+        cloud::retire(client);
         co_return failure;
     }
     // A second begin that overtook this one owns the offer now.
@@ -148,7 +140,7 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
 void CloudSyncService::cancelPairing() {
     _pairTimer.stop();
     if (_pairClient) {
-        retireClient(std::move(_pairClient));
+        cloud::retire(std::move(_pairClient));
         _pairClient.reset();
     }
     if (_pairing && _pairing->state == QStringLiteral("waiting")) {
@@ -172,15 +164,21 @@ QCoro::Task<> CloudSyncService::_pollPair(std::shared_ptr<cloud::FirebaseRest> c
         if (self) notify();
         co_return;
     }
+    if (_pairReading) co_return;
+    _pairReading = true;
     Value answer;
+    bool read = true;
     try {
         answer = co_await client->get(path);
     } catch (const std::exception& e) {
         qWarning() << "sync: the pairing offer could not be read:" << e.what();
-        co_return;
+        read = false;
     }
-    // Cancelled, overtaken or finished by an overlapping tick meanwhile.
-    if (!self || client != _pairClient || !_pairing || _pairing->state != QStringLiteral("waiting")) co_return;
+    if (!self) co_return;
+    _pairReading = false;
+    if (!read) co_return;
+    // Cancelled or overtaken meanwhile.
+    if (client != _pairClient || !_pairing || _pairing->state != QStringLiteral("waiting")) co_return;
     if (!answer.isMap()) co_return;
     const ValueMap confirmation = answer.asMap();
     const Value shop = confirmation.value(u"shop");
@@ -264,7 +262,7 @@ QCoro::Task<QString> CloudSyncService::test() {
         qWarning() << "sync: the connection test failed:" << e.what();
         result = pairText("مفيش اتصال بالإنترنت");
     }
-    retireClient(client);
+    cloud::retire(client);
     co_return result;
 }
 

@@ -19,11 +19,11 @@
 #include "services/sync/fb_exception.h"
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/retired_clients.h"
 #include "services/sync/sync_docs.h"
 #include "services/sync/upload_body.h"
 #include "mireld/json_writer.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QCoro/QCoroTimer>
@@ -146,9 +146,8 @@ void CloudSyncService::stop() {
         _stream->dispose();
         _stream.reset();
     }
-    // The aborted calls finish in a later turn of the loop; their replies belong to the client,
-    // which lives until then so that each call ends instead of waiting for ever.
-    if (_rest) QTimer::singleShot(0, QCoreApplication::instance(), [rest = std::move(_rest)] {});
+    cloud::retire(std::move(_rest));
+    _rest.reset();
     setConnectedQuietly(false);
 }
 

@@ -202,6 +202,9 @@ class CloudSyncService final : public SyncService {
     std::optional<PairSession> _pairing;
     QTimer _pairTimer;
     std::shared_ptr<cloud::FirebaseRest> _pairClient;
+    // A read of the offer is on its way: a tick meanwhile waits for the next, so a slow network
+    // never gathers a queue of reads.
+    bool _pairReading = false;
 };
 
 // A cloud password that an earlier build stored in the clear is sealed by one settings write,

@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QTimeZone>
 #include <QCoro/QCoroSignal>
+#include <atomic>
 #include <stdexcept>
 
 namespace cloud {
@@ -25,6 +26,8 @@ using mireld::Value;
 using mireld::ValueMap;
 
 namespace {
+
+std::atomic<int> g_liveClients{0};
 
 qint64 nowMs() {
     return platform::Clock::instance().nowMs();
@@ -83,10 +86,16 @@ FirebaseRest::FirebaseRest(FbConfig cfg, QString email, QString password, FbTran
       _transport(std::move(transport)),
       _http(std::make_unique<QNetworkAccessManager>()) {
     _http->setAutoDeleteReplies(false);
+    ++g_liveClients;
 }
 
 FirebaseRest::~FirebaseRest() {
     close();
+    --g_liveClients;
+}
+
+int FirebaseRest::liveClients() {
+    return g_liveClients.load();
 }
 
 void FirebaseRest::close() {

@@ -51,6 +51,8 @@ class FirebaseRest {
     FbUsage& usage() { return _usage; }
     const FbUsage& usage() const { return _usage; }
     const FbTransport& transport() const { return _transport; }
+    // How many clients the process holds, each with its own network thread.
+    static int liveClients();
 
     // Sign in with the client's e-mail and password; FbException with the friendly text when
     // refused, and auth left as it was.

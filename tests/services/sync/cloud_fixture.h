@@ -5,6 +5,7 @@
 #include "wait_task.h"
 #include "services/sync/fb_exception.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/retired_clients.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -51,6 +52,9 @@ class CloudTest : public ::testing::Test {
     }
     ~CloudTest() override {
         server.reset();
+        // A call the test left running ends now that the server is gone; its client must go
+        // before the program does.
+        EXPECT_TRUE(cloud::letClientsEnd(5000)) << cloud::FirebaseRest::liveClients() << " clients left";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

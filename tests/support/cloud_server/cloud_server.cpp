@@ -244,6 +244,7 @@ CloudServer::CloudServer(Certificate certificate) {
     tls.setLocalCertificate(id.certificate);
     tls.setPrivateKey(id.key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.setCaCertificates({});  // clients are not asked for certificates
     tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
     _server.setSslConfiguration(tls);
     connect(&_server, &QTcpServer::pendingConnectionAvailable, this, &CloudServer::_accept);
@@ -272,8 +273,10 @@ cloud::FbTransport CloudServer::transport(const cloud::FbTimings& timings) const
     cloud::FbTransport t;
     t.identityHost = host();
     t.tokenHost = host();
+    // The loopback's own authority only: every handshake then checks one certificate, not the
+    // whole system store.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificate(TestCertificates::instance().ca());
+    tls.setCaCertificates({TestCertificates::instance().ca()});
     t.tls = tls;
     t.timings = timings;
     return t;

@@ -8,6 +8,7 @@
 #include "core/i18n.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_sync_service.h"
+#include "services/sync/retired_clients.h"
 #include "ui/settings/link_tab.h"
 
 #include <QPushButton>
@@ -180,6 +181,7 @@ class LinkPanelCloudTest : public LinkPanelTest {
         QTest::qWait(50);
         _loopSync.reset();
         _server.reset();
+        EXPECT_TRUE(cloud::letClientsEnd(5000));
         LinkPanelTest::TearDown();
     }
     // Linked to S with this computer's real account, the sync not started.
