@@ -32,17 +32,21 @@ function(tovra_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} $<TARGET_NAME_IF_EXISTS:tovra_platform_fakes> Qt6::Core
     GTest::gtest GTest::gmock GTest::gtest_main)
   tovra_speed_up(${name} TESTS)
-  # Tests that stall a server every other test shares (TOVRA_SERIAL_TESTS, a GoogleTest
-  # pattern set in the folder) run alone, with no other test beside them.
-  if(TOVRA_SERIAL_TESTS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_FILTER "-${TOVRA_SERIAL_TESTS}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES TEST_FILTER "${TOVRA_SERIAL_TESTS}"
-      PROPERTIES RUN_SERIAL TRUE)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
-  endif()
+  # One CTest test per suite, listed once the program is built; tests that stall a server
+  # every other test shares (TOVRA_SERIAL_TESTS, a GoogleTest pattern set in the folder) run
+  # alone, with no other test beside them.
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
+      -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} "-D SERIAL=${TOVRA_SERIAL_TESTS}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/TovraTestSuites.cmake
+    BYPRODUCTS ${ctest_file} VERBATIM)
+  # CTest reads the list through a file that exists before the program does.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file} "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
-include(GoogleTest)
 
 # A layer's library from every source under its folder: tovra_add_library(NAME DEPS...).
 # A layer with no sources yet is an interface library, so the layers above still link.
