@@ -15,10 +15,16 @@
 #   flags (the fuzzing build) turns the shared header off with DISABLE_PRECOMPILE_HEADERS.
 # - The linker: lld when the machine has it, several times faster than ld.bfd on the test
 #   programs' debug information.
+# - Debug information: the test command's plain build leaves it out (TOVRA_DEBUG_INFO=OFF), a
+#   third of its compile time; the sanitizer build keeps it for the lines of its reports.
 option(TOVRA_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(TOVRA_UNITY_BATCH 12 CACHE STRING "Sources per batch of a unity build")
 option(TOVRA_PCH "Precompile the Qt, standard and GoogleTest headers" ON)
 option(TOVRA_FAST_LINKER "Link with lld when it is installed" ON)
+option(TOVRA_DEBUG_INFO "Compile with the debug information the build type asks for" ON)
+if(NOT TOVRA_DEBUG_INFO AND NOT MSVC)
+  add_compile_options(-g0)
+endif()
 
 # The headers behind nearly every source of the project. Only headers that read no
 # target-specific definition belong here (QtTest reads QT_WIDGETS_LIB: it stays out).
