@@ -1,6 +1,7 @@
 // The first-run setup: the checks of what is typed, the owner it makes, and its failures.
 #include "ui/setup/setup_screen.h"
 #include "../shop_fixture.h"
+#include "services/pin_hash.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,7 +79,9 @@ TEST_F(SetupTest, StartMakesTheOwnerWithEveryPermissionAndSignsIn) {
     EXPECT_TRUE(owner.active);
     EXPECT_EQ(owner.perms, data::allPermKeys());
     EXPECT_EQ(owner.perms.size(), 21);
-    EXPECT_FALSE(owner.pinHash.contains(QStringLiteral("1234")));
+    // Kept as its salted hash, never as typed (a random hash holds any four digits now and then).
+    EXPECT_NE(owner.pinHash, QStringLiteral("1234"));
+    EXPECT_EQ(owner.pinHash, services::pbkdf2Pin(QStringLiteral("1234"), owner.pinSalt));
     ASSERT_TRUE(auth().current());
     EXPECT_EQ(auth().current()->id, owner.id);
     // A second press while busy makes no second owner.
