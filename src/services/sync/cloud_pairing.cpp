@@ -141,7 +141,6 @@ void CloudSyncService::cancelPairing() {
     _pairTimer.stop();
     if (_pairClient) {
         cloud::retire(std::move(_pairClient));
-        _pairClient.reset();
     }
     if (_pairing && _pairing->state == QStringLiteral("waiting")) {
         auto client = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),

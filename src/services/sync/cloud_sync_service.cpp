@@ -147,7 +147,6 @@ void CloudSyncService::stop() {
         _stream.reset();
     }
     cloud::retire(std::move(_rest));
-    _rest.reset();
     setConnectedQuietly(false);
 }
 
