@@ -3,12 +3,15 @@
 // leniently, the owner's typed numbers read exactly, and the selling tab's cart. Pure: no
 // widgets and no cloud.
 #include "mireld/value.h"
-#include "platform/clock.h"
 
 #include <QColor>
 #include <QList>
 #include <QString>
 #include <optional>
+
+namespace platform {
+class Clock;
+}
 
 namespace manager {
 

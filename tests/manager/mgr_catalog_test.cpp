@@ -1,6 +1,8 @@
 // The catalogue's pure parts: typed numbers read exactly, a stock record's states, the cart.
 #include "manager/mgr_catalog.h"
 
+#include "platform/clock.h"
+
 #include <gtest/gtest.h>
 
 namespace {
