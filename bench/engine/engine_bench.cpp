@@ -487,11 +487,21 @@ int main(int argc, char** argv) {
     DatabaseFactoryIo noFlushFactory(noFlush);
     std::shared_ptr<MireldDatabase> fast = noFlushFactory.openDatabase(path);
     const Latency unflushed = commitLatency(*fast, 3000);
+    // Whether what slows the first commits after an open is work still running beside them (it
+    // would be gone after an idle while) or the commits' own first touches of what the open
+    // built (the next commits at once would be as quick as those after the idle while).
+    const Latency unflushedNext = commitLatency(*fast, 3000);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const Latency unflushedIdle = commitLatency(*fast, 3000);
     std::printf("10-record commit, device flush:    median %8.1f us  p99 %8.1f us\n", flushed.median * 1e6,
                 flushed.p99 * 1e6);
     std::printf(
         "10-record commit, no device flush: median %8.1f us  p99 %8.1f us  (target < 100 us: %.2f x)\n",
         unflushed.median * 1e6, unflushed.p99 * 1e6, unflushed.median * 1e6 / 100.0);
+    std::printf("  the next 3,000 at once:         median %8.1f us  p99 %8.1f us\n"
+                "  3,000 more after 3 s idle:      median %8.1f us  p99 %8.1f us\n",
+                unflushedNext.median * 1e6, unflushedNext.p99 * 1e6, unflushedIdle.median * 1e6,
+                unflushedIdle.p99 * 1e6);
 
     std::printf(
         "10-record commit, device flush, while a compaction runs: median %8.1f us  p99 %8.1f us  (%d "
