@@ -274,6 +274,14 @@ std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizety
     while (firstEnd < end && data[firstEnd] != '\n' && data[firstEnd] != '\r') ++firstEnd;
     if (QByteArrayView(data, firstEnd).contains("\"codec\"")) return std::nullopt;
 
+    // A file with neither the text nor an escape that could spell it has no line holding it: a
+    // month's tens of thousands of stock moves need not be looked at to find no adjustment.
+    if (!lineHolds.isEmpty() && firstEnd < end) {
+        const std::size_t n = std::size_t(end - firstEnd);
+        if (!::memmem(data + firstEnd, n, lineHolds.data(), std::size_t(lineHolds.size())) &&
+            !::memchr(data + firstEnd, '\\', n))
+            return QList<ValueMap>();
+    }
     auto last = lastLinesOf(bytes, firstEnd, end, store);
     if (!last) return std::nullopt;
     std::vector<std::pair<qsizetype, qsizetype>> lines = std::move(*last);
