@@ -116,8 +116,8 @@ void addSale(MonthSales& month, const data::Sale& sale) {
     }
 }
 
-// The month's sales newest first; among equal times the later record first. The records are
-// let go here too, so the worker that tallies them also frees them.
+// The month's sales newest first; among equal times the later record first. Each record is
+// let go once added, so the month's records shrink while the next month's are read.
 MonthSales tallyMonth(QList<ValueMap> records) {
     // Sorted as (time, position) pairs, and each sale read only when its turn comes: a month
     // of sales is never held decoded all at once.
@@ -128,8 +128,10 @@ MonthSales tallyMonth(QList<ValueMap> records) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
     });
     MonthSales month;
-    for (const auto& [ts, i] : order) addSale(month, data::Sale::fromMap(records[i]));
-    records = {};
+    for (const auto& [ts, i] : order) {
+        addSale(month, data::Sale::fromMap(std::as_const(records)[i]));
+        records[i] = ValueMap();
+    }
     return month;
 }
 
