@@ -148,17 +148,18 @@ std::pair<qsizetype, qsizetype> lineAround(const char* data, qsizetype at, qsize
     return {start, stop};
 }
 
-// Where the last line of each live key of store lies in bytes (from..end), looking only at the
-// lines that name the store: the engine's own lines are told apart without parsing, any other
-// line is parsed. None when a line cannot be read (an open repairs it).
-std::optional<QHash<QByteArray, std::pair<qsizetype, qsizetype>>> lastLinesOf(const QByteArray& bytes,
-                                                                              qsizetype from, qsizetype end,
-                                                                              const QString& store) {
+// Where the last line of each live key of store lies in bytes (from..end), in file order,
+// looking only at the lines that name the store: the engine's own lines are told apart without
+// parsing, any other line is parsed. None when a line cannot be read (an open repairs it).
+// Keys are held as views of the file's bytes: a month has tens of thousands of them.
+std::optional<std::vector<std::pair<qsizetype, qsizetype>>> lastLinesOf(const QByteArray& bytes, qsizetype from,
+                                                                       qsizetype end, const QString& store) {
     const char* const data = bytes.constData();
     const std::size_t readable = std::size_t(bytes.capacity());
     const QByteArray needle = '"' + store.toUtf8() + '"';
     const QByteArray storeMember = mireld::storeMember(store);
-    QHash<QByteArray, std::pair<qsizetype, qsizetype>> last;
+    QHash<QByteArrayView, std::pair<qsizetype, qsizetype>> last;
+    std::vector<QByteArray> writtenKeys;  // keys of parsed lines, in the form the fast path sees
     mireld::JsonReader keyReader;
     while (from < end) {
         const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
@@ -169,9 +170,9 @@ std::optional<QHash<QByteArray, std::pair<qsizetype, qsizetype>>> lastLinesOf(co
         const QByteArrayView text(data + start, stop - start);
         if (const auto known = readEngineLine(text, storeMember)) {
             if (known->second)
-                last.insert(known->first.toByteArray(), {start, stop});
+                last.insert(known->first, {start, stop});
             else
-                last.remove(known->first.toByteArray());
+                last.remove(known->first);
             continue;
         }
         mireld::JsonReader::LineMembers line;
@@ -182,13 +183,19 @@ std::optional<QHash<QByteArray, std::pair<qsizetype, qsizetype>>> lastLinesOf(co
             return std::nullopt;
         }
         if (!line.store.isText() || line.store.asText() != store) continue;
-        const QByteArray key = mireld::JsonWriter::write(line.key);
+        // The view stays valid: moving a QByteArray keeps its bytes where they are.
+        writtenKeys.push_back(mireld::JsonWriter::write(line.key));
+        const QByteArrayView key(writtenKeys.back());
         if (line.deleted.isBool() && line.deleted.asBool())
             last.remove(key);
         else
             last.insert(key, {start, stop});
     }
-    return last;
+    std::vector<std::pair<qsizetype, qsizetype>> lines;
+    lines.reserve(std::size_t(last.size()));
+    for (const auto& range : std::as_const(last)) lines.push_back(range);
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 }  // namespace
@@ -204,7 +211,7 @@ bool Db::ledgerMayHold(const QString& month, const QString& store) {
     // A commit that a crash cut short is removed whole at the open: its lines do not count.
     const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
     const auto last = lastLinesOf(bytes, 0, end, store);
-    return !last || !last->isEmpty();  // a damaged line: the open repairs the file and knows
+    return !last || !last->empty();  // a damaged line: the open repairs the file and knows
 }
 
 void Db::releaseLedger(const QString& month) noexcept {
@@ -267,15 +274,26 @@ std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizety
     while (firstEnd < end && data[firstEnd] != '\n' && data[firstEnd] != '\r') ++firstEnd;
     if (QByteArrayView(data, firstEnd).contains("\"codec\"")) return std::nullopt;
 
-    const auto last = lastLinesOf(bytes, firstEnd, end, store);
-    if (!last) return std::nullopt;
-    std::vector<std::pair<qsizetype, qsizetype>> lines;
-    lines.reserve(std::size_t(last->size()));
-    for (const auto& [start, stop] : std::as_const(*last)) {
-        const QByteArrayView text(data + start, stop - start);
-        if (lineHolds.isEmpty() || text.contains(lineHolds) || text.contains('\\')) lines.emplace_back(start, stop);
+    // A file with neither the text nor an escape that could spell it has no line holding it: a
+    // month's tens of thousands of stock moves need not be looked at to find no adjustment.
+    if (!lineHolds.isEmpty() && firstEnd < end) {
+        const std::size_t n = std::size_t(end - firstEnd);
+        if (!::memmem(data + firstEnd, n, lineHolds.data(), std::size_t(lineHolds.size())) &&
+            !::memchr(data + firstEnd, '\\', n))
+            return QList<ValueMap>();
     }
-    std::sort(lines.begin(), lines.end());
+    auto last = lastLinesOf(bytes, firstEnd, end, store);
+    if (!last) return std::nullopt;
+    std::vector<std::pair<qsizetype, qsizetype>> lines = std::move(*last);
+    if (!lineHolds.isEmpty()) {
+        // The library's vector searches: a month's lines of a store run to tens of megabytes.
+        const auto holds = [&](qsizetype start, qsizetype stop) {
+            const std::size_t n = std::size_t(stop - start);
+            return ::memmem(data + start, n, lineHolds.data(), std::size_t(lineHolds.size())) != nullptr ||
+                   ::memchr(data + start, '\\', n) != nullptr;
+        };
+        std::erase_if(lines, [&](const auto& line) { return !holds(line.first, line.second); });
+    }
 
     // Parsing is the cost (tens of MB a second on one thread): the lines are shared out.
     using Kept = std::vector<std::pair<mireld::RecordKey, ValueMap>>;

@@ -36,7 +36,12 @@ mireld::ValueList textList(const QStringList& texts);
 template <typename T>
 QList<T> recordsOf(const mireld::Value& v) {
     QList<T> out;
-    for (const mireld::ValueMap& m : _lm(v)) out.append(T::fromMap(m));
+    if (!v.isList()) return out;
+    // Read in place and sized once: a year's report reads hundreds of thousands of lines.
+    const mireld::ValueList& list = v.asList();
+    out.reserve(list.size());
+    for (const mireld::Value& e : list)
+        if (e.isMap()) out.append(T::fromMap(e.asMap()));
     return out;
 }
 

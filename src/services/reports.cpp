@@ -19,6 +19,7 @@
 #include <QDate>
 #include <algorithm>
 #include <array>
+#include <future>
 #include <vector>
 
 namespace services {
@@ -82,7 +83,17 @@ bool taxAddedOnTop(const data::Sale& sale) {
     return sale.total - sale.rounding == nets + sale.tax;
 }
 
-void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories) {
+// One month's sales tallied apart, on a worker while the main thread reads the next month.
+// Every figure is a sum, so adding the months newest first into the report gives what adding
+// the sales newest first one by one gives, first-seen orders included. Categories are left to
+// the main thread (the catalogue is its own): the month keeps each product's signed net.
+struct MonthSales {
+    PeriodReport figures;
+    FirstSeenMap<QString, qint64> netByProduct;
+};
+
+void addSale(MonthSales& month, const data::Sale& sale) {
+    PeriodReport& r = month.figures;
     const qint64 sign = tallySale(r, sale);
     if (sign == 0) return;
     const bool taxOnTop = taxAddedOnTop(sale);
@@ -101,13 +112,13 @@ void addSale(PeriodReport& r, const data::Sale& sale, CategoryNames& categories)
         stat.qty += sign * line.qty;
         stat.revenue += sign * (taxOnTop ? line.net : line.net - line.tax);
         stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
-        r.byCategory[categories.of(line.productId)] += sign * line.net;
+        month.netByProduct[line.productId] += sign * line.net;
     }
 }
 
-// Adds the sales of the range, newest first; among equal times the later record first.
-void addSalesNewestFirst(PeriodReport& r, data::Db& db, qint64 from, qint64 to, CategoryNames& categories) {
-    const QList<ValueMap> records = db.queryRange(stores::kSales, from, to);
+// The month's sales newest first; among equal times the later record first. Each record is
+// let go once added, so the month's records shrink while the next month's are read.
+MonthSales tallyMonth(QList<ValueMap> records) {
     // Sorted as (time, position) pairs, and each sale read only when its turn comes: a month
     // of sales is never held decoded all at once.
     std::vector<std::pair<qint64, qsizetype>> order;
@@ -116,7 +127,49 @@ void addSalesNewestFirst(PeriodReport& r, data::Db& db, qint64 from, qint64 to, 
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
     });
-    for (const auto& [ts, i] : order) addSale(r, data::Sale::fromMap(records[i]), categories);
+    MonthSales month;
+    for (const auto& [ts, i] : order) {
+        addSale(month, data::Sale::fromMap(std::as_const(records)[i]));
+        records[i] = ValueMap();
+    }
+    return month;
+}
+
+template <typename K, typename V>
+void addEach(FirstSeenMap<K, V>& into, const FirstSeenMap<K, V>& from) {
+    for (const auto& [key, value] : from) into[key] += value;
+}
+
+// Adds a month of sales after the newer months already added.
+void addMonth(PeriodReport& r, const MonthSales& month, CategoryNames& categories) {
+    const PeriodReport& m = month.figures;
+    r.salesCount += m.salesCount;
+    r.salesTotal += m.salesTotal;
+    r.returnsCount += m.returnsCount;
+    r.returnsTotal += m.returnsTotal;
+    r.voidsCount += m.voidsCount;
+    r.voidsTotal += m.voidsTotal;
+    r.discount += m.discount;
+    r.tax += m.tax;
+    r.cost += m.cost;
+    r.items += m.items;
+    addEach(r.byMethod, m.byMethod);
+    addEach(r.byCashier, m.byCashier);
+    addEach(r.byDay, m.byDay);
+    addEach(r.byHour, m.byHour);
+    for (const auto& [id, stat] : m.products) {
+        ProductStat& into = r.products[id];
+        // The name of the newest line that has one, as a line at a time would keep it.
+        if (into.productId.isEmpty() && into.name.isEmpty()) {
+            into.productId = stat.productId;
+            into.name = stat.name;
+        }
+        into.qty += stat.qty;
+        into.revenue += stat.revenue;
+        into.cost += stat.cost;
+    }
+    // In the products' first-seen order, which is the order their categories were first met.
+    for (const auto& [id, net] : month.netByProduct) r.byCategory[categories.of(id)] += net;
 }
 
 bool isNegativeAdjustment(const ValueMap& m) {
@@ -137,14 +190,19 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
 
     // Sales newest month first, so every map filled from them follows the sales newest first.
     // Expenses and losses are kept aside and added afterwards in ascending time, as stored.
+    // A month's sales are tallied on a worker while the next month is read; one at a time, so
+    // no more than two months of records are held.
     const QStringList months = _db.monthsBetween(fromMs, toMs);
     QList<QList<data::Expense>> expenses(months.size());
     QList<QList<data::StockMove>> losses(months.size());
+    std::future<MonthSales> tallying;
     for (qsizetype i = months.size() - 1; i >= 0; --i) {
         const auto [monthStart, nextMonth] = monthBounds(months[i]);
         const qint64 from = std::max(fromMs, monthStart);
         const qint64 to = std::min(toMs, nextMonth - 1);
-        addSalesNewestFirst(r, _db, from, to, categories);
+        QList<ValueMap> sales = _db.queryRange(stores::kSales, from, to);
+        if (tallying.valid()) addMonth(r, tallying.get(), categories);
+        tallying = std::async(std::launch::async, tallyMonth, std::move(sales));
         for (const ValueMap& m : _db.queryRange(stores::kExpenses, from, to))
             expenses[i].append(data::Expense::fromMap(m));
         for (const ValueMap& m :
@@ -152,6 +210,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
             losses[i].append(data::StockMove::fromMap(m));
         _db.releaseLedger(months[i]);
     }
+    if (tallying.valid()) addMonth(r, tallying.get(), categories);
 
     for (const QList<data::Expense>& month : std::as_const(expenses))
         for (const data::Expense& e : month) {

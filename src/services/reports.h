@@ -3,8 +3,9 @@
 // nothing is stored or cached.
 //
 // The sales are read month by month, newest month first, and each month's ledger is released
-// when read (Db::releaseLedger keeps the current and the three newest months open), so a year
-// report holds one past month in memory at a time instead of twelve for the rest of the run.
+// when read (Db::releaseLedger keeps the current and the three newest months open). A month's
+// sales are added up on a worker thread while the next month is read, so a year report holds
+// two past months in memory at a time instead of twelve for the rest of the run.
 // Categories are those of the catalogue as it stands now: a product moved to another category
 // moves its past figures with it, and a product since removed counts as uncategorised. Stock losses are
 // matched by their reason in either language and filed under the reason's text in the language of the moment,

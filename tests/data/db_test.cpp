@@ -321,6 +321,13 @@ TEST_F(DbTest, QueryRangeReadsALedgerNotOpenAsItsOpenWould) {
              });
          },
          {}, false},
+        {"a text only in a line since rewritten",
+         [&](mireld::MireldDatabase& l) {
+             put(l, "s1", in), put(l, "x2", in + 1);
+             data::dbPut(l, data::st("sales"), "r1", ValueMap{{"id", "x1"}, {"ts", in}, {"total", 2}});
+             data::dbPut(l, data::st("sales"), "r1", ValueMap{{"id", "y1"}, {"ts", in}, {"total", 2}});
+         },
+         {}, false},
         {"a compaction's file beside it", [&](mireld::MireldDatabase& l) { put(l, "s1", in); },
          [](const QString& f) {
              QFile tmp(QFileInfo(f).absolutePath() + "/~" + QFileInfo(f).fileName());
@@ -330,6 +337,7 @@ TEST_F(DbTest, QueryRangeReadsALedgerNotOpenAsItsOpenWould) {
     };
     const data::Db::RecordFilter evenTotals = [](const ValueMap& r) { return r.value(u"total").asInt() % 2 == 0; };
     const data::Db::RecordFilter idFromS = [](const ValueMap& r) { return r.value(u"id").asText().startsWith(u's'); };
+    const data::Db::RecordFilter idFromX = [](const ValueMap& r) { return r.value(u"id").asText().startsWith(u'x'); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir tmp;
@@ -345,6 +353,8 @@ TEST_F(DbTest, QueryRangeReadsALedgerNotOpenAsItsOpenWould) {
         const QList<ValueMap> readEven = db->queryRange("sales", from, to, evenTotals);
         // Lines without the text are not parsed; a line with an escape is.
         const QList<ValueMap> readS = db->queryRange("sales", from, to, idFromS, "\"s");
+        // Most files hold the text nowhere at all.
+        const QList<ValueMap> readX = db->queryRange("sales", from, to, idFromX, "\"x");
         EXPECT_EQ(_factory.openedDatabase(ledger) != nullptr, c.opens);
         db->ledgerFor("2026-02");
         const QList<ValueMap> opened = db->queryRange("sales", from, to);
@@ -352,6 +362,7 @@ TEST_F(DbTest, QueryRangeReadsALedgerNotOpenAsItsOpenWould) {
         EXPECT_EQ(read, opened);
         EXPECT_EQ(readEven, db->queryRange("sales", from, to, evenTotals));
         EXPECT_EQ(readS, db->queryRange("sales", from, to, idFromS));
+        EXPECT_EQ(readX, db->queryRange("sales", from, to, idFromX));
         db->close();
     }
 }

@@ -479,6 +479,96 @@ TEST_F(ReportsTest, CategoriesAreTheCatalogueAsItStandsNow) {
     EXPECT_EQ(byCategory(), (Money{{u"Drinks"_s, 100}, {u"بدون تصنيف"_s, 10}}));
 }
 
+// Months are added up apart and then together, newest first: every figure and first-seen order
+// must be what the sales give one by one, whether a month's ledger is open or read from its file.
+TEST_F(ReportsTest, MonthsAddUpAsTheirSalesOneByOneNewestFirst) {
+    category(u"c1"_s, u"ألبان"_s);
+    category(u"c2"_s, u"Drinks"_s);
+    product(u"p1"_s, u"c1"_s);
+    product(u"p2"_s, u"c2"_s);
+    product(u"p3"_s, {});
+    const auto line = [](const QString& id, const QString& name, qint64 qty, qint64 net, qint64 unitCost) {
+        return SaleLine{.productId = id, .name = name, .qty = qty, .net = net, .unitCost = unitCost};
+    };
+    sale({.ts = cairo("2026-01-10T10:00:00"),
+          .cashierName = u"Sara"_s,
+          .lines = {line(u"p2"_s, u"Cheese"_s, 1000, 800, 500), line(u"p1"_s, u"Milk"_s, 1000, 1000, 600),
+                    line({}, u"Bulk"_s, 1000, 100, 50)},
+          .payments = {Payment{u"card"_s, 1900}},
+          .total = 1900,
+          .cost = 1150});
+    sale({.kind = u"return"_s,
+          .ts = cairo("2026-01-20T11:00:00"),
+          .cashierName = u"Sara"_s,
+          .lines = {line(u"p1"_s, u"Milk"_s, 1000, 1000, 600)},
+          .payments = {Payment{u"cash"_s, 1000}},
+          .total = 1000,
+          .cost = 600});
+    // A line without a product id: its name comes from the newest line that has one.
+    sale({.ts = cairo("2026-02-05T18:00:00"),
+          .cashierName = u"Ali"_s,
+          .lines = {line(u"p1"_s, u"Milk"_s, 2000, 2000, 600), line({}, u"Loose"_s, 500, 250, 100)},
+          .payments = {Payment{u"cash"_s, 3000}},
+          .total = 2250,
+          .change = 750,
+          .cost = 1250});
+    sale({.ts = cairo("2026-02-06T09:00:00"),
+          .cashierName = u"Mona"_s,
+          .lines = {line(u"p2"_s, u"Cheese"_s, 1000, 800, 500)},
+          .payments = {Payment{u"cash"_s, 800}},
+          .total = 800,
+          .status = u"void"_s});
+    sale({.ts = cairo("2026-02-07T09:30:00"),
+          .cashierName = u"Mona"_s,
+          .lines = {line(u"p2"_s, u"Cheese"_s, 1000, 800, 500)},
+          .payments = {Payment{u"cash"_s, 800}},
+          .total = 800,
+          .cost = 500});
+    sale({.ts = cairo("2026-03-03T09:00:00"),
+          .cashierName = u"Mona"_s,
+          .lines = {line(u"p1"_s, u"Milk 1L"_s, 1000, 1000, 600), line({}, {}, 1000, 300, 100),
+                    line(u"p3"_s, u"Bread"_s, 1000, 500, 200)},
+          .payments = {Payment{u"wallet"_s, 1800}},
+          .total = 1800,
+          .cost = 900});
+    // Three newer months, so that the report lets January to March go and reads them from their
+    // files the second time.
+    for (const char* ts : {"2026-04-01T10:00:00", "2026-05-01T10:00:00", "2026-06-01T10:00:00"})
+        sale({.ts = cairo(ts), .total = 1});
+    _clock.set(cairo("2026-06-15T12:00:00"));
+
+    for (const char* read : {"open", "from the files"}) {
+        SCOPED_TRACE(read);
+        const PeriodReport r = reports().period(cairo("2026-01-01T00:00:00"), cairo("2026-03-31T23:59:59.999"));
+        EXPECT_EQ(r.salesCount, 4);
+        EXPECT_EQ(r.salesTotal, 1800 + 800 + 2250 + 1900);
+        EXPECT_EQ(r.returnsCount, 1);
+        EXPECT_EQ(r.returnsTotal, 1000);
+        EXPECT_EQ(r.voidsCount, 1);
+        EXPECT_EQ(r.voidsTotal, 800);
+        EXPECT_EQ(r.cost, 900 + 500 + 1250 + 1150 - 600);
+        EXPECT_EQ(r.items, 3 + 1 + (2 + 1) - 1 + 3);  // 0.5 pieces round to 1
+        EXPECT_EQ(entries(r.byMethod),
+                  (Money{{u"wallet"_s, 1800}, {u"cash"_s, 800 + 3000 - 750 - 1000}, {u"card"_s, 1900}}));
+        EXPECT_EQ(entries(r.byCashier), (Money{{u"Mona"_s, 1800 + 800}, {u"Ali"_s, 2250}, {u"Sara"_s, 900}}));
+        EXPECT_EQ(entries(r.byDay), (Money{{u"2026-03-03"_s, 1800},
+                                           {u"2026-02-07"_s, 800},
+                                           {u"2026-02-05"_s, 2250},
+                                           {u"2026-01-20"_s, -1000},
+                                           {u"2026-01-10"_s, 1900}}));
+        EXPECT_EQ(entries(r.byHour),
+                  (QList<std::pair<int, qint64>>{{9, 1800 + 800}, {18, 2250}, {11, -1000}, {10, 1900}}));
+        EXPECT_EQ(entries(r.products),
+                  (QList<std::pair<QString, ProductStat>>{
+                      {u"p1"_s, ProductStat{u"p1"_s, u"Milk 1L"_s, 3000, 3000, 1800}},
+                      {QString(), ProductStat{QString(), u"Loose"_s, 2500, 650, 200}},
+                      {u"p3"_s, ProductStat{u"p3"_s, u"Bread"_s, 1000, 500, 200}},
+                      {u"p2"_s, ProductStat{u"p2"_s, u"Cheese"_s, 2000, 1600, 1000}}}));
+        EXPECT_EQ(entries(r.byCategory),
+                  (Money{{u"ألبان"_s, 3000}, {u"بدون تصنيف"_s, 300 + 250 + 500 + 100}, {u"Drinks"_s, 1600}}));
+    }
+}
+
 // A year report opens every month it reads; it must not keep them all open afterwards.
 TEST_F(ReportsTest, AYearReportKeepsOnlyTheRecentLedgersOpen) {
     _clock.set(cairo("2026-12-15T12:00:00"));
