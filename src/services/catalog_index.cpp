@@ -1,6 +1,7 @@
 // The catalogue's index: building it, keeping it in step, and searching it.
 #include "core/arabic_search.h"
 #include "services/catalog_index.h"
+#include "platform/huge_pages.h"
 
 #include <algorithm>
 
@@ -108,9 +109,18 @@ namespace {
 // of a load's index time otherwise.
 class PieceNumbers {
   public:
-    PieceNumbers() { grow(); }
+    PieceNumbers() : _characters(size_t(1) << 16, -1) { grow(); }
     // The piece's number, a new one when first met.
     qint32 numberOf(quint64 piece) {
+        // One character is a piece of nearly every text: it needs no search.
+        if (piece & kUnigram) {
+            qint32& n = _characters[size_t(piece & 0xFFFF)];
+            if (n < 0) {
+                n = qint32(_pieces.size());
+                _pieces.push_back(piece);
+            }
+            return n;
+        }
         const size_t mask = _slots.size() - 1;
         for (size_t at = spread(piece) & mask;; at = (at + 1) & mask) {
             Entry& e = _slots[at];
@@ -139,11 +149,23 @@ class PieceNumbers {
             _slots[at] = Entry{_pieces[n], qint32(n)};
         }
     }
-    std::vector<Entry> _slots;
+    std::vector<qint32> _characters;  // a one-character piece's number by its character
+    std::vector<Entry> _slots;        // the two-character pieces'
     std::vector<quint64> _pieces;
 };
 
 }  // namespace
+
+void CatalogIndex::adopt(CatalogIndex&& other) {
+    _barcodeIndex = std::move(other._barcodeIndex);
+    _pluIndex = std::move(other._pluIndex);
+    _sharedBarcodes = std::move(other._sharedBarcodes);
+    _sharedPlus = std::move(other._sharedPlus);
+    _indexed = std::move(other._indexed);
+    _byName = std::move(other._byName);
+    _grams = std::move(other._grams);
+    _indexedGeneration = _products.generation();
+}
 
 void CatalogIndex::rebuild() {
     _barcodeIndex.clear();
@@ -151,7 +173,10 @@ void CatalogIndex::rebuild() {
     _sharedBarcodes.clear();
     _sharedPlus.clear();
     _grams.clear();
-    _indexed.assign(size_t(_products.slotCount()), Indexed{});
+    std::vector<Indexed>().swap(_indexed);
+    _indexed.reserve(size_t(_products.slotCount()));
+    platform::memory::adviseHugePages(_indexed.data(), _indexed.capacity() * sizeof(Indexed));
+    _indexed.resize(size_t(_products.slotCount()));
     _byName.clear();
     _byName.reserve(size_t(_products.size()));
     _barcodeIndex.reserve(_products.size());
@@ -159,6 +184,14 @@ void CatalogIndex::rebuild() {
     // Each text's distinct pieces by number, texts in slot order, for the second pass below.
     PieceNumbers numbers;
     std::vector<qint32> textPieces;
+    // At most two pieces per character of a text: room for them all at once, on huge pages.
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < _products.slotCount(); ++i) {
+        const auto& s = _products.slot(i);
+        if (s.live) characters += s.value.name.size() + s.value.barcode.size() + s.value.plu.size() + 2;
+    }
+    textPieces.reserve(size_t(characters) * 2);
+    platform::memory::adviseHugePages(textPieces.data(), textPieces.capacity() * sizeof(qint32));
     std::vector<size_t> piecesEnd(size_t(_products.slotCount()), 0);
     std::vector<qint32> lastSlot, products;  // per piece number
     for (qsizetype i = 0; i < _products.slotCount(); ++i) {

@@ -36,6 +36,10 @@ class CatalogIndex {
     // otherwise only the given products (when their indexed fields changed) and any product
     // added to the map since the last pass.
     void update(const QStringList& changedIds = {});
+    // Takes over an index that other built over another map with update(), after that map was
+    // swapped whole with this one's (CatalogMap::swap) and neither changed since: the load builds
+    // its index on a worker over the map it is about to swap in.
+    void adopt(CatalogIndex&& other);
 
     // code (main, alternate or carton barcode) -> product id
     const QHash<QString, QString>& barcodes() const { return _barcodeIndex; }
