@@ -63,6 +63,7 @@ Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDa
       _journal(std::make_unique<Journal>(path(QStringLiteral("journal")), _fs)) {}
 
 Db::~Db() {
+    dropLedgerScan();
     finishDailyBackup();
 }
 
@@ -93,6 +94,8 @@ QStringList Db::monthsBetween(qint64 fromMs, qint64 toMs) const {
 
 std::shared_ptr<MireldDatabase> Db::ledgerFor(const QString& month) {
     if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed()) return *it;
+    // An open ledger may be written: what the scan read of the files no longer holds.
+    dropLedgerScan();
     // Cached only once open: a failure (a file briefly held by another program) is retried on
     // the next request instead of blocking the month's postings until restart.
     if (_lastRead.month == month) _lastRead = {};
@@ -200,18 +203,64 @@ std::optional<std::vector<std::pair<qsizetype, qsizetype>>> lastLinesOf(const QB
 
 }  // namespace
 
-bool Db::ledgerMayHold(const QString& month, const QString& store) {
-    if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed())
-        return dbCount(**it, st(store)) > 0;
-    mireld::FsDatabaseStorage storage(_fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
+namespace {
+
+// ledgerMayHold's answer for a ledger that is not open, from its file alone.
+bool ledgerFileMayHold(platform::FileSystem& fs, const QString& ledgerPath, const QString& store) {
+    mireld::FsDatabaseStorage storage(fs, ledgerPath);
     // An open would put a finished compaction's file in place first: only a real open can tell.
-    if (_fs.exists(storage.tmpPath())) return true;
+    if (fs.exists(storage.tmpPath())) return true;
     if (!storage.find()) return false;
     const QByteArray bytes = storage.readAll();
     // A commit that a crash cut short is removed whole at the open: its lines do not count.
     const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
     const auto last = lastLinesOf(bytes, 0, end, store);
     return !last || !last->empty();  // a damaged line: the open repairs the file and knows
+}
+
+}  // namespace
+
+bool Db::ledgerMayHold(const QString& month, const QString& store) {
+    if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed())
+        return dbCount(**it, st(store)) > 0;
+    if (_scan && _scan->store == store) {
+        if (_scan->worker.joinable()) _scan->worker.join();
+        if (const auto answer = _scan->holds.constFind(month); answer != _scan->holds.constEnd()) {
+            const bool holds = *answer;
+            _scan->holds.erase(answer);
+            return holds;
+        }
+    }
+    return ledgerFileMayHold(_fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")), store);
+}
+
+void Db::startLedgerScan(const QStringList& months, const QString& store) noexcept {
+    dropLedgerScan();
+    try {
+        auto scan = std::make_unique<LedgerScan>();
+        scan->store = store;
+        QList<std::pair<QString, QString>> files;  // month, path
+        for (const QString& month : months)
+            files.append({month, path(QStringLiteral("ledger/") + month + QStringLiteral(".db"))});
+        scan->worker = std::thread([&fs = _fs, files, store, &holds = scan->holds] {
+            for (const auto& [month, ledgerPath] : files) {
+                try {
+                    holds.insert(month, ledgerFileMayHold(fs, ledgerPath, store));
+                } catch (const std::exception&) {
+                    // Asked again on the owning thread, where the error reaches the caller.
+                }
+            }
+        });
+        _scan = std::move(scan);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "ledger scan not started -" << e.what();
+    }
+}
+
+void Db::dropLedgerScan() noexcept {
+    if (!_scan) return;
+    if (_scan->worker.joinable()) _scan->worker.join();
+    _scan.reset();
 }
 
 void Db::releaseLedger(const QString& month) noexcept {
@@ -393,6 +442,7 @@ void Db::journal(const QString& kind, const ValueMap& map) noexcept {
 }
 
 void Db::wipe(const WipeSets& sets) {
+    dropLedgerScan();
     finishDailyBackup();
     QStringList stores;
     auto add = [&stores](std::initializer_list<const char*> names) {
@@ -442,6 +492,7 @@ void Db::closeLedgers() noexcept {
 }
 
 void Db::close() {
+    dropLedgerScan();
     finishDailyBackup();
     closeLedgers();
     _main->close();

@@ -75,6 +75,11 @@ class Db {
     // whenever it cannot tell (a compaction's file beside it, a line it cannot read), so a
     // caller that opens the ledger on true misses nothing. Read errors reach the caller.
     bool ledgerMayHold(const QString& month, const QString& store);
+    // Starts working out ledgerMayHold(month, store) for these months on a worker, so that the
+    // answers are ready when asked: start-up recovery asks them once the catalogue is loaded.
+    // Each answer is taken once, and only while no ledger has been opened since the start (an
+    // open may write); a month whose scan failed is read again when asked. Never throws.
+    void startLedgerScan(const QStringList& months, const QString& store) noexcept;
     // Closes the month's cached ledger and forgets it, unless it is the current month's or one
     // of the three newest months' (those that postings and start-up recovery keep using), so a
     // report over a long range leaves memory as it found it. The next request opens it again.
@@ -136,6 +141,8 @@ class Db {
     Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<mireld::MireldDatabase> main);
     QString path(const QString& relative) const;
     void closeLedgers() noexcept;
+    // Waits for the ledger scan under way, if any, and forgets its answers.
+    void dropLedgerScan() noexcept;
     // The records of store in months that pass filter (a range test), as queryRange reads them.
     QList<mireld::ValueMap> queryMonths(const QStringList& months, const QString& store,
                                         const std::shared_ptr<const mireld::Filter>& filter, QByteArrayView lineHolds);
@@ -168,6 +175,13 @@ class Db {
         std::atomic<bool> ok{false};
     };
     std::unique_ptr<DailyBackup> _daily;
+    // The ledger scan of startLedgerScan: its worker writes the answers, read once it is joined.
+    struct LedgerScan {
+        QString store;
+        QHash<QString, bool> holds;  // month -> answer; a month whose scan failed is absent
+        std::thread worker;
+    };
+    std::unique_ptr<LedgerScan> _scan;
 };
 
 }  // namespace data

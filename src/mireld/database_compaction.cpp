@@ -91,8 +91,9 @@ void MireldDatabase::finishCompactionIfDone() {
 
 bool MireldDatabase::finishCompaction() {
     std::unique_ptr<CompactionRun> run = std::move(_compaction);
+    int bound = 0;
     try {
-        _storage->swapIn(run->job->file());
+        bound = _storage->swapIn(run->job->file());
     } catch (const std::exception& e) {
         // The old file holds every commit; the next compaction starts afresh.
         run.reset();
@@ -109,8 +110,8 @@ bool MireldDatabase::finishCompaction() {
     thawStores(_stores);
     DatabaseExportStat stat;
     stat.compactCount = _stat.compactCount + 1;
-    stat.lineCount = written + (_stat.lineCount - atStart.lineCount);
-    stat.obsoleteLineCount = _stat.obsoleteLineCount - atStart.obsoleteLineCount;
+    stat.lineCount = written + bound + (_stat.lineCount - atStart.lineCount);
+    stat.obsoleteLineCount = bound + _stat.obsoleteLineCount - atStart.obsoleteLineCount;
     _stat = stat;
     try {
         _storage->syncFolder();
@@ -144,6 +145,7 @@ void MireldDatabase::compact() {
 void MireldDatabase::txnCompact() {
     if (_compaction) finishCompaction();
     qint64 lines = 0;
+    int bound = 0;
     {
         // Nothing commits while this runs, so the stores are thawed with nothing aside.
         const CompactionSnapshot snapshot = takeSnapshot(_meta, _stores);
@@ -152,7 +154,7 @@ void MireldDatabase::txnCompact() {
         try {
             ReplaceWriter file(_fs, _storage->tmpPath());
             lines = writeCompaction(snapshot, file);
-            _storage->swapIn(file);
+            bound = _storage->swapIn(file);
         } catch (...) {
             _storage->abandonReplace();
             throw;
@@ -160,7 +162,8 @@ void MireldDatabase::txnCompact() {
     }
     DatabaseExportStat stat;
     stat.compactCount = _stat.compactCount + 1;
-    stat.lineCount = lines;
+    stat.lineCount = lines + bound;
+    stat.obsoleteLineCount = bound;
     _stat = stat;
     _storage->syncFolder();
 }

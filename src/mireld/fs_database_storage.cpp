@@ -325,15 +325,16 @@ void FsDatabaseStorage::abandonReplace() {
     }
 }
 
-void FsDatabaseStorage::swapIn(ReplaceWriter& file) {
+int FsDatabaseStorage::swapIn(ReplaceWriter& file) {
     const QByteArray since = _sinceReplaceStart.value_or(QByteArray());
     _sinceReplaceStart.reset();
+    const bool bounded = file.length() >= kBoundedFrom;
     try {
-        // The commits made while the snapshot was written, exactly as they reached the file.
-        if (!since.isEmpty()) {
-            file.write(since);
-            file.flush();
-        }
+        // The bound of the walk back at the next open, then the commits made while the snapshot
+        // was written, exactly as they reached the file.
+        if (bounded) file.write(commitHeader(QByteArrayView()));
+        if (!since.isEmpty()) file.write(since);
+        if (bounded || !since.isEmpty()) file.flush();
         file.close();
         // A failed append that could not be cut back is still in the old file; the marker that
         // says so goes below, so the cut must come first: a crash between the two steps would
@@ -373,6 +374,7 @@ void FsDatabaseStorage::swapIn(ReplaceWriter& file) {
     _needsCut = false;
     _needsLineEnd = false;
     _needsDirSync = true;
+    return bounded ? 1 : 0;
 }
 
 void FsDatabaseStorage::syncFolder() {

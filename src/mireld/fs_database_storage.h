@@ -110,7 +110,14 @@ class FsDatabaseStorage {
     bool replaceStarted() const { return _sinceReplaceStart.has_value(); }
     // Throws DatabaseException (kErrIo); the database file then stays as it was, with every
     // commit in it, and the "~" file is left for the next compaction to remove.
-    void swapIn(ReplaceWriter& file);
+    //
+    // A compacted file holds no commit header, so the next open's walk back to the last one
+    // (tornAppend) would cross the whole file. When the rewritten lines reach kBoundedFrom
+    // bytes, they end with an empty header line, {"commit":0,...}: a whole commit of nothing,
+    // where the walk stops. Readers skip it as any header. Answers how many such lines it
+    // wrote (0 or 1), which count as superseded lines of the file.
+    int swapIn(ReplaceWriter& file);
+    static constexpr qint64 kBoundedFrom = 16 << 20;
     void abandonReplace();
     // Forces the folder's entries to the device; until it succeeds after a replace, every
     // append retries it first.

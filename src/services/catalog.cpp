@@ -7,12 +7,16 @@
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/lenient.h"
+#include "mireld/mireld_record_snapshot.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/store_names.h"
 
 #include <QDebug>
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace services {
 
@@ -25,17 +29,22 @@ using mireld::ValueMap;
 
 namespace {
 
+// From this many products the load builds their index on a worker; below it a thread costs
+// more than it saves.
+constexpr qsizetype kIndexOnWorkerFrom = 2000;
+
 // A stored record's id as every record type reads it.
 QString idOf(const ValueMap& m) {
     return data::_s(m[u"id"]);
 }
 
+// Each record is read straight from the store's snapshot, with no list of maps between.
 template <typename T>
 void loadRecords(data::Db& db, const QString& store, CatalogMap<T>& into) {
-    const QList<ValueMap> rows = data::dbAll(db.main(), data::st(store));
-    into.reserve(rows.size());
-    for (const ValueMap& m : rows) {
-        T item = T::fromMap(m);
+    const auto rows = data::st(store).find(db.main());
+    into.reserve(qsizetype(rows.size()));
+    for (const auto& row : rows) {
+        T item = T::fromMap(row.value().asMap());
         if (item.id.isEmpty()) {
             qWarning().noquote() << "catalogue: skipped a record of" << store << "without an id";
             continue;
@@ -48,11 +57,12 @@ void loadRecords(data::Db& db, const QString& store, CatalogMap<T>& into) {
 // key -> integer amount of a derived store; amounts are read leniently (a real rounds).
 void loadAmounts(data::Db& db, const QString& store, const char* amountKey, CatalogMap<qint64>& into,
                  const char* secondKey = nullptr, CatalogMap<qint64>* second = nullptr) {
-    const QList<ValueMap> rows = data::dbAll(db.main(), data::st(store));
-    into.reserve(rows.size());
+    const auto rows = data::st(store).find(db.main());
+    into.reserve(qsizetype(rows.size()));
     const QString amount = QString::fromLatin1(amountKey);
     const QString other = secondKey ? QString::fromLatin1(secondKey) : QString();
-    for (const ValueMap& m : rows) {
+    for (const auto& row : rows) {
+        const ValueMap& m = row.value().asMap();
         const QString id = idOf(m);
         if (id.isEmpty()) {
             qWarning().noquote() << "catalogue: skipped a record of" << store << "without an id";
@@ -80,6 +90,33 @@ void Catalog::load() {
     CatalogMap<Supplier> nextSuppliers;
     CatalogMap<qint64> nextLevels, nextCustBalances, nextCustPoints, nextSupBalances;
     loadRecords(_db, stores::kProducts, nextProducts);
+
+    // The index of a supermarket's products costs as much as reading all the other stores: it
+    // is built on a worker meanwhile, over the new products, which nothing else touches until
+    // the worker is joined.
+    CatalogIndex nextIndex(nextProducts);
+    std::exception_ptr indexFailed;
+    std::thread indexer;
+    if (nextProducts.size() >= kIndexOnWorkerFrom) {
+        try {
+            indexer = std::thread([&] {
+                try {
+                    nextIndex.update();
+                } catch (...) {
+                    indexFailed = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: built below.
+        }
+    }
+    struct Joined {
+        std::thread& worker;
+        ~Joined() {
+            if (worker.joinable()) worker.join();
+        }
+    } joined{indexer};
+
     loadRecords(_db, stores::kCategories, nextCategories);
     loadRecords(_db, stores::kPromos, nextPromos);
     loadRecords(_db, stores::kCustomers, nextCustomers);
@@ -87,6 +124,13 @@ void Catalog::load() {
     loadAmounts(_db, stores::kLevels, "qty", nextLevels);
     loadAmounts(_db, stores::kCustBal, "bal", nextCustBalances, "points", &nextCustPoints);
     loadAmounts(_db, stores::kSupBal, "bal", nextSupBalances);
+
+    if (indexer.joinable()) {
+        indexer.join();
+        if (indexFailed) std::rethrow_exception(indexFailed);
+    } else {
+        nextIndex.update();
+    }
 
     _products.swap(nextProducts);
     _categories.swap(nextCategories);
@@ -97,7 +141,7 @@ void Catalog::load() {
     _custBalances.swap(nextCustBalances);
     _custPoints.swap(nextCustPoints);
     _supBalances.swap(nextSupBalances);
-    _index.update();
+    _index.adopt(std::move(nextIndex));
     emit changed();
 }
 

@@ -1,6 +1,7 @@
 // The catalogue's index: building it, keeping it in step, and searching it.
 #include "core/arabic_search.h"
 #include "services/catalog_index.h"
+#include "platform/huge_pages.h"
 
 #include <algorithm>
 
@@ -100,51 +101,141 @@ void CatalogIndex::update(const QStringList& changedIds) {
     std::inplace_merge(_byName.begin(), _byName.begin() + sorted, _byName.end(), byName);
 }
 
+namespace {
+
+// The distinct pieces of the texts of a rebuild, numbered densely as first met: an open table
+// keyed by piece. Counting every piece's products before a list is made lets each list be
+// allocated once at its final size; growing 50,000-entry lists one product at a time is most
+// of a load's index time otherwise.
+class PieceNumbers {
+  public:
+    PieceNumbers() : _characters(size_t(1) << 16, -1) { grow(); }
+    // The piece's number, a new one when first met.
+    qint32 numberOf(quint64 piece) {
+        // One character is a piece of nearly every text: it needs no search.
+        if (piece & kUnigram) {
+            qint32& n = _characters[size_t(piece & 0xFFFF)];
+            if (n < 0) {
+                n = qint32(_pieces.size());
+                _pieces.push_back(piece);
+            }
+            return n;
+        }
+        const size_t mask = _slots.size() - 1;
+        for (size_t at = spread(piece) & mask;; at = (at + 1) & mask) {
+            Entry& e = _slots[at];
+            if (e.number >= 0 && e.piece == piece) return e.number;
+            if (e.number >= 0) continue;
+            e = Entry{piece, qint32(_pieces.size())};
+            _pieces.push_back(piece);
+            if (_pieces.size() * 2 > _slots.size()) grow();
+            return qint32(_pieces.size() - 1);
+        }
+    }
+    const std::vector<quint64>& pieces() const { return _pieces; }
+
+  private:
+    struct Entry {
+        quint64 piece = 0;
+        qint32 number = -1;
+    };
+    static size_t spread(quint64 piece) { return size_t((piece * 0x9E3779B97F4A7C15ULL) >> 32); }
+    void grow() {
+        _slots.assign(_slots.empty() ? 4096 : _slots.size() * 2, Entry{});
+        const size_t mask = _slots.size() - 1;
+        for (size_t n = 0; n < _pieces.size(); ++n) {
+            size_t at = spread(_pieces[n]) & mask;
+            while (_slots[at].number >= 0) at = (at + 1) & mask;
+            _slots[at] = Entry{_pieces[n], qint32(n)};
+        }
+    }
+    std::vector<qint32> _characters;  // a one-character piece's number by its character
+    std::vector<Entry> _slots;        // the two-character pieces'
+    std::vector<quint64> _pieces;
+};
+
+}  // namespace
+
+void CatalogIndex::adopt(CatalogIndex&& other) {
+    _barcodeIndex = std::move(other._barcodeIndex);
+    _pluIndex = std::move(other._pluIndex);
+    _sharedBarcodes = std::move(other._sharedBarcodes);
+    _sharedPlus = std::move(other._sharedPlus);
+    _indexed = std::move(other._indexed);
+    _byName = std::move(other._byName);
+    _grams = std::move(other._grams);
+    _indexedGeneration = _products.generation();
+}
+
 void CatalogIndex::rebuild() {
     _barcodeIndex.clear();
     _pluIndex.clear();
-    _barcodeClaims.clear();
-    _pluClaims.clear();
+    _sharedBarcodes.clear();
+    _sharedPlus.clear();
     _grams.clear();
-    _indexed.assign(size_t(_products.slotCount()), Indexed{});
+    std::vector<Indexed>().swap(_indexed);
+    _indexed.reserve(size_t(_products.slotCount()));
+    platform::memory::adviseHugePages(_indexed.data(), _indexed.capacity() * sizeof(Indexed));
+    _indexed.resize(size_t(_products.slotCount()));
     _byName.clear();
     _byName.reserve(size_t(_products.size()));
     _barcodeIndex.reserve(_products.size());
-    _barcodeClaims.reserve(_products.size());
+
+    // Each text's distinct pieces by number, texts in slot order, for the second pass below.
+    PieceNumbers numbers;
+    std::vector<qint32> textPieces;
+    // At most two pieces per character of a text: room for them all at once, on huge pages.
+    qsizetype characters = 0;
     for (qsizetype i = 0; i < _products.slotCount(); ++i) {
         const auto& s = _products.slot(i);
-        if (!s.live) continue;
-        const Product& p = s.value;
-        Indexed& ix = _indexed[size_t(i)];
-        ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, {}, {}, searchTextOf(p)};
-        auto add = [&](const QString& code) {
-            if (code.isEmpty() || ix.codes.contains(code)) return;
-            ix.codes.append(code);
-            _barcodeClaims[code].push_back(i);  // slots come in ascending order
-            _barcodeIndex.insert(code, s.key);
-        };
-        add(p.barcode);
-        for (const QString& alt : p.altBarcodes) add(alt);
-        add(p.cartonBarcode);
-        if (!p.plu.isEmpty()) {
-            ix.pluKey = pluKeyOf(p.plu);
-            _pluClaims[ix.pluKey].push_back(i);
-            _pluIndex.insert(ix.pluKey, s.key);
+        if (s.live) characters += s.value.name.size() + s.value.barcode.size() + s.value.plu.size() + 2;
+    }
+    textPieces.reserve(size_t(characters) * 2);
+    platform::memory::adviseHugePages(textPieces.data(), textPieces.capacity() * sizeof(qint32));
+    std::vector<size_t> piecesEnd(size_t(_products.slotCount()), 0);
+    std::vector<qint32> lastSlot, products;  // per piece number
+    for (qsizetype i = 0; i < _products.slotCount(); ++i) {
+        const auto& s = _products.slot(i);
+        if (s.live) {
+            const Product& p = s.value;
+            Indexed& ix = _indexed[size_t(i)];
+            ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, searchTextOf(p)};
+            ix.forEachCode([&](const QString& code) { claim(_barcodeIndex, _sharedBarcodes, code, i); });
+            if (!p.plu.isEmpty()) claim(_pluIndex, _sharedPlus, pluKeyOf(p.plu), i);
+            const QStringView text(ix.text);
+            auto enter = [&](quint64 piece) {
+                const qint32 n = numbers.numberOf(piece);
+                if (size_t(n) == lastSlot.size()) {
+                    lastSlot.push_back(-1);
+                    products.push_back(0);
+                }
+                if (lastSlot[size_t(n)] == qint32(i)) return;  // a repeated piece of this text
+                lastSlot[size_t(n)] = qint32(i);
+                ++products[size_t(n)];
+                textPieces.push_back(n);
+            };
+            for (qsizetype k = 0; k < text.size(); ++k) {
+                const char16_t c = text[k].unicode();
+                if (QChar::isSpace(c)) continue;
+                enter(kUnigram | c);
+                if (k + 1 < text.size() && !text[k + 1].isSpace())
+                    enter((quint64(c) << 16) | text[k + 1].unicode());
+            }
+            _byName.push_back(NameEntry{p.name, i});
         }
-        // Slots come in ascending order, so a repeated piece of this text is the list's last entry.
-        const QStringView text(ix.text);
-        auto enter = [&](quint64 g) {
-            std::vector<qint32>& list = _grams[g];
-            if (list.empty() || list.back() != qint32(i)) list.push_back(qint32(i));
-        };
-        for (qsizetype k = 0; k < text.size(); ++k) {
-            const char16_t c = text[k].unicode();
-            if (QChar::isSpace(c)) continue;
-            enter(kUnigram | c);
-            if (k + 1 < text.size() && !text[k + 1].isSpace())
-                enter((quint64(c) << 16) | text[k + 1].unicode());
-        }
-        _byName.push_back(NameEntry{p.name, i});
+        piecesEnd[size_t(i)] = textPieces.size();
+    }
+    // Every list at its final size, then filled in slot order: ascending, as search expects.
+    std::vector<std::vector<qint32>*> lists(numbers.pieces().size());
+    _grams.reserve(lists.size());
+    for (size_t n = 0; n < lists.size(); ++n) {
+        lists[n] = &_grams[numbers.pieces()[n]];
+        lists[n]->reserve(size_t(products[n]));
+    }
+    size_t from = 0;
+    for (qsizetype i = 0; i < _products.slotCount(); ++i) {
+        for (size_t k = from; k < piecesEnd[size_t(i)]; ++k) lists[size_t(textPieces[k])]->push_back(qint32(i));
+        from = piecesEnd[size_t(i)];
     }
     std::sort(_byName.begin(), _byName.end(), [](const NameEntry& a, const NameEntry& b) {
         return nameOrder(a.name, a.slot, b.name, b.slot);
@@ -170,24 +261,42 @@ void CatalogIndex::removeGrams(qsizetype slot, const QString& text) {
     }
 }
 
-void CatalogIndex::claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
-                    const QString& code, qsizetype slot) {
-    std::vector<qsizetype>& owners = claims[code];
-    owners.insert(std::lower_bound(owners.begin(), owners.end(), slot), slot);
-    index.insert(code, _products.slot(owners.back()).key);
+void CatalogIndex::claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& shared,
+                         const QString& code, qsizetype slot) {
+    const auto it = index.find(code);
+    if (it == index.end()) {
+        index.insert(code, _products.slot(slot).key);
+        return;
+    }
+    auto claims = shared.find(code);
+    if (claims == shared.end()) {
+        // Its one claimant so far is the product the index names.
+        const auto owner = _products.slotOf(*it);
+        std::vector<qsizetype> both{slot};
+        if (owner && *owner != slot) both.insert(*owner < slot ? both.begin() : both.end(), *owner);
+        claims = shared.insert(code, std::move(both));
+    } else {
+        claims->insert(std::lower_bound(claims->begin(), claims->end(), slot), slot);
+    }
+    *it = _products.slot(claims->back()).key;
 }
 
-void CatalogIndex::unclaim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
-                      const QString& code, qsizetype slot) {
-    const auto it = claims.find(code);
-    if (it == claims.end()) return;
-    std::erase(*it, slot);
-    if (it->empty()) {
-        claims.erase(it);
-        index.remove(code);
-    } else {
-        index.insert(code, _products.slot(it->back()).key);
+void CatalogIndex::unclaim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& shared,
+                           const QString& code, qsizetype slot) {
+    const auto claims = shared.find(code);
+    if (claims == shared.end()) {
+        const auto it = index.find(code);
+        if (it != index.end() && *it == _products.slot(slot).key) index.erase(it);
+        return;
     }
+    std::erase(*claims, slot);
+    if (claims->empty()) {
+        index.remove(code);
+        shared.erase(claims);
+        return;
+    }
+    index.insert(code, _products.slot(claims->back()).key);
+    if (claims->size() == 1) shared.erase(claims);
 }
 
 void CatalogIndex::indexSlot(qsizetype slot, bool appendName) {
@@ -195,19 +304,9 @@ void CatalogIndex::indexSlot(qsizetype slot, bool appendName) {
     const auto& s = _products.slot(slot);
     const Product& p = s.value;
     Indexed& ix = _indexed[size_t(slot)];
-    ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, {}, {}, searchTextOf(p)};
-    auto add = [&](const QString& code) {
-        if (code.isEmpty() || ix.codes.contains(code)) return;
-        ix.codes.append(code);
-        claim(_barcodeIndex, _barcodeClaims, code, slot);
-    };
-    add(p.barcode);
-    for (const QString& alt : p.altBarcodes) add(alt);
-    add(p.cartonBarcode);
-    if (!p.plu.isEmpty()) {
-        ix.pluKey = pluKeyOf(p.plu);
-        claim(_pluIndex, _pluClaims, ix.pluKey, slot);
-    }
+    ix = Indexed{true, p.name, p.barcode, p.altBarcodes, p.cartonBarcode, p.plu, searchTextOf(p)};
+    ix.forEachCode([&](const QString& code) { claim(_barcodeIndex, _sharedBarcodes, code, slot); });
+    if (!p.plu.isEmpty()) claim(_pluIndex, _sharedPlus, pluKeyOf(p.plu), slot);
     addGrams(slot, ix.text);
     NameEntry entry{p.name, slot};
     if (appendName) {
@@ -222,8 +321,8 @@ void CatalogIndex::indexSlot(qsizetype slot, bool appendName) {
 
 void CatalogIndex::unindexSlot(qsizetype slot) {
     Indexed& ix = _indexed[size_t(slot)];
-    for (const QString& code : std::as_const(ix.codes)) unclaim(_barcodeIndex, _barcodeClaims, code, slot);
-    if (!ix.pluKey.isEmpty()) unclaim(_pluIndex, _pluClaims, ix.pluKey, slot);
+    ix.forEachCode([&](const QString& code) { unclaim(_barcodeIndex, _sharedBarcodes, code, slot); });
+    if (!ix.plu.isEmpty()) unclaim(_pluIndex, _sharedPlus, pluKeyOf(ix.plu), slot);
     removeGrams(slot, ix.text);
     const auto at = std::lower_bound(
         _byName.begin(), _byName.end(), NameEntry{ix.name, slot},

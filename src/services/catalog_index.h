@@ -36,6 +36,10 @@ class CatalogIndex {
     // otherwise only the given products (when their indexed fields changed) and any product
     // added to the map since the last pass.
     void update(const QStringList& changedIds = {});
+    // Takes over an index that other built over another map with update(), after that map was
+    // swapped whole with this one's (CatalogMap::swap) and neither changed since: the load builds
+    // its index on a worker over the map it is about to swap in.
+    void adopt(CatalogIndex&& other);
 
     // code (main, alternate or carton barcode) -> product id
     const QHash<QString, QString>& barcodes() const { return _barcodeIndex; }
@@ -58,13 +62,22 @@ class CatalogIndex {
         QStringList altBarcodes;
         QString cartonBarcode;
         QString plu;
-        QStringList codes;  // the barcode index entries it claims, without repeats
-        QString pluKey;     // its PLU index entry, empty when none
-        QString text;       // its normalised search text
+        QString text;  // its normalised search text
 
         bool sameFields(const data::Product& p) const {
             return name == p.name && barcode == p.barcode && altBarcodes == p.altBarcodes &&
                    cartonBarcode == p.cartonBarcode && plu == p.plu;
+        }
+        // Calls f with each barcode index entry it claims, without repeats: main, alternates, carton.
+        template <typename F>
+        void forEachCode(F&& f) const {
+            if (!barcode.isEmpty()) f(barcode);
+            for (qsizetype i = 0; i < altBarcodes.size(); ++i) {
+                const QString& alt = altBarcodes[i];
+                if (!alt.isEmpty() && alt != barcode && !altBarcodes.first(i).contains(alt)) f(alt);
+            }
+            if (!cartonBarcode.isEmpty() && cartonBarcode != barcode && !altBarcodes.contains(cartonBarcode))
+                f(cartonBarcode);
         }
     };
 
@@ -79,17 +92,21 @@ class CatalogIndex {
     // appendName: the name entry goes last, for the caller to sort into place.
     void indexSlot(qsizetype slot, bool appendName = false);
     void unindexSlot(qsizetype slot);
-    void claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
+    // A code's owner is the highest slot that claims it; the claims of a code held by one slot
+    // alone are the index entry itself, so only shared codes keep a list.
+    void claim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& shared,
                const QString& code, qsizetype slot);
-    void unclaim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& claims,
+    void unclaim(QHash<QString, QString>& index, QHash<QString, std::vector<qsizetype>>& shared,
                  const QString& code, qsizetype slot);
 
     const CatalogMap<data::Product>& _products;
     QHash<QString, QString> _barcodeIndex;
     QHash<QString, QString> _pluIndex;
-    // Every product slot that holds a code, ascending: the highest owns it, as in a rebuild.
-    QHash<QString, std::vector<qsizetype>> _barcodeClaims;
-    QHash<QString, std::vector<qsizetype>> _pluClaims;
+    // Every product slot that holds a code claimed by more than one, ascending: the highest owns
+    // it, as in a rebuild. A code of one product has no entry (a list per code would cost a
+    // supermarket's catalogue tens of thousands of allocations at every load).
+    QHash<QString, std::vector<qsizetype>> _sharedBarcodes;
+    QHash<QString, std::vector<qsizetype>> _sharedPlus;
     // Per product slot, what was indexed for it.
     std::vector<Indexed> _indexed;
     // Every indexed product by name, then map order: search walks it and stops at its limit.

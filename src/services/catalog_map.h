@@ -8,6 +8,8 @@
 // of moving the later ones, so the catalogue's indexes can refer to products by slot and stay
 // valid. Holes are dropped by clear(). generation() changes with every removal, clear and
 // swap, so that an index built over the slots knows to rebuild.
+#include "platform/huge_pages.h"
+
 #include <QHash>
 #include <QString>
 #include <algorithm>
@@ -78,8 +80,12 @@ class CatalogMap {
         _live = 0;
         ++_generation;
     }
+    // Room for n entries. A fresh map asks for huge pages first: a supermarket's products
+    // fill tens of megabytes at start-up, a page fault per 4 KB otherwise.
     void reserve(qsizetype n) {
+        const bool fresh = _slots.capacity() == 0;
         _slots.reserve(size_t(n));
+        if (fresh) platform::memory::adviseHugePages(_slots.data(), _slots.capacity() * sizeof(Slot));
         _index.reserve(n);
     }
 

@@ -14,11 +14,18 @@
 #include "services/print/blocks.h"
 #include "services/print/print_service.h"
 #include "services/reports.h"
+#include "services/store_names.h"
 #include "services/sync/cloud_sync_service.h"
 
 #include <QDebug>
+#include <algorithm>
 
 namespace services {
+
+namespace {
+// The months whose ledgers start-up recovery reads for pending postings: the newest three.
+constexpr qsizetype kRecoveredMonths = 3;
+}  // namespace
 
 Services::~Services() = default;
 
@@ -30,6 +37,10 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     else
         s->db = data::Db::openAt(options.dataDir.isEmpty() ? data::Db::defaultDir() : options.dataDir,
                                  options.factory ? *options.factory : mireld::databaseFactoryIo());
+    // Whether the newest ledgers hold postings a crash cut short is read from their files on a
+    // worker meanwhile: the engine's recovery (4.) asks it once the catalogue is loaded.
+    QStringList newest = s->db->months();
+    s->db->startLedgerScan(newest.mid(std::max<qsizetype>(0, newest.size() - kRecoveredMonths)), stores::kPending);
     // 2. The settings.
     s->settings = options.box ? AppSettings::load(*s->db, *options.box) : AppSettings::load(*s->db);
     // 3. The catalogue: products, categories, promotions, people, levels and balances.

@@ -216,6 +216,15 @@ TEST_F(DbTest, LedgerMayHoldAStoreIsToldWithoutLoadingTheLedger) {
             db->close();
         }
         if (c.after) c.after(ledger);
+        {
+            // The same answer from a scan started beforehand on a worker, still without loading it.
+            auto scanned = data::Db::openAt(tmp.path(), _factory);
+            scanned->startLedgerScan({"2026-02", "2026-03"}, "pending");
+            EXPECT_EQ(scanned->ledgerMayHold("2026-03", "pending"), c.mayHold) << "scanned";
+            EXPECT_FALSE(scanned->ledgerMayHold("2026-02", "pending")) << "scanned, no such ledger";
+            EXPECT_EQ(_factory.openedDatabase(ledger), nullptr) << "the scan loaded the ledger";
+            scanned->close();
+        }
         auto db = data::Db::openAt(tmp.path(), _factory);
         EXPECT_EQ(db->ledgerMayHold("2026-03", "pending"), c.mayHold);
         EXPECT_EQ(_factory.openedDatabase(ledger), nullptr) << "the ledger was loaded";
@@ -225,6 +234,48 @@ TEST_F(DbTest, LedgerMayHoldAStoreIsToldWithoutLoadingTheLedger) {
         db->close();
     }
     EXPECT_FALSE(_db->ledgerMayHold("2030-01", "pending"));  // no such ledger
+}
+
+TEST_F(DbTest, ALedgerScanAnswersOnlyWhileNoLedgerWasOpenedOrWipedSince) {
+    const auto pending = [](mireld::MireldDatabase& l, const char* key) {
+        data::dbPut(l, data::st("pending"), key, ValueMap{{"id", key}, {"eff", ValueMap{{"id", key}}}});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(data::Db&, const QString& folder)> between;  // after the scan, before the asking
+        bool february, march;
+    };
+    const Case cases[] = {
+        {"asked as scanned", [](data::Db&, const QString&) {}, false, true},
+        {"another ledger opened, then February written by another program",
+         [&](data::Db& db, const QString& folder) {
+             db.ledgerFor("2026-04");
+             mireld::DatabaseFactoryIo other(platform::FileSystem::standard());
+             const auto february = other.openDatabase(folder + "/ledger/2026-02.db");
+             pending(*february, "late");
+             february->close();
+         },
+         true, true},
+        {"the ledgers wiped", [](data::Db& db, const QString&) { db.wipe(data::WipeSets{.moves = true}); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        {
+            auto db = data::Db::openAt(tmp.path(), _factory);
+            const auto february = db->ledgerFor("2026-02");
+            pending(*february, "e1");
+            data::dbDel(*february, data::st("pending"), "e1");
+            pending(*db->ledgerFor("2026-03"), "e2");
+            db->close();
+        }
+        auto db = data::Db::openAt(tmp.path(), _factory);
+        db->startLedgerScan({"2026-02", "2026-03"}, "pending");
+        c.between(*db, tmp.path());
+        EXPECT_EQ(db->ledgerMayHold("2026-02", "pending"), c.february);
+        EXPECT_EQ(db->ledgerMayHold("2026-03", "pending"), c.march);
+        db->close();
+    }
 }
 
 TEST_F(DbTest, QueryRangeAcrossMonths) {

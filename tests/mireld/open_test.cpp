@@ -172,6 +172,44 @@ TEST_F(OpenTest, ACommitCutShortByACrashIsRemovedWhole) {
     }
 }
 
+// A large compacted file ends with an empty header, the bound of the walk back to the last
+// header; it opens as the same file without it, as an earlier build compacted it, and a commit
+// cut short after either is removed whole.
+TEST_F(OpenTest, ALargeCompactedFileEndsWithItsBoundAndOpensAsOneWithout) {
+    const QString s = QStringLiteral("s");
+    auto db = open();
+    const Value big(QString(900, u'x'));
+    db->transaction([&](MireldTransaction& txn) {
+        for (int i = 0; i < 20000; ++i) txn.store(s).txnPut(txn, big, QStringLiteral("k%1").arg(i, 5, 10, QChar(u'0')));
+    });
+    db->compact();
+    const QByteArray bound = "{\"commit\":0,\"check\":\"cbf29ce484222325\"}\n";
+    const QByteArray compacted = bytes();
+    ASSERT_TRUE(compacted.endsWith(bound));
+    EXPECT_EQ(db->exportStat().lineCount, compacted.count('\n'));
+    EXPECT_EQ(db->exportStat().obsoleteLineCount, 1);
+    db->transaction([&](MireldTransaction& txn) {
+        txn.store(s).txnPut(txn, num(1), QStringLiteral("y1"));
+        txn.store(s).txnPut(txn, num(2), QStringLiteral("y2"));
+    });
+    const QByteArray whole = bytes();
+    db->close();
+    const QByteArray earlier = compacted.chopped(bound.size()) + whole.sliced(compacted.size());
+    const std::pair<const char*, QByteArray> files[] = {{"bounded", whole}, {"as an earlier build wrote it", earlier}};
+    for (const auto& [name, file] : files) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (cut ? ", last commit cut" : ""));
+            writeBytes(path(), cut ? file.chopped(3) : file);
+            db = open();
+            EXPECT_EQ(db->wasRepaired(), cut);
+            EXPECT_EQ(db->store(s).currentRecords().size(), cut ? 20000u : 20002u);
+            EXPECT_EQ(get(*db, s, QStringLiteral("k19999")), big);
+            db->close();
+            if (cut) QFile::remove(db->damagedCopyPath());
+        }
+    }
+}
+
 TEST_F(OpenTest, AReadOnlyOpenLeavesACutCommitInTheFileButDoesNotLoadIt) {
     auto db = open();
     put(*db, QStringLiteral("s"), QStringLiteral("a"), num(1));

@@ -332,6 +332,57 @@ TEST_F(StorageTest, ATornCommitIsFoundByItsHeader) {
     }
 }
 
+// A compacted file has no header; a large one ends its rewritten lines with an empty one, so
+// the walk back at the next open stops there. Files without it (small ones, and those an
+// earlier build compacted) are walked whole and still have their torn commits found.
+TEST_F(StorageTest, ALargeRewriteEndsWithAnEmptyHeaderWhereTheWalkBackStops) {
+    const QByteArray bound = "{\"commit\":0,\"check\":\"cbf29ce484222325\"}\n";
+    const QByteArray line = QByteArray(200, 'x') + '\n';
+    struct Case {
+        const char* name;
+        qint64 rewrittenBytes;
+        bool bounded;
+    };
+    const Case cases[] = {
+        {"small", 10 * line.size(), false},
+        {"just under the bound", FsDatabaseStorage::kBoundedFrom - line.size() + 1, false},
+        {"large", FsDatabaseStorage::kBoundedFrom + 5 * line.size(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path(), "old\n");
+        QByteArray rewritten;
+        while (rewritten.size() + line.size() <= c.rewrittenBytes) rewritten += line;
+        if (rewritten.size() < c.rewrittenBytes) rewritten += QByteArray(c.rewrittenBytes - rewritten.size() - 1, 'y') + '\n';
+        ASSERT_EQ(rewritten.size(), c.rewrittenBytes);
+
+        FsDatabaseStorage storage(fs, path());
+        storage.readAll();
+        storage.replaceStart();
+        ReplaceWriter file(fs, storage.tmpPath());
+        file.write(rewritten);
+        storage.appendLines("during\n");  // committed while the rewrite was written
+        file.flush();
+        EXPECT_EQ(storage.swapIn(file), c.bounded ? 1 : 0);
+        storage.syncFolder();
+        const QByteArray expected = rewritten + (c.bounded ? bound : QByteArray()) + "during\n";
+        EXPECT_EQ(readBytes(path()) == expected, true);
+        EXPECT_EQ(storage.tornAppend(expected), std::nullopt);
+
+        // A commit of several lines after it, torn or whole; and the same file as an earlier
+        // build compacted it, without the bound.
+        storage.appendLines("a\nb\n");
+        const QByteArray whole = readBytes(path());
+        const QByteArray earlier = rewritten + "during\n" + whole.sliced(expected.size());
+        for (const QByteArray& after : {whole, earlier}) {
+            const qint64 commitAt = after.size() - qint64(whole.size() - expected.size());
+            EXPECT_EQ(storage.tornAppend(after), std::nullopt);
+            EXPECT_EQ(storage.tornAppend(after.left(after.size() - 2)), commitAt);
+        }
+        storage.close();
+    }
+}
+
 // The note an earlier build wrote before each append: a torn append it names is cut off.
 TEST_F(StorageTest, AnEarlierBuildsNoteCutsItsTornAppend) {
     struct Case {

@@ -1,6 +1,10 @@
 // Loading the catalogue and the lookups over its maps.
 #include "catalog_test_support.h"
+#include "core/arabic_search.h"
 #include "mireld/errors.h"
+#include "mireld/mireld_transaction.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -85,6 +89,84 @@ TEST_F(CatalogLoadTest, ReloadReplacesEverythingAndAFailedReadKeepsTheOldCatalog
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(catalog->products().size(), 1);
     EXPECT_EQ(catalog->scan("999")->product.id, "p9");
+}
+
+QStringList idsOf(const QList<Product>& list) {
+    QStringList out;
+    for (const Product& p : list) out.append(p.id);
+    return out;
+}
+
+// What every index answer must be, worked out the plain way from the products in map order.
+void expectIndexOf(const services::Catalog& catalog, const QList<Product>& inOrder) {
+    QHash<QString, QString> barcodes, plus;
+    for (const Product& p : inOrder) {
+        for (const QString& code : QStringList{p.barcode} + p.altBarcodes + QStringList{p.cartonBarcode})
+            if (!code.isEmpty()) barcodes.insert(code, p.id);  // the later product owns a shared code
+        if (!p.plu.isEmpty()) plus.insert(services::pluKeyOf(p.plu), p.id);
+    }
+    EXPECT_EQ(catalog.barcodeIndex(), barcodes);
+    EXPECT_EQ(catalog.pluIndex(), plus);
+    for (const Product& p : inOrder)
+        ASSERT_EQ(catalog.searchText(p.id), core::normalizeArabic(QString(p.name + u' ' + p.barcode + u' ' + p.plu)));
+    for (const QString& query : {QStringLiteral("زيت"), QStringLiteral("ارز 1"), QStringLiteral("7"),
+                                 QStringLiteral("شاي زيت"), QStringLiteral("x")}) {
+        const QStringList words = core::normalizeArabic(query).split(u' ', Qt::SkipEmptyParts);
+        QList<Product> matches;
+        for (const Product& p : inOrder) {
+            const QString text = catalog.searchText(p.id);
+            if (p.active && std::all_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w); }))
+                matches.append(p);
+        }
+        std::stable_sort(matches.begin(), matches.end(), [](const Product& a, const Product& b) { return a.name < b.name; });
+        SCOPED_TRACE(query.toStdString());
+        EXPECT_EQ(idsOf(catalog.search(query, {}, 40)), idsOf(matches.first(std::min<qsizetype>(40, matches.size()))));
+    }
+}
+
+TEST_F(CatalogLoadTest, ALargeCatalogueIndexesAsAPassInMapOrderWouldAndKeepsStepAfterSaves) {
+    // Thousands of products, the size at which the load builds the index beside the other stores,
+    // with codes and PLUs shared between products and repeated within one.
+    const QStringList words = {QStringLiteral("زيت"), QStringLiteral("أرز"), QStringLiteral("شاي"),
+                               QStringLiteral("سكر"), "cola"};
+    QList<Product> products;
+    for (int i = 0; i < 3000; ++i) {
+        Product p{.id = QStringLiteral("p%1").arg(i, 5, 10, QChar(u'0')),
+                  .name = words[i % 5] + u' ' + words[(i / 5) % 5] + u' ' + QString::number(i % 97),
+                  .barcode = QString::number(100000 + i % 1700),
+                  .active = i % 13 != 0};
+        if (i % 3 == 0) p.altBarcodes = {QString::number(200000 + i % 50), p.barcode, QString::number(200000 + i % 50)};
+        if (i % 7 == 0) p.cartonBarcode = i % 2 ? p.barcode : QString::number(100000 + (i + 5) % 1700);
+        if (i % 4 == 0) p.plu = QString::number(i % 900);
+        products.append(p);
+    }
+    db->main().transaction([&](mireld::MireldTransaction& txn) {
+        for (const Product& p : std::as_const(products)) data::dbPut(txn, data::st("products"), p.id, p.toMap());
+        data::dbPut(txn, data::st("levels"), "p00001", ValueMap{{"id", "p00001"}, {"qty", 4000}});
+    });
+    catalogtest::ChangeCount spy(*catalog);
+    catalog->load();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(catalog->products().size(), 3000);
+    EXPECT_EQ(catalog->levelOf("p00001"), 4000);
+    {
+        SCOPED_TRACE("after the load");
+        expectIndexOf(*catalog, products);
+    }
+
+    // Saves change a taken index step by step: a code's owner moves away and comes back.
+    const struct {
+        int product;
+        QString barcode, plu;
+    } saves[] = {{2999, "100000", "5"}, {0, "999999", ""}, {1700, "100000", "0"}, {2999, "555555", ""}};
+    for (const auto& save : saves) {
+        Product& p = products[save.product];
+        p.barcode = save.barcode;
+        p.plu = save.plu;
+        p = catalog->saveProduct(p);
+        SCOPED_TRACE(p.id.toStdString());
+        expectIndexOf(*catalog, products);
+    }
 }
 
 TEST_F(CatalogLoadTest, TotalsCountOnlyWhatIsOwedAndStockAbove0) {
