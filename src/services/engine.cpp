@@ -36,9 +36,6 @@ using stores::kInvoiceIndex;
 using stores::kOutbox;
 using stores::kSeq;
 
-// How many of the newest month ledgers recovery looks at.
-constexpr int kRecoveredMonths = 3;
-
 ValueMap partyMap(const Effects::Party& p, bool withPoints) {
     ValueMap m{{"id", p.id}, {"bal", p.bal}};
     if (withPoints) m.insert(QStringLiteral("pts"), p.pts);

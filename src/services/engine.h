@@ -118,6 +118,9 @@ class Engine : public QObject {
     AppSettings& settings() const { return _settings; }
     Catalog& catalog() const { return _catalog; }
 
+    // How many of the newest month ledgers recovery looks at for postings a crash cut short.
+    static constexpr int kRecoveredMonths = 3;
+
     // Finishes the postings a crash cut short (recoverPending). Its errors reach the caller:
     // start-up must not go on over effects it could not apply. Then writes an audit line
     // ("number_unused") for each sale or return number of this device taken since the last

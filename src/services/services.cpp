@@ -22,11 +22,6 @@
 
 namespace services {
 
-namespace {
-// The months whose ledgers start-up recovery reads for pending postings: the newest three.
-constexpr qsizetype kRecoveredMonths = 3;
-}  // namespace
-
 Services::~Services() = default;
 
 std::unique_ptr<Services> Services::init(const StartOptions& options) {
@@ -40,7 +35,8 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // Whether the newest ledgers hold postings a crash cut short is read from their files on a
     // worker meanwhile: the engine's recovery (4.) asks it once the catalogue is loaded.
     QStringList newest = s->db->months();
-    s->db->startLedgerScan(newest.mid(std::max<qsizetype>(0, newest.size() - kRecoveredMonths)), stores::kPending);
+    s->db->startLedgerScan(newest.mid(std::max<qsizetype>(0, newest.size() - Engine::kRecoveredMonths)),
+                           stores::kPending);
     // 2. The settings.
     s->settings = options.box ? AppSettings::load(*s->db, *options.box) : AppSettings::load(*s->db);
     // 3. The catalogue: products, categories, promotions, people, levels and balances.
