@@ -96,10 +96,10 @@ void Catalog::load() {
     // the worker is joined.
     CatalogIndex nextIndex(nextProducts);
     std::exception_ptr indexFailed;
-    std::thread indexer;
+    std::jthread indexer;  // joined on every way out, an error of the reads below included
     if (nextProducts.size() >= kIndexOnWorkerFrom) {
         try {
-            indexer = std::thread([&] {
+            indexer = std::jthread([&] {
                 try {
                     nextIndex.update();
                 } catch (...) {
@@ -110,13 +110,6 @@ void Catalog::load() {
             // No thread to spare: built below.
         }
     }
-    struct Joined {
-        std::thread& worker;
-        ~Joined() {
-            if (worker.joinable()) worker.join();
-        }
-    } joined{indexer};
-
     loadRecords(_db, stores::kCategories, nextCategories);
     loadRecords(_db, stores::kPromos, nextPromos);
     loadRecords(_db, stores::kCustomers, nextCustomers);
