@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtDebug>
 #include <QtEndian>
@@ -35,7 +36,10 @@ BeepState& state() {
 QString soundFolder() {
     BeepState& s = state();
     if (!s.overrideDir.isEmpty()) return s.overrideDir;
-    if (!s.privateDir) {
+    // A folder that vanished (a cleaner of old temporary files, a shop left running for weeks)
+    // is made again rather than leaving the shop silent.
+    if (!s.privateDir || !QFileInfo(s.privateDir->path()).isDir()) {
+        s.files.clear();
         auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tovra-beeps-XXXXXX"));
         if (!dir->isValid())
             throw std::runtime_error("no private folder for sounds: " + dir->errorString().toStdString());
@@ -84,7 +88,7 @@ void Beep::_go(const QString& name, const std::function<QByteArray()>& build) {
     try {
         BeepState& s = state();
         QString path = s.files.value(name);
-        if (path.isEmpty()) {
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
             const QString candidate =
                 soundFolder() + QStringLiteral("/tovra_beep_") + name + QStringLiteral(".wav");
             writeFile(candidate, build());
