@@ -225,7 +225,10 @@ TEST(DesktopNotifier, TheFreedesktopServiceGetsSummaryBodyUrgencyAndSound) {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(runner, {QStringLiteral("--"), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
-                             QStringLiteral("--gtest_filter=DesktopNotifier.*")});
+                             QStringLiteral("--gtest_filter=DesktopNotifier.*"),
+                             // Once: the bus keeps the service's name for the child's whole life,
+                             // and this parent's own repeats already run it again.
+                             QStringLiteral("--gtest_repeat=1")});
         ASSERT_TRUE(child.waitForFinished(60000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0);

@@ -136,6 +136,9 @@ TEST_F(SalesChartTest, HeaderAndHoverMirrorInRtl) {
     EXPECT_EQ(chart.barAt(QPointF(w - 44 - 50, 100)), 0);
     EXPECT_EQ(chart.barAt(QPointF(w - 44 - 350, 100)), 3);
     EXPECT_EQ(chart.barAt(QPointF(w - 20, 100)), std::nullopt);  // the axis
+    // From the axis first: the test library sends no move to where its pointer already is,
+    // as it is when this test runs a second time in one process.
+    QTest::mouseMove(plot, QPoint(w - 20, 100));
     QTest::mouseMove(plot, QPoint(w - 44 - 150, 100));
     EXPECT_EQ(chart.hover(), 1);
     QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(w - 44 - 150, 100));
