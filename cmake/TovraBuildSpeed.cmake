@@ -16,14 +16,21 @@
 # - The linker: lld when the machine has it, several times faster than ld.bfd on the test
 #   programs' debug information.
 # - Debug information: the test command's plain build leaves it out (TOVRA_DEBUG_INFO=OFF), a
-#   third of its compile time; the sanitizer build keeps it for the lines of its reports.
+#   third of its compile time; the sanitizer build keeps line tables only (LINES), which is all
+#   its reports read.
 option(TOVRA_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(TOVRA_UNITY_BATCH 12 CACHE STRING "Sources per batch of a unity build")
 option(TOVRA_PCH "Precompile the Qt, standard and GoogleTest headers" ON)
 option(TOVRA_FAST_LINKER "Link with lld when it is installed" ON)
-option(TOVRA_DEBUG_INFO "Compile with the debug information the build type asks for" ON)
-if(NOT TOVRA_DEBUG_INFO AND NOT MSVC)
-  add_compile_options(-g0)
+# ON: the debug information the build type asks for; LINES: line tables only (enough for a
+# sanitizer's or a debugger's backtrace, much less to compile and link); OFF: none.
+set(TOVRA_DEBUG_INFO ON CACHE STRING "Debug information: ON, LINES or OFF")
+if(NOT MSVC)
+  if(TOVRA_DEBUG_INFO STREQUAL "LINES")
+    add_compile_options(-g1)
+  elseif(NOT TOVRA_DEBUG_INFO)
+    add_compile_options(-g0)
+  endif()
 endif()
 
 # The headers behind nearly every source of the project. Only headers that read no
