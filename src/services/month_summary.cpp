@@ -70,31 +70,16 @@ void readFigures(QDataStream& in, PeriodReport& f) {
 
 // A month names the same products day after day: their ids and names are written once, and a
 // day's product figures name them by number.
-using ProductName = std::pair<QString, QString>;  // id, name
-
 void writeBody(QDataStream& out, const MonthSummary& s) {
-    QHash<ProductName, qint32> numbers;
-    QList<ProductName> names;
-    for (const DaySales& day : s.days)
-        for (const auto& [id, stat] : day.tally.figures.products) {
-            const ProductName key{stat.productId, stat.name};
-            if (!numbers.contains(key)) numbers.insert(key, qint32(names.size())), names.append(key);
-        }
-    out << qint32(names.size());
-    for (const auto& [id, name] : names) out << id << name;
-
+    out << qint32(s.names.size());
+    for (const auto& [id, name] : s.names) out << id << name;
     out << qint32(s.days.size());
     for (const DaySales& day : s.days) {
         out << day.firstTs << day.lastTs;
-        writeFigures(out, day.tally.figures);
-        // The products and their nets have the same keys in the same order (both are filled
-        // line by line), and a product's key is its id.
-        out << qint32(day.tally.figures.products.size());
-        for (const auto& [id, stat] : day.tally.figures.products)
-            out << numbers.value({stat.productId, stat.name}) << stat.qty << stat.revenue << stat.cost
-                << day.tally.netByProduct.value(id);
+        writeFigures(out, day.figures);
+        out << qint32(day.products.size());
+        for (const DayProduct& p : day.products) out << p.name << p.qty << p.revenue << p.cost << p.net;
     }
-
     out << qint32(s.expenses.size());
     for (const data::Expense& e : s.expenses) out << e.ts << e.category << e.amount;
     out << qint32(s.adjustments.size());
@@ -104,30 +89,23 @@ void writeBody(QDataStream& out, const MonthSummary& s) {
 bool readBody(QDataStream& in, MonthSummary& s) {
     qint32 n = 0;
     in >> n;
-    QList<ProductName> names;
     for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
-        ProductName name;
+        std::pair<QString, QString> name;
         in >> name.first >> name.second;
-        names.append(std::move(name));
+        s.names.append(std::move(name));
     }
     in >> n;
     for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
         DaySales day;
         in >> day.firstTs >> day.lastTs;
-        readFigures(in, day.tally.figures);
+        readFigures(in, day.figures);
         qint32 products = 0;
         in >> products;
-        for (qint32 p = 0; p < products && in.status() == QDataStream::Ok; ++p) {
-            qint32 number = -1;
-            ProductStat stat;
-            qint64 net = 0;
-            in >> number >> stat.qty >> stat.revenue >> stat.cost >> net;
-            if (number < 0 || number >= names.size()) return false;
-            const auto& [id, name] = names[number];
-            stat.productId = id;
-            stat.name = name;
-            day.tally.netByProduct[id] = net;
-            day.tally.figures.products[id] = std::move(stat);
+        if (products < 0) return false;
+        day.products.resize(products);
+        for (DayProduct& p : day.products) {
+            in >> p.name >> p.qty >> p.revenue >> p.cost >> p.net;
+            if (p.name < 0 || p.name >= s.names.size()) return false;
         }
         s.days.append(std::move(day));
     }
@@ -181,11 +159,30 @@ std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const Le
     LedgerStamp made;
     QByteArray zone;
     in >> magic >> version >> made.length >> made.tail >> zone;
-    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion || made != stamp || zone != zoneId())
+    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion || made != stamp ||
+        zone != zoneId())
         return std::nullopt;
     MonthSummary summary;
     if (!readBody(in, summary)) return std::nullopt;
     return summary;
+}
+
+void MonthSummary::addDay(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
+    DaySales day{.firstTs = firstTs, .lastTs = lastTs, .figures = tally.figures};
+    day.figures.products = {};
+    day.products.reserve(tally.figures.products.size());
+    // The products and their nets have the same keys in the same order: both are filled line by line.
+    for (const auto& [id, stat] : tally.figures.products) {
+        const std::pair<QString, QString> name{stat.productId, stat.name};
+        auto number = _numbers.constFind(name);
+        if (number == _numbers.constEnd()) {
+            number = _numbers.insert(name, qint32(names.size()));
+            names.append(name);
+        }
+        day.products.append(
+            DayProduct{*number, stat.qty, stat.revenue, stat.cost, tally.netByProduct.value(id)});
+    }
+    days.append(std::move(day));
 }
 
 MonthSummaryFiles::MonthSummaryFiles(platform::FileSystem& fs, QString ledgerDir)

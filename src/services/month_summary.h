@@ -13,6 +13,7 @@
 #include "services/period_report.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <optional>
 
 namespace platform {
@@ -29,18 +30,36 @@ struct SalesTally {
     FirstSeenMap<QString, qint64> netByProduct{};
 };
 
+// A product's figures over a day; the product is named by its number in the month's list.
+struct DayProduct {
+    qint32 name = 0;
+    qint64 qty = 0;
+    qint64 revenue = 0;
+    qint64 cost = 0;
+    qint64 net = 0;
+};
+
 // One local day's sales, with the times of its oldest and newest sale: a range that holds both
-// holds the whole day.
+// holds the whole day. The figures hold everything but the products, which are listed apart in
+// their first-seen order.
 struct DaySales {
     qint64 firstTs = 0;
     qint64 lastTs = 0;
-    SalesTally tally{};
+    PeriodReport figures{};
+    QList<DayProduct> products{};
 };
 
 struct MonthSummary {
-    QList<DaySales> days;                 // newest day first
-    QList<data::Expense> expenses;        // as the ledger lists them; time, category and amount
-    QList<data::StockMove> adjustments;   // the negative adjustments as listed; time, qty, cost, reason
+    QList<std::pair<QString, QString>> names;  // product id and name, as the days number them
+    QList<DaySales> days;                      // newest day first
+    QList<data::Expense> expenses;             // as the ledger lists them; time, category and amount
+    QList<data::StockMove> adjustments;        // the negative adjustments as listed; time, qty, cost, reason
+
+    // Adds a day's tally, the newest day first.
+    void addDay(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
+
+  private:
+    QHash<std::pair<QString, QString>, qint32> _numbers;  // of names, while days are added
 };
 
 // Which bytes of a ledger a summary was made from.

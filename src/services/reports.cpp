@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <future>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace services {
@@ -133,22 +135,24 @@ SalesTally tallyMonth(QList<ValueMap> records) {
     return month;
 }
 
-// The same sales tallied day by day, newest day first, for the month's summary: days added
+// The same sales tallied day by day into the month's summary, newest day first: days added
 // newest first give what the month added at once gives.
-QList<DaySales> tallyDays(QList<ValueMap> records) {
-    QList<DaySales> days;
+void tallyDays(QList<ValueMap> records, MonthSummary& into) {
+    SalesTally day;
     QDate current;
+    qint64 firstTs = 0, lastTs = 0;
     for (const auto& [ts, i] : newestFirst(records)) {
-        const QDate day = core::localDateTime(ts).date();
-        if (days.isEmpty() || day != current) {
-            days.append(DaySales{.firstTs = ts, .lastTs = ts});
-            current = day;
+        const QDate date = core::localDateTime(ts).date();
+        if (date != current) {
+            if (current.isValid()) into.addDay(firstTs, lastTs, std::exchange(day, SalesTally{}));
+            current = date;
+            lastTs = ts;
         }
-        days.last().firstTs = ts;
-        addSale(days.last().tally, data::Sale::fromMap(std::as_const(records)[i]));
+        firstTs = ts;
+        addSale(day, data::Sale::fromMap(std::as_const(records)[i]));
         records[i] = ValueMap();
     }
-    return days;
+    if (current.isValid()) into.addDay(firstTs, lastTs, day);
 }
 
 template <typename K, typename V>
@@ -156,9 +160,8 @@ void addEach(FirstSeenMap<K, V>& into, const FirstSeenMap<K, V>& from) {
     for (const auto& [key, value] : from) into[key] += value;
 }
 
-// Adds a month of sales after the newer months already added.
-void addMonth(PeriodReport& r, const SalesTally& month, CategoryNames& categories) {
-    const PeriodReport& m = month.figures;
+// Adds the figures of sales but their products after the newer sales already added.
+void addTotals(PeriodReport& r, const PeriodReport& m) {
     r.salesCount += m.salesCount;
     r.salesTotal += m.salesTotal;
     r.returnsCount += m.returnsCount;
@@ -173,19 +176,48 @@ void addMonth(PeriodReport& r, const SalesTally& month, CategoryNames& categorie
     addEach(r.byCashier, m.byCashier);
     addEach(r.byDay, m.byDay);
     addEach(r.byHour, m.byHour);
-    for (const auto& [id, stat] : m.products) {
-        ProductStat& into = r.products[id];
-        // The name of the newest line that has one, as a line at a time would keep it.
-        if (into.productId.isEmpty() && into.name.isEmpty()) {
-            into.productId = stat.productId;
-            into.name = stat.name;
-        }
-        into.qty += stat.qty;
-        into.revenue += stat.revenue;
-        into.cost += stat.cost;
+}
+
+void addProduct(PeriodReport& r, const QString& id, const QString& name, qint64 qty, qint64 revenue,
+                qint64 cost) {
+    ProductStat& into = r.products[id];
+    // The name of the newest line that has one, as a line at a time would keep it.
+    if (into.productId.isEmpty() && into.name.isEmpty()) {
+        into.productId = id;
+        into.name = name;
     }
+    into.qty += qty;
+    into.revenue += revenue;
+    into.cost += cost;
+}
+
+// Adds a month of sales after the newer months already added.
+void addMonth(PeriodReport& r, const SalesTally& month, CategoryNames& categories) {
+    addTotals(r, month.figures);
+    for (const auto& [id, stat] : month.figures.products)
+        addProduct(r, stat.productId, stat.name, stat.qty, stat.revenue, stat.cost);
     // In the products' first-seen order, which is the order their categories were first met.
     for (const auto& [id, net] : month.netByProduct) r.byCategory[categories.of(id)] += net;
+}
+
+// Adds the summary's days that lie within from..to after the newer sales already added.
+void addDays(PeriodReport& r, const MonthSummary& summary, qint64 from, qint64 to,
+             CategoryNames& categories) {
+    // A product's category is looked up once a month, not once a day.
+    std::vector<std::optional<QString>> categoryOf(std::size_t(summary.names.size()));
+    for (const DaySales& day : summary.days) {
+        if (day.firstTs < from || day.lastTs > to) continue;
+        addTotals(r, day.figures);
+        for (const DayProduct& p : day.products) {
+            const auto& [id, name] = summary.names[p.name];
+            addProduct(r, id, name, p.qty, p.revenue, p.cost);
+        }
+        for (const DayProduct& p : day.products) {
+            std::optional<QString>& category = categoryOf[std::size_t(p.name)];
+            if (!category) category = categories.of(summary.names[p.name].first);
+            r.byCategory[*category] += p.net;
+        }
+    }
 }
 
 bool isNegativeAdjustment(const ValueMap& m) {
@@ -217,7 +249,7 @@ std::optional<MonthSummary> Reports::summaryOf(const QString& month) {
 
     const auto [monthStart, nextMonth] = monthBounds(month);
     MonthSummary made;
-    made.days = tallyDays(_db.queryRange(stores::kSales, monthStart, nextMonth - 1));
+    tallyDays(_db.queryRange(stores::kSales, monthStart, nextMonth - 1), made);
     for (const ValueMap& m : _db.queryRange(stores::kExpenses, monthStart, nextMonth - 1))
         made.expenses.append(data::Expense::fromMap(m));
     for (const ValueMap& m :
@@ -252,8 +284,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
             const std::optional<MonthSummary> summary = summaryOf(months[i]);
             if (summary && takesWholeDays(*summary, from, to)) {
                 if (tallying.valid()) addMonth(r, tallying.get(), categories);
-                for (const DaySales& day : summary->days)
-                    if (day.firstTs >= from && day.lastTs <= to) addMonth(r, day.tally, categories);
+                addDays(r, *summary, from, to, categories);
                 for (const data::Expense& e : summary->expenses)
                     if (e.ts >= from && e.ts <= to) expenses[i].append(e);
                 for (const data::StockMove& move : summary->adjustments)

@@ -75,7 +75,8 @@ class MonthSummaryTest : public ::testing::Test {
         open();
         data::dbPut(_db->main(), data::st(u"categories"_s), u"c1"_s,
                     data::Category{.id = u"c1"_s, .name = u"ألبان"_s}.toMap());
-        for (const auto& [id, category] : {std::pair{u"p1"_s, u"c1"_s}, {u"p2"_s, u"c1"_s}, {u"p3"_s, QString()}})
+        for (const auto& [id, category] :
+             {std::pair{u"p1"_s, u"c1"_s}, {u"p2"_s, u"c1"_s}, {u"p3"_s, QString()}})
             data::dbPut(_db->main(), data::st(u"products"_s), id,
                         data::Product{.id = id, .name = id, .categoryId = category}.toMap());
         _catalog->load();
@@ -100,7 +101,8 @@ class MonthSummaryTest : public ::testing::Test {
         return _tmp.path() + u"/data/ledger/"_s + month + u".summary"_s;
     }
     bool summaryIsCurrent(const QString& month) const {
-        const services::MonthSummaryFiles files(platform::FileSystem::standard(), _tmp.path() + u"/data/ledger"_s);
+        const services::MonthSummaryFiles files(platform::FileSystem::standard(),
+                                                _tmp.path() + u"/data/ledger"_s);
         const auto stamp = files.stampOf(month);
         return stamp && files.read(month, *stamp);
     }
@@ -118,14 +120,16 @@ class MonthSummaryTest : public ::testing::Test {
                                 .net = milk * 15 / 10,
                                 .tax = milk / 10,
                                 .unitCost = 1000});
-        s.lines.append(bread ? SaleLine{.productId = u"p3"_s, .name = u"Bread"_s, .qty = 1000, .net = 500, .unitCost = 300}
-                             : SaleLine{.productId = u"p2"_s,
-                                        .name = u"Cheese"_s,
-                                        .weighted = true,
-                                        .qty = 1250,
-                                        .net = 9500,
-                                        .tax = 900,
-                                        .unitCost = 6000});
+        s.lines.append(
+            bread
+                ? SaleLine{.productId = u"p3"_s, .name = u"Bread"_s, .qty = 1000, .net = 500, .unitCost = 300}
+                : SaleLine{.productId = u"p2"_s,
+                           .name = u"Cheese"_s,
+                           .weighted = true,
+                           .qty = 1250,
+                           .net = 9500,
+                           .tax = 900,
+                           .unitCost = 6000});
         for (const SaleLine& line : s.lines) {
             s.total += line.net;
             s.tax += line.tax;
@@ -177,8 +181,10 @@ class MonthSummaryTest : public ::testing::Test {
         int i = 0;
         for (const char* day : days) {
             const QString d = QString::fromLatin1(day);
-            const QByteArray morning = (d + u"T09:15:00"_s).toLatin1(), noon = (d + u"T12:00:00"_s).toLatin1(),
-                             night = (d + u"T23:59:59.999"_s).toLatin1(), first = (d + u"T00:00:00"_s).toLatin1();
+            const QByteArray morning = (d + u"T09:15:00"_s).toLatin1(),
+                             noon = (d + u"T12:00:00"_s).toLatin1(),
+                             night = (d + u"T23:59:59.999"_s).toLatin1(),
+                             first = (d + u"T00:00:00"_s).toLatin1();
             sale(first.constData(), u"Ali"_s, 1000 + 250 * i, i % 2 == 0);
             sale(morning.constData(), u"Mona"_s, 2000, false, i % 3 == 0 ? u"card"_s : u"cash"_s);
             sale(noon.constData(), i % 2 ? u"Ali"_s : u"Sara"_s, 500, true, u"wallet"_s);
@@ -249,7 +255,8 @@ class MonthSummaryTest : public ::testing::Test {
     QTemporaryDir _tmp;
     platform::FixedClock _clock{localMs("2026-03-01T08:00:00")};
     platform::ScopedClock _pin{_clock};
-    std::unique_ptr<platform::SecretBox> _box = platform::makeKeyFileSecretBox(_tmp.path() + u"/key/secret.key"_s);
+    std::unique_ptr<platform::SecretBox> _box =
+        platform::makeKeyFileSecretBox(_tmp.path() + u"/key/secret.key"_s);
     std::unique_ptr<data::Db> _db;
     std::unique_ptr<services::AppSettings> _settings;
     std::unique_ptr<services::Catalog> _catalog;
@@ -284,7 +291,8 @@ TEST_F(MonthSummaryTest, EveryPeriodAddsUpAsItsSalesOneByOne) {
     EXPECT_TRUE(summaryIsCurrent(u"2026-04"_s));
     EXPECT_FALSE(QFile::exists(summaryPath(u"2026-05"_s)));  // the open month is read from its sales
     // The day with the void and the return, by hand: four sales, one return of a milk, one void.
-    const PeriodReport day = _reports->period(localMs("2026-04-10T00:00:00"), localMs("2026-04-10T23:59:59.999"));
+    const PeriodReport day =
+        _reports->period(localMs("2026-04-10T00:00:00"), localMs("2026-04-10T23:59:59.999"));
     EXPECT_EQ(day.salesCount, 4);
     EXPECT_EQ(day.returnsCount, 1);
     EXPECT_EQ(day.returnsTotal, 6000);
@@ -354,7 +362,8 @@ TEST_F(MonthSummaryTest, ADamagedOrDeletedSummaryIsMadeAgain) {
         {"deleted", [&] { QFile::remove(summaryPath(u"2026-04"_s)); }},
         {"empty", [&] { rewrite([](QByteArray& b) { b.clear(); }); }},
         {"cut short", [&] { rewrite([](QByteArray& b) { b.chop(b.size() / 3); }); }},
-        {"a byte changed", [&] { rewrite([](QByteArray& b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x10); }); }},
+        {"a byte changed",
+         [&] { rewrite([](QByteArray& b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x10); }); }},
         {"whole, but made from another ledger",
          [&] {
              rewrite([](QByteArray& b) {
