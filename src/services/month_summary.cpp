@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 
 #include <QDataStream>
+#include <cstring>
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
@@ -17,13 +18,21 @@ namespace {
 // Bump when the layout changes: a summary of another version is made again.
 constexpr quint32 kMagic = 0x54534d31;  // "TSM1"
 constexpr quint32 kVersion = 1;
+static_assert(sizeof(DayProduct) == 5 * sizeof(qint64), "day products are written as their bytes");
 // The ledger's last bytes that its stamp checks: every posting ends there.
 constexpr qint64 kTailBytes = 64 * 1024;
 
-// FNV-1a, 64 bits: tells a whole file from one cut short or damaged.
+// FNV-1a, 64 bits, eight bytes a step: tells a whole file from one cut short or damaged, and
+// keeps up with a year of summaries.
 quint64 checksum(QByteArrayView bytes) {
     quint64 h = 14695981039346656037ull;
-    for (char c : bytes) h = (h ^ quint8(c)) * 1099511628211ull;
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ quint8(bytes[i])) * 1099511628211ull;
     return h;
 }
 
@@ -78,7 +87,8 @@ void writeBody(QDataStream& out, const MonthSummary& s) {
         out << day.firstTs << day.lastTs;
         writeFigures(out, day.figures);
         out << qint32(day.products.size());
-        for (const DayProduct& p : day.products) out << p.name << p.qty << p.revenue << p.cost << p.net;
+        out.writeRawData(reinterpret_cast<const char*>(day.products.constData()),
+                         int(day.products.size() * qsizetype(sizeof(DayProduct))));
     }
     out << qint32(s.expenses.size());
     for (const data::Expense& e : s.expenses) out << e.ts << e.category << e.amount;
@@ -103,10 +113,10 @@ bool readBody(QDataStream& in, MonthSummary& s) {
         in >> products;
         if (products < 0) return false;
         day.products.resize(products);
-        for (DayProduct& p : day.products) {
-            in >> p.name >> p.qty >> p.revenue >> p.cost >> p.net;
+        const int size = int(products * qsizetype(sizeof(DayProduct)));
+        if (in.readRawData(reinterpret_cast<char*>(day.products.data()), size) != size) return false;
+        for (const DayProduct& p : day.products)
             if (p.name < 0 || p.name >= s.names.size()) return false;
-        }
         s.days.append(std::move(day));
     }
     in >> n;
@@ -152,8 +162,8 @@ std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const Le
         tail >> sum;
     }
     if (sum != checksum(body)) return std::nullopt;
-    const QByteArray copy = body.toByteArray();
-    QDataStream in(copy);
+    const QByteArray within = QByteArray::fromRawData(body.data(), body.size());
+    QDataStream in(within);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0, version = 0;
     LedgerStamp made;

@@ -30,9 +30,10 @@ struct SalesTally {
     FirstSeenMap<QString, qint64> netByProduct{};
 };
 
-// A product's figures over a day; the product is named by its number in the month's list.
+// A product's figures over a day; the product is named by its number in the month's list. Kept
+// in the file as the bytes of the list (no padding), so a year of them reads at memory speed.
 struct DayProduct {
-    qint32 name = 0;
+    qint64 name = 0;
     qint64 qty = 0;
     qint64 revenue = 0;
     qint64 cost = 0;
