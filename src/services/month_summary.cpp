@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 
 #include <QDataStream>
+#include <algorithm>
 #include <cstring>
 #include <QFile>
 #include <QHash>
@@ -17,7 +18,7 @@ namespace {
 
 // Bump when the layout changes: a summary of another version is made again.
 constexpr quint32 kMagic = 0x54534d31;  // "TSM1"
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 static_assert(sizeof(DayProduct) == 5 * sizeof(qint64), "day products are written as their bytes");
 // The ledger's last bytes that its stamp checks: every posting ends there.
 constexpr qint64 kTailBytes = 64 * 1024;
@@ -77,19 +78,35 @@ void readFigures(QDataStream& in, PeriodReport& f) {
     readMap(in, f.byHour);
 }
 
+void writeDay(QDataStream& out, const DaySales& day) {
+    out << day.firstTs << day.lastTs;
+    writeFigures(out, day.figures);
+    out << qint32(day.products.size());
+    out.writeRawData(reinterpret_cast<const char*>(day.products.constData()),
+                     int(day.products.size() * qsizetype(sizeof(DayProduct))));
+}
+
+bool readDay(QDataStream& in, DaySales& day, qsizetype names) {
+    in >> day.firstTs >> day.lastTs;
+    readFigures(in, day.figures);
+    qint32 products = 0;
+    in >> products;
+    if (in.status() != QDataStream::Ok || products < 0) return false;
+    day.products.resize(products);
+    const int size = int(products * qsizetype(sizeof(DayProduct)));
+    if (in.readRawData(reinterpret_cast<char*>(day.products.data()), size) != size) return false;
+    return std::all_of(day.products.begin(), day.products.end(),
+                       [&](const DayProduct& p) { return p.name >= 0 && p.name < names; });
+}
+
 // A month names the same products day after day: their ids and names are written once, and a
 // day's product figures name them by number.
 void writeBody(QDataStream& out, const MonthSummary& s) {
     out << qint32(s.names.size());
     for (const auto& [id, name] : s.names) out << id << name;
     out << qint32(s.days.size());
-    for (const DaySales& day : s.days) {
-        out << day.firstTs << day.lastTs;
-        writeFigures(out, day.figures);
-        out << qint32(day.products.size());
-        out.writeRawData(reinterpret_cast<const char*>(day.products.constData()),
-                         int(day.products.size() * qsizetype(sizeof(DayProduct))));
-    }
+    for (const DaySales& day : s.days) writeDay(out, day);
+    writeDay(out, s.whole);
     out << qint32(s.expenses.size());
     for (const data::Expense& e : s.expenses) out << e.ts << e.category << e.amount;
     out << qint32(s.adjustments.size());
@@ -107,18 +124,10 @@ bool readBody(QDataStream& in, MonthSummary& s) {
     in >> n;
     for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
         DaySales day;
-        in >> day.firstTs >> day.lastTs;
-        readFigures(in, day.figures);
-        qint32 products = 0;
-        in >> products;
-        if (products < 0) return false;
-        day.products.resize(products);
-        const int size = int(products * qsizetype(sizeof(DayProduct)));
-        if (in.readRawData(reinterpret_cast<char*>(day.products.data()), size) != size) return false;
-        for (const DayProduct& p : day.products)
-            if (p.name < 0 || p.name >= s.names.size()) return false;
+        if (!readDay(in, day, s.names.size())) return false;
         s.days.append(std::move(day));
     }
+    if (!readDay(in, s.whole, s.names.size())) return false;
     in >> n;
     for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
         data::Expense e;
@@ -178,6 +187,14 @@ std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const Le
 }
 
 void MonthSummary::addDay(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
+    days.append(numbered(firstTs, lastTs, tally));
+}
+
+void MonthSummary::setWhole(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
+    whole = numbered(firstTs, lastTs, tally);
+}
+
+DaySales MonthSummary::numbered(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
     DaySales day{.firstTs = firstTs, .lastTs = lastTs, .figures = tally.figures};
     day.figures.products = {};
     day.products.reserve(tally.figures.products.size());
@@ -192,7 +209,7 @@ void MonthSummary::addDay(qint64 firstTs, qint64 lastTs, const SalesTally& tally
         day.products.append(
             DayProduct{*number, stat.qty, stat.revenue, stat.cost, tally.netByProduct.value(id)});
     }
-    days.append(std::move(day));
+    return day;
 }
 
 MonthSummaryFiles::MonthSummaryFiles(platform::FileSystem& fs, QString ledgerDir)

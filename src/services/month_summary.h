@@ -53,13 +53,18 @@ struct DaySales {
 struct MonthSummary {
     QList<std::pair<QString, QString>> names;  // product id and name, as the days number them
     QList<DaySales> days;                      // newest day first
+    DaySales whole;                            // all the days added at once, for a range that takes them all
     QList<data::Expense> expenses;             // as the ledger lists them; time, category and amount
     QList<data::StockMove> adjustments;        // the negative adjustments as listed; time, qty, cost, reason
 
     // Adds a day's tally, the newest day first.
     void addDay(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
+    // Sets the tally of the whole month, once its days are added.
+    void setWhole(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
 
   private:
+    DaySales numbered(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
+
     QHash<std::pair<QString, QString>, qint32> _numbers;  // of names, while days are added
 };
 

@@ -138,10 +138,11 @@ SalesTally tallyMonth(QList<ValueMap> records) {
 // The same sales tallied day by day into the month's summary, newest day first: days added
 // newest first give what the month added at once gives.
 void tallyDays(QList<ValueMap> records, MonthSummary& into) {
-    SalesTally day;
+    SalesTally day, month;
     QDate current;
     qint64 firstTs = 0, lastTs = 0;
-    for (const auto& [ts, i] : newestFirst(records)) {
+    const auto order = newestFirst(records);
+    for (const auto& [ts, i] : order) {
         const QDate date = core::localDateTime(ts).date();
         if (date != current) {
             if (current.isValid()) into.addDay(firstTs, lastTs, std::exchange(day, SalesTally{}));
@@ -149,10 +150,13 @@ void tallyDays(QList<ValueMap> records, MonthSummary& into) {
             lastTs = ts;
         }
         firstTs = ts;
-        addSale(day, data::Sale::fromMap(std::as_const(records)[i]));
+        const data::Sale sale = data::Sale::fromMap(std::as_const(records)[i]);
+        addSale(day, sale);
+        addSale(month, sale);
         records[i] = ValueMap();
     }
     if (current.isValid()) into.addDay(firstTs, lastTs, day);
+    if (!order.empty()) into.setWhole(order.back().first, order.front().first, month);
 }
 
 template <typename K, typename V>
