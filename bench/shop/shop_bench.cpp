@@ -388,8 +388,8 @@ qint64 yearFrom() {
     return QDateTime::fromMSecsSinceEpoch(shopgen::shopNow(kShape)).addYears(-1).toMSecsSinceEpoch();
 }
 
-// The last twelve months, as the reports screen asks for them; the months older than the three
-// the engine keeps open are opened from their files and released again.
+// The last twelve months, as the reports screen asks for them: each month but the open one from
+// its summary beside its ledger (made on the first report of a fresh shop, kept afterwards).
 void BM_YearReport(benchmark::State& state) {
     services::Services& s = shop();
     qint64 sales = 0;

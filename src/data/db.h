@@ -52,6 +52,8 @@ class Db {
     Db& operator=(const Db&) = delete;
 
     const QString& dir() const { return _dir; }
+    // The file system the folder is read through (caches kept beside the ledgers use it too).
+    platform::FileSystem& fileSystem() const { return _fs; }
     mireld::MireldDatabase& main() const { return *_main; }
 
     // Record "app" of store settings, an empty map when absent; writing replaces it whole.

@@ -12,6 +12,7 @@
 #include "data/shift.h"
 #include "data/stock_move.h"
 #include "mireld/mireld_database.h"
+#include "platform/clock.h"
 #include "services/catalog.h"
 #include "services/sale_tally.h"
 #include "services/store_names.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <future>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace services {
@@ -83,17 +86,8 @@ bool taxAddedOnTop(const data::Sale& sale) {
     return sale.total - sale.rounding == nets + sale.tax;
 }
 
-// One month's sales tallied apart, on a worker while the main thread reads the next month.
-// Every figure is a sum, so adding the months newest first into the report gives what adding
-// the sales newest first one by one gives, first-seen orders included. Categories are left to
-// the main thread (the catalogue is its own): the month keeps each product's signed net.
-struct MonthSales {
-    PeriodReport figures;
-    FirstSeenMap<QString, qint64> netByProduct;
-};
-
-void addSale(MonthSales& month, const data::Sale& sale) {
-    PeriodReport& r = month.figures;
+void addSale(SalesTally& tally, const data::Sale& sale) {
+    PeriodReport& r = tally.figures;
     const qint64 sign = tallySale(r, sale);
     if (sign == 0) return;
     const bool taxOnTop = taxAddedOnTop(sale);
@@ -112,27 +106,57 @@ void addSale(MonthSales& month, const data::Sale& sale) {
         stat.qty += sign * line.qty;
         stat.revenue += sign * (taxOnTop ? line.net : line.net - line.tax);
         stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
-        month.netByProduct[line.productId] += sign * line.net;
+        tally.netByProduct[line.productId] += sign * line.net;
     }
 }
 
-// The month's sales newest first; among equal times the later record first. Each record is
-// let go once added, so the month's records shrink while the next month's are read.
-MonthSales tallyMonth(QList<ValueMap> records) {
-    // Sorted as (time, position) pairs, and each sale read only when its turn comes: a month
-    // of sales is never held decoded all at once.
+// The order a month's sales are added in: newest first, among equal times the later record
+// first. Sorted as (time, position) pairs, so each sale is decoded only when its turn comes.
+std::vector<std::pair<qint64, qsizetype>> newestFirst(const QList<ValueMap>& records) {
     std::vector<std::pair<qint64, qsizetype>> order;
     order.reserve(std::size_t(records.size()));
     for (qsizetype i = 0; i < records.size(); ++i) order.emplace_back(data::_i(records[i].value(u"ts")), i);
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
     });
-    MonthSales month;
-    for (const auto& [ts, i] : order) {
+    return order;
+}
+
+// One month's sales tallied apart, on a worker while the main thread reads the next month.
+// Every figure is a sum, so adding the months newest first into the report gives what adding
+// the sales newest first one by one gives, first-seen orders included. Each record is let go
+// once added, so the month's records shrink while the next month's are read.
+SalesTally tallyMonth(QList<ValueMap> records) {
+    SalesTally month;
+    for (const auto& [ts, i] : newestFirst(records)) {
         addSale(month, data::Sale::fromMap(std::as_const(records)[i]));
         records[i] = ValueMap();
     }
     return month;
+}
+
+// The same sales tallied day by day into the month's summary, newest day first: days added
+// newest first give what the month added at once gives.
+void tallyDays(QList<ValueMap> records, MonthSummary& into) {
+    SalesTally day, month;
+    QDate current;
+    qint64 firstTs = 0, lastTs = 0;
+    const auto order = newestFirst(records);
+    for (const auto& [ts, i] : order) {
+        const QDate date = core::localDateTime(ts).date();
+        if (date != current) {
+            if (current.isValid()) into.addDay(firstTs, lastTs, std::exchange(day, SalesTally{}));
+            current = date;
+            lastTs = ts;
+        }
+        firstTs = ts;
+        const data::Sale sale = data::Sale::fromMap(std::as_const(records)[i]);
+        addSale(day, sale);
+        addSale(month, sale);
+        records[i] = ValueMap();
+    }
+    if (current.isValid()) into.addDay(firstTs, lastTs, day);
+    if (!order.empty()) into.setWhole(order.back().first, order.front().first, month);
 }
 
 template <typename K, typename V>
@@ -140,9 +164,8 @@ void addEach(FirstSeenMap<K, V>& into, const FirstSeenMap<K, V>& from) {
     for (const auto& [key, value] : from) into[key] += value;
 }
 
-// Adds a month of sales after the newer months already added.
-void addMonth(PeriodReport& r, const MonthSales& month, CategoryNames& categories) {
-    const PeriodReport& m = month.figures;
+// Adds the figures of sales but their products after the newer sales already added.
+void addTotals(PeriodReport& r, const PeriodReport& m) {
     r.salesCount += m.salesCount;
     r.salesTotal += m.salesTotal;
     r.returnsCount += m.returnsCount;
@@ -157,29 +180,88 @@ void addMonth(PeriodReport& r, const MonthSales& month, CategoryNames& categorie
     addEach(r.byCashier, m.byCashier);
     addEach(r.byDay, m.byDay);
     addEach(r.byHour, m.byHour);
-    for (const auto& [id, stat] : m.products) {
-        ProductStat& into = r.products[id];
-        // The name of the newest line that has one, as a line at a time would keep it.
-        if (into.productId.isEmpty() && into.name.isEmpty()) {
-            into.productId = stat.productId;
-            into.name = stat.name;
-        }
-        into.qty += stat.qty;
-        into.revenue += stat.revenue;
-        into.cost += stat.cost;
+}
+
+void addProduct(PeriodReport& r, const QString& id, const QString& name, qint64 qty, qint64 revenue,
+                qint64 cost) {
+    ProductStat& into = r.products[id];
+    // The name of the newest line that has one, as a line at a time would keep it.
+    if (into.productId.isEmpty() && into.name.isEmpty()) {
+        into.productId = id;
+        into.name = name;
     }
+    into.qty += qty;
+    into.revenue += revenue;
+    into.cost += cost;
+}
+
+// Adds a month of sales after the newer months already added.
+void addMonth(PeriodReport& r, const SalesTally& month, CategoryNames& categories) {
+    addTotals(r, month.figures);
+    for (const auto& [id, stat] : month.figures.products)
+        addProduct(r, stat.productId, stat.name, stat.qty, stat.revenue, stat.cost);
     // In the products' first-seen order, which is the order their categories were first met.
     for (const auto& [id, net] : month.netByProduct) r.byCategory[categories.of(id)] += net;
+}
+
+// Adds the summary's days that lie within from..to after the newer sales already added.
+void addDays(PeriodReport& r, const MonthSummary& summary, qint64 from, qint64 to,
+             CategoryNames& categories) {
+    // A product's category is looked up once a month, not once a day.
+    std::vector<std::optional<QString>> categoryOf(std::size_t(summary.names.size()));
+    for (const DaySales& day : summary.days) {
+        if (day.firstTs < from || day.lastTs > to) continue;
+        addTotals(r, day.figures);
+        for (const DayProduct& p : day.products) {
+            const auto& [id, name] = summary.names[p.name];
+            addProduct(r, id, name, p.qty, p.revenue, p.cost);
+        }
+        for (const DayProduct& p : day.products) {
+            std::optional<QString>& category = categoryOf[std::size_t(p.name)];
+            if (!category) category = categories.of(summary.names[p.name].first);
+            r.byCategory[*category] += p.net;
+        }
+    }
 }
 
 bool isNegativeAdjustment(const ValueMap& m) {
     return data::_s(m.value(u"type")) == u"adjust" && data::_i(m.value(u"qty")) < 0;
 }
 
+// Whether each of the summary's days lies wholly inside from..to or wholly outside it: a day cut
+// by the range is read from its sales.
+bool takesWholeDays(const MonthSummary& summary, qint64 from, qint64 to) {
+    return std::all_of(summary.days.begin(), summary.days.end(), [&](const DaySales& day) {
+        const bool outside = day.lastTs < from || day.firstTs > to;
+        return outside || (day.firstTs >= from && day.lastTs <= to);
+    });
+}
+
 }  // namespace
 
 qint64 Reports::dayStart(const QDateTime& dateTime) {
     return dateTime.toLocalTime().date().startOfDay().toMSecsSinceEpoch();
+}
+
+Reports::Reports(data::Db& db, const Catalog& catalog)
+    : _db(db), _catalog(catalog), _summaries(db.fileSystem(), db.dir() + QStringLiteral("/ledger")) {}
+
+std::optional<MonthSummary> Reports::summaryOf(const QString& month) {
+    const std::optional<LedgerStamp> stamp = _summaries.stampOf(month);
+    if (!stamp) return std::nullopt;
+    if (std::optional<MonthSummary> kept = _summaries.read(month, *stamp)) return kept;
+
+    const auto [monthStart, nextMonth] = monthBounds(month);
+    MonthSummary made;
+    tallyDays(_db.queryRange(stores::kSales, monthStart, nextMonth - 1), made);
+    for (const ValueMap& m : _db.queryRange(stores::kExpenses, monthStart, nextMonth - 1))
+        made.expenses.append(data::Expense::fromMap(m));
+    for (const ValueMap& m :
+         _db.queryRange(stores::kStockMoves, monthStart, nextMonth - 1, isNegativeAdjustment, "\"adjust\""))
+        made.adjustments.append(data::StockMove::fromMap(m));
+    // Kept only when the ledger read is the ledger stamped.
+    if (_summaries.stampOf(month) == stamp) _summaries.write(month, *stamp, made);
+    return made;
 }
 
 PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
@@ -191,15 +273,30 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
     // Sales newest month first, so every map filled from them follows the sales newest first.
     // Expenses and losses are kept aside and added afterwards in ascending time, as stored.
     // A month's sales are tallied on a worker while the next month is read; one at a time, so
-    // no more than two months of records are held.
+    // no more than two months of records are held. A month other than the open one whose range
+    // takes whole days is added up from its summary's days instead.
     const QStringList months = _db.monthsBetween(fromMs, toMs);
+    const QString openMonth = core::monthKey(platform::Clock::instance().nowMs());
     QList<QList<data::Expense>> expenses(months.size());
     QList<QList<data::StockMove>> losses(months.size());
-    std::future<MonthSales> tallying;
+    std::future<SalesTally> tallying;
     for (qsizetype i = months.size() - 1; i >= 0; --i) {
         const auto [monthStart, nextMonth] = monthBounds(months[i]);
         const qint64 from = std::max(fromMs, monthStart);
         const qint64 to = std::min(toMs, nextMonth - 1);
+        if (months[i] != openMonth) {
+            const std::optional<MonthSummary> summary = summaryOf(months[i]);
+            if (summary && takesWholeDays(*summary, from, to)) {
+                if (tallying.valid()) addMonth(r, tallying.get(), categories);
+                addDays(r, *summary, from, to, categories);
+                for (const data::Expense& e : summary->expenses)
+                    if (e.ts >= from && e.ts <= to) expenses[i].append(e);
+                for (const data::StockMove& move : summary->adjustments)
+                    if (move.ts >= from && move.ts <= to) losses[i].append(move);
+                _db.releaseLedger(months[i]);
+                continue;
+            }
+        }
         QList<ValueMap> sales = _db.queryRange(stores::kSales, from, to);
         if (tallying.valid()) addMonth(r, tallying.get(), categories);
         tallying = std::async(std::launch::async, tallyMonth, std::move(sales));

@@ -1,6 +1,7 @@
 #pragma once
-// Period reports, computed on demand from the month ledgers and the main database every time;
-// nothing is stored or cached.
+// Period reports, computed on demand from the month ledgers and the main database. A month
+// other than the open one is added up from its summary (month_summary.h), made from its ledger
+// on first use and again whenever the ledger changed since.
 //
 // The sales are read month by month, newest month first, and each month's ledger is released
 // when read (Db::releaseLedger keeps the current and the three newest months open). A month's
@@ -10,6 +11,7 @@
 // moves its past figures with it, and a product since removed counts as uncategorised. Stock losses are
 // matched by their reason in either language and filed under the reason's text in the language of the moment,
 // so the same shop shows the same losses in Arabic and in English.
+#include "services/month_summary.h"
 #include "services/period_report.h"
 
 #include <QDateTime>
@@ -24,7 +26,7 @@ class Catalog;
 
 class Reports {
   public:
-    Reports(data::Db& db, const Catalog& catalog) : _db(db), _catalog(catalog) {}
+    Reports(data::Db& db, const Catalog& catalog);
 
     // Everything of fromMs..toMs (both included). A failing read of a ledger or of the main
     // database reaches the caller; no partial report is returned.
@@ -34,8 +36,13 @@ class Reports {
     static qint64 dayStart(const QDateTime& dateTime);
 
   private:
+    // The month's summary, made from its ledger (and kept) when it has none that is current;
+    // none when the ledger cannot be stamped.
+    std::optional<MonthSummary> summaryOf(const QString& month);
+
     data::Db& _db;
     const Catalog& _catalog;
+    MonthSummaryFiles _summaries;
 };
 
 }  // namespace services

@@ -1,0 +1,267 @@
+#include "services/month_summary.h"
+
+#include "platform/file_system.h"
+
+#include <QDataStream>
+#include <algorithm>
+#include <cstring>
+#include <QFile>
+#include <QHash>
+#include <QIODevice>
+#include <QTimeZone>
+#include <exception>
+#include <utility>
+
+namespace services {
+
+namespace {
+
+// Bump when the layout changes: a summary of another version is made again.
+constexpr quint32 kMagic = 0x54534d31;  // "TSM1"
+constexpr quint32 kVersion = 2;
+static_assert(sizeof(DayProduct) == 5 * sizeof(qint64), "day products are written as their bytes");
+// The ledger's last bytes that its stamp checks: every posting ends there.
+constexpr qint64 kTailBytes = 64 * 1024;
+
+// FNV-1a, 64 bits, eight bytes a step: tells a whole file from one cut short or damaged, and
+// keeps up with a year of summaries.
+quint64 checksum(QByteArrayView bytes) {
+    quint64 h = 14695981039346656037ull;
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ quint8(bytes[i])) * 1099511628211ull;
+    return h;
+}
+
+// Days are local: a summary made in another time zone counts other days.
+QByteArray zoneId() {
+    return QTimeZone::systemTimeZoneId();
+}
+
+template <typename K>
+void writeMap(QDataStream& out, const FirstSeenMap<K, qint64>& map) {
+    out << qint32(map.size());
+    for (const auto& [key, value] : map) out << key << value;
+}
+
+template <typename K>
+void readMap(QDataStream& in, FirstSeenMap<K, qint64>& map) {
+    qint32 n = 0;
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        K key{};
+        qint64 value = 0;
+        in >> key >> value;
+        map[key] = value;
+    }
+}
+
+void writeFigures(QDataStream& out, const PeriodReport& f) {
+    out << f.salesCount << f.salesTotal << f.returnsCount << f.returnsTotal << f.voidsCount << f.voidsTotal
+        << f.discount << f.tax << f.cost << f.items;
+    writeMap(out, f.byMethod);
+    writeMap(out, f.byCashier);
+    writeMap(out, f.byDay);
+    writeMap(out, f.byHour);
+}
+
+void readFigures(QDataStream& in, PeriodReport& f) {
+    in >> f.salesCount >> f.salesTotal >> f.returnsCount >> f.returnsTotal >> f.voidsCount >> f.voidsTotal >>
+        f.discount >> f.tax >> f.cost >> f.items;
+    readMap(in, f.byMethod);
+    readMap(in, f.byCashier);
+    readMap(in, f.byDay);
+    readMap(in, f.byHour);
+}
+
+void writeDay(QDataStream& out, const DaySales& day) {
+    out << day.firstTs << day.lastTs;
+    writeFigures(out, day.figures);
+    out << qint32(day.products.size());
+    out.writeRawData(reinterpret_cast<const char*>(day.products.constData()),
+                     int(day.products.size() * qsizetype(sizeof(DayProduct))));
+}
+
+bool readDay(QDataStream& in, DaySales& day, qsizetype names) {
+    in >> day.firstTs >> day.lastTs;
+    readFigures(in, day.figures);
+    qint32 products = 0;
+    in >> products;
+    if (in.status() != QDataStream::Ok || products < 0) return false;
+    day.products.resize(products);
+    const int size = int(products * qsizetype(sizeof(DayProduct)));
+    if (in.readRawData(reinterpret_cast<char*>(day.products.data()), size) != size) return false;
+    return std::all_of(day.products.begin(), day.products.end(),
+                       [&](const DayProduct& p) { return p.name >= 0 && p.name < names; });
+}
+
+// A month names the same products day after day: their ids and names are written once, and a
+// day's product figures name them by number.
+void writeBody(QDataStream& out, const MonthSummary& s) {
+    out << qint32(s.names.size());
+    for (const auto& [id, name] : s.names) out << id << name;
+    out << qint32(s.days.size());
+    for (const DaySales& day : s.days) writeDay(out, day);
+    writeDay(out, s.whole);
+    out << qint32(s.expenses.size());
+    for (const data::Expense& e : s.expenses) out << e.ts << e.category << e.amount;
+    out << qint32(s.adjustments.size());
+    for (const data::StockMove& m : s.adjustments) out << m.ts << m.qty << m.unitCost << m.reason;
+}
+
+bool readBody(QDataStream& in, MonthSummary& s) {
+    qint32 n = 0;
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        std::pair<QString, QString> name;
+        in >> name.first >> name.second;
+        s.names.append(std::move(name));
+    }
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        DaySales day;
+        if (!readDay(in, day, s.names.size())) return false;
+        s.days.append(std::move(day));
+    }
+    if (!readDay(in, s.whole, s.names.size())) return false;
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        data::Expense e;
+        in >> e.ts >> e.category >> e.amount;
+        s.expenses.append(std::move(e));
+    }
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        data::StockMove m;
+        in >> m.ts >> m.qty >> m.unitCost >> m.reason;
+        m.type = QStringLiteral("adjust");
+        s.adjustments.append(std::move(m));
+    }
+    return in.status() == QDataStream::Ok && in.atEnd();
+}
+
+}  // namespace
+
+QByteArray encodeMonthSummary(const LedgerStamp& stamp, const MonthSummary& summary) {
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << kMagic << kVersion << stamp.length << stamp.tail << zoneId();
+        writeBody(out, summary);
+    }
+    // The checksum of everything before it closes the file: a file cut short or damaged is
+    // never taken for a summary.
+    const quint64 sum = checksum(bytes);
+    QDataStream out(&bytes, QIODevice::Append);
+    out << sum;
+    return bytes;
+}
+
+std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const LedgerStamp& stamp) {
+    if (bytes.size() < qsizetype(sizeof(quint64))) return std::nullopt;
+    const QByteArrayView body(bytes.constData(), bytes.size() - qsizetype(sizeof(quint64)));
+    quint64 sum = 0;
+    {
+        QDataStream tail(bytes.sliced(body.size()));
+        tail >> sum;
+    }
+    if (sum != checksum(body)) return std::nullopt;
+    const QByteArray within = QByteArray::fromRawData(body.data(), body.size());
+    QDataStream in(within);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0, version = 0;
+    LedgerStamp made;
+    QByteArray zone;
+    in >> magic >> version >> made.length >> made.tail >> zone;
+    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion || made != stamp ||
+        zone != zoneId())
+        return std::nullopt;
+    MonthSummary summary;
+    if (!readBody(in, summary)) return std::nullopt;
+    return summary;
+}
+
+void MonthSummary::addDay(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
+    days.append(numbered(firstTs, lastTs, tally));
+}
+
+void MonthSummary::setWhole(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
+    whole = numbered(firstTs, lastTs, tally);
+}
+
+DaySales MonthSummary::numbered(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
+    DaySales day{.firstTs = firstTs, .lastTs = lastTs, .figures = tally.figures};
+    day.figures.products = {};
+    day.products.reserve(tally.figures.products.size());
+    // The products and their nets have the same keys in the same order: both are filled line by line.
+    for (const auto& [id, stat] : tally.figures.products) {
+        const std::pair<QString, QString> name{stat.productId, stat.name};
+        auto number = _numbers.constFind(name);
+        if (number == _numbers.constEnd()) {
+            number = _numbers.insert(name, qint32(names.size()));
+            names.append(name);
+        }
+        day.products.append(
+            DayProduct{*number, stat.qty, stat.revenue, stat.cost, tally.netByProduct.value(id)});
+    }
+    return day;
+}
+
+MonthSummaryFiles::MonthSummaryFiles(platform::FileSystem& fs, QString ledgerDir)
+    : _fs(fs), _dir(std::move(ledgerDir)) {}
+
+QString MonthSummaryFiles::pathOf(const QString& month) const {
+    return _dir + u'/' + month + QStringLiteral(".summary");
+}
+
+std::optional<LedgerStamp> MonthSummaryFiles::stampOf(const QString& month) const {
+    const QString ledger = _dir + u'/' + month + QStringLiteral(".db");
+    const qint64 length = _fs.fileSize(ledger);
+    if (length < 0) return std::nullopt;
+    // Only the tail is read: a year's ledgers run to hundreds of megabytes.
+    QFile file(ledger);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 from = std::max<qint64>(0, length - kTailBytes);
+    if (!file.seek(from)) return std::nullopt;
+    const QByteArray tail = file.read(length - from);
+    if (tail.size() != length - from) return std::nullopt;
+    return LedgerStamp{length, checksum(tail)};
+}
+
+std::optional<MonthSummary> MonthSummaryFiles::read(const QString& month, const LedgerStamp& stamp) const {
+    try {
+        const QString path = pathOf(month);
+        if (!_fs.isFile(path)) return std::nullopt;
+        return decodeMonthSummary(_fs.readAll(path), stamp);
+    } catch (const std::exception&) {
+        return std::nullopt;  // an unreadable summary is made again
+    }
+}
+
+void MonthSummaryFiles::write(const QString& month, const LedgerStamp& stamp,
+                              const MonthSummary& summary) const noexcept {
+    const QString path = pathOf(month);
+    const QString next = path + QStringLiteral(".new");
+    try {
+        {
+            const auto file = _fs.openTruncate(next);
+            file->append(encodeMonthSummary(stamp, summary));
+            file->close();
+        }
+        // No flush: a summary a power cut damages fails its checksum and is made again.
+        _fs.replace(next, path);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "month summary" << path << "not kept -" << e.what();
+        try {
+            _fs.remove(next);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+}  // namespace services

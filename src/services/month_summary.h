@@ -1,0 +1,103 @@
+#pragma once
+// A closed month's figures kept beside its ledger ("ledger/<yyyy-MM>.summary"), so a report over
+// a year adds up a few hundred day sums instead of decoding a hundred thousand sales.
+//
+// The file is a cache and nothing else: it names the ledger's length and a checksum of its last
+// bytes when it was made, and is used only while the ledger still has them. Any posting into the
+// month (a void or a return of an old sale, a crash between a commit and the next report) makes
+// the ledger longer, a compaction or a repair rewrites it: the summary is then stale and made
+// again from the ledger. A summary that is missing, cut short or damaged is made again too;
+// deleting one loses nothing.
+#include "data/expense.h"
+#include "data/stock_move.h"
+#include "services/period_report.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <optional>
+
+namespace platform {
+class FileSystem;
+}
+
+namespace services {
+
+// Sales added up as the period report adds them, newest sale first. Categories are left out
+// (they are the catalogue's as it stands when the report is made): each product's signed net
+// is kept instead, in the same first-seen order as the products.
+struct SalesTally {
+    PeriodReport figures{};
+    FirstSeenMap<QString, qint64> netByProduct{};
+};
+
+// A product's figures over a day; the product is named by its number in the month's list. Kept
+// in the file as the bytes of the list (no padding), so a year of them reads at memory speed.
+struct DayProduct {
+    qint64 name = 0;
+    qint64 qty = 0;
+    qint64 revenue = 0;
+    qint64 cost = 0;
+    qint64 net = 0;
+};
+
+// One local day's sales, with the times of its oldest and newest sale: a range that holds both
+// holds the whole day. The figures hold everything but the products, which are listed apart in
+// their first-seen order.
+struct DaySales {
+    qint64 firstTs = 0;
+    qint64 lastTs = 0;
+    PeriodReport figures{};
+    QList<DayProduct> products{};
+};
+
+struct MonthSummary {
+    QList<std::pair<QString, QString>> names;  // product id and name, as the days number them
+    QList<DaySales> days;                      // newest day first
+    DaySales whole;                            // all the days added at once, for a range that takes them all
+    QList<data::Expense> expenses;             // as the ledger lists them; time, category and amount
+    QList<data::StockMove> adjustments;        // the negative adjustments as listed; time, qty, cost, reason
+
+    // Adds a day's tally, the newest day first.
+    void addDay(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
+    // Sets the tally of the whole month, once its days are added.
+    void setWhole(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
+
+  private:
+    DaySales numbered(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
+
+    QHash<std::pair<QString, QString>, qint32> _numbers;  // of names, while days are added
+};
+
+// Which bytes of a ledger a summary was made from.
+struct LedgerStamp {
+    qint64 length = 0;
+    quint64 tail = 0;  // checksum of the file's last bytes
+    bool operator==(const LedgerStamp&) const = default;
+};
+
+// The summaries of one data folder's ledgers.
+class MonthSummaryFiles {
+  public:
+    MonthSummaryFiles(platform::FileSystem& fs, QString ledgerDir);
+
+    // The month's ledger as it stands now; none when it cannot be read (then no summary is used).
+    std::optional<LedgerStamp> stampOf(const QString& month) const;
+    // The month's summary when it was made from the ledger as stamped; none when it is missing,
+    // stale or unreadable.
+    std::optional<MonthSummary> read(const QString& month, const LedgerStamp& stamp) const;
+    // Keeps the summary (a new file put in place in one step). Never throws: a summary that
+    // cannot be kept is made again next time.
+    void write(const QString& month, const LedgerStamp& stamp, const MonthSummary& summary) const noexcept;
+
+    QString pathOf(const QString& month) const;
+
+  private:
+    platform::FileSystem& _fs;
+    QString _dir;
+};
+
+// The bytes of a summary file and back; none when the bytes are not a whole summary of stamp.
+QByteArray encodeMonthSummary(const LedgerStamp& stamp, const MonthSummary& summary);
+std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const LedgerStamp& stamp);
+
+}  // namespace services
