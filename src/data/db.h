@@ -4,6 +4,7 @@
 // (movements, opened on first use and kept), range reads across months, the journal, the
 // factory reset's wipe and the backups.
 #include "mireld/value.h"
+#include "platform/io_error_kind.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -122,8 +123,19 @@ class Db {
     // Copies main.db, the two newest ledgers (all when full) and this month's journal into a
     // new folder "tovra_<day>_<hhmm>" of targetDir, or of <dir>/backups (then pruned to the 30
     // newest). A second backup in the same minute gets its own folder with a suffix. Every
-    // copy is forced to the device. Answers the folder, or nothing when any step failed.
-    std::optional<QString> backupNow(bool full = false, const QString& targetDir = {});
+    // copy is forced to the device. Answers the folder, or why a step failed: the file
+    // system's kind of failure (a full disk, no access) and its own text, so the person is
+    // told what to mend.
+    struct BackupResult {
+        std::optional<QString> folder;
+        platform::IoErrorKind failureKind = platform::IoErrorKind::None;
+        QString failure;
+    };
+    BackupResult backup(bool full = false, const QString& targetDir = {});
+    // The folder of backup(), or nothing when it failed.
+    std::optional<QString> backupNow(bool full = false, const QString& targetDir = {}) {
+        return backup(full, targetDir).folder;
+    }
     // At start-up: a default backup when the last daily one was not today; remembered in the
     // main database only when it succeeded. Waits for the copies.
     void dailyBackupIfNeeded();
@@ -152,7 +164,8 @@ class Db {
     struct BackupSource;
     struct BackupPlan;
     BackupPlan planBackup(bool full, const QString& targetDir);
-    static bool copyBackup(platform::FileSystem& fs, const BackupPlan& plan) noexcept;
+    // Copies the plan's files; answers an empty result when done, else why it failed.
+    static BackupResult copyBackup(platform::FileSystem& fs, const BackupPlan& plan) noexcept;
     static void pruneBackups(platform::FileSystem& fs, const QString& folder) noexcept;
 
     QString _dir;

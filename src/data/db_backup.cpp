@@ -4,6 +4,7 @@
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/journal.h"
+#include "mireld/errors.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -110,7 +111,22 @@ Db::BackupPlan Db::planBackup(bool full, const QString& targetDir) {
     return plan;
 }
 
-bool Db::copyBackup(platform::FileSystem& fs, const BackupPlan& plan) noexcept {
+namespace {
+
+// Why a backup step failed, kept for the person who asked for the backup.
+Db::BackupResult backupFailure(const std::exception& e) {
+    qWarning().noquote() << "backup failed:" << e.what();
+    Db::BackupResult failed;
+    if (const auto* io = dynamic_cast<const platform::IoError*>(&e)) failed.failureKind = io->kind();
+    else if (const auto* db = dynamic_cast<const mireld::DatabaseException*>(&e)) failed.failureKind = db->ioKind();
+    failed.failure = QString::fromUtf8(e.what());
+    if (failed.failureKind == platform::IoErrorKind::None) failed.failureKind = platform::IoErrorKind::Other;
+    return failed;
+}
+
+}  // namespace
+
+Db::BackupResult Db::copyBackup(platform::FileSystem& fs, const BackupPlan& plan) noexcept {
     try {
         QByteArray buffer(1 << 20, Qt::Uninitialized);
         for (const BackupSource& source : plan.files) {
@@ -130,24 +146,25 @@ bool Db::copyBackup(platform::FileSystem& fs, const BackupPlan& plan) noexcept {
             target->close();
         }
         for (const QString& folder : plan.foldersToSync) fs.syncDir(folder);
-        return true;
+        return {};
     } catch (const std::exception& e) {
-        qWarning().noquote() << "backup failed:" << e.what();
-        return false;
+        return backupFailure(e);
     }
 }
 
-std::optional<QString> Db::backupNow(bool full, const QString& targetDir) {
+Db::BackupResult Db::backup(bool full, const QString& targetDir) {
     // One backup at a time: two would prune each other's folders.
     finishDailyBackup();
     try {
         const BackupPlan plan = planBackup(full, targetDir);
-        if (!copyBackup(_fs, plan)) return std::nullopt;
+        BackupResult copied = copyBackup(_fs, plan);
+        if (copied.failureKind != platform::IoErrorKind::None) return copied;
         if (plan.prune) pruneBackups(_fs, plan.parent);
-        return plan.folder;
+        BackupResult done;
+        done.folder = plan.folder;
+        return done;
     } catch (const std::exception& e) {
-        qWarning().noquote() << "backup failed:" << e.what();
-        return std::nullopt;
+        return backupFailure(e);
     }
 }
 
@@ -186,7 +203,7 @@ void Db::startDailyBackupIfNeeded() noexcept {
         DailyBackup* state = daily.get();
         daily->worker = std::thread([&fs, plan, state] {
             lowerThisThread();
-            if (!copyBackup(fs, *plan)) return;
+            if (copyBackup(fs, *plan).failureKind != platform::IoErrorKind::None) return;
             state->ok = true;
             pruneBackups(fs, plan->parent);
         });

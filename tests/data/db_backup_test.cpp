@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/fault_injecting_file_system.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
@@ -175,8 +176,13 @@ TEST_F(BackupTest, AFailingBackupReportsFailure) {
         fault.op = c.op;
         fault.always = true;
         fault.pathContains = QString::fromLatin1(c.pathContains);
+        fault.osError = ENOSPC;
         _fs.add(fault);
-        EXPECT_EQ(_db->backupNow(), std::nullopt);
+        const data::Db::BackupResult failed = _db->backup();
+        EXPECT_EQ(failed.folder, std::nullopt);
+        // Why travels with the answer, so the owner is told the disk is full.
+        EXPECT_EQ(failed.failureKind, platform::IoErrorKind::DiskFull);
+        EXPECT_FALSE(failed.failure.isEmpty());
         _fs.clear();
         _clock.advance(60'000);
     }

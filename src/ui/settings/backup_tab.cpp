@@ -139,10 +139,12 @@ void BackupTab::backupNow() {
         const auto approver = co_await askApproval(self, self->_shop.session, QStringLiteral("backup"),
                                                    i18n::tr(QStringLiteral("نسخة احتياطية الآن")));
         if (!approver || !self) co_return;
-        const std::optional<QString> path = self->_db.backupNow();
+        const data::Db::BackupResult done = self->_db.backup();
         if (!self) co_return;
-        self->showResult(path ? trf(QStringLiteral("اتعملت نسخة: {0}"), {core::isolated(QDir::toNativeSeparators(*path))})
-                              : i18n::tr(QStringLiteral("فشل النسخ")));
+        self->showResult(done.folder ? trf(QStringLiteral("اتعملت نسخة: {0}"),
+                                           {core::isolated(QDir::toNativeSeparators(*done.folder))})
+                                     : trf(QStringLiteral("فشل النسخ: {0}"),
+                                           {storageProblem(done.failureKind, done.failure)}));
     }(QPointer<BackupTab>(this)));
 }
 
@@ -155,11 +157,16 @@ void BackupTab::copyToFolder() {
         if (!approver || !self) co_return;
         // Only a full path names a drive: a relative one would land wherever the program
         // happens to run from.
-        const std::optional<QString> path =
-            QDir::isAbsolutePath(folder) ? self->_db.backupNow(true, folder) : std::nullopt;
+        if (!QDir::isAbsolutePath(folder)) {
+            self->showResult(i18n::tr(QStringLiteral("فشل النسخ — اتأكد من المسار")));
+            co_return;
+        }
+        const data::Db::BackupResult done = self->_db.backup(true, folder);
         if (!self) co_return;
-        self->showResult(path ? trf(QStringLiteral("اتنسخت كل البيانات إلى: {0}"), {core::isolated(QDir::toNativeSeparators(*path))})
-                              : i18n::tr(QStringLiteral("فشل النسخ — اتأكد من المسار")));
+        self->showResult(done.folder ? trf(QStringLiteral("اتنسخت كل البيانات إلى: {0}"),
+                                           {core::isolated(QDir::toNativeSeparators(*done.folder))})
+                                     : trf(QStringLiteral("فشل النسخ: {0}"),
+                                           {storageProblem(done.failureKind, done.failure)}));
     }(QPointer<BackupTab>(this), target));
 }
 

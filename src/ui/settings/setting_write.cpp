@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "mireld/errors.h"
+#include "platform/file_system.h"
 #include "services/app_settings.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
@@ -17,8 +18,15 @@
 namespace ui {
 
 QString storageProblem(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const mireld::DatabaseException*>(&e)) {
-        switch (db->ioKind()) {
+    platform::IoErrorKind kind = platform::IoErrorKind::None;
+    if (const auto* db = dynamic_cast<const mireld::DatabaseException*>(&e)) kind = db->ioKind();
+    else if (const auto* io = dynamic_cast<const platform::IoError*>(&e)) kind = io->kind();
+    return storageProblem(kind, QString::fromUtf8(e.what()));
+}
+
+QString storageProblem(platform::IoErrorKind kind, const QString& text) {
+    {
+        switch (kind) {
             case platform::IoErrorKind::DiskFull:
                 return i18n::tr(QStringLiteral("الديسك مليان"));
             case platform::IoErrorKind::AccessDenied:
@@ -32,7 +40,7 @@ QString storageProblem(const std::exception& e) {
                 break;
         }
     }
-    return QString::fromUtf8(e.what());
+    return text;
 }
 
 namespace {

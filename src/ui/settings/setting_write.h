@@ -6,6 +6,7 @@
 // was never stored: the writers here catch the failure, say why in an error toast and answer
 // false, and the control then shows the stored value again.
 #include "mireld/value.h"
+#include "platform/io_error_kind.h"
 
 #include <QString>
 #include <exception>
@@ -24,6 +25,8 @@ namespace ui {
 // Why a write failed, in the person's words: the disk's kind of failure when the database
 // names one (full, no permission, held by another program, missing), else the error's text.
 QString storageProblem(const std::exception& e);
+// The same from a failure's kind and its own text (the text when the kind says nothing).
+QString storageProblem(platform::IoErrorKind kind, const QString& text);
 
 // Stores key = value; on failure shows the error toast over context and answers false.
 bool writeSetting(QWidget* context, services::AppSettings& settings, const QString& key,

@@ -148,7 +148,8 @@ TEST_F(DataMaintenanceTest, BackupAndCopyAskTheBackupRightAndCheckThePath) {
     } cases[] = {
         {"   ", ""},
         {"usb-backup", u"فشل النسخ — اتأكد من المسار"_s},
-        {"/proc/no-such-drive", u"فشل النسخ — اتأكد من المسار"_s},
+        // A full path that cannot be written says why.
+        {"/proc/no-such-drive", u"فشل النسخ: "_s},
         {"  " + drive + "  ", u"اتنسخت كل البيانات إلى: "_s},
     };
     for (const auto& c : cases) {
