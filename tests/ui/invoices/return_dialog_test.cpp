@@ -73,7 +73,7 @@ TEST_F(ReturnDialogTest, AStorageFailureIsSaidAndAStoredReturnIsNotOfferedTwice)
     EXPECT_TRUE(S().engine->returnsOf(sale).taken.isEmpty());
 
     platform::Fault applying;
-    applying.pathEndsWith = QStringLiteral("main.db");
+    applying.pathEndsWith = QStringLiteral("/main.db");  // not the compaction's ~main.db
     applying.nth = 2;  // the return's number is taken first
     applying.osError = 28;
     _fs.add(applying);

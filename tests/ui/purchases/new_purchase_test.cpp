@@ -254,7 +254,7 @@ TEST_F(NewPurchaseTest, AStorageFailureIsSaidAndAStoredReceiptIsNotOfferedTwice)
     EXPECT_EQ(catalog().levelOf("p-tea"), 20000);
 
     platform::Fault applying;
-    applying.pathEndsWith = QStringLiteral("main.db");
+    applying.pathEndsWith = QStringLiteral("/main.db");  // not the compaction's ~main.db
     applying.nth = 2;  // the receipt's number is taken first
     applying.osError = 28;
     _fs.add(applying);

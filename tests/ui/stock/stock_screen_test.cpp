@@ -227,7 +227,7 @@ TEST_F(CountDialogTest, AStorageFailureIsSaid) {
     ledger.pathContains = QStringLiteral("/ledger/");
     ledger.osError = 28;  // ENOSPC
     platform::Fault applying;
-    applying.pathEndsWith = QStringLiteral("main.db");
+    applying.pathEndsWith = QStringLiteral("/main.db");  // not the compaction's ~main.db
     applying.osError = 28;
     const Case cases[] = {
         {"nothing stored", ledger, u"ماتحفظش: الديسك مليان", 20000},
