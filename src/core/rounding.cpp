@@ -21,8 +21,22 @@ qint64 roundToStep(qint64 amount, qint64 step) {
     return step * roundHalfUp(amount, step);
 }
 
+std::optional<qint64> lineAmount(qint64 perUnit, qint64 qty) {
+    qint64 product = 0;
+    if (__builtin_mul_overflow(perUnit, qty, &product)) return std::nullopt;
+    return roundHalfUp(product, 1000);
+}
+
 qint64 lineGross(qint64 unitPrice, qint64 qty) {
-    return roundHalfUp(unitPrice * qty, 1000);
+    const std::optional<qint64> amount = lineAmount(unitPrice, qty);
+    if (!amount) throw std::overflow_error("lineGross: the amount does not fit in 64 bits");
+    return *amount;
+}
+
+std::optional<qint64> addAmounts(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+    return sum;
 }
 
 QList<qint64> allocate(qint64 total, const QList<qint64>& weights) {

@@ -3,6 +3,7 @@
 // every division exact and every split adding up to the piaster.
 #include <QList>
 #include <QtGlobal>
+#include <optional>
 
 namespace core {
 
@@ -14,8 +15,16 @@ qint64 roundHalfUp(qint64 a, qint64 b);
 // leaves the amount as it is.
 qint64 roundToStep(qint64 amount, qint64 step);
 
-// The money amount of a quantity (thousandths) at a unit price (money per unit).
+// The money amount of a quantity (thousandths) at an amount per unit (a price, a cost, a
+// promotion's value): roundHalfUp(perUnit * qty, 1000), or none when the product does not fit
+// in 64 bits. Every money product of the system is made here, so a quantity typed or scanned
+// out of all proportion is noticed instead of wrapping around to a wrong amount.
+std::optional<qint64> lineAmount(qint64 perUnit, qint64 qty);
+// lineAmount for amounts whose bounds the caller keeps (the counter's quantities and prices);
+// throws std::overflow_error when the product does not fit.
 qint64 lineGross(qint64 unitPrice, qint64 qty);
+// a + b, or none when the sum does not fit in 64 bits.
+std::optional<qint64> addAmounts(qint64 a, qint64 b);
 
 // Splits total in proportion to weights by largest remainder; equal remainders favour the
 // earlier entry. All zeros when the weights sum to zero. For a non-negative total and

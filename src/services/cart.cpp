@@ -20,13 +20,13 @@ bool appliesTo(const data::Promo& p, const data::Product& product) {
 
 qint64 promoAmount(const data::Promo& p, const CartLine& line, qint64 gross) {
     if (p.type == u"percent_off") return roundHalfUp(gross * p.value, 10000);
-    if (p.type == u"amount_off") return roundHalfUp(line.qty * p.value, 1000);
-    if (p.type == u"fixed_price") return gross - roundHalfUp(line.qty * p.value, 1000);
+    if (p.type == u"amount_off") return core::lineGross(p.value, line.qty);
+    if (p.type == u"fixed_price") return gross - core::lineGross(p.value, line.qty);
     if (p.type == u"buy_x_get_y") {
         const qint64 bundle = p.buyQty + p.getQty;
         if (bundle < 1) return 0;
         const qint64 sets = line.qty / bundle;
-        const qint64 free = roundHalfUp(p.getQty * sets * line.unitPrice, 1000);
+        const qint64 free = core::lineGross(line.unitPrice, p.getQty * sets);
         return roundHalfUp(free * p.getPct, 10000);
     }
     return 0;
@@ -71,7 +71,7 @@ CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings,
     qint64 sumAfter = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const CartLine& line = lines[i];
-        gross[i] = roundHalfUp(line.qty * line.unitPrice, 1000);
+        gross[i] = core::lineGross(line.unitPrice, line.qty);
         hitValues[i] = bestLinePromo(line, gross[i], promos, now);
         const qint64 fromPromo = hitValues[i] ? hitValues[i]->discount : 0;
         lineDiscount[i] = qMax<qint64>(0, qMin(fromPromo + line.discount, gross[i]));
@@ -124,7 +124,7 @@ CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings,
         t.tax += tax;
         sumNet += net;
         t.items += product.weighted ? 1 : ceilThousandths(line.qty);
-        t.cost += roundHalfUp(line.qty * product.cost, 1000);
+        t.cost += core::lineGross(product.cost, line.qty);
         t.lines.append(std::move(s));
     }
     t.invoiceDiscount = invoice;

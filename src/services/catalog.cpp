@@ -156,7 +156,7 @@ qint64 Catalog::stockValueAtCost() const {
     qint64 sum = 0;
     for (const auto& e : _products) {
         const qint64 level = levelOf(e.key);
-        if (level > 0) sum += core::roundHalfUp(level * e.value.cost, 1000);
+        if (level > 0) sum += core::lineGross(e.value.cost, level);
     }
     return sum;
 }

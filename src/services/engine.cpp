@@ -166,7 +166,12 @@ void Engine::_commit(const Effects& effects, qint64 ts, const LedgerWriter& writ
         data::dbPut(txn, data::st(kPending), id, ValueMap{{"id", id}, {"eff", effects.toMap()}});
     });
     step(PostingStep::LedgerCommitted, id);
-    _applyEffects(effects);
+    try {
+        _applyEffects(effects);
+    } catch (const mireld::DatabaseException& e) {
+        // The documents are stored and the pending record waits for the next start.
+        throw PostingIncomplete(e);
+    }
     step(PostingStep::Applied, id);
     data::dbDel(ledger, data::st(kPending), id);
     step(PostingStep::PendingDeleted, id);

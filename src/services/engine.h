@@ -29,6 +29,7 @@
 #include "mireld/value.h"
 #include "services/cart.h"
 #include "services/engine_error.h"
+#include "services/sale_returns.h"
 #include "services/shift_summary.h"
 
 #include <QHash>
@@ -145,8 +146,9 @@ class Engine : public QObject {
     // Posts a return of lines refunded by payments. Throws EngineError: no lines; the original
     // sale given but not stored, void, or a return itself (its stored record decides); a cash
     // refund without a shift open as stored; credit or points refunded without the original
-    // sale's customer; with the original sale, a quantity above what was sold less what earlier
-    // (not voided) returns took back, or a refund above the lines' amount plus one rounding step.
+    // sale's customer; with the original sale, counting what earlier (not voided) returns took
+    // back: a product's quantity, net or tax above what is left of it, a refund above the lines'
+    // amount plus one rounding step, or above what is left of the sale's total.
     // A refund in points gives back the whole points its amount is worth, rounded down.
     data::Sale commitReturn(const Actor& actor, const QList<data::SaleLine>& lines,
                             const QList<data::Payment>& payments, const std::optional<data::Shift>& shift,
@@ -173,6 +175,8 @@ class Engine : public QObject {
     std::optional<data::Sale> findSaleByNo(const QString& text);
     // Sales stamped within from..to (both included), newest first.
     QList<data::Sale> salesBetween(qint64 from, qint64 to, bool includeVoid = true);
+    // What the sale's returns that are not void took back: per product, and the refunds.
+    SaleReturns returnsOf(const data::Sale& sale);
     // Product id -> thousandths already taken back by the sale's returns that are not void.
     QHash<QString, qint64> returnedQtyFor(const data::Sale& sale);
 

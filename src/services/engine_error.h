@@ -5,7 +5,13 @@
 // message is already in the user's language and a screen shows it as an error toast. Storage
 // failures are never turned into it: they travel up as the database's own errors.
 //
+// PostingIncomplete is the storage failure of a posting whose documents reached the month
+// ledger but whose effects could not be applied: the next start applies them, so entering the
+// operation again would count it twice.
+//
 // Actor says who did something: the logged-in user, the system, or the owner's phone.
+#include "mireld/errors.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -19,6 +25,13 @@ class EngineError : public std::runtime_error {
 
   private:
     QString _message;
+};
+
+// The database's error as it was (code, message, kind of disk failure), marked as met after
+// the ledger commit.
+class PostingIncomplete : public mireld::DatabaseException {
+  public:
+    explicit PostingIncomplete(const mireld::DatabaseException& cause) : mireld::DatabaseException(cause) {}
 };
 
 struct Actor {

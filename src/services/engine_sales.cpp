@@ -157,39 +157,50 @@ Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, cons
         discount += l.discount;
         tax += l.tax;
         net += l.net;
-        cost += core::roundHalfUp(l.qty * l.unitCost, 1000);
+        cost += core::lineGross(l.unitCost, l.qty);
     }
 
     // The lines' amount as the customer paid it (taxes added when prices exclude them).
     const qint64 linesAmount = net + (_settings.pricesIncludeTax() ? 0 : tax);
     if (original) {
-        // A second press or a second open return dialog must not take back more than was sold.
-        QHash<QString, qint64> sold;
-        QStringList order;
-        for (const SaleLine& l : original->lines) {
-            if (!sold.contains(l.productId)) order.append(l.productId);
-            sold[l.productId] += l.qty;
-        }
-        QHash<QString, qint64> asked;
-        QHash<QString, QString> names;
+        // A second press, a second open return dialog or a return in parts must never take back
+        // more goods or money than the sale had: every check counts what earlier returns took.
+        const SaleReturns before = returnsOf(*original);
+        const QHash<QString, LineSums> sold = sumsByProduct(original->lines);
+        const QHash<QString, LineSums> asked = sumsByProduct(lines);
         QStringList askedOrder;
-        for (const SaleLine& l : lines) {
-            if (!asked.contains(l.productId)) askedOrder.append(l.productId);
-            asked[l.productId] += l.qty;
-            names.insert(l.productId, l.name);
-        }
-        const QHash<QString, qint64> returned = returnedQtyFor(*original);
+        QHash<QString, QString> names;
+        for (const SaleLine& l : lines)
+            if (!names.contains(l.productId)) {
+                askedOrder.append(l.productId);
+                names.insert(l.productId, l.name);
+            }
         for (const QString& p : std::as_const(askedOrder)) {
-            const qint64 left = qMax<qint64>(0, sold.value(p) - returned.value(p));
-            if (asked.value(p) > left)
+            const LineSums a = asked.value(p), s = sold.value(p), t = before.taken.value(p);
+            const QString& name = names[p];
+            const qint64 left = qMax<qint64>(0, s.qty - t.qty);
+            if (a.qty > left)
                 refuse(i18n::trf(QStringLiteral("الكمية المرتجعة من «{0}» أكبر من المتاح ({1})"),
-                                 {names.value(p), core::fmtQty(left)}));
+                                 {name, core::fmtQty(left)}));
+            // Amounts of 0 pass: returns stored by an older build may have given a piaster too
+            // much already, and the goods must still be able to come back.
+            const qint64 netLeft = qMax<qint64>(0, s.net - t.net);
+            const qint64 taxLeft = qMax<qint64>(0, s.tax - t.tax);
+            if ((a.net > 0 && a.net > netLeft) || (a.tax > 0 && a.tax > taxLeft))
+                refuse(i18n::trf(QStringLiteral("قيمة المرتجع من «{0}» أكبر من الباقي منها ({1})"),
+                                 {name, core::fmtMoney(netLeft)}));
         }
-        // At most one rounding step above the lines, which the sale's own rounding may have added.
-        const qint64 step = _settings.roundingEnabled() ? qMax<qint64>(0, _settings.roundingStep()) : 0;
-        if (refund > linesAmount + step)
+        // At most one rounding step above the lines, which the sale's own rounding may have added
+        // (also when rounding was switched off since).
+        const qint64 step = qMax(_settings.roundingEnabled() ? _settings.roundingStep() : 0, original->rounding);
+        if (refund > linesAmount + qMax<qint64>(0, step))
             refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"),
                              {core::fmtMoney(linesAmount)}));
+        // And never more than the sale took, less what its returns already gave back.
+        const qint64 paidLeft = qMax<qint64>(0, original->total - before.refunded);
+        if (refund > paidLeft)
+            refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من الباقي من الفاتورة ({0})"),
+                             {core::fmtMoney(paidLeft)}));
     }
 
     const qint64 now = platform::Clock::instance().nowMs();
@@ -394,16 +405,19 @@ QList<Sale> Engine::salesBetween(qint64 from, qint64 to, bool includeVoid) {
     return out;
 }
 
-QHash<QString, qint64> Engine::returnedQtyFor(const Sale& sale) {
-    QHash<QString, qint64> out;
+SaleReturns Engine::returnsOf(const Sale& sale) {
+    SaleReturns out;
     const qint64 until = platform::Clock::instance().nowMs() + 1000;
     const auto records = _db.queryRange(stores::kSales, sale.ts, until, [&sale](const ValueMap& r) {
         return r.value(u"kind").asText() == u"return" && r.value(u"refSaleId").asText() == sale.id &&
                r.value(u"status").asText() != u"void";
     });
-    for (const ValueMap& record : records)
-        for (const SaleLine& line : Sale::fromMap(record).lines) out[line.productId] += line.qty;
+    for (const ValueMap& record : records) out.add(Sale::fromMap(record));
     return out;
+}
+
+QHash<QString, qint64> Engine::returnedQtyFor(const Sale& sale) {
+    return returnsOf(sale).quantities();
 }
 
 }  // namespace services

@@ -4,9 +4,9 @@
 
 namespace services {
 
-ReturnPlan::ReturnPlan(data::Sale sale, const QHash<QString, qint64>& returned, bool pricesIncludeTax)
-    : _sale(std::move(sale)), _pricesIncludeTax(pricesIncludeTax) {
-    QHash<QString, qint64> left = returned;
+ReturnPlan::ReturnPlan(data::Sale sale, SaleReturns returned, bool pricesIncludeTax)
+    : _sale(std::move(sale)), _returned(std::move(returned)), _pricesIncludeTax(pricesIncludeTax) {
+    QHash<QString, qint64> left = _returned.quantities();
     _avail.reserve(_sale.lines.size());
     for (const data::SaleLine& l : std::as_const(_sale.lines)) {
         const qint64 sold = qMax<qint64>(0, l.qty);
@@ -66,14 +66,66 @@ data::SaleLine ReturnPlan::part(const data::SaleLine& line, qint64 q) {
     return r;
 }
 
+namespace {
+
+// Holds one amount of a product's return lines to what is left of it, in line order; with
+// takesAll the last line takes all that the others left.
+void settle(QList<data::SaleLine>& lines, const QList<qsizetype>& of, qint64 data::SaleLine::*amount,
+            qint64 left, bool takesAll) {
+    qint64 rest = qMax<qint64>(0, left);
+    for (qsizetype k = 0; k < of.size(); ++k) {
+        qint64& a = lines[of[k]].*amount;
+        a = takesAll && k == of.size() - 1 ? rest : qMin(a, rest);
+        rest -= a;
+    }
+}
+
+}  // namespace
+
+qint64 ReturnPlan::leftAfter(const QString& productId) const {
+    qint64 left = 0;
+    for (int i = 0; i < _sale.lines.size(); ++i)
+        if (_sale.lines[i].productId == productId) left += _avail[i] - qty(i);
+    return left;
+}
+
+bool ReturnPlan::takesTheLast() const {
+    if (_order.isEmpty()) return false;
+    for (int i = 0; i < _sale.lines.size(); ++i)
+        if (_avail[i] - qty(i) > 0) return false;
+    return true;
+}
+
 QList<data::SaleLine> ReturnPlan::lines() const {
     QList<data::SaleLine> out;
-    for (int i : _order)
-        if (const qint64 q = qty(i); q > 0) out.append(part(_sale.lines[i], q));
+    QHash<QString, QList<qsizetype>> byProduct;
+    QStringList products;
+    for (int i : _order) {
+        const qint64 q = qty(i);
+        if (q <= 0) continue;
+        const QString& p = _sale.lines[i].productId;
+        if (!byProduct.contains(p)) products.append(p);
+        byProduct[p].append(out.size());
+        out.append(part(_sale.lines[i], q));
+    }
+    // Each part is prorated by itself; held against what earlier returns left of the product,
+    // the parts of a line returned piece by piece add up to the line.
+    const QHash<QString, LineSums> sold = sumsByProduct(_sale.lines);
+    for (const QString& p : std::as_const(products)) {
+        const LineSums s = sold.value(p), t = _returned.taken.value(p);
+        const QList<qsizetype>& of = byProduct[p];
+        const bool takesAll = leftAfter(p) == 0;
+        settle(out, of, &data::SaleLine::gross, s.gross - t.gross, takesAll);
+        settle(out, of, &data::SaleLine::net, s.net - t.net, takesAll);
+        settle(out, of, &data::SaleLine::tax, s.tax - t.tax, takesAll);
+        for (qsizetype k : of) out[k].discount = out[k].gross - out[k].net;
+    }
     return out;
 }
 
 qint64 ReturnPlan::total() const {
+    // The sale's rounding was paid (or not) on the whole: the last return settles it.
+    if (takesTheLast()) return qMax<qint64>(0, _sale.total - _returned.refunded);
     return refundOf(lines(), _pricesIncludeTax);
 }
 

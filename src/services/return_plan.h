@@ -9,8 +9,14 @@
 // The refund is what the customer paid for the lines: their nets, plus their prorated tax when
 // prices exclude tax (the tax was added on top at the counter and the return records it as
 // given back). The engine checks the same amount when it posts.
+//
+// Returns in parts add up to the whole: a return that takes the last of a product takes what is
+// left of its gross, net and tax (three returns of one piece of a 20.00 line give 6.67, 6.67 and
+// 6.66), no part takes more than is left, and the return that takes the last of the sale
+// refunds what is left of its total, the sale's rounding included.
 #include "data/product.h"
 #include "data/sale.h"
+#include "services/sale_returns.h"
 
 #include <QHash>
 #include <QList>
@@ -21,9 +27,9 @@ namespace services {
 
 class ReturnPlan {
   public:
-    // returned: product id -> thousandths already taken back by earlier returns that are not
-    // void (Engine::returnedQtyFor). Nothing is chosen at first.
-    ReturnPlan(data::Sale sale, const QHash<QString, qint64>& returned, bool pricesIncludeTax);
+    // returned: what earlier returns that are not void took back (Engine::returnsOf). Nothing is
+    // chosen at first.
+    ReturnPlan(data::Sale sale, SaleReturns returned, bool pricesIncludeTax);
 
     const data::Sale& sale() const { return _sale; }
     int lineCount() const { return int(_sale.lines.size()); }
@@ -44,9 +50,11 @@ class ReturnPlan {
     // The return line for q (above 0) of the sale line: gross, net and tax prorated by q over
     // the line's quantity (halves away from zero), discount = gross - net, no promotion.
     static data::SaleLine part(const data::SaleLine& line, qint64 q);
-    // The return line of every chosen line, in the order they were first chosen.
+    // The return line of every chosen line, in the order they were first chosen; where the
+    // chosen quantities take the last of a product, its lines take what is left of its amounts.
     QList<data::SaleLine> lines() const;
-    // The refund of lines(): their nets, plus their tax when prices exclude tax.
+    // The refund of lines(): their nets, plus their tax when prices exclude tax; when they take
+    // the last of the sale, what is left of its total.
     qint64 total() const;
 
     // A return without invoice of qty of the product at its current price: net = gross, tax
@@ -56,7 +64,13 @@ class ReturnPlan {
     static qint64 refundOf(const QList<data::SaleLine>& lines, bool pricesIncludeTax);
 
   private:
+    // Nothing of the sale is left once the chosen quantities are taken back.
+    bool takesTheLast() const;
+    // Thousandths of the product left once the chosen quantities are taken back.
+    qint64 leftAfter(const QString& productId) const;
+
     data::Sale _sale;
+    SaleReturns _returned;
     QList<qint64> _avail;
     QHash<int, qint64> _chosen;
     QList<int> _order;

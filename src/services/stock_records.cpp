@@ -1,7 +1,7 @@
 #include "services/stock_records.h"
 
 #include "core/i18n.h"
-#include "core/rounding.h"
+#include "core/money.h"
 #include "data/db.h"
 #include "services/engine.h"
 #include "services/store_names.h"
@@ -55,10 +55,31 @@ QList<data::Purchase> purchasesBetween(Engine& engine, qint64 from, qint64 to) {
     return out;
 }
 
+qint64 purchaseLineAmount(const data::PurchaseLine& line) {
+    if (line.qty > kMaxReceiptQty || line.qty < -kMaxReceiptQty)
+        throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» أكبر من المسموح ({1})"),
+                                    {line.name, core::fmtQty(kMaxReceiptQty)}));
+    if (line.unitCost > kMaxUnitCost || line.unitCost < -kMaxUnitCost)
+        throw EngineError(i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» أكبر من المسموح ({1})"),
+                                    {line.name, core::fmtMoney(kMaxUnitCost)}));
+    // Within the bounds the product fits (at most 10^18).
+    return core::lineGross(line.unitCost, line.qty);
+}
+
 qint64 purchaseTotal(const QList<data::PurchaseLine>& lines) {
     qint64 total = 0;
-    for (const data::PurchaseLine& line : lines) total += core::roundHalfUp(line.qty * line.unitCost, 1000);
+    for (const data::PurchaseLine& line : lines) {
+        const std::optional<qint64> sum = core::addAmounts(total, purchaseLineAmount(line));
+        if (!sum) throw EngineError(i18n::tr(QStringLiteral("إجمالي الإذن أكبر من المسموح")));
+        total = *sum;
+    }
     return total;
+}
+
+std::optional<data::PurchaseLine> implausibleLine(const QList<data::PurchaseLine>& lines) {
+    for (const data::PurchaseLine& line : lines)
+        if (line.qty > kPlausibleReceiptQty) return line;
+    return std::nullopt;
 }
 
 void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid) {

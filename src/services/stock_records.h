@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace services {
 
@@ -42,12 +43,25 @@ QList<data::StockMove> stockMovesBetween(Engine& engine, qint64 from, qint64 to,
 // The goods receipts stamped from..to (both included), newest first.
 QList<data::Purchase> purchasesBetween(Engine& engine, qint64 from, qint64 to);
 
-// A receipt's total as the engine posts it: the sum of each line's roundHalfUp(qty * unitCost,
-// 1000).
+// The largest unit cost a receipt line takes (10,000,000.00, as a money prompt), in piasters.
+inline constexpr qint64 kMaxUnitCost = 1'000'000'000;
+// The largest quantity a receipt line takes (one million units, as a counter line), thousandths.
+inline constexpr qint64 kMaxReceiptQty = 1'000'000'000;
+// Above this quantity (ten thousand units) a receipt line is more likely a barcode or a price
+// typed into the quantity field than goods received: the screen asks before saving.
+inline constexpr qint64 kPlausibleReceiptQty = 10'000'000;
+
+// The line's amount, lineGross(unitCost, qty); throws the EngineError of a quantity or unit cost
+// beyond the bounds above (either sign), naming the product.
+qint64 purchaseLineAmount(const data::PurchaseLine& line);
+// A receipt's total as the engine posts it: the sum of the lines' amounts. Throws as
+// purchaseLineAmount.
 qint64 purchaseTotal(const QList<data::PurchaseLine>& lines);
+// The first line whose quantity is above kPlausibleReceiptQty, or none.
+std::optional<data::PurchaseLine> implausibleLine(const QList<data::PurchaseLine>& lines);
 
 // Throws the EngineError Engine::receivePurchase would throw for these lines and paid, other
-// than the shift's: no lines; paid above the total.
+// than the shift's: no lines; a line beyond the bounds; paid above the total.
 void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid);
 
 // Throws the EngineError of a payment amount below 1 piaster (Engine::supplierPayment,

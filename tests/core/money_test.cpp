@@ -214,6 +214,35 @@ TEST(RoundingTest, RoundsToStepsAndLines) {
     EXPECT_EQ(lineGross(0, 123456), 0);
 }
 
+// A quantity scanned into a quantity field (a 13-digit barcode) times a cost wraps around a
+// signed 64-bit product; the one helper of money products says so instead.
+TEST(RoundingTest, MoneyProductsThatDoNotFitAreNoticed) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    struct Case {
+        qint64 perUnit, qty;
+        std::optional<qint64> amount;
+    } const cases[] = {
+        {1500, 2000, 3000},
+        {-1001, 500, -501},
+        {1'000'000'000, 1'000'000'000, 1'000'000'000'000'000},  // the largest bounded line
+        {1500, 6'221'234'567'890'000, std::nullopt},           // a barcode typed as pieces
+        {kMax, 2, std::nullopt},
+        {std::numeric_limits<qint64>::min(), -1, std::nullopt},
+        {0, kMax, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.perUnit << " x " << c.qty);
+        EXPECT_EQ(lineAmount(c.perUnit, c.qty), c.amount);
+        if (c.amount)
+            EXPECT_EQ(lineGross(c.perUnit, c.qty), *c.amount);
+        else
+            EXPECT_THROW(lineGross(c.perUnit, c.qty), std::overflow_error);
+    }
+    EXPECT_EQ(addAmounts(kMax - 1, 1), kMax);
+    EXPECT_EQ(addAmounts(kMax, 1), std::nullopt);
+    EXPECT_EQ(addAmounts(std::numeric_limits<qint64>::min(), -1), std::nullopt);
+}
+
 TEST(RoundingTest, AllocatesByLargestRemainder) {
     struct Case {
         qint64 total;

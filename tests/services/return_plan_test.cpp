@@ -1,6 +1,7 @@
 // A return from a posted sale: what each line offers, the chosen quantities, the prorated
 // lines and the refund, and that the engine posts what the plan gives.
 #include "services/invoice_lookup.h"
+#include "services/reports.h"
 #include "services/return_plan.h"
 #include "shop_fixture.h"
 
@@ -29,7 +30,17 @@ Sale saleWith(QList<SaleLine> lines) {
     s.id = QStringLiteral("s1");
     s.no = QStringLiteral("01-P1-000001");
     s.lines = std::move(lines);
+    for (const SaleLine& l : std::as_const(s.lines)) s.total += l.net;
     return s;
+}
+
+// What one earlier return of these lines took back, refunding their nets.
+services::SaleReturns earlier(const QList<SaleLine>& lines) {
+    Sale r = saleWith(lines);
+    r.kind = QStringLiteral("return");
+    services::SaleReturns out;
+    out.add(r);
+    return out;
 }
 
 }  // namespace
@@ -74,7 +85,10 @@ TEST(ReturnPlanTest, AvailabilityTakesWhatWasReturnedFromTheProductsLinesInOrder
     // A sold on two lines (2 and 3 pieces), B on one; 3 pieces of A and all of B returned.
     const Sale sale = saleWith({soldLine("A", 2000, 400, 400, 0), soldLine("B", 1000, 100, 100, 0),
                               soldLine("A", 3000, 600, 600, 0)});
-    ReturnPlan plan(sale, {{"A", 3000}, {"B", 1000}}, true);
+    ReturnPlan plan(sale,
+                    earlier({ReturnPlan::part(sale.lines[0], 2000), ReturnPlan::part(sale.lines[2], 1000),
+                             ReturnPlan::part(sale.lines[1], 1000)}),
+                    true);
     EXPECT_EQ(plan.avail(0), 0);
     EXPECT_EQ(plan.avail(1), 0);
     EXPECT_EQ(plan.avail(2), 2000);
@@ -103,7 +117,8 @@ TEST(ReturnPlanTest, PreselectionAndTypedQuantities) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The product also on an earlier line that is fully returned: it is passed over.
-        ReturnPlan plan(saleWith({soldLine("B", 1000, 100, 100, 0), c.sold}), {{"A", c.returned}}, true);
+        ReturnPlan plan(saleWith({soldLine("B", 1000, 100, 100, 0), c.sold}),
+                        c.returned ? earlier({ReturnPlan::part(c.sold, c.returned)}) : services::SaleReturns{}, true);
         const std::optional<int> got = plan.preselect(QStringLiteral("A"));
         EXPECT_EQ(got.has_value(), c.line.has_value());
         if (got) {
@@ -180,17 +195,17 @@ class ReturnPostingTest : public shoptest::ShopFixture {
 
 TEST_F(ReturnPostingTest, AProductOnTwoLinesCanBeReturnedWholeAfterAPartialReturn) {
     const Sale sale = sell({2000, 3000});
-    ReturnPlan first(sale, _engine->returnedQtyFor(sale), _settings->pricesIncludeTax());
+    ReturnPlan first(sale, _engine->returnsOf(sale), _settings->pricesIncludeTax());
     first.setQty(1, 3000);
     post(first, sale);
-    ReturnPlan rest(sale, _engine->returnedQtyFor(sale), _settings->pricesIncludeTax());
+    ReturnPlan rest(sale, _engine->returnsOf(sale), _settings->pricesIncludeTax());
     EXPECT_EQ(rest.avail(0) + rest.avail(1), 2000);
     rest.fillAll(0);
     rest.fillAll(1);
     const Sale r = post(rest, sale);
     EXPECT_EQ(r.lines.size(), 1);
     EXPECT_EQ(r.total, 2000);
-    ReturnPlan none(sale, _engine->returnedQtyFor(sale), _settings->pricesIncludeTax());
+    ReturnPlan none(sale, _engine->returnsOf(sale), _settings->pricesIncludeTax());
     EXPECT_EQ(none.avail(0) + none.avail(1), 0);
 }
 
@@ -206,9 +221,124 @@ TEST_F(ReturnPostingTest, PricesExcludingTaxRefundWhatTheCustomerPaid) {
     EXPECT_EQ(r.tax, 140);
     EXPECT_EQ(r.rounding, 0);
     // The rest of the sale gives back exactly what is left of what was paid.
-    ReturnPlan rest(sale, _engine->returnedQtyFor(sale), false);
+    ReturnPlan rest(sale, _engine->returnsOf(sale), false);
     rest.fillAll(0);
     EXPECT_EQ(post(rest, sale).total, 3420 - 1140);
+}
+
+// A line returned piece by piece gives back the line, not a piaster more: the last piece takes
+// what the others left of its gross, net and tax, and the day's sales come back to nothing.
+TEST_F(ReturnPostingTest, ALineReturnedPieceByPieceAddsUpToTheLine) {
+    addProduct(shoptest::product(QStringLiteral("P"), 700, 300, 1400));
+    putMain(QStringLiteral("levels"), "P", mireld::ValueMap{{"id", "P"}, {"qty", qint64(50000)}});
+    _catalog->load();
+    const data::Product p = _catalog->products().value(QStringLiteral("P"));
+    // 3 pieces at 7.00 less 1.00: net 20.00, 14 % inside.
+    const services::CartTotals t =
+        services::calcCart({services::CartLine{QStringLiteral("L1"), p, 3000, p.price, 100}}, *_settings, {});
+    const Sale sale = _engine->commitSale(_actor, t, {{QStringLiteral("cash"), t.total, {}}}, _shift, {});
+    const SaleLine& sold = sale.lines[0];
+    ASSERT_EQ(sold.net, 2000);
+    QList<qint64> refunds;
+    services::LineSums back;
+    for (int k = 0; k < 3; ++k) {
+        ReturnPlan plan(sale, _engine->returnsOf(sale), true);
+        plan.setQty(0, 1000);
+        const Sale r = post(plan, sale);
+        refunds.append(r.total);
+        back += r.lines[0];
+    }
+    EXPECT_EQ(refunds, (QList<qint64>{667, 667, 666}));
+    EXPECT_EQ(back, (services::LineSums{sold.qty, sold.gross, sold.net, sold.tax}));
+    const services::PeriodReport day = services::Reports(*_db, *_catalog).period(0, _clock.nowMs());
+    EXPECT_EQ(day.salesTotal - day.returnsTotal, 0);
+    EXPECT_EQ(day.products.value(QStringLiteral("P")).revenue, 0);
+    EXPECT_EQ(day.tax, 0);
+}
+
+// The engine counts money as it counts goods, over all the returns of a sale: a part prorated
+// once more than what is left of the line, or a refund beyond what is left of the sale's total,
+// is refused.
+TEST_F(ReturnPostingTest, TheEngineRefusesAmountsBeyondWhatEarlierReturnsLeft) {
+    _settings->setMany({{"roundingEnabled", true}, {"roundingStep", 25}});
+    const Sale sale = sell({3000});  // 30.00
+    const Sale other = sell({1010});  // 10.10, paid 10.00
+    ASSERT_EQ(other.total, 1000);
+    for (int k = 0; k < 2; ++k)
+        _engine->commitReturn(_actor, {ReturnPlan::part(sale.lines[0], 1000)}, {{QStringLiteral("card"), 1000, {}}},
+                              _shift, {}, sale);
+    // A line as the old proration made it: one piece of a line of three with its net raised
+    // by a piaster over what is left.
+    SaleLine raised = ReturnPlan::part(sale.lines[0], 1000);
+    raised.net += 1;
+    raised.discount -= 1;
+    struct Case {
+        const char* name;
+        Sale original;
+        SaleLine line;
+        qint64 refund;
+        QString message;
+    } cases[] = {
+        {"a net beyond what is left of the line", sale, raised, 1000,
+         i18n::trf(QStringLiteral("قيمة المرتجع من «{0}» أكبر من الباقي منها ({1})"),
+                   {sale.lines[0].name, QStringLiteral("10.00")})},
+        {"the whole of a rounded-down sale at its lines' amount", other, other.lines[0], 1010,
+         i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من الباقي من الفاتورة ({0})"), {QStringLiteral("10.00")})},
+        {"the whole of it at what was paid", other, other.lines[0], 1000, QStringLiteral("<accepted>")},
+        {"nothing is left of it to give back", other, ReturnPlan::part(other.lines[0], 0), 1,
+         i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من الباقي من الفاتورة ({0})"), {QStringLiteral("0.00")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusal([&] {
+                      _engine->commitReturn(_actor, {c.line}, {{QStringLiteral("card"), c.refund, {}}}, _shift, {},
+                                            c.original);
+                  }),
+                  c.message);
+    }
+}
+
+// The last return of a sale settles its rounding: what comes back in all is what was paid,
+// whether the sale was rounded down or up, returned whole or in two parts.
+TEST_F(ReturnPostingTest, TheLastReturnOfARoundedSaleGivesBackWhatWasPaid) {
+    _settings->setMany({{"roundingEnabled", true}, {"roundingStep", 25}});
+    addProduct(shoptest::product(QStringLiteral("B"), 1000, 500, 1400));
+    putMain(QStringLiteral("levels"), "B", mireld::ValueMap{{"id", "B"}, {"qty", qint64(50000)}});
+    _catalog->load();
+    struct Case {
+        const char* name;
+        qint64 eachQty;  // of A and of B, at 10.00 each
+        qint64 paid;
+        bool inTwoParts;
+        QList<qint64> refunds;
+    } cases[] = {
+        {"rounded down, whole", 505, 1000, false, {1000}},    // nets 10.10
+        {"rounded down, in two parts", 505, 1000, true, {505, 495}},
+        {"rounded up, whole", 495, 1000, false, {1000}},      // nets 9.90
+        {"rounded up, in two parts", 495, 1000, true, {495, 505}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<services::CartLine> lines;
+        for (const char* id : {"A", "B"}) {
+            const data::Product p = _catalog->products().value(QString::fromLatin1(id));
+            lines.append(services::CartLine{QString::fromLatin1(id), p, c.eachQty, p.price, 0});
+        }
+        const services::CartTotals t = services::calcCart(lines, *_settings, {});
+        const Sale sale = _engine->commitSale(_actor, t, {{QStringLiteral("cash"), t.total, {}}}, _shift, {});
+        ASSERT_EQ(sale.total, c.paid);
+        QList<qint64> refunds;
+        for (const QList<int>& part : c.inTwoParts ? QList<QList<int>>{{0}, {1}} : QList<QList<int>>{{0, 1}}) {
+            ReturnPlan plan(sale, _engine->returnsOf(sale), true);
+            for (int i : part) plan.fillAll(i);
+            const Sale r = post(plan, sale);
+            qint64 nets = 0;
+            for (const SaleLine& l : r.lines) nets += l.net;
+            EXPECT_EQ(r.rounding, r.total - nets);
+            refunds.append(r.total);
+        }
+        EXPECT_EQ(refunds, c.refunds);
+    }
 }
 
 TEST_F(ReturnPostingTest, InvoicesAreFoundByCodeNumberOrDigitsAlone) {

@@ -139,7 +139,7 @@ void shootInvoices(const QString& dir) {
             }
             {
                 const data::Sale stored = *s.engine->findSaleByNo(big.no);
-                ui::ReturnDialog ret(shop, stored, s.engine->returnedQtyFor(stored), posting.shift,
+                ui::ReturnDialog ret(shop, stored, s.engine->returnsOf(stored), posting.shift,
                                      QStringLiteral("p3"), &page);
                 ret.show();
                 shots::save(&ret, dir, QStringLiteral("34-return-dialog"));

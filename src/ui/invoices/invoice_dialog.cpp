@@ -273,7 +273,7 @@ QCoro::Task<> InvoiceDialog::returnGoods() {
         _busy = false;
         co_return;
     }
-    const QHash<QString, qint64> returned = _shop.engine.returnedQtyFor(*sale);
+    const services::SaleReturns returned = _shop.engine.returnsOf(*sale);
     const std::optional<data::Sale> posted = co_await showReturnDialog(this, _shop, *sale, returned, *shift);
     if (!*self) co_return;
     _busy = false;

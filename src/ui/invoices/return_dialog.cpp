@@ -7,6 +7,7 @@
 #include "services/app_settings.h"
 #include "services/engine.h"
 #include "ui/dialogs/dialog_wait.h"
+#include "ui/dialogs/posting_failure.h"
 #include "ui/invoices/invoice_actor.h"
 #include "ui/scan_guard.h"
 #include "ui/shell/shop_context.h"
@@ -26,11 +27,11 @@ namespace ui {
 using i18n::tr;
 using i18n::trf;
 
-ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, const QHash<QString, qint64>& returned,
+ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, services::SaleReturns returned,
                            data::Shift shift, const QString& preselect, QWidget* parent)
     : QDialog(parent),
       _shop(shop),
-      _plan(std::move(sale), returned, shop.settings.pricesIncludeTax()),
+      _plan(std::move(sale), std::move(returned), shop.settings.pricesIncludeTax()),
       _shift(std::move(shift)) {
     setObjectName(QStringLiteral("returnDialog"));
     setModal(true);
@@ -183,24 +184,30 @@ void ReturnDialog::commit() {
     if (total <= 0) return;
     _posting = true;
     refresh();
+    std::optional<PostingFailure> failure;
     try {
         _posted = _shop.engine.commitReturn(actorOf(_shop), _plan.lines(), {data::Payment{_method, total, {}}},
                                             _shift, {}, _plan.sale());
-    } catch (const services::EngineError& e) {
-        _posting = false;
-        refresh();
-        toast(this, e.message(), true);
-        return;
+    } catch (const std::exception& e) {
+        failure = postingFailure(e);
     }
     _posting = false;
     refresh();
-    accept();
+    if (!failure) {
+        accept();
+        return;
+    }
+    // A return stored but not yet applied completes at the next start: the dialog closes, so it
+    // cannot be posted twice, and the window behind says so.
+    QWidget* shown = failure->stored && parentWidget() ? parentWidget() : this;
+    toast(shown, failure->message, true);
+    if (failure->stored) reject();
 }
 
 QCoro::Task<std::optional<data::Sale>> showReturnDialog(QWidget* context, ShopContext& shop, data::Sale sale,
-                                                        QHash<QString, qint64> returned, data::Shift shift,
+                                                        services::SaleReturns returned, data::Shift shift,
                                                         QString preselect) {
-    auto* dialog = new ReturnDialog(shop, std::move(sale), returned, std::move(shift), preselect,
+    auto* dialog = new ReturnDialog(shop, std::move(sale), std::move(returned), std::move(shift), preselect,
                                     context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The answer is taken as the dialog finishes; deleted without finishing, it answers none.

@@ -5,8 +5,9 @@
 //
 // The amounts are the return plan's (services/return_plan.h). The commit button is enabled only
 // while the total is above 0 and is disabled from the press until the engine answers, so a
-// second press never posts a second return. A refusal of the engine is shown as an error toast
-// and the dialog stays with its quantities. The callers have the supervisor's approval and an
+// second press never posts a second return. A refusal or a storage failure is shown as an error
+// toast and the dialog stays with its quantities; a return stored whose effects could not be
+// applied closes the dialog, saying it completes at the next start. The callers have the supervisor's approval and an
 // open shift, and print the return's receipt themselves.
 #include "data/sale.h"
 #include "data/shift.h"
@@ -30,10 +31,9 @@ class ReturnDialog final : public QDialog {
     Q_OBJECT
 
   public:
-    // returned: product id -> thousandths already returned (Engine::returnedQtyFor);
-    // preselect: a product whose first line with something left gets one unit (a weighed one
-    // all that is left), or empty.
-    ReturnDialog(ShopContext& shop, data::Sale sale, const QHash<QString, qint64>& returned, data::Shift shift,
+    // returned: what earlier returns took back (Engine::returnsOf); preselect: a product whose
+    // first line with something left gets one unit (a weighed one all that is left), or empty.
+    ReturnDialog(ShopContext& shop, data::Sale sale, services::SaleReturns returned, data::Shift shift,
                  const QString& preselect, QWidget* parent = nullptr);
 
     const services::ReturnPlan& plan() const { return _plan; }
@@ -62,7 +62,7 @@ class ReturnDialog final : public QDialog {
 
 // Shows the dialog over the context's window; the posted return, or none when cancelled.
 QCoro::Task<std::optional<data::Sale>> showReturnDialog(QWidget* context, ShopContext& shop, data::Sale sale,
-                                                        QHash<QString, qint64> returned, data::Shift shift,
+                                                        services::SaleReturns returned, data::Shift shift,
                                                         QString preselect = {});
 
 }  // namespace ui

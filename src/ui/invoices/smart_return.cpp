@@ -296,11 +296,11 @@ QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
     if (_returnOpen) co_return;
     _returnOpen = true;
     const std::shared_ptr<const bool> self = _alive.watch();
-    QHash<QString, qint64> returned;
+    services::SaleReturns returned;
     bool read = true;
     // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
     try {
-        returned = _shop.engine.returnedQtyFor(sale);
+        returned = _shop.engine.returnsOf(sale);
     } catch (const std::exception& e) {
         read = false;
         _message = QString::fromUtf8(e.what());

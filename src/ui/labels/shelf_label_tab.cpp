@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "services/catalog.h"
+#include "services/label_product.h"
 #include "services/print/print_service.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
@@ -65,8 +66,21 @@ ShelfLabelTab::ShelfLabelTab(LabelServices services, QWidget* parent) : QWidget(
     column->addStretch(1);
 
     connect(_search, &QLineEdit::textChanged, this, &ShelfLabelTab::rebuildResults);
+    connect(&_s.catalog, &services::Catalog::changed, this, &ShelfLabelTab::follow);
     rebuildResults();
     rebuildPicked();
+}
+
+void ShelfLabelTab::follow() {
+    bool changed = false;
+    for (data::Product& p : _picked) {
+        // One deleted or stopped meanwhile stays picked; printing says why it gets no label.
+        const services::LabelProduct now = services::labelProductNow(_s.catalog, p);
+        if (!now.ok() || *now.product == p) continue;
+        p = *now.product;
+        changed = true;
+    }
+    if (changed) rebuildPicked();
 }
 
 int ShelfLabelTab::copies() const {
@@ -127,18 +141,27 @@ void ShelfLabelTab::rebuildPicked() {
 QCoro::Task<> ShelfLabelTab::print() {
     if (_picked.isEmpty()) co_return;
     QPointer<ShelfLabelTab> self(this);
-    // The run goes through the products picked when it started, one after the other.
+    // The run goes through the products picked when it started, one after the other, each as
+    // the catalogue holds it when its turn comes: a price changed meanwhile prints the new one.
     const QList<data::Product> run = _picked;
     const qint64 n = copies();
     print::PrintService& printing = _s.print;
+    services::Catalog& catalog = _s.catalog;
     int printed = 0;
+    QStringList refused;
     for (const data::Product& p : run) {
-        const print::PrintResult r =
-            co_await printing.printDoc(QStringLiteral("shelfLabel"), printing.docs().shelfLabel(p), n, true);
+        const services::LabelProduct now = services::labelProductNow(catalog, p);
+        if (!now.ok()) {
+            refused.append(now.refusal);
+            continue;
+        }
+        const print::PrintResult r = co_await printing.printDoc(QStringLiteral("shelfLabel"),
+                                                                printing.docs().shelfLabel(*now.product), n, true);
         if (r.ok()) ++printed;
     }
     if (!self) co_return;
-    toast(this, i18n::trf(QStringLiteral("اتطبع ليبل {0} صنف"), {printed}), printed == 0);
+    refused.prepend(i18n::trf(QStringLiteral("اتطبع ليبل {0} صنف"), {printed}));
+    toast(this, refused.join(u'\n'), printed == 0 || refused.size() > 1);
 }
 
 }  // namespace ui

@@ -2,6 +2,9 @@
 // The shelf-label tab: gather products from the catalogue and print each one's shelf price
 // label, the same number of copies of each, one print after the other. What was gathered stays
 // after a print, so the same labels can be printed again.
+//
+// What was gathered follows the catalogue, and each label prints the product as the catalogue
+// holds it at that moment; one deleted or stopped since is left out and named in the toast.
 #include "data/product.h"
 #include "ui/labels/label_services.h"
 
@@ -34,6 +37,8 @@ class ShelfLabelTab final : public QWidget {
     QCoro::Task<> print();
 
   private:
+    // Takes the picked products as the catalogue holds them now.
+    void follow();
     void rebuildResults();
     void rebuildPicked();
 

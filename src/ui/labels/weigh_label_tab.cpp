@@ -7,6 +7,7 @@
 #include "core/scale_barcode.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
+#include "services/label_product.h"
 #include "services/print/print_service.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
@@ -201,7 +202,18 @@ WeighLabelTab::WeighLabelTab(LabelServices services, QWidget* parent) : QWidget(
         rebuildChosen();
         runGuarded(refresh());
     });
+    connect(&_s.catalog, &services::Catalog::changed, this, &WeighLabelTab::follow);
     rebuild();
+}
+
+void WeighLabelTab::follow() {
+    if (!_product) return;
+    // A product deleted or stopped meanwhile stays shown; printing says why it gets no label.
+    const services::LabelProduct now = services::labelProductNow(_s.catalog, *_product);
+    if (!now.ok() || *now.product == *_product) return;
+    _product = now.product;
+    rebuildChosen();
+    runGuarded(refresh());
 }
 
 qint64 WeighLabelTab::weight() const {
@@ -333,9 +345,16 @@ QCoro::Task<> WeighLabelTab::refresh() {
 QCoro::Task<> WeighLabelTab::print() {
     const qint64 w = weight();
     if (!_product || w <= 0) co_return;
+    // The label states what the checkout will charge for its code: the price held now.
+    const services::LabelProduct now = services::labelProductNow(_s.catalog, *_product);
+    if (!now.ok()) {
+        toast(this, now.refusal, true);
+        co_return;
+    }
+    follow();
     QPointer<WeighLabelTab> self(this);
     const int n = copies();
-    const print::WeighLabelPrint r = co_await _s.print.printWeighLabel(*_product, w, _byPrice, n);
+    const print::WeighLabelPrint r = co_await _s.print.printWeighLabel(*now.product, w, _byPrice, n);
     if (!self) co_return;
     toast(this, r.result.ok() ? i18n::trf(QStringLiteral("اتطبع {0} ليبل"), {n}) : r.result.message, r.result.isError());
 }

@@ -8,6 +8,10 @@
 // a scale prefix that is not two digits) the tab says so instead. Each change starts a new
 // preview; only the newest request's image is shown, so the picture is always of the weight
 // that prints.
+//
+// The chosen product follows the catalogue: after a price change the amount, the code and the
+// preview are of the new price, and printing takes the product as the catalogue holds it then
+// (a product deleted or stopped since is refused with a message).
 #include "data/product.h"
 #include "services/print/blocks.h"
 #include "ui/labels/label_services.h"
@@ -60,6 +64,8 @@ class WeighLabelTab final : public QWidget {
     QCoro::Task<> print();
 
   private:
+    // Takes the chosen product as the catalogue holds it now, when it changed.
+    void follow();
     void rebuild();
     void rebuildResults();
     void rebuildChosen();

@@ -4,13 +4,14 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
-#include "core/rounding.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/stock_records.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
 #include "ui/key_handler.h"
 #include "ui/retranslate.h"
@@ -159,10 +160,20 @@ NewPurchase::NewPurchase(ShopContext& shop, ShiftState& shift, QWidget* parent)
     refreshTotal();
 }
 
-qint64 NewPurchase::total() const {
-    qint64 sum = 0;
-    for (const Line& l : _lines) sum += core::roundHalfUp(l.qty * l.unitCost, 1000);
-    return sum;
+QList<data::PurchaseLine> NewPurchase::purchaseLines() const {
+    QList<data::PurchaseLine> lines;
+    for (const Line& l : _lines)
+        lines.append({.productId = l.product.id, .name = l.product.name, .qty = l.qty, .unitCost = l.unitCost,
+                      .expiry = l.expiry});
+    return lines;
+}
+
+std::optional<qint64> NewPurchase::total() const {
+    try {
+        return services::purchaseTotal(purchaseLines());
+    } catch (const services::EngineError&) {
+        return std::nullopt;
+    }
 }
 
 void NewPurchase::onSearchText(const QString& text) {
@@ -251,7 +262,6 @@ void NewPurchase::add(const data::Product& product) {
     line.card = new TovraCard(body, 12);
     line.card->setObjectName(QStringLiteral("purchaseLine"));
     QWidget* card = line.card;
-    line.amount->setText(core::fmtMoney(core::roundHalfUp(line.qty * line.unitCost, 1000)));
 
     // Each field changes only its own line's figures and the total: the line is not made again,
     // so the cursor and what was typed stay where they are.
@@ -305,8 +315,18 @@ void NewPurchase::removeLine(QWidget* card) {
 }
 
 void NewPurchase::refreshTotal() {
-    for (const Line& l : _lines) l.amount->setText(core::fmtMoney(core::roundHalfUp(l.qty * l.unitCost, 1000)));
-    _total->setText(trf(QStringLiteral("الإجمالي: {0}"), {core::fmtMoney(total())}));
+    // A line beyond what the fields hold shows no amount; saving says why.
+    const QList<data::PurchaseLine> lines = purchaseLines();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString amount = QStringLiteral("—");
+        try {
+            amount = core::fmtMoney(services::purchaseLineAmount(lines[i]));
+        } catch (const services::EngineError&) {
+        }
+        _lines[i].amount->setText(amount);
+    }
+    const std::optional<qint64> sum = total();
+    _total->setText(trf(QStringLiteral("الإجمالي: {0}"), {sum ? core::fmtMoney(*sum) : QStringLiteral("—")}));
     _saveButton->setEnabled(!_lines.isEmpty() && !_saving);
 }
 
@@ -315,10 +335,7 @@ QCoro::Task<> NewPurchase::save() {
     QPointer<NewPurchase> self(this);
     const qint64 paid = core::parseMoney(_paid->text().trimmed()).value_or(0);
     const bool fromDrawer = _drawer->isChecked();
-    QList<data::PurchaseLine> lines;
-    for (const Line& l : _lines)
-        lines.append({.productId = l.product.id, .name = l.product.name, .qty = l.qty, .unitCost = l.unitCost,
-                      .expiry = l.expiry});
+    const QList<data::PurchaseLine> lines = purchaseLines();
     _saving = true;
     refreshTotal();
     const auto done = [&] {
@@ -326,35 +343,69 @@ QCoro::Task<> NewPurchase::save() {
         _saving = false;
         refreshTotal();
     };
+    // What the engine would refuse is refused before a shift is asked for, so a receipt paid
+    // above its total does not leave a shift opened for nothing. (No co_return inside a try or
+    // catch: GCC 12 destroys a coroutine's locals twice then.)
+    QString refused;
     try {
-        // What the engine would refuse is refused before a shift is asked for, so a receipt
-        // paid above its total does not leave a shift opened for nothing.
         services::checkPurchase(lines, paid);
-        std::optional<data::Shift> shift;
-        if (paid > 0 && fromDrawer) {
-            shift = co_await _shift.ensureOpen(this);
-            if (!self) co_return;
-            if (!shift) {
-                done();
-                co_return;
-            }
-        }
-        const data::Purchase purchase = _shop.engine.receivePurchase(_shop.auth.actor(), lines, paid, fromDrawer,
-                                                                     shift, _supplier, QString());
-        if (_shop.print) {
-            const QString kind = QStringLiteral("purchase");
-            co_await _shop.print->printDoc(kind, _shop.print->docs().purchaseNote(purchase));
-        }
-        if (!self) co_return;
-        done();
-        emit saved(purchase);
-        emit finished();
-        if (PushedPages* stack = PushedPages::of(this)) stack->close(this);
     } catch (const services::EngineError& e) {
-        if (!self) co_return;
-        done();
-        toast(this, e.message(), true);
+        refused = e.message();
     }
+    if (!refused.isEmpty()) {
+        done();
+        toast(this, refused, true);
+        co_return;
+    }
+    // A barcode or a price typed into a quantity field would book stock nobody received.
+    if (const std::optional<data::PurchaseLine> odd = services::implausibleLine(lines)) {
+        const QString title = i18n::tr(QStringLiteral("كمية كبيرة"));
+        const QString body = trf(QStringLiteral("كمية «{0}» {1}. متأكد إنها الكمية اللي استلمتها؟"),
+                                 {odd->name, core::fmtQty(odd->qty)});
+        const bool sure = co_await confirmDialog(this, title, body, i18n::tr(QStringLiteral("أيوه، احفظ")));
+        if (!self) co_return;
+        if (!sure) {
+            done();
+            co_return;
+        }
+    }
+    std::optional<data::Shift> shift;
+    if (paid > 0 && fromDrawer) {
+        shift = co_await _shift.ensureOpen(this);
+        if (!self) co_return;
+        if (!shift) {
+            done();
+            co_return;
+        }
+    }
+    std::optional<data::Purchase> purchase;
+    std::optional<PostingFailure> failure;
+    try {
+        purchase = _shop.engine.receivePurchase(_shop.auth.actor(), lines, paid, fromDrawer, shift, _supplier,
+                                                QString());
+    } catch (const std::exception& e) {
+        failure = postingFailure(e);
+    }
+    if (failure) {
+        done();
+        toast(failure->stored ? window() : this, failure->message, true);
+        // Stored and completed at the next start: the page closes so the receipt is not entered twice.
+        if (failure->stored) leave();
+        co_return;
+    }
+    if (_shop.print) {
+        const QString kind = QStringLiteral("purchase");
+        co_await _shop.print->printDoc(kind, _shop.print->docs().purchaseNote(*purchase));
+    }
+    if (!self) co_return;
+    done();
+    emit saved(*purchase);
+    leave();
+}
+
+void NewPurchase::leave() {
+    emit finished();
+    if (PushedPages* stack = PushedPages::of(this)) stack->close(this);
 }
 
 }  // namespace ui

@@ -5,9 +5,11 @@
 // received note by its route and closes the page; an error leaves every line as it was.
 //
 // The line fields change the line and the total as they are typed, without remaking the line
-// (the cursor and text stay). Escape only closes the suggestions: leaving discards the receipt
-// without asking, so only the back button leaves. The page reads the catalogue when it is
-// built and at each search, and listens to nothing.
+// (the cursor and text stay); a quantity or unit cost beyond what the engine takes shows no
+// amount, and saving refuses it with the engine's message. A quantity above ten thousand units
+// asks before saving: it is more likely a barcode typed into the field. Escape only closes the
+// suggestions: leaving discards the receipt without asking, so only the back button leaves. The
+// page reads the catalogue when it is built and at each search, and listens to nothing.
 #include "data/product.h"
 #include "data/purchase.h"
 #include "data/supplier.h"
@@ -51,8 +53,9 @@ class NewPurchase final : public QWidget {
 
     const QList<Line>& lines() const { return _lines; }
     const QList<data::Product>& suggestions() const { return _suggestions; }
-    // The sum of the lines' amounts, as the engine sums it.
-    qint64 total() const;
+    // The sum of the lines' amounts, as the engine sums it; none while a line's quantity or
+    // unit cost is beyond what the engine takes.
+    std::optional<qint64> total() const;
     const std::optional<data::Supplier>& supplier() const { return _supplier; }
 
     // Adds one unit of product: a new line at its cost, or one more on its line.
@@ -61,7 +64,9 @@ class NewPurchase final : public QWidget {
     void submitSearch();
     // Picks the expiry of line i with the date picker.
     QCoro::Task<> pickExpiry(int i);
-    // Posts, prints and closes; see the header's contract.
+    // Posts, prints and closes; see the header's contract. Every failure is shown and gives the
+    // save button back, except a receipt stored whose effects could not be applied: the page
+    // then closes, saying the posting completes at the next start.
     QCoro::Task<> save();
 
   signals:
@@ -71,6 +76,10 @@ class NewPurchase final : public QWidget {
     void finished();
 
   private:
+    // Says it is finished and leaves the pushed pages.
+    void leave();
+    // The lines as the engine takes them.
+    QList<data::PurchaseLine> purchaseLines() const;
     void onSearchText(const QString& text);
     void showSuggestions();
     void removeLine(QWidget* card);

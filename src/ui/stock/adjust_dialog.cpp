@@ -6,6 +6,7 @@
 #include "services/auth.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "ui/dialogs/posting_failure.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/dialog_wait.h"
@@ -87,13 +88,18 @@ QCoro::Task<> adjustDialog(QWidget* context, ShopContext& shop, data::Product pr
     const qint64 book = shop.catalog ? shop.catalog->levelOf(product.id) : 0;
     const auto answer = co_await askCount(context, product, book);
     if (!answer || !guard) co_return;
+    // Every failure is said, a full disk as much as a refusal: the dialog is gone by now.
+    std::optional<PostingFailure> failure;
     try {
         shop.engine.adjustStock(shop.auth.actor(), product, answer->reason, std::nullopt, answer->counted);
-    } catch (const services::EngineError& e) {
-        if (guard) toast(guard, e.message(), true);
-        co_return;
+    } catch (const std::exception& e) {
+        failure = postingFailure(e);
     }
-    if (guard) toast(guard, trf(QStringLiteral("تم تعديل رصيد {0}"), {product.name}));
+    if (!guard) co_return;
+    if (failure)
+        toast(guard, failure->message, true);
+    else
+        toast(guard, trf(QStringLiteral("تم تعديل رصيد {0}"), {product.name}));
 }
 
 }  // namespace ui

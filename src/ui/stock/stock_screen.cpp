@@ -284,7 +284,7 @@ void StockScreen::paintBalance(const CardPaint& c) const {
     int next = 6;
     if (cost) {
         // Never negative: no sign to keep in place, so no isolation marks to look a font up for.
-        const qint64 value = r.level < 1 ? 0 : core::roundHalfUp(r.level * r.product.cost, 1000);
+        const qint64 value = r.level < 1 ? 0 : core::lineGross(r.product.cost, r.level);
         cardpaint::text(c.painter, cardColumn(c.content, next, 2, total, rtl), core::fmtMoney(value), _paintCache.value,
                         colors::kGrey, rtl);
         next += 2;

@@ -11,7 +11,7 @@ using invoicestest::InvoicesTest;
 class ReturnDialogTest : public InvoicesTest {
   protected:
     std::unique_ptr<ui::ReturnDialog> dialogFor(const data::Sale& sale, const QString& preselect = {}) {
-        auto d = std::make_unique<ui::ReturnDialog>(*_shop, sale, S().engine->returnedQtyFor(sale),
+        auto d = std::make_unique<ui::ReturnDialog>(*_shop, sale, S().engine->returnsOf(sale),
                                                     *_shiftState->shift(), preselect);
         d->show();
         QApplication::processEvents();
@@ -47,6 +47,46 @@ TEST_F(ReturnDialogTest, FieldsAllButtonAndTheCommitFollowWhatIsLeft) {
     QTest::mouseClick(all(d.get(), 0), Qt::LeftButton);
     EXPECT_EQ(field(d.get(), 0)->text(), "2");
     EXPECT_EQ(total(d.get()), "70.00");
+}
+
+// A full disk is said and gives the button back; a return stored whose effects could not be
+// applied closes the dialog, saying it completes at the next start, so it is not posted twice.
+TEST_F(ReturnDialogTest, AStorageFailureIsSaidAndAStoredReturnIsNotOfferedTwice) {
+    const data::Sale sale = sell({{"p-rice", 2000}});
+    QWidget behind;
+    behind.show();
+    auto* d = new ui::ReturnDialog(*_shop, sale, S().engine->returnsOf(sale), *_shiftState->shift(), {}, &behind);
+    d->show();
+    QApplication::processEvents();
+    all(d, 0)->click();
+    auto* commit = uitest::child<QPushButton>(d, "commitReturn");
+    S().db->currentLedger();  // open already: the fault must hit the commit
+    platform::Fault full;
+    full.pathContains = QStringLiteral("/ledger/");
+    full.osError = 28;  // ENOSPC
+    _fs.add(full);
+    d->commit();
+    _fs.clear();
+    EXPECT_EQ(uitest::child<QLabel>(d, "toast")->text(), "ماتحفظش: الديسك مليان");
+    EXPECT_TRUE(commit->isEnabled());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(S().engine->returnsOf(sale).taken.isEmpty());
+
+    platform::Fault applying;
+    applying.pathEndsWith = QStringLiteral("/main.db");  // not the compaction's ~main.db
+    applying.nth = 2;  // the return's number is taken first
+    applying.osError = 28;
+    _fs.add(applying);
+    d->commit();
+    _fs.clear();
+    QApplication::processEvents();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(d->posted());
+    ASSERT_NE(behind.findChild<QLabel*>("toast", Qt::FindDirectChildrenOnly), nullptr);
+    EXPECT_EQ(behind.findChild<QLabel*>("toast", Qt::FindDirectChildrenOnly)->text(),
+              "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها أول ما البرنامج يفتح تاني، متدخلهاش تاني");
+    EXPECT_EQ(S().engine->returnsOf(sale).quantities().value("p-rice"), 2000);
+    delete d;
 }
 
 TEST_F(ReturnDialogTest, PreselectionFillsOneLine) {

@@ -1,4 +1,5 @@
 #include "../reports/reports_fixture.h"
+#include "core/money.h"
 #include "core/scale_barcode.h"
 #include "services/app_settings.h"
 #include "ui/labels/copies_stepper.h"
@@ -65,6 +66,11 @@ class LabelsTest : public reportstest::ReportsShopTest {
         field->clear();
         uitest::typeText(field, text);
         settle();
+    }
+    // Runs a task to its end.
+    template <typename T>
+    static T done(QCoro::Task<T> task) {
+        return uitest::answer(task);
     }
     std::unique_ptr<ui::LabelsScreen> _screen;
 };
@@ -232,6 +238,80 @@ TEST_F(LabelsTest, ShelfLabelsGatherAndPrintEachInTurn) {
     EXPECT_TRUE(error);
     shelf()->findChild<QToolButton*>("shelfChipRemove")->click();
     EXPECT_EQ(shelf()->picked().size(), 2);
+}
+
+// A label states what the checkout charges for its code: after a price change the weighing
+// label shows, previews and prints the new price, the code it carries rings up that amount, and
+// a product stopped since gets no label.
+TEST_F(LabelsTest, AWeighingLabelPrintsThePriceTheCatalogueHoldsWhenItPrints) {
+    chooseCheese();
+    weigh()->setBarcodeChoice(true);
+    typeWeight("0.5");
+    EXPECT_EQ(weigh()->total(), 12000);
+    done(weigh()->print());
+    ASSERT_EQ(_printing.jobs.size(), 1);
+
+    data::Product cheese = *S().catalog->products().find("p-cheese");
+    cheese.price = 30000;
+    S().catalog->saveProduct(cheese);
+    settle();
+    EXPECT_EQ(weigh()->total(), 15000);
+    EXPECT_TRUE(in<QLabel>(weigh(), "labelTotal")->text().startsWith("150.00 "));
+    const QString code = core::buildScaleBarcode(true, u"42", u"21", 15000, u"20");
+    EXPECT_EQ(in<QLabel>(weigh(), "labelBarcode")->text(), "الباركود: " + code);
+    const std::optional<services::ScanResult> scanned = S().catalog->scan(code);
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(core::lineGross(scanned->product.price, scanned->qty), 15000);
+
+    done(weigh()->print());
+    ASSERT_EQ(_printing.jobs.size(), 2);
+    const data::Product now = *S().catalog->products().find("p-cheese");
+    done(S().print->printWeighLabel(now, 500, true));
+    ASSERT_EQ(_printing.jobs.size(), 3);
+    EXPECT_EQ(_printing.jobs[1].pdf, _printing.jobs[2].pdf);
+    EXPECT_NE(_printing.jobs[1].pdf, _printing.jobs[0].pdf);
+
+    S().catalog->deleteProduct("p-cheese");
+    settle();
+    done(weigh()->print());
+    EXPECT_EQ(_printing.jobs.size(), 3);
+    bool error = false;
+    EXPECT_EQ(toastText(&error), "الصنف «جبنة رومي» موقوف: مفيش ليبل ليه");
+    EXPECT_TRUE(error);
+}
+
+// Shelf labels print each product as the catalogue holds it at its turn; one stopped or
+// deleted since it was picked is left out and named.
+TEST_F(LabelsTest, ShelfLabelsPrintTheCatalogueAsItStandsAndLeaveOutWhatIsGone) {
+    auto* field = in<QLineEdit>(shelf(), "shelfSearch");
+    for (const char* name : {"رز", "شاي", "زيتون"}) {
+        uitest::typeText(field, name);
+        ASSERT_FALSE(shelf()->results().isEmpty()) << name;
+        in<QPushButton>(shelf(), "shelfResult")->click();
+    }
+    ASSERT_EQ(shelf()->picked().size(), 3);
+    data::Product rice = *S().catalog->products().find("p-rice");
+    rice.price = 4200;
+    rice.name = "رز الضحى ٥ كيلو";
+    S().catalog->saveProduct(rice);
+    S().catalog->deleteProduct("p-tea");
+    S().catalog->purgeProducts({"p-olives"});
+    settle();
+    // The chip follows the new name.
+    QStringList chips;
+    for (QLabel* l : in<QWidget>(shelf(), "shelfChip")->parentWidget()->findChildren<QLabel*>()) chips.append(l->text());
+    EXPECT_TRUE(chips.contains("رز الضحى ٥ كيلو"));
+
+    done(shelf()->print());
+    ASSERT_EQ(_printing.jobs.size(), 1);
+    bool error = false;
+    EXPECT_EQ(toastText(&error), "اتطبع ليبل 1 صنف\nالصنف «شاي العروسة» موقوف: مفيش ليبل ليه\n"
+                                 "الصنف «زيتون أسود» اتمسح: مفيش ليبل ليه");
+    EXPECT_TRUE(error);
+    const data::Product now = *S().catalog->products().find("p-rice");
+    done(S().print->printDoc("shelfLabel", S().print->docs().shelfLabel(now), 1, true));
+    ASSERT_EQ(_printing.jobs.size(), 2);
+    EXPECT_EQ(_printing.jobs[0].pdf, _printing.jobs[1].pdf);
 }
 
 }  // namespace

@@ -192,6 +192,80 @@ TEST_F(NewPurchaseTest, PaidAboveTheTotalIsRefusedBeforeAShiftAndKeepsTheLines) 
     EXPECT_TRUE(p.findChild<QPushButton*>("saveReceipt")->isEnabled());
 }
 
+// A 13-digit barcode scanned into a quantity field made the total wrap around and the save say
+// the paid amount was above it. Quantities and unit costs beyond what the fields hold are refused
+// with their own message; a quantity merely implausible asks first.
+TEST_F(NewPurchaseTest, QuantitiesAndCostsBeyondTheFieldsAreRefusedAndALargeQuantityAsks) {
+    ui::NewPurchase& p = open();
+    enter(QStringLiteral("6221000000011"));
+    QLineEdit* qty = p.lines()[0].qtyField;
+    QLineEdit* cost = p.lines()[0].costField;
+    qty->setText(QStringLiteral("6221000000028"));
+    EXPECT_EQ(p.lines()[0].amount->text(), "—");
+    EXPECT_EQ(totalText(), "الإجمالي: —");
+    EXPECT_EQ(p.total(), std::nullopt);
+    save(QStringLiteral("10"), false);
+    EXPECT_EQ(toastText(&p), "الكمية في «شاي العروسة ٢٥٠ جم» أكبر من المسموح (1000000)");
+    EXPECT_TRUE(_screen->receipts().isEmpty());
+    EXPECT_TRUE(p.findChild<QPushButton*>("saveReceipt")->isEnabled());
+    qty->setText(QStringLiteral("2"));
+    cost->setText(QStringLiteral("10000000.01"));
+    save(QString(), false);
+    EXPECT_EQ(toastText(&p), "تكلفة الوحدة في «شاي العروسة ٢٥٠ جم» أكبر من المسموح (10,000,000.00)");
+    EXPECT_TRUE(_screen->receipts().isEmpty());
+
+    // Twenty thousand units: asked, and kept back when the answer is no.
+    cost->setText(QStringLiteral("1"));
+    qty->setText(QStringLiteral("20000"));
+    EXPECT_EQ(p.total(), 2000000);
+    auto declined = p.save();
+    QTRY_VERIFY(dialog(QStringLiteral("confirmDialog")));
+    EXPECT_TRUE(dialog(QStringLiteral("confirmDialog"))
+                    ->findChild<QLabel*>("confirmBody")
+                    ->text()
+                    .startsWith("كمية «شاي العروسة ٢٥٠ جم» 20000."));
+    dialog(QStringLiteral("confirmDialog"))->reject();
+    uitest::answer(declined);
+    EXPECT_TRUE(_screen->receipts().isEmpty());
+    EXPECT_TRUE(p.findChild<QPushButton*>("saveReceipt")->isEnabled());
+    auto confirmed = p.save();
+    QTRY_VERIFY(dialog(QStringLiteral("confirmDialog")));
+    dialog(QStringLiteral("confirmDialog"))->findChild<QPushButton*>("okButton")->click();
+    uitest::answer(confirmed);
+    ASSERT_EQ(_screen->receipts().size(), 1);
+    EXPECT_EQ(_screen->receipts()[0].total, 2000000);
+}
+
+// A full disk is said and gives the save button back; a receipt stored whose effects could not
+// be applied closes the page, saying it completes at the next start, so it is not entered twice.
+TEST_F(NewPurchaseTest, AStorageFailureIsSaidAndAStoredReceiptIsNotOfferedTwice) {
+    ui::NewPurchase& p = open();
+    enter(QStringLiteral("6221000000011"));
+    engine().db().currentLedger();  // open already: the fault must hit the commit
+    platform::Fault ledger;
+    ledger.pathContains = QStringLiteral("/ledger/");
+    ledger.osError = 28;  // ENOSPC
+    _fs.add(ledger);
+    save(QString(), false);
+    _fs.clear();
+    EXPECT_EQ(toastText(&p), "ماتحفظش: الديسك مليان");
+    EXPECT_TRUE(p.findChild<QPushButton*>("saveReceipt")->isEnabled());
+    EXPECT_EQ(_screen->pages()->depth(), 1);
+    EXPECT_EQ(catalog().levelOf("p-tea"), 20000);
+
+    platform::Fault applying;
+    applying.pathEndsWith = QStringLiteral("/main.db");  // not the compaction's ~main.db
+    applying.nth = 2;  // the receipt's number is taken first
+    applying.osError = 28;
+    _fs.add(applying);
+    save(QString(), false);
+    _fs.clear();
+    EXPECT_EQ(_screen->pages()->depth(), 0);
+    EXPECT_EQ(toastText(_screen.get()),
+              "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها أول ما البرنامج يفتح تاني، متدخلهاش تاني");
+    EXPECT_EQ(catalog().levelOf("p-tea"), 20000);
+}
+
 TEST_F(NewPurchaseTest, RemovingTheLastLineDisablesTheSave) {
     ui::NewPurchase& p = open();
     auto* saveButton = p.findChild<QPushButton*>("saveReceipt");

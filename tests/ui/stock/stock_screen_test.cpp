@@ -212,6 +212,41 @@ TEST_F(CountDialogTest, RecordsTheCountedLevelAndToastsEvenWhenNothingChanged) {
     EXPECT_EQ(s.moves().first().type, "adjust");
 }
 
+// A count the disk refuses is said, not dropped with the dialog; one stored whose effects could
+// not be applied says it completes at the next start.
+TEST_F(CountDialogTest, AStorageFailureIsSaid) {
+    ui::StockScreen& s = open();
+    engine().db().currentLedger();  // open already: the fault must hit the commit
+    struct Case {
+        const char* name;
+        platform::Fault fault;
+        const char16_t* toast;
+        qint64 level;
+    };
+    platform::Fault ledger;
+    ledger.pathContains = QStringLiteral("/ledger/");
+    ledger.osError = 28;  // ENOSPC
+    platform::Fault applying;
+    applying.pathEndsWith = QStringLiteral("/main.db");  // not the compaction's ~main.db
+    applying.osError = 28;
+    const Case cases[] = {
+        {"nothing stored", ledger, u"ماتحفظش: الديسك مليان", 20000},
+        {"stored, applied at the next start", applying,
+         u"اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها أول ما البرنامج يفتح تاني، متدخلهاش تاني", 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto counted = ui::adjustDialog(&s, *_shop, product(QStringLiteral("p-tea")));
+        field()->setText(QStringLiteral("18"));
+        _fs.add(c.fault);
+        ok()->click();
+        uitest::answer(counted);
+        _fs.clear();
+        EXPECT_EQ(toastText(&s), QString::fromUtf16(c.toast));
+        EXPECT_EQ(catalog().levelOf("p-tea"), c.level);
+    }
+}
+
 TEST_F(CountDialogTest, WithoutTheRightAndNoApproverNothingOpens) {
     signInWith({QStringLiteral("sell")});
     ui::StockScreen& s = open();

@@ -1,0 +1,19 @@
+#include "ui/dialogs/posting_failure.h"
+
+#include "core/i18n.h"
+#include "services/engine_error.h"
+#include "ui/settings/setting_write.h"
+
+namespace ui {
+
+PostingFailure postingFailure(const std::exception& e) {
+    if (const auto* refused = dynamic_cast<const services::EngineError*>(&e)) return {refused->message()};
+    if (dynamic_cast<const services::PostingIncomplete*>(&e))
+        return {i18n::trf(QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها أول ما البرنامج يفتح تاني، "
+                                         "متدخلهاش تاني"),
+                          {storageProblem(e)}),
+                true};
+    return {i18n::trf(QStringLiteral("ماتحفظش: {0}"), {storageProblem(e)})};
+}
+
+}  // namespace ui
