@@ -30,11 +30,11 @@ AdjustmentResult CustomerAdjustment::adjust(const data::Customer& customer, qint
     if (amount == 0) return refused(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
     // The approver as the users service holds it now, not as the dialog last saw it.
     const std::optional<data::AppUser> held = _auth.user(approver.id);
-    if (!held || !held->active || !held->can(kRight))
-        return refused(i18n::trf(QStringLiteral("مفيش صلاحية ({0})"), {kRight}));
-    const bool ownPin = _auth.current() && _auth.current()->id == held->id;
+    const bool ownPin = _auth.current() && _auth.current()->id == approver.id;
     if (ownPin && confirmation() != Confirmation::OwnPin)
         return refused(i18n::tr(QStringLiteral("الموافقة لازم تكون من مستخدم تاني")));
+    if (!held || !held->active || !held->can(kRight))
+        return refused(i18n::trf(QStringLiteral("مفيش صلاحية ({0})"), {kRight}));
     try {
         _engine.adjustCustomerBalance(customer, amount, _auth.actor());
     } catch (const EngineError& e) {
