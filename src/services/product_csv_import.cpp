@@ -5,11 +5,18 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "core/percent.h"
 #include "core/quantity.h"
 #include "data/category.h"
 #include "data/product.h"
 #include "services/catalog.h"
+#include "services/catalog_products.h"
 #include "services/engine.h"
+#include "services/store_names.h"
+#include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/lenient.h"
+#include "mireld/mireld_database.h"
 #include "services/product_csv.h"
 
 #include <QDebug>
@@ -17,7 +24,6 @@
 #include <QList>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 namespace services {
@@ -54,15 +60,17 @@ qint64 readQuantity(const QString& cell) {
     return q ? (negative ? -*q : *q) : 0;
 }
 
-// A tax percentage as basis points, halves away from zero; nothing when unreadable.
+// A tax percentage as basis points, read exactly as every form reads it; nothing when
+// unreadable (a sign or an exponent included), so the rate stays.
 std::optional<qint64> readTax(const QString& cell) {
-    QString t = core::toWesternDigits(cell);
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double percent = t.toDouble(&ok);
-    if (!ok || !std::isfinite(percent) || std::abs(percent) > 1e12) return std::nullopt;
-    return qint64(std::llround(percent * 100));
+    return core::parsePercent(cell);
 }
+
+// The chunk's products were written, their opening stocks were not.
+struct StockNotBooked {
+    QString reason{};
+    QStringList names{};
+};
 
 // Names as the catalogue keeps them, for matching lines against products still unwritten.
 QString storedName(const QString& name) {
@@ -75,7 +83,12 @@ class ImportRun {
   public:
     ImportRun(Catalog& catalog, Engine& engine, const Actor& actor,
               const ProductCsvImporter::Options& options)
-        : _catalog(catalog), _engine(engine), _actor(actor), _options(options) {
+        : _catalog(catalog), _engine(engine), _actor(actor), _options(options), _rule(catalog, engine) {
+        // Owed only while no posting ever gave the product a stock level.
+        for (const mireld::ValueMap& row : data::dbAll(catalog.db().main(), data::st(stores::kOpeningsOwed))) {
+            const QString id = data::_s(row[u"id"]);
+            if (catalog.products().contains(id) && !catalog.levels().contains(id)) _owed.insert(id);
+        }
         int ordinal = 0;
         for (const auto& e : catalog.products()) {
             const Product& p = e.value;
@@ -99,15 +112,24 @@ class ImportRun {
                 if (name.isEmpty()) continue;
                 // A line the catalogue will refuse is written on its own, after the lines
                 // before it, so that the import stops exactly there with the catalogue's message.
-                const bool refused = refusedByCatalogue(cells, name);
+                const bool refused = refusedCategory(cells);
                 if (refused) flush();
-                if (!readLine(cells, name)) {
+                const Read read = readLine(cells, name);
+                if (read == Read::OwnedElsewhere) {
                     ++result.ownedElsewhere;
                     continue;
+                }
+                if (read == Read::Refused) {
+                    flush();
+                    throw EngineError(_refusal);
                 }
                 if (refused || _pendingLines >= _options.chunkLines) flush();
             }
             flush();
+        } catch (const StockNotBooked& e) {
+            result.status = ProductCsvImport::Status::Failed;
+            result.error = e.reason;
+            result.stockMissing = e.names;
         } catch (const EngineError& e) {
             result.status = ProductCsvImport::Status::Failed;
             result.error = e.message();
@@ -116,6 +138,7 @@ class ImportRun {
             result.error = QString::fromUtf8(e.what());
         }
         result.count = _written;
+        result.costMissing = _costMissing;
         return result;
     }
 
@@ -152,14 +175,12 @@ class ImportRun {
         return it->last().id;
     }
 
-    static bool tooLong(const QString& name) {
-        return core::withoutBidiOverrides(name).size() > Catalog::kMaxNameLength;
-    }
-    bool refusedByCatalogue(const QStringList& cells, const QString& name) const {
-        if (tooLong(name)) return true;
+    // A new category whose name the catalogue will refuse.
+    bool refusedCategory(const QStringList& cells) const {
         if (cells.size() < 7 || cells[6].isEmpty()) return false;
         const QString category = productCsvUnguard(cells[6]);
-        return tooLong(category) && !_categoryByName.contains(category);
+        return core::withoutBidiOverrides(category).size() > Catalog::kMaxNameLength &&
+               !_categoryByName.contains(category);
     }
 
     Product current(const QString& id) const {
@@ -167,12 +188,15 @@ class ImportRun {
         return _catalog.products().value(id);
     }
 
-    // Reads one line into the pending chunk; false when it is left out.
-    bool readLine(const QStringList& cells, const QString& name) {
+    enum class Read { Pending, OwnedElsewhere, Refused };
+
+    // Reads one line into the pending chunk; a line the product rule refuses changes nothing
+    // and leaves its reason in _refusal.
+    Read readLine(const QStringList& cells, const QString& name) {
         const QString barcode = cells.size() > 1 ? core::toWesternDigits(cells[1]) : QString();
         bool owned = false;
         const std::optional<QString> found = find(name, barcode, owned);
-        if (owned) return false;
+        if (owned) return Read::OwnedElsewhere;
 
         const bool created = !found;
         Product p = created ? _catalog.newProduct(name) : current(*found);
@@ -187,9 +211,19 @@ class ImportRun {
             p.unit = cells[5];
             p.weighted = cells[5] == u"kg";
         }
-        if (cells.size() >= 7 && !cells[6].isEmpty()) p.categoryId = categoryOf(productCsvUnguard(cells[6]));
         if (cells.size() >= 8)
             if (const auto tax = readTax(cells[7])) p.taxRateBps = *tax;
+        // The quantity is an opening stock: booked for a new product, and for one whose opening
+        // stock an earlier import saved it without.
+        const qint64 opening = cells.size() >= 5 && (created || _owed.contains(p.id)) ? readQuantity(cells[4]) : 0;
+        if (const auto refused = _rule.check(p, ProductDoor::Import, opening)) {
+            // Which line it was, unless the reason is the name itself.
+            _refusal = refused->field == ProductRefusal::Field::Name
+                           ? refused->text
+                           : i18n::trf(QStringLiteral("«{0}»: {1}"), {name, refused->text});
+            return Read::Refused;
+        }
+        if (cells.size() >= 7 && !cells[6].isEmpty()) p.categoryId = categoryOf(productCsvUnguard(cells[6]));
         // Numbered when the chunk is written, in the order the lines asked, with one counter write.
         if (p.weighted && p.plu.isEmpty() && !_pluWanted.contains(p.id)) {
             _pluWanted.insert(p.id);
@@ -201,17 +235,20 @@ class ImportRun {
             addName(storedName(p.name), _nextOrdinal, p.id);
             ++_nextOrdinal;
             if (!p.barcode.isEmpty()) _byBarcode.insert(p.barcode, p.id);
-            if (cells.size() >= 5)
-                if (const qint64 q = readQuantity(cells[4]); q != 0)
-                    _stock.append(StockAdjustment{p, q, _reason});
+            // Without the right to see costs the file's costs are not read: the owner completes them.
+            if (!_options.withCost) _costMissing.append(p.name);
         } else if (const QString newName = storedName(p.name); newName != oldName) {
             removeName(oldName, p.id);
             addName(newName, _ordinal.value(p.id), p.id);
         }
+        if (opening != 0 && !_stockFor.contains(p.id)) {
+            _stockFor.insert(p.id);
+            _stock.append(StockAdjustment{p, opening, _reason});
+        }
         if (!_pending.contains(p.id)) _order.append(p.id);
         _pending.insert(p.id, std::move(p));
         ++_pendingLines;
-        return true;
+        return Read::Pending;
     }
 
     // The id of the last category of that name, created (pending) when there is none.
@@ -243,15 +280,60 @@ class ImportRun {
         _order.clear();
         _written += _pendingLines;
         _pendingLines = 0;
+        _stockFor.clear();
         const QList<StockAdjustment> stock = std::exchange(_stock, {});
-        _engine.adjustStock(_actor, stock);
+        try {
+            _engine.adjustStock(_actor, stock);
+        } catch (const std::exception& e) {
+            owe(stock, e);
+        }
+        settle(stock);
+    }
+
+    // The chunk's products are stored but their opening stocks are not: each is marked as
+    // owed, so that importing the same file again books it, and the import ends naming them.
+    [[noreturn]] void owe(const QList<StockAdjustment>& stock, const std::exception& e) {
+        qWarning().noquote() << "Product import: opening stocks not booked -" << e.what();
+        StockNotBooked failure{.reason = i18n::trf(QStringLiteral("الرصيد الافتتاحي ما اتسجلش: {0}"),
+                                                   {QString::fromUtf8(e.what())})};
+        for (const StockAdjustment& line : stock) failure.names.append(line.product.name);
+        try {
+            _catalog.db().main().transaction([&](mireld::MireldTransaction& txn) {
+                for (const StockAdjustment& line : stock)
+                    data::dbPut(txn, data::st(stores::kOpeningsOwed), line.product.id,
+                                mireld::ValueMap{{"id", line.product.id}});
+            });
+        } catch (const std::exception& again) {
+            qWarning().noquote() << "Product import: the owed opening stocks were not marked -" << again.what();
+        }
+        throw failure;
+    }
+
+    // Owed opening stocks this chunk booked are owed no more.
+    void settle(const QList<StockAdjustment>& stock) {
+        QStringList paid;
+        for (const StockAdjustment& line : stock)
+            if (_owed.remove(line.product.id)) paid.append(line.product.id);
+        if (paid.isEmpty()) return;
+        try {
+            _catalog.db().main().transaction([&](mireld::MireldTransaction& txn) {
+                for (const QString& id : std::as_const(paid)) data::dbDel(txn, data::st(stores::kOpeningsOwed), id);
+            });
+        } catch (const std::exception& e) {
+            // Harmless: a product with a stock level is never owed its opening stock again.
+            qWarning().noquote() << "Product import: owed opening stocks not cleared -" << e.what();
+        }
     }
 
     Catalog& _catalog;
     Engine& _engine;
     const Actor& _actor;
     const ProductCsvImporter::Options& _options;
+    CatalogProducts _rule;
     QString _reason;
+    QString _refusal;           // the last refused line's reason
+    QSet<QString> _owed;        // products whose opening stock an earlier import could not book
+    QStringList _costMissing;   // new products written without a cost
 
     QHash<QString, QString> _byBarcode;    // main barcode -> last product holding it
     QHash<QString, QList<Named>> _byName;  // trimmed name -> products, in catalogue order
@@ -265,6 +347,7 @@ class ImportRun {
     QStringList _order;  // pending ids, first seen first: new products keep the file's order
     QList<Category> _newCategories;
     QList<StockAdjustment> _stock;
+    QSet<QString> _stockFor;  // pending products with an opening stock line
     QSet<QString> _pluWanted;  // pending products that get a scale code at the write
     QStringList _pluOrder;
     int _pendingLines = 0;

@@ -9,12 +9,18 @@
 // posting, so a file of thousands of lines costs tens of device flushes and the screens
 // rebuild once per chunk. A product the file leaves as it was is not written again.
 //
+// Every product is held to the catalogue's product rule (catalog_products.h): a line it refuses
+// ends the import there with its reason, the lines before it written. When a chunk's opening
+// stocks cannot be booked after its products were written, the import ends naming those
+// products, and they stay owed their opening stock: importing the same file again books it.
+//
 // A line whose barcode is no product's main barcode but another product's alternate or carton
 // barcode is not imported (it would give one code two owners); the result counts it. A
 // negative price or cost reads as unreadable: the product keeps its value.
 #include "services/engine_error.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace services {
 
@@ -31,6 +37,12 @@ struct ProductCsvImport {
     int count = 0;           // lines imported (products added or updated), all written
     int ownedElsewhere = 0;  // lines left out: their barcode is another product's extra code
     QString error{};         // Failed: the failure's own message
+    // Failed while booking opening stocks: the products written without theirs. Importing the
+    // same file again books them.
+    QStringList stockMissing{};
+    // New products written without a cost (a user who may not see costs): for the owner to
+    // complete, as their sales count as profit until then.
+    QStringList costMissing{};
 };
 
 class ProductCsvImporter {

@@ -27,6 +27,8 @@ inline const QString kOutbox = QStringLiteral("outbox");
 inline const QString kRemoteCmds = QStringLiteral("remote_cmds");
 inline const QString kApplied = QStringLiteral("applied");
 inline const QString kSeq = QStringLiteral("seq");
+// Products an import wrote whose opening stock could not be booked: id -> {id}.
+inline const QString kOpeningsOwed = QStringLiteral("openings_owed");
 
 // Each month ledger.
 inline const QString kPending = QStringLiteral("pending");

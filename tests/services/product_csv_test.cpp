@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "core/percent.h"
 #include "data/category.h"
 #include "data/stock_move.h"
 #include "services/product_csv.h"
@@ -349,6 +350,72 @@ TEST_F(ProductCsvTest, CostsStayForAUserWhoCannotSeeThem) {
     EXPECT_EQ(_catalog->products().value("r").price, 200);
     ASSERT_TRUE(byName(u8("فول")));
     EXPECT_EQ(byName(u8("فول"))->cost, 0);
+    // The new product's cost is missing, and said so for the owner to complete.
+    EXPECT_EQ(r.costMissing, QStringList{u8("فول")});
+    EXPECT_TRUE(importText(header() + u8("\nعدس,3,3,9\n")).costMissing.isEmpty());
+}
+
+// The tax cell is read as every form reads a rate, exactly; a sign or an exponent is
+// unreadable and the rate stays as it was.
+TEST_F(ProductCsvTest, TaxCellsReadExactlyAsTheFormsReadThem) {
+    addProduct(Product{.id = "t", .name = u8("شاي"), .barcode = "7", .price = 100, .taxRateBps = 1400});
+    struct Case {
+        const char* cell;
+        qint64 bps;
+    };
+    const Case cases[] = {{"1.005", 101}, {"2.3", 230}, {"\"14,5\"", 1450}, {"٢٫٥", 250},
+                          {"-14", 1400},  {"1e2", 1400}, {"+5", 1400},      {"", 1400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        addProduct(Product{.id = "t", .name = u8("شاي"), .barcode = "7", .price = 100, .taxRateBps = 1400});
+        const ProductCsvImport r = importText(header() + u8("\nشاي,7,1,,,,,") + u8(c.cell) + u'\n');
+        EXPECT_EQ(r.status, Status::Imported);
+        EXPECT_EQ(_catalog->products().value("t").taxRateBps, c.bps);
+    }
+}
+
+// A chunk whose opening stocks cannot be booked after its products were written: the import
+// stops naming those products, and the same file imported again books their stock, once.
+TEST_F(ProductCsvTest, OpeningStocksNotBookedAreNamedAndTheSameFileBooksThem) {
+    const QString text = header() + u8("\nأ,1,1,,5\nب,2,1,,-3\nج,3,1\n");
+    platform::Fault ledger;
+    ledger.pathContains = "ledger/";
+    _fs.add(ledger);
+    const ProductCsvImport failed = importText(text);
+    EXPECT_EQ(failed.status, Status::Failed);
+    EXPECT_EQ(failed.count, 3);
+    EXPECT_EQ(failed.stockMissing, (QStringList{u8("أ"), u8("ب")}));
+    EXPECT_TRUE(failed.error.startsWith(u8("الرصيد الافتتاحي ما اتسجلش"))) << failed.error.toStdString();
+    ASSERT_TRUE(byName(u8("أ")));
+    EXPECT_EQ(_catalog->levelOf(byName(u8("أ"))->id), 0);
+    _fs.clear();
+
+    // What was owed outlives a restart.
+    restart();
+    const ProductCsvImport again = importText(text);
+    EXPECT_EQ(again.status, Status::Imported);
+    EXPECT_EQ(_catalog->products().size(), 3);
+    EXPECT_EQ(_catalog->levelOf(byName(u8("أ"))->id), 5000);
+    EXPECT_EQ(_catalog->levelOf(byName(u8("ب"))->id), -3000);
+    EXPECT_EQ(moves().size(), 2);
+    EXPECT_TRUE(mainAll("openings_owed").isEmpty());
+
+    EXPECT_EQ(importText(text).status, Status::Imported);
+    EXPECT_EQ(moves().size(), 2);  // booked once
+    EXPECT_EQ(_catalog->levelOf(byName(u8("أ"))->id), 5000);
+}
+
+// Every line is held to the product rule: a price past what the counter takes ends the import
+// there, naming the line, with the lines before it written.
+TEST_F(ProductCsvTest, ALineTheProductRuleRefusesStopsTheImportThere) {
+    const QString text = header() + u8("\nأ,1,1,,5\nب,2,6221000000011\nج,3,1\n");
+    const ProductCsvImport r = importText(text);
+    EXPECT_EQ(r.status, Status::Failed);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(r.error, u8("«ب»: المبلغ أكبر من المسموح (10,000,000.00)"));
+    EXPECT_TRUE(byName(u8("أ")));
+    EXPECT_FALSE(byName(u8("ب")));
+    EXPECT_EQ(moves().size(), 1);
 }
 
 TEST_F(ProductCsvTest, AFailedWriteSaysHowManyLinesWereWritten) {
@@ -429,11 +496,8 @@ int importLineByLine(services::Catalog& catalog, services::Engine& engine, const
             }
             p.categoryId = id;
         }
-        if (cells.size() >= 8) {
-            bool ok = false;
-            const double tax = core::toWesternDigits(cells[7]).replace(u',', u'.').toDouble(&ok);
-            if (ok) p.taxRateBps = std::llround(tax * 100);
-        }
+        if (cells.size() >= 8)
+            if (const auto tax = core::parsePercent(cells[7])) p.taxRateBps = *tax;
         if (p.weighted && p.plu.isEmpty()) p.plu = catalog.nextPlu();
         p = catalog.saveProduct(p);
         if (created && cells.size() >= 5) {

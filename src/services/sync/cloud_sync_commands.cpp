@@ -22,6 +22,7 @@
 #include "services/auth.h"
 #include "services/cart.h"
 #include "services/catalog.h"
+#include "services/catalog_products.h"
 #include "services/engine.h"
 #include "services/store_names.h"
 #include "services/sync/cloud_codes.h"
@@ -385,35 +386,25 @@ QCoro::Task<CloudSyncService::CmdResult> CloudSyncService::_handle(QString type,
     if (type == QLatin1String(cloud::Cmd::upsertProduct)) {
         const QString id = textForm(cmd.value(u"productId"));
         const QString name = textForm(cmd.value(u"name")).trimmed();
-        if (name.isEmpty()) throw EngineError(said("اكتب اسم الصنف"));
-        const QString barcode = textForm(cmd.value(u"barcode")).trimmed();
-        if (!barcode.isEmpty()) {
-            for (const auto& slot : _catalog.products()) {
-                const data::Product& other = slot.value;
-                if (other.id == id || !other.active || other.barcode != barcode) continue;
-                throw EngineError(i18n::trf(QStringLiteral("الباركود ده متسجّل على «{0}»"), {other.name}));
-            }
-        }
         const data::Product* existing = id.isEmpty() ? nullptr : _catalog.products().find(id);
         const bool isNew = existing == nullptr;
         data::Product p = isNew ? _catalog.newProduct(name) : *existing;
         p.name = name;
-        p.barcode = barcode;
+        p.barcode = textForm(cmd.value(u"barcode")).trimmed();
         if (const auto v = number(cmd, "price")) p.price = *v;
         if (const auto v = number(cmd, "cost")) p.cost = *v;
         if (const auto v = number(cmd, "minStock")) p.minStock = *v;
         if (cmd.value(u"unit").isText()) p.unit = cmd.value(u"unit").asText();
         if (cmd.value(u"categoryId").isText()) p.categoryId = cmd.value(u"categoryId").asText();
         if (cmd.value(u"weighted").isBool()) p.weighted = cmd.value(u"weighted").asBool();
-        if (p.price <= 0) throw EngineError(said("سعر البيع لازم يكون أكبر من صفر"));
-        if (p.cost < 0) throw EngineError(said("التكلفة مينفعش تكون بالسالب"));
-        if (p.minStock < 0) throw EngineError(said("حد الطلب مينفعش يكون بالسالب"));
-        p = _catalog.saveProduct(p);
-        const qint64 qty = number(cmd, "qty").value_or(0);
-        if (isNew && qty > 0) _engine.adjustStock(remote, p, said("رصيد افتتاحي (من الموبايل)"), qty);
-        _engine.audit(remote, isNew ? QStringLiteral("product_add") : QStringLiteral("product_edit"), name);
+        const ProductSave saved = CatalogProducts(_catalog, _engine)
+                                      .save(remote, p, ProductDoor::Phone, number(cmd, "qty").value_or(0));
+        if (saved.kind == ProductSave::Kind::Refused) throw EngineError(saved.refusal->text);
+        if (saved.kind == ProductSave::Kind::Failed) throw EngineError(saved.message);
+        // Stored, but without its opening stock: the phone is told which part is missing.
+        if (saved.kind == ProductSave::Kind::StockFailed) co_return CmdResult{saved.message, ValueMap{{"id", saved.product.id}}};
         co_return CmdResult{i18n::trf(isNew ? QStringLiteral("«{0}» اتضاف") : QStringLiteral("«{0}» اتعدّل"), {name}),
-                            ValueMap{{"id", p.id}}};
+                            ValueMap{{"id", saved.product.id}}};
     }
     if (type == QLatin1String(cloud::Cmd::mobileSale)) {
         if (!shift) throw EngineError(said("مفيش وردية مفتوحة على الكاشير ده — افتح وردية الأول"));

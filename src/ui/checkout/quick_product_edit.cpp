@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "services/catalog.h"
+#include "services/catalog_products.h"
 #include "services/engine.h"
 #include "services/engine_error.h"
 #include "ui/checkout/pos_screen.h"
@@ -136,31 +137,23 @@ class QuickEditDialog final : public QDialog {
         _error->show();
     }
 
-    // Checks, then saves a copy; closes only once the catalogue holds it.
+    // The catalogue's rule checks and saves a copy, with its audit; closes only once the
+    // catalogue holds it.
     void trySave() {
-        const std::optional<qint64> price = _price->amount();
-        if (!price || *price < 1) return fail(i18n::tr(QStringLiteral("اكتب سعر صحيح")));
         data::Product p = _product;
-        p.price = *price;
+        p.price = _price->amount().value_or(0);
         if (_full) {
-            const QString name = _name->text().trimmed();
-            if (name.isEmpty()) return fail(i18n::tr(QStringLiteral("اكتب اسم الصنف")));
-            const QString barcode = core::toWesternDigits(_barcode->text().trimmed());
-            // A barcode another product holds would ring that product up at the next scan.
-            if (!barcode.isEmpty())
-                if (const auto owner = _shop.catalog->barcodeOwner(barcode, p.id))
-                    return fail(i18n::trf(QStringLiteral("الباركود ده مستخدم في: {0}"), {*owner}));
-            p.name = name;
-            p.barcode = barcode;
+            p.name = _name->text().trimmed();
+            p.barcode = core::toWesternDigits(_barcode->text().trimmed());
             p.categoryId = _category->currentData().toString();
             p.active = _active->isChecked();
         }
-        try {
-            _product = _shop.catalog->saveProduct(p);
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "Quick edit:" << e.what();
-            return fail(saveFailureText(e));
-        }
+        services::CatalogProducts products(*_shop.catalog, _shop.engine);
+        const services::ProductSave answer =
+            products.save(sessionActor(_shop.session), p, services::ProductDoor::QuickEdit);
+        if (answer.kind == services::ProductSave::Kind::Refused) return fail(answer.refusal->text);
+        if (answer.kind == services::ProductSave::Kind::Failed) return fail(answer.message);
+        _product = answer.product;
         accept();
     }
 
@@ -196,12 +189,6 @@ QCoro::Task<bool> showQuickEditProduct(QWidget* context, ShopContext& shop, QStr
     const int result = co_await waitForDialog(dialog);
     if (result != QDialog::Accepted || !dialog) co_return false;
     const data::Product after = dialog->saved();
-    const services::Actor actor = sessionActor(shop.session);
-    if (after.price != before.price)
-        shop.engine.audit(actor, QStringLiteral("price_change"),
-                          after.name + QStringLiteral(": ") + core::fmtMoney(before.price) +
-                              QStringLiteral(" ← ") + core::fmtMoney(after.price));
-    shop.engine.audit(actor, QStringLiteral("product_quick_edit"), after.name);
     if (caller && caller->isVisible()) toast(caller, i18n::trf(QStringLiteral("اتحفظ «{0}»"), {after.name}));
     co_return true;
 }

@@ -6,6 +6,7 @@
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/catalog.h"
+#include "services/customer_adjustment.h"
 #include "services/engine.h"
 #include "services/print/doc_builder.h"
 #include "services/print/print_service.h"
@@ -249,16 +250,21 @@ QCoro::Task<> CustomerDetail::adjust() {
     const std::optional<qint64> amount = co_await promptMoney(
         this, i18n::tr(QStringLiteral("تسوية / رصيد سابق (موجب = عليه، سالب = له)")), options);
     if (!amount || *amount == 0 || !self) co_return;
-    // Writing money off an account is a supervisor's call, also for a user who may open it.
+    // Confirmed by PIN every time; whose PIN is the service's rule.
+    services::CustomerAdjustment rule(_shop.auth, _shop.engine);
     const QString reason = i18n::trf(QStringLiteral("تسوية رصيد {0}"), {c->name});
-    const auto approver = co_await askApproval(this, _shop.session, QStringLiteral("customers"), reason, true);
+    const QString right = QStringLiteral("customers");
+    std::optional<data::AppUser> approver;
+    if (rule.confirmation() == services::CustomerAdjustment::Confirmation::OwnPin)
+        approver = co_await askPinConfirmation(this, _shop.session, right, reason);
+    else
+        approver = co_await askApproval(this, _shop.session, right, reason, true);
     if (!approver || !self) co_return;
     const std::optional<data::Customer> now = customer();
     if (!now) co_return;
-    try {
-        _shop.engine.adjustCustomerBalance(*now, *amount, _shop.auth.actor());
-    } catch (const services::EngineError& e) {
-        toast(this, e.message(), true);
+    const services::AdjustmentResult r = rule.adjust(*now, *amount, *approver);
+    if (r.kind == services::AdjustmentResult::Kind::Refused) {
+        toast(this, r.message, true);
         co_return;
     }
     load();

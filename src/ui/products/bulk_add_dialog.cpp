@@ -8,6 +8,7 @@
 #include "core/quantity.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
+#include "services/catalog_products.h"
 #include "services/engine.h"
 #include "services/engine_error.h"
 #include "ui/dialogs/dialog_wait.h"
@@ -530,75 +531,55 @@ void BulkAddDialog::onBarcode() {
 bool BulkAddDialog::save() {
     if (_saving) return false;
     services::Catalog& catalog = *_shop.catalog;
-    const QString name = _name->text().trimmed();
-    const qint64 price = core::parseMoney(_price->text()).value_or(0);
-    QString c = code();
-    // A code typed without Enter is checked here too: one scan must never ring up two products.
-    if (!_owner && !c.isEmpty()) {
-        const auto id = catalog.barcodeIndex().constFind(c);
-        if (id != catalog.barcodeIndex().cend())
-            if (const data::Product* p = catalog.products().find(*id)) showOwner(*p);
-    }
-    if (_owner) {
-        setError(i18n::trf(QStringLiteral("الباركود ده متسجل لـ «{0}» — امسح باركود تاني"), {_owner->name}));
+    const bool weighed = _unit == u"kg";
+    data::Product p = catalog.newProduct(_name->text().trimmed());
+    p.barcode = code();
+    p.categoryId = _department;
+    p.unit = _unit;
+    p.weighted = weighed;
+    p.price = core::parseMoney(_price->text()).value_or(0);
+    p.cost = core::parseMoney(_cost->text()).value_or(0);
+    p.taxRateBps = core::parsePercent(_tax->text()).value_or(0);
+    p.minStock = core::parseQty(_minStock->text()).value_or(0);
+    p.trackExpiry = _shop.settings.expiryEnabled() && _expiry->isChecked();
+    const qint64 opening = core::parseQty(_stock->text()).value_or(0);
+
+    services::CatalogProducts products(catalog, _shop.engine);
+    // A code typed without Enter is checked too: one scan must never ring up two products.
+    if (const auto refused = products.check(p, services::ProductDoor::BulkAdd, opening)) {
+        if (const data::Product* owner = catalog.products().find(refused->ownerId)) showOwner(*owner);
+        setError(refused->text);
+        if (refused->field == services::ProductRefusal::Field::Name) _name->setFocus();
+        if (refused->field == services::ProductRefusal::Field::Price) _price->setFocus();
         return false;
     }
-    if (name.isEmpty()) {
-        setError(i18n::tr(QStringLiteral("اكتب اسم الصنف")));
-        _name->setFocus();
-        return false;
-    }
-    if (price <= 0) {
-        setError(i18n::tr(QStringLiteral("اكتب سعر البيع")));
-        _price->setFocus();
-        return false;
-    }
-    for (const auto& e : catalog.products())
-        if (e.value.active && e.value.name == name && e.value.categoryId == _department) {
-            setError(i18n::tr(QStringLiteral("فيه صنف بنفس الاسم في القسم ده")));
-            _name->setFocus();
-            return false;
-        }
 
     _saving = true;
     _add->setEnabled(false);
     setError({});
-    bool stored = false;
-    QString storedId;
-    const bool weighed = _unit == u"kg";
+    services::ProductSave answer;
     try {
-        if (c.isEmpty() && _autoBarcode->isChecked() && !weighed) c = catalog.nextInternalBarcode();
-        data::Product p = catalog.newProduct(name);
-        p.barcode = c;
-        p.categoryId = _department;
-        p.unit = _unit;
-        p.weighted = weighed;
-        p.price = price;
-        p.cost = core::parseMoney(_cost->text()).value_or(0);
-        p.taxRateBps = core::parsePercent(_tax->text()).value_or(0);
-        p.minStock = core::parseQty(_minStock->text()).value_or(0);
-        p.trackExpiry = _shop.settings.expiryEnabled() && _expiry->isChecked();
-        if (weighed) p.plu = catalog.nextPlu();
-        const data::Product saved = catalog.saveProduct(p);
-        stored = true;
-        storedId = saved.id;
-        const services::Actor actor = sessionActor(_shop.session);
-        if (const qint64 qty = core::parseQty(_stock->text()).value_or(0); qty > 0)
-            _shop.engine.adjustStock(actor, saved, i18n::tr(QStringLiteral("رصيد افتتاحي")), qty);
-        _shop.engine.audit(actor, QStringLiteral("product_add"), saved.name);
-        for (QLineEdit* f : {_barcode, _name, _price, _cost, _stock}) f->clear();
-        _added.prepend(saved.id);
-        refreshHeader();
-        refreshAdded();
+        if (p.barcode.isEmpty() && _autoBarcode->isChecked() && !weighed) p.barcode = catalog.nextInternalBarcode();
+        answer = products.save(sessionActor(_shop.session), p, services::ProductDoor::BulkAdd, opening);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Bulk add:" << e.what();
-        setError(i18n::trf(QStringLiteral("ماتحفظش: {0}"), {storeFailureText(e)}));
-        // A product stored before the failure stays stored and listed; the line keeps its text.
-        if (stored && !_added.contains(storedId)) {
-            _added.prepend(storedId);
-            refreshHeader();
-            refreshAdded();
-        }
+        answer = {.kind = services::ProductSave::Kind::Failed,
+                  .message = i18n::trf(QStringLiteral("ماتحفظش: {0}"), {storeFailureText(e)})};
+    }
+    using Kind = services::ProductSave::Kind;
+    const bool stored = answer.kind == Kind::Saved || answer.kind == Kind::StockFailed;
+    if (answer.kind == Kind::Refused) setError(answer.refusal->text);
+    if (answer.kind == Kind::Failed) setError(answer.message);
+    if (stored) {
+        // The product is stored and listed even when its opening stock is not: the line is
+        // cleared, since adding it again would be refused as the same name, and the error line
+        // says which part is missing.
+        if (answer.kind == Kind::StockFailed) setError(answer.message);
+        showOwner(std::nullopt);
+        for (QLineEdit* f : {_barcode, _name, _price, _cost, _stock}) f->clear();
+        _added.prepend(answer.product.id);
+        refreshHeader();
+        refreshAdded();
     }
     _saving = false;
     _add->setEnabled(true);

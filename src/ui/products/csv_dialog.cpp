@@ -234,6 +234,18 @@ QCoro::Task<CsvOutcome> ProductCsvDialog::saveTemplate() {
     co_return outcome;
 }
 
+namespace {
+
+// The first few names of a list a message can hold, and how many more there are.
+QString someNames(const QStringList& names) {
+    constexpr qsizetype kShown = 8;
+    QString out = names.mid(0, kShown).join(QStringLiteral("، "));
+    if (names.size() > kShown) out += i18n::trf(QStringLiteral(" و{0} غيرهم"), {names.size() - kShown});
+    return out;
+}
+
+}  // namespace
+
 QCoro::Task<CsvOutcome> ProductCsvDialog::importPicked() {
     QPointer<ProductCsvDialog> self(this);
     const QString title = i18n::tr(QStringLiteral("اختار ملف الأصناف (CSV)"));
@@ -258,9 +270,15 @@ QCoro::Task<CsvOutcome> ProductCsvDialog::importPicked() {
                 break;
             case services::ProductCsvImport::Status::Failed:
                 qWarning().noquote() << "Product file: import stopped -" << r.error;
-                outcome = {CsvOutcome::Kind::Failed,
-                           i18n::trf(QStringLiteral("الملف مش سليم: {0} — اتكتب {1} صنف قبل المشكلة"),
-                                     {r.error, r.count})};
+                if (!r.stockMissing.isEmpty())
+                    outcome = {CsvOutcome::Kind::Failed,
+                               i18n::trf(QStringLiteral("{0} — اتكتب {1} صنف، ومن غير رصيدهم الافتتاحي: {2}. "
+                                                        "استورد نفس الملف تاني عشان يتسجل"),
+                                         {r.error, r.count, someNames(r.stockMissing)})};
+                else
+                    outcome = {CsvOutcome::Kind::Failed,
+                               i18n::trf(QStringLiteral("الملف مش سليم: {0} — اتكتب {1} صنف قبل المشكلة"),
+                                         {r.error, r.count})};
                 break;
             case services::ProductCsvImport::Status::Imported:
                 outcome = {CsvOutcome::Kind::Done,
@@ -271,6 +289,12 @@ QCoro::Task<CsvOutcome> ProductCsvDialog::importPicked() {
                         i18n::trf(QStringLiteral("{0} سطر ماتستوردش: الباركود بتاعه باركود إضافي أو "
                                                  "كرتونة لصنف تاني"),
                                   {r.ownedElsewhere});
+                if (!r.costMissing.isEmpty())
+                    outcome.message +=
+                        QStringLiteral(" — ") +
+                        i18n::trf(QStringLiteral("{0} صنف جديد من غير تكلفة، وربحهم هيبان أكبر من الحقيقي لحد "
+                                                 "ما صاحب المحل يكتب تكلفتهم: {1}"),
+                                  {r.costMissing.size(), someNames(r.costMissing)});
                 break;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/percent.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
+#include "services/catalog_products.h"
 #include "services/engine.h"
 #include "services/engine_error.h"
 #include "ui/dialogs/dialog_wait.h"
@@ -413,74 +414,22 @@ void ProductEditor::updatePrice() {
     }
 }
 
-std::optional<QString> ProductEditor::codeInUse(const QString& code) const {
-    if (code.isEmpty()) return std::nullopt;
-    return _shop.catalog->barcodeOwner(code, _product.id);
-}
-
 bool ProductEditor::save() {
-    services::Catalog& catalog = *_shop.catalog;
-    const QString inUse = QStringLiteral("الباركود ده مستخدم في: {0}");
-    // 1. Name
-    const QString name = _name->text().trimmed();
-    if (name.isEmpty()) {
-        setError(i18n::tr(QStringLiteral("اكتب اسم الصنف")));
-        return false;
-    }
-    // 2. Every code a scan or a scale label can ring up: none may belong to another product.
-    const QString barcode = westernTrimmed(_barcode->text());
-    if (const auto owner = codeInUse(barcode)) {
-        setError(i18n::trf(inUse, {*owner}));
-        return false;
-    }
-    QStringList alts;
+    // The copy takes what was typed and chosen; the catalogue's rule decides.
+    data::Product p = _product;
+    p.name = _name->text().trimmed();
+    p.barcode = westernTrimmed(_barcode->text());
+    p.altBarcodes.clear();
     for (const QString& piece :
          _altBarcodes->text().split(QRegularExpression(QStringLiteral("[,،\\s]+")), Qt::SkipEmptyParts))
-        alts.append(core::toWesternDigits(piece));
-    for (const QString& alt : alts)
-        if (const auto owner = codeInUse(alt)) {
-            setError(i18n::trf(inUse, {*owner}));
-            return false;
-        }
-    const bool weighed = _weighed->isChecked();
-    const QString carton = westernTrimmed(_carton->text());
-    if (!weighed)
-        if (const auto owner = codeInUse(carton)) {
-            setError(i18n::trf(inUse, {*owner}));
-            return false;
-        }
-    if (weighed)
-        if (const auto owner = catalog.pluOwner(westernTrimmed(_plu->text()), _product.id)) {
-            setError(i18n::trf(QStringLiteral("كود الميزان ده مستخدم في: {0}"), {*owner}));
-            return false;
-        }
-    // 3. Price
-    const std::optional<qint64> price = _price->amount();
-    if (!price || *price <= 0) {
-        setError(i18n::tr(QStringLiteral("اكتب سعر البيع")));
-        return false;
-    }
-    // 4. A weighed product without a PLU gets the next free one.
-    if (weighed && _plu->text().trimmed().isEmpty()) {
-        try {
-            _plu->setText(catalog.nextPlu());
-        } catch (const std::exception& e) {
-            setError(saveFailureText(e));
-            return false;
-        }
-    }
-    // 5. The copy takes what was typed and chosen.
-    data::Product p = _product;
-    p.name = name;
-    p.barcode = barcode;
-    p.altBarcodes = alts;
+        p.altBarcodes.append(core::toWesternDigits(piece));
     p.plu = westernTrimmed(_plu->text());
-    p.price = *price;
+    p.price = _price->amount().value_or(0);
     p.cost = _cost->amount().value_or(0);
     p.taxRateBps = core::parsePercent(_tax->text()).value_or(0);
     p.minStock = core::parseQty(_minStock->text().trimmed()).value_or(0);
     p.packSize = core::parseQty(_packSize->text().trimmed()).value_or(0);
-    p.cartonBarcode = carton;
+    p.cartonBarcode = westernTrimmed(_carton->text());
     bool whole = false;
     const QString days = westernTrimmed(_shelfLife->text());
     const qint64 shelf = days.toLongLong(&whole);
@@ -488,41 +437,31 @@ bool ProductEditor::save() {
     p.note = _note->text().trimmed();
     p.categoryId = _category->currentData().toString();
     p.unit = _unit->currentData().toString();
-    p.weighted = weighed;
+    p.weighted = _weighed->isChecked();
     p.trend = _trend->isChecked();
     p.active = _active->isChecked();
     if (_trackExpiry) p.trackExpiry = _trackExpiry->isChecked();
-    // 6. Save; a failed write keeps the dialog open with what was typed.
-    data::Product saved;
-    try {
-        saved = catalog.saveProduct(p);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Product editor:" << e.what();
-        setError(saveFailureText(e));
-        return false;
+    const qint64 opening = _isNew && _opening ? core::parseQty(_opening->text().trimmed()).value_or(0) : 0;
+
+    services::CatalogProducts products(*_shop.catalog, _shop.engine);
+    const services::ProductSave answer =
+        products.save(sessionActor(_shop.session), p, services::ProductDoor::Editor, opening);
+    switch (answer.kind) {
+        case services::ProductSave::Kind::Refused:
+            setError(answer.refusal->text);
+            return false;
+        case services::ProductSave::Kind::Failed:
+            // What was typed stays in the open dialog.
+            setError(answer.message);
+            return false;
+        case services::ProductSave::Kind::StockFailed:
+            // Saving again would make the product twice: the dialog closes and says what is missing.
+            toast(parentWidget(), answer.message, true);
+            break;
+        case services::ProductSave::Kind::Saved:
+            break;
     }
-    const services::Actor actor = sessionActor(_shop.session);
-    // 7. The opening stock of a new product, booked once.
-    if (_isNew && _opening) {
-        const qint64 q = core::parseQty(_opening->text().trimmed()).value_or(0);
-        if (q > 0) {
-            try {
-                _shop.engine.adjustStock(actor, saved, i18n::tr(QStringLiteral("رصيد افتتاحي")), q);
-            } catch (const std::exception& e) {
-                // The product is saved; only its opening stock is not. Saving again would make
-                // it twice, so the dialog closes and says what is missing.
-                qWarning().noquote() << "Product editor, opening stock:" << e.what();
-                toast(parentWidget(),
-                      i18n::trf(QStringLiteral("الرصيد الافتتاحي ما اتسجلش: {0}"),
-                                {QString::fromUtf8(e.what())}),
-                      true);
-            }
-        }
-    }
-    // 8. Audit, 9. close.
-    _shop.engine.audit(actor, _isNew ? QStringLiteral("product_add") : QStringLiteral("product_edit"),
-                       saved.name);
-    _product = saved;
+    _product = answer.product;
     accept();
     return true;
 }

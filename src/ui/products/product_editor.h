@@ -63,7 +63,6 @@ class ProductEditor final : public QDialog {
     void setError(const QString& text);
     void setWeighed(bool on);
     void updatePrice();
-    std::optional<QString> codeInUse(const QString& code) const;
 
     ShopContext& _shop;
     data::Product _product;

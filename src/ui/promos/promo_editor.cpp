@@ -345,7 +345,14 @@ void PromoEditor::save() {
             return;
         }
     }
-    if (p.type == kThreshold) p.threshold = core::parseMoney(_threshold->text().trimmed()).value_or(0);
+    if (p.type == kThreshold) {
+        p.threshold = core::parseMoney(_threshold->text().trimmed()).value_or(0);
+        // Without a minimum the promotion would be listed as running and never apply.
+        if (p.threshold <= 0) {
+            toast(this, i18n::tr(QStringLiteral("اكتب حد الفاتورة أكبر من صفر")), true);
+            return;
+        }
+    }
     try {
         _catalog.savePromo(p);
     } catch (const services::EngineError& e) {

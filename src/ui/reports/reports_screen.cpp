@@ -17,6 +17,7 @@
 #include "ui/widgets/toast.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -121,13 +122,19 @@ void ReportsScreen::runLoad(int generation) {
     try {
         report = _shop.reports->period(b.from, b.to);
     } catch (const std::exception& e) {
-        // The indicator ends; the report held before (if any) comes back.
         qWarning().noquote() << "The period report failed:" << QString::fromUtf8(e.what());
-        toast(this, QString::fromUtf8(e.what()), true);
+        _failure = QString::fromUtf8(e.what());
+        toast(this, _failure, true);
     }
     if (report) {
         showReport(std::move(*report));
         return;
+    }
+    // The chips go back to the period whose figures are shown, so no figure ever stands under
+    // a period that was not loaded; with none shown the failure takes the figures' place.
+    if (_report) {
+        _key = _shownKey;
+        _range = _shownRange;
     }
     _loading = false;
     rebuildToolbar();
@@ -136,6 +143,9 @@ void ReportsScreen::runLoad(int generation) {
 
 void ReportsScreen::showReport(services::PeriodReport report) {
     _report = std::move(report);
+    _shownKey = _key;
+    _shownRange = _range;
+    _failure.clear();
     _loading = false;
     rebuildToolbar();
     rebuildBody();
@@ -171,7 +181,16 @@ void ReportsScreen::rebuildToolbar() {
 void ReportsScreen::rebuildBody() {
     delete _body;
     _view = nullptr;
-    if (_loading || !_report) {
+    if (!_loading && !_report && !_failure.isEmpty()) {
+        auto* failed = new QLabel(i18n::trf(QStringLiteral("التقرير ماتقراش: {0}"), {_failure}));
+        failed->setObjectName(QStringLiteral("reportsFailed"));
+        failed->setTextFormat(Qt::PlainText);
+        failed->setWordWrap(true);
+        failed->setAlignment(Qt::AlignCenter);
+        failed->setContentsMargins(40, 40, 40, 40);
+        setTone(failed, QStringLiteral("error"));
+        _body = failed;
+    } else if (_loading || !_report) {
         _body = new QWidget;
         auto* v = new QVBoxLayout(_body);
         v->setContentsMargins(40, 40, 40, 40);
@@ -192,8 +211,10 @@ void ReportsScreen::rebuildBody() {
 QCoro::Task<> ReportsScreen::print() {
     if (!_report || !_shop.print) co_return;
     QPointer<ReportsScreen> self(this);
-    // The title in the language the report prints in, at the time of the press.
-    const PeriodBounds b = i18n::inReceiptLang([this] { return bounds(); });
+    // The title of the period the report held was loaded for (another may be loading), in the
+    // language the report prints in, at the time of the press.
+    const PeriodBounds b =
+        i18n::inReceiptLang([this] { return periodBounds(_shownKey, _shownRange, nowLocal()); });
     print::Blocks doc = _shop.print->docs().dayReport(*_report, b.title);
     const print::PrintResult r =
         co_await _shop.print->printDoc(QStringLiteral("dayReport"), std::move(doc), std::nullopt, true);

@@ -5,8 +5,9 @@
 // A report is worked out on the UI thread: a choice shows the progress indicator at once and
 // the report is read on the next turn of the event loop, so the indicator is painted first; a
 // load overtaken by a newer choice before it ran is dropped. The report held stays printable
-// while another loads. A report that cannot be read is said in an error toast and the screen
-// keeps the report it held (or none). The screen does not follow new sales: the figures stay
+// while another loads, and prints under its own period's title. A report that cannot be read
+// is said in an error toast; the screen keeps the report it held and the chips go back to its
+// period, or, holding none, shows the failure in place of the figures. The screen does not follow new sales: the figures stay
 // as loaded until a period is chosen again. It writes nothing.
 #include "services/period_report.h"
 #include "ui/reports/period_bounds.h"
@@ -61,6 +62,10 @@ class ReportsScreen final : public QWidget {
     QString _key = QStringLiteral("today");
     std::optional<DayRange> _range;
     std::optional<services::PeriodReport> _report;
+    // The period the report held was loaded for.
+    QString _shownKey;
+    std::optional<DayRange> _shownRange;
+    QString _failure;  // why the last load failed; empty after a load that succeeded
     bool _loading = true;
     int _generation = 0;
     QWidget* _toolbar;

@@ -186,6 +186,38 @@ TEST_F(AccountTest, AdjustmentAlwaysTakesASupervisor) {
     EXPECT_TRUE(approvals.first().contains(QStringLiteral("تسوية رصيد أحمد")));
 }
 
+// A holder of the right confirms with their own PIN, so a shop run by one person can enter its
+// customers' old balances; a user without it needs another user who holds it.
+TEST_F(AccountTest, AHolderConfirmsWithTheirOwnPinOthersNeedAnotherUser) {
+    customer("c1", QStringLiteral("أحمد"), 5000);
+    for (const data::AppUser& u : auth().users())
+        if (u.role == u"owner") login(u.id, QStringLiteral("9999"));
+    open(QStringLiteral("c1"));
+    auto own = _page->adjust();
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("120")));
+    approve(QStringLiteral("9999"));  // the owner's own PIN
+    if (QDialog* still = dialog(QStringLiteral("approvalDialog"))) {
+        ADD_FAILURE() << "the owner's own PIN was refused";
+        still->reject();
+    }
+    uitest::answer(own);
+    EXPECT_EQ(balance("c1"), 17000);
+
+    const QString clerkPin = QStringLiteral("4321");
+    const data::AppUser clerk = addUser(QStringLiteral("موظف"), QStringLiteral("cashier"), clerkPin, QStringList{"sell"});
+    login(clerk.id, clerkPin);
+    open(QStringLiteral("c1"));
+    auto other = _page->adjust();
+    EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("-20")));
+    approve(clerkPin);  // refused: it must be someone else's
+    QDialog* d = dialog(QStringLiteral("approvalDialog"));
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isVisible());
+    approve(QStringLiteral("9999"));
+    uitest::answer(other);
+    EXPECT_EQ(balance("c1"), 15000);
+}
+
 // The statement is built from the account as it stands when printed: a payment posted
 // elsewhere after the page opened is among its lines, so they add up to the due.
 TEST_F(AccountTest, StatementLinesAddUpAfterAPaymentElsewhere) {

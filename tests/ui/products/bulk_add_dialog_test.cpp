@@ -101,6 +101,21 @@ TEST_F(BulkAddTest, EnterWalksTheLineAndTheLastOneSaves) {
     EXPECT_EQ(catalog().levelOf(_dialog->added().first().id), 0);
 }
 
+// The product is stored but its opening stock is not: the line says which part failed, the
+// product is listed and the line cleared, since adding it again would be refused as the same name.
+TEST_F(BulkAddTest, AFailedOpeningStockSaysOnlyTheStockIsMissing) {
+    platform::Fault ledger;
+    ledger.pathContains = "ledger/";
+    _fs.add(ledger);
+    line("6229990000011", QString::fromUtf8("كركديه"), "12.5", QString(), "24");
+    _fs.clear();
+    EXPECT_TRUE(_dialog->error().startsWith(QString::fromUtf8("الرصيد الافتتاحي ما اتسجلش: ")))
+        << _dialog->error().toStdString();
+    ASSERT_EQ(_dialog->added().size(), 1);
+    EXPECT_EQ(catalog().levelOf(_dialog->added().first().id), 0);
+    EXPECT_TRUE(f("nameField")->text().isEmpty());
+}
+
 TEST_F(BulkAddTest, AKnownCodeShowsItsOwnerAndIsRefusedEvenWithoutEnter) {
     // A scanner's burst: the code and Enter at once.
     enter("barcodeField", "6221000000011");

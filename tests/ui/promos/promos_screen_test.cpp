@@ -168,6 +168,7 @@ TEST_F(PromosTest, ValueLimitsByKind) {
         choose(e, c.kind);
         category(e, "cat-drinks");
         in(e, "promoValue")->setText(c.value);
+        in(e, "promoThreshold")->setText("50");
         e->save();
         QApplication::processEvents();
         EXPECT_EQ(catalog().promos().contains(id), c.saved) << c.kind << " " << c.value;
@@ -176,6 +177,29 @@ TEST_F(PromosTest, ValueLimitsByKind) {
         }
         closeDialogs();
     }
+}
+
+// An invoice promotion without a minimum would show as running and never apply: refused
+// until the minimum is above zero.
+TEST_F(PromosTest, AnInvoicePromotionNeedsAMinimum) {
+    QPointer<ui::PromoEditor> e = editor();
+    const QString id = e->working().id;
+    in(e, "promoName")->setText("x");
+    choose(e, "invoice_threshold");
+    in(e, "promoValue")->setText("10");
+    for (const char* minimum : {"", "0", "-5"}) {
+        in(e, "promoThreshold")->setText(minimum);
+        e->save();
+        QApplication::processEvents();
+        ASSERT_TRUE(e) << "saved without a minimum: " << minimum;
+        EXPECT_EQ(toastText(e), QStringLiteral("اكتب حد الفاتورة أكبر من صفر")) << minimum;
+        EXPECT_FALSE(catalog().promos().contains(id)) << minimum;
+    }
+    in(e, "promoThreshold")->setText("200");
+    e->save();
+    QApplication::processEvents();
+    ASSERT_TRUE(catalog().promos().contains(id));
+    EXPECT_EQ(stored(id).threshold, 20000);
 }
 
 TEST_F(PromosTest, BuyXGetYParsing) {

@@ -237,6 +237,7 @@ TEST_F(ReportsScreenTest, AFailingReportEndsTheLoadingWithAToast) {
     S().db->releaseLedger("2025-06");
     open();
     const auto held = _screen->report();
+    const QString heldKey = _screen->periodKey();
     ASSERT_TRUE(held);
     platform::Fault f;
     f.op = platform::FileOp::Read;
@@ -252,11 +253,15 @@ TEST_F(ReportsScreenTest, AFailingReportEndsTheLoadingWithAToast) {
     bool error = false;
     EXPECT_FALSE(toastText(&error).isEmpty());
     EXPECT_TRUE(error);
-    // The report held before comes back and stays printable.
+    // The report held before comes back and stays printable, and the chips go back to its
+    // period: no figure stands under a period that was not loaded.
     ASSERT_TRUE(_screen->report());
     EXPECT_EQ(_screen->report()->from, held->from);
     EXPECT_TRUE(_screen->view());
-    EXPECT_EQ(_screen->findChild<QPushButton*>("period_custom")->text(), "01/06/2025 → 30/06/2025");
+    EXPECT_EQ(_screen->periodKey(), heldKey);
+    EXPECT_EQ(_screen->bounds().from, held->from);
+    EXPECT_FALSE(_screen->findChild<QPushButton*>("period_custom")->isChecked());
+    EXPECT_NE(_screen->findChild<QPushButton*>("period_custom")->text(), "01/06/2025 → 30/06/2025");
     // Cleared, the range loads.
     _fs.clear();
     _screen->chooseRange({QDate(2025, 6, 1), QDate(2025, 6, 30)});
