@@ -181,6 +181,7 @@ void LinkPanel::_rebuild() {
     // 2. The offer.
     const auto& pairing = _sync.pairing();
     const bool waiting = pairing && pairing->state == QStringLiteral("waiting");
+    const bool confirming = pairing && pairing->state == QStringLiteral("confirm");
     if (waiting) {
         auto* offer = new QWidget(_content);
         offer->setObjectName(QStringLiteral("pairOffer"));
@@ -212,7 +213,7 @@ void LinkPanel::_rebuild() {
         });
         o->addWidget(cancel, 0, Qt::AlignHCenter);
         col->addWidget(offer);
-    } else if (pairing && pairing->state == QStringLiteral("confirm")) {
+    } else if (confirming) {
         // Whoever read the code could have confirmed it: the owner sees who did before the
         // till is handed over.
         auto* ask = new QWidget(_content);
@@ -258,7 +259,7 @@ void LinkPanel::_rebuild() {
     auto* row = new QWidget(_content);
     auto* flow = new FlowLayout(row);
     QList<QPushButton*> actions;
-    if (!waiting) {
+    if (!waiting && !confirming) {
         auto* link = linkButton(QStringLiteral("▦ ") + linkTr("اربط بموبايل المدير"), QStringLiteral("filled"),
                             QStringLiteral("linkBegin"), row);
         connect(link, &QPushButton::clicked, this, &LinkPanel::begin);
