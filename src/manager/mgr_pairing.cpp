@@ -54,8 +54,12 @@ Value deviceRecord(const PairInfo& info, const QString& name, const QString& bra
                           {QStringLiteral("linkedAt"), serverTimestamp()}});
 }
 
-ValueMap confirmation(const QString& shop, const QString& name, const QString& branch, const QString& shopName) {
+// The owner's e-mail goes with the shop: the cloud's rules accept it only from that account,
+// and the computer shows it to its owner before taking the link.
+ValueMap confirmation(const QString& shop, const QString& owner, const QString& name, const QString& branch,
+                      const QString& shopName) {
     return ValueMap{{QStringLiteral("shop"), Value(shop)},
+                    {QStringLiteral("owner"), Value(owner)},
                     {QStringLiteral("branch"), Value(branch)},
                     {QStringLiteral("name"), Value(name)},
                     {QStringLiteral("shopName"), Value(shopName)}};
@@ -168,7 +172,7 @@ QCoro::Task<MaybeText> MgrData::confirmPair(PairInfo info, QString name, QString
         co_await client->put(devicePath, device);
         if (!self || client != _client.get()) throw std::runtime_error("signed out");
         const QString pairPath = cloud::CloudPaths::pair(info.code);
-        ValueMap confirm = confirmation(shop, name, branch, _shopName);
+        ValueMap confirm = confirmation(shop, _email, name, branch, _shopName);
         co_await client->patch(pairPath, confirm);
     } catch (...) {
         failure = std::current_exception();

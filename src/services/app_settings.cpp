@@ -151,7 +151,7 @@ QString AppSettings::deviceName() const {
 }
 
 QString AppSettings::receiptFooter() const {
-    return str(u"receiptFooter", i18n::tr(QStringLiteral("شكراً لزيارتكم — كل قرش محسوب")));
+    return str(u"receiptFooter", i18n::tr(QStringLiteral("شكراً لزيارتكم — كل توفرا محسوب")));
 }
 
 QString AppSettings::fbApiKey() const {

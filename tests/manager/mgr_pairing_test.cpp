@@ -3,6 +3,7 @@
 // it, and the computer links itself at its next poll. Also the phone's registration under the
 // computer, and its revocation from the computer's link panel.
 #include "../services/sync/sync_fixture.h"
+#include "data/app_user.h"
 #include "manager/mgr_data.h"
 #include "manager/pair_screen.h"
 #include "platform/credential_store.h"
@@ -22,6 +23,9 @@ using mireld::ValueMap;
 using cloudtest::wait;
 
 QString S(const char* s) { return QString::fromUtf8(s); }
+
+// The computer's owner who approves the link on it.
+const data::AppUser kShopOwner{.id = "u-owner", .name = "صاحب المحل", .role = "owner"};
 
 class MgrPairing : public synctest::SyncTest {
   protected:
@@ -90,7 +94,12 @@ TEST_F(MgrPairing, TheComputerLinksAtItsNextPollAndShowsOnline) {
     EXPECT_EQ(device["uid"].asText(), found.info->uid);
     EXPECT_TRUE(device["linkedAt"].isNumber());
 
-    ASSERT_TRUE(waitUntil([&] { return _sync->pairing() && _sync->pairing()->state == S("done"); }));
+    // The computer shows who confirmed, and links once its owner approves.
+    ASSERT_TRUE(waitUntil([&] { return _sync->pairing() && _sync->pairing()->state == S("confirm"); }));
+    EXPECT_EQ(_sync->pairing()->owner, S("owner@shop.test"));
+    EXPECT_FALSE(_settings->cloudLinked());
+    EXPECT_FALSE(_sync->acceptPairing(kShopOwner).has_value());
+    ASSERT_EQ(_sync->pairing()->state, S("done"));
     EXPECT_EQ(_settings->cloudShop(), S("S"));
     EXPECT_EQ(_settings->deviceName(), S("الكاشير الكبير"));
     EXPECT_EQ(_settings->str(u"cloudBranch"), S("المعادي"));
@@ -242,7 +251,8 @@ TEST_F(MgrPairing, RevokedFromTheLinkPanelThePhoneSignsOutAndForgetsItsRegistrat
     const manager::PairLookup found = wait(_mgr->lookupPair(code));
     ASSERT_TRUE(found.info.has_value());
     ASSERT_FALSE(wait(_mgr->confirmPair(*found.info, S("a"), S("b"))).has_value());
-    ASSERT_TRUE(waitUntil([&] { return _sync->pairing() && _sync->pairing()->state == S("done"); }));
+    ASSERT_TRUE(waitUntil([&] { return _sync->pairing() && _sync->pairing()->state == S("confirm"); }));
+    ASSERT_FALSE(_sync->acceptPairing(kShopOwner).has_value());
     const QString id = _mgr->phoneId();
     const QString dev = _settings->cloudDev();
     ASSERT_FALSE(id.isEmpty());

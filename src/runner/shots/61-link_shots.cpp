@@ -63,6 +63,7 @@ void confirmAsThePhone(const cloudtest::CloudServer& server, const cloud::FbTran
                                  {"phones", Value(phones)}})));
     run(phone.patch(QStringLiteral("pair/") + code,
                     ValueMap{{"shop", "S"},
+                             {"owner", "owner@shop.test"},
                              {"branch", branch},
                              {"name", demo.text(u"كاشير ١", "Cashier 1")},
                              {"shopName", demo.text(u"سوبر ماركت النور", "Al Nour Supermarket")}}));
@@ -138,6 +139,10 @@ void shootLink(const QString& dir) {
             (void)QTest::qWaitFor([&] { return shows(dialog, "pairQr"); }, 3000);
             shots::save(dialog, dir, QStringLiteral("62-link-waiting"));
             if (offerIs(cloud, "waiting")) confirmAsThePhone(server, transport, demo, cloud.pairing()->code);
+            (void)QTest::qWaitFor([&] { return shows(dialog, "pairConfirm"); }, 8000);
+            shots::save(dialog, dir, QStringLiteral("63-link-confirm"));
+            // The owner's PIN dialog stands for itself elsewhere: the owner's approval is given here.
+            if (offerIs(cloud, "confirm")) (void)cloud.acceptPairing(owner);
             (void)QTest::qWaitFor(
                 [&] { return shows(dialog, "pairDone") && shows(dialog, "linkPhones") && cloud.connected(); }, 8000);
             shots::save(dialog, dir, QStringLiteral("63-link-done"));

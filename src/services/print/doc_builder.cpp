@@ -192,7 +192,7 @@ Blocks DocBuilder::_footer() const {
     add<DividerBlock>(doc, true);
     const QString footer = _settings.receiptFooter();
     if (!footer.trimmed().isEmpty()) addText(doc, footer, 20);
-    if (_settings.flag(u"rcBrandLine", true)) addText(doc, tr(QStringLiteral("توفرا — كل قرش محسوب")), 16);
+    if (_settings.flag(u"rcBrandLine", true)) addText(doc, tr(QStringLiteral("توفرا — كل توفرا محسوب")), 16);
     add<SpaceBlock>(doc, 18.0);
     return doc;
 }

@@ -1,14 +1,20 @@
 // Pairing with the owner's phone and the end of a link, on the shop computer's side.
 //
 // The computer publishes an offer at pair/<code> with its own cloud account, then polls it;
-// the owner's phone writes the member and device records and confirms on the offer. Only one
-// offer exists at a time, and it lives in memory only: a computer switched off while its offer
-// is confirmed stays unlinked.
+// the owner's phone writes the member and device records and confirms on the offer. The
+// cloud's rules keep the offer as the computer wrote it and bind the confirmation to the
+// account that wrote it (its shop is that account's, its "owner" that account's e-mail); but
+// anyone who read the code can confirm from a shop of their own, so the link is taken only
+// when an owner here has seen the shop and account and approves. Only one offer exists at a
+// time, and it lives in memory only: a computer switched off while its offer is confirmed
+// stays unlinked.
 #include "services/sync/cloud_sync_service.h"
 
 #include "core/i18n.h"
+#include "data/app_user.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_exception.h"
@@ -83,14 +89,25 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
         dev.clear();
         note = pairText("اتعمل حساب جديد للجهاز ده لأن باسورد حسابه القديم مش موجود عليه");
     }
-    if (dev.isEmpty()) {
-        dev = cloud::newDeviceKey();
-        _settings.set(QStringLiteral("cloudDev"), dev);
-    }
-    if (email.isEmpty() || password.isEmpty()) {
+    // Stored before the account is made: an account made with a password this computer could
+    // not keep could never be signed in to again. False when the settings could not be written.
+    const auto newAccount = [&](bool newKey) {
+        if (newKey || dev.isEmpty()) dev = cloud::newDeviceKey();
         email = cloud::deviceEmail(dev);
         password = cloud::devicePassword();
-    }
+        try {
+            _settings.setMany(ValueMap{{"cloudDev", dev}, {"cloudEmail", email}, {"cloudPass", password}});
+            return true;
+        } catch (const std::exception& e) {
+            qWarning() << "sync: the device account could not be stored:" << e.what();
+            return false;
+        }
+    };
+    const QString notStored =
+        pairText("بيانات حساب الجهاز ماتحفظتش على الجهاز ده (مشكلة في الحفظ أو فولدر المفاتيح) — جرّب تاني");
+    if ((dev.isEmpty() || email.isEmpty() || password.isEmpty()) && !newAccount(false)) co_return notStored;
+    const QString unknownLogin = cloud::FirebaseRest::friendlyAuthError(QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+    const QString emailTaken = cloud::FirebaseRest::friendlyAuthError(QStringLiteral("EMAIL_EXISTS"));
 
     auto client = std::make_shared<cloud::FirebaseRest>(cfg, email, password, _transport);
     QString code;
@@ -100,22 +117,45 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
         try {
             co_await client->signIn();
             signedIn = true;
-        } catch (const cloud::FbException&) {
-            // No such account yet: made below.
+        } catch (const cloud::FbException& e) {
+            // Only an account that does not exist yet is made; a locked or disabled one is said.
+            if (e.message() != unknownLogin) throw;
         }
-        if (!signedIn) co_await client->signUp();
+        if (!signedIn) {
+            bool taken = false;
+            try {
+                co_await client->signUp();
+            } catch (const cloud::FbException& e) {
+                if (e.message() != emailTaken) throw;
+                taken = true;
+            }
+            if (!self) co_return std::nullopt;
+            if (taken) {
+                // The device's e-mail belongs to an account whose password this computer does
+                // not have: a new device key and account are the way out.
+                qWarning() << "sync: the device account exists without a known password; a new one is made";
+                if (!newAccount(true)) {
+                    failure = notStored;
+                } else {
+                    cloud::retire(client);
+                    client = std::make_shared<cloud::FirebaseRest>(cfg, email, password, _transport);
+                    co_await client->signUp();
+                }
+            }
+        }
         if (!self) co_return std::nullopt;
-        _settings.setMany(ValueMap{{"cloudEmail", email}, {"cloudPass", password}});
-        code = cloud::newPairCode();
-        ValueMap offer{{"uid", client->auth().uid},
-                       {"dev", dev},
-                       {"name", _settings.deviceName()},
-                       {"store", _settings.storeName()},
-                       {"v", kPairAppVersion},
-                       {"ts", ValueMap{{".sv", "timestamp"}}},
-                       {"mgr", true}};
-        if (linked()) offer.insert(QStringLiteral("forShop"), _settings.cloudShop());
-        co_await client->put(cloud::CloudPaths::pair(code), Value(offer));
+        if (!failure) {
+            code = cloud::newPairCode();
+            ValueMap offer{{"uid", client->auth().uid},
+                           {"dev", dev},
+                           {"name", _settings.deviceName()},
+                           {"store", _settings.storeName()},
+                           {"v", kPairAppVersion},
+                           {"ts", ValueMap{{".sv", "timestamp"}}},
+                           {"mgr", true}};
+            if (linked()) offer.insert(QStringLiteral("forShop"), _settings.cloudShop());
+            co_await client->put(cloud::CloudPaths::pair(code), Value(offer));
+        }
     } catch (const cloud::FbException& e) {
         failure = e.message();
     } catch (const std::exception& e) {
@@ -129,8 +169,11 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
     }
     // A second begin that overtook this one owns the offer now.
     cancelPairing();
-    _pairing = PairSession{code, cloud::pairQrPayload(code, cfg.dbHost()), platform::Clock::instance().nowMs(),
-                           QStringLiteral("waiting"), note};
+    _pairing = PairSession{.code = code,
+                           .payload = cloud::pairQrPayload(code, cfg.dbHost()),
+                           .createdAt = platform::Clock::instance().nowMs(),
+                           .state = QStringLiteral("waiting"),
+                           .note = note};
     _pairClient = client;
     _pairTimer.start(3 * _transport.timings.secondMs);
     notify();
@@ -142,7 +185,7 @@ void CloudSyncService::cancelPairing() {
     if (_pairClient) {
         cloud::retire(std::move(_pairClient));
     }
-    if (_pairing && _pairing->state == QStringLiteral("waiting")) {
+    if (_pairing && (_pairing->state == QStringLiteral("waiting") || _pairing->state == QStringLiteral("confirm"))) {
         auto client = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
                                                             _settings.cloudEmail(), _settings.cloudPass(), _transport);
         const QString path = cloud::CloudPaths::pair(_pairing->code);
@@ -186,22 +229,47 @@ QCoro::Task<> CloudSyncService::_pollPair(std::shared_ptr<cloud::FirebaseRest> c
         qWarning() << "sync: a pairing confirmation named a shop id that cannot be one; ignored";
         co_return;
     }
-    _pairTimer.stop();
-    _pairClient.reset();
-    const bool wasLinked = linked();
-    if (!wasLinked) {
-        ValueMap values{{"cloudShop", shop.asText()},
-                        {"cloudBranch", pairTextOf(confirmation.value(u"branch"))},
-                        {"cloudShopName", pairTextOf(confirmation.value(u"shopName"))},
-                        {"cloudBackfilled", false}};
-        const QString name = pairTextOf(confirmation.value(u"name"));
-        if (!name.isEmpty()) values.insert(QStringLiteral("deviceName"), name);
-        _settings.setMany(values);
+    const QString owner = pairTextOf(confirmation.value(u"owner"));
+    if (owner.isEmpty()) {
+        qWarning() << "sync: a pairing confirmation without the confirming account; ignored";
+        co_return;
     }
+    _pairTimer.stop();
+    _pairing->state = QStringLiteral("confirm");
+    _pairing->shop = shop.asText();
+    _pairing->deviceName = pairTextOf(confirmation.value(u"name"));
+    _pairing->branch = pairTextOf(confirmation.value(u"branch"));
+    _pairing->shopName = pairTextOf(confirmation.value(u"shopName"));
+    _pairing->owner = owner;
+    notify();
+}
+
+std::optional<QString> CloudSyncService::acceptPairing(const data::AppUser& approver) {
+    if (!_pairing || _pairing->state != QStringLiteral("confirm")) return pairText("الكود انتهى — اعمل كود جديد");
+    if (approver.role != QStringLiteral("owner") || !approver.active) return pairText("دي لمدير النظام (المالك) بس");
+    const PairSession session = *_pairing;
+    const bool wasLinked = linked();
+    try {
+        _auth.audit(QStringLiteral("cloudLink"), session.shopName + QStringLiteral(" — ") + session.owner +
+                                                     QStringLiteral(" — ") + approver.name);
+        if (!wasLinked) {
+            ValueMap values{{"cloudShop", session.shop},
+                            {"cloudBranch", session.branch},
+                            {"cloudShopName", session.shopName},
+                            {"cloudBackfilled", false}};
+            if (!session.deviceName.isEmpty()) values.insert(QStringLiteral("deviceName"), session.deviceName);
+            _settings.setMany(values);
+        }
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the confirmed link could not be stored:" << e.what();
+        return pairText("الربط ماتسجلش على الجهاز ده (مشكلة في الحفظ) — جرّب تاني");
+    }
+    cancelPairing();
+    _pairing = session;
     _pairing->state = QStringLiteral("done");
-    dropOffer(client, path, "a used");
     notify();
     if (!wasLinked) start();
+    return std::nullopt;
 }
 
 QCoro::Task<> CloudSyncService::unlink() {

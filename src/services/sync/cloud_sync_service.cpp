@@ -112,6 +112,10 @@ QString CloudSyncService::dev() const {
 void CloudSyncService::start() {
     stop();
     if (linked()) {
+        // What an earlier link sent says nothing of what this one's cloud holds (the owner may
+        // have unlinked and linked again, to another shop even): its first upload is whole.
+        _hashes.clear();
+        _stockHashes.clear();
         _rest = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
                                                       _settings.cloudEmail(), _settings.cloudPass(), _transport);
         _stream = _rest->stream(cloud::CloudPaths(_settings.cloudShop()).ctl(dev()));

@@ -35,6 +35,7 @@
 namespace data {
 class Db;
 struct Sale;
+struct AppUser;
 }  // namespace data
 namespace cloud {
 class FirebaseRest;
@@ -55,10 +56,20 @@ struct PairSession {
     QString code;
     QString payload;     // the QR text
     qint64 createdAt = 0;  // local clock, ms
-    QString state;       // "waiting", "done" or "expired"
+    // "waiting", "confirm" (a phone confirmed; an owner of this shop must approve it here),
+    // "done" or "expired".
+    QString state;
     // Said to the owner beside the offer: a new device account was made because the stored one
     // could not be opened on this computer. Empty otherwise.
     QString note;
+    // From the confirmation: the shop, what the phone named this computer and its branch, the
+    // shop's name as the phone sent it, and the e-mail of the account that confirmed, which
+    // the cloud's rules bind to that account (what the owner checks before approving).
+    QString shop{};
+    QString deviceName{};
+    QString branch{};
+    QString shopName{};
+    QString owner{};
 };
 
 class CloudSyncService final : public SyncService {
@@ -92,8 +103,16 @@ class CloudSyncService final : public SyncService {
     // Publishes a new offer (withdrawing a waiting one) and polls it every three seconds of
     // the transport's scale. None when the offer waits; else the owner's failure text.
     QCoro::Task<std::optional<QString>> beginPairing();
-    // Stops waiting and withdraws a waiting offer without waiting for the cloud; no notification.
+    // Stops waiting and withdraws a waiting or confirmed offer without waiting for the cloud;
+    // no notification.
     void cancelPairing();
+    // Takes the confirmed link (state "confirm") on an owner's approval here: whoever read the
+    // code off the screen could have confirmed it from a shop of their own, so only an active
+    // owner who saw the confirming shop and account may hand this till to it. Audits, stores
+    // the link settings, withdraws the used offer, starts the link and notifies. None on
+    // success; else the owner's failure text, and the confirmation stays to be approved again
+    // (a link write that failed, say).
+    std::optional<QString> acceptPairing(const data::AppUser& approver);
     const std::optional<PairSession>& pairing() const { return _pairing; }
     // Marks the live document off and deletes this computer's member record when it can, then
     // ends the link locally. Completes when the computer is unlinked here.

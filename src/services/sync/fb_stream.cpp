@@ -16,6 +16,11 @@
 
 namespace cloud {
 
+namespace {
+// A connection up this long (platform clock) ends a series of failures.
+constexpr qint64 kLastedMs = 60000;
+}  // namespace
+
 using mireld::Value;
 
 FbStream::FbStream(FirebaseRest& rest, QString path) : _rest(rest), _path(std::move(path)) {
@@ -193,8 +198,11 @@ void FbStream::_finished(quint64 gen) {
             _read(gen, true);
             if (_gen != gen) return;  // a listener stopped the stream meanwhile
             outcome = _endedAs.value_or(Outcome::Normal);
+        } else if (status == 401 && reply->readAll().contains("expired")) {
+            // "Auth token is expired": the token ran out on the way; the next attempt renews it.
+            _rest.auth().expiresAtMs = 0;
+            outcome = Outcome::Normal;
         } else if (status == 401 || status == 403) {
-            reply->readAll();
             _callOnDenied();
             _backoffS = 30;
         }
@@ -209,7 +217,9 @@ void FbStream::_finished(quint64 gen) {
 
 void FbStream::_ended(quint64 gen, Outcome outcome) {
     if (_gen != gen) return;
-    if (outcome == Outcome::Normal) _backoffS = 2;
+    // A drop after a connection that served a while is a new trouble, not the next of a series.
+    const bool lasted = _connected && platform::Clock::instance().nowMs() - _connectedAt >= kLastedMs;
+    if (outcome == Outcome::Normal || (outcome == Outcome::Failed && lasted)) _backoffS = 2;
     _setConnected(false);
     if (_stopped) return;
     _delay.disconnect(this);
@@ -218,12 +228,14 @@ void FbStream::_ended(quint64 gen, Outcome outcome) {
         _backoffS = std::clamp(_backoffS * 2, 2, 60);
         _attempt(gen);
     });
+    _lastWaitS = _backoffS;
     _delay.start(_backoffS * _rest.transport().timings.secondMs);
 }
 
 void FbStream::_setConnected(bool connected) {
     if (_connected == connected) return;
     _connected = connected;
+    if (connected) _connectedAt = platform::Clock::instance().nowMs();
     if (_disposed) return;
     QMetaObject::invokeMethod(this, [this, connected] { emit statusChanges(connected); }, Qt::QueuedConnection);
 }

@@ -2,8 +2,10 @@
 // A live local copy of one path of the cloud database. The stream holds the database's
 // event-stream answer open, applies each put and patch to its tree (tree_mirror.h) and
 // publishes every new tree and every change of its connection state. It reconnects by itself
-// after 2 s, doubling up to 60 s after failures; a refused or cancelled stream calls onDenied
-// and waits 30 s. Its token is its client's: a renewal by either serves both.
+// after 2 s, doubling up to 60 s after failures, and from 2 s again after a connection that
+// lasted a minute; a refused or cancelled stream calls onDenied and waits 30 s; an expired
+// token is renewed, not taken as a refusal. Its token is its client's: a renewal by either
+// serves both.
 //
 // Everything runs on the client's event loop. Publications reach the listeners of changes()
 // and statusChanges() in a later step of the loop, in the order made; after dispose() none
@@ -41,6 +43,8 @@ class FbStream : public QObject {
     // Local time of the last data line, 0 before any.
     qint64 lastEventAt() const { return _lastEventAt; }
     bool running() const { return !_stopped; }
+    // The wait before the latest reconnection, in seconds of the transport's scale; 0 before any.
+    int lastWaitS() const { return _lastWaitS; }
 
     // Called, in a later step of the loop, when the database refuses (401, 403) or cancels
     // the stream. It may stop or dispose the stream.
@@ -80,6 +84,8 @@ class FbStream : public QObject {
     bool _disposed = false;
     qint64 _lastEventAt = 0;
     int _backoffS = 2;
+    int _lastWaitS = 0;
+    qint64 _connectedAt = 0;  // platform clock, while connected
     quint64 _gen = 0;  // one per start and per stop: steps of an older loop are dropped
     QNetworkAccessManager* _http = nullptr;
     QNetworkReply* _reply = nullptr;

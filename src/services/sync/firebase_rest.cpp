@@ -263,8 +263,12 @@ QString FirebaseRest::friendlyAuthError(const QString& body) {
         const Value inner = error.isMap() ? error["message"] : error;
         if (!inner.isNull()) code = textForm(inner);
     }
+    // The service may follow the code with " : " and an explanation in English
+    // ("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled...").
+    const QString said = code;
+    code = code.section(QStringLiteral(" : "), 0, 0).trimmed();
     using i18n::tr;
-    if (code.startsWith(QStringLiteral("WEAK_PASSWORD"))) return tr(QStringLiteral("الباسورد ضعيف (6 حروف على الأقل)"));
+    if (code == u"WEAK_PASSWORD") return tr(QStringLiteral("الباسورد ضعيف (6 حروف على الأقل)"));
     static const QList<QPair<QStringList, QString>> table = {
         {{QStringLiteral("EMAIL_NOT_FOUND"), QStringLiteral("INVALID_LOGIN_CREDENTIALS"), QStringLiteral("INVALID_PASSWORD")},
          QStringLiteral("الإيميل أو الباسورد غلط")},
@@ -281,7 +285,7 @@ QString FirebaseRest::friendlyAuthError(const QString& body) {
     for (const auto& [codes, text] : table) {
         if (codes.contains(code)) return tr(text);
     }
-    return code;
+    return said;
 }
 
 void FirebaseRest::requireSecureDb() const {

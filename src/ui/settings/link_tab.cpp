@@ -181,6 +181,7 @@ void LinkPanel::_rebuild() {
     // 2. The offer.
     const auto& pairing = _sync.pairing();
     const bool waiting = pairing && pairing->state == QStringLiteral("waiting");
+    const bool confirming = pairing && pairing->state == QStringLiteral("confirm");
     if (waiting) {
         auto* offer = new QWidget(_content);
         offer->setObjectName(QStringLiteral("pairOffer"));
@@ -212,6 +213,38 @@ void LinkPanel::_rebuild() {
         });
         o->addWidget(cancel, 0, Qt::AlignHCenter);
         col->addWidget(offer);
+    } else if (confirming) {
+        // Whoever read the code could have confirmed it: the owner sees who did before the
+        // till is handed over.
+        auto* ask = new QWidget(_content);
+        ask->setObjectName(QStringLiteral("pairConfirm"));
+        auto* a = new QVBoxLayout(ask);
+        a->setContentsMargins(0, 0, 0, 0);
+        a->addWidget(linkLabel(linkTr("موبايل أكّد الكود — اتأكد إنه موبايلك قبل ما تربط:"), ask,
+                               QStringLiteral("font-weight: bold;")));
+        auto* shopLine = new KV(linkTr("المحل"), pairing->shopName.isEmpty() ? QStringLiteral("—") : pairing->shopName,
+                                false, {}, ask);
+        shopLine->setObjectName(QStringLiteral("pairConfirmShop"));
+        a->addWidget(shopLine);
+        auto* ownerLine = new KV(linkTr("حساب المالك"), inUiDirection(pairing->owner), false, {}, ask);
+        ownerLine->setObjectName(QStringLiteral("pairConfirmOwner"));
+        a->addWidget(ownerLine);
+        a->addWidget(linkNote(linkTr("لو ده مش حسابك متربطش: أي حد شاف الكود يقدر يأكّده."), ask));
+        auto* buttons = new QHBoxLayout;
+        auto* accept = linkButton(linkTr("اربط (رقم المالك السري)"), QStringLiteral("filled"),
+                                  QStringLiteral("pairAccept"), ask);
+        accept->setEnabled(!_busy);
+        connect(accept, &QPushButton::clicked, this, &LinkPanel::accept);
+        auto* refuse = linkButton(linkTr("مش أنا — إلغاء"), QStringLiteral("text"), QStringLiteral("pairRefuse"), ask);
+        connect(refuse, &QPushButton::clicked, this, [this] {
+            _sync.cancelPairing();
+            _rebuild();
+        });
+        buttons->addWidget(accept);
+        buttons->addWidget(refuse);
+        buttons->addStretch();
+        a->addLayout(buttons);
+        col->addWidget(ask);
     } else if (pairing && pairing->state == QStringLiteral("done")) {
         auto* done = linkLabel(QStringLiteral("✔ ") + linkTr("تم الربط بنجاح ✓"), _content, linkColor(colors::kGreen));
         done->setObjectName(QStringLiteral("pairDone"));
@@ -226,7 +259,7 @@ void LinkPanel::_rebuild() {
     auto* row = new QWidget(_content);
     auto* flow = new FlowLayout(row);
     QList<QPushButton*> actions;
-    if (!waiting) {
+    if (!waiting && !confirming) {
         auto* link = linkButton(QStringLiteral("▦ ") + linkTr("اربط بموبايل المدير"), QStringLiteral("filled"),
                             QStringLiteral("linkBegin"), row);
         connect(link, &QPushButton::clicked, this, &LinkPanel::begin);
@@ -357,6 +390,19 @@ void LinkPanel::begin() {
         if (!self) co_return;
         self->_result = failure;
         self->_setBusy(false);
+    }(this));
+}
+
+void LinkPanel::accept() {
+    runGuarded([](QPointer<LinkPanel> self) -> QCoro::Task<> {
+        const auto& pairing = self->_sync.pairing();
+        if (!pairing) co_return;
+        const QString reason = trf(QStringLiteral("الربط بمحل «{0}» ({1})"), {pairing->shopName, pairing->owner});
+        const auto approver =
+            co_await askPinConfirmation(self, self->_shop.session, QStringLiteral("users"), reason);
+        if (!approver || !self) co_return;
+        self->_result = self->_sync.acceptPairing(*approver);
+        self->_rebuild();
     }(this));
 }
 

@@ -35,6 +35,8 @@ class LinkPanel final : public QWidget {
     bool busy() const { return _busy; }
 
     void begin();
+    // Takes a confirmed offer after an owner's PIN.
+    void accept();
     void test();
     void unlink();
     void revoke(const QString& id, const QString& name);

@@ -431,7 +431,7 @@ QWidget* ReceiptTab::buildList() {
     visibleWhen(live(c, "crNumber", "السجل التجاري"), saudi);
     live(c, "receiptHeader", "سطر زيادة فوق (عرض، ساعات العمل…)");
     live(c, "rcTitle", "عنوان الفاتورة", i18n::tr(QStringLiteral("فاتورة بيع")));
-    live(c, "receiptFooter", "سطر الشكر تحت", {}, i18n::tr(QStringLiteral("شكراً لزيارتكم — كل قرش محسوب")));
+    live(c, "receiptFooter", "سطر الشكر تحت", {}, i18n::tr(QStringLiteral("شكراً لزيارتكم — كل توفرا محسوب")));
 
     // 3. The logo.
     c = section(list, QStringLiteral("اللوجو"),
@@ -488,7 +488,7 @@ QWidget* ReceiptTab::buildList() {
     sw(c, "printItemsCount", "عدد الأصناف");
     sw(c, "printTafqeet", "المبلغ بالحروف");
     sw(c, "rcPayments", "طريقة الدفع والباقي");
-    sw(c, "rcBrandLine", "سطر «توفرا — كل قرش محسوب»");
+    sw(c, "rcBrandLine", "سطر «توفرا — كل توفرا محسوب»");
 
     // 5. The receipt's barcode.
     c = section(list, QStringLiteral("باركود الفاتورة"), QStringLiteral("بيتمسح وقت المرتجع عشان الفاتورة تتفتح على طول."));

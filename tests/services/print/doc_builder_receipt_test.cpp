@@ -83,8 +83,8 @@ TEST_F(ReceiptTest, SampleReceiptWholeInBothLanguages) {
                                QStringList{"qr(TOVRA|01-P1-000123|7800|" + ts + ", 130)"} +
                                utf8({
                                    "divider(dashed)",
-                                   "text(شكراً لزيارتكم — كل قرش محسوب, 20)",
-                                   "text(توفرا — كل قرش محسوب, 16)",
+                                   "text(شكراً لزيارتكم — كل توفرا محسوب, 20)",
+                                   "text(توفرا — كل توفرا محسوب, 16)",
                                    "space(18)",
                                });
     expectLines(lines(docs().sampleReceipt()), arabic);
@@ -192,14 +192,14 @@ TEST_F(ReceiptTest, FooterLines) {
     } cases[] = {
         {"defaults",
          {},
-         utf8({"divider(dashed)", "text(شكراً لزيارتكم — كل قرش محسوب, 20)", "text(توفرا — كل قرش محسوب, 16)",
+         utf8({"divider(dashed)", "text(شكراً لزيارتكم — كل توفرا محسوب, 20)", "text(توفرا — كل توفرا محسوب, 16)",
                "space(18)"})},
         {"blank footer, no brand",
          {{"receiptFooter", "  "}, {"rcBrandLine", false}},
          utf8({"divider(dashed)", "space(18)"})},
         {"own footer",
          {{"receiptFooter", " مع السلامة "}},
-         utf8({"divider(dashed)", "text( مع السلامة , 20)", "text(توفرا — كل قرش محسوب, 16)", "space(18)"})},
+         utf8({"divider(dashed)", "text( مع السلامة , 20)", "text(توفرا — كل توفرا محسوب, 16)", "space(18)"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -105,7 +105,7 @@ TEST_F(ShiftReportTest, XReportAndAnUnstampedClose) {
     EXPECT_TRUE(x.contains("row(الآن / 07/03/2026  03:05 م, 22)"));
     const qsizetype expected = x.indexOf("row(المتوقع في الدرج / 1,545.75, 24, bold)");
     ASSERT_GE(expected, 0);
-    expectLines(x.mid(expected + 1, 2), {"divider(dashed)", "text(شكراً لزيارتكم — كل قرش محسوب, 20)"});
+    expectLines(x.mid(expected + 1, 2), {"divider(dashed)", "text(شكراً لزيارتكم — كل توفرا محسوب, 20)"});
 
     const QStringList z = lines(docs().shiftReport(open, true));
     EXPECT_TRUE(z.contains("row(قفل / 07/03/2026  03:05 م, 22)"));

@@ -116,9 +116,9 @@ inline QStringList framed(bool english, const QString& title, const QStringList&
     out += body;
     out += QStringList{"divider(dashed)",
                        english ? "text(Thanks for your visit — every penny counts, 20)"
-                               : QString::fromUtf8("text(شكراً لزيارتكم — كل قرش محسوب, 20)"),
+                               : QString::fromUtf8("text(شكراً لزيارتكم — كل توفرا محسوب, 20)"),
                        english ? "text(Tovra — Every penny counts, 16)"
-                               : QString::fromUtf8("text(توفرا — كل قرش محسوب, 16)"),
+                               : QString::fromUtf8("text(توفرا — كل توفرا محسوب, 16)"),
                        "space(18)"};
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
+#include "platform/clock.h"
 #include "services/sync/fb_stream.h"
 #include "services/sync/tree_mirror.h"
 
@@ -147,6 +148,42 @@ TEST_F(StreamTest, RevokedTokenIsRenewedAndTheStreamComesBack) {
     EXPECT_TRUE(denials.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return states.size() == 3; }));
     EXPECT_EQ(states, (QList<bool>{true, false, true}));
+}
+
+// Each drop of a connection that lasted a minute starts the wait from 2 s again; drops in a
+// row without one double it.
+TEST_F(StreamTest, TheReconnectWaitStartsAgainAfterAConnectionThatLasted) {
+    platform::FixedClock clock(QDateTime::currentMSecsSinceEpoch());
+    platform::ScopedClock scope(clock);
+    const auto dropsAfter = [&](qint64 upMs) {
+        auto s = rest->stream(QStringLiteral("shops/S/ctl/D1"));
+        s->start();
+        QList<int> waits;
+        for (int i = 0; i < 5; ++i) {
+            if (!waitUntil([&] { return s->connected(); })) break;
+            const int before = streamRequests();
+            clock.advance(upMs);
+            server->pauseListening();
+            server->resumeListening();
+            // A new request means the old connection is gone.
+            if (!waitUntil([&] { return streamRequests() > before && s->connected(); })) break;
+            waits.append(s->lastWaitS());
+        }
+        return waits;
+    };
+    EXPECT_EQ(dropsAfter(61000), (QList<int>{2, 2, 2, 2, 2}));
+    EXPECT_EQ(dropsAfter(1000), (QList<int>{2, 4, 8, 16, 32}));
+}
+
+// "Auth token is expired" on the stream is a token to renew, not a refusal.
+TEST_F(StreamTest, AnExpiredTokenIsRenewedWithoutADenial) {
+    server->expireTokens();
+    server->clearLog();
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return stream->connected(); }));
+    EXPECT_TRUE(denials.isEmpty());
+    EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/token")), 1);
+    EXPECT_EQ(stream->lastWaitS(), 2);
 }
 
 TEST_F(StreamTest, FollowsARedirect) {

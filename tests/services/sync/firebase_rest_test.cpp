@@ -91,6 +91,11 @@ TEST(FriendlyAuthError, MapsCodesAndFallsBackToTheText) {
          "الباسورد ضعيف (6 حروف على الأقل)"},
         {R"({"error":{"message":"INVALID_LOGIN_CREDENTIALS"}})", "الإيميل أو الباسورد غلط"},
         {R"({"error":{"message":"TOO_MANY_ATTEMPTS_TRY_LATER"}})", "محاولات كتير — جرّب بعد شوية"},
+        // The service follows some codes with an explanation.
+        {R"({"error":{"message":"TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled due to many failed login attempts."}})",
+         "محاولات كتير — جرّب بعد شوية"},
+        {R"({"error":{"message":"USER_DISABLED : The user account has been disabled by an administrator."}})", "الحساب ده متوقف"},
+        {R"({"error":{"message":"SOMETHING_NEW : why"}})", "SOMETHING_NEW : why"},
         {R"({"error":{"message":"OPERATION_NOT_ALLOWED"}})",
          "الدخول بالإيميل مش مفعّل في Firebase (Authentication ← Sign-in method)"},
         {R"({"error":{"message":"SOMETHING_NEW"}})", "SOMETHING_NEW"},
@@ -312,12 +317,13 @@ TEST_F(CloudTest, DatabaseUrls) {
 
 TEST_F(CloudTest, AnIdHoldingUrlCharactersStaysOneKey) {
     auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
-    const QString id = QStringLiteral("x?print=pretty&auth=#1/2%41");
+    // ("#" would be one too many: the cloud refuses it in a key.)
+    const QString id = QStringLiteral("x?print=pretty&auth=1/2%41");
     wait(rest->put(QStringLiteral("shops/S/stock/") + id, Value(7)));
     const ValueMap stock = server->valueAt(QStringLiteral("shops/S/stock")).asMap();
     ASSERT_EQ(stock.size(), 1);
     // The "/" in the id is the one character that still splits: the cloud's keys cannot hold it.
-    EXPECT_EQ(server->valueAt(QStringLiteral("shops/S/stock/x?print=pretty&auth=#1/2%41")), Value(7));
+    EXPECT_EQ(server->valueAt(QStringLiteral("shops/S/stock/x?print=pretty&auth=1/2%41")), Value(7));
 }
 
 TEST_F(CloudTest, APlainHttpDatabaseIsRefusedBeforeAnyRequest) {
@@ -473,7 +479,7 @@ TEST_F(CloudTest, RulesGiveADeviceOnlyItsOwnNodes) {
         {"renames the shop", [&] { return device->put(QStringLiteral("shops/S/meta/name"), Value("x")); }, denied},
         {"lists the members", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("members/S")); }, denied},
         {"reads its member record", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("members/S/U1")); }, "none"},
-        {"writes a pairing offer", [&] { return device->put(QStringLiteral("pair/ABCDEFGHJK"), json(R"({"dev":"D1"})")); }, "none"},
+        {"writes a pairing offer", [&] { return device->put(QStringLiteral("pair/ABCDEFGHJK"), json(R"({"uid":"U1","dev":"D1"})")); }, "none"},
         {"lists the offers", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("pair")); }, denied},
         {"reads another shop", [&]() -> QCoro::Task<> { co_await device->get(QStringLiteral("shops/T/live")); }, denied},
         {"deletes its member record", [&] { return device->remove(QStringLiteral("members/S/U1")); }, "none"},

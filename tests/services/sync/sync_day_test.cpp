@@ -254,7 +254,8 @@ TEST(SyncCrashChild, UploadsThenDiesBeforeTheRowsAreDeleted) {
     auth.load();
     services::Reports reports(*db, catalog);
     cloud::FbTransport transport;
-    transport.identityHost = transport.tokenHost = qEnvironmentVariable("TOVRA_SYNC_CRASH_HOST");
+    transport.identityHost = qEnvironmentVariable("TOVRA_SYNC_CRASH_IDENTITY");
+    transport.tokenHost = qEnvironmentVariable("TOVRA_SYNC_CRASH_TOKEN");
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificate(QSslCertificate(qgetenv("TOVRA_SYNC_CRASH_CA")));
     transport.tls = tls;

@@ -165,7 +165,8 @@ class SyncTest : public cloudtest::CloudTest {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TOVRA_SYNC_CRASH_DIR", _tmp.path());
-        env.insert("TOVRA_SYNC_CRASH_HOST", server->host());
+        env.insert("TOVRA_SYNC_CRASH_IDENTITY", server->identityHost());
+        env.insert("TOVRA_SYNC_CRASH_TOKEN", server->tokenHost());
         env.insert("TOVRA_SYNC_CRASH_CA", QString::fromLatin1(cloudtest::TestCertificates::instance().ca().toPem()));
         env.insert("TOVRA_SYNC_CRASH_MODE", mode);
         env.insert("TOVRA_SYNC_CRASH_NTH", QString::number(nth));

@@ -1,10 +1,12 @@
 // Pairing with the owner's phone, the end of a link, the connection test and the manager
-// phones, against the loopback cloud. The "phone" is a cloud client signed in as the owner
-// (uid S) that confirms offers the way the manager face does: member record, device record,
-// then the confirmation on the offer.
+// phones, against the loopback cloud and its rules. The "phone" is a cloud client signed in as
+// the owner (uid S) that confirms offers the way the manager face does: member record, device
+// record, then the confirmation on the offer; a second account plays the stranger who read
+// the code off the screen.
 #include "sync_fixture.h"
 
 #include "core/i18n.h"
+#include "data/app_user.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/tree_mirror.h"
 
@@ -30,18 +32,27 @@ class PairingTest : public SyncTest {
         return _sync->pairing() ? _sync->pairing()->code : QString();
     }
 
-    // The phone's three writes, in its order.
-    void confirm(const QString& code, ValueMap confirmation) {
-        auto phone = client(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"));
+    // The phone's three writes, in its order, from the account given (the owner's by default);
+    // the confirmation carries the account's shop and e-mail, as the rules ask.
+    void confirm(const QString& code, ValueMap confirmation, const QString& email = QStringLiteral("owner@shop.test")) {
+        auto phone = client(email, server->passwordOf(email));
         wait(phone->signIn());
         const ValueMap offer = cloud(QStringLiteral("pair/") + code).asMap();
-        const QString shop = confirmation.value(u"shop").asText();
+        const QString shop = server->uidOf(email);
+        confirmation.insert(QStringLiteral("shop"), shop);
+        confirmation.insert(QStringLiteral("owner"), email);
         wait(phone->put(QStringLiteral("members/%1/%2").arg(shop, offer.value(u"uid").asText()),
                         Value(ValueMap{{"role", "device"}, {"dev", offer.value(u"dev")}})));
         wait(phone->put(QStringLiteral("shops/%1/devices/%2").arg(shop, offer.value(u"dev").asText()),
                         Value(ValueMap{{"name", "x"}, {"uid", offer.value(u"uid")}})));
         wait(phone->patch(QStringLiteral("pair/") + code, confirmation));
     }
+
+    bool confirmShown() {
+        return waitUntil([&] { return _sync->pairing() && _sync->pairing()->state == "confirm"; });
+    }
+
+    const data::AppUser _owner{.id = "u-owner", .name = "صاحب المحل", .role = "owner"};
 
     int pairReads(const QString& code) const { return server->count(QStringLiteral("GET"), "/pair/" + code); }
 };
@@ -94,16 +105,21 @@ struct ConfirmCase {
 
 TEST_F(PairingTest, AConfirmationLinksTheComputerAndStartsItsSync) {
     const ConfirmCase cases[] = {
-        {"named", ValueMap{{"shop", "S"}, {"branch", "وسط البلد"}, {"name", "كاشير ٢"}, {"shopName", "النيل"}},
+        {"named", ValueMap{{"branch", "وسط البلد"}, {"name", "كاشير ٢"}, {"shopName", "النيل"}},
          "كاشير ٢", "وسط البلد", "النيل"},
-        {"empty name, no branch", ValueMap{{"shop", "S"}, {"name", ""}}, "كاشير ١", "", ""},
+        {"empty name, no branch", ValueMap{{"name", ""}}, "كاشير ١", "", ""},
     };
     for (const ConfirmCase& c : cases) {
         SCOPED_TRACE(c.name);
         _settings->setMany(ValueMap{{"deviceName", "كاشير ١"}, {"cloudBackfilled", true}});
         const QString code = begin();
         confirm(code, c.confirmation);
-        ASSERT_TRUE(waitUntil([&] { return _sync->pairing() && _sync->pairing()->state == "done"; }));
+        ASSERT_TRUE(confirmShown());
+        EXPECT_EQ(_sync->pairing()->owner, "owner@shop.test");
+        EXPECT_EQ(_sync->pairing()->shopName, QString::fromUtf8(c.shopName));
+        EXPECT_FALSE(_settings->cloudLinked());
+        EXPECT_FALSE(_sync->acceptPairing(_owner).has_value());
+        EXPECT_EQ(_sync->pairing()->state, "done");
         EXPECT_TRUE(_settings->cloudLinked());
         EXPECT_EQ(_settings->cloudShop(), "S");
         EXPECT_EQ(_settings->deviceName(), QString::fromUtf8(c.deviceName));
@@ -136,9 +152,10 @@ TEST_F(PairingTest, AnOfferExpiresOnTheFirstTickAfterTenMinutes) {
 
 TEST_F(PairingTest, AShopIdThatCannotBeOneIsNeverStored) {
     const QString code = begin();
-    auto phone = client(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"));
+    server->addAccount(QStringLiteral("odd@else.test"), QStringLiteral("odd-pass"), QStringLiteral("../../shops/S"));
+    auto phone = client(QStringLiteral("odd@else.test"), QStringLiteral("odd-pass"));
     wait(phone->signIn());
-    wait(phone->patch(QStringLiteral("pair/") + code, ValueMap{{"shop", "../../shops/S"}}));
+    wait(phone->patch(QStringLiteral("pair/") + code, ValueMap{{"shop", "../../shops/S"}, {"owner", "odd@else.test"}}));
     const int reads = pairReads(code);
     EXPECT_TRUE(waitUntil([&] { return pairReads(code) > reads + 2; }));
     EXPECT_FALSE(_settings->cloudLinked());
@@ -155,6 +172,101 @@ TEST_F(PairingTest, AStoredEmailWithoutItsPasswordGetsANewDeviceKeyAndAccount) {
     EXPECT_EQ(_settings->cloudEmail(), cloud::deviceEmail(_settings->cloudDev()));
     EXPECT_FALSE(_sync->pairing()->note.isEmpty());
     EXPECT_EQ(cloud(QStringLiteral("pair/") + code)["uid"].asText(), server->uidOf(_settings->cloudEmail()));
+}
+
+// Whoever reads the code off the screen has an account of his own: he can neither rewrite the
+// offer so the owner's phone makes him a member, nor take the till without the owner here.
+TEST_F(PairingTest, AStrangerWhoReadTheCodeTakesNeitherTheOfferNorTheTill) {
+    server->addAccount(QStringLiteral("stranger@else.test"), QStringLiteral("stranger-pass"), QStringLiteral("X"));
+    const QString code = begin();
+    const Value offer = cloud(QStringLiteral("pair/") + code);
+    auto stranger = client(QStringLiteral("stranger@else.test"), QStringLiteral("stranger-pass"));
+    wait(stranger->signIn());
+    const QString path = QStringLiteral("pair/") + code;
+    const std::string denied = "FbException 401: Permission denied";
+    EXPECT_EQ(cloudtest::failureOf([&] { return stranger->patch(path, ValueMap{{"uid", "X"}, {"dev", "DXXXXXXXXX"}}); }), denied);
+    EXPECT_EQ(cloudtest::failureOf([&] { return stranger->put(path, Value(ValueMap{{"uid", "X"}, {"dev", "DXXXXXXXXX"}})); }), denied);
+    EXPECT_EQ(cloudtest::failureOf([&] { return stranger->remove(path); }), denied);
+    // Claiming the owner's shop or e-mail is refused too.
+    EXPECT_EQ(cloudtest::failureOf([&] { return stranger->patch(path, ValueMap{{"shop", "S"}, {"owner", "owner@shop.test"}}); }), denied);
+    EXPECT_EQ(cloudtest::failureOf([&] { return stranger->patch(path, ValueMap{{"shop", "X"}, {"owner", "owner@shop.test"}}); }), denied);
+    EXPECT_EQ(cloud(path), offer);
+
+    // He confirms from his own shop with the owner's shop name copied: the computer shows his
+    // account and links nothing without an owner's approval here.
+    confirm(code, ValueMap{{"shopName", "سوبر ماركت النيل"}}, QStringLiteral("stranger@else.test"));
+    ASSERT_TRUE(confirmShown());
+    EXPECT_EQ(_sync->pairing()->owner, "stranger@else.test");
+    EXPECT_EQ(_sync->pairing()->shop, "X");
+    EXPECT_FALSE(_settings->cloudLinked());
+    const data::AppUser cashier{.id = "u-cashier", .name = "منى", .role = "cashier"};
+    EXPECT_EQ(_sync->acceptPairing(cashier), i18n::tr(QStringLiteral("دي لمدير النظام (المالك) بس")));
+    const data::AppUser inactiveOwner{.id = "u-old", .name = "قديم", .role = "owner", .active = false};
+    EXPECT_TRUE(_sync->acceptPairing(inactiveOwner).has_value());
+    EXPECT_FALSE(_settings->cloudLinked());
+    // The owner refuses: the offer goes.
+    _sync->cancelPairing();
+    EXPECT_TRUE(waitUntil([&] { return cloud(path).isNull(); }));
+    EXPECT_FALSE(_settings->cloudLinked());
+}
+
+// A link write that fails says so, and the approval can be given again once the disk allows.
+TEST_F(PairingTest, ALinkThatCannotBeStoredIsSaidAndCanBeTakenAgain) {
+    const QString code = begin();
+    confirm(code, ValueMap{{"shopName", "النيل"}});
+    ASSERT_TRUE(confirmShown());
+    platform::Fault full;
+    full.op = platform::FileOp::Append;
+    full.pathEndsWith = QStringLiteral("main.db");
+    full.nth = 1;
+    _fs.add(full);
+    const std::optional<QString> failure = _sync->acceptPairing(_owner);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, i18n::tr(QStringLiteral("الربط ماتسجلش على الجهاز ده (مشكلة في الحفظ) — جرّب تاني")));
+    EXPECT_FALSE(_settings->cloudLinked());
+    EXPECT_EQ(_sync->pairing()->state, "confirm");
+    EXPECT_FALSE(_sync->acceptPairing(_owner).has_value());
+    EXPECT_TRUE(_settings->cloudLinked());
+    EXPECT_TRUE(waitUntil([&] { return cloud(QStringLiteral("pair/") + code).isNull(); }));
+}
+
+// A device account the service locked after failed attempts is said as such: no sign-up is
+// tried, so the owner is not told the e-mail is taken.
+TEST_F(PairingTest, ALockedDeviceAccountIsSaidAndNotMadeAgain) {
+    ASSERT_FALSE(begin().isEmpty());
+    _sync->cancelPairing();
+    server->lockOut(_settings->cloudEmail());
+    server->clearLog();
+    const std::optional<QString> failure = wait(_sync->beginPairing());
+    EXPECT_EQ(failure, i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية")));
+    EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/accounts:signUp")), 0);
+}
+
+// The device's password is stored before its account is made: a settings write that fails
+// makes no account, says why, and the next try links as usual.
+TEST_F(PairingTest, ADeviceAccountThatCannotBeStoredIsNeverMade) {
+    platform::Fault full;
+    full.op = platform::FileOp::Append;
+    full.pathEndsWith = QStringLiteral("main.db");
+    _fs.add(full);
+    const std::optional<QString> failure = wait(_sync->beginPairing());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, i18n::tr(QStringLiteral("بيانات حساب الجهاز ماتحفظتش على الجهاز ده (مشكلة في الحفظ أو فولدر المفاتيح) — جرّب تاني")));
+    EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/accounts:signUp")), 0);
+    EXPECT_FALSE(begin().isEmpty());
+    EXPECT_EQ(server->passwordOf(_settings->cloudEmail()), _settings->cloudPass());
+}
+
+// An account of this device's e-mail whose password is not here (made by an older version
+// that could not keep it): a new device key and account, not "the e-mail is taken" for ever.
+TEST_F(PairingTest, ADeviceAccountWithoutAKnownPasswordGivesWayToANewOne) {
+    _settings->setMany(ValueMap{{"cloudDev", "DAAAAAAAAA"}, {"cloudEmail", ""}, {"cloudPass", ""}});
+    server->addAccount(cloud::deviceEmail(QStringLiteral("DAAAAAAAAA")), QStringLiteral("lost-one"), QStringLiteral("LOST"));
+    const QString code = begin();
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_NE(_settings->cloudDev(), "DAAAAAAAAA");
+    EXPECT_EQ(cloud(QStringLiteral("pair/") + code)["uid"].asText(), server->uidOf(_settings->cloudEmail()));
+    EXPECT_EQ(server->passwordOf(_settings->cloudEmail()), _settings->cloudPass());
 }
 
 TEST_F(PairingTest, CancelWithdrawsTheWaitingOffer) {
@@ -175,8 +287,10 @@ TEST_F(LinkedPairingTest, AnOfferWhileLinkedNamesTheShopAndItsConfirmationChange
     EXPECT_EQ(cloud(QStringLiteral("pair/") + code)["forShop"].asText(), "S");
     auto phone = client(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"));
     wait(phone->signIn());
-    wait(phone->patch(QStringLiteral("pair/") + code, ValueMap{{"shop", "S2"}, {"name", "other"}}));
-    ASSERT_TRUE(waitUntil([&] { return _sync->pairing()->state == "done"; }));
+    wait(phone->patch(QStringLiteral("pair/") + code, ValueMap{{"shop", "S"}, {"owner", "owner@shop.test"}, {"name", "other"}}));
+    ASSERT_TRUE(waitUntil([&] { return _sync->pairing()->state == "confirm"; }));
+    EXPECT_FALSE(_sync->acceptPairing(data::AppUser{.id = "u-owner", .name = "صاحب المحل", .role = "owner"}).has_value());
+    EXPECT_EQ(_sync->pairing()->state, "done");
     EXPECT_EQ(_settings->cloudShop(), "S");
     EXPECT_EQ(_settings->deviceName(), "كاشير ١");
 }

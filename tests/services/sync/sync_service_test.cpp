@@ -150,6 +150,23 @@ TEST_F(SyncTest, SyncNowOnAStoppedLinkStartsItAndSendsTheWholeStockMap) {
     EXPECT_EQ(cloud("shops/S/stock/D1").asMap().keys(), (QStringList{"p1", "p2"}));
 }
 
+// Unlinked and linked again without a restart: the new link's cloud gets the whole state,
+// not only what changed since the old link's last upload.
+TEST_F(SyncTest, ALinkMadeAgainUploadsTheWholeState) {
+    addProducts(3);
+    _sync->start();
+    push(true, true);
+    ASSERT_EQ(cloud("shops/S/stock/D1").asMap().size(), 3);
+    cloudtest::wait(_sync->unlink());
+    ASSERT_FALSE(_settings->cloudLinked());
+    // The owner's cloud starts empty, with this computer a member again.
+    server->setTree(mireld::JsonReader().read(QByteArray(R"({"members":{"S":{"U1":{"role":"device","dev":"D1"}}}})")));
+    link();
+    _sync->start();
+    push(true, true);
+    EXPECT_EQ(cloud("shops/S/stock/D1").asMap().keys(), (QStringList{"p1", "p2", "p3"}));
+}
+
 TEST_F(SyncTest, SixtyOneRowsGoUpInTwoUploadsWhileConnected) {
     addProducts(1);
     const data::Shift shift = openShift();

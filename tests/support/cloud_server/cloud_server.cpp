@@ -4,7 +4,7 @@
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
 #include "platform/random.h"
-#include "services/sync/tree_mirror.h"
+#include "loopback_tree.h"
 #include "test_certificates.h"
 
 #include <QDateTime>
@@ -22,6 +22,7 @@ using mireld::ValueMap;
 
 struct CloudServer::Conn {
     QPointer<QSslSocket> socket;
+    Role role = Role::Database;
     QByteArray in;
     bool busy = false;  // a request is being answered (or stalled): later ones wait
     bool stream = false;
@@ -227,7 +228,38 @@ bool startsWith(const QStringList& path, const QStringList& prefix) {
     return true;
 }
 
-const QStringList kDeviceNodes = {"live", "days", "sales", "stock", "expiry", "shifts", "debtors", "expenses"};
+// The deepest a node may sit, counted from the root.
+constexpr int kMaxDepth = 32;
+
+// A key the service keeps: not empty, at most 768 bytes, none of . $ # [ ] / or a control
+// character.
+bool validKey(const QString& key) {
+    if (key.isEmpty() || key.toUtf8().size() > 768) return false;
+    return std::none_of(key.begin(), key.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral(".$#[]/").contains(c);
+    });
+}
+
+// The first key of the value the service would refuse; a null text when there is none.
+QString badKeyIn(const Value& value) {
+    if (!value.isMap()) return {};
+    for (const auto& e : value.asMap()) {
+        if (!validKey(e.key)) return e.key.isNull() ? QStringLiteral("") : e.key;
+        if (const QString inner = badKeyIn(e.value); !inner.isNull()) return inner;
+    }
+    return {};
+}
+
+// The child (".value" for "$value") a query orders by without an index for it in the rules;
+// empty when it needs none or has one.
+QString unindexedOrder(const HttpRequest& request, const QStringList& at, const AccessRules& rules) {
+    const QString orderText = request.queryValue(QStringLiteral("orderBy"));
+    if (orderText.isEmpty()) return {};
+    const QString order = parse(orderText.toUtf8()).value_or(Value()).asText();
+    if (order == u"$key") return {};
+    const QString child = order == u"$value" ? QStringLiteral(".value") : order;
+    return rules.indexed(at, child) ? QString() : child;
+}
 
 }  // namespace
 
@@ -235,34 +267,50 @@ QString LogEntry::text() const {
     return method + u' ' + path + (query.isEmpty() ? QString() : u'?' + query) + u' ' + QString::number(status);
 }
 
-CloudServer::CloudServer(Certificate certificate) {
+CloudServer::CloudServer(Certificate certificate) : _rules(AccessRules::fromFile(QStringLiteral(TOVRA_CLOUD_RULES_FILE))) {
     const TestCertificates& certs = TestCertificates::instance();
     const ServerIdentity& id = certificate == Certificate::Loopback         ? certs.loopback()
                                : certificate == Certificate::OtherAuthority ? certs.otherAuthority()
                                                                             : certs.otherHost();
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(id.certificate);
-    tls.setPrivateKey(id.key);
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    tls.setCaCertificates({});  // clients are not asked for certificates
-    tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
-    _server.setSslConfiguration(tls);
-    connect(&_server, &QTcpServer::pendingConnectionAvailable, this, &CloudServer::_accept);
-    if (!_server.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("the loopback cloud cannot listen: " + _server.errorString().toStdString());
-    _port = _server.serverPort();
+    _tls = QSslConfiguration::defaultConfiguration();
+    _tls.setLocalCertificate(id.certificate);
+    _tls.setPrivateKey(id.key);
+    _tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    _tls.setCaCertificates({});  // clients are not asked for certificates
+    _tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
+    for (Role role : {Role::Database, Role::Redirected, Role::Identity, Role::Token}) _listen(role, 0);
     connect(&_keepAliveTimer, &QTimer::timeout, this, &CloudServer::_keepAlive);
     _keepAliveTimer.start(30000);
 }
 
 CloudServer::~CloudServer() {
-    _server.close();
+    for (QSslServer* listener : std::as_const(_listeners)) listener->close();
     const auto conns = _conns;
     for (Conn* c : conns) _dropConn(c);
 }
 
+void CloudServer::_listen(Role role, quint16 port) {
+    QSslServer*& listener = _listeners[role];
+    if (!listener) {
+        listener = new QSslServer(this);
+        listener->setSslConfiguration(_tls);
+        connect(listener, &QTcpServer::pendingConnectionAvailable, this, [this, role] { _accept(role); });
+    }
+    if (!listener->listen(QHostAddress::LocalHost, port))
+        throw std::runtime_error("the loopback cloud cannot listen: " + listener->errorString().toStdString());
+    _ports[role] = listener->serverPort();
+}
+
 QString CloudServer::host() const {
-    return QStringLiteral("127.0.0.1:%1").arg(_port);
+    return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+QString CloudServer::identityHost() const {
+    return QStringLiteral("127.0.0.1:%1").arg(_ports.value(Role::Identity));
+}
+
+QString CloudServer::tokenHost() const {
+    return QStringLiteral("127.0.0.1:%1").arg(_ports.value(Role::Token));
 }
 
 QString CloudServer::dbUrl() const {
@@ -271,8 +319,8 @@ QString CloudServer::dbUrl() const {
 
 cloud::FbTransport CloudServer::transport(const cloud::FbTimings& timings) const {
     cloud::FbTransport t;
-    t.identityHost = host();
-    t.tokenHost = host();
+    t.identityHost = identityHost();
+    t.tokenHost = tokenHost();
     // The loopback's own authority only: every handshake then checks one certificate, not the
     // whole system store.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -296,6 +344,10 @@ QString CloudServer::addAccount(const QString& email, const QString& password, c
 
 void CloudServer::disableAccount(const QString& email) {
     _accounts[email].disabled = true;
+}
+
+void CloudServer::lockOut(const QString& email) {
+    _accounts[email].lockedOut = true;
 }
 
 QString CloudServer::uidOf(const QString& email) const {
@@ -324,13 +376,11 @@ void CloudServer::revokeTokens(const QString& uid) {
 }
 
 void CloudServer::setTree(const Value& tree) {
-    _tree = cloud::cleanValue(tree);
+    _tree = stored(tree);
 }
 
 Value CloudServer::_at(const QStringList& segments) const {
-    Value node = _tree;
-    for (const QString& s : segments) node = node[s];
-    return node;
+    return nodeAt(_tree, segments);
 }
 
 Value CloudServer::valueAt(const QString& path) const {
@@ -342,15 +392,15 @@ void CloudServer::setKeepAliveMs(int ms) {
 }
 
 void CloudServer::pauseListening() {
-    _server.close();
+    for (QSslServer* listener : std::as_const(_listeners)) listener->close();
     const auto conns = _conns;
     for (Conn* c : conns) _dropConn(c);
 }
 
 void CloudServer::resumeListening() {
-    if (_server.isListening()) return;
-    if (!_server.listen(QHostAddress::LocalHost, _port))
-        throw std::runtime_error("the loopback cloud cannot listen again on its port");
+    for (auto it = _listeners.cbegin(); it != _listeners.cend(); ++it) {
+        if (!it.value()->isListening()) _listen(it.key(), _ports.value(it.key()));
+    }
 }
 
 void CloudServer::endStreams() {
@@ -386,12 +436,13 @@ QByteArray CloudServer::_date() const {
     return QLocale::c().toString(t, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
 }
 
-void CloudServer::_accept() {
-    while (QTcpSocket* s = _server.nextPendingConnection()) {
+void CloudServer::_accept(Role role) {
+    while (QTcpSocket* s = _listeners.value(role)->nextPendingConnection()) {
         auto* socket = qobject_cast<QSslSocket*>(s);
         socket->setParent(this);
         auto* conn = new Conn;
         conn->socket = socket;
+        conn->role = role;
         _conns.append(conn);
         connect(socket, &QSslSocket::readyRead, this, [this, conn] { _readFrom(conn); });
         connect(socket, &QSslSocket::disconnected, this, [this, conn] { _dropConn(conn); });
@@ -446,10 +497,17 @@ void CloudServer::_serve(Conn* conn, const HttpRequest& request) {
     }
     entry.query = kept.join(u'&');
     entry.stream = request.header("accept").contains("text/event-stream");
+    entry.host = QStringLiteral("127.0.0.1:%1").arg(_ports.value(conn->role));
     if (_applyFault(conn, request, entry)) return;
-    if (request.rawPath().startsWith("/v1/")) _identity(conn, request, entry);
-    else if (request.rawPath().endsWith(".json")) _database(conn, request, entry);
-    else _send(conn, 404, errorBody(QStringLiteral("Not Found")), entry);
+    // Each host answers for its own service only, as the real ones do: a client that sends a
+    // renewal to the identity host, or a database call elsewhere, meets a 404.
+    const QByteArray path = request.rawPath();
+    const bool served = conn->role == Role::Identity ? path.startsWith("/v1/accounts:")
+                        : conn->role == Role::Token  ? path == "/v1/token"
+                                                     : path.endsWith(".json");
+    if (!served) _send(conn, 404, errorBody(QStringLiteral("Not Found")), entry);
+    else if (conn->role == Role::Identity || conn->role == Role::Token) _identity(conn, request, entry);
+    else _database(conn, request, entry);
 }
 
 bool CloudServer::_applyFault(Conn* conn, const HttpRequest& request, LogEntry& entry) {
@@ -556,8 +614,12 @@ void CloudServer::_identity(Conn* conn, const HttpRequest& request, LogEntry& en
         if (email.isEmpty() || !email.contains(u'@')) return fail(QStringLiteral("INVALID_EMAIL"));
         if (password.isEmpty()) return fail(QStringLiteral("MISSING_PASSWORD"));
         const auto it = _accounts.constFind(email);
+        if (it != _accounts.constEnd() && it->lockedOut)
+            return fail(QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily "
+                                       "disabled due to many failed login attempts. You can immediately restore it "
+                                       "by resetting your password or you can try again later."));
         if (it == _accounts.constEnd() || it->password != password) return fail(QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
-        if (it->disabled) return fail(QStringLiteral("USER_DISABLED"));
+        if (it->disabled) return fail(QStringLiteral("USER_DISABLED : The user account has been disabled by an administrator."));
         ValueMap out = _issueTokens(it->uid);
         out.insert(QStringLiteral("email"), email);
         out.insert(QStringLiteral("registered"), true);
@@ -590,32 +652,20 @@ void CloudServer::_identity(Conn* conn, const HttpRequest& request, LogEntry& en
     }
 }
 
-bool CloudServer::_canRead(const QString& uid, const QStringList& s) const {
-    if (uid.isEmpty() || s.size() < 2) return false;
-    if (s[0] == u"pair") return true;
-    if (s[0] == u"shops") return s[1] == uid || _at({"members", s[1], uid}).isMap();
-    if (s[0] == u"members") return s[1] == uid || (s.size() >= 3 && s[2] == uid);
-    return false;
-}
-
-bool CloudServer::_canWrite(const QString& uid, const QStringList& s, bool deleting) const {
-    if (uid.isEmpty() || s.size() < 2) return false;
-    if (s[0] == u"pair") return true;
-    if (s[0] == u"members") return s[1] == uid || (deleting && s.size() == 3 && s[2] == uid);
-    if (s[0] != u"shops") return false;
-    if (s[1] == uid) return true;
-    const Value member = _at({"members", s[1], uid});
-    if (!member.isMap() || member["role"].asText() != u"device" || s.size() < 4) return false;
-    const QString dev = member["dev"].asText();
-    if (kDeviceNodes.contains(s[2]) && s[3] == dev) return true;
-    if (s[2] == u"out") return true;
-    return deleting && s.size() == 6 && s[2] == u"ctl" && s[3] == dev && s[4] == u"cmds";
+RuleAuth CloudServer::_ruleAuth(const QString& uid) const {
+    if (uid.isEmpty()) return {};
+    for (auto it = _accounts.cbegin(); it != _accounts.cend(); ++it) {
+        if (it->uid == uid) return RuleAuth{uid, it.key()};
+    }
+    return RuleAuth{uid, {}};
 }
 
 void CloudServer::_database(Conn* conn, const HttpRequest& request, LogEntry& entry) {
     QByteArray raw = request.rawPath();
     raw.chop(5);
     const QStringList at = segmentsOf(raw);
+    if (std::any_of(at.begin(), at.end(), [](const QString& s) { return !validKey(s); }))
+        return _send(conn, 400, errorBody(QStringLiteral("Invalid path: Invalid token in path")), entry);
     QString uid;
     const QString token = request.queryValue(QStringLiteral("auth"));
     if (!token.isEmpty()) {
@@ -624,17 +674,23 @@ void CloudServer::_database(Conn* conn, const HttpRequest& request, LogEntry& en
         if (it->expiresAtMs <= nowMs()) return _send(conn, 401, errorBody(QStringLiteral("Auth token is expired")), entry);
         uid = it->uid;
     }
+    const RuleAuth auth = _ruleAuth(uid);
     const QByteArray& method = request.method;
     const bool silent = request.queryValue(QStringLiteral("print")) == u"silent";
     const QByteArray denied = errorBody(QStringLiteral("Permission denied"));
     if (method == "GET") {
-        if (!_canRead(uid, at)) return _send(conn, 401, denied, entry);
+        if (!_rules.canRead(auth, _tree, at)) return _send(conn, 401, denied, entry);
+        if (const QString child = unindexedOrder(request, at, _rules); !child.isEmpty()) {
+            return _send(conn, 400, errorBody(QStringLiteral("Index not defined, add \".indexOn\": \"%1\", for path \"/%2\", to the rules")
+                                                  .arg(child, at.join(u'/'))), entry);
+        }
         if (entry.stream) {
             if (_redirects > 0) {
                 --_redirects;
                 entry.status = 307;
                 _log.append(entry);
-                conn->socket->write(answer(307, {}, {}, _date(), {{"Location", dbUrl().toUtf8() + request.target}}));
+                const QByteArray elsewhere = QStringLiteral("https://127.0.0.1:%1").arg(_ports.value(Role::Redirected)).toUtf8();
+                conn->socket->write(answer(307, {}, {}, _date(), {{"Location", elsewhere + request.target}}));
                 return;
             }
             _openStream(conn, request, at, uid, entry);
@@ -643,43 +699,61 @@ void CloudServer::_database(Conn* conn, const HttpRequest& request, LogEntry& en
         }
         return _send(conn, 200, json(asAnswered(queried(_at(at), request))), entry);
     }
+    // A write: each written path with its value, server times resolved; a PUT or DELETE is
+    // one, a PATCH one per key.
+    QList<QStringList> paths;
+    QList<Value> values;
     if (method == "PUT" || method == "DELETE") {
-        const bool deleting = method == "DELETE";
         Value value;
-        if (!deleting) {
+        if (method == "PUT") {
             const auto parsed = parse(request.body);
             if (!parsed) return _send(conn, 400, errorBody(QStringLiteral("Invalid data; couldn't parse JSON object, array, or value.")), entry);
             value = resolve(*parsed, _stampMs ? _stampMs : nowMs());
         }
-        if (!_canWrite(uid, at, deleting || cloud::cleanValue(value).isNull())) return _send(conn, 401, denied, entry);
-        _tree = cloud::applyPut(_tree, at.join(u'/'), value);
-        _send(conn, silent ? 204 : 200, silent ? QByteArray() : json(asAnswered(_at(at))), entry);
-        _afterWrite(at, nullptr);
-        return;
-    }
-    if (method == "PATCH") {
+        paths.append(at);
+        values.append(value);
+    } else if (method == "PATCH") {
         const auto parsed = parse(request.body);
         if (!parsed || !parsed->isMap()) return _send(conn, 400, errorBody(QStringLiteral("Invalid data; couldn't parse JSON object.")), entry);
-        QList<QStringList> keys;
-        for (const auto& e : parsed->asMap()) keys.append(at + e.key.split(u'/', Qt::SkipEmptyParts));
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            for (qsizetype j = 0; j < keys.size(); ++j) {
-                if (i != j && startsWith(keys[j], keys[i]))
-                    return _send(conn, 400, errorBody(QStringLiteral("Invalid data; path ") + keys[i].join(u'/') +
-                                                      QStringLiteral(" is an ancestor of ") + keys[j].join(u'/')), entry);
+        const Value value = resolve(*parsed, _stampMs ? _stampMs : nowMs());
+        for (const auto& e : value.asMap()) {
+            const QStringList key = e.key.split(u'/', Qt::SkipEmptyParts);
+            if (key.isEmpty() || !std::all_of(key.begin(), key.end(), [](const QString& s) { return validKey(s); }))
+                return _send(conn, 400, errorBody(QStringLiteral("Invalid data; couldn't parse key beginning at \"%1\"").arg(e.key)), entry);
+            paths.append(at + key);
+            values.append(e.value);
+        }
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            for (qsizetype j = 0; j < paths.size(); ++j) {
+                if (i != j && startsWith(paths[j], paths[i]))
+                    return _send(conn, 400, errorBody(QStringLiteral("Invalid data; path ") + paths[i].join(u'/') +
+                                                      QStringLiteral(" is an ancestor of ") + paths[j].join(u'/')), entry);
             }
         }
-        qsizetype k = 0;
-        for (const auto& e : parsed->asMap()) {
-            if (!_canWrite(uid, keys[k++], cloud::cleanValue(e.value).isNull())) return _send(conn, 401, denied, entry);
-        }
-        const Value value = resolve(*parsed, _stampMs ? _stampMs : nowMs());
-        _tree = cloud::applyPatch(_tree, at.join(u'/'), value);
-        _send(conn, silent ? 204 : 200, silent ? QByteArray() : json(value), entry);
-        _afterWrite(at, &keys);
-        return;
+    } else {
+        return _send(conn, 405, errorBody(QStringLiteral("Method not allowed")), entry);
     }
-    _send(conn, 405, errorBody(QStringLiteral("Method not allowed")), entry);
+    Value after = _tree;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (const QString bad = badKeyIn(values[i]); !bad.isNull())
+            return _send(conn, 400, errorBody(QStringLiteral("Invalid data; couldn't parse key beginning at \"%1\". Keys must "
+                                                             "not be empty or longer than 768 bytes, nor contain \"/\", \".\", "
+                                                             "\"#\", \"$\", \"[\", \"]\" or control characters").arg(bad)), entry);
+        if (paths[i].size() + depthOf(values[i]) > kMaxDepth)
+            return _send(conn, 400, errorBody(QStringLiteral("Invalid data; data exceeds the maximum depth of %1 levels").arg(kMaxDepth)), entry);
+        after = withNode(after, paths[i], values[i]);
+    }
+    if (!_rules.canWrite(auth, _tree, after, paths)) return _send(conn, 401, denied, entry);
+    _tree = after;
+    if (method == "PATCH") {
+        ValueMap echoed;
+        for (qsizetype i = 0; i < paths.size(); ++i) echoed.insert(paths[i].mid(at.size()).join(u'/'), values[i]);
+        _send(conn, silent ? 204 : 200, silent ? QByteArray() : json(Value(echoed)), entry);
+        _afterWrite(at, &paths);
+    } else {
+        _send(conn, silent ? 204 : 200, silent ? QByteArray() : json(asAnswered(_at(at))), entry);
+        _afterWrite(at, nullptr);
+    }
 }
 
 void CloudServer::_openStream(Conn* conn, const HttpRequest&, const QStringList& segments, const QString& uid,
@@ -724,7 +798,7 @@ void CloudServer::_afterWrite(const QStringList& at, const QList<QStringList>* p
     for (Conn* c : conns) {
         if (!c->stream) continue;
         const QStringList& q = c->streamAt;
-        if (!_canRead(c->uid, q)) {
+        if (!_rules.canRead(_ruleAuth(c->uid), _tree, q)) {
             _sendEvent(c, "cancel", "null");
             _endStream(c);
             continue;

@@ -1,22 +1,24 @@
 #pragma once
-// A cloud on this machine for tests and benchmarks: the identity and secure-token calls, the
-// database tree over REST with its event streams and access rules, and fault knobs. It
-// listens on a free port of 127.0.0.1 only, over TLS with a throw-away certificate
-// (test_certificates.h), offers http/1.1 only, and stops when it is destroyed.
+// A cloud on this machine for tests and benchmarks: the identity and secure-token services, the
+// database tree over REST with its event streams and access rules, and fault switches. Like
+// the real service it answers on separate hosts: the database, the identity calls, the token
+// renewals, and a second database address that streams are redirected to. Each is a free port
+// of 127.0.0.1 only, over TLS with a throw-away certificate (test_certificates.h), offering
+// http/1.1 only; all stop when the server is destroyed.
 //
 // Everything runs on the thread's event loop, like the client: the tree needs no lock and a
 // fault happens exactly where the test puts it.
 //
-// Access rules (the cloud's own live outside the program; these tight ones show the
-// computer needs no more):
-// - the owner S reads and writes shops/S and members/S;
-// - a member device (members/S/<uid> holds {role: "device", dev: <key>}) reads shops/S and
-//   its own member record, writes only the nodes under its own device key and out/<id>, and
-//   deletes its own commands and its member record;
-// - any account reads and writes one pair/<code>; none lists pair.
+// Access: the project's own rules file, the one deployed to the real cloud, read and enforced
+// by access_rules.h, so the tests prove the rules the program relies on. The tree is kept by
+// loopback_tree.h, code of its own, not the client's mirror. Keys and paths are checked as the
+// service checks them (no ".", "$", "#", "[", "]", "/" or control characters, at most 768
+// bytes a key, 32 levels deep), and errors carry the service's explanations after the code.
 //
 // Reads answer the cloud's queries: shallow=true, and orderBy "$key", "$value" or a child with
-// startAt, endAt, equalTo, limitToFirst and limitToLast.
+// startAt, endAt, equalTo, limitToFirst and limitToLast; ordering by a child or "$value" needs
+// its index in the rules.
+#include "access_rules.h"
 #include "http_wire.h"
 #include "mireld/value.h"
 #include "services/sync/fb_config.h"
@@ -60,6 +62,7 @@ struct LogEntry {
     QString query;  // the query without the token and the API key
     int status = 0; // 0 when the request got no answer (a fault)
     bool stream = false;
+    QString host;   // "127.0.0.1:<port>" of the service that was asked
     QString text() const;  // "PUT /shops/S/x.json?print=silent 204"
 };
 
@@ -73,31 +76,28 @@ class CloudServer : public QObject {
     explicit CloudServer(Certificate certificate = Certificate::Loopback);
     ~CloudServer() override;
 
-    quint16 port() const { return _port; }
-    QString host() const;    // "127.0.0.1:<port>"
+    quint16 port() const { return _ports.value(Role::Database); }
+    QString host() const;    // the database's "127.0.0.1:<port>"
     QString dbUrl() const;   // "https://127.0.0.1:<port>"
+    QString identityHost() const;  // the identity calls' host, another port
+    QString tokenHost() const;     // the token renewals' host, another port again
     QString apiKey() const { return _apiKey; }
     // Hosts and trust for a client of this server, with the given time limits.
     cloud::FbTransport transport(const cloud::FbTimings& timings) const;
 
     // Accounts. addAccount answers the uid (made up when none is given).
     QString addAccount(const QString& email, const QString& password, const QString& uid = {});
-    void disableAccount(const QString& email);
     QString uidOf(const QString& email) const;
     QString passwordOf(const QString& email) const;
     QStringList resetMails() const { return _resetMails; }
     void setTokenLifeS(int seconds) { _tokenLifeS = seconds; }
-    // Every id token issued so far answers "Auth token is expired".
-    void expireTokens();
-    // The account's tokens expire and its open streams get auth_revoked.
-    void revokeTokens(const QString& uid);
 
     // The tree, as stored (text-keyed maps and scalars).
     const mireld::Value& tree() const { return _tree; }
     void setTree(const mireld::Value& tree);
     mireld::Value valueAt(const QString& path) const;
 
-    // Faults and conditions.
+    // ---- Fault switches: every condition a test can put on this cloud is set here. ----
     void addFault(const Fault& fault) { _faults.append(fault); }
     void clearFaults() { _faults.clear(); }
     void setDateHeader(DateHeader mode) { _dateHeader = mode; }
@@ -108,14 +108,24 @@ class CloudServer : public QObject {
     // Every request waits this long before it is served (0: none); requests on one connection
     // stay in order.
     void setDelayMs(int ms) { _delayMs = ms; }
-    // The next count stream requests are sent elsewhere with a 307 (to the same URL).
+    // The next count stream requests are sent with a 307 to the same path on the other
+    // database port.
     void redirectStreams(int count) { _redirects = count; }
-    // Drops every connection and refuses new ones; resumeListening starts again on the same
-    // port (nothing when listening).
+    // Drops every connection and refuses new ones on every port; resumeListening starts again
+    // on the same ports (nothing when listening).
     void pauseListening();
     void resumeListening();
     // Ends every open stream as the server would at a restart.
     void endStreams();
+    void disableAccount(const QString& email);
+    // Sign-ins to the account are refused as after too many failed attempts.
+    void lockOut(const QString& email);
+    // Every id token issued so far answers "Auth token is expired".
+    void expireTokens();
+    // The account's tokens expire and its open streams get auth_revoked.
+    void revokeTokens(const QString& uid);
+    // ---- End of the fault switches. ----
+
     int openStreams() const;
 
     // Every request in order, without tokens.
@@ -129,6 +139,8 @@ class CloudServer : public QObject {
 
   private:
     struct Conn;
+    // The services this server answers for, one port each.
+    enum class Role { Database, Redirected, Identity, Token };
     struct Token {
         QString uid;
         qint64 expiresAtMs = 0;
@@ -137,9 +149,11 @@ class CloudServer : public QObject {
         QString uid;
         QString password;
         bool disabled = false;
+        bool lockedOut = false;
     };
 
-    void _accept();
+    void _listen(Role role, quint16 port);
+    void _accept(Role role);
     void _readFrom(Conn* conn);
     void _serve(Conn* conn, const HttpRequest& request);
     bool _applyFault(Conn* conn, const HttpRequest& request, LogEntry& entry);
@@ -156,12 +170,13 @@ class CloudServer : public QObject {
     void _afterWrite(const QStringList& at, const QList<QStringList>* patchKeys);
     QByteArray _date() const;
     mireld::ValueMap _issueTokens(const QString& uid);
-    bool _canRead(const QString& uid, const QStringList& s) const;
-    bool _canWrite(const QString& uid, const QStringList& s, bool deleting) const;
+    RuleAuth _ruleAuth(const QString& uid) const;
     mireld::Value _at(const QStringList& segments) const;
 
-    QSslServer _server;
-    quint16 _port = 0;
+    QSslConfiguration _tls;
+    QHash<Role, QSslServer*> _listeners;  // children of this object
+    QHash<Role, quint16> _ports;
+    AccessRules _rules;
     QString _apiKey = QStringLiteral("test-api-key");
     QList<Conn*> _conns;
     QHash<QString, Account> _accounts;  // by e-mail

@@ -8,10 +8,13 @@
 #include "core/i18n.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_sync_service.h"
+#include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
+#include "wait_task.h"
 #include "ui/settings/link_tab.h"
 
 #include <QPushButton>
+#include <algorithm>
 
 namespace settingstest {
 namespace {
@@ -242,6 +245,53 @@ TEST_F(LinkPanelCloudTest, NoLinkButtonWhileAnOfferWaits) {
         EXPECT_TRUE(offerGone(code));
         delete _window;
         _window = nullptr;
+    }
+}
+
+// A phone's confirmation shows who confirmed (the shop's name and its owner's account) and
+// links only on an owner's PIN here; "not me" withdraws the offer.
+TEST_F(LinkPanelCloudTest, AConfirmationShowsWhoConfirmedAndLinksOnAnOwnersPin) {
+    _server->addAccount(QStringLiteral("stranger@else.test"), QStringLiteral("stranger-pass"), QStringLiteral("X"));
+    for (const bool owner : {false, true}) {
+        SCOPED_TRACE(owner ? "the owner's phone" : "a stranger's phone");
+        panel();
+        const QString code = beginIn(_panel);
+        ASSERT_EQ(code.size(), 10);
+        const QString email = owner ? QStringLiteral("owner@shop.test") : QStringLiteral("stranger@else.test");
+        cloud::FbTimings timings;
+        timings.connectMs = timings.responseMs = timings.bodyMs = 5000;
+        cloud::FirebaseRest phone(cloud::FbConfig(_server->apiKey(), _server->dbUrl()), email,
+                                  _server->passwordOf(email), _server->transport(timings));
+        cloudtest::wait(phone.signIn());
+        cloudtest::wait(phone.patch(QStringLiteral("pair/") + code,
+                                    mireld::ValueMap{{"shop", _server->uidOf(email)}, {"owner", email},
+                                                     {"shopName", "سوبر ماركت النيل"}}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return _panel->findChild<QWidget*>("pairConfirm") != nullptr; }, 5000));
+        auto* who = _panel->findChild<QWidget*>("pairConfirmOwner");
+        ASSERT_NE(who, nullptr);
+        const auto labels = who->findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text().contains(email); }));
+        EXPECT_FALSE(settings().cloudLinked());
+        // A manager's PIN takes nothing.
+        click("pairAccept");
+        approveWith("4321");
+        ASSERT_TRUE(_panel->result().has_value());
+        EXPECT_EQ(*_panel->result(), i18n::tr(QStringLiteral("دي لمدير النظام (المالك) بس")));
+        EXPECT_FALSE(settings().cloudLinked());
+        if (!owner) {
+            click("pairRefuse");
+            EXPECT_TRUE(offerGone(code));
+            EXPECT_FALSE(settings().cloudLinked());
+            delete _window;
+            _window = nullptr;
+            continue;
+        }
+        click("pairAccept");
+        approveWith("9999");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return _panel->findChild<QWidget*>("pairDone") != nullptr; }, 5000));
+        EXPECT_EQ(settings().cloudShop(), "S");
+        EXPECT_EQ(settings().str(u"cloudShopName"), "سوبر ماركت النيل");
+        EXPECT_TRUE(offerGone(code));
     }
 }
 
