@@ -17,6 +17,7 @@
 //
 // Reads answer the cloud's queries: shallow=true, and orderBy "$key", "$value" or a child with
 // startAt, endAt, equalTo, limitToFirst and limitToLast.
+#include "fault_switches.h"
 #include "http_wire.h"
 #include "mireld/value.h"
 #include "services/sync/fb_config.h"
@@ -98,6 +99,7 @@ class CloudServer : public QObject {
     mireld::Value valueAt(const QString& path) const;
 
     // Faults and conditions.
+    FaultSwitches& switches() { return _switches; }
     void addFault(const Fault& fault) { _faults.append(fault); }
     void clearFaults() { _faults.clear(); }
     void setDateHeader(DateHeader mode) { _dateHeader = mode; }
@@ -171,6 +173,7 @@ class CloudServer : public QObject {
     int _tokenLifeS = 3600;
     mireld::Value _tree;
     QList<Fault> _faults;
+    FaultSwitches _switches;
     DateHeader _dateHeader = DateHeader::Normal;
     qint64 _skewMs = 0;
     qint64 _stampMs = 0;
