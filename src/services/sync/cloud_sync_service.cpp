@@ -22,6 +22,7 @@
 #include "services/sync/retired_clients.h"
 #include "services/sync/sync_docs.h"
 #include "services/sync/upload_body.h"
+#include "services/sync/yield_to_loop.h"
 #include "mireld/json_writer.h"
 
 #include <QDebug>
@@ -66,11 +67,6 @@ QString statusText(const char* arabic) {
 QString notLinkedText() { return statusText("مش مربوط بموبايل المدير"); }
 QString connectedText() { return statusText("متصل بموبايل المدير"); }
 QString offlineText() { return statusText("أوفلاين — البيانات هتترفع لما النت يرجع"); }
-
-// One turn of the event loop, so the counter's input and paint come between two slices.
-QCoro::Task<> yieldToLoop() {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 }  // namespace
 
@@ -139,6 +135,7 @@ void CloudSyncService::stop() {
     _liveTimer.stop();
     _pushTimer.stop();
     _debounce.stop();
+    _dropQueuedCmds();
     // The client first: its calls in flight (the stream's sign-in among them) end now, while the
     // stream they resume into still exists.
     if (_rest) _rest->close();

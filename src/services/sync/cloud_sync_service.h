@@ -124,8 +124,12 @@ class CloudSyncService final : public SyncService {
         QString msg;
         mireld::Value data;  // null for kinds without data
     };
-    // Every delivery of the control node: the lock, then each command not run yet.
+    // Every delivery of the control node: the lock, then each command not run yet, queued.
     void _onCtl(const mireld::Value& tree);
+    // Starts the queued commands a few milliseconds' worth per turn of the event loop.
+    QCoro::Task<> _startQueuedCmds();
+    // Forgets the commands not started yet (a stop), so that a later delivery runs them.
+    void _dropQueuedCmds();
     void _applyLock(const mireld::Value& lock);
     // One command, once: its effect, its answer, the deletion of the command and its audit.
     QCoro::Task<> _run(QString id, mireld::ValueMap command);
@@ -198,7 +202,9 @@ class CloudSyncService final : public SyncService {
     bool _rerunLive = false;
     bool _rerunHeavy = false;
     QList<mireld::ValueMap> _recent;
-    QSet<QString> _seenCmds;  // being carried out; a finished id leaves, so a resend is answered again
+    QSet<QString> _seenCmds;  // queued or being carried out; a finished id leaves, so a resend is answered again
+    QList<QPair<QString, mireld::ValueMap>> _queuedCmds;
+    bool _startingCmds = false;
     std::optional<PairSession> _pairing;
     QTimer _pairTimer;
     std::shared_ptr<cloud::FirebaseRest> _pairClient;
