@@ -75,7 +75,7 @@ struct FbTimings {
 
 // The most a client takes from the cloud in one piece, so that a cloud gone wrong cannot grow
 // the program without end. Far above any real node: a stock map of 50,000 products is about
-// 9 MB of JSON, 21 MB with every name at its longest; one event line carries the control
+// 7 MB of JSON, 17 MB with every name at its longest; one event line carries the control
 // node or the live documents, a few kilobytes.
 struct FbLimits {
     qint64 answerBytes = qint64(32) << 20;
