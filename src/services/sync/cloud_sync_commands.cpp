@@ -21,6 +21,8 @@
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/cart.h"
+#include "services/checkout/code_grammar.h"
+#include "services/entry_limits.h"
 #include "services/catalog.h"
 #include "services/catalog_products.h"
 #include "services/engine.h"
@@ -28,6 +30,7 @@
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/yield_to_loop.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -49,6 +52,9 @@ namespace {
 constexpr qint64 kLateMs = 900000;       // 15 minutes
 constexpr qint64 kAheadMs = 60000;       // a stamp this far ahead of the server's time is wrong
 constexpr qint64 kKeptMs = 30LL * 86'400'000;
+// The time a turn of the event loop spends starting the commands of a delivery; the rest of a
+// frame is the counter's.
+constexpr qint64 kCmdTurnMs = 4;
 const QString kAnswerVersion = QStringLiteral("2.0.0");
 
 QString said(const char* arabic) {
@@ -77,6 +83,14 @@ std::optional<qint64> number(const ValueMap& cmd, const char* key) {
 qint64 required(const ValueMap& cmd, const char* key) {
     if (const auto n = number(cmd, key)) return *n;
     throw EngineError(i18n::trf(QStringLiteral("الأمر ناقصه رقم: {0}"), {QString::fromLatin1(key)}));
+}
+
+// An amount or a quantity past what the counter itself takes.
+EngineError moneyAboveLimit() {
+    return EngineError(i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(kMaxEnteredMoney)}));
+}
+EngineError qtyAboveLimit() {
+    return EngineError(i18n::trf(QStringLiteral("الكمية أكبر من المسموح ({0})"), {core::fmtQty(kMaxLineQty)}));
 }
 
 // The four kinds that must not run late: they act on the counter as it is now.
@@ -128,8 +142,35 @@ void CloudSyncService::_onCtl(const Value& tree) {
     for (const auto& e : cmds.asMap()) {
         if (_seenCmds.contains(e.key)) continue;
         _seenCmds.insert(e.key);
-        _run(e.key, e.value.isMap() ? e.value.asMap() : ValueMap());
+        _queuedCmds.append({e.key, e.value.isMap() ? e.value.asMap() : ValueMap()});
     }
+    if (!_queuedCmds.isEmpty() && !_startingCmds) _startQueuedCmds();
+}
+
+QCoro::Task<> CloudSyncService::_startQueuedCmds() {
+    const QPointer<CloudSyncService> self(this);
+    _startingCmds = true;
+    QElapsedTimer turn;
+    turn.start();
+    while (!_queuedCmds.isEmpty()) {
+        // Each command reads and writes the main database before it first waits on the cloud:
+        // a delivery of thousands started at once would hold the counter for seconds.
+        if (turn.elapsed() >= kCmdTurnMs) {
+            co_await yieldToLoop();
+            if (!self) co_return;
+            turn.restart();
+            continue;
+        }
+        const auto [id, command] = _queuedCmds.takeFirst();
+        _run(id, command);
+    }
+    _startingCmds = false;
+}
+
+void CloudSyncService::_dropQueuedCmds() {
+    // Not started: a later delivery brings them again.
+    for (const auto& queued : std::as_const(_queuedCmds)) _seenCmds.remove(queued.first);
+    _queuedCmds.clear();
 }
 
 void CloudSyncService::_applyLock(const Value& lock) {
@@ -334,6 +375,7 @@ QCoro::Task<CloudSyncService::CmdResult> CloudSyncService::_handle(QString type,
         if (!p) co_return missingProduct();
         const qint64 price = required(cmd, "price");
         if (price < 1) throw EngineError(said("السعر لازم يكون أكبر من صفر"));
+        if (price > kMaxEnteredMoney) throw moneyAboveLimit();
         const qint64 old = p->price;
         p->price = price;
         _catalog.saveProduct(*p);
@@ -353,7 +395,11 @@ QCoro::Task<CloudSyncService::CmdResult> CloudSyncService::_handle(QString type,
     if (type == QLatin1String(cloud::Cmd::adjustStock)) {
         const auto p = product();
         if (!p) co_return missingProduct();
+        // The counted quantity, as the counter's own count takes it: no sign, one line's most.
         const qint64 qty = required(cmd, "qty");
+        if (qty < 0) throw EngineError(said("العدد الفعلي مينفعش يكون بالسالب"));
+        qint64 change = 0;
+        if (qty > kMaxLineQty || __builtin_sub_overflow(qty, _catalog.levelOf(p->id), &change)) throw qtyAboveLimit();
         const QString reason = cmd.contains(u"reason") ? textForm(cmd.value(u"reason")) : said("تسوية من الموبايل");
         _engine.adjustStock(remote, *p, reason, std::nullopt, qty);
         co_return CmdResult{i18n::trf(QStringLiteral("رصيد «{0}» بقى {1}"), {p->name, core::fmtQty(qty, p->weighted)}),
@@ -411,6 +457,9 @@ QCoro::Task<CloudSyncService::CmdResult> CloudSyncService::_handle(QString type,
         const Value lines = cmd.value(u"lines");
         if (!lines.isMap() || lines.asMap().isEmpty()) throw EngineError(said("الفاتورة فاضية"));
         QList<CartLine> cart;
+        // Every line within the counter's line limits, and the lines together far inside 64 bits
+        // for the cart's arithmetic; the total is then held to what the counter takes.
+        qint64 gross = 0;
         for (const Value& line : linesInOrder(lines.asMap())) {
             if (!line.isMap()) continue;
             const data::Product* p = _catalog.products().find(textForm(line["id"]));
@@ -418,10 +467,14 @@ QCoro::Task<CloudSyncService::CmdResult> CloudSyncService::_handle(QString type,
             const qint64 qty = required(line.asMap(), "q");
             // A line of nothing, or a negative one that would take a return past its rules.
             if (qty <= 0) throw EngineError(said("الكمية لازم تكون أكبر من صفر"));
+            if (!lineFits(0, qty, p->price)) throw qtyAboveLimit();
+            if (__builtin_add_overflow(gross, qty * p->price / 1000, &gross) || gross > kMaxEnteredMoney * 100)
+                throw moneyAboveLimit();
             cart.append(CartLine{QStringLiteral("m%1").arg(cart.size() + 1), *p, qty, p->price, 0});
         }
         if (cart.isEmpty()) throw EngineError(said("الفاتورة فاضية"));
         const CartTotals totals = calcCart(cart, _settings, _catalog.livePromos());
+        if (totals.total > kMaxEnteredMoney) throw moneyAboveLimit();
         const QString pay = textForm(cmd.value(u"pay"));
         const QString method =
             data::Pay::labels().contains(pay) && pay != u"credit" && pay != u"points" ? pay : QStringLiteral("cash");

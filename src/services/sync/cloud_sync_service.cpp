@@ -22,6 +22,7 @@
 #include "services/sync/retired_clients.h"
 #include "services/sync/sync_docs.h"
 #include "services/sync/upload_body.h"
+#include "services/sync/yield_to_loop.h"
 #include "mireld/json_writer.h"
 
 #include <QDebug>
@@ -47,6 +48,10 @@ constexpr int kShiftsSent = 30;
 constexpr int kBackfillDays = 30;
 // Products hashed between two returns to the event loop: a few milliseconds of work.
 constexpr int kStockSlice = 500;
+// The stock map goes up in merges of about this size, each its own call: on a mobile uplink
+// of 20 KB/s one still ends well inside a call's 25 s, where a whole map of a busy shop (10 MB
+// and more) would be cut every time.
+constexpr qsizetype kStockSliceBytes = 256 * 1024;
 const QString kVersion = QStringLiteral("2.0.0");
 
 qint64 nowMs() {
@@ -66,11 +71,6 @@ QString statusText(const char* arabic) {
 QString notLinkedText() { return statusText("مش مربوط بموبايل المدير"); }
 QString connectedText() { return statusText("متصل بموبايل المدير"); }
 QString offlineText() { return statusText("أوفلاين — البيانات هتترفع لما النت يرجع"); }
-
-// One turn of the event loop, so the counter's input and paint come between two slices.
-QCoro::Task<> yieldToLoop() {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 }  // namespace
 
@@ -143,6 +143,7 @@ void CloudSyncService::stop() {
     _liveTimer.stop();
     _pushTimer.stop();
     _debounce.stop();
+    _dropQueuedCmds();
     // The client first: its calls in flight (the stream's sign-in among them) end now, while the
     // stream they resume into still exists.
     if (_rest) _rest->close();
@@ -305,16 +306,15 @@ void CloudSyncService::_addKeyed(UploadBody& up, const QString& key, const QStri
     up.add(key + u'/' + dev, doc);
 }
 
-QCoro::Task<> CloudSyncService::_addStock(UploadBody& up, const QString& dev) {
+QCoro::Task<> CloudSyncService::_gatherStock() {
     const QPointer<CloudSyncService> self(this);
+    _stockWrites.clear();
+    _stockWhole = _stockHashes.isEmpty();
     // The ids as they stand now; a product removed during a pause is skipped here and sent as
     // removed by the next gathering.
     QStringList ids;
     ids.reserve(_catalog.products().size());
     for (const auto& slot : _catalog.products()) ids.append(slot.key);
-    const bool whole = _stockHashes.isEmpty();
-    JsonObjectText all;
-    const QString prefix = QStringLiteral("stock/") + dev + u'/';
     for (qsizetype i = 0; i < ids.size(); ++i) {
         if (i > 0 && i % kStockSlice == 0) {
             co_await yieldToLoop();
@@ -324,32 +324,67 @@ QCoro::Task<> CloudSyncService::_addStock(UploadBody& up, const QString& dev) {
         if (!product) continue;
         QByteArray entry = mireld::JsonWriter::write(SyncDocs::stockEntry(*product, _catalog.levelOf(ids[i])));
         const qint64 hash = SyncDocs::hashOfJson(entry);
-        if (whole) {
-            all.add(ids[i], entry);
-            _pendingStock.insert(ids[i], hash);
-        } else {
+        if (!_stockWhole) {
             const auto known = _stockHashes.constFind(ids[i]);
             if (known != _stockHashes.cend() && *known == hash) continue;
-            up.addJson(prefix + ids[i], std::move(entry));
-            _pendingStock.insert(ids[i], hash);
         }
+        _stockWrites.append(StockWrite{ids[i], std::move(entry), hash});
     }
-    if (whole) {
-        // The whole map replaces the node, which also drops products removed before this run.
-        up.addJson(QStringLiteral("stock/") + dev, all.finish());
-    } else {
-        for (auto it = _stockHashes.cbegin(); it != _stockHashes.cend(); ++it) {
-            if (_catalog.products().contains(it.key())) continue;
-            up.add(prefix + it.key(), Value());
-            _stockRemoved.insert(it.key());
-        }
+    if (_stockWhole) co_return;
+    for (auto it = _stockHashes.cbegin(); it != _stockHashes.cend(); ++it) {
+        if (!_catalog.products().contains(it.key())) _stockWrites.append(StockWrite{it.key(), {}, 0});
+    }
+}
+
+qsizetype CloudSyncService::_addStockSlice(UploadBody& up, const QString& dev, qsizetype first) const {
+    const QString node = QStringLiteral("stock/") + dev;
+    // A whole map replaces the node with its first slice, which also drops products removed
+    // before this run; the later slices add to it.
+    const bool replace = _stockWhole && first == 0;
+    JsonObjectText whole;
+    qsizetype bytes = 0;
+    qsizetype next = first;
+    while (next < _stockWrites.size() && (next == first || bytes < kStockSliceBytes)) {
+        const StockWrite& w = _stockWrites[next++];
+        bytes += w.id.size() + w.entry.size() + 16;
+        if (replace) whole.add(w.id, w.entry);
+        else if (w.entry.isEmpty()) up.add(node + u'/' + w.id, Value());
+        else up.addJson(node + u'/' + w.id, w.entry);
+    }
+    if (replace) up.addJson(node, whole.finish());
+    return next;
+}
+
+void CloudSyncService::_keepStock(qsizetype first, qsizetype next) {
+    for (qsizetype i = first; i < next; ++i) {
+        const StockWrite& w = _stockWrites[i];
+        if (w.entry.isEmpty()) _stockHashes.remove(w.id);
+        else _stockHashes.insert(w.id, w.hash);
+    }
+}
+
+QCoro::Task<> CloudSyncService::_sendStock(std::shared_ptr<cloud::FirebaseRest> rest, QString shop, QString dev) {
+    const QPointer<CloudSyncService> self(this);
+    qsizetype next = _stockCarried;
+    while (next < _stockWrites.size()) {
+        co_await yieldToLoop();
+        if (!self) co_return;
+        const qsizetype first = next;
+        UploadBody up;
+        next = _addStockSlice(up, dev, first);
+        co_await rest->patchJson(QStringLiteral("shops/") + shop, up.json());
+        if (!self) co_return;
+        // Kept slice by slice: after a slice that fails, the next gathering sends only the rest.
+        _keepStock(first, next);
     }
 }
 
 QCoro::Task<> CloudSyncService::_addHeavy(UploadBody& up, QString dev) {
     const QPointer<CloudSyncService> self(this);
-    co_await _addStock(up, dev);
+    co_await _gatherStock();
     if (!self) co_return;
+    // The first slice rides in the upload's own merge: a small shop's stock needs no other.
+    if (_stockWhole || !_stockWrites.isEmpty()) _stockCarried = _addStockSlice(up, dev, 0);
 
     ValueMap expiry;
     if (_settings.expiryEnabled()) {
@@ -415,6 +450,9 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     _pushing = true;
     _pendingHashes.clear();
     _expiryPending.reset();
+    _stockWrites.clear();
+    _stockWhole = false;
+    _stockCarried = 0;
     const qint64 now = nowMs();
     UploadBody up;
     QStringList rows;
@@ -480,13 +518,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
             co_await rest->patchJson(QStringLiteral("shops/") + shop, up.json());
             if (!self) co_return;
             for (auto it = _pendingHashes.cbegin(); it != _pendingHashes.cend(); ++it) _hashes.insert(it.key(), it.value());
-            // After a whole map the pending hashes are every product's: taken over, not copied one
-            // by one (50,000 inserts would hold the counter).
-            if (_stockHashes.isEmpty()) _stockHashes.swap(_pendingStock);
-            else
-                for (auto it = _pendingStock.cbegin(); it != _pendingStock.cend(); ++it)
-                    _stockHashes.insert(it.key(), it.value());
-            for (const QString& id : std::as_const(_stockRemoved)) _stockHashes.remove(id);
+            _keepStock(0, _stockCarried);
             if (liveSent) {
                 _lastLiveMs = now;
                 // A change that came while this upload gathered is still to be shown.
@@ -517,6 +549,10 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
                 }
                 if (!self) co_return;
             }
+            // The rest of the stock map last, in slices of its own: the sales and the live
+            // document above never wait behind a large catalogue on a slow line.
+            co_await _sendStock(rest, shop, dev);
+            if (!self) co_return;
             setLastOkQuietly(now);
             if (rest == _rest) {
                 const bool streamUp = !_stream || _stream->connected();
@@ -547,8 +583,9 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     }
 
     _pushing = false;
-    _pendingStock.clear();
-    _stockRemoved.clear();
+    _stockWrites.clear();
+    _stockWhole = false;
+    _stockCarried = 0;
     _backfillPending = false;
     _expiryPending.reset();
     _refreshPending();

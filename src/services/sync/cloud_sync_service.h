@@ -5,10 +5,11 @@
 // and 4 s after the last business change, the live document forced every 120 s. One upload
 // is one multi-path merge of shops/<shop> carrying the queued sales (60 at most), the live
 // document, today's summary when it changed and, at most every 300 s unless forced, the
-// heavier state (stock, expiry, shifts, debtors, expenses, the 30-day backfill).
+// heavier state (expiry, shifts, debtors, expenses, the 30-day backfill); the stock entries
+// that changed follow in merges of their own, each small enough for a slow line.
 //
 // Nothing uploaded is lost: outbox rows are deleted, and hashes and the backfill flag are
-// recorded, only after the merge succeeded. Uploads run one at a time; a request that comes
+// recorded, only after the merge that carried them succeeded. Uploads run one at a time; a request that comes
 // while one runs becomes one rerun after it. Failures never escape: they show in status()
 // (offline, a cloud error) and the next timer tries again. A refusal (401, 403) asks whether
 // this computer is still a member of the shop; when its member record is gone the link stops
@@ -143,8 +144,12 @@ class CloudSyncService final : public SyncService {
         QString msg;
         mireld::Value data;  // null for kinds without data
     };
-    // Every delivery of the control node: the lock, then each command not run yet.
+    // Every delivery of the control node: the lock, then each command not run yet, queued.
     void _onCtl(const mireld::Value& tree);
+    // Starts the queued commands a few milliseconds' worth per turn of the event loop.
+    QCoro::Task<> _startQueuedCmds();
+    // Forgets the commands not started yet (a stop), so that a later delivery runs them.
+    void _dropQueuedCmds();
     void _applyLock(const mireld::Value& lock);
     // One command, once: its effect, its answer, the deletion of the command and its audit.
     QCoro::Task<> _run(QString id, mireld::ValueMap command);
@@ -174,7 +179,16 @@ class CloudSyncService final : public SyncService {
     void _endLink(const QString& status);
     // Adds the heavy state to the upload map, yielding between slices.
     QCoro::Task<> _addHeavy(UploadBody& up, QString dev);
-    QCoro::Task<> _addStock(UploadBody& up, const QString& dev);
+    // The stock entries that differ from what the cloud holds (every one when nothing is
+    // known), into _stockWrites; yields between slices.
+    QCoro::Task<> _gatherStock();
+    // Adds the writes from first on to up, about kStockSliceBytes of them; answers the next.
+    qsizetype _addStockSlice(UploadBody& up, const QString& dev, qsizetype first) const;
+    // Records the writes [first, next) as what the cloud holds.
+    void _keepStock(qsizetype first, qsizetype next);
+    // Sends the writes the upload's own merge did not carry, in merges of a bounded size, each
+    // recorded as it succeeds.
+    QCoro::Task<> _sendStock(std::shared_ptr<cloud::FirebaseRest> rest, QString shop, QString dev);
     void _addKeyed(UploadBody& up, const QString& key, const QString& dev, const mireld::ValueMap& doc);
     void _remember(const data::Sale& sale);
     // Deletes the uploaded outbox rows in one transaction of the main database.
@@ -205,8 +219,14 @@ class CloudSyncService final : public SyncService {
     QHash<QString, qint64> _hashes;
     QHash<QString, qint64> _pendingHashes;
     QHash<QString, qint64> _stockHashes;
-    QHash<QString, qint64> _pendingStock;
-    QSet<QString> _stockRemoved;
+    struct StockWrite {
+        QString id;
+        QByteArray entry;  // empty: the product was removed
+        qint64 hash = 0;
+    };
+    QList<StockWrite> _stockWrites;
+    bool _stockWhole = false;  // _stockWrites is the whole map, which replaces the node
+    qsizetype _stockCarried = 0;  // the writes the upload's own merge carries
     struct ExpiryWrite {
         qint64 hash = 0;
         std::optional<mireld::ValueMap> doc;  // none deletes the node
@@ -217,7 +237,9 @@ class CloudSyncService final : public SyncService {
     bool _rerunLive = false;
     bool _rerunHeavy = false;
     QList<mireld::ValueMap> _recent;
-    QSet<QString> _seenCmds;  // being carried out; a finished id leaves, so a resend is answered again
+    QSet<QString> _seenCmds;  // queued or being carried out; a finished id leaves, so a resend is answered again
+    QList<QPair<QString, mireld::ValueMap>> _queuedCmds;
+    bool _startingCmds = false;
     std::optional<PairSession> _pairing;
     QTimer _pairTimer;
     std::shared_ptr<cloud::FirebaseRest> _pairClient;

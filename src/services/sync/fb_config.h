@@ -73,13 +73,24 @@ struct FbTimings {
     static FbTimings scaled(double factor);
 };
 
+// The most a client takes from the cloud in one piece, so that a cloud gone wrong cannot grow
+// the program without end. Far above any real node: a stock map of 50,000 products is about
+// 7 MB of JSON, 17 MB with every name at its longest; one event line carries the control
+// node or the live documents, a few kilobytes.
+struct FbLimits {
+    qint64 answerBytes = qint64(32) << 20;
+    qint64 lineBytes = qint64(1) << 20;
+};
+
 // How a client reaches the cloud: the identity and secure-token hosts (host or host:port),
-// the TLS configuration whose certificate authorities it trusts, and its time limits.
+// the TLS configuration whose certificate authorities it trusts, its time limits and its
+// size limits.
 struct FbTransport {
     QString identityHost;
     QString tokenHost;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     FbTimings timings;
+    FbLimits limits;
 
     // The hosts the build names (platform/cloud_defaults.h) and the system's trust.
     static FbTransport builtIn();

@@ -15,4 +15,13 @@ const char* FbNetworkError::textOf(Kind kind) {
     return "cloud network failure";
 }
 
+const char* FbAnswerError::textOf(Kind kind) {
+    switch (kind) {
+    case Kind::NotUtf8: return "cloud answer is not valid UTF-8";
+    case Kind::NotJson: break;
+    case Kind::TooLarge: return "cloud answer is larger than this client takes";
+    }
+    return "cloud answer is not the JSON expected";
+}
+
 }  // namespace cloud

@@ -2,7 +2,8 @@
 // The errors of the cloud calls, in three kinds a caller tells apart:
 // - FbException: the cloud answered with a failure status; its message is for the user as is.
 // - FbNetworkError: the cloud could not be reached or did not answer in time (offline).
-// - FbAnswerError: an answer arrived that cannot be read (not UTF-8, not the JSON expected).
+// - FbAnswerError: an answer arrived that cannot be read (not UTF-8, not the JSON expected,
+//   larger than the client takes).
 // None of their texts carries a URL: database URLs hold the sign-in token in their query.
 #include <QByteArray>
 #include <QString>
@@ -36,14 +37,12 @@ class FbNetworkError : public std::runtime_error {
 
 class FbAnswerError : public std::runtime_error {
   public:
-    enum class Kind { NotUtf8, NotJson };
-    explicit FbAnswerError(Kind kind)
-        : std::runtime_error(kind == Kind::NotUtf8 ? "cloud answer is not valid UTF-8"
-                                                   : "cloud answer is not the JSON expected"),
-          _kind(kind) {}
+    enum class Kind { NotUtf8, NotJson, TooLarge };
+    explicit FbAnswerError(Kind kind) : std::runtime_error(textOf(kind)), _kind(kind) {}
     Kind kind() const { return _kind; }
 
   private:
+    static const char* textOf(Kind kind);
     Kind _kind;
 };
 

@@ -8,6 +8,7 @@
 #include "services/sync/reply_deadline.h"
 #include "services/sync/tree_mirror.h"
 
+#include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -100,26 +101,37 @@ void FbStream::_connect(quint64 gen) {
     _counted = false;
     _reply = _http->get(request);
     new ReplyDeadline(_reply, timings, 0);
+    connect(_reply, &QNetworkReply::metaDataChanged, this, [this, gen] { _headers(gen); });
     connect(_reply, &QNetworkReply::readyRead, this, [this, gen] { _read(gen, false); });
     connect(_reply, &QNetworkReply::finished, this, [this, gen] { _finished(gen); });
+}
+
+void FbStream::_headers(quint64 gen) {
+    if (_gen != gen || !_reply || _endedAs || _counted) return;
+    if (_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return;
+    // The idle clock runs from the headers on: a cloud that answers and then says nothing
+    // is dropped like one that falls silent later.
+    _counted = true;
+    _rest.usage().requests += 1;
+    _idle.start(_rest.transport().timings.streamIdleMs);
+    // Each connection tells the server's time afresh: a clock moved meanwhile is followed.
+    _rest.learnClock(_reply->rawHeader("date"));
 }
 
 void FbStream::_read(quint64 gen, bool atEnd) {
     if (_gen != gen || !_reply || _endedAs) return;
     const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200) return;  // a refusal's body is read whole when it ends
-    if (!_counted) {
-        _counted = true;
-        _rest.usage().requests += 1;
-        _idle.start(_rest.transport().timings.streamIdleMs);
-    }
+    _headers(gen);
     _buffer += _reply->readAll();
     // The body's last line counts even without its newline.
     if (atEnd && !_buffer.isEmpty() && !_buffer.endsWith('\n')) _buffer += '\n';
     qsizetype start = 0;
+    const qint64 lineLimit = _rest.transport().limits.lineBytes;
     while (true) {
         const qsizetype nl = _buffer.indexOf('\n', std::max(start, _scanned));
         if (nl < 0) break;
+        if (nl - start > lineLimit) return _lineTooLong();
         QByteArray line = _buffer.mid(start, nl - start);
         start = nl + 1;
         if (line.endsWith('\r')) line.chop(1);
@@ -143,6 +155,14 @@ void FbStream::_read(quint64 gen, bool atEnd) {
     }
     _buffer.remove(0, start);
     _scanned = _buffer.size();
+    // A line without its end is not kept whole past the bound: the cloud may never end it.
+    if (_buffer.size() > lineLimit) _lineTooLong();
+}
+
+void FbStream::_lineTooLong() {
+    qWarning() << "cloud: an event line longer than" << _rest.transport().limits.lineBytes
+               << "bytes ended the stream's connection";
+    _endConnection(Outcome::Failed);
 }
 
 bool FbStream::_handle(const QString& event, const QByteArray& data) {

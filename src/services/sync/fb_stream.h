@@ -4,8 +4,9 @@
 // publishes every new tree and every change of its connection state. It reconnects by itself
 // after 2 s, doubling up to 60 s after failures, and from 2 s again after a connection that
 // lasted a minute; a refused or cancelled stream calls onDenied and waits 30 s; an expired
-// token is renewed, not taken as a refusal. Its token is its client's: a renewal by either
-// serves both.
+// token is renewed, not taken as a refusal. A connection that brings no line for the idle
+// limit, counted from its headers, or a line longer than the line limit, fails and is made
+// again. Its token is its client's: a renewal by either serves both.
 //
 // Everything runs on the client's event loop. Publications reach the listeners of changes()
 // and statusChanges() in a later step of the loop, in the order made; after dispose() none
@@ -66,12 +67,15 @@ class FbStream : public QObject {
     enum class Outcome { Normal, Cancelled, Failed };
     QCoro::Task<> _attempt(quint64 gen);
     void _connect(quint64 gen);
+    void _headers(quint64 gen);
     void _read(quint64 gen, bool atEnd);
     void _finished(quint64 gen);
     void _ended(quint64 gen, Outcome outcome);
     // Handles one data line; false when the connection must end (outcome set).
     bool _handle(const QString& event, const QByteArray& data);
     void _endConnection(Outcome outcome);
+    // Ends the connection that sent a line past the transport's line limit.
+    void _lineTooLong();
     void _setConnected(bool connected);
     void _publishTree();
     void _callOnDenied();

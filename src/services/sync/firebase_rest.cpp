@@ -5,11 +5,13 @@
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
 #include "platform/clock.h"
+#include "services/sync/answer_reader.h"
 #include "services/sync/fb_exception.h"
 #include "services/sync/fb_stream.h"
 #include "services/sync/reply_deadline.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -129,28 +131,61 @@ QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl 
     const QPointer<QNetworkReply> guard(reply);
     _inFlight.append(guard);
     auto* deadline = new ReplyDeadline(reply, _transport.timings, _transport.timings.bodyMs);
+    // An answer past the bound is given up as it arrives (its announced length already counts):
+    // the reply would otherwise hold all of it in memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge, limit = _transport.limits.answerBytes](qint64 received, qint64 total) {
+                         if (*tooLarge || (received <= limit && total <= limit)) return;
+                         *tooLarge = true;
+                         reply->abort();
+                     });
     if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
     _inFlight.removeAll(guard);
     const auto failure = ReplyDeadline::failureOf(*reply, deadline->timedOut());
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.date = reply->rawHeader("date");
-    const QByteArray bytes = failure ? QByteArray() : reply->readAll();
+    response.bytes = failure ? QByteArray() : reply->readAll();
     reply->deleteLater();
+    if (*tooLarge) {
+        qWarning() << "cloud: an answer larger than" << _transport.limits.answerBytes << "bytes was given up";
+        throw FbAnswerError(FbAnswerError::Kind::TooLarge);
+    }
     if (failure) throw FbNetworkError(*failure);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    response.body = decoder.decode(bytes);
-    if (decoder.hasError()) throw FbAnswerError(FbAnswerError::Kind::NotUtf8);
+    // A large answer is checked where it is read, apart from this thread.
+    if (response.bytes.size() < kAnswerReadApartBytes) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        response.body = decoder.decode(response.bytes);
+        if (decoder.hasError()) throw FbAnswerError(FbAnswerError::Kind::NotUtf8);
+        _usage.downBytes += response.body.size() + 200;
+    } else {
+        _usage.downBytes += response.bytes.size() + 200;
+    }
     _usage.requests += 1;
-    _usage.downBytes += response.body.size() + 200;
     _learnClock(response.date);
     co_return response;
 }
 
+QString FirebaseRest::Response::text() const {
+    if (bytes.size() < kAnswerReadApartBytes) return body;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString out = decoder.decode(bytes);
+    if (decoder.hasError()) throw FbAnswerError(FbAnswerError::Kind::NotUtf8);
+    return out;
+}
+
 void FirebaseRest::_learnClock(const QByteArray& date) {
-    if (_clockKnown || date.isEmpty()) return;
+    if (_clockKnown && nowMs() - _clockLearnedAtMs < kClockRelearnMs) return;
+    learnClock(date);
+}
+
+void FirebaseRest::learnClock(const QByteArray& date) {
+    if (date.isEmpty()) return;
     if (const auto ms = parseHttpDate(date)) {
-        _clockOffsetMs = *ms - nowMs();
+        const qint64 now = nowMs();
+        _clockOffsetMs = *ms - now;
+        _clockLearnedAtMs = now;
         _clockKnown = true;
     }
 }
@@ -326,19 +361,14 @@ QCoro::Task<Value> FirebaseRest::_dbCall(QByteArray method, QString path, FbQuer
     QList<QPair<QByteArray, QByteArray>> headers;
     if (bytes) headers = jsonHeaders();
     Response r = co_await _send(method, dbUri(path, query), bytes, headers);
-    if (r.status == 401 && r.body.contains(QStringLiteral("expired"))) {
+    if (r.status == 401 && r.text().contains(QStringLiteral("expired"))) {
         _auth.expiresAtMs = 0;
         co_await ensureAuth();
         r = co_await _send(method, dbUri(path, query), bytes, headers);
     }
-    if (r.status >= 200 && r.status <= 299) {
-        if (r.body.isEmpty() || r.body == u"null") co_return Value();
-        const auto v = readJson(r.body);
-        if (!v) throw FbAnswerError(FbAnswerError::Kind::NotJson);
-        co_return *v;
-    }
-    QString message = r.body;
-    if (const auto v = readJson(r.body); v && v->isMap() && v->asMap().contains(u"error"))
+    if (r.status >= 200 && r.status <= 299) co_return co_await readAnswer(r.bytes);
+    QString message = r.text();
+    if (const auto v = readJson(message); v && v->isMap() && v->asMap().contains(u"error"))
         message = textForm((*v)["error"]);
     throw FbException(r.status, message);
 }

@@ -6,7 +6,9 @@
 // Every call is a coroutine on the Qt event loop; calls of one client may overlap. A call
 // fails with FbException when the cloud answered with a failure status (its message is for
 // the user), with FbNetworkError when the cloud could not be reached or did not answer in
-// time, and with FbAnswerError when an answer cannot be read. Nothing a call throws, and
+// time, and with FbAnswerError when an answer cannot be read or is larger than the transport's
+// limits take (an event line likewise ends its stream's connection). Large answers are parsed
+// apart from the caller's thread (answer_reader.h). Nothing a call throws, and
 // nothing this client writes to the console, carries a request URL: database URLs hold the
 // token. The client trusts only what its TLS configuration trusts and never ignores a TLS
 // error. The client must outlive its calls and its streams; close() ends the calls in flight.
@@ -95,9 +97,14 @@ class FirebaseRest {
     // A stopped event stream on path that shares this client's sign-in and counters.
     std::unique_ptr<FbStream> stream(const QString& path);
 
-    // The local clock corrected by the offset learned from the first dated answer.
+    // The local clock corrected by the offset learned from the dated answers: the first, then
+    // one every kClockRelearnMs, and each connection of a stream (learnClock), so that a clock
+    // moved on either side is followed without a restart.
     qint64 serverNow() const;
     bool clockKnown() const { return _clockKnown; }
+    // Learns the offset from an answer's "date" header; nothing when it does not parse.
+    void learnClock(const QByteArray& date);
+    static constexpr qint64 kClockRelearnMs = 10 * 60'000;
 
     // Ends every call in flight (they fail with FbNetworkError::Kind::Closed) and closes
     // the kept-alive connections; later calls fail the same way.
@@ -108,8 +115,11 @@ class FirebaseRest {
 
     struct Response {
         int status = 0;
-        QString body;
+        QByteArray bytes;
+        QString body;     // bytes as text; empty for a large answer, whose bytes are read apart
         QByteArray date;  // the "date" header, empty when absent
+        // The answer as text: body, or the bytes decoded. Throws FbAnswerError when not UTF-8.
+        QString text() const;
     };
 
   private:
@@ -134,6 +144,7 @@ class FirebaseRest {
     FbAuth _auth;
     FbUsage _usage;
     qint64 _clockOffsetMs = 0;
+    qint64 _clockLearnedAtMs = 0;  // local clock
     bool _clockKnown = false;
     bool _closed = false;
     std::unique_ptr<QNetworkAccessManager> _http;

@@ -88,7 +88,8 @@ std::string failureOf(F&& call) {
         static const char* names[] = {"refused", "no host", "tls", "timeout", "reset", "closed", "other"};
         return std::string("FbNetworkError ") + names[int(e.kind())];
     } catch (const cloud::FbAnswerError& e) {
-        return e.kind() == cloud::FbAnswerError::Kind::NotUtf8 ? "FbAnswerError not utf-8" : "FbAnswerError not json";
+        static const char* names[] = {"not utf-8", "not json", "too large"};
+        return std::string("FbAnswerError ") + names[int(e.kind())];
     } catch (const std::exception& e) {
         return std::string("other: ") + e.what();
     }

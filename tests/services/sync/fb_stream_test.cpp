@@ -207,6 +207,38 @@ TEST_F(StreamTest, ASilentConnectionIsDroppedAndRetried) {
     s->stop();
 }
 
+// A cloud that answers the stream's head and then nothing is dropped as a silent one is.
+TEST_F(StreamTest, HeadersThenSilenceIsDroppedAndRetried) {
+    wait(rest->put(QStringLiteral("shops/S/ctl/D1/lock/on"), Value(true)));
+    server->switches().silentStreams = 2;
+    cloud::FbTimings timings = testTimings();
+    timings.streamIdleMs = 200;
+    auto quiet = client(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), timings);
+    auto s = quiet->stream(QStringLiteral("shops/S/ctl/D1"));
+    s->start();
+    ASSERT_TRUE(waitUntil([&] { return s->connected(); }));
+    EXPECT_EQ(text(s->tree()), R"({"lock":{"on":true}})");
+    EXPECT_EQ(streamRequests(), 3);
+    s->stop();
+}
+
+// A line that never ends is not kept whole: past the line limit the connection is made again.
+TEST_F(StreamTest, ALineLongerThanTheLimitEndsTheConnection) {
+    wait(rest->put(QStringLiteral("shops/S/ctl/D1/lock/on"), Value(true)));
+    server->switches().endlessLineStreams = 1;
+    server->switches().endlessLineBytes = 4 << 20;
+    cloud::FbTimings timings = testTimings();
+    timings.streamIdleMs = 60000;  // the limit, not the idle clock, ends it
+    auto client1 = client(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), timings);
+    ASSERT_EQ(client1->transport().limits.lineBytes, 1 << 20);
+    auto s = client1->stream(QStringLiteral("shops/S/ctl/D1"));
+    s->start();
+    ASSERT_TRUE(waitUntil([&] { return s->connected(); }));
+    EXPECT_EQ(text(s->tree()), R"({"lock":{"on":true}})");
+    EXPECT_EQ(streamRequests(), 2);
+    s->stop();
+}
+
 TEST_F(StreamTest, StopAndStartKeepOneLoop) {
     stream->start();
     stream->start();  // running already: nothing

@@ -6,6 +6,7 @@
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
 #include "platform/clock.h"
+#include "services/sync/fb_stream.h"
 
 #include <QUrlQuery>
 
@@ -255,6 +256,42 @@ TEST_F(CloudTest, EmptyAndNullAnswersAreNone) {
     EXPECT_EQ(failureOf([&] { return rest->get(QStringLiteral("shops/S/meta")); }), "FbAnswerError not json");
 }
 
+// Answers up to the client's bound are read, the large ones apart from this thread; past the
+// bound the call ends with its own error as soon as the answer announces its length.
+TEST_F(CloudTest, AnswersAreBoundedAndLargeOnesReadApart) {
+    server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), QStringLiteral("S"));
+    cloud::FbTransport transport = server->transport(testTimings());
+    transport.limits.answerBytes = 1 << 20;
+    FirebaseRest rest(FbConfig(server->apiKey(), server->dbUrl()), QStringLiteral("owner@shop.test"),
+                      QStringLiteral("secret-1"), transport);
+    const QByteArray fill(600 * 1024, 'x');  // past the size read apart
+    const QByteArray atLimit = '"' + QByteArray((1 << 20) - 2, 'y') + '"';
+    const struct {
+        QByteArray body;
+        std::string expected;
+        qsizetype textSize;  // of the value read, when it reads
+    } cases[] = {
+        {"{\"a\":\"" + fill + "\"}", "none", fill.size()},
+        {atLimit, "none", atLimit.size() - 2},
+        {atLimit + ' ', "FbAnswerError too large", 0},
+        {'"' + QByteArray(40 << 20, 'z') + '"', "FbAnswerError too large", 0},
+        {'"' + fill + "\xff\"", "FbAnswerError not utf-8", 0},
+        {"{\"a\":" + fill, "FbAnswerError not json", 0},
+    };
+    for (const auto& c : cases) {
+        server->addFault({"GET", "shops/S/meta", FaultKind::Answer, 200, c.body});
+        Value read;
+        EXPECT_EQ(failureOf([&]() -> QCoro::Task<> { read = co_await rest.get(QStringLiteral("shops/S/meta")); }),
+                  c.expected) << c.body.size();
+        if (c.textSize > 0) {
+            EXPECT_EQ((read.isMap() ? read["a"] : read).asText().size(), c.textSize);
+        }
+    }
+    // The client is whole after each: the next call reads.
+    wait(rest.put(QStringLiteral("shops/S/meta"), Value(7)));
+    EXPECT_EQ(wait(rest.get(QStringLiteral("shops/S/meta"))), Value(7));
+}
+
 TEST_F(CloudTest, WritesReachTheTree) {
     auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
     const qint64 before = CloudServer::nowMs();
@@ -342,7 +379,7 @@ TEST_F(CloudTest, APlainHttpDatabaseIsRefusedBeforeAnyRequest) {
 
 // ----- the server's clock -----
 
-TEST_F(TokenTest, ServerClockFromTheFirstDatedAnswer) {
+TEST_F(TokenTest, ServerClockLearnedAgainPeriodicallyAndAtEachStreamConnection) {
     const struct {
         CloudServer::DateHeader mode;
         bool known;
@@ -361,7 +398,17 @@ TEST_F(TokenTest, ServerClockFromTheFirstDatedAnswer) {
             const qint64 learned = rest->serverNow();
             server->setClockSkewMs(-7200000);
             wait(rest->get(QStringLiteral("pair/ABCDEFGHJK")));
-            EXPECT_EQ(rest->serverNow(), learned);  // never learned twice
+            EXPECT_EQ(rest->serverNow(), learned);  // not again within the period
+            // A server clock moved is followed an answer after the period, and at once by a
+            // stream's connection.
+            clock.advance(FirebaseRest::kClockRelearnMs);
+            wait(rest->get(QStringLiteral("pair/ABCDEFGHJK")));
+            EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() - 7200000), 5000.0);
+            server->setClockSkewMs(1500000);
+            auto stream = rest->stream(QStringLiteral("pair/ABCDEFGHJK"));
+            stream->start();
+            ASSERT_TRUE(waitUntil([&] { return stream->connected(); }));
+            EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() + 1500000), 5000.0);
         } else {
             EXPECT_EQ(rest->serverNow(), clock.nowMs());
         }

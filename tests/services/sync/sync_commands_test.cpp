@@ -5,6 +5,8 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "services/checkout/code_grammar.h"
+#include "services/entry_limits.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/tree_mirror.h"
 
@@ -130,6 +132,88 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
     EXPECT_TRUE(waitUntil([this] { return quits == 1; }));
     EXPECT_EQ(audits("remote_cmd"), 22);
     EXPECT_EQ(audits("price_change"), 1);
+}
+
+// The phone's numbers are held to the counter's own limits: past them an order is refused with
+// an answer and changes nothing; at them it runs.
+TEST_F(CommandTest, OrdersPastTheCountersLimitsAreRefused) {
+    openShift();
+    const QString money = i18n::trf("المبلغ أكبر من المسموح ({0})", {core::fmtMoney(services::kMaxEnteredMoney)});
+    const QString qty = i18n::trf("الكمية أكبر من المسموح ({0})", {core::fmtQty(services::kMaxLineQty)});
+    const qint64 most = services::kMaxLineQty;  // thousandths: a million pieces, 10,000,000.00 at 10.00
+    const auto sale = [](std::initializer_list<std::pair<const char*, Value>> lines) {
+        ValueMap out;
+        int n = 0;
+        for (const auto& [id, q] : lines) out.insert(QStringLiteral("l%1").arg(n++), ValueMap{{"id", id}, {"q", q}});
+        return ValueMap{{"type", "mobile_sale"}, {"pay", "cash"}, {"lines", out}};
+    };
+    const struct {
+        const char* id;
+        ValueMap cmd;
+        bool ok;
+        QString msg;  // empty: not checked
+    } cases[] = {
+        {"b01", sale({{"p1", 18446744073709552.0}}), false, qty},  // its amount overflowed to 0.00
+        {"b02", sale({{"p1", most + 1}}), false, qty},
+        {"b03", sale({{"p1", most * 6 / 10}, {"p1", most * 6 / 10}}), false, money},
+        {"b04", sale({{"p1", most}}), true, {}},
+        {"b05", {{"type", "set_price"}, {"productId", "p2"}, {"price", services::kMaxEnteredMoney + 1}}, false, money},
+        {"b06", {{"type", "set_price"}, {"productId", "p2"}, {"price", 1e15}}, false, money},
+        {"b07", {{"type", "set_price"}, {"productId", "p2"}, {"price", services::kMaxEnteredMoney}}, true, {}},
+        {"b08", {{"type", "adjust_stock"}, {"productId", "p3"}, {"qty", -1}}, false,
+         i18n::tr("العدد الفعلي مينفعش يكون بالسالب")},
+        {"b09", {{"type", "adjust_stock"}, {"productId", "p3"}, {"qty", most + 1}}, false, qty},
+        {"b10", {{"type", "adjust_stock"}, {"productId", "p3"}, {"qty", 1e18}}, false, qty},
+    };
+    for (const auto& c : cases) {
+        const Value answer = send(c.id, c.cmd);
+        ASSERT_TRUE(answer.isMap()) << c.id;
+        EXPECT_EQ(answer["ok"].asBool(), c.ok) << c.id << ' ' << answer["msg"].asText().toStdString();
+        if (!c.msg.isEmpty()) {
+            EXPECT_EQ(answer["msg"].asText(), c.msg) << c.id;
+        }
+    }
+    EXPECT_EQ(_catalog->levelOf("p1"), 50'000 - most);  // the sale at the limit only
+    EXPECT_EQ(_catalog->products().value("p2").price, services::kMaxEnteredMoney);
+    EXPECT_EQ(_catalog->levelOf("p3"), 50'000);
+}
+
+// A delivery of many orders is started a few per turn of the event loop, so the counter gets
+// its turns meanwhile; every order is still answered once.
+TEST_F(CommandTest, ALargeDeliveryIsStartedAFewOrdersPerTurn) {
+    constexpr int kOrders = 400;
+    ValueMap cmds;
+    for (int i = 0; i < kOrders; ++i)
+        cmds.insert(QStringLiteral("m%1").arg(i, 4, 10, QChar(u'0')), ValueMap{{"type", "ping"}, {"ts", _clock.nowMs()}});
+    // What the loop's own turns see: how many orders were started by then.
+    QList<qint64> started;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout,
+                     [&] { started.append(data::dbCount(_db->main(), data::st("remote_cmds"))); });
+    turns.start();
+    cloudtest::wait(phone->patch(QStringLiteral("shops/S/ctl/D1/cmds"), cmds));  // one write, one delivery
+    ASSERT_TRUE(waitUntil([&] { return cloud("shops/S/out").asMap().size() == kOrders; }, 60000));
+    turns.stop();
+    EXPECT_TRUE(std::any_of(started.begin(), started.end(), [](qint64 n) { return n > 0 && n < kOrders; }));
+    EXPECT_TRUE(waitUntil([&] { return cloud("shops/S/ctl/D1/cmds").isNull() && audits("remote_cmd") == kOrders; }));
+}
+
+// The server's clock moved after the computer learned it: the stream's next connection learns
+// it again, and an order stamped by the server's new time runs instead of being refused.
+TEST_F(CommandTest, AServerClockMovedIsLearnedAgainAtTheNextConnection) {
+    server->setDateHeader(cloudtest::CloudServer::DateHeader::Normal);
+    push(true);  // a dated answer: the server's time is known
+    constexpr qint64 kMoved = 25 * 60'000;
+    server->setClockSkewMs(kMoved);
+    const int connections = server->count(QStringLiteral("GET"), QStringLiteral("/shops/S/ctl/D1"));
+    server->endStreams();
+    ASSERT_TRUE(waitUntil([&] {
+        return server->count(QStringLiteral("GET"), QStringLiteral("/shops/S/ctl/D1")) > connections && _sync->connected();
+    }));
+    const Value answer = send("k1", {{"type", "quit"}, {"ts", cloudtest::CloudServer::nowMs() + kMoved}});
+    EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
+    EXPECT_EQ(answer["msg"].asText(), i18n::tr("البرنامج هيقفل خلال 3 ثواني"));
 }
 
 TEST_F(CommandTest, GuardedKindsRefuseLateFutureAndUnstampedOrders) {

@@ -6,6 +6,7 @@
 #include "core/i18n.h"
 #include "services/sync/sync_docs.h"
 #include "services/sync/tree_mirror.h"
+#include "throttled_link.h"
 
 namespace synctest {
 namespace {
@@ -270,6 +271,35 @@ TEST_F(SyncTest, ADeletedProductIsRemovedFromTheCloudStock) {
     server->clearLog();
     push(false, true);
     EXPECT_EQ(patches(), 0);
+}
+
+// On a slow uplink the stock map goes up in slices that each end inside a call's time limit
+// (one merge of it took longer than the limit, and was cut every time); what went up before a
+// failure is kept, and the next upload sends only the rest.
+TEST_F(SyncTest, AStockMapTooLargeForOneCallOnASlowLineGoesUpInSlices) {
+    constexpr int kProducts = 8000;  // about 760 KB of entries: 6 s at this rate, the limit is 5 s
+    addProducts(kProducts);
+    cloudtest::ThrottledLink line(server->port(), 128 * 1024);
+    _settings->set("fbDbUrl", QStringLiteral("https://") + line.host());
+    _sync->start();
+    server->clearLog();
+    // The third slice is refused: the first two stay known to the cloud and to this computer.
+    auto upload = _sync->push(true, true);
+    ASSERT_TRUE(waitUntil([this] { return patches() == 2; }, 30000));  // the upload with the first slice, the second
+    server->addFault({"PATCH", "shops/S", FaultKind::Answer, 503, "busy"});
+    cloudtest::wait(std::move(upload));
+    const qsizetype kept = cloud("shops/S/stock/D1").asMap().size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, kProducts);
+    const int firstTry = patches();
+    // A mark on an entry that went up: sent again, it would be overwritten.
+    const QString keptId = cloud("shops/S/stock/D1").asMap().keys().first();
+    server->setTree(cloud::applyPut(server->tree(), "shops/S/stock/D1/" + keptId + "/n", Value("mark")));
+    push(false, true);
+    EXPECT_EQ(cloud("shops/S/stock/D1").asMap().size(), kProducts);
+    EXPECT_EQ(cloud("shops/S/stock/D1/" + keptId + "/n").asText(), "mark");
+    EXPECT_LT(patches() - firstTry, firstTry);
+    EXPECT_EQ(_sync->status(), i18n::tr("متصل بموبايل المدير"));
 }
 
 TEST_F(SyncTest, ExpiryKeysAreCleanAndTurningExpiryOffDeletesTheNodeOnce) {

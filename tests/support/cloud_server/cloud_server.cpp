@@ -760,6 +760,10 @@ void CloudServer::_openStream(Conn* conn, const HttpRequest&, const QStringList&
                               LogEntry& entry) {
     entry.status = 200;
     _log.append(entry);
+    if (_switches.takeStream(*conn->socket, _date())) {
+        conn->busy = true;
+        return;
+    }
     conn->stream = true;
     conn->streamAt = segments;
     conn->uid = uid;

@@ -19,6 +19,7 @@
 // startAt, endAt, equalTo, limitToFirst and limitToLast; ordering by a child or "$value" needs
 // its index in the rules.
 #include "access_rules.h"
+#include "fault_switches.h"
 #include "http_wire.h"
 #include "mireld/value.h"
 #include "services/sync/fb_config.h"
@@ -98,6 +99,7 @@ class CloudServer : public QObject {
     mireld::Value valueAt(const QString& path) const;
 
     // ---- Fault switches: every condition a test can put on this cloud is set here. ----
+    FaultSwitches& switches() { return _switches; }
     void addFault(const Fault& fault) { _faults.append(fault); }
     void clearFaults() { _faults.clear(); }
     void setDateHeader(DateHeader mode) { _dateHeader = mode; }
@@ -186,6 +188,7 @@ class CloudServer : public QObject {
     int _tokenLifeS = 3600;
     mireld::Value _tree;
     QList<Fault> _faults;
+    FaultSwitches _switches;
     DateHeader _dateHeader = DateHeader::Normal;
     qint64 _skewMs = 0;
     qint64 _stampMs = 0;
