@@ -109,6 +109,7 @@ void addSale(MonthSales& month, const data::Sale& sale) {
             stat.productId = line.productId;
             stat.name = line.name;
         }
+        stat.weighted = stat.weighted || line.weighted;
         stat.qty += sign * line.qty;
         stat.revenue += sign * (taxOnTop ? line.net : line.net - line.tax);
         stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
@@ -164,6 +165,7 @@ void addMonth(PeriodReport& r, const MonthSales& month, CategoryNames& categorie
             into.productId = stat.productId;
             into.name = stat.name;
         }
+        into.weighted = into.weighted || stat.weighted;
         into.qty += stat.qty;
         into.revenue += stat.revenue;
         into.cost += stat.cost;
