@@ -43,6 +43,15 @@ class DemoLife final : public shopgen::ShopLife {
     qint64 openingLevel(const data::Product& p, int i) override { return target(p, i); }
 
     void begin(shopgen::PostingDay& at) override {
+        // The goods that spoil keep their batches' expiry dates.
+        QList<data::Product> dated;
+        for (int i = 0; i < kProducts; ++i) {
+            data::Product p = at.catalog.products().value(shopgen::productId(i));
+            if (!spoils(p, i)) continue;
+            p.trackExpiry = true;
+            dated.append(p);
+        }
+        at.catalog.saveProducts(dated);
         // Two promotions running over the last weeks of the year and on after it.
         const QDate end = at.end;
         const QString aisle = at.catalog.categories().value(QStringLiteral("cat03")).name;
@@ -53,7 +62,7 @@ class DemoLife final : public shopgen::ShopLife {
                                          .value = 1000,
                                          .from = dayAt(end.addDays(-45), 0),
                                          .to = dayAt(end.addDays(30), 23)});
-        at.catalog.savePromo(data::Promo{.id = QStringLiteral("promo-tea"),
+        at.catalog.savePromo(data::Promo{.id = QStringLiteral("promo-three-for-two"),
                                          .name = QStringLiteral("اشتري 2 والتالت مجاناً"),
                                          .type = QStringLiteral("buy_x_get_y"),
                                          .productId = shopgen::productId(3),
