@@ -113,8 +113,6 @@ QString styleSheetOf(const Theme& t) {
              "%2;"
              " border-radius: 12px; padding: 8px 12px; color: %3; selection-background-color: %4; }\n"
              "QLineEdit:hover, QComboBox:hover { background: %5; }\n"
-             // The drop-down belongs to the field: no box of its own at the field's edge.
-             "QComboBox::drop-down { border: none; background: transparent; width: 28px; }\n"
              "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid "
              "%6; }\n")
              .arg(name(t.fieldFill), name(t.fieldLine), name(t.text), rgba(li, d ? 0.30 : 0.18),
