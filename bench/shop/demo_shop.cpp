@@ -1,16 +1,165 @@
-// A small demo shop for a first look at the counter: the shop generator's shop cut down to 600
-// products and a year of 40 sales a day ending yesterday, the last month posted through the
-// engine, written into this user's data folder (Documents/Tovra) with the secret key where the
-// shop program looks for it. Prints the owner's PIN. scripts/run.sh --demo runs it under a home
-// folder of its own, so the user's real data folder is never touched.
+// A small demo shop for a first look at the counter and the back office: 600 products and a
+// whole year of 40 sales a day ending yesterday, every day posted through the engine, with
+// what a shop does beside selling (goods received from its suppliers and paid in part, the
+// month's expenses, customers buying on credit and paying it off, two promotions, some goods
+// running short and some batches near or past their expiry), written into this user's data
+// folder (Documents/Tovra) with the secret key where the shop program looks for it. Prints the
+// owner's PIN. scripts/run.sh --demo runs it under a home folder of its own, so the user's real
+// data folder is never touched.
+#include "core/constants.h"
+#include "data/category.h"
+#include "data/customer.h"
+#include "data/product.h"
+#include "data/promo.h"
+#include "data/purchase.h"
+#include "data/shift.h"
+#include "data/supplier.h"
 #include "platform/folders.h"
+#include "services/catalog.h"
+#include "services/engine.h"
 #include "shop_generator.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+constexpr int kProducts = 600;
+constexpr int kSuppliers = 5;
+constexpr int kCustomers = 30;
+
+qint64 dayAt(const QDate& day, int hour) {
+    return QDateTime(day, QTime(hour, 0)).toMSecsSinceEpoch();
+}
+
+// The demo's year beside the sales. Product i comes from supplier i % kSuppliers; the popular
+// fifth of the products sells about fifteen times as fast as the rest.
+class DemoLife final : public shopgen::ShopLife {
+  public:
+    qint64 openingLevel(const data::Product& p, int i) override { return target(p, i); }
+
+    void begin(shopgen::PostingDay& at) override {
+        // The goods that spoil keep their batches' expiry dates.
+        QList<data::Product> dated;
+        for (int i = 0; i < kProducts; ++i) {
+            data::Product p = at.catalog.products().value(shopgen::productId(i));
+            if (!spoils(p, i)) continue;
+            p.trackExpiry = true;
+            dated.append(p);
+        }
+        at.catalog.saveProducts(dated);
+        // Two promotions running over the last weeks of the year and on after it.
+        const QDate end = at.end;
+        const QString aisle = at.catalog.categories().value(QStringLiteral("cat03")).name;
+        at.catalog.savePromo(data::Promo{.id = QStringLiteral("promo-aisle"),
+                                         .name = QStringLiteral("خصم 10% على ") + aisle,
+                                         .type = QStringLiteral("percent_off"),
+                                         .categoryId = QStringLiteral("cat03"),
+                                         .value = 1000,
+                                         .from = dayAt(end.addDays(-45), 0),
+                                         .to = dayAt(end.addDays(30), 23)});
+        at.catalog.savePromo(data::Promo{.id = QStringLiteral("promo-three-for-two"),
+                                         .name = QStringLiteral("اشتري 2 والتالت مجاناً"),
+                                         .type = QStringLiteral("buy_x_get_y"),
+                                         .productId = shopgen::productId(3),
+                                         .buyQty = 2000,
+                                         .getQty = 1000,
+                                         .getPct = 10000,
+                                         .from = dayAt(end.addDays(-20), 0),
+                                         .to = dayAt(end.addDays(20), 23)});
+    }
+
+    void shiftOpened(shopgen::PostingDay& at, const data::Shift& shift, int half) override {
+        if (half != 0) return;
+        const QDate day = at.day;
+        if (day.dayOfWeek() == Qt::Saturday) receiveGoods(at, shift);
+        if (day.dayOfWeek() == Qt::Monday) customersPay(at, shift);
+        if (day.day() == 1) monthlyExpenses(at);
+        if (day.dayOfWeek() == Qt::Wednesday)
+            at.engine.addExpense(at.actor, 5'000 + qint64(at.rng() % 10'000), category(5), true,
+                                 QStringLiteral("منظفات للمحل"), shift);
+        if (day.day() == 15) paySuppliers(at);
+    }
+
+  private:
+    static bool popular(int i) { return i < kProducts / 5; }
+    // The stock a delivery brings a product back to: two weeks of its sales.
+    static qint64 target(const data::Product& p, int i) {
+        if (p.weighted) return popular(i) ? 15'000 : 6'000;
+        return popular(i) ? 40'000 : 12'000;
+    }
+    // Goods that spoil: every sixth packed product keeps 45 days.
+    static bool spoils(const data::Product& p, int i) { return !p.weighted && i % 6 == 0; }
+    // Goods the suppliers stopped delivering seven weeks before the end: they run short.
+    static bool stopped(int i) { return i % 40 == 7; }
+
+    static QString category(int n) { return core::kExpenseCategories().value(n); }
+
+    // Each Saturday every supplier brings what has fallen below half its target, paid two
+    // thirds on delivery from the safe.
+    void receiveGoods(shopgen::PostingDay& at, const data::Shift& shift) {
+        const bool late = at.day >= at.end.addDays(-49);
+        for (int s = 0; s < kSuppliers; ++s) {
+            QList<data::PurchaseLine> lines;
+            for (int i = s; i < kProducts; i += kSuppliers) {
+                if (late && stopped(i)) continue;
+                const data::Product p = at.catalog.products().value(shopgen::productId(i));
+                const qint64 level = at.catalog.levelOf(p.id);
+                const qint64 want = target(p, i);
+                if (level * 2 > want) continue;
+                const qint64 qty = (want - std::max<qint64>(level, 0)) / 1000 * 1000 + (p.weighted ? 500 : 0);
+                if (qty <= 0) continue;
+                lines.append(data::PurchaseLine{.productId = p.id,
+                                                .name = p.name,
+                                                .qty = qty,
+                                                .unitCost = p.cost,
+                                                .expiry = spoils(p, i) ? dayAt(at.day.addDays(45), 0) : 0});
+            }
+            if (lines.isEmpty()) continue;
+            qint64 total = 0;
+            for (const data::PurchaseLine& l : lines) total += l.qty * l.unitCost / 1000;
+            const data::Supplier supplier =
+                at.catalog.suppliers().value(QStringLiteral("sup%1").arg(s, 3, 10, QLatin1Char('0')));
+            at.engine.receivePurchase(at.actor, lines, total * 2 / 3 / 100 * 100, false, shift, supplier);
+        }
+    }
+
+    // On Mondays about half the customers who owe pay part or all of it in cash.
+    void customersPay(shopgen::PostingDay& at, const data::Shift& shift) {
+        for (int c = 0; c < kCustomers; ++c) {
+            const data::Customer customer =
+                at.catalog.customers().value(QStringLiteral("cust%1").arg(c, 4, 10, QLatin1Char('0')));
+            const qint64 owed = at.catalog.balanceOf(customer.id);
+            if (owed < 10'000 || at.rng() % 2) continue;
+            const qint64 paid = std::min(owed, (owed * (30 + qint64(at.rng() % 71)) / 100 + 500) / 1000 * 1000);
+            if (paid > 0)
+                at.engine.customerPayment(at.actor, customer, paid, QStringLiteral("cash"), shift);
+        }
+    }
+
+    void monthlyExpenses(shopgen::PostingDay& at) {
+        at.engine.addExpense(at.actor, 600'000, category(0), false, QStringLiteral("إيجار المحل"), std::nullopt);
+        at.engine.addExpense(at.actor, 90'000 + qint64(at.rng() % 60'000), category(1), false, {}, std::nullopt);
+        at.engine.addExpense(at.actor, 900'000, category(2), false, QStringLiteral("مرتبات الشهر"), std::nullopt);
+    }
+
+    // Mid-month the shop pays each supplier half of what it owes.
+    void paySuppliers(shopgen::PostingDay& at) {
+        for (int s = 0; s < kSuppliers; ++s) {
+            const data::Supplier supplier =
+                at.catalog.suppliers().value(QStringLiteral("sup%1").arg(s, 3, 10, QLatin1Char('0')));
+            const qint64 owed = at.catalog.supplierBalance(supplier.id);
+            if (owed >= 20'000)
+                at.engine.supplierPayment(at.actor, supplier, owed / 2 / 100 * 100, false, std::nullopt);
+        }
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::setenv("TZ", "Africa/Cairo", 0);
@@ -22,19 +171,22 @@ int main(int argc, char** argv) {
         std::printf("demo shop already in %s\n", qPrintable(dir));
         return 0;
     }
+    DemoLife life;
     shopgen::ShopShape shape;
-    shape.products = 600;
+    shape.products = kProducts;
     shape.categories = 12;
-    shape.customers = 30;
-    shape.suppliers = 5;
+    shape.customers = kCustomers;
+    shape.suppliers = kSuppliers;
     shape.salesPerDay = 40;
     shape.years = 1;
-    shape.postedMonths = 1;
+    shape.postedMonths = 13;  // the whole year, its first part-month included
     shape.firstDay = QDate::currentDate().addYears(-1);
+    shape.creditLimit = 300'000;
+    shape.life = &life;
     const shopgen::GeneratedShop shop = shopgen::generateShop(
         dir, folders.appSupportDir() + QStringLiteral("/secret.key"), shape,
         [](const QString& line) { std::printf("  %s\n", qPrintable(line)); });
-    std::printf("demo shop written to %s\nowner's PIN: %s (the cashier's too)\n", qPrintable(dir),
+    std::printf("demo shop written to %s\nowner's PIN: %s\n", qPrintable(dir),
                 qPrintable(shop.ownerPin));
     return 0;
 }

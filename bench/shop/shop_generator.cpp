@@ -62,13 +62,13 @@ qint64 at(const QDate& day, int secondsOfDay) {
 constexpr int kOpenAt = 8 * 3600;           // the first sale of a day
 constexpr int kTradingSeconds = 15 * 3600;  // 08:00 to 23:00, two shifts
 
-data::Product makeProduct(int i, std::mt19937& rng, qint64 ts) {
+data::Product makeProduct(int i, int categories, std::mt19937& rng, qint64 ts) {
     data::Product p;
     p.id = productId(i);
     p.name =
         pick(kNouns, rng) + u' ' + pick(kKinds, rng) + u' ' + pick(kBrands, rng) + u' ' + pick(kSizes, rng);
     p.barcode = productBarcode(i);
-    p.categoryId = QStringLiteral("cat%1").arg(i % 40, 2, 10, QLatin1Char('0'));
+    p.categoryId = QStringLiteral("cat%1").arg(i % categories, 2, 10, QLatin1Char('0'));
     p.weighted = i % 25 == 0;
     p.unit = p.weighted ? QStringLiteral("kg") : QStringLiteral("piece");
     if (p.weighted) p.plu = QString::number(1000 + i / 25);
@@ -117,7 +117,8 @@ class Generator {
     GeneratedShop run() {
         masterData();
         const QDate end = _shape.firstDay.addYears(_shape.years);
-        const QDate firstPosted = QDate(end.year(), end.month(), 1).addMonths(-_shape.postedMonths);
+        const QDate firstPosted =
+            std::max(_shape.firstDay, QDate(end.year(), end.month(), 1).addMonths(-_shape.postedMonths));
         olderMonths(firstPosted);
         postedMonths(firstPosted, end);
         drainOutbox();
@@ -139,7 +140,7 @@ class Generator {
 
     void masterData() {
         _settings->setMany(
-            ValueMap{{"pointsEnabled", true}, {"shopName", QStringLiteral("سوبر ماركت الأمل")}});
+            ValueMap{{"pointsEnabled", true}, {"storeName", QStringLiteral("سوبر ماركت الأمل")}});
         const qint64 ts = _clock.nowMs();
         _db->main().transaction([&](MireldTransaction& txn) {
             for (int c = 0; c < _shape.categories; ++c) {
@@ -153,7 +154,7 @@ class Generator {
                 cu.id = QStringLiteral("cust%1").arg(c, 4, 10, QLatin1Char('0'));
                 cu.name = QStringLiteral("عميل ") + pick(kBrands, _rng) + u' ' + QString::number(c);
                 cu.phone = QStringLiteral("010%1").arg(10'000'000 + c);
-                cu.creditLimit = 100'000'000;  // customer payments are not generated: the balances only grow
+                cu.creditLimit = _shape.creditLimit;
                 cu.createdAt = ts;
                 data::dbPut(txn, data::st(QStringLiteral("customers")), cu.id, cu.toMap());
             }
@@ -167,10 +168,10 @@ class Generator {
         for (int from = 0; from < _shape.products; from += 10'000) {
             _db->main().transaction([&](MireldTransaction& txn) {
                 for (int i = from; i < std::min(_shape.products, from + 10'000); ++i) {
-                    const data::Product p = makeProduct(i, _rng, ts);
+                    const data::Product p = makeProduct(i, _shape.categories, _rng, ts);
                     data::dbPut(txn, data::st(QStringLiteral("products")), p.id, p.toMap());
-                    data::dbPut(txn, data::st(QStringLiteral("levels")), p.id,
-                                ValueMap{{"id", p.id}, {"qty", qint64(1'000'000)}});
+                    const qint64 level = _shape.life ? _shape.life->openingLevel(p, i) : 1'000'000;
+                    data::dbPut(txn, data::st(QStringLiteral("levels")), p.id, ValueMap{{"id", p.id}, {"qty", level}});
                 }
             });
         }
@@ -233,7 +234,8 @@ class Generator {
         if (r < 20)
             customer = _catalog->customers().value(
                 QStringLiteral("cust%1").arg(int(_rng() % _shape.customers), 4, 10, QLatin1Char('0')));
-        if (customer && r < 5) return {Payment{QStringLiteral("credit"), totals.total, {}}};
+        if (customer && r < 5 && _catalog->balanceOf(customer->id) + totals.total <= customer->creditLimit)
+            return {Payment{QStringLiteral("credit"), totals.total, {}}};
         if (customer && r < 10) {
             const qint64 worth = _catalog->pointsOf(customer->id) * _settings->pointValue();
             const qint64 points = std::min(worth, totals.total) / 100 * 100;
@@ -256,17 +258,24 @@ class Generator {
             const qint64 qty = p.weighted ? 250 + qint64(_rng() % 1750) : 1000 * (1 + qint64(_rng() % 3));
             lines.append(services::CartLine{QStringLiteral("L%1").arg(l + 1), p, qty, p.price, 0});
         }
-        return services::calcCart(lines, *_settings, {});
+        return services::calcCart(lines, *_settings, _catalog->livePromos());
     }
 
     void postedMonths(const QDate& from, const QDate& end) {
         const auto started = std::chrono::steady_clock::now();
+        PostingDay life{*_engine, *_catalog, *_settings, _actor, from, end, _rng};
+        if (_shape.life) {
+            _clock.set(at(from, 7 * 3600));
+            _shape.life->begin(life);
+        }
         for (QDate day = from; day < end; day = day.addDays(1)) {
+            life.day = day;
             QList<data::Sale> today;
             QSet<QString> returned;
             for (int half = 0; half < 2; ++half) {
                 _clock.set(at(day, kOpenAt + half * kTradingSeconds / 2) - 60'000);
                 const data::Shift shift = _engine->openShift(_actor, 50'000);
+                if (_shape.life) _shape.life->shiftOpened(life, shift, half);
                 const int first = half * _shape.salesPerDay / 2, last = (half + 1) * _shape.salesPerDay / 2;
                 for (int s = first; s < last; ++s) {
                     _clock.set(at(day, kOpenAt + s * kTradingSeconds / _shape.salesPerDay));

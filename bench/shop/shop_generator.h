@@ -18,8 +18,44 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <random>
+
+namespace data {
+struct Product;
+struct Shift;
+}  // namespace data
+namespace services {
+struct Actor;
+class AppSettings;
+class Catalog;
+class Engine;
+}  // namespace services
 
 namespace shopgen {
+
+// Where the shop stands while its year is posted, for a ShopLife to act through the engine.
+struct PostingDay {
+    services::Engine& engine;
+    services::Catalog& catalog;
+    services::AppSettings& settings;
+    const services::Actor& actor;
+    QDate day;
+    QDate end;  // the first day not posted
+    std::mt19937& rng;
+};
+
+// What a shop does beside selling (goods received, expenses, payments, promotions), posted
+// through the engine while the generator posts the sales. The benchmarks' shop has none.
+class ShopLife {
+  public:
+    virtual ~ShopLife() = default;
+    // The stock of product i (thousandths) before the first posted day.
+    virtual qint64 openingLevel(const data::Product& product, int i) = 0;
+    // Before the first posted day, the shop's master data saved.
+    virtual void begin(PostingDay& at) = 0;
+    // Each shift just opened, before its sales.
+    virtual void shiftOpened(PostingDay& at, const data::Shift& shift, int half) = 0;
+};
 
 struct ShopShape {
     int products = 50'000;
@@ -30,6 +66,8 @@ struct ShopShape {
     int years = 5;
     int postedMonths = 12;        // the newest months, posted through the engine
     QDate firstDay{2021, 12, 1};  // the shop's first day of trading
+    qint64 creditLimit = 100'000'000;  // every customer's; a credit sale above it is paid in cash
+    ShopLife* life = nullptr;          // none: the shop only sells
 };
 
 struct GeneratedShop {
@@ -38,7 +76,7 @@ struct GeneratedShop {
     qint64 postedSales = 0;  // sales posted through the engine
     qint64 postedReturns = 0;
     qint64 postedVoids = 0;
-    QString ownerPin;  // the owner's and the cashier's PIN
+    QString ownerPin;  // the owner's PIN (the cashier has one of its own)
 };
 
 // The shop's clock at the end of generation, the same for every run with the same shape.

@@ -5,6 +5,7 @@
 // (U+202A to U+202E), with which a name could make a printed text read as something else
 // ("Cheese \u202Effo %05" would show "Cheese 50% off").
 #include <QString>
+#include <QStringList>
 
 namespace core {
 
@@ -12,6 +13,16 @@ namespace core {
 inline QString isolated(const QString& text) {
     if (text.isEmpty()) return text;
     return QChar(0x2068) + text + QChar(0x2069);
+}
+
+// A line built from parts (a kind, a reference, a name, a time), each part isolated and the
+// parts joined by separator; empty parts are left out. "01-P1-000002" after an Arabic word
+// reads as it is stored, not as "P1-000002-01".
+inline QString isolatedLine(const QStringList& parts, const QString& separator = QStringLiteral(" · ")) {
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.isEmpty()) kept.append(isolated(part));
+    return kept.join(separator);
 }
 
 // text without the bidi embedding and override controls U+202A to U+202E; the isolates and the

@@ -18,8 +18,8 @@ namespace {
 
 // Bump when the layout changes: a summary of another version is made again.
 constexpr quint32 kMagic = 0x54534d31;  // "TSM1"
-constexpr quint32 kVersion = 2;
-static_assert(sizeof(DayProduct) == 5 * sizeof(qint64), "day products are written as their bytes");
+constexpr quint32 kVersion = 3;
+static_assert(sizeof(DayProduct) == 6 * sizeof(qint64), "day products are written as their bytes");
 // The ledger's last bytes that its stamp checks: every posting ends there.
 constexpr qint64 kTailBytes = 64 * 1024;
 
@@ -207,7 +207,7 @@ DaySales MonthSummary::numbered(qint64 firstTs, qint64 lastTs, const SalesTally&
             names.append(name);
         }
         day.products.append(
-            DayProduct{*number, stat.qty, stat.revenue, stat.cost, tally.netByProduct.value(id)});
+            DayProduct{*number, stat.qty, stat.revenue, stat.cost, tally.netByProduct.value(id), stat.weighted ? 1 : 0});
     }
     return day;
 }

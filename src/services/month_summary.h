@@ -38,6 +38,7 @@ struct DayProduct {
     qint64 revenue = 0;
     qint64 cost = 0;
     qint64 net = 0;
+    qint64 weighted = 0;  // 1 when sold by weight (a whole word, so the list has no padding)
 };
 
 // One local day's sales, with the times of its oldest and newest sale: a range that holds both

@@ -18,6 +18,7 @@ struct ProductStat {
     qint64 qty = 0;
     qint64 revenue = 0;  // signed sum of the lines' net without tax (added on top or held inside)
     qint64 cost = 0;     // signed sum of the lines' cost
+    bool weighted = false;  // sold by weight: its quantity shows in grams' precision
 
     qint64 profit() const { return revenue - cost; }
     bool operator==(const ProductStat&) const = default;

@@ -103,6 +103,7 @@ void addSale(SalesTally& tally, const data::Sale& sale) {
             stat.productId = line.productId;
             stat.name = line.name;
         }
+        stat.weighted = stat.weighted || line.weighted;
         stat.qty += sign * line.qty;
         stat.revenue += sign * (taxOnTop ? line.net : line.net - line.tax);
         stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
@@ -183,13 +184,14 @@ void addTotals(PeriodReport& r, const PeriodReport& m) {
 }
 
 void addProduct(PeriodReport& r, const QString& id, const QString& name, qint64 qty, qint64 revenue,
-                qint64 cost) {
+                qint64 cost, bool weighted) {
     ProductStat& into = r.products[id];
     // The name of the newest line that has one, as a line at a time would keep it.
     if (into.productId.isEmpty() && into.name.isEmpty()) {
         into.productId = id;
         into.name = name;
     }
+    into.weighted = into.weighted || weighted;
     into.qty += qty;
     into.revenue += revenue;
     into.cost += cost;
@@ -199,7 +201,7 @@ void addProduct(PeriodReport& r, const QString& id, const QString& name, qint64 
 void addMonth(PeriodReport& r, const SalesTally& month, CategoryNames& categories) {
     addTotals(r, month.figures);
     for (const auto& [id, stat] : month.figures.products)
-        addProduct(r, stat.productId, stat.name, stat.qty, stat.revenue, stat.cost);
+        addProduct(r, stat.productId, stat.name, stat.qty, stat.revenue, stat.cost, stat.weighted);
     // In the products' first-seen order, which is the order their categories were first met.
     for (const auto& [id, net] : month.netByProduct) r.byCategory[categories.of(id)] += net;
 }
@@ -214,7 +216,7 @@ void addDays(PeriodReport& r, const MonthSummary& summary, qint64 from, qint64 t
         addTotals(r, day.figures);
         for (const DayProduct& p : day.products) {
             const auto& [id, name] = summary.names[p.name];
-            addProduct(r, id, name, p.qty, p.revenue, p.cost);
+            addProduct(r, id, name, p.qty, p.revenue, p.cost, p.weighted != 0);
         }
         for (const DayProduct& p : day.products) {
             std::optional<QString>& category = categoryOf[std::size_t(p.name)];

@@ -276,7 +276,7 @@ TEST_F(ReportsTest, AWeekOfMixedOperationsAddsUpByHand) {
 
     const ProductStat bread{u"p3"_s, u"Bread"_s, 4000, 2000, 1200};  // name from the newest sale
     const ProductStat milk{u"p1"_s, u"Milk"_s, -1000 + 1000 + 2000, -1500 + 1300 + 3000, 2000};
-    const ProductStat cheese{u"p2"_s, u"Cheese"_s, 1250, 9500, 7500};
+    const ProductStat cheese{u"p2"_s, u"Cheese"_s, 1250, 9500, 7500, true};  // sold by weight
     const ProductStat gone{u"p4"_s, u"Gone"_s, 1400, 1400, 980};
     EXPECT_EQ(r.products.keys(), (QStringList{u"p3"_s, u"p1"_s, u"p2"_s, u"p4"_s}));
     EXPECT_EQ(r.products.value(u"p3"_s), bread);
@@ -424,6 +424,19 @@ TEST_F(ReportsTest, AFullyReturnedProductIsNotAmongTheWorst) {
     ASSERT_EQ(r.worstByProfit().size(), 1);
     EXPECT_EQ(r.worstByProfit().first().productId, u"rice"_s);
     EXPECT_EQ(r.topByProfit().size(), 2);
+}
+
+// A product sold by weight keeps grams' precision in the figures shown: 1.250 kg, not 1.25.
+TEST_F(ReportsTest, WeighedProductsAreKnownAsSuch) {
+    const SaleLine cheese{.productId = u"cheese"_s, .name = u"Cheese"_s, .weighted = true, .qty = 1250, .net = 47500};
+    const SaleLine tea{.productId = u"tea"_s, .name = u"Tea"_s, .qty = 2000, .net = 1600};
+    sale({.ts = cairo("2026-03-02T10:00:00"), .lines = {cheese, tea}, .total = 49100});
+    // In another month too: the months' figures add up with the kind kept.
+    sale({.ts = cairo("2026-02-27T10:00:00"), .lines = {cheese}, .total = 47500});
+    const PeriodReport r = reports().period(cairo("2026-02-01T00:00:00"), cairo("2026-03-02T23:59:59"));
+    EXPECT_TRUE(r.products.value(u"cheese"_s).weighted);
+    EXPECT_EQ(r.products.value(u"cheese"_s).qty, 2500);
+    EXPECT_FALSE(r.products.value(u"tea"_s).weighted);
 }
 
 // A product's revenue leaves the tax out whether the tax was inside the price or added on top;

@@ -187,10 +187,10 @@ Blocks DocBuilder::_head(const QString& title, const std::optional<QString>& sub
     return doc;
 }
 
-Blocks DocBuilder::_footer() const {
+Blocks DocBuilder::_footer(bool forCustomers) const {
     Blocks doc;
     add<DividerBlock>(doc, true);
-    const QString footer = _settings.receiptFooter();
+    const QString footer = forCustomers ? _settings.receiptFooter() : QString();
     if (!footer.trimmed().isEmpty()) addText(doc, footer, 20);
     if (_settings.flag(u"rcBrandLine", true)) addText(doc, tr(QStringLiteral("توفرا — كل توفرا محسوب")), 16);
     add<SpaceBlock>(doc, 18.0);

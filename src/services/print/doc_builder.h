@@ -103,8 +103,9 @@ class DocBuilder {
     // The top of every document: logo, shop details, the title (already in the receipt
     // language) and an optional subtitle.
     Blocks _head(const QString& title, const std::optional<QString>& subtitle = std::nullopt) const;
-    // The bottom of every document: the shop's footer line and the brand line.
-    Blocks _footer() const;
+    // The bottom of every document: the shop's footer line (the thanks to its customers; left
+    // off a paper that is not for a customer, as a goods-received note) and the brand line.
+    Blocks _footer(bool forCustomers = true) const;
     // The shop's links as one row of captioned QR codes under a divider; nothing when no link
     // gives a text to encode.
     Blocks shopQrs() const;

@@ -32,7 +32,7 @@ Blocks DocBuilder::purchaseNote(const data::Purchase& purchase) const {
         addRow(doc, tr(QStringLiteral("الإجمالي")), core::fmtMoney(purchase.total), 22, true);
         addRow(doc, tr(QStringLiteral("المدفوع")), core::fmtMoney(purchase.paid), 22);
         addRow(doc, tr(QStringLiteral("المتبقي")), core::fmtMoney(purchase.total - purchase.paid), 22, true);
-        append(doc, _footer());
+        append(doc, _footer(false));
         return doc;
     });
 }

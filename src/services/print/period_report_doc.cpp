@@ -53,7 +53,7 @@ Blocks DocBuilder::dayReport(const services::PeriodReport& r, const QString& tit
         addDivider(doc, true);
         addHeading(doc, tr(QStringLiteral("الأكثر مبيعاً")));
         for (const services::ProductStat& p : r.topByQty(kTopProducts)) {
-            add<ColsBlock>(doc, QStringList{p.name, core::fmtQty(p.qty), core::fmtMoney(p.revenue)},
+            add<ColsBlock>(doc, QStringList{p.name, core::fmtQty(p.qty, p.weighted), core::fmtMoney(p.revenue)},
                            kTopWeights, kTopAligns, 19.0);
         }
         append(doc, _footer());

@@ -10,7 +10,9 @@
 #include "services/catalog.h"
 #include "services/checkout/checkout.h"
 #include "ui/checkout/discard_later.h"
+#include "ui/retranslate.h"
 #include "ui/theme.h"
+#include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
 
 #include <QEvent>
@@ -75,13 +77,13 @@ CartPanel::CartPanel(services::Checkout& checkout, const services::Catalog& cata
     connect(_customerButton, &QPushButton::clicked, this, &CartPanel::pickCustomerPressed);
     _heldButton = new QPushButton(this);
     _heldButton->setObjectName(QStringLiteral("heldButton"));
-    _heldButton->setToolTip(i18n::tr(QStringLiteral("الفواتير المعلّقة")));
+    trToolTip(_heldButton, QStringLiteral("الفواتير المعلّقة"));
     _heldButton->setAutoDefault(false);
     _heldButton->setFocusPolicy(Qt::NoFocus);
     connect(_heldButton, &QPushButton::clicked, this, &CartPanel::heldPressed);
     _catalogButton = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogListView), QString(), this);
     _catalogButton->setObjectName(QStringLiteral("catalogButton"));
-    _catalogButton->setToolTip(i18n::tr(QStringLiteral("الأصناف")));
+    trToolTip(_catalogButton, QStringLiteral("الأصناف"));
     _catalogButton->setAutoDefault(false);
     _catalogButton->setFocusPolicy(Qt::NoFocus);
     _catalogButton->hide();
@@ -116,12 +118,16 @@ CartPanel::CartPanel(services::Checkout& checkout, const services::Catalog& cata
     _linesLayout->setContentsMargins(0, 0, 0, 0);
     _linesLayout->setSpacing(0);
     _cartEmpty =
-        new EmptyState(i18n::tr(QStringLiteral("الفاتورة فاضية — امسح باركود أو اختار صنف")), QIcon(), list);
+        new EmptyState(QStringLiteral("الفاتورة فاضية — امسح باركود أو اختار صنف"), QIcon(), list);
     _cartEmpty->setObjectName(QStringLiteral("cartEmpty"));
     _linesScroll->setWidget(list);
     _totalsHost = new QVBoxLayout();
     col->addLayout(_totalsHost);
-    refresh();
+    // Every row and the totals are built again in the new language.
+    onLanguageChange(this, [this] {
+        for (ShownRow& row : _rows) row.sig.clear();
+        refresh();
+    });
 }
 
 void CartPanel::setPaying(bool paying) {

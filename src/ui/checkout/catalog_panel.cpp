@@ -68,7 +68,7 @@ CatalogPanel::CatalogPanel(const services::Catalog& catalog, View view, CatalogT
     col->addWidget(chipsScroll);
 
     if (_products.isEmpty()) {
-        auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش أصناف — ضيف أصناف من شاشة الأصناف")),
+        auto* empty = new EmptyState(QStringLiteral("مفيش أصناف — ضيف أصناف من شاشة الأصناف"),
                                      QIcon(), this);
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         col->addWidget(empty, 1);

@@ -5,6 +5,7 @@
 #include "core/quantity.h"
 #include "services/catalog.h"
 #include "ui/checkout/discard_later.h"
+#include "ui/retranslate.h"
 #include "ui/theme.h"
 #include "ui/widgets/views.h"
 
@@ -75,8 +76,6 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, ScanBurstDetector::Monoto
     row->setSpacing(8);
     _field = new QLineEdit(this);
     _field->setObjectName(QStringLiteral("codeField"));
-    _field->setPlaceholderText(
-        i18n::tr(QStringLiteral("امسح الباركود أو اكتب اسم الصنف  (مثال: 3*باركود)")));
     _field->setMinimumHeight(46);
     _field->setStyleSheet(QStringLiteral("font-size: 16px;"));
     _clearText = new QPushButton(style()->standardIcon(QStyle::SP_LineEditClearButton), QString(), this);
@@ -85,9 +84,13 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, ScanBurstDetector::Monoto
     _clearText->setFocusPolicy(Qt::NoFocus);
     setButtonKind(_clearText, QStringLiteral("text"));
     _clearText->hide();
-    auto* add = new QPushButton(i18n::tr(QStringLiteral("إضافة")), this);
+    auto* add = new QPushButton(this);
     add->setObjectName(QStringLiteral("addCode"));
-    add->setToolTip(i18n::tr(QStringLiteral("إضافة الباركود (Enter)")));
+    onLanguageChange(this, [this, add] {
+        _field->setPlaceholderText(i18n::tr(QStringLiteral("امسح الباركود أو اكتب اسم الصنف  (مثال: 3*باركود)")));
+        add->setText(i18n::tr(QStringLiteral("إضافة")));
+        add->setToolTip(i18n::tr(QStringLiteral("إضافة الباركود (Enter)")));
+    });
     add->setMinimumHeight(46);
     add->setAutoDefault(false);
     add->setFocusPolicy(Qt::NoFocus);

@@ -76,7 +76,7 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
             rows->addWidget(card);
         }
         if (found.isEmpty())
-            rows->addWidget(new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء بالاسم ده"))));
+            rows->addWidget(new EmptyState(QStringLiteral("مفيش عملاء بالاسم ده")));
         rows->addStretch();
         discardLater(scroll->takeWidget());
         scroll->setWidget(list);

@@ -19,6 +19,7 @@
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
+#include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
 #include "ui/side_scroll.h"
 #include "ui/theme.h"
@@ -77,6 +78,10 @@ PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, ScanBurstDetector::
     });
     // Products, prices and stock levels (a posting's too) reach the screen through here.
     connect(&_catalog, &services::Catalog::changed, this, [this] { _rebuild(); });
+    // The catalogue's chips and tiles in the new language; before the first showing there is none.
+    onLanguageChange(this, [this] {
+        if (_topLoaded) rebuildCatalog();
+    });
 
     rebuildCart();
 }

@@ -109,7 +109,7 @@ CustomerDetail::CustomerDetail(ShopContext& shop, ShiftState& shift, QString cus
     _follower = new StalePage(this, [this] { rebuild(); });
     connect(_shop.catalog, &services::Catalog::changed, _follower, &StalePage::poke);
     onLanguageChange(this, [this] {
-        _ledger->list()->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش حركات"))));
+        _ledger->list()->setEmptyState(new EmptyState(QStringLiteral("مفيش حركات")));
         rebuild();
     });
     // The page shows at once with its progress; the entries of every month follow.
@@ -151,7 +151,7 @@ void CustomerDetail::rebuild() {
     }
 
     if (!c) {
-        auto* none = new EmptyState(i18n::tr(QStringLiteral("العميل مش موجود")), {}, _body);
+        auto* none = new EmptyState(QStringLiteral("العميل مش موجود"), {}, _body);
         none->setObjectName(QStringLiteral("customerMissing"));
         v->addWidget(none, 1);
         return;
@@ -172,13 +172,13 @@ void CustomerDetail::rebuild() {
                             ? i18n::tr(QStringLiteral("الآجل غير مسموح"))
                             : i18n::trf(QStringLiteral("حد الآجل {0}"), {core::fmtMoney(c->creditLimit)});
     const QColor balanceColor = balance > 0 ? colors::kRed : colors::kGreen;
-    auto* balanceTile = new KpiTile(i18n::tr(QStringLiteral("الرصيد")), core::fmtMoney(balance),
+    auto* balanceTile = new KpiTile(QStringLiteral("الرصيد"), core::fmtMoney(balance),
                                     drawerIcon(balanceColor, 24), balanceColor, sub, _body);
     balanceTile->setObjectName(QStringLiteral("balanceTile"));
     setTone(balanceTile->valueLabel(), balance > 0 ? QStringLiteral("error") : QStringLiteral("success"));
     figures->addWidget(balanceTile, 1);
     if (_shop.settings.pointsEnabled()) {
-        auto* points = new KpiTile(i18n::tr(QStringLiteral("النقاط")), QString::number(_shop.catalog->pointsOf(_id)),
+        auto* points = new KpiTile(QStringLiteral("النقاط"), QString::number(_shop.catalog->pointsOf(_id)),
                                    salesIcon(colors::kAmber, 24), colors::kAmber, {}, _body);
         points->setObjectName(QStringLiteral("pointsTile"));
         figures->addWidget(points, 1);

@@ -84,7 +84,7 @@ CustomersScreen::CustomersScreen(ShopContext& shop, ShiftState& shift, QWidget* 
         _search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث بالاسم أو التليفون")));
         _debtors->setText(i18n::tr(QStringLiteral("المدينين فقط")));
         add->setText(QStringLiteral("+  ") + i18n::tr(QStringLiteral("عميل جديد")));
-        _list->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش عملاء"))));
+        _list->setEmptyState(new EmptyState(QStringLiteral("مفيش عملاء")));
         _follower->refreshNow();
     });
 }
@@ -113,11 +113,11 @@ void CustomersScreen::rebuild() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
-    auto* debts = new KpiTile(i18n::tr(QStringLiteral("إجمالي مديونيات العملاء")), core::fmtMoney(catalog.totalReceivables()),
+    auto* debts = new KpiTile(QStringLiteral("إجمالي مديونيات العملاء"), core::fmtMoney(catalog.totalReceivables()),
                               drawerIcon(colors::kRed, 24), colors::kRed, {}, row);
     debts->setObjectName(QStringLiteral("totalDebts"));
     setTone(debts->valueLabel(), QStringLiteral("error"));
-    auto* count = new KpiTile(i18n::tr(QStringLiteral("عدد العملاء")), QString::number(active),
+    auto* count = new KpiTile(QStringLiteral("عدد العملاء"), QString::number(active),
                               salesIcon(kAvatarTeal, 24), kAvatarTeal, {}, row);
     count->setObjectName(QStringLiteral("customerCount"));
     h->addWidget(debts, 1);

@@ -1,5 +1,6 @@
 #include "ui/customers/ledger_view.h"
 
+#include "core/bidi_text.h"
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/money.h"
@@ -35,6 +36,10 @@ LedgerView::LedgerView(QWidget* parent) : QWidget(parent) {
 void LedgerView::setEntries(const QList<data::LedgerEntry>& entries) {
     QList<data::LedgerEntry> newestFirst(entries.crbegin(), entries.crend());
     _rows->setRows(std::move(newestFirst));
+}
+
+QString ledgerEntryTitle(const data::LedgerEntry& entry) {
+    return core::isolatedLine({ledgerKindLabel(entry.kind), entry.ref}, QStringLiteral(" "));
 }
 
 const QList<data::LedgerEntry>& LedgerView::shown() const {
@@ -73,7 +78,7 @@ void LedgerView::paintRow(const CardPaint& card) const {
         area.setRight(amountBox.left() - 10);
 
     const int half = area.height() / 2;
-    cardpaint::text(p, QRect(area.left(), area.top(), area.width(), half), ledgerKindLabel(e.kind) + QStringLiteral(" ") + e.ref,
+    cardpaint::text(p, QRect(area.left(), area.top(), area.width(), half), ledgerEntryTitle(e),
                     cardpaint::font(card.font, 14, QFont::Bold), TovraTheme::current().text, rtl, Qt::AlignBottom);
     cardpaint::text(p, QRect(area.left(), area.top() + half + 2, area.width(), half - 2), core::fmtDateTimeMs(e.ts),
                     cardpaint::font(card.font, 12), colors::kGrey, rtl, Qt::AlignTop);

@@ -16,6 +16,8 @@ class CardRows;
 
 // The label of a ledger kind; a kind this build does not name shows its stored key.
 QString ledgerKindLabel(const QString& kind);
+// An entry's first line: its kind's label and its reference, each keeping its own direction.
+QString ledgerEntryTitle(const data::LedgerEntry& entry);
 
 class LedgerView final : public QWidget {
     Q_OBJECT

@@ -28,6 +28,14 @@ QCoro::Task<std::optional<qint64>> numberPrompt(QWidget* context, QString title,
                                                 std::function<QString(qint64)> refuse) {
     DialogFrame f =
         makeDialogFrame(context, QStringLiteral("promptDialog"), title, QStringLiteral("إلغاء"), ok);
+    // A filled-in field ("0.00") hides its placeholder: the hint is said above it too.
+    if (!hint.isEmpty()) {
+        auto* caption = new QLabel(hint, f.dialog);
+        caption->setObjectName(QStringLiteral("promptHint"));
+        caption->setTextFormat(Qt::PlainText);
+        setTone(caption, QStringLiteral("muted"));
+        f.content->addWidget(caption);
+    }
     auto* field = new QLineEdit(initial, f.dialog);
     field->setObjectName(QStringLiteral("promptField"));
     field->setPlaceholderText(hint);

@@ -1,5 +1,6 @@
 #include "ui/expenses/expenses_screen.h"
 
+#include "core/bidi_text.h"
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/money.h"
@@ -130,13 +131,16 @@ void ExpensesScreen::rebuild() {
     v->setSpacing(12);
     scroll->setWidget(page);
 
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     auto* head = new QHBoxLayout();
     auto arrow = [&](const QString& objectName, bool forward) {
         auto* b = new QToolButton(page);
         b->setObjectName(objectName);
-        // Forward points the way the text runs.
-        b->setText(forward == rtl ? QStringLiteral("←") : QStringLiteral("→"));
+        // The earlier month lies where reading starts, the later one where it ends: each
+        // arrow points outward, to its own side, whichever way the language runs.
+        onLanguageChange(b, [b, forward] {
+            const bool rtl = i18n::appDirection() == Qt::RightToLeft;
+            b->setText(forward == rtl ? QStringLiteral("←") : QStringLiteral("→"));
+        });
         b->setAutoRaise(true);
         b->setFixedSize(36, 36);
         b->setStyleSheet(QStringLiteral("font: 800 20px '%1';").arg(kFontFamily));
@@ -153,9 +157,9 @@ void ExpensesScreen::rebuild() {
     add->setObjectName(QStringLiteral("newExpense"));
     setButtonKind(add, QStringLiteral("filled"));
     connect(add, &QPushButton::clicked, this, [this] { runGuarded(this->add()); });
-    head->addWidget(next);
-    head->addWidget(label);
     head->addWidget(prev);
+    head->addWidget(label);
+    head->addWidget(next);
     head->addStretch();
     head->addWidget(add);
     v->addLayout(head);
@@ -172,7 +176,7 @@ void ExpensesScreen::rebuild() {
 
     auto* figures = new QHBoxLayout();
     figures->setSpacing(12);
-    auto* tile = new KpiTile(i18n::tr(QStringLiteral("إجمالي مصروفات الشهر")), core::fmtMoney(total),
+    auto* tile = new KpiTile(QStringLiteral("إجمالي مصروفات الشهر"), core::fmtMoney(total),
                              drawerIcon(colors::kRed, 24), colors::kRed,
                              i18n::trf(QStringLiteral("{0} بند"), {_list.size()}), page);
     tile->setObjectName(QStringLiteral("expensesTotal"));
@@ -193,7 +197,7 @@ void ExpensesScreen::rebuild() {
 
     v->addWidget(new SectionTitle(i18n::tr(QStringLiteral("التفاصيل")), page));
     if (_list.isEmpty()) {
-        auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش مصروفات في الشهر ده")), {}, page);
+        auto* empty = new EmptyState(QStringLiteral("مفيش مصروفات في الشهر ده"), {}, page);
         empty->setObjectName(QStringLiteral("expensesEmpty"));
         v->addWidget(empty);
     }
@@ -207,8 +211,7 @@ void ExpensesScreen::rebuild() {
         cat->setTextFormat(Qt::PlainText);
         cat->setStyleSheet(QStringLiteral("font-weight: 700;"));
         words->addWidget(cat);
-        QString line = core::fmtDateTimeMs(e.ts) + QStringLiteral(" · ") + e.userName;
-        if (!e.note.isEmpty()) line += QStringLiteral(" · ") + e.note;
+        const QString line = core::isolatedLine({core::fmtDateTimeMs(e.ts), e.userName, e.note});
         auto* sub = new QLabel(line, row);
         sub->setTextFormat(Qt::PlainText);
         setTone(sub, QStringLiteral("muted"));

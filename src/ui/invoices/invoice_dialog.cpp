@@ -1,5 +1,6 @@
 #include "ui/invoices/invoice_dialog.h"
 
+#include "core/bidi_text.h"
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
@@ -101,8 +102,7 @@ void InvoiceDialog::rebuild() {
     head->addWidget(close);
     col->addLayout(head);
 
-    QString meta = core::fmtDateTimeMs(s.ts) + QStringLiteral(" · ") + s.cashierName;
-    if (!s.customerName.isEmpty()) meta += QStringLiteral(" · ") + s.customerName;
+    const QString meta = core::isolatedLine({core::fmtDateTimeMs(s.ts), s.cashierName, s.customerName});
     col->addWidget(invoicePlain(meta, themed(QStringLiteral("color: {muted};")), _body));
     if (!s.refSaleNo.isEmpty()) {
         auto* ref = invoicePlain(trf(QStringLiteral("عن فاتورة {0}"), {invoiceLtr(s.refSaleNo)}), {}, _body);

@@ -1,5 +1,6 @@
 #include "ui/invoices/invoice_row.h"
 
+#include "core/bidi_text.h"
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
@@ -77,8 +78,7 @@ void paintInvoiceRow(const CardPaint& c, const data::Sale& s) {
     // The number reads left to right inside the row's direction.
     rowLine(p, top, QStringLiteral("\u2066") + s.no + QStringLiteral("\u2069"), cardpaint::font(c.font, 15, QFont::Bold),
             voided ? colors::kGrey : theme.text, rtl, voided);
-    QString meta = core::fmtDateTimeMs(s.ts) + QStringLiteral(" · ") + s.cashierName;
-    if (!s.customerName.isEmpty()) meta += QStringLiteral(" · ") + s.customerName;
+    const QString meta = core::isolatedLine({core::fmtDateTimeMs(s.ts), s.cashierName, s.customerName});
     rowLine(p, bottom, meta, cardpaint::font(c.font, 12), colors::kGrey, rtl);
     p.restore();
 }

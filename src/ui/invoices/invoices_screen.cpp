@@ -16,6 +16,7 @@
 #include "ui/widgets/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/card_list.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/views.h"
 
 #include <QHBoxLayout>
@@ -37,9 +38,11 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
     col->setContentsMargins(18, 14, 18, 10);
     col->setSpacing(10);
 
-    auto* top = new QHBoxLayout();
-    top->setSpacing(10);
-    _search = new QLineEdit(this);
+    // The search, the periods and the kinds wrap onto a second row where one row is too
+    // narrow: the page never asks the window for more width than a small screen has.
+    auto* topBox = new QWidget(this);
+    auto* top = new FlowLayout(topBox, 10);
+    _search = new QLineEdit(topBox);
     _search->setObjectName(QStringLiteral("invoiceSearch"));
     _search->setFixedWidth(320);
     _search->setMinimumHeight(40);
@@ -49,10 +52,12 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
     connect(_search, &QLineEdit::textChanged, this, &InvoicesScreen::refreshView);
     connect(_search, &QLineEdit::returnPressed, this, [this] { runGuarded(openTyped()); });
 
-    auto* segments = new QHBoxLayout();
+    auto* periodsBox = new QWidget(topBox);
+    auto* segments = new QHBoxLayout(periodsBox);
+    segments->setContentsMargins(0, 2, 0, 2);
     segments->setSpacing(0);
     for (const QString& key : journal::periodKeys()) {
-        auto* b = new QPushButton(this);
+        auto* b = new QPushButton(periodsBox);
         b->setObjectName(QStringLiteral("period_") + key);
         b->setCheckable(true);
         b->setAutoDefault(false);
@@ -62,27 +67,30 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
         segments->addWidget(b);
         _periodButtons.insert(key, b);
     }
-    top->addLayout(segments);
-    top->addSpacing(8);
+    top->addWidget(periodsBox);
+    auto* typesBox = new QWidget(topBox);
+    auto* types = new QHBoxLayout(typesBox);
+    types->setContentsMargins(0, 4, 0, 4);
+    types->setSpacing(10);
     for (const QString& key : typeKeys()) {
-        auto* b = new QPushButton(this);
+        auto* b = new QPushButton(typesBox);
         b->setObjectName(QStringLiteral("type_") + key);
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setMinimumHeight(32);
         setButtonKind(b, QStringLiteral("outlined"));
         connect(b, &QPushButton::clicked, this, [this, key] { setType(key); });
-        top->addWidget(b);
+        types->addWidget(b);
         _typeButtons.insert(key, b);
     }
-    top->addStretch(1);
-    col->addLayout(top);
+    top->addWidget(typesBox);
+    col->addWidget(topBox);
 
     auto* figures = new QHBoxLayout();
-    _count = new KpiTile(i18n::tr(QStringLiteral("عدد الفواتير")), QStringLiteral("0"),
+    _count = new KpiTile(QStringLiteral("عدد الفواتير"), QStringLiteral("0"),
                          receiptIcon(TovraTheme::current().colors.primary, 22), TovraTheme::current().colors.primary);
     _count->setObjectName(QStringLiteral("invoiceCount"));
-    _net = new KpiTile(i18n::tr(QStringLiteral("صافي المبلغ")), core::fmtMoney(0), salesIcon(colors::kGreen, 22),
+    _net = new KpiTile(QStringLiteral("صافي المبلغ"), core::fmtMoney(0), salesIcon(colors::kGreen, 22),
                        colors::kGreen);
     _net->setObjectName(QStringLiteral("invoiceNet"));
     _net->valueLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGreen.name()));
@@ -107,7 +115,7 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
         _rows, [this](const CardPaint& card) { paintInvoiceRow(card, *_rows->at(card.row)); }, kInvoiceRowHeight,
         _body);
     _list->setObjectName(QStringLiteral("invoiceList"));
-    auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش فواتير")), receiptIcon(colors::kGrey, 64));
+    auto* empty = new EmptyState(QStringLiteral("مفيش فواتير"), receiptIcon(colors::kGrey, 64));
     empty->setObjectName(QStringLiteral("invoicesEmpty"));
     _list->setEmptyState(empty);
     _body->addWidget(_list);

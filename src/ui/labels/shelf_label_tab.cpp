@@ -8,6 +8,7 @@
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
 #include "ui/labels/label_parts.h"
+#include "ui/retranslate.h"
 #include "ui/theme.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/glyph_icons.h"
@@ -38,7 +39,9 @@ ShelfLabelTab::ShelfLabelTab(LabelServices services, QWidget* parent) : QWidget(
     c->setSpacing(10);
     _search = new QLineEdit(controls);
     _search->setObjectName(QStringLiteral("shelfSearch"));
-    _search->setPlaceholderText(i18n::tr(QStringLiteral("ضيف أصناف لطباعة ليبل السعر")));
+    onLanguageChange(_search, [search = _search] {
+        search->setPlaceholderText(i18n::tr(QStringLiteral("ضيف أصناف لطباعة ليبل السعر")));
+    });
     _search->addAction(magnifierIcon(colors::kGrey), QLineEdit::LeadingPosition);
     c->addWidget(_search);
     _resultsBox = new QWidget(controls);
@@ -55,7 +58,8 @@ ShelfLabelTab::ShelfLabelTab(LabelServices services, QWidget* parent) : QWidget(
     _copies = new CopiesStepper(controls);
     row->addWidget(_copies);
     row->addStretch(1);
-    _printButton = new QPushButton(i18n::tr(QStringLiteral("طباعة")), controls);
+    _printButton = new QPushButton(controls);
+    trButton(_printButton, QStringLiteral("طباعة"));
     _printButton->setObjectName(QStringLiteral("shelfPrint"));
     _printButton->setIcon(printerIcon(Qt::white));
     setButtonKind(_printButton, QStringLiteral("filled"));

@@ -12,6 +12,7 @@
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
 #include "ui/labels/label_parts.h"
+#include "ui/retranslate.h"
 #include "ui/theme.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/glyph_icons.h"
@@ -49,8 +50,10 @@ WeighLabelTab::WeighLabelTab(LabelServices services, QWidget* parent) : QWidget(
     auto* searchRow = new QHBoxLayout;
     _search = new QLineEdit(controls);
     _search->setObjectName(QStringLiteral("labelSearch"));
-    _search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث عن الصنف الموزون")));
-    _search->setToolTip(i18n::tr(QStringLiteral("الصنف")));
+    onLanguageChange(_search, [search = _search] {
+        search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث عن الصنف الموزون")));
+    });
+    trToolTip(_search, QStringLiteral("الصنف"));
     _search->addAction(magnifierIcon(colors::kGrey), QLineEdit::LeadingPosition);
     searchRow->addWidget(_search, 1);
     _clear = new QPushButton(QStringLiteral("✕"), controls);
@@ -58,7 +61,8 @@ WeighLabelTab::WeighLabelTab(LabelServices services, QWidget* parent) : QWidget(
     _clear->setFixedWidth(40);
     setButtonKind(_clear, QStringLiteral("text"));
     searchRow->addWidget(_clear);
-    _filter = new QPushButton(i18n::tr(QStringLiteral("الموزون فقط")), controls);
+    _filter = new QPushButton(controls);
+    trButton(_filter, QStringLiteral("الموزون فقط"));
     _filter->setObjectName(QStringLiteral("weighedOnly"));
     _filter->setCheckable(true);
     _filter->setChecked(true);
@@ -111,9 +115,11 @@ WeighLabelTab::WeighLabelTab(LabelServices services, QWidget* parent) : QWidget(
     auto* quickFlow = new FlowLayout(quick, 8);
     quickFlow->setContentsMargins(0, 0, 0, 0);
     for (int grams : quickGrams()) {
-        const QString text = grams < 1000 ? i18n::trf(QStringLiteral("{0} جم"), {grams})
-                                          : i18n::trf(QStringLiteral("{0} كجم"), {grams / 1000});
-        auto* b = new QPushButton(text, quick);
+        auto* b = new QPushButton(quick);
+        onLanguageChange(b, [b, grams] {
+            b->setText(grams < 1000 ? i18n::trf(QStringLiteral("{0} جم"), {grams})
+                                    : i18n::trf(QStringLiteral("{0} كجم"), {grams / 1000}));
+        });
         b->setObjectName(QStringLiteral("quick_%1").arg(grams));
         b->setFocusPolicy(Qt::NoFocus);
         setButtonKind(b, QStringLiteral("outlined"));
@@ -124,9 +130,11 @@ WeighLabelTab::WeighLabelTab(LabelServices services, QWidget* parent) : QWidget(
 
     auto* choiceRow = new QHBoxLayout;
     choiceRow->addWidget(trLabel(QStringLiteral("باركود الليبل:"), _chosen));
-    _byWeightButton = new QPushButton(i18n::tr(QStringLiteral("بالوزن")), _chosen);
+    _byWeightButton = new QPushButton(_chosen);
+    trButton(_byWeightButton, QStringLiteral("بالوزن"));
     _byWeightButton->setObjectName(QStringLiteral("byWeight"));
-    _byPriceButton = new QPushButton(i18n::tr(QStringLiteral("بالسعر")), _chosen);
+    _byPriceButton = new QPushButton(_chosen);
+    trButton(_byPriceButton, QStringLiteral("بالسعر"));
     _byPriceButton->setObjectName(QStringLiteral("byPrice"));
     for (auto* b : {_byWeightButton, _byPriceButton}) {
         b->setCheckable(true);
@@ -166,7 +174,9 @@ WeighLabelTab::WeighLabelTab(LabelServices services, QWidget* parent) : QWidget(
     _previewBox = new QWidget(page);
     auto* pv = new QVBoxLayout(_previewBox);
     pv->setContentsMargins(0, 0, 0, 0);
-    pv->addWidget(new SectionTitle(i18n::tr(QStringLiteral("معاينة الليبل")), _previewBox));
+    auto* previewTitle = new SectionTitle(QString(), _previewBox);
+    onLanguageChange(previewTitle, [previewTitle] { previewTitle->setText(i18n::tr(QStringLiteral("معاينة الليبل"))); });
+    pv->addWidget(previewTitle);
     _previewImage = new QLabel(_previewBox);
     _previewImage->setObjectName(QStringLiteral("labelPreview"));
     _previewImage->setAlignment(Qt::AlignCenter);

@@ -125,7 +125,7 @@ ProductsScreen::ProductsScreen(ShopContext& shop, ProductTools tools, QWidget* p
         csv->setText(QStringLiteral("⇅ ") + i18n::tr(QStringLiteral("استيراد / تصدير")));
         _category->setToolTip(i18n::tr(QStringLiteral("التصنيف")));
         _list->setEmptyState(
-            new EmptyState(i18n::tr(QStringLiteral("مفيش أصناف — ضيف أول صنف أو استورد ملف CSV")),
+            new EmptyState(QStringLiteral("مفيش أصناف — ضيف أول صنف أو استورد ملف CSV"),
                            boxIcon(QColor(0xCB, 0xD5, 0xE1), 56)));
         refresh();
     });

@@ -80,7 +80,7 @@ void PromosScreen::rebuild() {
                      [](const data::Promo& a, const data::Promo& b) { return a.name < b.name; });
     const qint64 now = platform::Clock::instance().nowMs();
     if (promos.isEmpty()) {
-        auto* empty = new EmptyState(i18n::tr(QStringLiteral("مفيش عروض")), {}, _body);
+        auto* empty = new EmptyState(QStringLiteral("مفيش عروض"), {}, _body);
         empty->setObjectName(QStringLiteral("promosEmpty"));
         v->addWidget(empty, 1);
         return;

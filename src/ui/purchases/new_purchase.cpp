@@ -112,7 +112,7 @@ NewPurchase::NewPurchase(ShopContext& shop, ShiftState& shift, QWidget* parent)
     _linesBox = new QVBoxLayout(linesHost);
     _linesBox->setContentsMargins(0, 0, 0, 0);
     _linesBox->setSpacing(6);
-    _empty = new EmptyState(i18n::tr(QStringLiteral("ضيف أصناف الإذن")), inboxIcon(colors::kGrey, 56), linesHost);
+    _empty = new EmptyState(QStringLiteral("ضيف أصناف الإذن"), inboxIcon(colors::kGrey, 56), linesHost);
     _empty->setObjectName(QStringLiteral("purchaseEmpty"));
     _linesBox->addWidget(_empty, 1);
     _linesBox->addStretch();

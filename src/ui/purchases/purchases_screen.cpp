@@ -1,5 +1,6 @@
 #include "ui/purchases/purchases_screen.h"
 
+#include "core/bidi_text.h"
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
@@ -52,7 +53,8 @@ QPushButton* actionButton(const QString& source, const QString& objectName, QWid
 BalancePill supplierPill(qint64 balance) {
     if (balance == 0) return {i18n::tr(QStringLiteral("مسدد")), false};
     if (balance < 0) return {trf(QStringLiteral("عليه {0}"), {core::fmtMoney(-balance)}), false};
-    return {trf(QStringLiteral("له {0}"), {core::fmtMoney(balance)}), true};
+    // Not the customers' "له": what the shop owes a supplier reads as a debt of the shop's.
+    return {trf(QStringLiteral("مستحق له {0}"), {core::fmtMoney(balance)}), true};
 }
 
 std::optional<QString> remainingPill(const data::Purchase& purchase) {
@@ -75,8 +77,8 @@ PurchasesScreen::PurchasesScreen(ShopContext& shop, ShiftState& shift, QWidget* 
     column->setSpacing(10);
     auto* figures = new QHBoxLayout();
     figures->setSpacing(10);
-    _payables = new KpiTile(i18n::tr(QStringLiteral("مستحق للموردين")), {}, truckIcon(colors::kRed, 24), colors::kRed);
-    _bought = new KpiTile(i18n::tr(QStringLiteral("مشتريات آخر 6 شهور")), {}, inboxIcon(kFigureTeal, 24), kFigureTeal);
+    _payables = new KpiTile(QStringLiteral("مستحق للموردين"), {}, truckIcon(colors::kRed, 24), colors::kRed);
+    _bought = new KpiTile(QStringLiteral("مشتريات آخر 6 شهور"), {}, inboxIcon(kFigureTeal, 24), kFigureTeal);
     figures->addWidget(_payables, 1);
     figures->addWidget(_bought, 1);
     column->addLayout(figures);
@@ -109,7 +111,7 @@ PurchasesScreen::PurchasesScreen(ShopContext& shop, ShiftState& shift, QWidget* 
                             pill.owed ? colors::kRed : colors::kGreen, rtl, true);
         },
         58, suppliersTab);
-    _supplierList->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش موردين"))));
+    _supplierList->setEmptyState(new EmptyState(QStringLiteral("مفيش موردين")));
     connect(_supplierList, &CardList::tapped, this, [this](int row) { openSupplier(_supplierRows->at(row).id); });
     sv->addWidget(_supplierList, 1);
     _tabs->addTab(suppliersTab, i18n::tr(QStringLiteral("الموردين")));
@@ -130,7 +132,7 @@ PurchasesScreen::PurchasesScreen(ShopContext& shop, ShiftState& shift, QWidget* 
             const QRect text = cardColumn(c.content, 0, 6, 10, rtl);
             const auto [titleRect, subRect] = cardLines(text);
             const QString who = p.supplierName.isEmpty() ? i18n::tr(QStringLiteral("بدون مورد")) : p.supplierName;
-            cardpaint::text(c.painter, titleRect, p.no + QStringLiteral(" · ") + who,
+            cardpaint::text(c.painter, titleRect, core::isolatedLine({p.no, who}),
                             cardpaint::font(c.font, 14.5, QFont::Bold), TovraTheme::current().text, rtl);
             cardpaint::text(c.painter, subRect,
                             trf(QStringLiteral("{0} · {1} صنف"), {core::fmtDateTimeMs(p.ts), qint64(p.lines.size())}),
@@ -141,7 +143,7 @@ PurchasesScreen::PurchasesScreen(ShopContext& shop, ShiftState& shift, QWidget* 
                             cardpaint::font(c.font, 15, QFont::ExtraBold), TovraTheme::current().text, rtl);
         },
         58, receiptsTab);
-    _receiptList->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش مشتريات"))));
+    _receiptList->setEmptyState(new EmptyState(QStringLiteral("مفيش مشتريات")));
     connect(_receiptList, &CardList::tapped, this,
             [this](int row) { runGuarded(reprint(_receiptRows->at(row))); });
     rv->addWidget(_receiptList, 1);

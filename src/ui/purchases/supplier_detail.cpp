@@ -1,5 +1,6 @@
 #include "ui/purchases/supplier_detail.h"
 
+#include "core/bidi_text.h"
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
@@ -33,7 +34,9 @@ namespace ui {
 
 
 QString ledgerTitle(const data::LedgerEntry& entry) {
-    return i18n::tr(entry.kind == u"purchase" ? QStringLiteral("مشتريات") : QStringLiteral("دفعة")) + u' ' + entry.ref;
+    return core::isolatedLine(
+        {i18n::tr(entry.kind == u"purchase" ? QStringLiteral("مشتريات") : QStringLiteral("دفعة")), entry.ref},
+        QStringLiteral(" "));
 }
 
 SupplierDetail::SupplierDetail(ShopContext& shop, ShiftState& shift, QString supplierId, QWidget* parent)
@@ -49,7 +52,7 @@ SupplierDetail::SupplierDetail(ShopContext& shop, ShiftState& shift, QString sup
     column->setContentsMargins(12, 8, 12, 0);
     column->setSpacing(10);
     auto* top = new QHBoxLayout();
-    _balance = new KpiTile(i18n::tr(QStringLiteral("المستحق للمورد")), {}, truckIcon(colors::kRed, 24), colors::kRed);
+    _balance = new KpiTile(QStringLiteral("المستحق للمورد"), {}, truckIcon(colors::kRed, 24), colors::kRed);
     top->addWidget(_balance, 1);
     auto* payButton = new QPushButton(page);
     payButton->setObjectName(QStringLiteral("payButton"));
@@ -82,10 +85,10 @@ SupplierDetail::SupplierDetail(ShopContext& shop, ShiftState& shift, QString sup
                             cardpaint::font(c.font, 14, QFont::Bold), tone, rtl);
         },
         54, page);
-    _list->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش حركات"))));
+    _list->setEmptyState(new EmptyState(QStringLiteral("مفيش حركات")));
     column->addWidget(_list, 1);
     _stack->addWidget(page);
-    auto* missing = new EmptyState(i18n::tr(QStringLiteral("المورد مش موجود")), {}, _stack);
+    auto* missing = new EmptyState(QStringLiteral("المورد مش موجود"), {}, _stack);
     missing->setObjectName(QStringLiteral("supplierMissing"));
     _stack->addWidget(missing);
 

@@ -97,7 +97,7 @@ ReportView::ReportView(const services::PeriodReport& r, bool viewCost, QWidget* 
     _tiles = new TileGrid(this);
     auto tile = [this](const QString& name, const QString& label, const QString& value, const QIcon& icon,
                        const QColor& color, const QString& sub = {}) {
-        auto* t = new KpiTile(i18n::tr(label), value, icon, color, sub);
+        auto* t = new KpiTile(label, value, icon, color, sub);
         t->setObjectName(name);
         _tiles->addTile(t);
     };
@@ -156,7 +156,7 @@ ReportView::ReportView(const services::PeriodReport& r, bool viewCost, QWidget* 
     addCard(column, this, QStringLiteral("cardCategories"), i18n::tr(QStringLiteral("حسب التصنيف")), rowsOf(categories));
     QList<ReportRow> best;
     for (const services::ProductStat& s : r.topByQty(15))
-        best.append({s.name, core::fmtQty(s.qty) + QStringLiteral(" · ") + reportMoney(s.revenue)});
+        best.append({s.name, core::fmtQty(s.qty, s.weighted) + QStringLiteral(" · ") + reportMoney(s.revenue)});
     addCard(column, this, QStringLiteral("cardBest"), i18n::tr(QStringLiteral("الأكثر مبيعاً (بالكمية)")), best);
     if (viewCost) {
         addCard(column, this, QStringLiteral("cardTopProfit"), i18n::tr(QStringLiteral("الأعلى ربحاً")),

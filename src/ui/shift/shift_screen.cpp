@@ -167,14 +167,14 @@ void ShiftScreen::rebuild() {
         b->addLayout(head);
         auto* tiles = new QHBoxLayout();
         auto* expected =
-            new KpiTile(i18n::tr(QStringLiteral("متوقع في الدرج")), money(s.expectedCash), drawerIcon(kTeal, 24), kTeal);
+            new KpiTile(QStringLiteral("متوقع في الدرج"), money(s.expectedCash), drawerIcon(kTeal, 24), kTeal);
         expected->setObjectName(QStringLiteral("tileExpected"));
         auto* net =
-            new KpiTile(i18n::tr(QStringLiteral("صافي المبيعات")), money(s.salesTotal - s.returnsTotal),
+            new KpiTile(QStringLiteral("صافي المبيعات"), money(s.salesTotal - s.returnsTotal),
                         salesIcon(colors::kGreen, 24), colors::kGreen, i18n::trf(QStringLiteral("{0} فاتورة"), {s.salesCount}));
         net->setObjectName(QStringLiteral("tileNet"));
         auto* returns =
-            new KpiTile(i18n::tr(QStringLiteral("مرتجعات")), money(s.returnsTotal), returnIcon(kAmberTone, 24), kAmberTone);
+            new KpiTile(QStringLiteral("مرتجعات"), money(s.returnsTotal), returnIcon(kAmberTone, 24), kAmberTone);
         returns->setObjectName(QStringLiteral("tileReturns"));
         tiles->addWidget(expected);
         tiles->addWidget(net);
@@ -245,14 +245,14 @@ void ShiftScreen::rebuild() {
 
     v->addWidget(new SectionTitle(i18n::tr(QStringLiteral("سجل الورديات المقفولة")), _body));
     if (_closed.isEmpty()) {
-        v->addWidget(new TovraCard(new EmptyState(i18n::tr(QStringLiteral("لسه مفيش ورديات مقفولة")), {}), 16,
+        v->addWidget(new TovraCard(new EmptyState(QStringLiteral("لسه مفيش ورديات مقفولة"), {}), 16,
                                    {}, _body));
     }
     for (const data::Shift& shift : _closed) {
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         auto* words = new QVBoxLayout();
-        words->addWidget(boldLabel(shift.cashierName + QStringLiteral(" · ") + shift.deviceId, row, 14));
+        words->addWidget(boldLabel(core::isolatedLine({shift.cashierName, shift.deviceId}), row, 14));
         auto* when = new QLabel(core::fmtDateTime(QDateTime::fromMSecsSinceEpoch(shift.openedAt)) +
                                     QStringLiteral(" ← ") +
                                     core::fmtDateTime(QDateTime::fromMSecsSinceEpoch(shift.closedAt)),

@@ -1,5 +1,6 @@
 #include "ui/stock/stock_screen.h"
 
+#include "core/bidi_text.h"
 #include "core/constants.h"
 #include "core/dates.h"
 #include "core/i18n.h"
@@ -56,6 +57,10 @@ QColor shortageColor(qint64 level) {
     return level > 0 ? kWarnAmber : colors::kRed;
 }
 
+QString stockMoveLine(const data::StockMove& move) {
+    return core::isolatedLine({moveTypeLabel(move.type), move.ref, move.reason, core::fmtDateTimeMs(move.ts)});
+}
+
 QString moveTypeLabel(const QString& type) {
     if (type == u"sale") return i18n::tr(QStringLiteral("بيع"));
     if (type == u"return") return i18n::tr(QStringLiteral("مرتجع"));
@@ -72,9 +77,9 @@ StockScreen::StockScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
     column->setSpacing(10);
     auto* figures = new QHBoxLayout();
     figures->setSpacing(10);
-    _value = new KpiTile(i18n::tr(QStringLiteral("قيمة المخزون بالتكلفة")), {}, warehouseIcon(kFigureTeal, 24), kFigureTeal);
-    _low = new KpiTile(i18n::tr(QStringLiteral("أصناف تحت حد الطلب")), {}, warningIcon(kWarnAmber, 24), kWarnAmber);
-    _zero = new KpiTile(i18n::tr(QStringLiteral("أصناف رصيدها صفر أو أقل")), {}, emptyCartIcon(colors::kRed, 24),
+    _value = new KpiTile(QStringLiteral("قيمة المخزون بالتكلفة"), {}, warehouseIcon(kFigureTeal, 24), kFigureTeal);
+    _low = new KpiTile(QStringLiteral("أصناف تحت حد الطلب"), {}, warningIcon(kWarnAmber, 24), kWarnAmber);
+    _zero = new KpiTile(QStringLiteral("أصناف رصيدها صفر أو أقل"), {}, emptyCartIcon(colors::kRed, 24),
                         colors::kRed);
     for (KpiTile* tile : {_value, _low, _zero}) figures->addWidget(tile, 1);
     column->addLayout(figures);
@@ -161,7 +166,7 @@ void StockScreen::build(int tab) {
             connect(_search, &QLineEdit::textChanged, this, [this] { refreshBalances(); });
             v->addWidget(_search);
             _lists[tab] = new CardList(_balanceRows, [this](const CardPaint& c) { paintBalance(c); }, 52, holder);
-            _lists[tab]->setEmptyState(new EmptyState(i18n::tr(QStringLiteral("مفيش أصناف")), inboxIcon(colors::kGrey, 56)));
+            _lists[tab]->setEmptyState(new EmptyState(QStringLiteral("مفيش أصناف"), inboxIcon(colors::kGrey, 56)));
             connect(_lists[tab], &CardList::tapped, this,
                     [this](int row) { count(_balanceRows->at(row).product); });
             v->addWidget(_lists[tab], 1);
@@ -171,7 +176,7 @@ void StockScreen::build(int tab) {
         case Shortages:
             _lists[tab] = new CardList(_shortageRows, [this](const CardPaint& c) { paintShortage(c); }, 52, holder);
             _lists[tab]->setEmptyState(
-                new EmptyState(i18n::tr(QStringLiteral("مفيش نواقص")), checkIcon(colors::kGreen, 56)));
+                new EmptyState(QStringLiteral("مفيش نواقص"), checkIcon(colors::kGreen, 56)));
             v->addWidget(_lists[tab], 1);
             refreshShortages();
             break;
@@ -180,7 +185,7 @@ void StockScreen::build(int tab) {
             _lists[tab] = new CardList(_batchRows, [this](const CardPaint& c) { paintBatch(c); }, 52, _expiringStack);
             _expiringStack->addWidget(_lists[tab]);
             auto* off = new EmptyState(
-                i18n::tr(QStringLiteral("نظام تاريخ الصلاحية مقفول — شغّله من الإعدادات ← الحساب والخصم")),
+                QStringLiteral("نظام تاريخ الصلاحية مقفول — شغّله من الإعدادات ← الحساب والخصم"),
                 calendarIcon(colors::kGrey, 56, true), _expiringStack);
             off->setObjectName(QStringLiteral("expiryOff"));
             _expiringStack->addWidget(off);
@@ -190,7 +195,7 @@ void StockScreen::build(int tab) {
         case Moves:
             _lists[tab] = new CardList(_moveRows, [this](const CardPaint& c) { paintMove(c); }, 56, holder);
             _lists[tab]->setEmptyState(
-                new EmptyState(i18n::tr(QStringLiteral("مفيش حركات في آخر 30 يوم")), inboxIcon(colors::kGrey, 56)));
+                new EmptyState(QStringLiteral("مفيش حركات في آخر 30 يوم"), inboxIcon(colors::kGrey, 56)));
             v->addWidget(_lists[tab], 1);
             break;
     }
@@ -329,10 +334,7 @@ void StockScreen::paintBatch(const CardPaint& c) const {
 void StockScreen::paintMove(const CardPaint& c) const {
     const data::StockMove& m = _moveRows->at(c.row);
     const bool rtl = c.rightToLeft;
-    QString sub = moveTypeLabel(m.type);
-    if (!m.ref.isEmpty()) sub += QStringLiteral(" · ") + m.ref;
-    if (!m.reason.isEmpty()) sub += QStringLiteral(" · ") + m.reason;
-    sub += QStringLiteral(" · ") + core::fmtDateTimeMs(m.ts);
+    const QString sub = stockMoveLine(m);
     const data::Product* product = _shop.catalog ? _shop.catalog->products().find(m.productId) : nullptr;
     const bool weighed = product && product->weighted;
     const QRect text = cardColumn(c.content, 0, 8, 10, rtl);

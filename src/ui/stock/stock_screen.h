@@ -49,6 +49,8 @@ QColor shortageColor(qint64 level);
 
 // The label of a stock move's type, the key itself for a type not listed.
 QString moveTypeLabel(const QString& type);
+// A move's second line: its kind, reference, reason and time, each keeping its own direction.
+QString stockMoveLine(const data::StockMove& move);
 
 class StockScreen final : public QWidget {
     Q_OBJECT

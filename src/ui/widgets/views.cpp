@@ -1,6 +1,7 @@
 #include "ui/widgets/views.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/tr_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,9 +49,8 @@ KpiTile::KpiTile(const QString& label, const QString& value, const QIcon& icon, 
     if (!icon.isNull()) box->setPixmap(icon.pixmap(24, 24));
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
-    auto* labelText = plainLabel(label, this);
+    auto* labelText = trLabel(label, this, QStringLiteral("font-size: 12.5px;"));
     setTone(labelText, QStringLiteral("muted"));
-    labelText->setStyleSheet(QStringLiteral("font-size: 12.5px;"));
     _value = plainLabel(value, this);
     _value->setObjectName(QStringLiteral("kpiValue"));
     _value->setStyleSheet(QStringLiteral("font: 800 20px '%1';").arg(kFontFamily));
@@ -61,6 +61,8 @@ KpiTile::KpiTile(const QString& label, const QString& value, const QIcon& icon, 
         auto* subText = plainLabel(sub, this);
         setTone(subText, QStringLiteral("muted"));
         subText->setStyleSheet(QStringLiteral("font-size: 11.5px;"));
+        // A narrow tile takes the line's figure onto a second line rather than cutting it.
+        subText->setWordWrap(true);
         column->addWidget(subText);
     }
     row->addWidget(box, 0, Qt::AlignTop);
@@ -138,7 +140,7 @@ EmptyState::EmptyState(const QString& text, const QIcon& icon, QWidget* parent) 
         column->addWidget(i);
         column->addSpacing(8);
     }
-    auto* t = plainLabel(text, this);
+    auto* t = trLabel(text, this);
     t->setAlignment(Qt::AlignCenter);
     t->setWordWrap(true);
     setTone(t, QStringLiteral("muted"));

@@ -27,8 +27,9 @@ class TovraCard : public QFrame {
     std::function<void()> _onTap;
 };
 
-// A key figure: a tinted icon box, the label in grey, the value large (shrunk to fit, never
-// wrapped or grown), an optional grey line below.
+// A key figure: a tinted icon box, the label in grey (an Arabic source text that follows the
+// UI language), the value large (shrunk to fit, never wrapped or grown), an optional grey line
+// below that wraps where the tile is narrow.
 class KpiTile final : public TovraCard {
     Q_OBJECT
 
@@ -57,7 +58,8 @@ class KV final : public QWidget {
 // A rounded coloured label as narrow as its text, with an optional icon before it.
 QWidget* pill(const QString& text, const QColor& color, const QIcon& icon = {}, QWidget* parent = nullptr);
 
-// A large light-grey icon over a grey text, centred in the space it gets.
+// A large light-grey icon over a grey text (an Arabic source text that follows the UI
+// language), centred in the space it gets.
 class EmptyState final : public QWidget {
     Q_OBJECT
 

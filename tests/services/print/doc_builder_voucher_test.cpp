@@ -37,6 +37,14 @@ data::LedgerEntry payment(qint64 amount, const char* ref, const char* note = "")
 
 class VoucherTest : public doctest::DocTest {};
 
+// A paper that is not for a customer closes without the shop's thanks to its customers.
+QStringList withoutThanks(QStringList doc) {
+    doc.removeIf([](const QString& line) {
+        return line.startsWith("text(Thanks for your visit") || line.startsWith(QString::fromUtf8("text(شكراً لزيارتكم"));
+    });
+    return doc;
+}
+
 TEST_F(VoucherTest, CustomerPaymentInBothLanguages) {
     const data::Customer customer{.id = "c1", .name = "أم أحمد", .phone = "01012345678"};
     const data::LedgerEntry entry = payment(-5000, "RV-000017", "دفعة من الحساب");
@@ -269,25 +277,25 @@ TEST_F(VoucherTest, GoodsReceivedNoteInBothLanguages) {
     p.paid = 50000;
     p.note = "لا تطبع";
     p.userName = "منى";
-    const QStringList arabic = framed(
+    const QStringList arabic = withoutThanks(framed(
         false, "إذن استلام مشتريات",
         {"row(رقم الإذن / PO-000009, 22, bold)", "row(التاريخ / 07/03/2026  02:05 م, 22)",
          "row(المورد / شركة النيل للتوزيع, 22)", "divider(dashed)",
          "cols(الصنف | الكمية | التكلفة | الإجمالي, 19, header)", "cols(سكر ١ كيلو | 1.5 | 3.33 | 5.00, 20)",
          "cols(زيت | 12 | 64.50 | 774.00, 20)", "divider(dashed)", "row(الإجمالي / 779.00, 22, bold)",
-         "row(المدفوع / 500.00, 22)", "row(المتبقي / 279.00, 22, bold)"});
+         "row(المدفوع / 500.00, 22)", "row(المتبقي / 279.00, 22, bold)"}));
     expectLines(lines(docs().purchaseNote(p)), arabic);
 
     // Without a supplier, fully paid, in English.
     i18n::setReceiptLang("en");
     p.supplierName.clear();
     p.paid = p.total;
-    const QStringList english = framed(
+    const QStringList english = withoutThanks(framed(
         true, "Purchase receipt note",
         {"row(Note number / PO-000009, 22, bold)", "row(Date / 07/03/2026  02:05 PM, 22)",
          "row(Supplier / —, 22)", "divider(dashed)", "cols(Item | Qty | Cost | Total, 19, header)",
          "cols(سكر ١ كيلو | 1.5 | 3.33 | 5.00, 20)", "cols(زيت | 12 | 64.50 | 774.00, 20)", "divider(dashed)",
-         "row(Total / 779.00, 22, bold)", "row(Paid / 779.00, 22)", "row(Remaining / 0.00, 22, bold)"});
+         "row(Total / 779.00, 22, bold)", "row(Paid / 779.00, 22)", "row(Remaining / 0.00, 22, bold)"}));
     expectLines(lines(docs().purchaseNote(p)), english);
 }
 

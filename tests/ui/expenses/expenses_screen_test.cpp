@@ -5,6 +5,7 @@
 #include "../customers/customers_fixture.h"
 #include "core/constants.h"
 #include "services/month_expenses.h"
+#include "ui/retranslate.h"
 #include "ui/widgets/views.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -96,6 +98,30 @@ TEST_F(ExpensesTest, MonthStepsAcrossYearsBothWays) {
     EXPECT_EQ(label("monthLabel"), QStringLiteral("1/2026"));
     for (int i = 0; i < 12; ++i) _screen->nextMonth();
     EXPECT_EQ(label("monthLabel"), QStringLiteral("1/2027"));
+}
+
+// The two month arrows point outward, each to its own side: the later month where reading
+// ends, in either language; clicking the arrow on a side goes where it points.
+TEST_F(ExpensesTest, MonthArrowsPointOutward) {
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        ui::broadcastLanguageChange();
+        open();
+        auto* next = _screen->findChild<QToolButton*>(QStringLiteral("nextMonth"));
+        auto* prev = _screen->findChild<QToolButton*>(QStringLiteral("previousMonth"));
+        ASSERT_TRUE(next && prev);
+        const bool nextOnLeft = next->mapTo(_screen.get(), QPoint()).x() < prev->mapTo(_screen.get(), QPoint()).x();
+        QToolButton* left = nextOnLeft ? next : prev;
+        QToolButton* right = nextOnLeft ? prev : next;
+        EXPECT_EQ(left->text(), QStringLiteral("←"));
+        EXPECT_EQ(right->text(), QStringLiteral("→"));
+        // Reading ends on the left in Arabic: the later month is there.
+        EXPECT_EQ(nextOnLeft, QString::fromLatin1(lang) == u"ar");
+        next->click();
+        QApplication::processEvents();
+        EXPECT_EQ(_screen->month(), QDate(2026, 4, 1));
+    }
 }
 
 // The month's edges are local midnights: the last millisecond of 31 March stays in March.

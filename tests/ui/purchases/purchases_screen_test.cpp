@@ -1,6 +1,7 @@
 // The purchases destination: supplier balances and payables, a supplier's account with its
 // payments, the receipts of the last 180 days with their reprint, and the checks made before a
 // shift is asked for.
+#include "core/bidi_text.h"
 #include "ui/purchases/purchases_screen.h"
 #include "ui/purchases/supplier_detail.h"
 #include "ui/widgets/card_list.h"
@@ -56,12 +57,17 @@ TEST_F(PurchasesScreenTest, SupplierPillsByBalance) {
         const char16_t* text;
         bool owed;
     };
-    const Case cases[] = {{0, u"مسدد", false}, {-5000, u"عليه 50.00", false}, {12000, u"له 120.00", true}};
+    const Case cases[] = {{0, u"مسدد", false}, {-5000, u"عليه 50.00", false}, {12000, u"مستحق له 120.00", true}};
     for (const Case& c : cases) {
         const ui::BalancePill p = ui::supplierPill(c.balance);
         EXPECT_EQ(p.text, QString::fromUtf16(c.text));
         EXPECT_EQ(p.owed, c.owed);
     }
+    // In English what the shop owes a supplier is its debt, not the supplier's credit.
+    i18n::setAppLang("en");
+    EXPECT_EQ(ui::supplierPill(12000).text, "We owe 120.00");
+    EXPECT_EQ(ui::supplierPill(-5000).text, "Owes 50.00");
+    i18n::setAppLang("ar");
 }
 
 TEST_F(PurchasesScreenTest, PayablesSumOnlyWhatTheShopOwesAndInactiveSuppliersAreHidden) {
@@ -91,9 +97,9 @@ TEST_F(PurchasesScreenTest, APaymentAboveTheBalanceLeavesTheSupplierOwingAndPrin
     EXPECT_EQ(page->balanceText(), "-50.00");
     EXPECT_EQ(ui::supplierPill(-5000).text, "عليه 50.00");
     ASSERT_EQ(page->shown().size(), 2);
-    EXPECT_EQ(ui::ledgerTitle(page->shown().first()), "دفعة SP-000001");
+    EXPECT_EQ(ui::ledgerTitle(page->shown().first()), core::isolatedLine({"دفعة", "SP-000001"}, " "));
     EXPECT_EQ(page->shown().first().amount, -15000);
-    EXPECT_EQ(ui::ledgerTitle(page->shown().last()), "مشتريات PU-000001");
+    EXPECT_EQ(ui::ledgerTitle(page->shown().last()), core::isolatedLine({"مشتريات", "PU-000001"}, " "));
     EXPECT_TRUE(printed().contains("supPayment"));
     EXPECT_FALSE(shiftOpen());
     // Escape goes back to the list.

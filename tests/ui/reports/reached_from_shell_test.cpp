@@ -10,6 +10,7 @@
 #include "ui/reports/reports_screen.h"
 #include "ui/shell/shell.h"
 #include "ui/shift/shift_state.h"
+#include "ui/retranslate.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -86,6 +87,36 @@ TEST_F(ReachedFromShellTest, KeysTypedIntoTheCalculatorStayOutOfTheCodeField) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(ui::calc().open());
     EXPECT_TRUE(checkout->codeField()->hasFocus());
+}
+
+// At 1280 pixels a figure is never cut: a sub-line too long for its tile wraps, whole words on
+// each line ("1,654.20" once showed as "654.20").
+TEST_F(ReachedFromShellTest, TileFiguresShowWholeAt1280) {
+    for (int i = 0; i < 12; ++i) sale(uitest::cairo("2026-03-05T09:00:00") + i * 60000, 165420);
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        ui::broadcastLanguageChange();
+        ASSERT_TRUE(_shell->goTo("التقارير"));
+        QApplication::processEvents();
+        auto* tiles = _shell->findChild<QWidget*>("reportTiles");
+        ASSERT_TRUE(tiles);
+        QTRY_VERIFY(tiles->isVisible());
+        bool sawAverage = false;
+        for (QLabel* label : tiles->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || !label->isVisible()) continue;
+            sawAverage = sawAverage || label->text().contains("1,654.20");
+            const QFontMetrics fm(label->font());
+            if (label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
+                for (const QString& word : label->text().split(' ', Qt::SkipEmptyParts))
+                    EXPECT_LE(fm.horizontalAdvance(word), label->width()) << word.toStdString();
+            } else {
+                EXPECT_LE(fm.horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+            }
+        }
+        EXPECT_TRUE(sawAverage);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "reports_fixture.h"
+#include "services/app_settings.h"
 #include "ui/reports/period_bounds.h"
 #include "ui/reports/range_picker.h"
 #include "ui/reports/report_view.h"
