@@ -30,7 +30,6 @@
 #include "ui/widgets/pin_display.h"
 #include "ui/widgets/qr_view.h"
 #include "ui/login/session.h"
-#include "ui/scan_guard.h"
 #include "ui/start/start.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
@@ -303,8 +302,6 @@ int main(int argc, char** argv) {
     platform::FixedClock clock(
         QDateTime::fromString(QStringLiteral("2026-03-05T10:30:00"), Qt::ISODate).toMSecsSinceEpoch());
     platform::ScopedClock scope(clock);
-    // The shots type into dialogs at machine speed: at a person's pace for the scan guard.
-    ui::ScanGuard::setClock([t = qint64(0)]() mutable { return t += 1000; });
 
     // The demo shop: a data folder of its own with its settings.
     QTemporaryDir tmp;

@@ -8,31 +8,24 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <chrono>
+#include <algorithm>
 
 namespace ui {
 
 namespace {
 
-ScanGuard::MonotonicMs& installedClock() {
-    static ScanGuard::MonotonicMs clock;
-    return clock;
-}
-
-qint64 monotonicNow() {
-    if (const ScanGuard::MonotonicMs& clock = installedClock()) return clock();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// What a scanner sends: printable text and Enter. Escape, Backspace and the like are a person's.
+bool scannerKey(const QKeyEvent& key) {
+    return isEnter(key.key()) || (!key.text().isEmpty() && key.text().at(0).isPrint());
+}
+
 }  // namespace
 
-ScanGuard::ScanGuard(QDialog* dialog) : QObject(dialog), _dialog(dialog), _last(monotonicNow()) {
+ScanGuard::ScanGuard(QDialog* dialog) : QObject(dialog), _dialog(dialog) {
     setObjectName(QStringLiteral("scanGuard"));
     // Every widget of the dialog: keys go to the focused one, which may be made later.
     qApp->installEventFilter(this);
@@ -43,40 +36,76 @@ void ScanGuard::setUndo(std::function<QVariant()> save, std::function<void(const
     _restore = std::move(restore);
 }
 
-ScanGuard::MonotonicMs ScanGuard::setClock(MonotonicMs clock) {
-    MonotonicMs before = std::move(installedClock());
-    installedClock() = std::move(clock);
-    return before;
+void ScanGuard::acceptScansIn(QWidget* field) {
+    _codeFields.append(field);
+}
+
+bool ScanGuard::inBurst(quint64 time) const {
+    return _last != 0 && time >= _last && time - _last < quint64(kBurstGapMs);
+}
+
+bool ScanGuard::takesScans(const QWidget* widget) const {
+    return std::any_of(_codeFields.cbegin(), _codeFields.cend(), [widget](const QPointer<QWidget>& field) {
+        return field && (field == widget || field->isAncestorOf(widget));
+    });
 }
 
 bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && watched == _dialog) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show && watched == _dialog) {
         // Widgets of the dialog that read keys through the application (a PIN pad) were made
         // after this guard; installed again, the guard sees every key before them.
         qApp->installEventFilter(this);
         return false;
     }
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+    // The window's own sighting, before it hands the key to its focused widget, is not judged.
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!_dialog || !widget || (widget != _dialog && !_dialog->isAncestorOf(widget))) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->text().isEmpty() && !isEnter(key->key())) return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Asked before the press itself: taking the key for the widget keeps a burst's key
-        // from firing a shortcut; the press that follows is then swallowed below.
-        if (inBurst(monotonicNow())) event->accept();
+    const quint64 time = key->timestamp();
+    if (!widget || time == 0) return false;
+    const bool ours = _dialog && widget && (widget == _dialog || _dialog->isAncestorOf(widget));
+    if (!ours || type == QEvent::KeyRelease) {
+        // Until the dialog's own first key, the last key of the program (the one that opened
+        // the dialog, its release) times it: the rest of a scan queued behind it is a burst.
+        if (!_started && type != QEvent::ShortcutOverride) _last = std::max(_last, time);
         return false;
     }
-    const qint64 now = monotonicNow();
-    const bool burst = inBurst(now);
-    _last = now;
+    if (!scannerKey(*key)) return false;
+    if (type == QEvent::ShortcutOverride) {
+        // Asked before the press itself: taking the key for the widget keeps a burst's key
+        // from firing a shortcut; the press that follows is judged below.
+        if (inBurst(time)) event->accept();
+        return false;
+    }
+    const bool sameEvent = _judged.event == event && _judged.time == time && _judged.key == key->key();
+    if (!sameEvent) _judged = {event, time, key->key(), widget, judge(*key, widget)};
+    switch (_judged.verdict) {
+        case Verdict::Pass:
+            return false;
+        case Verdict::Swallow:
+            return true;
+        case Verdict::FieldOnly:
+            return widget != _judged.first;
+    }
+    return false;
+}
+
+ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
+    const bool burst = inBurst(key.timestamp());
+    _last = key.timestamp();
+    _started = true;
+    if (takesScans(widget)) {
+        _burst = false;
+        return burst && isEnter(key.key()) ? Verdict::FieldOnly : Verdict::Pass;
+    }
     if (!burst) {
         // A key typed at a person's pace starts a new run; remember what it may overwrite.
         _burst = false;
         _beforeRun = _save ? _save() : QVariant();
         _runField = qobject_cast<QLineEdit*>(widget);
         _runFieldText = _runField ? _runField->text() : QString();
-        return false;
+        return Verdict::Pass;
     }
     if (!_burst) {
         _burst = true;
@@ -86,7 +115,7 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
             _runField->setText(_runFieldText);
         refuse();
     }
-    return true;
+    return Verdict::Swallow;
 }
 
 void ScanGuard::refuse() {

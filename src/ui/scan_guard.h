@@ -1,21 +1,31 @@
 #pragma once
 // Keeps a barcode scanner's burst out of a dialog over the counter. A scanner types a code as a
 // quick run of keys and often an Enter: into an open dialog those keys would become an amount,
-// a PIN or a confirmation ("clear the cart?" answered by a scan). Every key that carries text,
-// and every Enter, reaching the dialog or any widget in it is stamped on a monotonic clock; a
-// key that comes less than kBurstGapMs after the one before it, or after the dialog opened
-// (the scans queued behind the one that opened it), belongs to a burst and is swallowed. The
-// first key of a run passed before the run could be told from typing: when the run proves a
-// burst, the dialog's undo puts back what was there before it. Each burst is met once with the
-// error beep and a toast saying to finish the open window first. No person types 30 ms apart.
+// a PIN or a confirmation ("clear the cart?" answered by a scan). Every key that carries
+// printable text, and every Enter, reaching the dialog or any widget in it is timed by the
+// event's own timestamp (when the keyboard sent it, not when it was processed: a busy counter
+// must not turn a person's keys into a burst); a key that comes less than kBurstGapMs after the
+// one before it (or after the key that opened the dialog: the scans queued behind it) belongs to
+// a burst and is swallowed. The first key of a run passed before the run could be told from
+// typing: when the run proves a burst, the dialog's undo puts back what was there before it.
+// Each burst is met once with the error beep and a toast saying to finish the open window
+// first. No person types 30 ms apart.
 //
-// The clock is process-wide and injectable, so tests can play any rhythm.
+// A field made for codes (a barcode, a receipt's number, a search) takes a burst as its input;
+// the burst's Enter acts in that field only and never answers the dialog.
+//
+// A key event travels from the focused widget up through its parents until one takes it; each
+// event is judged once, at its first sighting, and keeps that verdict on its way up. A key
+// without a timestamp (made by a program, never by a keyboard) cannot be timed and is taken as
+// typed.
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
 #include <functional>
 
 class QDialog;
+class QKeyEvent;
 class QLineEdit;
 
 namespace ui {
@@ -24,9 +34,6 @@ class ScanGuard final : public QObject {
     Q_OBJECT
 
   public:
-    // Milliseconds on a clock that never goes back.
-    using MonotonicMs = std::function<qint64()>;
-
     static constexpr qint64 kBurstGapMs = 30;
 
     // Guards dialog (and everything in it) from now on; owned by the dialog.
@@ -40,28 +47,46 @@ class ScanGuard final : public QObject {
     // The toast's text (Arabic, translated when shown) in place of the general one.
     void setRefusal(const QString& text) { _refusal = text; }
 
+    // field is made for codes: a scanner's burst types into it, and the burst's Enter reaches
+    // the field alone.
+    void acceptScansIn(QWidget* field);
+
     // How many bursts were refused.
     int refused() const { return _refused; }
-
-    // The clock every guard reads; an empty one is the process's steady clock. Answers the one
-    // installed before.
-    static MonotonicMs setClock(MonotonicMs clock);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    bool inBurst(qint64 now) const { return now - _last < kBurstGapMs; }
+    enum class Verdict {
+        Pass,       // an ordinary key: on to the widget and up its parents
+        Swallow,    // part of a refused burst
+        FieldOnly,  // a burst's Enter into a code field: the field sees it, the dialog does not
+    };
+    // The verdict on a key press seen first at widget.
+    Verdict judge(const QKeyEvent& key, QWidget* widget);
+    bool inBurst(quint64 time) const;
+    bool takesScans(const QWidget* widget) const;
     void refuse();
 
     QPointer<QDialog> _dialog;
-    qint64 _last = 0;
+    quint64 _last = 0;       // timestamp of the last key timed (0: none yet)
+    bool _started = false;   // a key of the dialog was timed; before it, any key of the program seeds _last
     bool _burst = false;     // the current run is a burst (already refused once)
     QVariant _beforeRun;     // what the dialog held before the current run's first key
     QPointer<QLineEdit> _runField;  // the field that took the current run's first key
     QString _runFieldText;          // its text before that key
     std::function<QVariant()> _save;
     std::function<void(const QVariant&)> _restore;
+    QList<QPointer<QWidget>> _codeFields;
+    // The key press judged last, so its sightings on the way up keep the same verdict.
+    struct Judged {
+        const QEvent* event = nullptr;
+        quint64 time = 0;
+        int key = 0;
+        QWidget* first = nullptr;
+        Verdict verdict = Verdict::Pass;
+    } _judged;
     int _refused = 0;
     QString _refusal;
 };

@@ -10,7 +10,7 @@
 #include "services/sync/sync_service.h"
 #include "ui/shell/manager_face.h"
 #include "ui/login/session.h"
-#include "ui/scan_guard.h"
+#include "window_keys.h"
 #include "ui/theme.h"
 #include "ui/start/tovra_application.h"
 
@@ -149,9 +149,6 @@ T answer(QCoro::Task<T>& task) {
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Keys typed by a test come a person's second apart: only the scan guard's own tests
-        // play a scanner's rhythm.
-        _scanClock = ui::ScanGuard::setClock([t = qint64(0)]() mutable { return t += 1000; });
         i18n::setAppLang(QStringLiteral("ar"));
         i18n::setReceiptLang(QStringLiteral("ar"));
         qApp->setLayoutDirection(Qt::RightToLeft);
@@ -162,9 +159,7 @@ class UiTest : public ::testing::Test {
         QApplication::processEvents();
         i18n::setAppLang(QStringLiteral("ar"));
         ui::InputGate::setBlocked(false);
-        ui::ScanGuard::setClock(std::move(_scanClock));
     }
-    ui::ScanGuard::MonotonicMs _scanClock;
     services::StartOptions optionsAt(const QString& dir) { return {dir, nullptr, _box.get()}; }
 
     QTemporaryDir _tmp;

@@ -43,6 +43,13 @@ struct HeldCart {
     qint64 discountPercent = 0;  // basis points
 };
 
+// The carts not yet paid, which end with the program: nothing of them is stored.
+struct UnpaidCarts {
+    bool current = false;  // the cart being built has lines
+    qsizetype held = 0;    // carts put aside
+    qsizetype count() const { return held + (current ? 1 : 0); }
+};
+
 // What adding a product answered.
 struct AddResult {
     enum Kind {
@@ -169,6 +176,8 @@ class Checkout final : public QObject {
     bool resume(qint64 seq);
     // Drops the held cart seq; false when it is no longer held.
     bool dropHeld(qint64 seq);
+    // What closing the program now would lose: the cart being built and the held carts.
+    UnpaidCarts unpaid() const { return {!_cart.isEmpty(), _held.size()}; }
 
     // A payment whose posting failed in a way that left unknown what was written is asked
     // about before the cart can be paid again: the ledger says whether it was stored.

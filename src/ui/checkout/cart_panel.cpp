@@ -121,6 +121,8 @@ CartPanel::CartPanel(services::Checkout& checkout, const services::Catalog& cata
         new EmptyState(QStringLiteral("الفاتورة فاضية — امسح باركود أو اختار صنف"), QIcon(), list);
     _cartEmpty->setObjectName(QStringLiteral("cartEmpty"));
     _linesScroll->setWidget(list);
+    // A new row lengthens the list only once it is laid out: the line is brought into view then.
+    connect(_linesScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CartPanel::showLastTouched);
     _totalsHost = new QVBoxLayout();
     col->addLayout(_totalsHost);
     // Every row and the totals are built again in the new language.
@@ -161,7 +163,7 @@ void CartPanel::refresh() {
     _heldButton->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
     _heldButton->setText(held > 0 ? QString::number(held) : QString());
 
-    const qsizetype oldCount = _rows.size();
+    QWidget* touched = nullptr;
     while (QLayoutItem* item = _linesLayout->takeAt(0)) delete item;
     QHash<QString, ShownRow> next;
     _cartEmpty->setVisible(cart.lines().isEmpty());
@@ -181,7 +183,10 @@ void CartPanel::refresh() {
                                 .arg(line.product.weighted);
         const auto old = _rows.constFind(line.uid);
         QWidget* row = old != _rows.cend() && old->sig == sig ? old->widget.data() : nullptr;
-        if (!row) row = lineRow(line, calc);
+        if (!row) {
+            row = lineRow(line, calc);
+            touched = row;  // added, or changed (a new row for its new figures)
+        }
         next.insert(line.uid, ShownRow{sig, row});
         _linesLayout->addWidget(row);
         row->show();
@@ -193,16 +198,21 @@ void CartPanel::refresh() {
         if (kept == next.cend() || kept->widget != it->widget) discardLater(it->widget);
     }
     _rows = next;
-    if (_rows.size() > oldCount)
-        QTimer::singleShot(0, _linesScroll, [scroll = QPointer<QScrollArea>(_linesScroll)] {
-            if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        });
+    if (touched) {
+        _lastTouched = touched;
+        // A changed row of the same height moves no range: shown once laid out.
+        QTimer::singleShot(0, this, &CartPanel::showLastTouched);
+    }
 
     while (QLayoutItem* item = _totalsHost->takeAt(0)) {
         discardLater(item->widget());
         delete item;
     }
     _totalsHost->addWidget(totalsBox(totals));
+}
+
+void CartPanel::showLastTouched() {
+    if (_lastTouched && _lastTouched->isVisible()) _linesScroll->ensureWidgetVisible(_lastTouched, 0, 0);
 }
 
 QWidget* CartPanel::lineRow(const services::CartLine& line, const data::SaleLine* calc) {

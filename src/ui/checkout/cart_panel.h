@@ -89,6 +89,9 @@ class CartPanel final : public QWidget {
         QPointer<QWidget> widget;
     };
     QHash<QString, ShownRow> _rows;
+    // The row of the line last added or changed: kept in view once the list is laid out.
+    QPointer<QWidget> _lastTouched;
+    void showLastTouched();
     std::optional<data::Sale> _lastSale;
     bool _paying = false;
 };

@@ -23,6 +23,8 @@
 #include "ui/shell/shop_context.h"
 #include "ui/side_scroll.h"
 #include "ui/theme.h"
+#include "ui/retranslate.h"
+#include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 
@@ -279,7 +281,7 @@ void PosScreen::rebuildCatalog() {
         return;
     }
     _catalogShown = catalogSig();
-    QWidget* host = _catalogPage ? _catalogPage.data() : _catalogHost;
+    QWidget* host = _catalogPage ? _catalogPageBody.data() : _catalogHost;
     QLayout* layout = host->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
         discardLater(item->widget());
@@ -349,7 +351,19 @@ QCoro::Task<> PosScreen::_openCatalogSheet() {
     page->resize(window()->size());
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    // A page of its own: its title and the way back to the sale (Escape too).
+    auto* bar = new PageBar(page);
+    onLanguageChange(bar, [bar] { bar->setTitle(i18n::tr(QStringLiteral("الأصناف"))); });
+    connect(bar, &PageBar::backRequested, page, &QDialog::reject);
+    col->addWidget(bar);
+    auto* body = new QWidget(page);
+    body->setObjectName(QStringLiteral("catalogSheetBody"));
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(body, 1);
     _catalogPage = page;
+    _catalogPageBody = body;
     _catalogOpen = true;
     rebuildCatalog();
     page->open();

@@ -153,7 +153,8 @@ class PosScreen final : public QWidget, public PosKeys {
     QWidget* _divider = nullptr;
     QWidget* _catalogHost = nullptr;
     QVBoxLayout* _catalogHostLayout = nullptr;
-    QPointer<QWidget> _catalogPage;  // the full-page catalogue while open
+    QPointer<QWidget> _catalogPage;      // the full-page catalogue while open
+    QPointer<QWidget> _catalogPageBody;  // where its catalogue panel goes, under its title
 
     QString _categoryId;
     std::optional<data::Sale> _lastSale;

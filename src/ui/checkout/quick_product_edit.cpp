@@ -124,7 +124,9 @@ class QuickEditDialog final : public QDialog {
         outer->addLayout(actions);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(save, &QPushButton::clicked, this, [this] { trySave(); });
-        scanGuard(this);
+        // The price refuses a scan; the barcode, when it may be changed here, takes one.
+        ScanGuard* guard = scanGuard(this);
+        if (_barcode) guard->acceptScansIn(_barcode);
         _price->setFocus();
         _price->selectAll();
     }

@@ -121,7 +121,8 @@ SmartReturnDialog::SmartReturnDialog(ShopContext& shop, data::Shift shift, QWidg
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(close);
     col->addLayout(actions);
-    scanGuard(this);
+    // The receipt's code, or a product's, is scanned in.
+    scanGuard(this)->acceptScansIn(_field);
     _field->setFocus();
 }
 

@@ -134,7 +134,9 @@ ProductEditor::ProductEditor(ShopContext& shop, std::optional<data::Product> pro
     setModal(true);
     setWindowTitle(i18n::tr(_isNew ? QStringLiteral("صنف جديد") : QStringLiteral("تعديل صنف")));
     build();
-    scanGuard(this);
+    // The codes are scanned in.
+    ScanGuard* guard = scanGuard(this);
+    for (QWidget* code : {_barcode, _altBarcodes, _carton}) guard->acceptScansIn(code);
 }
 
 void ProductEditor::build() {

@@ -245,7 +245,8 @@ PromoEditor::PromoEditor(services::Catalog& catalog, std::optional<data::Promo> 
     connect(_active, &QCheckBox::toggled, this, [this](bool on) { _p.active = on; });
     connect(_from, &QPushButton::clicked, this, [this] { runGuarded(pickFrom()); });
     connect(_to, &QPushButton::clicked, this, [this] { runGuarded(pickTo()); });
-    scanGuard(this);
+    // The product is found by its name or by scanning its barcode.
+    scanGuard(this)->acceptScansIn(_product);
     follow();
     resize(560, 620);
     _name->setFocus();

@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "services/app_settings.h"
+#include "services/checkout/checkout.h"
 #include "ui/shell/app_face.h"
 #include "ui/shell/face_gate.h"
 #include "ui/shell/intro_layer.h"
@@ -66,25 +67,30 @@ TovraApp::~TovraApp() {
 }
 
 void TovraApp::closeEvent(QCloseEvent* event) {
-    if (_closeConfirmed || !_parts.unpaidCart || !_parts.unpaidCart()) {
+    const services::UnpaidCarts unpaid = _parts.unpaidCarts ? _parts.unpaidCarts() : services::UnpaidCarts{};
+    if (_closeConfirmed || unpaid.count() == 0) {
         QWidget::closeEvent(event);
         return;
     }
-    // A cart lives in memory only: closing would lose it without a word.
+    // Carts live in memory only: closing would lose them without a word.
     event->ignore();
-    if (!_askingToClose) runGuarded(askToClose());
+    if (!_askingToClose) runGuarded(askToClose(unpaid));
 }
 
-QCoro::Task<> TovraApp::askToClose() {
+QCoro::Task<> TovraApp::askToClose(services::UnpaidCarts unpaid) {
     QPointer<TovraApp> self(this);
     _askingToClose = true;
     ConfirmOptions options;
     options.danger = true;
     options.no = QStringLiteral("رجوع للفاتورة");
-    const bool close = co_await confirmDialog(
-        this, i18n::tr(QStringLiteral("في فاتورة لسه ما اتدفعتش")),
-        i18n::tr(QStringLiteral("لو قفلت البرنامج دلوقتي الأصناف اللي في الفاتورة هتضيع.")),
-        QStringLiteral("اقفل البرنامج"), options);
+    const QString title = unpaid.count() == 1
+                              ? i18n::tr(QStringLiteral("في فاتورة لسه ما اتدفعتش"))
+                              : i18n::trf(QStringLiteral("في {0} فواتير لسه ما اتدفعتش"), {unpaid.count()});
+    const QString body =
+        unpaid.held == 0
+            ? i18n::tr(QStringLiteral("لو قفلت البرنامج دلوقتي الأصناف اللي في الفاتورة هتضيع."))
+            : i18n::trf(QStringLiteral("لو قفلت البرنامج دلوقتي الفواتير دي هتضيع، ومنها {0} معلّقة."), {unpaid.held});
+    const bool close = co_await confirmDialog(this, title, body, QStringLiteral("اقفل البرنامج"), options);
     if (!self) co_return;
     _askingToClose = false;
     if (!close) co_return;

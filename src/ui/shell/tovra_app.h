@@ -14,6 +14,7 @@
 namespace services {
 class AppSettings;
 class SyncService;
+struct UnpaidCarts;
 }  // namespace services
 
 namespace ui {
@@ -33,8 +34,9 @@ struct AppParts {
     services::SyncService& sync;
     AppFace& face;
     GateScreens screens;
-    // Whether the checkout holds a cart not yet paid; closing the window then asks first.
-    std::function<bool()> unpaidCart{};
+    // The checkout's carts not yet paid (the one being built and the held ones); closing the
+    // window with any asks first, counting them.
+    std::function<services::UnpaidCarts()> unpaidCarts{};
 };
 
 class TovraApp final : public QWidget {
@@ -50,12 +52,13 @@ class TovraApp final : public QWidget {
     RemoteLockLayer* lockLayer() const { return _lock; }
 
   protected:
-    // With an unpaid cart the window stays open until the cashier confirms closing it.
+    // With a cart not yet paid (being built or held) the window stays open until the cashier
+    // confirms closing it.
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void applyTheme();
-    QCoro::Task<> askToClose();
+    QCoro::Task<> askToClose(services::UnpaidCarts unpaid);
 
     AppParts _parts;
     FaceGate* _faceGate;

@@ -118,7 +118,7 @@ ShopFront startShop(const services::StartOptions& options, const ManagerFaceMake
     };
     shop.window = std::make_unique<TovraApp>(
         AppParts{*s.settings, *shop.session, *s.sync, *shop.face, shopScreens(*shop.shop, *shop.shift),
-                 [checkout = s.checkout.get()] { return !checkout->cart().isEmpty(); }});
+                 [checkout = s.checkout.get()] { return checkout->unpaid(); }});
     shop.window->show();
     shop.started = true;
     return shop;

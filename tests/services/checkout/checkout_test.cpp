@@ -87,6 +87,36 @@ TEST_F(CheckoutServiceTest, HeldCartsComeBackWhole) {
     EXPECT_TRUE(_checkout->held().isEmpty());
 }
 
+// What closing the program would lose counts the cart being built and every held cart.
+TEST_F(CheckoutServiceTest, UnpaidCartsCountTheCurrentAndTheHeld) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool current;
+        qsizetype held;
+    } steps[] = {
+        {"nothing yet", [] {}, false, 0},
+        {"a cart being built", [&] { _checkout->add(product("p-rice"), 1000); }, true, 0},
+        {"held", [&] { _checkout->hold(); }, false, 1},
+        {"another held, a third built",
+         [&] {
+             _checkout->add(product("p-rice"), 1000);
+             _checkout->hold();
+             _checkout->add(product("p-rice"), 2000);
+         },
+         true, 2},
+        {"one dropped", [&] { _checkout->dropHeld(_checkout->held().first().seq); }, true, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const services::UnpaidCarts unpaid = _checkout->unpaid();
+        EXPECT_EQ(unpaid.current, step.current);
+        EXPECT_EQ(unpaid.held, step.held);
+        EXPECT_EQ(unpaid.count(), step.held + (step.current ? 1 : 0));
+    }
+}
+
 TEST_F(CheckoutServiceTest, PayingPostsWhatWasAskedOrNothing) {
     const data::Shift shift = _engine->openShift(_actor, 0);
     _checkout->add(product("p-rice"), 2000);

@@ -5,6 +5,8 @@
 #include "ui/checkout/customer_picker.h"
 
 #include <QMenu>
+#include <QScrollArea>
+#include <QToolButton>
 
 namespace {
 
@@ -91,6 +93,32 @@ TEST_F(CartPanelTest, QuantityToZeroIsAVoidWithItsTrace) {
     uitest::answer(task);
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_EQ(audits("line_void").size(), 2);
+}
+
+// The line a scan adds or changes is in view once the cart is drawn, however long the cart:
+// the newest at the bottom, and an earlier line scanned again where it stands.
+TEST_F(CartPanelTest, TheLineJustAddedOrChangedIsInView) {
+    open();
+    _screen->resize(1280, 470);  // a short cart: three lines fill it
+    QApplication::processEvents();
+    auto inView = [this](int i) {
+        QWidget* row = lineRow(i);
+        QWidget* viewport = _screen->findChild<QScrollArea*>("cartLines")->viewport();
+        if (!row) return false;
+        const QRect shown(row->mapTo(viewport, QPoint(0, 0)), row->size());
+        return viewport->rect().contains(shown);
+    };
+    int i = 0;
+    for (const char* code : {"6221234567890", "6220000000017", "6220000000024", "6220000000031"}) {
+        SCOPED_TRACE(code);
+        scan(QString::fromLatin1(code));
+        QTRY_VERIFY(inView(i));
+        ++i;
+    }
+    ASSERT_FALSE(inView(0)) << "the cart must be longer than its view";
+    scan("6221234567890");  // the first line's quantity goes to 2
+    EXPECT_EQ(lines().first(), (QPair<QString, qint64>{"p-milk", 2000}));
+    QTRY_VERIFY(inView(0));
 }
 
 TEST_F(CartPanelTest, PriceForThisSaleOnlyIsAuditedAndNotMergedInto) {
@@ -309,6 +337,22 @@ TEST_F(CartPanelTest, CatalogueTapAndRightClickAndLayouts) {
 }  // namespace
 
 namespace {
+
+// F5's catalogue is a page titled for the products, with its way back to the sale; a tile
+// tapped there goes into the cart.
+TEST_F(CheckoutTest, TheFullPageCatalogueHasItsTitleAndAWayBack) {
+    open();
+    _screen->posOpenCatalog();
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY((sheet = uitest::topLevel("catalogSheet")) != nullptr);
+    EXPECT_EQ(uitest::child<QLabel>(sheet, "pageTitle")->text(), u"الأصناف"_qs);
+    for (QWidget* t : sheet->findChildren<QWidget*>("productTile"))
+        if (t->property("productId") == "p-rice") QTest::mouseClick(t, Qt::LeftButton);
+    QTRY_COMPARE(lines(), (QList<QPair<QString, qint64>>{{"p-rice", 1000}}));
+    QTest::mouseClick(uitest::child<QToolButton>(sheet, "pageBack"), Qt::LeftButton);
+    QTRY_VERIFY(uitest::topLevel("catalogSheet") == nullptr);
+    EXPECT_TRUE(_screen->isVisible());
+}
 
 // The total is drawn in the palette's own colour, and follows a change of palette at once.
 TEST_F(CheckoutTest, TheCartTotalFollowsThePalette) {

@@ -223,13 +223,9 @@ TEST_F(PayingTest, AScanIntoTheOpenPaymentNeitherTypesNorPays) {
     ASSERT_NE(d, nullptr);
     auto* cash = d->findChild<ui::MoneyField*>("pay_cash");
     const QString before = cash->text();
-    qint64 now = 100000;
-    qint64 step = 5;
-    const ui::ScanGuard::MonotonicMs saved = ui::ScanGuard::setClock([&] { return now += step; });
+    uitest::WindowKeys keys;
     cash->setFocus();
-    uitest::typeText(cash, "6220000000017");
-    QTest::keyClick(cash, Qt::Key_Return);
-    QApplication::processEvents();
+    keys.scan("6220000000017");
     EXPECT_EQ(uitest::topLevel("paymentDialog"), d) << "the scan's Enter paid";
     EXPECT_EQ(cash->text(), before);
     EXPECT_TRUE(sales().isEmpty());
@@ -237,10 +233,8 @@ TEST_F(PayingTest, AScanIntoTheOpenPaymentNeitherTypesNorPays) {
     for (auto* bar : d->findChildren<QLabel*>("toast")) refusals += bar->property("error").toBool() ? 1 : 0;
     EXPECT_EQ(refusals, 1);
 
-    step = 1000;
-    QTest::keyClick(cash, Qt::Key_Return);
+    keys.press(Qt::Key_Return, 1000);
     uitest::answer(task);
-    ui::ScanGuard::setClock(saved);
     EXPECT_EQ(sales().size(), 1);
 }
 

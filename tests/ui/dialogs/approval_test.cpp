@@ -165,24 +165,16 @@ TEST_F(ApprovalTest, PadIgnoresTheKeyboardWhileATextFieldHasTheFocus) {
 // A scan into the PIN pad is not typed: its digits are never checked as a PIN, its Enter
 // submits nothing, and the first digit that got in before the burst showed is taken back.
 TEST_F(ApprovalTest, AScannersBurstIsNeverTakenAsAPin) {
-    qint64 now = 0;
-    qint64 step = 1000;
-    const ui::ScanGuard::MonotonicMs before = ui::ScanGuard::setClock([&] { return now += step; });
+    uitest::WindowKeys keys;
     auto task = ui::askApproval(&_root, _session, "void", "سبب");
-    type("12");
-    now += 1000;  // a while later the scanner sends a whole code, a few milliseconds a key
-    step = 5;
-    type("6221234567890");
-    enter();
-    QApplication::processEvents();
-    step = 1000;
+    keys.type("12", uitest::WindowKeys::kPerson);
+    keys.scan("6221234567890");  // a while later the scanner sends a whole code
     EXPECT_EQ(pin()->pin(), "12");
     EXPECT_EQ(_session.failed, 0);
     EXPECT_TRUE(error().isEmpty());
     ASSERT_NE(dialog(), nullptr);
     child<QPushButton>(dialog(), "cancelButton")->click();
     EXPECT_EQ(uitest::answer(task), std::nullopt);
-    ui::ScanGuard::setClock(before);
 }
 
 }  // namespace

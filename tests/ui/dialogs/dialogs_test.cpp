@@ -5,6 +5,11 @@
 #include "../ui_fixture.h"
 #include "ui/scan_guard.h"
 
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QVBoxLayout>
+#include <optional>
+
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -187,75 +192,135 @@ TEST_F(DialogsTest, ASecondToastReplacesTheFirst) {
 }
 
 // A scanner's burst never types into or answers a dialog: keys 5 ms apart are swallowed with one
-// error toast, the first key of the run is taken back, and a person's keys still work after it.
+// error toast and the first key of the run is taken back; a person's keys, Enter and Escape
+// work, also when a busy counter handles them late. Keys come as the window system sends them,
+// stamped with their own time.
 class ScanGuardTest : public DialogsTest {
   protected:
-    void SetUp() override {
-        DialogsTest::SetUp();
-        _before = ui::ScanGuard::setClock([this] { return _now += _step; });
-    }
-    void TearDown() override {
-        ui::ScanGuard::setClock(std::move(_before));
-        DialogsTest::TearDown();
-    }
-    // Keys as a scanner sends them: a code and its Enter, a few milliseconds apart.
-    void scan(QWidget* target, const QString& code) {
-        _now += 1000;  // a while after the last key: the scan's first key looks typed
-        _step = 5;
-        uitest::typeText(target, code);
-        QTest::keyClick(target, Qt::Key_Return);
-        QApplication::processEvents();
-        _step = 1000;
-    }
     int errorToasts(QWidget* dialog) {
         int n = 0;
         for (auto* bar : dialog->findChildren<QLabel*>("toast")) n += bar->property("error").toBool() ? 1 : 0;
         return n;
     }
 
-    qint64 _now = 0;
-    qint64 _step = 1000;
-    ui::ScanGuard::MonotonicMs _before;
+    uitest::WindowKeys _keys;
 };
+
+// The opening-cash prompt and a confirmation answer a person's Enter and Escape, at a calm
+// pace and at the 40 ms a fast typist reaches; nothing is refused.
+TEST_F(ScanGuardTest, APersonsEnterAndEscapeAnswerTheDialog) {
+    // Answered: the dialog is gone (a key it swallowed would leave it open).
+    auto closes = [](const char* name) { return QTest::qWaitFor([name] { return topLevel(name) == nullptr; }, 2000); };
+    for (const int gap : {uitest::WindowKeys::kPerson, 40}) {
+        SCOPED_TRACE(gap);
+        auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
+        ASSERT_NE(field(), nullptr);
+        field()->selectAll();
+        _keys.type("150", gap);
+        _keys.press(Qt::Key_Return, gap);
+        ASSERT_TRUE(closes("promptDialog")) << "Enter did not answer";
+        EXPECT_EQ(uitest::answer(cash), 15000);
+
+        auto cancelled = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
+        _keys.type("15", gap);
+        _keys.press(Qt::Key_Escape, gap);
+        ASSERT_TRUE(closes("promptDialog")) << "Escape did not close";
+        EXPECT_EQ(uitest::answer(cancelled), std::nullopt);
+
+        auto yes = ui::confirmDialog(&_root, "نفضي السلة؟", "", "أيوه");
+        _keys.press(Qt::Key_Return, gap);
+        ASSERT_TRUE(closes("confirmDialog")) << "Enter did not answer";
+        EXPECT_TRUE(uitest::answer(yes));
+        auto no = ui::confirmDialog(&_root, "نفضي السلة؟", "", "أيوه");
+        _keys.press(Qt::Key_Escape, gap);
+        ASSERT_TRUE(closes("confirmDialog")) << "Escape did not close";
+        EXPECT_FALSE(uitest::answer(no));
+    }
+}
 
 TEST_F(ScanGuardTest, ABurstNeitherConfirmsNorTypesIntoADialog) {
     // "Clear the cart?" is not answered by a scan.
     auto confirm = ui::confirmDialog(&_root, "نفضي السلة؟", "", "أيوه");
     QWidget* d = topLevel("confirmDialog");
     ASSERT_NE(d, nullptr);
-    scan(child<QPushButton>(d, "okButton"), "6221234567890");
+    _keys.scan("6221234567890");
     ASSERT_EQ(topLevel("confirmDialog"), d) << "the scan's Enter answered the dialog";
     EXPECT_EQ(errorToasts(d), 1);
-    QTest::keyClick(child<QPushButton>(d, "okButton"), Qt::Key_Return);  // the cashier's own Enter
+    _keys.press(Qt::Key_Return, 1000);  // the cashier's own Enter
     EXPECT_TRUE(uitest::answer(confirm));
 
     // A scan into the opening-cash prompt leaves the field as it was and opens nothing.
     auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
     QLineEdit* f = field();
     ASSERT_NE(f, nullptr);
-    QTest::keyClick(f, Qt::Key_End);
-    scan(f, "6221234567890");
+    _keys.press(Qt::Key_End, 1000);
+    _keys.scan("6221234567890");
     ASSERT_NE(topLevel("promptDialog"), nullptr);
     EXPECT_EQ(f->text(), "0.00");
     EXPECT_EQ(errorToasts(topLevel("promptDialog")), 1);
     f->selectAll();
-    uitest::typeText(f, "150");
-    QTest::keyClick(f, Qt::Key_Return);
+    _keys.type("150", uitest::WindowKeys::kPerson);
+    _keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
     EXPECT_EQ(uitest::answer(cash), 15000);
 }
 
-// The keys queued behind the scan that opened a dialog arrive within moments of its opening:
-// they are a burst too.
-TEST_F(ScanGuardTest, KeysRightAfterTheDialogOpensAreTheScansQueuedBehindIt) {
-    auto task = ui::promptMoney(&_root, "المبلغ");
-    _step = 5;
-    uitest::typeText(field(), "62212");
-    _step = 1000;
+// The keys queued behind the scan whose Enter opened a dialog arrive within moments of it:
+// they are a burst too, down to the first of them.
+TEST_F(ScanGuardTest, KeysRightAfterTheKeyThatOpenedTheDialogAreTheScanQueuedBehindIt) {
+    QLineEdit opener(&_root);
+    opener.show();
+    _root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&_root));
+    opener.setFocus();
+    std::optional<QCoro::Task<std::optional<qint64>>> task;
+    QObject::connect(&opener, &QLineEdit::returnPressed, [&] { task.emplace(ui::promptMoney(&_root, "المبلغ")); });
+    _keys.scan("123");
+    ASSERT_TRUE(task.has_value());
+    ASSERT_NE(field(), nullptr);
+    _keys.type("62212", uitest::WindowKeys::kScanner);
     EXPECT_EQ(field()->text(), "");
-    uitest::typeText(field(), "7");
+    _keys.type("7", 1000);
     EXPECT_EQ(field()->text(), "7");
-    QTest::keyClick(field(), Qt::Key_Return);
-    EXPECT_EQ(uitest::answer(task), 700);
+    _keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+    ASSERT_TRUE(QTest::qWaitFor([] { return topLevel("promptDialog") == nullptr; }, 2000));
+    EXPECT_EQ(uitest::answer(*task), 700);
+}
+
+// A field made for codes takes the scan, and the scan's Enter acts in that field alone: the
+// dialog's default button is not pressed by it. The money field beside it still refuses.
+TEST_F(ScanGuardTest, ACodeFieldTakesABurstWhoseEnterStaysInTheField) {
+    QDialog d(&_root);
+    auto* code = new QLineEdit(&d);
+    auto* money = new ui::MoneyField("المبلغ", &d);
+    auto* ok = new QPushButton("OK", &d);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&d);
+    for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(money), static_cast<QWidget*>(ok)})
+        layout->addWidget(w);
+    ui::scanGuard(&d)->acceptScansIn(code);
+    int entered = 0;
+    QObject::connect(code, &QLineEdit::returnPressed, [&] { ++entered; });
+    d.open();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &d);
+    code->setFocus();
+
+    _keys.scan("TOVRA|P1-000002");
+    EXPECT_EQ(code->text(), "TOVRA|P1-000002");
+    EXPECT_EQ(entered, 1);
+    EXPECT_TRUE(d.isVisible()) << "the scan's Enter pressed the default button";
+    EXPECT_EQ(errorToasts(&d), 0);
+
+    money->setFocus();
+    _keys.scan("6221234567890");
+    EXPECT_EQ(money->text(), "");
+    EXPECT_EQ(errorToasts(&d), 1);
+    EXPECT_TRUE(d.isVisible());
+
+    // A person's Enter in the code field still answers the dialog.
+    code->setFocus();
+    _keys.press(Qt::Key_Return, 1000);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
 #include "services/app_settings.h"
+#include "services/checkout/checkout.h"
 #include "ui/shell/app_face.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/shell/face_gate.h"
@@ -72,9 +73,10 @@ class RootWindowTest : public uitest::UiTest {
         UiTest::TearDown();
         _db->close();
     }
-    ui::TovraApp& open() {
-        _app = std::make_unique<ui::TovraApp>(ui::AppParts{
-            *_settings, _session, _sync, _face, ui::GateScreens::placeholders(*_settings, _session)});
+    ui::TovraApp& open(std::function<services::UnpaidCarts()> unpaid = {}) {
+        _app = std::make_unique<ui::TovraApp>(ui::AppParts{*_settings, _session, _sync, _face,
+                                                           ui::GateScreens::placeholders(*_settings, _session),
+                                                           std::move(unpaid)});
         _app->show();
         return *_app;
     }
@@ -105,6 +107,40 @@ TEST_F(RootWindowTest, FreshShopGoesFromWelcomeToSetupToShell) {
     _session.user.reset();
     _session.notify();
     EXPECT_EQ(pageName(), "loginScreen");
+}
+
+// Closing the window with carts not yet paid asks first, counting the held ones too; with
+// none it closes at once.
+TEST_F(RootWindowTest, ClosingWithUnpaidCartsAsksCountingThem) {
+    struct Case {
+        services::UnpaidCarts unpaid;
+        QString title;  // empty: no question
+        QString body;
+    } cases[] = {
+        {{false, 0}, {}, {}},
+        {{true, 0}, u"في فاتورة لسه ما اتدفعتش"_qs, u"لو قفلت البرنامج دلوقتي الأصناف اللي في الفاتورة هتضيع."_qs},
+        {{false, 1}, u"في فاتورة لسه ما اتدفعتش"_qs, u"لو قفلت البرنامج دلوقتي الفواتير دي هتضيع، ومنها 1 معلّقة."_qs},
+        {{true, 2}, u"في 3 فواتير لسه ما اتدفعتش"_qs, u"لو قفلت البرنامج دلوقتي الفواتير دي هتضيع، ومنها 2 معلّقة."_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        open([&c] { return c.unpaid; });
+        QApplication::processEvents();
+        _app->close();
+        QApplication::processEvents();
+        QWidget* ask = uitest::topLevel("confirmDialog");
+        if (c.title.isEmpty()) {
+            EXPECT_EQ(ask, nullptr);
+            EXPECT_FALSE(_app->isVisible());
+            continue;
+        }
+        ASSERT_NE(ask, nullptr);
+        EXPECT_TRUE(_app->isVisible());
+        EXPECT_EQ(uitest::child<QLabel>(ask, "dialogTitle")->text(), c.title);
+        EXPECT_EQ(uitest::child<QLabel>(ask, "confirmBody")->text(), c.body);
+        QTest::mouseClick(uitest::child<QPushButton>(ask, "okButton"), Qt::LeftButton);
+        QTRY_VERIFY(!_app->isVisible());
+    }
 }
 
 TEST_F(RootWindowTest, UsersMissingBesideDataNamesTheFolder) {

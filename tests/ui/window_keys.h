@@ -1,0 +1,89 @@
+#pragma once
+// Keys as the window system delivers them: to the window on top (the modal dialog, else the
+// active window), each stamped with the time the keyboard sent it, the shortcut question
+// first, then the press and the release. The window forwards them to its focused widget and
+// the application carries them up its parents, as for a real keyboard. The times are the
+// test's own: a person types 100 ms apart, a scanner 5 ms.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+namespace uitest {
+
+class WindowKeys {
+  public:
+    static constexpr int kPerson = 100;
+    static constexpr int kScanner = 5;
+
+    // Types text, a key every gapMs.
+    void type(const QString& text, int gapMs) {
+        for (QChar c : text) {
+            const Qt::Key key = c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown;
+            press(key, gapMs, QString(c));
+        }
+    }
+    // One key, gapMs after the last one; its text as a keyboard sends it.
+    void press(Qt::Key key, int gapMs, QString text = {}) {
+        if (text.isEmpty()) text = textOf(key);
+        _time += gapMs;
+        QWidget* top = targetWidget();
+        if (!top) return;
+        // A person sees the window before typing into it: it has the keyboard by then.
+        (void)QTest::qWaitForWindowActive(top);
+        QApplication::processEvents();
+        QWindow* window = top->windowHandle();
+        if (!window) return;
+        if (!qt_sendShortcutOverrideEvent(window, ulong(_time), key, Qt::NoModifier, text, false, 1))
+            send(window, QEvent::KeyPress, key, text);
+        _time += 1;  // a key is let go a moment after it goes down
+        if ((window = target())) send(window, QEvent::KeyRelease, key, text);
+        QApplication::processEvents();
+    }
+    // A code as a scanner sends it, a while after the last key: its keys and an Enter, 5 ms apart.
+    void scan(const QString& code) {
+        _time += 1000;
+        type(code, kScanner);
+        press(Qt::Key_Return, kScanner);
+    }
+    quint64 now() const { return _time; }
+
+  private:
+    static QWidget* targetWidget() {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top) top = QApplication::activeWindow();
+        if (!top) top = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
+        return top;
+    }
+    static QWindow* target() {
+        QWidget* top = targetWidget();
+        return top ? top->windowHandle() : nullptr;
+    }
+    static QString textOf(Qt::Key key) {
+        switch (key) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                return QStringLiteral("\r");
+            case Qt::Key_Escape:
+                return QStringLiteral("\x1b");
+            case Qt::Key_Backspace:
+                return QStringLiteral("\b");
+            default:
+                return {};
+        }
+    }
+    void send(QWindow* window, QEvent::Type type, Qt::Key key, const QString& text) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        event.setTimestamp(_time);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::sendEvent(window, &event);
+    }
+
+    quint64 _time = 5'000'000;  // a keyboard's clock: some while after the window system started
+};
+
+}  // namespace uitest
