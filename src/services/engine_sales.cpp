@@ -338,45 +338,6 @@ void Engine::_postSale(const Sale& sale, const QString& op) {
     _bump();
 }
 
-void Engine::_auditUnusedNumbers() noexcept {
-    // A number is taken in its own commit before its sale or return is written; a crash or a
-    // failed write between the two leaves a number no document carries. The gap stays (numbers
-    // are never reused), but the audit log says why it is there. Each start checks the numbers
-    // taken since the last check; the very first check only the newest.
-    try {
-        const mireld::MireldStoreRef seq = data::st(stores::kSeq);
-        const mireld::MireldStoreRef index = data::st(stores::kInvoiceIndex);
-        // Kept apart from the counters, whose store holds nothing but counters.
-        const mireld::MireldStoreRef meta = data::st(stores::kMeta);
-        const QString checkedKey = QStringLiteral("numbersChecked");
-        ValueMap checked = data::dbGet(_db.main(), meta, checkedKey).value_or(ValueMap());
-        const ValueMap checkedBefore = checked;
-        const Actor system = Actor::system();
-        const QString deviceId = _settings.deviceId();
-        const std::pair<QString, QString> counters[] = {{QStringLiteral("inv-"), QString()},
-                                                        {QStringLiteral("ret-"), QStringLiteral("R-")}};
-        for (const auto& [counter, prefix] : counters) {
-            const QString key = counter + deviceId;
-            const qint64 taken = _n(data::dbGet(_db.main(), seq, key).value_or(ValueMap()).value(u"n"));
-            const qint64 from =
-                checked.contains(key) ? _n(checked.value(key)) + 1 : qMax<qint64>(1, taken);
-            if (taken < from) continue;
-            for (qint64 n = from; n <= taken; ++n) {
-                const QString no = prefix + core::invoiceNo(_settings.branch(), deviceId, n);
-                if (!data::dbGet(_db.main(), index, no))
-                    audit(system, QStringLiteral("number_unused"),
-                          i18n::trf(QStringLiteral(
-                                        "الرقم {0} اتحجز ومتسجلش عليه فاتورة: البرنامج وقف أو الحفظ فشل قبل ما تتسجل"),
-                                    {no}));
-            }
-            checked.insert(key, taken);
-        }
-        if (checked != checkedBefore) data::dbPut(_db.main(), meta, checkedKey, checked);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "recovery: cannot check the numbers taken -" << e.what();
-    }
-}
-
 std::optional<Sale> Engine::getSaleById(const QString& id, qint64 ts) {
     const auto record = data::dbGet(_db.ledgerAtMs(ts), data::st(stores::kSales), id);
     if (!record) return std::nullopt;
