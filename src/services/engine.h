@@ -279,6 +279,9 @@ class Engine : public QObject {
   private:
     // See init(). Never throws: errors go to the console.
     void _auditUnusedNumbers() noexcept;
+    // Writes the audit lines the last check of the numbers found, if they are not written yet,
+    // then forgets them. The database's error reaches the caller.
+    void _writeOwedNumberLines();
     // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record
     // exists and is open.
     void _requireOpenShift(const data::Shift* shift);

@@ -4,6 +4,8 @@
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "mireld/mireld_database.h"
+#include "mireld/mireld_transaction.h"
+#include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/audit_log.h"
 #include "services/engine.h"
@@ -15,46 +17,78 @@ namespace services {
 
 using mireld::ValueMap;
 
+namespace {
+
+// The meta records of the audit: how far each counter was checked, and the lines of the last
+// check until they are written.
+const QString kChecked = QStringLiteral("numbersChecked");
+const QString kOwed = QStringLiteral("numbersOwed");
+
+}  // namespace
+
 void Engine::_auditUnusedNumbers() noexcept {
     // A number is taken in its own commit before its sale or return is written; a crash or a
     // failed write between the two leaves a number no document carries. The gap stays (numbers
     // are never reused), but the audit log says why it is there. Each start checks the numbers
     // taken since the last check; the very first check only the newest.
+    //
+    // The lines go to a month ledger, the marks live in the main database: no one commit holds
+    // both. So the marks move in one main commit together with the lines they found, made whole
+    // with their ids; the lines are then put into the ledger under those ids and only then
+    // dropped from the main database. A start stopped anywhere on the way puts the same lines
+    // again at the next start, which leaves one line per number, and a ledger without room
+    // keeps them owed until it has some.
     try {
+        _writeOwedNumberLines();
         const mireld::MireldStoreRef seq = data::st(stores::kSeq);
         const mireld::MireldStoreRef index = data::st(stores::kInvoiceIndex);
         // Kept apart from the counters, whose store holds nothing but counters.
         const mireld::MireldStoreRef meta = data::st(stores::kMeta);
-        const QString checkedKey = QStringLiteral("numbersChecked");
-        ValueMap checked = data::dbGet(_db.main(), meta, checkedKey).value_or(ValueMap());
-        const ValueMap checkedBefore = checked;
-        const QString deviceId = _settings.deviceId();
-        const std::pair<QString, QString> counters[] = {{QStringLiteral("inv-"), QString()},
-                                                        {QStringLiteral("ret-"), QStringLiteral("R-")}};
-        QList<AuditLine> lines;
-        for (const auto& [counter, prefix] : counters) {
-            const QString key = counter + deviceId;
-            const qint64 taken = _n(data::dbGet(_db.main(), seq, key).value_or(ValueMap()).value(u"n"));
-            const qint64 from =
-                checked.contains(key) ? _n(checked.value(key)) + 1 : qMax<qint64>(1, taken);
-            if (taken < from) continue;
-            for (qint64 n = from; n <= taken; ++n) {
-                const QString no = prefix + core::invoiceNo(_settings.branch(), deviceId, n);
-                if (!data::dbGet(_db.main(), index, no))
-                    lines.append({QStringLiteral("number_unused"),
-                                  i18n::trf(QStringLiteral("الرقم {0} اتحجز ومتسجلش عليه فاتورة: البرنامج وقف أو "
-                                                           "الحفظ فشل قبل ما تتسجل"),
-                                            {no})});
+        const qint64 now = platform::Clock::instance().nowMs();
+        const bool owed = _db.main().transaction([&](mireld::MireldTransaction& txn) {
+            const ValueMap checkedBefore = data::dbGet(txn, meta, kChecked).value_or(ValueMap());
+            ValueMap checked = checkedBefore;
+            const QString deviceId = _settings.deviceId();
+            const std::pair<QString, QString> counters[] = {{QStringLiteral("inv-"), QString()},
+                                                            {QStringLiteral("ret-"), QStringLiteral("R-")}};
+            mireld::ValueList lines;
+            for (const auto& [counter, prefix] : counters) {
+                const QString key = counter + deviceId;
+                const qint64 taken = _n(data::dbGet(txn, seq, key).value_or(ValueMap()).value(u"n"));
+                const qint64 from =
+                    checked.contains(key) ? _n(checked.value(key)) + 1 : qMax<qint64>(1, taken);
+                if (taken < from) continue;
+                for (qint64 n = from; n <= taken; ++n) {
+                    const QString no = prefix + core::invoiceNo(_settings.branch(), deviceId, n);
+                    if (!data::dbGet(txn, index, no))
+                        lines.append(makeAuditLine(
+                            Actor::system(), QStringLiteral("number_unused"),
+                            i18n::trf(QStringLiteral("الرقم {0} اتحجز ومتسجلش عليه فاتورة: البرنامج وقف أو "
+                                                     "الحفظ فشل قبل ما تتسجل"),
+                                      {no}),
+                            now));
+                }
+                checked.insert(key, taken);
             }
-            checked.insert(key, taken);
-        }
-        // The mark moves only once the lines are written: a number must not pass unaudited
-        // because the ledger had no room when the main database still had some.
-        if (!tryWriteAudits(_db, Actor::system(), lines)) return;
-        if (checked != checkedBefore) data::dbPut(_db.main(), meta, checkedKey, checked);
+            if (checked != checkedBefore) data::dbPut(txn, meta, kChecked, checked);
+            if (!lines.isEmpty()) data::dbPut(txn, meta, kOwed, ValueMap{{"lines", lines}});
+            return !lines.isEmpty();
+        });
+        if (owed) _writeOwedNumberLines();
     } catch (const std::exception& e) {
         qWarning().noquote() << "recovery: cannot check the numbers taken -" << e.what();
     }
+}
+
+void Engine::_writeOwedNumberLines() {
+    const mireld::MireldStoreRef meta = data::st(stores::kMeta);
+    const auto owed = data::dbGet(_db.main(), meta, kOwed);
+    if (!owed) return;
+    QList<ValueMap> lines;
+    for (const mireld::Value& line : owed->value(u"lines").asList())
+        if (line.isMap()) lines.append(line.asMap());
+    writeAuditLines(_db, lines);
+    data::dbDel(_db.main(), meta, kOwed);
 }
 
 }  // namespace services

@@ -84,4 +84,26 @@ TEST_F(UnusedNumbersTest, ANumberWhoseLineFailedIsAuditedOnceThereIsRoom) {
     EXPECT_EQ(unused(), QStringList{"01-P1-000002"});
 }
 
+// A start stopped at either write of the main database during the audit (as a kill there
+// would) leaves each unused number with one line after the next starts.
+class StoppedAuditTest : public UnusedNumbersTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StoppedAuditTest, NeverWritesALineTwice) {
+    sell();
+    _engine->nextSeq(QStringLiteral("inv-P1"));
+    _engine->nextSeq(QStringLiteral("ret-P1"));
+    restart();
+    platform::Fault stop;
+    stop.op = platform::FileOp::Append;
+    stop.nth = GetParam();
+    stop.pathEndsWith = QStringLiteral("main.db");
+    _fs.add(stop);
+    _engine->init();
+    _fs.clear();
+    for (int start = 0; start < 3; ++start) startAgain();
+    EXPECT_EQ(unused(), (QStringList{"01-P1-000002", "R-01-P1-000001"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstOrSecondWrite, StoppedAuditTest, ::testing::Values(1, 2));
+
 }  // namespace
