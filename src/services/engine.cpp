@@ -294,9 +294,11 @@ void Engine::_consumeBatches(MireldTransaction& txn, const QString& productId, q
 
 qint64 Engine::nextSeq(const QString& key) {
     return _db.main().transaction([&](MireldTransaction& txn) {
-        const auto old = data::dbGet(txn, data::st(kSeq), key);
-        const qint64 n = (old ? _n(old->value(u"n")) : 0) + 1;
-        data::dbPut(txn, data::st(kSeq), key, ValueMap{{"n", n}});
+        // What else a counter keeps (the codes of a number counter) stays.
+        ValueMap counter = data::dbGet(txn, data::st(kSeq), key).value_or(ValueMap());
+        const qint64 n = _n(counter.value(u"n")) + 1;
+        counter.insert(QStringLiteral("n"), n);
+        data::dbPut(txn, data::st(kSeq), key, counter);
         return n;
     });
 }

@@ -258,8 +258,13 @@ class Engine : public QObject {
     // Takes qty (above 0) out of the product's expiry batches, soonest expiry first, batches
     // without expiry last and oldest first; a shortfall is dropped.
     void _consumeBatches(mireld::MireldTransaction& txn, const QString& productId, qint64 qty);
-    // The next number of a counter (1 for a new one), in its own main transaction.
+    // The next number of a counter (1 for a new one), in its own main transaction; whatever
+    // else the counter's record keeps stays.
     qint64 nextSeq(const QString& key);
+    // The next sale (or return) number of this device, as printed ("01-P1-000123", a return
+    // "R-01-P1-000001"), taken in its own main transaction that also notes the branch code it
+    // was taken under, for the start's audit to read each number under its own code.
+    QString _takeInvoiceNo(bool isReturn);
     // One audit record in this month's ledger. Never fails: errors go to the console.
     void audit(const Actor& actor, const QString& action, const QString& detail) noexcept;
     // Emits changed().

@@ -3,7 +3,9 @@
 #include "core/ids.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
+#include "mireld/immutable_record.h"
 #include "mireld/mireld_database.h"
+#include "mireld/mireld_store.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
@@ -24,7 +26,59 @@ namespace {
 const QString kChecked = QStringLiteral("numbersChecked");
 const QString kOwed = QStringLiteral("numbersOwed");
 
+// The counters of a device's sale and return numbers, followed by its code.
+const QString kSaleCounter = QStringLiteral("inv-");
+const QString kReturnCounter = QStringLiteral("ret-");
+
+// A number counter remembers the branch codes its numbers were taken under, as a list
+// "branches" of {from: the first number taken under it, code}, oldest first.
+mireld::ValueList branchesOf(const ValueMap& counter) {
+    return counter.value(u"branches").asList();
+}
+
+// The branch code number n was taken under; a number taken before the counter began to
+// remember them, under the oldest code it remembers (the current one when none).
+QString branchOf(const ValueMap& counter, qint64 n, const QString& current = {}) {
+    const mireld::ValueList branches = branchesOf(counter);
+    QString code = branches.isEmpty() ? current : branches.first()[u"code"].asText();
+    for (const mireld::Value& b : branches)
+        if (Engine::_n(b[u"from"]) <= n) code = b[u"code"].asText();
+    return code;
+}
+
+// Drops the codes of numbers up to checked, all audited now; the code in use stays. Answers
+// whether any was dropped.
+bool forgetCheckedBranches(ValueMap& counter, qint64 checked) {
+    mireld::ValueList branches = branchesOf(counter);
+    qsizetype drop = 0;
+    while (drop + 1 < branches.size() && Engine::_n(branches[drop + 1][u"from"]) <= checked + 1) ++drop;
+    if (drop == 0) return false;
+    branches.remove(0, drop);
+    counter.insert(QStringLiteral("branches"), branches);
+    return true;
+}
+
 }  // namespace
+
+QString Engine::_takeInvoiceNo(bool isReturn) {
+    const QString branch = _settings.branch();
+    const QString deviceId = _settings.deviceId();
+    const QString key = (isReturn ? kReturnCounter : kSaleCounter) + deviceId;
+    const mireld::MireldStoreRef seq = data::st(stores::kSeq);
+    const qint64 n = _db.main().transaction([&](mireld::MireldTransaction& txn) {
+        ValueMap counter = data::dbGet(txn, seq, key).value_or(ValueMap());
+        const qint64 next = _n(counter.value(u"n")) + 1;
+        counter.insert(QStringLiteral("n"), next);
+        mireld::ValueList branches = branchesOf(counter);
+        if (branches.isEmpty() || branches.last()[u"code"].asText() != branch) {
+            branches.append(ValueMap{{"from", next}, {"code", branch}});
+            counter.insert(QStringLiteral("branches"), branches);
+        }
+        data::dbPut(txn, seq, key, counter);
+        return next;
+    });
+    return (isReturn ? QStringLiteral("R-") : QString()) + core::invoiceNo(branch, deviceId, n);
+}
 
 void Engine::_auditUnusedNumbers() noexcept {
     // A number is taken in its own commit before its sale or return is written; a crash or a
@@ -48,18 +102,24 @@ void Engine::_auditUnusedNumbers() noexcept {
         const bool owed = _db.main().transaction([&](mireld::MireldTransaction& txn) {
             const ValueMap checkedBefore = data::dbGet(txn, meta, kChecked).value_or(ValueMap());
             ValueMap checked = checkedBefore;
-            const QString deviceId = _settings.deviceId();
-            const std::pair<QString, QString> counters[] = {{QStringLiteral("inv-"), QString()},
-                                                            {QStringLiteral("ret-"), QStringLiteral("R-")}};
             mireld::ValueList lines;
-            for (const auto& [counter, prefix] : counters) {
-                const QString key = counter + deviceId;
-                const qint64 taken = _n(data::dbGet(txn, seq, key).value_or(ValueMap()).value(u"n"));
+            // Every device code's counters, not only this one's: the device code may have
+            // changed since its numbers were taken.
+            const auto counters = txn.store(stores::kSeq).sharedCurrentRecords();
+            for (const mireld::ImmutableMireldRecord& r : *counters) {
+                const QString key = r.key().isText() ? r.key().asText() : QString();
+                const QString prefix = key.startsWith(kSaleCounter)     ? QString()
+                                       : key.startsWith(kReturnCounter) ? QStringLiteral("R-")
+                                                                        : QStringLiteral("-");
+                if (prefix == u"-" || !r.rawValue().isMap()) continue;
+                ValueMap counter = r.rawValue().asMap();
+                const QString deviceId = key.mid(kSaleCounter.size());
+                const qint64 taken = _n(counter.value(u"n"));
                 const qint64 from =
                     checked.contains(key) ? _n(checked.value(key)) + 1 : qMax<qint64>(1, taken);
                 if (taken < from) continue;
                 for (qint64 n = from; n <= taken; ++n) {
-                    const QString no = prefix + core::invoiceNo(_settings.branch(), deviceId, n);
+                    const QString no = prefix + core::invoiceNo(branchOf(counter, n, _settings.branch()), deviceId, n);
                     if (!data::dbGet(txn, index, no))
                         lines.append(makeAuditLine(
                             Actor::system(), QStringLiteral("number_unused"),
@@ -69,6 +129,7 @@ void Engine::_auditUnusedNumbers() noexcept {
                             now));
                 }
                 checked.insert(key, taken);
+                if (forgetCheckedBranches(counter, taken)) data::dbPut(txn, seq, key, counter);
             }
             if (checked != checkedBefore) data::dbPut(txn, meta, kChecked, checked);
             if (!lines.isEmpty()) data::dbPut(txn, meta, kOwed, ValueMap{{"lines", lines}});

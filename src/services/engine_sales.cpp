@@ -99,10 +99,10 @@ Sale Engine::commitSale(const Actor& actor, const CartTotals& totals, const QLis
 
     const qint64 now = platform::Clock::instance().nowMs();
     const QString deviceId = _settings.deviceId();
-    const qint64 n = nextSeq(QStringLiteral("inv-") + deviceId);
+    const QString no = _takeInvoiceNo(false);
     Sale sale;
     sale.id = core::uuidV7(now);
-    sale.no = core::invoiceNo(_settings.branch(), deviceId, n);
+    sale.no = no;
     sale.kind = QStringLiteral("sale");
     sale.ts = now;
     sale.shiftId = shift.id;
@@ -194,10 +194,10 @@ Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, cons
 
     const qint64 now = platform::Clock::instance().nowMs();
     const QString deviceId = _settings.deviceId();
-    const qint64 n = nextSeq(QStringLiteral("ret-") + deviceId);
+    const QString no = _takeInvoiceNo(true);
     Sale ret;
     ret.id = core::uuidV7(now);
-    ret.no = QStringLiteral("R-") + core::invoiceNo(_settings.branch(), deviceId, n);
+    ret.no = no;
     ret.kind = QStringLiteral("return");
     ret.ts = now;
     ret.shiftId = shift ? shift->id : QString();

@@ -106,4 +106,26 @@ TEST_P(StoppedAuditTest, NeverWritesALineTwice) {
 
 INSTANTIATE_TEST_SUITE_P(FirstOrSecondWrite, StoppedAuditTest, ::testing::Values(1, 2));
 
+// Each counter is audited under the codes its numbers were taken with: a changed branch code
+// does not make the old numbers look unused, nor a changed device code leave the old counter out.
+TEST_F(UnusedNumbersTest, EachCounterIsAuditedUnderItsOwnCodes) {
+    sell();                                      // 01-P1-000001
+    startAgain();
+    EXPECT_EQ(sell().no, "01-P1-000002");
+    loseASale();                                 // 01-P1-000003
+    _settings->set(QStringLiteral("branch"), QStringLiteral("07"));
+    EXPECT_EQ(sell().no, "07-P1-000004");
+    loseASale();                                 // 07-P1-000005
+    _settings->set(QStringLiteral("deviceId"), QStringLiteral("P2"));
+    EXPECT_EQ(sell().no, "07-P2-000001");
+    startAgain();
+    EXPECT_EQ(unused(), (QStringList{"01-P1-000003", "07-P1-000005"}));
+
+    // Back on the first device, whose counter has not moved since: nothing more to say.
+    _settings->set(QStringLiteral("deviceId"), QStringLiteral("P1"));
+    loseASale();                                 // 07-P1-000006
+    startAgain();
+    EXPECT_EQ(unused(), (QStringList{"01-P1-000003", "07-P1-000005", "07-P1-000006"}));
+}
+
 }  // namespace
