@@ -129,7 +129,8 @@ qint64 Engine::_n(const Value& v) {
 }
 
 void Engine::init() {
-    recoverPending();
+    // The numbers audit and the pruning of guards both rely on nothing being left pending.
+    if (!_recover()) return;
     _auditUnusedNumbers();
     _pruneGuards();
 }
@@ -159,6 +160,8 @@ int Engine::recoverPending() {
 }
 
 void Engine::_commit(const Effects& effects, qint64 ts, const LedgerWriter& writer) {
+    // Effects applied before those still pending would change what those find (an average cost).
+    _requireRecovered();
     const QString& id = effects.id;
     const auto ledger = _db.ledgerAtMs(ts);
     ledger->transaction([&](MireldTransaction& txn) {

@@ -61,6 +61,7 @@ bool forgetCheckedBranches(ValueMap& counter, qint64 checked) {
 }  // namespace
 
 QString Engine::_takeInvoiceNo(bool isReturn) {
+    _requireRecovered();  // before a number is taken for a sale that would be refused
     const QString branch = _settings.branch();
     const QString deviceId = _settings.deviceId();
     const QString key = (isReturn ? kReturnCounter : kSaleCounter) + deviceId;
