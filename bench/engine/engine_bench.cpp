@@ -13,6 +13,9 @@
 //                                                  profiler)
 //   tovra_engine_bench --compact-only PATH [threads]  compacts PATH five times with the device
 //                                                     flush (threads: encoding threads, -1 none)
+//   tovra_engine_bench --during-compaction PATH [folder]  on a copy of PATH: the commits while a
+//                      compaction becomes due and runs, on the cores the process may use (run it
+//                      under taskset -c 0,1 for a two-core shop computer)
 #include "mireld/background_compaction.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/database_internals.h"
@@ -20,11 +23,13 @@
 #include "mireld/mireld_store.h"
 #include "mireld/mireld_transaction.h"
 #include "mireld/parallel_line_reader.h"
+#include "mireld/usable_cores.h"
 #include "platform/file_system.h"
 #include "support/no_flush_file_system.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -271,13 +276,13 @@ double simdjsonPass(const QByteArray& bytes) {
 }
 
 struct Latency {
-    double median, p99;
+    double median, p99, slowest;
 };
 
 Latency summarize(std::vector<double> times) {
-    if (times.empty()) return {0, 0};
+    if (times.empty()) return {0, 0, 0};
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[times.size() * 99 / 100]};
+    return {times[times.size() / 2], times[times.size() * 99 / 100], times.back()};
 }
 
 // Sale-sized commits until one starts a compaction, then while it runs: the latency of the
@@ -386,6 +391,25 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 5; ++i)
             std::printf("compact() with the device flush: %.1f ms\n", timeOnce([&] { db->compact(); }) * 1e3);
         db->close();
+        return 0;
+    }
+    if (args.value(0) == QStringLiteral("--during-compaction")) {
+        QTemporaryDir scratch;
+        const QString copy = (args.size() > 2 ? args.value(2) : scratch.path()) + QStringLiteral("/main.db");
+        QFile::remove(copy);
+        if (!QFile::copy(args.value(1), copy)) return 1;
+        DatabaseFactoryIo factory(platform::FileSystem::standard());
+        std::shared_ptr<MireldDatabase> db = factory.openDatabase(copy);
+        const DuringCompaction during = commitsDuringCompaction(*db);
+        db->close();
+        std::printf("%d cores usable, %d encoding threads: 10-record commits with the device flush while a "
+                    "compaction runs: slowest %.1f ms  p99 %.1f ms  median %.2f ms  (%d commits); the one "
+                    "that started it %.1f ms, the one that put its file in place %.1f ms; the compaction "
+                    "ran %.1f ms\n",
+                    usableCores(), compactionThreadCount(), during.latency.slowest * 1e3,
+                    during.latency.p99 * 1e3, during.latency.median * 1e3, during.commits,
+                    during.startCommit * 1e3, during.swapCommit * 1e3, during.runTime * 1e3);
+        QFile::remove(copy);
         return 0;
     }
     if (args.value(0) == QStringLiteral("--file")) {
@@ -504,11 +528,12 @@ int main(int argc, char** argv) {
                 unflushedIdle.p99 * 1e6);
 
     std::printf(
-        "10-record commit, device flush, while a compaction runs: median %8.1f us  p99 %8.1f us  (%d "
-        "commits)\n"
+        "10-record commit, device flush, while a compaction runs: median %8.1f us  p99 %8.1f us  slowest "
+        "%8.1f us  (%d commits, %d cores usable)\n"
         "  the commit that started it (snapshot): %.1f ms; the one that put the new file in place: %.1f ms;\n"
         "  the compaction ran %.1f ms from its start to its swap\n",
-        during.latency.median * 1e6, during.latency.p99 * 1e6, during.commits, during.startCommit * 1e3,
+        during.latency.median * 1e6, during.latency.p99 * 1e6, during.latency.slowest * 1e6, during.commits,
+        usableCores(), during.startCommit * 1e3,
         during.swapCommit * 1e3, during.runTime * 1e3);
     const double compactNoFlush = timeOnce([&] { fast->compact(); });
     fast->close();

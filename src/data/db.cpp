@@ -40,6 +40,18 @@ std::unique_ptr<Db> Db::open() {
     return openAt(defaultDir(), mireld::databaseFactoryIo());
 }
 
+namespace {
+
+// A month's ledger that is a folder, a pipe, a device or a broken link would be left out of the
+// months as no file at all, and its month would read as empty until a sale there failed: the
+// start refuses it as it refuses such a main database, with the ledger's own path.
+void refuseLedgersThatAreNotFiles(platform::FileSystem& fs, const QString& ledgerDir) {
+    for (const QString& name : fs.list(ledgerDir))
+        if (isMonthFileName(name)) mireld::FsDatabaseStorage(fs, ledgerDir + u'/' + name).checkIsFileOrNothing();
+}
+
+}  // namespace
+
 std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& factory) {
     platform::FileSystem& fs = factory.fileSystem();
     const QDir root(dir);
@@ -48,6 +60,7 @@ std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& fa
     for (const char* sub : {"ledger", "backups", "journal"})
         fs.makeDirs(root.filePath(QString::fromLatin1(sub)));
     auto main = factory.openDatabase(root.filePath(QStringLiteral("main.db")));
+    refuseLedgersThatAreNotFiles(fs, root.filePath(QStringLiteral("ledger")));
     return std::unique_ptr<Db>(new Db(dir, factory, std::move(main)));
 }
 

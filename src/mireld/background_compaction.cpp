@@ -2,12 +2,15 @@
 
 #include "mireld/errors.h"
 #include "mireld/record_line.h"
+#include "mireld/usable_cores.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <chrono>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 namespace mireld {
 namespace {
@@ -61,11 +64,21 @@ void checkCancel(const std::atomic<bool>* cancel) {
         throw StateError(QStringLiteral("compaction given up"));
 }
 
+// Between pieces: while the owning thread commits, the compaction leaves it the processor
+// (and the device) for a moment, at most a few milliseconds a piece so that it still ends.
+void giveWayToCommits(const std::atomic<int>* commits) {
+    constexpr auto kPause = std::chrono::microseconds(250);
+    constexpr int kPausesAtMost = 20;
+    for (int i = 0; commits && i < kPausesAtMost && commits->load(std::memory_order_relaxed) > 0; ++i)
+        std::this_thread::sleep_for(kPause);
+}
+
 // Everything on this thread: batches of a few megabytes.
 void writeInline(const Gathered& gathered, QByteArray& batch, ReplaceWriter& file,
-                 const std::atomic<bool>* cancel) {
+                 const std::atomic<bool>* cancel, const std::atomic<int>* commits) {
     batch.reserve(kBatchBytes + (1 << 20));
     for (const Piece& piece : gathered.pieces) {
+        giveWayToCommits(commits);
         gathered.encode(piece, batch);
         if (batch.size() > kBatchBytes) {
             checkCancel(cancel);
@@ -80,8 +93,8 @@ void writeInline(const Gathered& gathered, QByteArray& batch, ReplaceWriter& fil
 // so at most `ring` pieces wait in memory.
 class PieceEncoders {
   public:
-    PieceEncoders(const Gathered& gathered, int threads)
-        : _gathered(gathered), _slots(std::size_t(threads) * 2 + 2) {
+    PieceEncoders(const Gathered& gathered, int threads, const std::atomic<int>* commits)
+        : _gathered(gathered), _slots(std::size_t(threads) * 2 + 2), _commits(commits) {
         // Room first: past the first thread, only a thread's own start may fail here, which
         // leaves fewer threads rather than running ones that nothing would join.
         _threads.reserve(std::size_t(threads));
@@ -135,8 +148,10 @@ class PieceEncoders {
     };
 
     void work() {
+        lowerThisThreadPriority();
         const std::size_t count = _gathered.pieces.size();
         for (;;) {
+            giveWayToCommits(_commits);
             std::size_t i;
             {
                 std::unique_lock lock(_mutex);
@@ -161,6 +176,7 @@ class PieceEncoders {
 
     const Gathered& _gathered;
     std::vector<Slot> _slots;
+    const std::atomic<int>* _commits;
     std::vector<std::thread> _threads;
     std::mutex _mutex;
     std::condition_variable _wake;   // workers: a slot came free, or stop
@@ -175,7 +191,8 @@ class PieceEncoders {
 int compactionThreadCount() {
     const int set = g_compactionThreads.load(std::memory_order_relaxed);
     if (set != 0) return std::max(set, 0);
-    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 5u)) - 1;
+    // One core is left to the thread that commits and one to the thread writing the file.
+    return std::clamp(usableCores() - 2, 0, 4);
 }
 
 void setCompactionThreadCount(int threads) {
@@ -183,12 +200,12 @@ void setCompactionThreadCount(int threads) {
 }
 
 qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
-                       const std::atomic<bool>* cancel) {
+                       const std::atomic<bool>* cancel, const std::atomic<int>* commits) {
     const Gathered gathered(snapshot);
     QByteArray batch = snapshot.metaLine;
     const int threads = compactionThreadCount();
     std::optional<PieceEncoders> encoders;
-    if (threads > 0 && gathered.pieces.size() > 1) encoders.emplace(gathered, threads);
+    if (threads > 0 && gathered.pieces.size() > 1) encoders.emplace(gathered, threads, commits);
     if (encoders && encoders->started()) {
         file.write(batch);
         batch = QByteArray();
@@ -196,7 +213,7 @@ qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
         encoders.reset();
     } else {
         encoders.reset();
-        writeInline(gathered, batch, file, cancel);
+        writeInline(gathered, batch, file, cancel, commits);
     }
     checkCancel(cancel);
     if (!batch.isEmpty()) file.write(batch);
@@ -208,6 +225,7 @@ BackgroundCompaction::BackgroundCompaction(platform::FileSystem& fs, QString tmp
                                            CompactionSnapshot snapshot, std::function<void()> whenDone)
     : _snapshot(std::move(snapshot)) {
     _thread = std::thread([this, &fs, tmpPath = std::move(tmpPath), whenDone = std::move(whenDone)] {
+        lowerThisThreadPriority();
         run(fs, tmpPath, whenDone);
     });
 }
@@ -220,7 +238,7 @@ void BackgroundCompaction::run(platform::FileSystem& fs, const QString& tmpPath,
                                const std::function<void()>& whenDone) {
     try {
         _file = std::make_unique<ReplaceWriter>(fs, tmpPath);
-        _lines = writeCompaction(_snapshot, *_file, &_cancel);
+        _lines = writeCompaction(_snapshot, *_file, &_cancel, &_commits);
     } catch (...) {
         _error = std::current_exception();
     }

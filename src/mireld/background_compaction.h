@@ -38,13 +38,15 @@ struct CompactionSnapshot {
 // device. The lines are encoded in pieces of a few thousand records on compactionThreadCount()
 // threads and written in order as they come, so the file is the same bytes whatever the count.
 // Answers the number of lines. Throws DatabaseException (kErrIo), the encoder's ArgumentError,
-// or StateError when cancel becomes true; the encoding threads have ended by then.
+// or StateError when cancel becomes true; the encoding threads have ended by then. While
+// commits (when given) is above 0 a commit is under way, and each piece waits a moment first.
+// The encoding threads run below the others' priority.
 qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
-                       const std::atomic<bool>* cancel = nullptr);
+                       const std::atomic<bool>* cancel = nullptr, const std::atomic<int>* commits = nullptr);
 
-// Threads that encode a compaction's lines beside the one writing them: the machine's threads
-// less one, at least 1 and at most 4, unless set (0 goes back to that; -1 encodes on the
-// writing thread itself).
+// Threads that encode a compaction's lines beside the one writing them: the cores this process
+// may use less two (the committing thread's and the writing one's), at most 4, unless set (0
+// goes back to that; -1 encodes on the writing thread itself).
 int compactionThreadCount();
 void setCompactionThreadCount(int threads);
 
@@ -70,6 +72,10 @@ class BackgroundCompaction {
     ReplaceWriter& file();
     // Lines written (after a successful run).
     qint64 lineCount() const { return _lines; }
+    // Called by the owning thread around each commit while the worker runs: the worker, which
+    // runs below the owning thread's priority, also gives way between pieces meanwhile.
+    void commitStarts() { _commits.fetch_add(1, std::memory_order_relaxed); }
+    void commitEnds() { _commits.fetch_sub(1, std::memory_order_relaxed); }
 
   private:
     void run(platform::FileSystem& fs, const QString& tmpPath, const std::function<void()>& whenDone);
@@ -80,6 +86,7 @@ class BackgroundCompaction {
     std::exception_ptr _error;
     std::atomic<bool> _cancel{false};
     std::atomic<bool> _done{false};
+    std::atomic<int> _commits{0};
     std::thread _thread;
 };
 

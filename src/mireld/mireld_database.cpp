@@ -68,7 +68,11 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
             _running->toString() + QStringLiteral("); use the transaction it was given"));
     auto txn = std::make_shared<MireldTransaction>(shared_from_this(), ++_transactionCounter);
     _running = txn;
+    // A compaction under way gives this commit the processor while it runs.
+    BackgroundCompaction* const beside = _compaction ? _compaction->job.get() : nullptr;
+    if (beside) beside->commitStarts();
     auto end = [&] {
+        if (beside) beside->commitEnds();
         for (const auto& store : _stores) store->clearTransactionRecords();
         txn->end();
         _running.reset();

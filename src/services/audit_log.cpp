@@ -1,5 +1,6 @@
 #include "services/audit_log.h"
 
+#include "core/dates.h"
 #include "core/ids.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -9,6 +10,7 @@
 #include "services/store_names.h"
 
 #include <QDebug>
+#include <QMap>
 #include <exception>
 
 namespace services {
@@ -17,17 +19,27 @@ namespace {
 
 void putAudit(const mireld::DatabaseClient& into, const Actor& actor, const QString& action,
               const QString& detail, qint64 now) {
-    const QString id = core::uuidV7(now);
-    data::dbPut(into, data::st(stores::kAudit), id,
-                mireld::ValueMap{{"id", id},
-                                 {"ts", now},
-                                 {"userId", actor.userId},
-                                 {"user", actor.name},
-                                 {"action", action},
-                                 {"detail", detail}});
+    const mireld::ValueMap line = makeAuditLine(actor, action, detail, now);
+    data::dbPut(into, data::st(stores::kAudit), line.value(u"id").asText(), line);
 }
 
 }  // namespace
+
+mireld::ValueMap makeAuditLine(const Actor& actor, const QString& action, const QString& detail, qint64 now) {
+    const QString id = core::uuidV7(now);
+    return mireld::ValueMap{{"id", id},       {"ts", now},         {"userId", actor.userId},
+                            {"user", actor.name}, {"action", action}, {"detail", detail}};
+}
+
+void writeAuditLines(data::Db& db, const QList<mireld::ValueMap>& lines) {
+    QMap<QString, QList<mireld::ValueMap>> byMonth;
+    for (const mireld::ValueMap& line : lines) byMonth[core::monthKey(line.value(u"ts").asInt())].append(line);
+    for (auto it = byMonth.cbegin(); it != byMonth.cend(); ++it)
+        db.ledgerFor(it.key())->transaction([&](mireld::MireldTransaction& txn) {
+            for (const mireld::ValueMap& line : it.value())
+                data::dbPut(txn, data::st(stores::kAudit), line.value(u"id").asText(), line);
+        });
+}
 
 void writeAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail) {
     const qint64 now = platform::Clock::instance().nowMs();

@@ -2,6 +2,7 @@
 // The shop's audit trail: one record per line in store "audit" of this month's ledger, keyed by
 // a time-ordered id, {id, ts, userId, user, action, detail}. Every service that audits writes
 // through here, so a line reads the same whoever wrote it. The time comes from platform::Clock.
+#include "mireld/value_map.h"
 #include "services/engine_error.h"
 
 #include <QList>
@@ -27,5 +28,13 @@ using AuditLine = std::pair<QString, QString>;
 // Writes the lines in one transaction, in order, each as tryWriteAudit would; a failure goes to
 // the console and writes none of them. Answers whether they were written.
 bool tryWriteAudits(data::Db& db, const Actor& actor, const QList<AuditLine>& lines) noexcept;
+
+// A line made now and written later, perhaps more than once (by a start that was stopped
+// before it could note the line as written): written again under its own id, it stays one line.
+mireld::ValueMap makeAuditLine(const Actor& actor, const QString& action, const QString& detail, qint64 now);
+// Puts lines made by makeAuditLine into the ledgers of their months, each under its own id, one
+// transaction per month. The database's error reaches the caller; a month's lines are written
+// whole or not at all.
+void writeAuditLines(data::Db& db, const QList<mireld::ValueMap>& lines);
 
 }  // namespace services

@@ -129,7 +129,8 @@ qint64 Engine::_n(const Value& v) {
 }
 
 void Engine::init() {
-    recoverPending();
+    // The numbers audit and the pruning of guards both rely on nothing being left pending.
+    if (!_recover()) return;
     _auditUnusedNumbers();
     _pruneGuards();
 }
@@ -159,6 +160,8 @@ int Engine::recoverPending() {
 }
 
 void Engine::_commit(const Effects& effects, qint64 ts, const LedgerWriter& writer) {
+    // Effects applied before those still pending would change what those find (an average cost).
+    _requireRecovered();
     const QString& id = effects.id;
     const auto ledger = _db.ledgerAtMs(ts);
     ledger->transaction([&](MireldTransaction& txn) {
@@ -299,9 +302,11 @@ void Engine::_consumeBatches(MireldTransaction& txn, const QString& productId, q
 
 qint64 Engine::nextSeq(const QString& key) {
     return _db.main().transaction([&](MireldTransaction& txn) {
-        const auto old = data::dbGet(txn, data::st(kSeq), key);
-        const qint64 n = (old ? _n(old->value(u"n")) : 0) + 1;
-        data::dbPut(txn, data::st(kSeq), key, ValueMap{{"n", n}});
+        // What else a counter keeps (the codes of a number counter) stays.
+        ValueMap counter = data::dbGet(txn, data::st(kSeq), key).value_or(ValueMap());
+        const qint64 n = _n(counter.value(u"n")) + 1;
+        counter.insert(QStringLiteral("n"), n);
+        data::dbPut(txn, data::st(kSeq), key, counter);
         return n;
     });
 }

@@ -27,6 +27,7 @@
 #include "data/shift.h"
 #include "data/supplier.h"
 #include "mireld/value.h"
+#include "platform/io_error_kind.h"
 #include "services/cart.h"
 #include "services/engine_error.h"
 #include "services/sale_returns.h"
@@ -122,12 +123,24 @@ class Engine : public QObject {
     // How many of the newest month ledgers recovery looks at for postings a crash cut short.
     static constexpr int kRecoveredMonths = 3;
 
-    // Finishes the postings a crash cut short (recoverPending). Its errors reach the caller:
-    // start-up must not go on over effects it could not apply. Then writes an audit line
-    // ("number_unused") for each sale or return number of this device taken since the last
-    // start that no document carries (how far it checked is kept in store "meta"); that check
-    // never fails the start.
+    // Finishes the postings a crash cut short (recoverPending). When the disk cannot take the
+    // writes (full, not writable, the file held by another program) the start goes on with the
+    // postings left pending, as a failed apply at the counter leaves one: recoveryProblem()
+    // says why, and every new posting is refused until retryRecovery() finishes them. Any
+    // other error reaches the caller: start-up must not go on over effects it could not read.
+    // Once nothing is pending, writes an audit line ("number_unused") for each sale or return
+    // number taken since the last start that no document carries (how far it checked is kept
+    // in store "meta"); that check never fails the start.
     void init();
+    // Why postings a crash cut short are still pending, in words for the shop ("the disk is
+    // full: ..."); empty when none is.
+    QString recoveryProblem() const;
+    // Tries again, now, to finish the postings the start could not (then the numbers are
+    // audited as at a start). Answers whether none is left pending. Errors other than the
+    // disk's reach the caller.
+    bool retryRecovery();
+    // How long a refused posting waits before it tries the recovery again by itself.
+    static constexpr qint64 kRecoveryRetryMs = 10'000;
     // Applies and deletes the pending records of the three newest month ledgers, oldest month
     // first; when any was applied, reloads the catalogue and emits changed(). Answers how many.
     int recoverPending();
@@ -262,8 +275,13 @@ class Engine : public QObject {
     // Takes qty (above 0) out of the product's expiry batches, soonest expiry first, batches
     // without expiry last and oldest first; a shortfall is dropped.
     void _consumeBatches(mireld::MireldTransaction& txn, const QString& productId, qint64 qty);
-    // The next number of a counter (1 for a new one), in its own main transaction.
+    // The next number of a counter (1 for a new one), in its own main transaction; whatever
+    // else the counter's record keeps stays.
     qint64 nextSeq(const QString& key);
+    // The next sale (or return) number of this device, as printed ("01-P1-000123", a return
+    // "R-01-P1-000001"), taken in its own main transaction that also notes the branch code it
+    // was taken under, for the start's audit to read each number under its own code.
+    QString _takeInvoiceNo(bool isReturn);
     // One audit record in this month's ledger. Never fails: errors go to the console.
     void audit(const Actor& actor, const QString& action, const QString& detail) noexcept;
     // Emits changed().
@@ -281,8 +299,17 @@ class Engine : public QObject {
     void changed();
 
   private:
+    // recoverPending, with a failure of the disk kept as the reason postings wait (answered
+    // false) instead of thrown.
+    bool _recover();
+    // Throws EngineError with recoveryProblem() while postings a crash cut short are pending,
+    // after trying once more when kRecoveryRetryMs passed since the last try.
+    void _requireRecovered();
     // See init(). Never throws: errors go to the console.
     void _auditUnusedNumbers() noexcept;
+    // Writes the audit lines the last check of the numbers found, if they are not written yet,
+    // then forgets them. The database's error reaches the caller.
+    void _writeOwedNumberLines();
     // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record
     // exists and is open.
     void _requireOpenShift(const data::Shift* shift);
@@ -308,6 +335,12 @@ class Engine : public QObject {
     AppSettings& _settings;
     Catalog& _catalog;
     std::function<void(PostingStep, const QString&)> _stepHook;
+    // Set while postings a crash cut short wait for the disk: what failed, and when it was tried.
+    struct Stall {
+        platform::IoErrorKind kind = platform::IoErrorKind::Other;
+        qint64 triedAt = 0;
+    };
+    std::optional<Stall> _stall;
 };
 
 }  // namespace services

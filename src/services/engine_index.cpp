@@ -33,7 +33,6 @@ using stores::kInvoiceIndex;
 const QString kInvoiceRanges = QStringLiteral("invoice_ranges");
 using stores::kMeta;
 const QString kGuards = QStringLiteral("guards");
-constexpr int kGuardedMonths = 3;  // the months recovery replays
 // Records dropped at once above which the main database is rewritten at once.
 constexpr std::size_t kRewriteAfter = 50'000;
 
@@ -75,8 +74,10 @@ qint64 monthStart(const QString& month) {
 
 void Engine::_pruneGuards() {
     const QStringList months = _db.months();
-    if (months.size() < kGuardedMonths) return;
-    const qint64 cutoff = monthStart(months[months.size() - kGuardedMonths]);
+    // The marks guard exactly the months recovery replays: with fewer, a posting of a replayed
+    // month could be applied twice after a crash.
+    if (months.size() < kRecoveredMonths) return;
+    const qint64 cutoff = monthStart(months[months.size() - kRecoveredMonths]);
     mireld::MireldDatabase& main = _db.main();
     const auto done = data::dbGet(main, data::st(kMeta), kGuards);
     if (done && _n(done->value(u"before")) == cutoff) return;

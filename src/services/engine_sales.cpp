@@ -99,10 +99,10 @@ Sale Engine::commitSale(const Actor& actor, const CartTotals& totals, const QLis
 
     const qint64 now = platform::Clock::instance().nowMs();
     const QString deviceId = _settings.deviceId();
-    const qint64 n = nextSeq(QStringLiteral("inv-") + deviceId);
+    const QString no = _takeInvoiceNo(false);
     Sale sale;
     sale.id = core::uuidV7(now);
-    sale.no = core::invoiceNo(_settings.branch(), deviceId, n);
+    sale.no = no;
     sale.kind = QStringLiteral("sale");
     sale.ts = now;
     sale.shiftId = shift.id;
@@ -205,10 +205,10 @@ Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, cons
 
     const qint64 now = platform::Clock::instance().nowMs();
     const QString deviceId = _settings.deviceId();
-    const qint64 n = nextSeq(QStringLiteral("ret-") + deviceId);
+    const QString no = _takeInvoiceNo(true);
     Sale ret;
     ret.id = core::uuidV7(now);
-    ret.no = QStringLiteral("R-") + core::invoiceNo(_settings.branch(), deviceId, n);
+    ret.no = no;
     ret.kind = QStringLiteral("return");
     ret.ts = now;
     ret.shiftId = shift ? shift->id : QString();
@@ -347,45 +347,6 @@ void Engine::_postSale(const Sale& sale, const QString& op) {
                            : QStringLiteral("sale"),
                 sale.toMap());
     _bump();
-}
-
-void Engine::_auditUnusedNumbers() noexcept {
-    // A number is taken in its own commit before its sale or return is written; a crash or a
-    // failed write between the two leaves a number no document carries. The gap stays (numbers
-    // are never reused), but the audit log says why it is there. Each start checks the numbers
-    // taken since the last check; the very first check only the newest.
-    try {
-        const mireld::MireldStoreRef seq = data::st(stores::kSeq);
-        const mireld::MireldStoreRef index = data::st(stores::kInvoiceIndex);
-        // Kept apart from the counters, whose store holds nothing but counters.
-        const mireld::MireldStoreRef meta = data::st(stores::kMeta);
-        const QString checkedKey = QStringLiteral("numbersChecked");
-        ValueMap checked = data::dbGet(_db.main(), meta, checkedKey).value_or(ValueMap());
-        const ValueMap checkedBefore = checked;
-        const Actor system = Actor::system();
-        const QString deviceId = _settings.deviceId();
-        const std::pair<QString, QString> counters[] = {{QStringLiteral("inv-"), QString()},
-                                                        {QStringLiteral("ret-"), QStringLiteral("R-")}};
-        for (const auto& [counter, prefix] : counters) {
-            const QString key = counter + deviceId;
-            const qint64 taken = _n(data::dbGet(_db.main(), seq, key).value_or(ValueMap()).value(u"n"));
-            const qint64 from =
-                checked.contains(key) ? _n(checked.value(key)) + 1 : qMax<qint64>(1, taken);
-            if (taken < from) continue;
-            for (qint64 n = from; n <= taken; ++n) {
-                const QString no = prefix + core::invoiceNo(_settings.branch(), deviceId, n);
-                if (!data::dbGet(_db.main(), index, no))
-                    audit(system, QStringLiteral("number_unused"),
-                          i18n::trf(QStringLiteral(
-                                        "الرقم {0} اتحجز ومتسجلش عليه فاتورة: البرنامج وقف أو الحفظ فشل قبل ما تتسجل"),
-                                    {no}));
-            }
-            checked.insert(key, taken);
-        }
-        if (checked != checkedBefore) data::dbPut(_db.main(), meta, checkedKey, checked);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "recovery: cannot check the numbers taken -" << e.what();
-    }
 }
 
 std::optional<Sale> Engine::getSaleById(const QString& id, qint64 ts) {

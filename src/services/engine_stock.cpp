@@ -29,6 +29,7 @@ constexpr qint64 kDayMs = 86'400'000;
 }  // namespace
 
 QString Engine::_reference(const QString& prefix, const QString& counter) {
+    _requireRecovered();  // before a number is taken for a posting that would be refused
     return prefix + QString::number(nextSeq(counter)).rightJustified(6, u'0');
 }
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 #include "data_test_support.h"
 
@@ -59,6 +60,51 @@ TEST_F(DbTest, OpenMakesTheFoldersAndTheMainDatabase) {
     EXPECT_EQ(_db->dir(), dir());
     EXPECT_TRUE(_db->main().isOpen());
     EXPECT_TRUE(_db->readSettings().isEmpty());
+}
+
+// A month's ledger that is not a file is refused at the start, naming it, as the main
+// database would be; a link to a ledger file is a file.
+TEST_F(DbTest, AMonthLedgerThatIsNotAFileIsRefusedAtTheStart) {
+    _db->close();
+    _db.reset();
+    const QString ledger = file(QStringLiteral("ledger/2026-02.db"));
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        const char* says;  // empty: opens
+    };
+    const Case cases[] = {
+        {"a folder", [&] { return QDir().mkpath(ledger); }, "is a folder, not a database file"},
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(ledger).constData(), 0600) == 0; },
+         "is not a regular file"},
+        {"a link to a device", [&] { return QFile::link(QStringLiteral("/dev/null"), ledger); },
+         "is not a regular file"},
+        {"a broken link", [&] { return QFile::link(file(QStringLiteral("gone.db")), ledger); },
+         "is not a regular file"},
+        {"a link to a ledger file",
+         [&] {
+             QFile real(file(QStringLiteral("real.db")));
+             return real.open(QIODevice::WriteOnly) && QFile::link(real.fileName(), ledger);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        if (*c.says == 0) {
+            EXPECT_NO_THROW(data::Db::openAt(dir(), _factory)->close());
+        } else {
+            try {
+                data::Db::openAt(dir(), _factory);
+                ADD_FAILURE() << "opened";
+            } catch (const mireld::DatabaseException& e) {
+                EXPECT_TRUE(e.message().contains(ledger)) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.says))) << e.message().toStdString();
+            }
+        }
+        QFile::remove(ledger);
+        QDir(ledger).removeRecursively();
+    }
 }
 
 TEST_F(DbTest, SettingsRecordIsReplacedWhole) {

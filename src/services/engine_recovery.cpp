@@ -1,0 +1,72 @@
+// A start whose recovery the disk refused: the shop opens, postings wait until it completes.
+#include "core/i18n.h"
+#include "mireld/errors.h"
+#include "platform/clock.h"
+#include "services/engine.h"
+
+#include <QDebug>
+
+namespace services {
+
+bool Engine::_recover() {
+    try {
+        recoverPending();
+        _stall.reset();
+        return true;
+    } catch (const mireld::DatabaseException& e) {
+        // Only the disk's refusals wait: anything else may be a record that cannot be read,
+        // and the shop must not sell over effects nobody knows.
+        if (e.ioKind() == platform::IoErrorKind::None) throw;
+        qWarning().noquote() << "recovery: postings stay pending until the disk takes them -" << e.what();
+        _stall = Stall{e.ioKind(), platform::Clock::instance().nowMs()};
+        return false;
+    }
+}
+
+bool Engine::retryRecovery() {
+    if (!_stall) return true;
+    if (!_recover()) return false;
+    _auditUnusedNumbers();
+    try {
+        _pruneGuards();
+    } catch (const std::exception& e) {
+        // Only what the main database keeps: the next start prunes them.
+        qWarning().noquote() << "recovery: guards not pruned -" << e.what();
+    }
+    return true;
+}
+
+QString Engine::recoveryProblem() const {
+    if (!_stall) return {};
+    QString reason;
+    switch (_stall->kind) {
+        case platform::IoErrorKind::DiskFull:
+            reason = i18n::tr(QStringLiteral("الديسك مليان"));
+            break;
+        case platform::IoErrorKind::AccessDenied:
+            reason = i18n::tr(QStringLiteral("مفيش صلاحية كتابة على الديسك"));
+            break;
+        case platform::IoErrorKind::FileInUse:
+            reason = i18n::tr(QStringLiteral("ملف البيانات مفتوح في برنامج تاني"));
+            break;
+        case platform::IoErrorKind::NotFound:
+            reason = i18n::tr(QStringLiteral("ملف البيانات مش موجود"));
+            break;
+        case platform::IoErrorKind::Other:
+        case platform::IoErrorKind::None:
+            reason = i18n::tr(QStringLiteral("الكتابة على الديسك فشلت"));
+            break;
+    }
+    return i18n::trf(
+        QStringLiteral("{0}: فيه عملية محفوظة لسه ما اكتملتش، ومفيش بيع جديد لحد ما تكمل. صلّح ده وجرّب تاني"),
+        {reason});
+}
+
+void Engine::_requireRecovered() {
+    if (!_stall) return;
+    const qint64 now = platform::Clock::instance().nowMs();
+    if (now - _stall->triedAt >= kRecoveryRetryMs && retryRecovery()) return;
+    throw EngineError(recoveryProblem());
+}
+
+}  // namespace services
