@@ -228,6 +228,7 @@ class MonthSummaryTest : public ::testing::Test {
             for (const SaleLine& line : s.lines) {
                 services::ProductStat& p = r.products[line.productId];
                 if (p.productId.isEmpty() && p.name.isEmpty()) p = {line.productId, line.name};
+                p.weighted = p.weighted || line.weighted;
                 p.qty += sign * line.qty;
                 p.revenue += sign * (line.net - line.tax);
                 p.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
