@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: first under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the plain build. Every test runs under the sanitizers; the plain build makes every program
-# and benchmark and runs again only what depends on optimisation and timing (the engine's tests,
-# its crash test among them). Each stage's wall time is printed as it ends, and all of them at
+# then the plain build. Every test runs under the sanitizers, except one paced against a slow
+# line; the plain build makes every program and benchmark and runs again what depends on
+# optimisation and timing (the engine's tests, its crash test among them, and the cloud link's). Each stage's wall time is printed as it ends, and all of them at
 # the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,10 +29,11 @@ stage "sanitizer configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE
 stage "sanitizer build" cmake --build build/asan -j "$jobs"
 stage "sanitizer tests" ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
 
-# The plain build: every program and benchmark, the engine's tests and the host's (which need
+# The plain build: every program and benchmark, the engine's tests, the cloud link's (paced
+# against a slow line, which the sanitizers' slower work would outrun) and the host's (which need
 # the programs, so they run only here).
 stage "plain configure" cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOVRA_WERROR=ON -DTOVRA_DEBUG_INFO=OFF -DTOVRA_TEST_LAYERS=mireld
+  -DTOVRA_WERROR=ON -DTOVRA_DEBUG_INFO=OFF -DTOVRA_TEST_LAYERS="mireld;services/sync"
 stage "plain build" cmake --build build/release -j "$jobs"
 stage "plain tests" ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600
 # Last, the Windows side: type check, cross build and the host's tests under Wine.
