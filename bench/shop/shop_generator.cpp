@@ -21,6 +21,7 @@
 #include "services/cart.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "services/return_plan.h"
 #include "support/no_flush_file_system.h"
 
 #include <unistd.h>
@@ -319,10 +320,12 @@ class Generator {
         const data::Sale& original = today[int(_rng() % today.size())];
         if (returned.contains(original.id)) return;
         returned.insert(original.id);
-        const data::SaleLine line = original.lines.first();
-        const qint64 refund = line.net + (_settings->pricesIncludeTax() ? 0 : line.tax);
+        // The refund the counter's own return would give: a sale's discount and rounding prorated.
+        services::ReturnPlan plan(original, _engine->returnsOf(original), _settings->pricesIncludeTax());
+        plan.fillAll(0);
+        const qint64 refund = plan.total();
         if (refund <= 0) return;
-        _engine->commitReturn(_actor, {line}, {data::Payment{QStringLiteral("cash"), refund, {}}}, shift, {},
+        _engine->commitReturn(_actor, plan.lines(), {data::Payment{QStringLiteral("cash"), refund, {}}}, shift, {},
                               original);
         ++_out.postedReturns;
     }
