@@ -1,6 +1,7 @@
-# Run after a test program is built (cmake -P): lists its GoogleTest suites and writes one
-# CTest test per suite into CTEST_FILE, so each suite's tests share one process. A process per
-# test spent most of a sanitizer run starting programs: loading them, then Qt and the fonts.
+# Run after a test program is built (cmake -P): lists its GoogleTest suites and writes CTest
+# tests into CTEST_FILE, each running a few suites in one process. A process per test, then per
+# suite, spent much of a sanitizer run starting programs (loading them, the sanitizers' own
+# start and their leak check at the end), most of all on a machine of two cores.
 #
 #   -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D WORKING_DIRECTORY=... [-D SERIAL=<pattern>]
 #
@@ -12,22 +13,46 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${result}):\n${listing}")
 endif()
 
+# Suites per CTest test: few enough that a machine of eight cores still has tests to share out.
+set(suites_per_test 6)
 string(REPLACE "\n" ";" lines "${listing}")
-set(script "")
+set(suites "")
 foreach(line IN LISTS lines)
   # A suite's line starts in the first column and ends with its dot; its tests are indented.
-  if(NOT line MATCHES "^([^ #][^ ]*)\\.$")
-    continue()
+  if(line MATCHES "^([^ #][^ ]*)\\.$")
+    list(APPEND suites "${CMAKE_MATCH_1}")
   endif()
-  set(suite "${CMAKE_MATCH_1}")
-  set(filter "${suite}.*")
+endforeach()
+
+set(script "")
+list(LENGTH suites count)
+set(first 0)
+while(first LESS count)
+  math(EXPR last "${first} + ${suites_per_test} - 1")
+  if(last GREATER_EQUAL count)
+    math(EXPR last "${count} - 1")
+  endif()
+  set(filter "")
+  foreach(i RANGE ${first} ${last})
+    list(GET suites ${i} suite)
+    string(APPEND filter "${suite}.*:")
+  endforeach()
+  string(REGEX REPLACE ":$" "" filter "${filter}")
   if(SERIAL)
     string(APPEND filter "-${SERIAL}")
   endif()
+  list(GET suites ${first} first_suite)
+  list(GET suites ${last} last_suite)
+  if(first EQUAL last)
+    set(name "${first_suite}")
+  else()
+    set(name "${first_suite}..${last_suite}")
+  endif()
   string(APPEND script
-    "add_test([==[${suite}]==] \"${TEST_EXECUTABLE}\" [==[--gtest_filter=${filter}]==])\n"
-    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY \"${WORKING_DIRECTORY}\")\n")
-endforeach()
+    "add_test([==[${name}]==] \"${TEST_EXECUTABLE}\" [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY \"${WORKING_DIRECTORY}\")\n")
+  math(EXPR first "${last} + 1")
+endwhile()
 if(SERIAL)
   string(APPEND script
     "add_test([==[${SERIAL}]==] \"${TEST_EXECUTABLE}\" [==[--gtest_filter=${SERIAL}]==])\n"

@@ -32,6 +32,14 @@ function(tovra_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} $<TARGET_NAME_IF_EXISTS:tovra_platform_fakes> Qt6::Core
     GTest::gtest GTest::gmock GTest::gtest_main)
   tovra_speed_up(${name} TESTS)
+  # Shared by the tests' own sources, e.g. build_flavour.h.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  if(NOT MSVC AND NOT WIN32)
+    # A test program starts once per suite: as a position-independent executable it spent
+    # most of a start applying millions of relocations (a second of processor a start under
+    # the sanitizers). Its objects are position-independent already; only the link changes.
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   # One CTest test per suite, listed once the program is built; tests that stall a server
   # every other test shares (TOVRA_SERIAL_TESTS, a GoogleTest pattern set in the folder) run
   # alone, with no other test beside them.

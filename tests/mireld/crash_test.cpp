@@ -3,6 +3,7 @@
 // one in flight, each whole or absent. The child is a fork of this process that opens the
 // database afresh: a new process without the start-up cost of a program, which a sanitizer
 // build makes long.
+#include "build_flavour.h"
 #include "crash_workload.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
@@ -31,7 +32,8 @@ using platform::FileOp;
 using Clock = std::chrono::steady_clock;
 
 constexpr quint64 kSeed = 20261214;
-constexpr int kRuns = 220;
+// Under the sanitizers every kill point is still reached, each a few times.
+constexpr int kRuns = tovra::testing::kSanitizerBuild ? 60 : 220;
 
 // Where the child kills itself: the file calls around which a crash can tear a commit or a
 // compaction. Each is tried in turn, with a varying nth (from minNth to maxNth).
@@ -255,7 +257,7 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
         "%d runs compacted (%d compactions)%s\n",
         kRuns, kills, qint64(modelId), inFlightSurvived, repairedAtOpen, runsWithCompaction, childCompactions,
         perPoint.c_str());
-    EXPECT_GE(kills, 200);
+    EXPECT_GE(kills, kRuns * 10 / 11);
     // A timed kill often lands before the run's first compaction finishes, and how often
     // depends on the machine's speed: this only guards that compactions are reached at all.
     EXPECT_GT(runsWithCompaction, kRuns / 10);

@@ -1,6 +1,7 @@
 // A large file is parsed on several threads and loaded in file order: whatever the number of
 // threads, an open finds the same records, statistics and damage as a reading on one thread,
 // for whole files and for damaged ones.
+#include "build_flavour.h"
 #include "database_snapshot.h"
 #include "database_test_support.h"
 #include "mireld/parallel_line_reader.h"
@@ -95,7 +96,11 @@ TEST_F(ParallelOpenTest, AnyNumberOfThreadsLoadsWhatOneThreadLoads) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Opened one = openWith(c.file, 1);
-        for (int threads : {2, 3, 8}) {
+        // One worker, several, and more workers than the file has chunks; under the sanitizers
+        // several only.
+        const std::vector<int> threadCounts =
+            tovra::testing::kSanitizerBuild ? std::vector<int>{3} : std::vector<int>{2, 3, 8};
+        for (int threads : threadCounts) {
             SCOPED_TRACE(threads);
             const Opened many = openWith(c.file, threads);
             EXPECT_EQ(snapshot::diff(many.state, one.state).toStdString(), "");

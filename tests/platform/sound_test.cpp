@@ -2,6 +2,8 @@
 #include "platform/recording_sound.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,7 +54,9 @@ TEST(Sound, MachinePlayerNeverFailsTheCallerForLackOfADevice) {
     static int argc = 1;
     static char name[] = "sound_test";
     static char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    // Another suite of this program may have made the application object already.
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app.emplace(argc, argv);
 
     QTemporaryDir dir;
     const QString wav = dir.filePath("silence.wav");

@@ -72,7 +72,9 @@ class ShopDayTest : public ::testing::Test {
             static int argc = 1;
             static char name[] = "shop_day_test";
             static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
+            // Lives as long as the process: destroyed at exit it would outlive Qt's own
+            // thread storage and crash the program after its last test.
+            new QGuiApplication(argc, argv);
         }
     }
 
