@@ -13,10 +13,11 @@
 //                                                  profiler)
 //   tovra_engine_bench --compact-only PATH [threads]  compacts PATH five times with the device
 //                                                     flush (threads: encoding threads, -1 none)
-//   tovra_engine_bench --during-compaction PATH [folder] [runs]  on a copy of PATH: the commits
-//                      while a compaction becomes due and runs, on the cores the process may use
-//                      (run it under taskset -c 0,1 for a two-core shop computer), where the
-//                      slowest waited, and the median of the runs (3 unless given)
+//   tovra_engine_bench --during-compaction PATH [folder] [runs] [gap]  on a copy of PATH: the
+//                      commits while a compaction becomes due and runs, on the cores the process
+//                      may use (run it under taskset -c 0,1 for a two-core shop computer), where
+//                      the slowest waited, and the median of the runs (3 unless given); gap: ms
+//                      between the commits while it runs (none unless given)
 #include "mireld/background_compaction.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/database_internals.h"
@@ -307,7 +308,10 @@ struct DuringCompaction {
     Latency quiet;                          // the same commits before, with no compaction
 };
 
-DuringCompaction commitsDuringCompaction(MireldDatabase& db, enginebench::CommitWaitMeter& meter) {
+// gap: a pause before each commit while the compaction runs, as at a till where sales come
+// seconds apart and the compaction's writes pile up in the device between two commits' flushes.
+DuringCompaction commitsDuringCompaction(MireldDatabase& db, enginebench::CommitWaitMeter& meter,
+                                         std::chrono::milliseconds gap = {}) {
     std::mt19937 rng(11);
     auto commit = [&](int n) {
         db.transaction([&](MireldTransaction& txn) {
@@ -339,6 +343,7 @@ DuringCompaction commitsDuringCompaction(MireldDatabase& db, enginebench::Commit
     std::vector<double> times, onOwnCore;
     double slowest = 0;
     while (DatabaseInternals::compactionUnderWay(db)) {
+        if (gap.count() > 0) std::this_thread::sleep_for(gap);
         const enginebench::CommitWaits before = meter.now();
         const double t = timeOnce([&] { commit(n++); });
         const enginebench::CommitWaits waits = meter.now() - before;
@@ -444,8 +449,10 @@ int main(int argc, char** argv) {
         const QString copy = (args.size() > 2 && !args.value(2).isEmpty() ? args.value(2) : scratch.path()) +
                              QStringLiteral("/main.db");
         const int runs = std::max(1, args.size() > 3 ? args.value(3).toInt() : 3);
-        std::printf("load average at the start: %.2f; %d cores usable, %d encoding threads\n",
-                    benchsupport::loadAverage(), usableCores(), compactionThreadCount());
+        const std::chrono::milliseconds gap(args.size() > 4 ? args.value(4).toInt() : 0);
+        std::printf("load average at the start: %.2f; %d cores usable, %d encoding threads; %lld ms between "
+                    "commits\n",
+                    benchsupport::loadAverage(), usableCores(), compactionThreadCount(), qint64(gap.count()));
         std::vector<double> slowest, p99, ownSlowest, ownP99;
         for (int run = 0; run < runs; ++run) {
             QFile::remove(copy);
@@ -455,7 +462,7 @@ int main(int argc, char** argv) {
             enginebench::CommitWaitMeter meter(platform::FileSystem::standard());
             DatabaseFactoryIo factory(meter);
             std::shared_ptr<MireldDatabase> db = factory.openDatabase(copy);
-            const DuringCompaction during = commitsDuringCompaction(*db, meter);
+            const DuringCompaction during = commitsDuringCompaction(*db, meter, gap);
             db->close();
             std::printf("run %d: 10-record commits with the device flush while a compaction runs: slowest "
                         "%.1f ms  p99 %.1f ms  median %.2f ms  (%d commits); the one that started it %.1f ms, "
