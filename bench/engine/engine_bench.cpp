@@ -13,9 +13,11 @@
 //                                                  profiler)
 //   tovra_engine_bench --compact-only PATH [threads]  compacts PATH five times with the device
 //                                                     flush (threads: encoding threads, -1 none)
-//   tovra_engine_bench --during-compaction PATH [folder]  on a copy of PATH: the commits while a
-//                      compaction becomes due and runs, on the cores the process may use (run it
-//                      under taskset -c 0,1 for a two-core shop computer)
+//   tovra_engine_bench --during-compaction PATH [folder] [runs] [gap]  on a copy of PATH: the
+//                      commits while a compaction becomes due and runs, on the cores the process
+//                      may use (run it under taskset -c 0,1 for a two-core shop computer), where
+//                      the slowest waited, and the median of the runs (3 unless given); gap: ms
+//                      between the commits while it runs (none unless given)
 #include "mireld/background_compaction.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/database_internals.h"
@@ -25,7 +27,10 @@
 #include "mireld/parallel_line_reader.h"
 #include "mireld/usable_cores.h"
 #include "platform/file_system.h"
+#include "support/hold_meter.h"
 #include "support/no_flush_file_system.h"
+
+#include "commit_wait_meter.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -286,16 +291,27 @@ Latency summarize(std::vector<double> times) {
 }
 
 // Sale-sized commits until one starts a compaction, then while it runs: the latency of the
-// commits made while it ran (the one that put it in place included), and how long it ran.
+// commits made while it ran (the one that put it in place included), and how long it ran; and
+// where the slowest of them waited.
 struct DuringCompaction {
     Latency latency;
     int commits = 0;
     double runTime = 0;
     double startCommit = 0;
     double swapCommit = 0;
+    enginebench::CommitWaits slowestWaits;  // of the slowest commit
+    enginebench::CommitWaits mostWaits;     // the longest of each wait over all the commits
+    // The commits' times less their waits for a processor: what they take on a machine whose
+    // other programs leave the committing thread a core (a shop's till, not a busy build machine).
+    Latency onOwnCore;
+    double longestCompactionFlush = 0;      // the compaction's own longest device flush
+    Latency quiet;                          // the same commits before, with no compaction
 };
 
-DuringCompaction commitsDuringCompaction(MireldDatabase& db) {
+// gap: a pause before each commit while the compaction runs, as at a till where sales come
+// seconds apart and the compaction's writes pile up in the device between two commits' flushes.
+DuringCompaction commitsDuringCompaction(MireldDatabase& db, enginebench::CommitWaitMeter& meter,
+                                         std::chrono::milliseconds gap = {}) {
     std::mt19937 rng(11);
     auto commit = [&](int n) {
         db.transaction([&](MireldTransaction& txn) {
@@ -306,6 +322,10 @@ DuringCompaction commitsDuringCompaction(MireldDatabase& db) {
     };
     DuringCompaction out;
     int n = 0;
+    // What the machine gives a commit with no compaction: the same commits, before one is due.
+    std::vector<double> quiet;
+    for (int i = 0; i < 500; ++i) quiet.push_back(timeOnce([&] { commit(n++); }));
+    out.quiet = summarize(quiet);
     // Rewrites of a few keys: superseded lines pile up until the threshold is crossed; large
     // transactions bring it near first.
     for (;;) {
@@ -318,17 +338,48 @@ DuringCompaction commitsDuringCompaction(MireldDatabase& db) {
     }
     while (!DatabaseInternals::compactionUnderWay(db) && n < 10000000)
         out.startCommit = timeOnce([&] { commit(n++); });
+    meter.takeLongestRewriteFlush();
     const auto start = Clock::now();
-    std::vector<double> times;
+    std::vector<double> times, onOwnCore;
+    double slowest = 0;
     while (DatabaseInternals::compactionUnderWay(db)) {
+        if (gap.count() > 0) std::this_thread::sleep_for(gap);
+        const enginebench::CommitWaits before = meter.now();
         const double t = timeOnce([&] { commit(n++); });
+        const enginebench::CommitWaits waits = meter.now() - before;
+        if (times.empty() || t > slowest) {
+            slowest = t;
+            out.slowestWaits = waits;
+        }
+        out.mostWaits = {std::max(out.mostWaits.write, waits.write), std::max(out.mostWaits.flush, waits.flush),
+                         std::max(out.mostWaits.runQueue, waits.runQueue)};
         times.push_back(t);
+        onOwnCore.push_back(std::max(0.0, t - waits.runQueue));
         if (!DatabaseInternals::compactionUnderWay(db)) out.swapCommit = t;
     }
     out.runTime = seconds(Clock::now() - start);
+    out.longestCompactionFlush = meter.takeLongestRewriteFlush();
     out.commits = int(times.size());
     out.latency = summarize(times);
+    out.onOwnCore = summarize(onOwnCore);
     return out;
+}
+
+// Where the slowest commit of a run waited, and the longest wait of each kind.
+void printWaits(const DuringCompaction& d) {
+    const enginebench::CommitWaits& w = d.slowestWaits;
+    // The wait for a processor is counted apart: part of it may fall inside the write or the flush
+    // (the thread woken from the flush waits for a core).
+    std::printf("  the slowest commit: %.1f ms in write, %.1f ms in the device flush, %.1f ms the rest; %.1f ms "
+                "of it waiting for a processor; the longest over all: write %.1f ms, flush %.1f ms, processor "
+                "%.1f ms\n",
+                w.write * 1e3, w.flush * 1e3, (d.latency.slowest - w.write - w.flush) * 1e3, w.runQueue * 1e3,
+                d.mostWaits.write * 1e3, d.mostWaits.flush * 1e3, d.mostWaits.runQueue * 1e3);
+    std::printf("  less each commit's wait for a processor: slowest %.1f ms  p99 %.1f ms\n",
+                d.onOwnCore.slowest * 1e3, d.onOwnCore.p99 * 1e3);
+    std::printf("  the compaction's own longest device flush %.1f ms; the same commits before it was due, with "
+                "no compaction: slowest %.1f ms  p99 %.1f ms  median %.2f ms\n",
+                d.longestCompactionFlush * 1e3, d.quiet.slowest * 1e3, d.quiet.p99 * 1e3, d.quiet.median * 1e3);
 }
 
 // Sale-sized transactions: 10 stock levels rewritten.
@@ -395,21 +446,47 @@ int main(int argc, char** argv) {
     }
     if (args.value(0) == QStringLiteral("--during-compaction")) {
         QTemporaryDir scratch;
-        const QString copy = (args.size() > 2 ? args.value(2) : scratch.path()) + QStringLiteral("/main.db");
-        QFile::remove(copy);
-        if (!QFile::copy(args.value(1), copy)) return 1;
-        DatabaseFactoryIo factory(platform::FileSystem::standard());
-        std::shared_ptr<MireldDatabase> db = factory.openDatabase(copy);
-        const DuringCompaction during = commitsDuringCompaction(*db);
-        db->close();
-        std::printf("%d cores usable, %d encoding threads: 10-record commits with the device flush while a "
-                    "compaction runs: slowest %.1f ms  p99 %.1f ms  median %.2f ms  (%d commits); the one "
-                    "that started it %.1f ms, the one that put its file in place %.1f ms; the compaction "
-                    "ran %.1f ms\n",
-                    usableCores(), compactionThreadCount(), during.latency.slowest * 1e3,
-                    during.latency.p99 * 1e3, during.latency.median * 1e3, during.commits,
-                    during.startCommit * 1e3, during.swapCommit * 1e3, during.runTime * 1e3);
-        QFile::remove(copy);
+        const QString copy = (args.size() > 2 && !args.value(2).isEmpty() ? args.value(2) : scratch.path()) +
+                             QStringLiteral("/main.db");
+        const int runs = std::max(1, args.size() > 3 ? args.value(3).toInt() : 3);
+        const std::chrono::milliseconds gap(args.size() > 4 ? args.value(4).toInt() : 0);
+        std::printf("load average at the start: %.2f; %d cores usable, %d encoding threads; %lld ms between "
+                    "commits\n",
+                    benchsupport::loadAverage(), usableCores(), compactionThreadCount(), qint64(gap.count()));
+        std::vector<double> slowest, p99, ownSlowest, ownP99;
+        for (int run = 0; run < runs; ++run) {
+            QFile::remove(copy);
+            if (!QFile::copy(args.value(1), copy)) return 1;
+            // The copy's pages on the device first, so that each run starts from the same state.
+            ::sync();
+            enginebench::CommitWaitMeter meter(platform::FileSystem::standard());
+            DatabaseFactoryIo factory(meter);
+            std::shared_ptr<MireldDatabase> db = factory.openDatabase(copy);
+            const DuringCompaction during = commitsDuringCompaction(*db, meter, gap);
+            db->close();
+            std::printf("run %d: 10-record commits with the device flush while a compaction runs: slowest "
+                        "%.1f ms  p99 %.1f ms  median %.2f ms  (%d commits); the one that started it %.1f ms, "
+                        "the one that put its file in place %.1f ms; the compaction ran %.1f ms; load average "
+                        "%.2f\n",
+                        run + 1, during.latency.slowest * 1e3, during.latency.p99 * 1e3,
+                        during.latency.median * 1e3, during.commits, during.startCommit * 1e3,
+                        during.swapCommit * 1e3, during.runTime * 1e3, benchsupport::loadAverage());
+            printWaits(during);
+            slowest.push_back(during.latency.slowest);
+            p99.push_back(during.latency.p99);
+            ownSlowest.push_back(during.onOwnCore.slowest);
+            ownP99.push_back(during.onOwnCore.p99);
+            QFile::remove(copy);
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2] * 1e3;
+        };
+        std::printf("median of %d runs on %d cores: slowest commit %.1f ms, p99 %.1f ms; less the waits for a "
+                    "processor: slowest %.1f ms, p99 %.1f ms (target on two cores: slowest < 16 ms; on eight: "
+                    "< 5 ms); load average now %.2f\n",
+                    runs, usableCores(), median(slowest), median(p99), median(ownSlowest), median(ownP99),
+                    benchsupport::loadAverage());
         return 0;
     }
     if (args.value(0) == QStringLiteral("--file")) {
@@ -452,7 +529,8 @@ int main(int argc, char** argv) {
     const double jsonTime = std::min({onDemandPass(bytes), onDemandPass(bytes), onDemandPass(bytes)});
     bytes = QByteArray();
 
-    DatabaseFactoryIo factory(real);
+    enginebench::CommitWaitMeter meter(real);
+    DatabaseFactoryIo factory(meter);
     const int allThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     // Resident memory in a process of its own (what a shop's start-up sees): a child opens
     // the file and reports, before this process has touched it.
@@ -506,7 +584,7 @@ int main(int argc, char** argv) {
     (void)openTime;
 
     const Latency flushed = commitLatency(*db, 300);
-    const DuringCompaction during = commitsDuringCompaction(*db);
+    const DuringCompaction during = commitsDuringCompaction(*db, meter);
     db->close();
     DatabaseFactoryIo noFlushFactory(noFlush);
     std::shared_ptr<MireldDatabase> fast = noFlushFactory.openDatabase(path);
@@ -535,6 +613,7 @@ int main(int argc, char** argv) {
         during.latency.median * 1e6, during.latency.p99 * 1e6, during.latency.slowest * 1e6, during.commits,
         usableCores(), during.startCommit * 1e3,
         during.swapCommit * 1e3, during.runTime * 1e3);
+    printWaits(during);
     const double compactNoFlush = timeOnce([&] { fast->compact(); });
     fast->close();
     std::shared_ptr<MireldDatabase> again = factory.openDatabase(path);

@@ -28,8 +28,12 @@ bool isUtf8(QByteArrayView bytes) {
     return simdjson::validate_utf8(bytes.data(), size_t(bytes.size()));
 }
 
-// A compaction's file is handed to the device's writeback in steps of this many bytes.
-constexpr qint64 kWritebackBytes = 8 << 20;
+// A compaction's file is handed to the device's writeback in steps of this many bytes, and
+// forced to it every kFlushBytes. A device flush writes out everything the device holds, so a
+// commit's flush waits for whatever of this file is not yet forced: a few megabytes, never
+// the whole file.
+constexpr qint64 kWritebackBytes = 1 << 20;
+constexpr qint64 kFlushBytes = 2 << 20;
 
 // How many bytes before an append its marker keeps, to tell this file from another one.
 constexpr qsizetype kMarkerTail = 64;
@@ -546,6 +550,7 @@ void ReplaceWriter::write(QByteArrayView lines) {
         _file->startWriteback(_writebackFrom, _length - _writebackFrom);
         _writebackFrom = _length;
     }
+    if (_length - _flushedTo >= kFlushBytes) flush();
 }
 
 void ReplaceWriter::flush() {
@@ -554,6 +559,7 @@ void ReplaceWriter::flush() {
     } catch (const platform::IoError& e) {
         rethrowIo(e);
     }
+    _flushedTo = _length;
 }
 
 void ReplaceWriter::close() {

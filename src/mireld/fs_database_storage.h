@@ -164,8 +164,9 @@ class FsDatabaseStorage {
 
 // The "~" file of one compaction. It touches nothing but its own file, so a worker thread can
 // write it while the database goes on appending to its file. What it writes is handed to the
-// device every few megabytes without waiting, so the closing flush has little left to do. Every
-// call throws DatabaseException (kErrIo) on failure.
+// device every megabyte without waiting and forced to it every few, so neither the closing flush
+// nor a commit's flush meanwhile (which waits for all the device holds) has much left to do.
+// Every call throws DatabaseException (kErrIo) on failure.
 class ReplaceWriter {
   public:
     // Removes what a failed compaction left at tmpPath and creates the file empty.
@@ -190,6 +191,8 @@ class ReplaceWriter {
     qint64 _length = 0;
     // Where the bytes not yet handed to the device's writeback start.
     qint64 _writebackFrom = 0;
+    // Where the bytes not yet forced to the device start.
+    qint64 _flushedTo = 0;
     QByteArray _tail;
 };
 

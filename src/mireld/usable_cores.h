@@ -6,7 +6,8 @@ namespace mireld {
 int usableCores();
 
 // Lowers the calling thread below the threads that serve the shop (a compaction's): the
-// committing thread gets the processor first whenever both want it. Never fails.
+// committing thread gets the processor first whenever both want it, and the disk where its
+// scheduler weighs threads. Never fails.
 void lowerThisThreadPriority() noexcept;
 
 }  // namespace mireld

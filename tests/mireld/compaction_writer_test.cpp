@@ -233,13 +233,15 @@ TEST_F(CompactionWriterTest, FailuresStopEveryThreadWithTheErrorOfOneThread) {
     }
 }
 
-// The real file system, noting each hint to start the device's writeback of a new file.
+// The real file system, noting each hint to start the device's writeback of a new file and the
+// file's size at each of its flushes.
 class WritebackRecorder final : public platform::ForwardingFileSystem {
   public:
     struct Hint {
         qint64 offset, length, sizeThen;
     };
     std::vector<Hint> hints;
+    std::vector<qint64> flushedAt;
 
     std::unique_ptr<platform::AppendFile> openTruncate(const QString& p) override {
         return std::make_unique<File>(*this, real().openTruncate(p));
@@ -253,6 +255,10 @@ class WritebackRecorder final : public platform::ForwardingFileSystem {
         void startWriteback(qint64 offset, qint64 length) override {
             _owner.hints.push_back({offset, length, wrapped().size()});
             wrapped().startWriteback(offset, length);
+        }
+        void sync() override {
+            _owner.flushedAt.push_back(wrapped().size());
+            wrapped().sync();
         }
 
       private:
@@ -280,6 +286,30 @@ TEST_F(CompactionWriterTest, TheDeviceWritesAWrittenFileAheadInStepsThatFollowEa
         }
         EXPECT_LE(next, size);
         EXPECT_GE(next, size - (16 << 20)) << "the last steps left for the flush stay small";
+    }
+}
+
+// A device flush writes out all the device holds: a commit's flush while a compaction runs
+// waits for whatever of the compaction's file is not yet forced. The file is forced every few
+// megabytes as it is written, not once at its end.
+TEST_F(CompactionWriterTest, AWrittenFileIsForcedToTheDeviceEveryFewMegabytes) {
+    const CompactionSnapshot snapshot = makeSnapshot({{kMain, 60000, 50}, {QStringLiteral("b"), 60000, 0}});
+    for (int threads : {-1, 3}) {
+        const ThreadCount count(threads);
+        WritebackRecorder recorder;
+        ReplaceWriter out(recorder, file(QStringLiteral("~flush.db")));
+        writeCompaction(snapshot, out);
+        out.close();
+        const qint64 size = fs.fileSize(file(QStringLiteral("~flush.db")));
+        ASSERT_GE(size, 16 << 20) << "large enough to need several flushes";
+        ASSERT_FALSE(recorder.flushedAt.empty()) << "threads " << threads;
+        EXPECT_EQ(recorder.flushedAt.back(), size) << "the whole file is forced at its end";
+        qint64 forced = 0;
+        for (qint64 at : recorder.flushedAt) {
+            // One batch of a few megabytes at most between flushes.
+            EXPECT_LE(at - forced, 8 << 20) << "threads " << threads << ", flush at " << at;
+            forced = at;
+        }
     }
 }
 
