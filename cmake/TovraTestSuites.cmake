@@ -4,9 +4,13 @@
 # start and their leak check at the end), most of all on a machine of two cores.
 #
 #   -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D WORKING_DIRECTORY=... [-D SERIAL=<pattern>]
+#     [-D ALONE=<suite>;<suite>...]
 #
+# ALONE names suites long enough to keep a test of their own, so that a machine of many cores
+# runs them beside the rest instead of after a group that holds them.
 # SERIAL is a GoogleTest pattern of tests that stall what every other test shares: they leave
 # their suite's process and run alone, with no other test beside them.
+cmake_minimum_required(VERSION 3.20)  # a script run has no project to set its policies
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIRECTORY}" OUTPUT_VARIABLE listing RESULT_VARIABLE result TIMEOUT 120)
 if(NOT result EQUAL 0)
@@ -20,11 +24,24 @@ set(suites "")
 foreach(line IN LISTS lines)
   # A suite's line starts in the first column and ends with its dot; its tests are indented.
   if(line MATCHES "^([^ #][^ ]*)\\.$")
-    list(APPEND suites "${CMAKE_MATCH_1}")
+    if(CMAKE_MATCH_1 IN_LIST ALONE)
+      list(APPEND alone_suites "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND suites "${CMAKE_MATCH_1}")
+    endif()
   endif()
 endforeach()
 
 set(script "")
+foreach(suite IN LISTS alone_suites)
+  set(filter "${suite}.*")
+  if(SERIAL)
+    string(APPEND filter "-${SERIAL}")
+  endif()
+  string(APPEND script
+    "add_test([==[${suite}]==] \"${TEST_EXECUTABLE}\" [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY \"${WORKING_DIRECTORY}\")\n")
+endforeach()
 list(LENGTH suites count)
 set(first 0)
 while(first LESS count)

@@ -40,13 +40,15 @@ function(tovra_add_test name)
     # the sanitizers). Its objects are position-independent already; only the link changes.
     target_link_options(${name} PRIVATE -no-pie)
   endif()
-  # One CTest test per suite, listed once the program is built; tests that stall a server
+  # CTest tests of a few suites each, listed once the program is built; suites that take long
+  # (TOVRA_ALONE_SUITES, a list set in the folder) have a test each; tests that stall a server
   # every other test shares (TOVRA_SERIAL_TESTS, a GoogleTest pattern set in the folder) run
   # alone, with no other test beside them.
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
       -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} "-D SERIAL=${TOVRA_SERIAL_TESTS}"
+      "-D ALONE=${TOVRA_ALONE_SUITES}"
       -P ${PROJECT_SOURCE_DIR}/cmake/TovraTestSuites.cmake
     BYPRODUCTS ${ctest_file} VERBATIM)
   # CTest reads the list through a file that exists before the program does.
