@@ -62,7 +62,7 @@ QByteArray stockMap(bool longestNames) {
         p.unit = QStringLiteral("piece");
         if (i > 0) out += ',';
         out += mireld::JsonWriter::write(Value(p.id)) + ':' +
-               mireld::JsonWriter::write(Value(services::SyncDocs::stockEntry(p, (i * 13) % 40'000)));
+               mireld::JsonWriter::write(Value(services::SyncDocs::stockEntry(p, (i * 13) % 40'000).toMap()));
     }
     return out + '}';
 }

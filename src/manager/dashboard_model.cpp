@@ -19,7 +19,7 @@ qint64 roundHalfAway(double value) { return static_cast<qint64>(std::round(value
 
 namespace {
 
-bool todayIs(const DeviceView& d, const QString& today) { return asStr(d.today().value(u"d")) == today; }
+bool todayIs(const DeviceView& d, const QString& today) { return d.today().day == today; }
 
 }  // namespace
 
@@ -34,34 +34,28 @@ DashboardFigures DashboardModel::compute(const QList<DeviceView>& devices, qint6
     }
     QHash<QString, int> bestAt;
     for (const DeviceView& d : f.shown) {
-        f.net += d.todayVal(QStringLiteral("net"), today);
-        f.invoices += d.todayVal(QStringLiteral("n"), today);
-        f.returns += d.todayVal(QStringLiteral("r"), today);
-        f.grossProfit += d.todayVal(QStringLiteral("gp"), today);
-        f.voided += d.todayVal(QStringLiteral("v"), today);
-        f.expenses += d.todayVal(QStringLiteral("x"), today);
+        const cloud::DayDoc td = d.todayAs(today);
+        f.net += td.net;
+        f.invoices += td.salesCount;
+        f.returns += td.returnsTotal;
+        f.grossProfit += td.grossProfit;
+        f.voided += td.voidsCount;
+        f.expenses += td.expenses;
         if (!todayIs(d, today)) continue;
-        const ValueMap td = d.today();
-        const ValueMap bh = asMap(td.value(u"bh"));
-        for (const auto& e : bh) {
+        for (const auto& [key, amount] : td.byHour.value_or(cloud::Amounts{})) {
             bool ok = false;
-            const int hour = e.key.mid(1).toInt(&ok);
-            f.hours[ok ? hour : 0] += asInt(e.value);
+            const int hour = key.mid(1).toInt(&ok);
+            f.hours[ok ? hour : 0] += amount;
         }
-        const ValueMap bm = asMap(td.value(u"bm"));
-        for (const auto& e : bm) f.methods[e.key] += asInt(e.value);
-        const mireld::Value top = td.value(u"top");
-        const mireld::ValueList entries = top.isList() ? top.asList() : mireld::ValueList();
-        for (const mireld::Value& entry : entries) {
-            const ValueMap e = asMap(entry);
-            const QString name = asStr(e.value(u"n"));
-            auto at = bestAt.find(name);
+        for (const auto& [method, amount] : td.byMethod) f.methods[method] += amount;
+        for (const cloud::TopProductDoc& e : td.top.value_or(QList<cloud::TopProductDoc>{})) {
+            auto at = bestAt.find(e.name);
             if (at == bestAt.end()) {
-                at = bestAt.insert(name, int(f.bestSellers.size()));
-                f.bestSellers.append({name, 0, 0});
+                at = bestAt.insert(e.name, int(f.bestSellers.size()));
+                f.bestSellers.append({e.name, 0, 0});
             }
-            f.bestSellers[*at].qty += asInt(e.value(u"q"));
-            f.bestSellers[*at].revenue += asInt(e.value(u"r"));
+            f.bestSellers[*at].qty += e.qty;
+            f.bestSellers[*at].revenue += e.revenue;
         }
     }
     std::stable_sort(f.bestSellers.begin(), f.bestSellers.end(),
@@ -74,37 +68,37 @@ QList<Alert> DashboardModel::insights(const QList<DeviceView>& devices, qint64 n
                                       std::optional<qint64> average) {
     QList<Alert> out;
     for (const DeviceView& d : devices) {
-        const ValueMap live = d.live();
-        const ValueMap sh = d.shift();
+        const std::optional<cloud::OpenShiftDoc>& sh = d.shift();
         const Presence p = d.presence(now);
         const QString name = d.name();
-        if (!sh.isEmpty() && (p == Presence::offline || p == Presence::idle))
+        if (sh && (p == Presence::offline || p == Presence::idle))
             out.append({QStringLiteral("wifiOff"), Tone::red,
                         i18n::trf(QStringLiteral("«{0}» {1} {2} والوردية مفتوحة مع {3}"),
                             {name, p == Presence::offline ? i18n::tr(QStringLiteral("أوفلاين")) : i18n::tr(QStringLiteral("مش بيرد")),
-                             cloud::ago(now - d.lastSeen()), asStr(sh.value(u"c"))})});
+                             cloud::ago(now - d.lastSeen()), sh->cashier})});
         if (d.locked())
             out.append({QStringLiteral("lock"), Tone::amber, i18n::trf(QStringLiteral("«{0}» مقفول من عندك"), {name})});
-        const qint64 pend = asInt(live.value(u"pend"));
+        const qint64 pend = d.live().pending;
         if (pend > 15)
             out.append({QStringLiteral("upload"), Tone::amber,
                         i18n::trf(QStringLiteral("{0} فاتورة على «{1}» لسه مارفعتش — غالباً النت عنده ضعيف"), {pend, name})});
-        const qint64 ec = asInt(sh.value(u"ec"));
+        const qint64 ec = sh ? sh->expectedCash : 0;
         if (ec >= 500000)
             out.append({QStringLiteral("savings"), Tone::blue,
                         i18n::trf(QStringLiteral("درج «{0}» فيه {1} ج — وقت مناسب تورّد للخزنة"), {name, core::fmtMoneyShort(ec)})});
-        const qint64 opened = asInt(sh.value(u"o"));
-        if (!sh.isEmpty() && opened > 0 && now - opened > 50400000)
+        const qint64 opened = sh ? sh->openedAt : 0;
+        if (sh && opened > 0 && now - opened > 50400000)
             out.append({QStringLiteral("clock"), Tone::amber,
                         i18n::trf(QStringLiteral("وردية «{0}» مفتوحة بقالها {1} ساعة"),
                             {name, roundHalfAway(double(now - opened) / 3600000.0)})});
-        const qint64 voided = d.todayVal(QStringLiteral("v"), today);
+        const cloud::DayDoc td = d.todayAs(today);
+        const qint64 voided = td.voidsCount;
         if (voided > 2)
             out.append({QStringLiteral("cancel"), Tone::red,
                         i18n::trf(QStringLiteral("{0} فواتير اتلغت النهارده على «{1}» — راجعها"), {voided, name})});
-        const qint64 sales = d.todayVal(QStringLiteral("s"), today);
+        const qint64 sales = td.salesTotal;
         if (sales > 0) {
-            const double x = double(d.todayVal(QStringLiteral("r"), today)) * 100.0 / double(sales);
+            const double x = double(td.returnsTotal) * 100.0 / double(sales);
             if (x > 10)
                 out.append({QStringLiteral("undo"), Tone::amber,
                             i18n::trf(QStringLiteral("المرتجعات على «{0}» {1}% من المبيعات (عالي)"), {name, roundHalfAway(x)})});
@@ -116,8 +110,8 @@ QList<Alert> DashboardModel::insights(const QList<DeviceView>& devices, qint64 n
     for (const DeviceView& d : devices) {
         const QString b = d.branch();
         if (!branches.contains(b)) branches.append(b);
-        const qint64 l = asInt(d.live().value(u"low"));
-        const qint64 e = asInt(d.live().value(u"exp"));
+        const qint64 l = d.live().lowCount;
+        const qint64 e = d.live().expiring;
         if (l > 0) low[b] += l;
         if (e > 0) exp[b] += e;
     }
@@ -189,7 +183,7 @@ std::optional<qint64> DashboardModel::average(const QList<ValueMap>& daysPerDevi
     for (const ValueMap& deviceDays : daysPerDevice)
         for (const auto& e : deviceDays) {
             if (e.key == today) continue;
-            total += asInt(asMap(e.value).value(u"net"));
+            total += cloud::DayDoc::fromMap(asMap(e.value)).net;
             days.insert(e.key);
         }
     if (days.size() < 2) return std::nullopt;

@@ -88,13 +88,13 @@ void DeviceMiniCard::setDevice(const DeviceView& d, qint64 nowMs, const QString&
     _dot->setPulse(p == Presence::online);
     setIfChanged(_name, uiDirected(d.name()));
     setIfChanged(_presence, uiDirected(presenceLine(d, nowMs)));
-    const mireld::ValueMap sh = d.shift();
-    setIfChanged(_shift, uiDirected(sh.isEmpty() ? i18n::tr(QStringLiteral("مفيش وردية مفتوحة"))
-                                                 : i18n::trf(QStringLiteral("وردية {0} · من {1}"),
-                                                             {asStr(sh.value(u"c")),
-                                                              core::fmtTime(QDateTime::fromMSecsSinceEpoch(asInt(sh.value(u"o"))))})));
-    setIfChanged(_net, money(d.todayVal(QStringLiteral("net"), today)));
-    setIfChanged(_count, i18n::trf(QStringLiteral("{0} فاتورة"), {d.todayVal(QStringLiteral("n"), today)}));
+    const std::optional<cloud::OpenShiftDoc>& sh = d.shift();
+    setIfChanged(_shift, uiDirected(!sh ? i18n::tr(QStringLiteral("مفيش وردية مفتوحة"))
+                                        : i18n::trf(QStringLiteral("وردية {0} · من {1}"),
+                                                    {sh->cashier, core::fmtTime(QDateTime::fromMSecsSinceEpoch(sh->openedAt))})));
+    const cloud::DayDoc td = d.todayAs(today);
+    setIfChanged(_net, money(td.net));
+    setIfChanged(_count, i18n::trf(QStringLiteral("{0} فاتورة"), {td.salesCount}));
 }
 
 }  // namespace manager

@@ -144,11 +144,11 @@ void DeviceScreen::rebuild() {
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("النهارده على الجهاز ده")), nullptr, page));
     auto* tiles = new QHBoxLayout();
     tiles->setSpacing(6);
-    tiles->addWidget(new StatTile(i18n::tr(QStringLiteral("الصافي")), money(d.todayVal(QStringLiteral("net"), today)),
+    tiles->addWidget(new StatTile(i18n::tr(QStringLiteral("الصافي")), money(d.todayAs(today).net),
                                   QStringLiteral("≈"), ui::colors::kGreen, std::nullopt, page));
-    tiles->addWidget(new StatTile(i18n::tr(QStringLiteral("الفواتير")), QString::number(d.todayVal(QStringLiteral("n"), today)),
+    tiles->addWidget(new StatTile(i18n::tr(QStringLiteral("الفواتير")), QString::number(d.todayAs(today).salesCount),
                                   QStringLiteral("#"), ui::colors::kInfo, std::nullopt, page));
-    tiles->addWidget(new StatTile(i18n::tr(QStringLiteral("الربح")), money(d.todayVal(QStringLiteral("gp"), today)),
+    tiles->addWidget(new StatTile(i18n::tr(QStringLiteral("الربح")), money(d.todayAs(today).grossProfit),
                                   QStringLiteral("+"), ui::colors::kAmber, std::nullopt, page));
     col->addLayout(tiles);
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("تحكم")), nullptr, page));
@@ -192,7 +192,7 @@ QWidget* DeviceScreen::_presence(const DeviceView& d, qint64 now, QWidget* paren
     line->setObjectName(QStringLiteral("presenceParts"));
     ui::setTone(line, QStringLiteral("muted"));
     col->addWidget(line);
-    const qint64 pend = asInt(d.live().value(u"pend"));
+    const qint64 pend = d.live().pending;
     if (pend > 0) {
         auto* waiting = plainLabel(i18n::trf(QStringLiteral("{0} عملية مستنية ترفع"), {pend}), box, 9, true);
         waiting->setStyleSheet(QStringLiteral("color: %1;").arg(ui::colors::kAmber.name()));
@@ -206,27 +206,27 @@ QWidget* DeviceScreen::_shift(const DeviceView& d, QWidget* parent) {
     box->setObjectName(QStringLiteral("shiftBox"));
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
-    const ValueMap sh = d.shift();
-    if (sh.isEmpty()) {
+    if (!d.shift()) {
         auto* none = plainLabel(i18n::tr(QStringLiteral("مفيش وردية مفتوحة دلوقتي")), box);
         ui::setTone(none, QStringLiteral("muted"));
         col->addWidget(none);
         return new MCard(box, parent, 14);
     }
+    const cloud::OpenShiftDoc& sh = *d.shift();
     auto* who = new QHBoxLayout();
-    who->addWidget(plainLabel(uiDirected(asStr(sh.value(u"c"))), box, 13, true), 1);
-    auto* since = plainLabel(i18n::trf(QStringLiteral("من {0}"), {core::fmtTime(QDateTime::fromMSecsSinceEpoch(asInt(sh.value(u"o"))))}), box);
+    who->addWidget(plainLabel(uiDirected(sh.cashier), box, 13, true), 1);
+    auto* since = plainLabel(i18n::trf(QStringLiteral("من {0}"), {core::fmtTime(QDateTime::fromMSecsSinceEpoch(sh.openedAt))}), box);
     ui::setTone(since, QStringLiteral("muted"));
     who->addWidget(since);
     col->addLayout(who);
     col->addWidget(kv(i18n::tr(QStringLiteral("المبيعات")),
-                      i18n::trf(QStringLiteral("{0} ج ({1} فاتورة)"), {core::fmtMoneyShort(asInt(sh.value(u"s"))), asInt(sh.value(u"n"))}), box));
-    col->addWidget(kv(i18n::tr(QStringLiteral("المرتجعات")), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(asInt(sh.value(u"r")))}), box));
-    col->addWidget(kv(i18n::tr(QStringLiteral("العهدة")), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(asInt(sh.value(u"oc")))}), box));
-    col->addWidget(kv(i18n::tr(QStringLiteral("المتوقع في الدرج")), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(asInt(sh.value(u"ec")))}),
+                      i18n::trf(QStringLiteral("{0} ج ({1} فاتورة)"), {core::fmtMoneyShort(sh.salesTotal), sh.salesCount}), box));
+    col->addWidget(kv(i18n::tr(QStringLiteral("المرتجعات")), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(sh.returnsTotal)}), box));
+    col->addWidget(kv(i18n::tr(QStringLiteral("العهدة")), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(sh.openingCash)}), box));
+    col->addWidget(kv(i18n::tr(QStringLiteral("المتوقع في الدرج")), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(sh.expectedCash)}),
                       box, true));
-    for (const auto& e : asMap(sh.value(u"bm")))
-        col->addWidget(kv(QStringLiteral("  ") + payName(e.key), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(asInt(e.value))}), box));
+    for (const auto& [method, amount] : sh.byMethod)
+        col->addWidget(kv(QStringLiteral("  ") + payName(method), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(amount)}), box));
     return new MCard(box, parent, 14);
 }
 
@@ -366,7 +366,7 @@ QCoro::Task<> DeviceScreen::closeShift() {
     if (!self || result != QDialog::Accepted || mode->isEmpty()) co_return;
     if (*mode == QStringLiteral("force")) {
         const std::optional<DeviceView> d = _mgr.device(_id);
-        const qint64 ec = d ? asInt(d->shift().value(u"ec")) : 0;
+        const qint64 ec = d && d->shift() ? d->shift()->expectedCash : 0;
         const QString title = i18n::tr(QStringLiteral("تقفيل إجباري؟"));
         const QString text = i18n::trf(QStringLiteral("الوردية هتتقفل على {0} ج متوقع في الدرج من غير ما حد يعدّه."),
                                        {core::fmtMoneyShort(ec)});

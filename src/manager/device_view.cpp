@@ -20,7 +20,7 @@ QString presenceLabel(Presence presence) {
 QString DeviceView::name() const {
     QString n = asStr(_registration.value(u"name"));
     if (!n.isEmpty()) return n;
-    n = asStr(_live.value(u"n"));
+    n = _live.name;
     return n.isEmpty() ? _id : n;
 }
 
@@ -29,19 +29,8 @@ QString DeviceView::branch() const {
     return b.isEmpty() ? tr(QStringLiteral("الفرع الرئيسي")) : b;
 }
 
-mireld::ValueMap DeviceView::today() const { return asMap(_live.value(u"td")); }
-mireld::ValueMap DeviceView::shift() const { return asMap(_live.value(u"sh")); }
-QString DeviceView::user() const { return asStr(_live.value(u"u")); }
-QString DeviceView::version() const { return asStr(_live.value(u"v")); }
-bool DeviceView::locked() const { return _live.value(u"lk") == mireld::Value(true); }
-qint64 DeviceView::expiring() const { return asInt(_live.value(u"exp")); }
-qint64 DeviceView::lastSeen() const { return asInt(_live.value(u"t")); }
-bool DeviceView::signedOff() const { return _live.value(u"off") == mireld::Value(true); }
-
-qint64 DeviceView::todayVal(const QString& key, const QString& dayKey) const {
-    mireld::ValueMap td = today();
-    if (asStr(td.value(u"d")) != dayKey) return 0;
-    return asInt(td.value(key));
+cloud::DayDoc DeviceView::todayAs(const QString& dayKey) const {
+    return _live.today.day == dayKey ? _live.today : cloud::DayDoc{};
 }
 
 Presence DeviceView::presence(qint64 nowMs) const {

@@ -137,7 +137,6 @@ void ListPage::_rebuild() {
 }
 
 QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
-    const mireld::ValueMap& e = r.entry;
     const std::optional<DeviceView> d = _mgr.device(r.dev);
     const QString device = d && !d->name().isEmpty() ? d->name() : r.dev;
     auto* box = new QWidget();
@@ -148,65 +147,63 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
     end->setAlignment(Qt::AlignVCenter);
     switch (_kind) {
         case ListKind::shifts: {
-            const bool open = asInt(e.value(u"x")) == 0;
+            const cloud::ShiftDoc e = r.shift();
+            const bool open = e.closedAt == 0;
             h->addWidget(badge(open ? QStringLiteral("○") : QStringLiteral("●"), open ? kTeal : kGrey, box));
-            text->addWidget(plainLabel(asStr(e.value(u"c")) + QStringLiteral(" · ") + device, box, 0, true));
-            const QString when = core::fmtDateTimeMs(asInt(e.value(u"o"))) +
+            text->addWidget(plainLabel(e.cashier + QStringLiteral(" · ") + device, box, 0, true));
+            const QString when = core::fmtDateTimeMs(e.openedAt) +
                                  (open ? said(" — مفتوحة")
-                                       : QStringLiteral(" ← ") +
-                                             core::fmtTime(QDateTime::fromMSecsSinceEpoch(asInt(e.value(u"x")))));
+                                       : QStringLiteral(" ← ") + core::fmtTime(QDateTime::fromMSecsSinceEpoch(e.closedAt)));
             text->addWidget(muted(when, box));
-            if (!asStr(e.value(u"nt")).isEmpty()) text->addWidget(muted(asStr(e.value(u"nt")), box));
+            if (!e.note.isEmpty()) text->addWidget(muted(e.note, box));
             if (!open) {
-                const qint64 va = asInt(e.value(u"va"));
+                const qint64 va = e.variance;
                 QLabel* diff = va == 0  ? colored(said("مظبوط"), box, kGreen)
                                : va < 0 ? colored(said("عجز") + u' ' + core::fmtMoneyShort(-va), box, kRed)
                                         : colored(said("زيادة") + u' ' + core::fmtMoneyShort(va), box, kBlue);
                 diff->setObjectName(QStringLiteral("shiftDiff"));
                 end->addWidget(diff);
-                end->addWidget(muted(i18n::trf(QStringLiteral("متوقع {0}"), {core::fmtMoneyShort(asInt(e.value(u"ec")))}), box));
+                end->addWidget(muted(i18n::trf(QStringLiteral("متوقع {0}"), {core::fmtMoneyShort(e.expectedCash)}), box));
             }
             break;
         }
         case ListKind::debtors: {
-            h->addWidget(badge(asStr(e.value(u"n")).left(1), kTeal, box));
-            text->addWidget(plainLabel(asStr(e.value(u"n")), box, 0, true));
-            text->addWidget(muted(asStr(e.value(u"ph")) + QStringLiteral(" · ") + device, box));
-            const qint64 b = asInt(e.value(u"b"));
-            const qint64 l = asInt(e.value(u"l"));
-            const QString owed = i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(b)});
-            QLabel* amount = overLimit(b, l) ? colored(owed, box, kRed) : plainLabel(owed, box, 0, true);
+            const cloud::DebtorDoc e = r.debtor();
+            h->addWidget(badge(e.name.left(1), kTeal, box));
+            text->addWidget(plainLabel(e.name, box, 0, true));
+            text->addWidget(muted(e.phone + QStringLiteral(" · ") + device, box));
+            const QString owed = i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(e.balance)});
+            QLabel* amount = overLimit(e.balance, e.limit) ? colored(owed, box, kRed) : plainLabel(owed, box, 0, true);
             amount->setObjectName(QStringLiteral("debtorOwed"));
             end->addWidget(amount);
-            if (l > 0) end->addWidget(muted(i18n::trf(QStringLiteral("الحد {0}"), {core::fmtMoneyShort(l)}), box));
+            if (e.limit > 0) end->addWidget(muted(i18n::trf(QStringLiteral("الحد {0}"), {core::fmtMoneyShort(e.limit)}), box));
             break;
         }
         case ListKind::expiry: {
-            const qint64 expiry = asInt(e.value(u"e"));
+            const cloud::ExpiryDoc e = r.expiry();
             const QDate today = _mgr.localNow().date();
-            const qint64 days = daysLeft(today, expiry);
+            const qint64 days = daysLeft(today, e.expiresAt);
             const QColor color = expiryColor(days);
             h->addWidget(badge(QStringLiteral("!"), color, box));
-            text->addWidget(plainLabel(asStr(e.value(u"n")), box, 0, true));
-            const bool w = e.value(u"w").isBool() && e.value(u"w").asBool();
-            text->addWidget(muted(i18n::trf(QStringLiteral("الكمية {0} · {1}"), {core::fmtQty(asInt(e.value(u"q")), w), device}), box));
+            text->addWidget(plainLabel(e.name, box, 0, true));
+            text->addWidget(muted(i18n::trf(QStringLiteral("الكمية {0} · {1}"), {core::fmtQty(e.qty, e.weighted), device}), box));
             const QString left = days < 0    ? said("خلصت")
                                  : days == 0 ? said("النهارده")
                                              : i18n::trf(QStringLiteral("فاضل {0} يوم"), {days});
             QLabel* state = colored(left, box, color);
             state->setObjectName(QStringLiteral("expiryLeft"));
             end->addWidget(state);
-            end->addWidget(muted(core::fmtDate(QDateTime::fromMSecsSinceEpoch(expiry)), box));
+            end->addWidget(muted(core::fmtDate(QDateTime::fromMSecsSinceEpoch(e.expiresAt)), box));
             break;
         }
         case ListKind::expenses: {
+            const cloud::ExpenseDoc e = r.expense();
             h->addWidget(badge(QStringLiteral("#"), kTeal, box));
-            text->addWidget(plainLabel(asStr(e.value(u"c")), box, 0, true));
-            QString line = core::fmtDateTimeMs(asInt(e.value(u"ts"))) + QStringLiteral(" · ") + asStr(e.value(u"u")) +
-                           QStringLiteral(" · ") + device;
-            if (!asStr(e.value(u"nt")).isEmpty()) line += QStringLiteral(" · ") + asStr(e.value(u"nt"));
+            text->addWidget(plainLabel(e.category, box, 0, true));
+            QString line = core::fmtDateTimeMs(e.ts) + QStringLiteral(" · ") + e.user + QStringLiteral(" · ") + device;
+            if (!e.note.isEmpty()) line += QStringLiteral(" · ") + e.note;
             text->addWidget(muted(line, box));
-            end->addWidget(plainLabel(i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(asInt(e.value(u"a")))}), box, 0, true));
+            end->addWidget(plainLabel(i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(e.amount)}), box, 0, true));
             break;
         }
     }

@@ -96,32 +96,6 @@ QString _pounds(qint64 piasters) {
     return sign + QString::number(a / 100) + u'.' + QStringLiteral("%1").arg(a % 100, 2, 10, QChar(u'0'));
 }
 
-MProduct::MProduct(QString id, ValueMap record)
-    : _id(std::move(id)), _r(std::move(record)), _name(asStr(_r.value(u"n"))), _barcode(asStr(_r.value(u"b"))) {}
-
-QString MProduct::unit() const {
-    return asStr(_r.value(u"u"));
-}
-qint64 MProduct::price() const {
-    return asInt(_r.value(u"p"));
-}
-qint64 MProduct::cost() const {
-    return asInt(_r.value(u"c"));
-}
-qint64 MProduct::qty() const {
-    return asInt(_r.value(u"q"));
-}
-qint64 MProduct::min() const {
-    return asInt(_r.value(u"m"));
-}
-bool MProduct::weighted() const {
-    const Value w = _r.value(u"w");
-    return w.isBool() && w.asBool();
-}
-bool MProduct::active() const {
-    const Value a = _r.value(u"a");
-    return !(a.isBool() && !a.asBool());
-}
 QColor MProduct::color() const {
     if (out()) return QColor(0xDC, 0x26, 0x26);
     if (low()) return QColor(0xF5, 0x9E, 0x0B);
@@ -131,7 +105,7 @@ QColor MProduct::color() const {
 QList<MProduct> _products(const ValueMap& stock) {
     QList<MProduct> out;
     out.reserve(stock.size());
-    for (const auto& e : stock) out.append(MProduct(e.key, asMap(e.value)));
+    for (const auto& e : stock) out.append(MProduct(cloud::productIdOfKey(e.key), asMap(e.value)));
     std::stable_sort(out.begin(), out.end(), [](const MProduct& a, const MProduct& b) { return a.name() < b.name(); });
     return out;
 }

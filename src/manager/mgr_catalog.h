@@ -3,6 +3,7 @@
 // leniently, the owner's typed numbers read exactly, and the selling tab's cart. Pure: no
 // widgets and no cloud.
 #include "mireld/value.h"
+#include "services/sync/cloud_documents.h"
 
 #include <QColor>
 #include <QList>
@@ -27,36 +28,35 @@ std::optional<qint64> _toMilli(const QString& text);
 // An amount as the owner types it: "12" for 1200, "12.50" for 1250, "0.05" for 5.
 QString _pounds(qint64 piasters);
 
-// One entry of stock/<dev>: n name, b barcode, q stock and m alert level (thousandths), p price
-// and c cost (piasters), u unit key, w weighed, a on sale (missing means on sale).
+// One row of stock/<dev> as the phone shows it: the product's id (its key decoded) and its
+// stock document.
 class MProduct {
   public:
-    MProduct(QString id, mireld::ValueMap record);
+    MProduct(QString id, cloud::StockDoc doc) : _id(std::move(id)), _doc(std::move(doc)) {}
+    // A row as the cloud holds it, read leniently.
+    MProduct(QString id, const mireld::ValueMap& record) : MProduct(std::move(id), cloud::StockDoc::fromMap(record)) {}
 
     const QString& id() const { return _id; }
-    const mireld::ValueMap& record() const { return _r; }
-    // Kept as read: searching runs over them at every keystroke.
-    const QString& name() const { return _name; }
-    const QString& barcode() const { return _barcode; }
-    QString unit() const;
-    qint64 price() const;
-    qint64 cost() const;
-    qint64 qty() const;
-    qint64 min() const;
-    bool weighted() const;
-    bool active() const;
+    const cloud::StockDoc& doc() const { return _doc; }
+    const QString& name() const { return _doc.name; }
+    const QString& barcode() const { return _doc.barcode; }
+    const QString& unit() const { return _doc.unit; }
+    qint64 price() const { return _doc.price; }
+    qint64 cost() const { return _doc.cost; }
+    qint64 qty() const { return _doc.level; }
+    qint64 min() const { return _doc.minStock; }
+    bool weighted() const { return _doc.weighted; }
+    bool active() const { return _doc.active; }
     bool out() const { return qty() < 1; }
     bool low() const { return !out() && min() > 0 && qty() <= min(); }
     QColor color() const;
 
   private:
     QString _id;
-    mireld::ValueMap _r;
-    QString _name;
-    QString _barcode;
+    cloud::StockDoc _doc;
 };
 
-// One product per entry of a stock map, by name (plain code-unit order).
+// One product per entry of a stock map (its key decoded into the product id), by name (plain code-unit order).
 QList<MProduct> _products(const mireld::ValueMap& stock);
 // The products a search and a filter (0 all, 1 low, 2 out, 3 stopped) leave visible: the query
 // is trimmed and made western, then found inside the name or the barcode.

@@ -4,6 +4,7 @@
 #include "manager/mgr_notify.h"
 #include "platform/clock.h"
 #include "services/sync/cloud_codes.h"
+#include "services/sync/cloud_documents.h"
 #include "services/sync/fb_exception.h"
 #include "services/sync/firebase_rest.h"
 
@@ -296,10 +297,7 @@ QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args
     const qint64 start = nowMs();
     // The clock outlives the hub, which a sign-out may end while this waits.
     auto elapsed = [clock = &_clock, start] { return clock->nowMs() - start; };
-    ValueMap record = args;
-    record.insert(QStringLiteral("type"), Value(type));
-    record.insert(QStringLiteral("by"), Value(_email));
-    record.insert(QStringLiteral("ts"), serverTimestamp());
+    const ValueMap record = cloud::CommandDoc{args, type, _email, 0}.toMap();
 
     // Reads the answer once; none while there is none. Deletes it when found.
     auto readAnswer = [c, outPath, elapsed]() -> QCoro::Task<std::optional<CmdResult>> {
@@ -308,7 +306,8 @@ QCoro::Task<CmdResult> MgrData::command(QString dev, QString type, ValueMap args
         qint64 ms = elapsed();
         // Awaited: a delete left running could outlive the client that sends it.
         co_await removeQuietly(c, outPath);
-        CmdResult r{answer[u"ok"] == Value(true), asStr(answer[u"msg"]), ms, asMap(answer[u"data"])};
+        const cloud::AnswerDoc said = cloud::AnswerDoc::fromMap(answer.asMap());
+        CmdResult r{said.ok, said.msg, ms, asMap(said.data)};
         r.answered = true;
         co_return r;
     };

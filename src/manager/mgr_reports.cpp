@@ -13,9 +13,9 @@ namespace manager {
 using mireld::Value;
 using mireld::ValueMap;
 
-SaleState saleState(const ValueMap& sale) {
-    if (asStr(sale.value(u"st")) == u"void") return SaleState::voided;
-    if (asStr(sale.value(u"k")) == u"return") return SaleState::ret;
+SaleState saleState(const cloud::SaleDoc& sale) {
+    if (sale.isVoid()) return SaleState::voided;
+    if (sale.isReturn()) return SaleState::ret;
     return SaleState::sale;
 }
 
@@ -30,7 +30,7 @@ QColor saleStateColor(SaleState state) {
 
 void sortNewestFirst(QList<SaleRecord>& sales) {
     std::stable_sort(sales.begin(), sales.end(), [](const SaleRecord& a, const SaleRecord& b) {
-        return asInt(a.sale.value(u"ts")) > asInt(b.sale.value(u"ts"));
+        return a.sale.ts > b.sale.ts;
     });
 }
 
@@ -39,8 +39,7 @@ QList<SaleRecord> shownSales(const QList<SaleRecord>& sales, const QString& quer
     if (q.isEmpty()) return sales;
     QList<SaleRecord> out;
     for (const SaleRecord& r : sales)
-        if (asStr(r.sale.value(u"no")).contains(q) || asStr(r.sale.value(u"cs")).contains(q) ||
-            asStr(r.sale.value(u"cu")).contains(q))
+        if (r.sale.no.contains(q) || r.sale.cashier.contains(q) || r.sale.customer.contains(q))
             out.append(r);
     return out;
 }
@@ -50,16 +49,15 @@ qint64 netOf(const QList<SaleRecord>& sales) {
     for (const SaleRecord& r : sales) {
         const SaleState s = saleState(r.sale);
         if (s == SaleState::voided) continue;
-        const qint64 t = asInt(r.sale.value(u"t"));
-        net += asStr(r.sale.value(u"k")) == u"return" ? -t : t;
+        net += r.sale.isReturn() ? -r.sale.total : r.sale.total;
     }
     return net;
 }
 
-QStringList payLabels(const ValueMap& sale) {
+QStringList payLabels(const cloud::SaleDoc& sale) {
     QStringList out;
-    for (const auto& e : asMap(sale.value(u"pm"))) {
-        const QString label = payName(asStr(asMap(e.value).value(u"m")));
+    for (const cloud::PaymentDoc& p : sale.payments) {
+        const QString label = payName(p.method);
         if (!out.contains(label)) out.append(label);
     }
     return out;
@@ -71,12 +69,12 @@ QString firstOfThirtyDays(const QDate& today) {
 
 void addDays(DaySums& sums, const ValueMap& days) {
     for (const auto& e : days) {
-        const ValueMap d = asMap(e.value);
+        const cloud::DayDoc d = cloud::DayDoc::fromMap(asMap(e.value));
         DayTotals& t = sums[e.key];
-        t.net += asInt(d.value(u"net"));
-        t.count += asInt(d.value(u"n"));
-        t.gp += asInt(d.value(u"gp"));
-        t.x += asInt(d.value(u"x"));
+        t.net += d.net;
+        t.count += d.salesCount;
+        t.gp += d.grossProfit;
+        t.x += d.expenses;
     }
 }
 
@@ -114,30 +112,47 @@ ListKind listKindOf(const QString& kind) {
     return ListKind::expenses;
 }
 
-void sortRows(ListKind kind, QList<ListRow>& rows) {
-    auto by = [&rows](const char16_t* key, bool descending) {
-        const QString k = QString::fromUtf16(key);
-        std::stable_sort(rows.begin(), rows.end(), [&k, descending](const ListRow& a, const ListRow& b) {
-            const qint64 x = asInt(a.entry.value(k));
-            const qint64 y = asInt(b.entry.value(k));
-            return descending ? x > y : x < y;
-        });
-    };
+namespace {
+
+// The value a list sorts by, and the one its summary adds up.
+qint64 sortKey(ListKind kind, const ListRow& r) {
     switch (kind) {
-        case ListKind::debtors: by(u"b", true); break;
-        case ListKind::expiry: by(u"e", false); break;
-        case ListKind::shifts: by(u"o", true); break;
-        case ListKind::expenses: by(u"ts", true); break;
+        case ListKind::debtors: return r.debtor().balance;
+        case ListKind::expiry: return r.expiry().expiresAt;
+        case ListKind::shifts: return r.shift().openedAt;
+        case ListKind::expenses: break;
     }
+    return r.expense().ts;
+}
+
+qint64 summed(ListKind kind, const ListRow& r) {
+    switch (kind) {
+        case ListKind::shifts: return r.shift().variance;
+        case ListKind::debtors: return r.debtor().balance;
+        case ListKind::expiry: return 1;
+        case ListKind::expenses: break;
+    }
+    return r.expense().amount;
+}
+
+}  // namespace
+
+void sortRows(ListKind kind, QList<ListRow>& rows) {
+    // Debtors by balance, shifts and expenses newest first; batches soonest first.
+    const bool descending = kind != ListKind::expiry;
+    QList<std::pair<qint64, ListRow>> keyed;
+    keyed.reserve(rows.size());
+    for (ListRow& r : rows) keyed.append({sortKey(kind, r), std::move(r)});
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+        return descending ? a.first > b.first : a.first < b.first;
+    });
+    rows.clear();
+    for (auto& [key, r] : keyed) rows.append(std::move(r));
 }
 
 qint64 listSummary(ListKind kind, const QList<ListRow>& rows) {
-    if (kind == ListKind::expiry) return rows.size();
-    const QString key = kind == ListKind::shifts    ? QStringLiteral("va")
-                        : kind == ListKind::debtors ? QStringLiteral("b")
-                                                    : QStringLiteral("a");
     qint64 sum = 0;
-    for (const ListRow& r : rows) sum += asInt(r.entry.value(key));
+    for (const ListRow& r : rows) sum += summed(kind, r);
     return sum;
 }
 

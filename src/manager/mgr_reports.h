@@ -3,6 +3,7 @@
 // net, the 30 days summed over the shop computers, and the four lists (shifts, debtors,
 // expiry, expenses). Pure: the pages draw what these answer.
 #include "mireld/value.h"
+#include "services/sync/cloud_documents.h"
 
 #include <QColor>
 #include <QDate>
@@ -18,20 +19,20 @@ namespace manager {
 struct SaleRecord {
     QString dev;
     QString key;
-    mireld::ValueMap sale;
+    cloud::SaleDoc sale;
 };
 
 enum class SaleState { sale, ret, voided };
-SaleState saleState(const mireld::ValueMap& sale);
+SaleState saleState(const cloud::SaleDoc& sale);
 QColor saleStateColor(SaleState state);
 // Newest first by ts.
 void sortNewestFirst(QList<SaleRecord>& sales);
 // The sales whose number, cashier or customer holds the trimmed query (all when it is empty).
 QList<SaleRecord> shownSales(const QList<SaleRecord>& sales, const QString& query);
-// The sum of t over the sales that are not voided, a return counted negative.
+// The sum of the totals of the sales that are not voided, a return counted negative.
 qint64 netOf(const QList<SaleRecord>& sales);
-// The distinct payment labels of pm, in order of first appearance.
-QStringList payLabels(const mireld::ValueMap& sale);
+// The distinct payment labels of the payments, in order of first appearance.
+QStringList payLabels(const cloud::SaleDoc& sale);
 
 // One day summed over the shop computers.
 struct DayTotals {
@@ -55,12 +56,18 @@ qint64 dailyAverage(const DaySums& sums);
 enum class ListKind { shifts, debtors, expiry, expenses };
 // "shifts", "debtors", "expiry"; anything else is the expenses.
 ListKind listKindOf(const QString& kind);
+// An entry as the cloud holds it, read as the document of its list.
 struct ListRow {
     QString dev;
     mireld::ValueMap entry;
+    cloud::ShiftDoc shift() const { return cloud::ShiftDoc::fromMap(entry); }
+    cloud::DebtorDoc debtor() const { return cloud::DebtorDoc::fromMap(entry); }
+    cloud::ExpiryDoc expiry() const { return cloud::ExpiryDoc::fromMap(entry); }
+    cloud::ExpenseDoc expense() const { return cloud::ExpenseDoc::fromMap(entry); }
 };
 void sortRows(ListKind kind, QList<ListRow>& rows);
-// The summary's value: the sum of va, b or a, or the number of rows for the expiry.
+// The summary's value: the sum of the shifts' variances, the balances owed or the expenses, or
+// the number of batches for the expiry.
 qint64 listSummary(ListKind kind, const QList<ListRow>& rows);
 // Whole calendar days from today to the local date of expiryMs (negative once past).
 qint64 daysLeft(const QDate& today, qint64 expiryMs);

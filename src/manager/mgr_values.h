@@ -3,18 +3,16 @@
 // other versions, so a missing or oddly typed field reads as empty instead of failing. And the
 // owner's login names: a plain user name stands for a synthetic address of the mail domain.
 #include "mireld/value.h"
+#include "services/sync/lenient_value.h"
 
 #include <QString>
 
 namespace manager {
 
-// A map as it is (its keys are text); anything else, null included, an empty map.
-mireld::ValueMap asMap(const mireld::Value& value);
-// Null gives the empty text; anything else its text form.
-QString asStr(const mireld::Value& value);
-// A number's integer part (toward zero, saturating beyond 64 bits); a text holding a whole
-// number that number; anything else 0 ("12.5", true and null give 0).
-qint64 asInt(const mireld::Value& value);
+// The lenient readers the shop's sync shares.
+using cloud::asInt;
+using cloud::asMap;
+using cloud::asStr;
 
 // The database's placeholder for its own clock, {".sv": "timestamp"}.
 mireld::Value serverTimestamp();

@@ -43,11 +43,10 @@ QWidget* row(QWidget* parent, const QString& label, const QString& value, bool b
 
 }  // namespace
 
-SaleDetails::SaleDetails(const QString& deviceName, const mireld::ValueMap& s, QWidget* parent) : QDialog(parent) {
+SaleDetails::SaleDetails(const QString& deviceName, const cloud::SaleDoc& s, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("saleDetails"));
-    const bool voided = asStr(s.value(u"st")) == u"void";
-    const bool isReturn = asStr(s.value(u"k")) == u"return";
-    _voidable = !voided && !isReturn;
+    const bool voided = s.isVoid();
+    _voidable = !voided && !s.isReturn();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -57,47 +56,42 @@ SaleDetails::SaleDetails(const QString& deviceName, const mireld::ValueMap& s, Q
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(16, 12, 16, 16);
     col->setSpacing(6);
-    col->addWidget(plainLabel(i18n::trf(QStringLiteral("فاتورة #{0}"), {asStr(s.value(u"no"))}), body, 17, true));
-    auto* meta = plainLabel(core::fmtDateTimeMs(asInt(s.value(u"ts"))) + QStringLiteral(" · ") + asStr(s.value(u"cs")) +
+    col->addWidget(plainLabel(i18n::trf(QStringLiteral("فاتورة #{0}"), {s.no}), body, 17, true));
+    auto* meta = plainLabel(core::fmtDateTimeMs(s.ts) + QStringLiteral(" · ") + s.cashier +
                                 QStringLiteral(" · ") + deviceName,
                             body, 9);
     ui::setTone(meta, QStringLiteral("muted"));
     col->addWidget(meta);
     if (voided) {
-        auto* why = plainLabel(i18n::trf(QStringLiteral("ملغية: {0}"), {asStr(s.value(u"vr"))}), body);
+        auto* why = plainLabel(i18n::trf(QStringLiteral("ملغية: {0}"), {s.voidReason}), body);
         why->setObjectName(QStringLiteral("saleVoided"));
         ui::setTone(why, QStringLiteral("error"));
         col->addWidget(why);
     }
     col->addWidget(divider(body));
-    for (const auto& e : asMap(s.value(u"l"))) {
-        const mireld::ValueMap l = asMap(e.value);
-        const bool w = l.value(u"w").isBool() && l.value(u"w").asBool();
+    for (const cloud::LineDoc& l : s.lines) {
         auto* line = new QWidget(body);
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 2, 0, 2);
-        h->addWidget(plainLabel(asStr(l.value(u"n")), line, 0, true), 1);
-        h->addWidget(plainLabel(core::fmtQty(asInt(l.value(u"q")), w) + QStringLiteral(" × ") +
-                                    core::fmtMoneyShort(asInt(l.value(u"p"))),
+        h->addWidget(plainLabel(l.name, line, 0, true), 1);
+        h->addWidget(plainLabel(core::fmtQty(l.qty, l.weighted) + QStringLiteral(" × ") + core::fmtMoneyShort(l.price),
                                 line));
-        auto* nt = plainLabel(core::fmtMoneyShort(asInt(l.value(u"nt"))), line, 0, true);
+        auto* nt = plainLabel(core::fmtMoneyShort(l.net), line, 0, true);
         nt->setFixedWidth(72);
         nt->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
         h->addWidget(nt);
         col->addWidget(line);
     }
     col->addWidget(divider(body));
-    const qint64 d = asInt(s.value(u"d"));
-    const qint64 tx = asInt(s.value(u"tx"));
-    const qint64 t = asInt(s.value(u"t"));
+    const qint64 d = s.discount;
+    const qint64 tx = s.tax;
+    const qint64 t = s.total;
     if (d > 0) col->addWidget(row(body, said("خصم الفاتورة"), QStringLiteral("-") + core::fmtMoneyShort(d)));
     if (tx > 0) col->addWidget(row(body, said("الضريبة"), core::fmtMoneyShort(tx)));
     col->addWidget(row(body, said("الإجمالي"), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(t)}), true));
-    for (const auto& e : asMap(s.value(u"pm"))) {
-        const mireld::ValueMap pm = asMap(e.value);
-        col->addWidget(row(body, payName(asStr(pm.value(u"m"))), core::fmtMoneyShort(asInt(pm.value(u"a")))));
-    }
-    col->addWidget(row(body, said("الربح"), core::fmtMoneyShort(t - tx - asInt(s.value(u"c")))));
+    for (const cloud::PaymentDoc& pm : s.payments)
+        col->addWidget(row(body, payName(pm.method), core::fmtMoneyShort(pm.amount)));
+    col->addWidget(row(body, said("الربح"), core::fmtMoneyShort(t - tx - s.cost)));
     if (_voidable) {
         auto* button = new QPushButton(QStringLiteral("⊘  ") + said("إلغاء الفاتورة (من الجهاز)"), body);
         button->setObjectName(QStringLiteral("saleVoid"));

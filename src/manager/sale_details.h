@@ -11,7 +11,7 @@ class SaleDetails final : public QDialog {
     Q_OBJECT
 
   public:
-    SaleDetails(const QString& deviceName, const mireld::ValueMap& sale, QWidget* parent = nullptr);
+    SaleDetails(const QString& deviceName, const cloud::SaleDoc& sale, QWidget* parent = nullptr);
     bool voidable() const { return _voidable; }
 
   signals:

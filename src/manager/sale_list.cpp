@@ -17,7 +17,7 @@ void SaleListModel::setSales(QList<SaleRecord> sales, QHash<QString, QString> na
 
 QVariant SaleListModel::data(const QModelIndex& index, int role) const {
     const SaleRecord* r = recordAt(index);
-    if (r && role == Qt::DisplayRole) return asStr(r->sale.value(u"no"));
+    if (r && role == Qt::DisplayRole) return r->sale.no;
     return {};
 }
 
@@ -55,10 +55,10 @@ void SaleTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const auto* model = qobject_cast<const SaleListModel*>(index.model());
     if (!model || index.row() >= model->sales().size()) return;
     const SaleRecord& rec = model->sales()[index.row()];
-    const mireld::ValueMap& s = rec.sale;
+    const cloud::SaleDoc& s = rec.sale;
     const SaleState state = saleState(s);
     const QColor color = saleStateColor(state);
-    const bool isReturn = asStr(s.value(u"k")) == u"return";
+    const bool isReturn = s.isReturn();
     const bool rtl = option.direction == Qt::RightToLeft;
     const QPalette& pal = option.palette;
     p->save();
@@ -78,7 +78,7 @@ void SaleTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     QFont big = option.font;
     big.setBold(true);
     big.setPointSizeF(option.font.pointSizeF() * 1.2);
-    const QString total = (isReturn ? QStringLiteral("-") : QString()) + core::fmtMoneyShort(asInt(s.value(u"t")));
+    const QString total = (isReturn ? QStringLiteral("-") : QString()) + core::fmtMoneyShort(s.total);
     const int totalW = QFontMetrics(big).horizontalAdvance(total) + 4;
     const QRect totalRect(rtl ? card.left() + 12 : card.right() - 12 - totalW, card.top(), totalW, card.height());
     p->setFont(big);
@@ -95,19 +95,19 @@ void SaleTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     f.setStrikeOut(state == SaleState::voided);
     p->setFont(f);
     p->setPen(pal.color(QPalette::Text));
-    const QString title = (isReturn ? i18n::tr(QStringLiteral("مرتجع ")) : QString()) + u'#' + asStr(s.value(u"no"));
+    const QString title = (isReturn ? i18n::tr(QStringLiteral("مرتجع ")) : QString()) + u'#' + s.no;
     p->drawText(QRect(left, card.top() + 8, w, lineH), start, p->fontMetrics().elidedText(title, Qt::ElideRight, w));
     QFont small = option.font;
     small.setPointSizeF(option.font.pointSizeF() * 0.82);
     p->setFont(small);
     p->setPen(pal.color(QPalette::PlaceholderText));
-    const QString second = core::fmtDateTimeMs(asInt(s.value(u"ts"))) + QStringLiteral(" · ") + asStr(s.value(u"cs"));
+    const QString second = core::fmtDateTimeMs(s.ts) + QStringLiteral(" · ") + s.cashier;
     p->drawText(QRect(left, card.top() + 8 + lineH, w, lineH), start,
                 p->fontMetrics().elidedText(second, Qt::ElideRight, w));
     QString third = model->deviceName(rec.dev);
     const QStringList pays = payLabels(s);
     if (!pays.isEmpty()) third += QStringLiteral(" · ") + pays.join(QStringLiteral(" + "));
-    const QString customer = asStr(s.value(u"cu"));
+    const QString& customer = s.customer;
     if (!customer.isEmpty()) third += QStringLiteral(" · ") + customer;
     p->drawText(QRect(left, card.top() + 8 + 2 * lineH, w, lineH), start,
                 p->fontMetrics().elidedText(third, Qt::ElideRight, w));

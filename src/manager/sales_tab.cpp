@@ -129,7 +129,7 @@ QCoro::Task<> SalesTab::load(bool force) {
         for (const QString& dev : devs) {
             const mireld::ValueMap sales = co_await _mgr.sales(dev, force);
             if (!self) co_return;
-            for (const auto& e : sales) gathered.append(SaleRecord{dev, e.key, asMap(e.value)});
+            for (const auto& e : sales) gathered.append(SaleRecord{dev, e.key, cloud::SaleDoc::fromMap(asMap(e.value))});
         }
         sortNewestFirst(gathered);
     } catch (const std::exception&) {
@@ -162,7 +162,7 @@ QCoro::Task<> SalesTab::voidSale(SaleRecord record, QPointer<QDialog> sheet) {
     const std::optional<QString> reason = co_await askText(context, title, hint);
     if (!self || !reason || reason->trimmed().isEmpty()) co_return;
     if (sheet) sheet->close();
-    const mireld::ValueMap args{{"no", asStr(record.sale.value(u"no"))}, {"reason", reason->trimmed()}};
+    const mireld::ValueMap args{{"no", record.sale.no}, {"reason", reason->trimmed()}};
     const QString type = QStringLiteral("void_sale");
     const CmdResult r = co_await runCmd(_mgr, this, record.dev, type, args);
     if (self && r.ok) co_await load(true);

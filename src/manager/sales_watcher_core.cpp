@@ -5,7 +5,6 @@
 #include "manager/mgr_values.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace manager {
 
@@ -13,22 +12,6 @@ using mireld::Value;
 using mireld::ValueMap;
 
 namespace {
-
-// A number's integer part; anything else, a text included, is 0.
-qint64 num(const Value& v) {
-    if (v.isInt()) return v.asInt();
-    if (v.isDouble() && std::isfinite(v.asDouble())) {
-        const double d = std::trunc(v.asDouble());
-        if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
-        if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
-        return qint64(d);
-    }
-    return 0;
-}
-
-bool isTrue(const Value& v) {
-    return v.isBool() && v.asBool();
-}
 
 QString tr(const char* arabic) {
     return i18n::tr(QString::fromUtf8(arabic));
@@ -43,9 +26,8 @@ QString money(qint64 piasters) {
 }
 
 // "#12 " when the sale has a number.
-QString saleNo(const ValueMap& sale) {
-    const QString no = asStr(sale.value(u"no"));
-    return no.isEmpty() ? QString() : u'#' + no + u' ';
+QString saleNo(const cloud::RecentSaleDoc& sale) {
+    return sale.no.isEmpty() ? QString() : u'#' + sale.no + u' ';
 }
 
 // Lends the UI language the watcher's language for one wording, as printed documents borrow
@@ -113,10 +95,10 @@ QList<Notice> SalesWatcherCore::pass(const Value& tree) {
         qint64 count = 0;
         for (const auto& e : tree.asMap()) {
             if (!e.value.isMap()) continue;
-            const ValueMap td = asMap(e.value.asMap().value(u"td"));
-            net += num(td.value(u"net"));
-            count += num(td.value(u"n"));
-            device(e.key, e.value.asMap(), out, shifts);
+            const cloud::LiveDoc live = cloud::LiveDoc::fromMap(e.value.asMap());
+            net += live.today.net;
+            count += live.today.salesCount;
+            device(e.key, live, out, shifts);
         }
         for (const QString& s : shifts) out.append(next(QStringLiteral("info"), tr("توفرا المدير"), s));
         if (_mode == u"batch" && _pendingCount >= 10)
@@ -129,29 +111,27 @@ QList<Notice> SalesWatcherCore::pass(const Value& tree) {
     });
 }
 
-void SalesWatcherCore::device(const QString& dev, const ValueMap& doc, QList<Notice>& out, QStringList& shifts) {
-    const ValueMap td = asMap(doc.value(u"td"));
-    const Day day{asStr(td.value(u"d")), num(td.value(u"n")), num(td.value(u"net")), num(td.value(u"r"))};
+void SalesWatcherCore::device(const QString& dev, const cloud::LiveDoc& doc, QList<Notice>& out, QStringList& shifts) {
+    const Day day{doc.today.day, doc.today.salesCount, doc.today.net, doc.today.returnsTotal};
     const std::optional<Day> prev = _days.contains(dev) ? std::optional<Day>(_days.value(dev)) : std::nullopt;
     _days.insert(dev, day);
     const bool armed = _primed && prev.has_value();
-    const std::optional<QList<ValueMap>> fresh = freshSales(dev, doc.value(u"ls"), armed);
+    const std::optional<QList<cloud::RecentSaleDoc>> fresh = freshSales(dev, doc.recent, armed);
 
-    const Value sh = doc.value(u"sh");
-    const QString shiftId = sh.isMap() ? asStr(sh.asMap().value(u"id")) : QString();
+    const QString shiftId = doc.shift ? doc.shift->id : QString();
     const std::optional<QString> prevShift =
         _shifts.contains(dev) ? std::optional<QString>(_shifts.value(dev)) : std::nullopt;
     _shifts.insert(dev, shiftId);
 
     QString name = _names.value(dev);
-    if (name.isEmpty()) name = asStr(doc.value(u"n"));
+    if (name.isEmpty()) name = doc.name;
     if (name.isEmpty()) name = dev;
-    lowStock(dev, name, doc.value(u"lw"), armed, out);
+    lowStock(dev, name, doc.low, armed, out);
     if (!armed) return;
 
     if (prevShift && *prevShift != shiftId) {
         if (!shiftId.isEmpty())
-            shifts.append(trf("🔓 وردية جديدة على «{0}» مع {1}", {name, asStr(asMap(sh).value(u"c"))}));
+            shifts.append(trf("🔓 وردية جديدة على «{0}» مع {1}", {name, doc.shift->cashier}));
         else
             shifts.append(trf("🔒 الوردية اتقفلت على «{0}»", {name}));
     }
@@ -169,18 +149,18 @@ void SalesWatcherCore::device(const QString& dev, const ValueMap& doc, QList<Not
         newAmount = (day.net - prev->net) + newReturns;
     }
 
-    QList<ValueMap> freshReturns;
-    QList<ValueMap> freshSales;
-    for (const ValueMap& s : fresh.value_or(QList<ValueMap>()))
-        (asStr(s.value(u"k")) == u"return" ? freshReturns : freshSales).append(s);
+    QList<cloud::RecentSaleDoc> freshReturns;
+    QList<cloud::RecentSaleDoc> freshSales;
+    for (const cloud::RecentSaleDoc& s : fresh.value_or(QList<cloud::RecentSaleDoc>()))
+        (s.isReturn() ? freshReturns : freshSales).append(s);
 
     const bool instant = _mode == u"instant";
     if (instant) {
-        for (const ValueMap& r : freshReturns)
+        for (const cloud::RecentSaleDoc& r : freshReturns)
             out.append(next(QStringLiteral("ret"), trf("↩️ مرتجع {0}— {1}", {saleNo(r), name}),
-                            trf("{0}\nاترجع للعميل: {1} ج", {itemsText(r), money(num(r.value(u"t")))})));
+                            trf("{0}\nاترجع للعميل: {1} ج", {itemsText(r), money(r.total)})));
     } else {
-        for (const ValueMap& s : fresh.value_or(QList<ValueMap>())) countItems(s);
+        for (const cloud::RecentSaleDoc& s : fresh.value_or(QList<cloud::RecentSaleDoc>())) countItems(s);
     }
 
     if (newReturns > 0) {
@@ -210,10 +190,10 @@ void SalesWatcherCore::device(const QString& dev, const ValueMap& doc, QList<Not
         return;
     }
     for (qsizetype i = 0; i < freshSales.size() && i < 5; ++i) {
-        const ValueMap& s = freshSales[i];
-        const QString cashier = asStr(s.value(u"cs")).trimmed();
+        const cloud::RecentSaleDoc& s = freshSales[i];
+        const QString cashier = s.cashier.trimmed();
         const QString who = cashier.isEmpty() ? QString() : trf("الكاشير: {0} · ", {cashier});
-        out.append(next(QStringLiteral("sale"), trf("🛒 {0} ج — {1}", {money(num(s.value(u"t"))), name}),
+        out.append(next(QStringLiteral("sale"), trf("🛒 {0} ج — {1}", {money(s.total), name}),
                         trf("{0}\n{1}النهارده: {2} ج ({3} فاتورة)", {itemsText(s), who, money(day.net), day.count})));
     }
     if (freshSales.size() > 5)
@@ -221,100 +201,74 @@ void SalesWatcherCore::device(const QString& dev, const ValueMap& doc, QList<Not
                         trf("النهارده: {0} ج ({1} فاتورة)", {money(day.net), day.count})));
 }
 
-std::optional<QList<ValueMap>> SalesWatcherCore::freshSales(const QString& dev, const Value& recent, bool armed) {
-    if (!recent.isMap()) return std::nullopt;
-    QList<ValueMap> sales;
-    for (const auto& e : recent.asMap())
-        if (e.value.isMap()) sales.append(e.value.asMap());
+std::optional<QList<cloud::RecentSaleDoc>> SalesWatcherCore::freshSales(const QString& dev,
+                                                                      QList<cloud::RecentSaleDoc> sales, bool armed) {
     if (sales.isEmpty()) return std::nullopt;
     std::stable_sort(sales.begin(), sales.end(),
-                     [](const ValueMap& a, const ValueMap& b) { return num(a.value(u"ts")) < num(b.value(u"ts")); });
+                     [](const cloud::RecentSaleDoc& a, const cloud::RecentSaleDoc& b) { return a.ts < b.ts; });
     const bool had = _lastTs.contains(dev);
     const qint64 previous = _lastTs.value(dev, 0);
-    _lastTs.insert(dev, std::max(previous, num(sales.last().value(u"ts"))));
+    _lastTs.insert(dev, std::max(previous, sales.last().ts));
     if (!armed || !had) return std::nullopt;
-    QList<ValueMap> fresh;
-    for (const ValueMap& s : sales)
-        if (num(s.value(u"ts")) > previous) fresh.append(s);
+    QList<cloud::RecentSaleDoc> fresh;
+    for (const cloud::RecentSaleDoc& s : sales)
+        if (s.ts > previous) fresh.append(s);
     return fresh;
 }
 
-void SalesWatcherCore::lowStock(const QString& dev, const QString& name, const Value& low, bool armed,
-                                QList<Notice>& out) {
-    if (!low.isMap()) return;
-    QList<std::pair<QString, ValueMap>> entries;
+void SalesWatcherCore::lowStock(const QString& dev, const QString& name,
+                                const std::optional<QList<cloud::LowStockDoc>>& lowList, bool armed, QList<Notice>& out) {
+    if (!lowList) return;
+    const QList<cloud::LowStockDoc>& low = *lowList;
     QSet<QString> keys;
-    for (const auto& e : low.asMap()) {
-        if (!e.value.isMap()) continue;
-        const ValueMap m = e.value.asMap();
-        const QString key = m.contains(u"i") ? asStr(m.value(u"i")) : asStr(m.value(u"n"));
-        entries.append({key, m});
-        keys.insert(key);
-    }
+    auto keyOf = [](const cloud::LowStockDoc& m) { return m.productId.isEmpty() ? m.name : m.productId; };
+    for (const cloud::LowStockDoc& m : low) keys.insert(keyOf(m));
     const bool had = _lowKnown.contains(dev);
     const QSet<QString> previous = _lowKnown.value(dev);
     _lowKnown.insert(dev, keys);
     if (!armed || !had) return;
-    QList<ValueMap> added;
-    for (const auto& [key, m] : entries)
-        if (!previous.contains(key)) added.append(m);
+    QList<cloud::LowStockDoc> added;
+    for (const cloud::LowStockDoc& m : low)
+        if (!previous.contains(keyOf(m))) added.append(m);
     if (added.isEmpty()) return;
-    auto left = [](const ValueMap& m) {
-        const qint64 q = num(m.value(u"q"));
-        if (q < 1) return tr("خلص خالص");
-        const bool w = isTrue(m.value(u"w"));
-        return trf("فاضل {0}{1}", {core::fmtQty(q, w), w ? tr(" كجم") : QString()});
+    auto left = [](const cloud::LowStockDoc& m) {
+        if (m.level < 1) return tr("خلص خالص");
+        return trf("فاضل {0}{1}", {core::fmtQty(m.level, m.weighted), m.weighted ? tr(" كجم") : QString()});
     };
     if (added.size() == 1) {
-        const ValueMap& m = added.first();
-        out.append(next(QStringLiteral("alert"), trf("⚠️ قرّب يخلص: {0}", {asStr(m.value(u"n"))}),
+        const cloud::LowStockDoc& m = added.first();
+        out.append(next(QStringLiteral("alert"), trf("⚠️ قرّب يخلص: {0}", {m.name}),
                         trf("{0} (الحد الأدنى {1}) — {2}\nاطلب من المورد قبل ما يخلص",
-                            {left(m), core::fmtQty(num(m.value(u"m")), isTrue(m.value(u"w"))), name})));
+                            {left(m), core::fmtQty(m.minStock, m.weighted), name})));
         return;
     }
     QStringList lines;
     for (qsizetype i = 0; i < added.size() && i < 6; ++i)
-        lines.append(QStringLiteral("• ") + asStr(added[i].value(u"n")) + QStringLiteral(" — ") + left(added[i]));
+        lines.append(QStringLiteral("• ") + added[i].name + QStringLiteral(" — ") + left(added[i]));
     out.append(next(QStringLiteral("alert"), trf("⚠️ {0} أصناف قرّبت تخلص", {qint64(added.size())}),
                     lines.join(u'\n') + u'\n' + name));
 }
 
-QString SalesWatcherCore::itemsText(const ValueMap& sale) const {
-    const ValueMap lines = asMap(sale.value(u"l"));
-    QList<std::pair<qint64, QString>> keys;
-    for (const auto& e : lines) {
-        bool ok = false;
-        const qint64 n = e.key.mid(1).toLongLong(&ok);
-        keys.append({ok ? n : 0, e.key});
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+QString SalesWatcherCore::itemsText(const cloud::RecentSaleDoc& sale) const {
     QStringList texts;
-    for (const auto& [n, key] : keys) {
-        const Value v = lines.value(key);
-        if (!v.isMap()) continue;
-        const ValueMap l = v.asMap();
-        const QString name = asStr(l.value(u"n"));
-        const qint64 q = num(l.value(u"q"));
-        const QString amount = money(num(l.value(u"nt")));
-        if (isTrue(l.value(u"w")))
-            texts.append(trf("• {0} {1} — {2} ج", {name, trf("{0} كجم", {core::fmtQty(q, true)}), amount}));
+    for (const cloud::LineDoc& l : sale.lines) {
+        const QString amount = money(l.net);
+        if (l.weighted)
+            texts.append(trf("• {0} {1} — {2} ج", {l.name, trf("{0} كجم", {core::fmtQty(l.qty, true)}), amount}));
         else
             texts.append(trf("• {0}{1} — {2} ج",
-                             {name, q == 1000 ? QString() : QStringLiteral(" × ") + core::fmtQty(q), amount}));
+                             {l.name, l.qty == 1000 ? QString() : QStringLiteral(" × ") + core::fmtQty(l.qty), amount}));
     }
-    const qint64 more = num(sale.value(u"more"));
-    if (more > 0) texts.append(trf("و {0} أصناف كمان", {more}));
+    if (sale.more > 0) texts.append(trf("و {0} أصناف كمان", {sale.more}));
     if (texts.isEmpty()) return trf("فاتورة {0}", {saleNo(sale)});
     return texts.join(u'\n');
 }
 
-void SalesWatcherCore::countItems(const ValueMap& sale) {
-    if (asStr(sale.value(u"k")) == u"return") return;
-    for (const auto& e : asMap(sale.value(u"l"))) {
-        if (!e.value.isMap()) continue;
-        const QString name = asStr(e.value.asMap().value(u"n"));
-        auto it = std::find_if(_itemCounts.begin(), _itemCounts.end(), [&](const auto& c) { return c.first == name; });
-        if (it == _itemCounts.end()) _itemCounts.append({name, 1});
+void SalesWatcherCore::countItems(const cloud::RecentSaleDoc& sale) {
+    if (sale.isReturn()) return;
+    for (const cloud::LineDoc& l : sale.lines) {
+        auto it = std::find_if(_itemCounts.begin(), _itemCounts.end(), [&](const auto& c) { return c.first == l.name; });
+        if (it == _itemCounts.end()) _itemCounts.append({l.name, 1});
         else ++it->second;
     }
 }

@@ -4,6 +4,7 @@
 // (new sales, returns, products running low, shifts opened and closed) and the ongoing text.
 // Pure: the shell (sales_watcher.h) brings the cloud, the timers and the notifier.
 #include "mireld/value.h"
+#include "services/sync/cloud_documents.h"
 
 #include <QHash>
 #include <QList>
@@ -55,11 +56,13 @@ class SalesWatcherCore {
     };
     template <typename F>
     auto worded(F&& build) const;
-    void device(const QString& dev, const mireld::ValueMap& doc, QList<Notice>& out, QStringList& shifts);
-    std::optional<QList<mireld::ValueMap>> freshSales(const QString& dev, const mireld::Value& recent, bool armed);
-    void lowStock(const QString& dev, const QString& name, const mireld::Value& low, bool armed, QList<Notice>& out);
-    QString itemsText(const mireld::ValueMap& sale) const;
-    void countItems(const mireld::ValueMap& sale);
+    void device(const QString& dev, const cloud::LiveDoc& doc, QList<Notice>& out, QStringList& shifts);
+    std::optional<QList<cloud::RecentSaleDoc>> freshSales(const QString& dev, QList<cloud::RecentSaleDoc> sales,
+                                                          bool armed);
+    void lowStock(const QString& dev, const QString& name, const std::optional<QList<cloud::LowStockDoc>>& low,
+                  bool armed, QList<Notice>& out);
+    QString itemsText(const cloud::RecentSaleDoc& sale) const;
+    void countItems(const cloud::RecentSaleDoc& sale);
     std::optional<Notice> flushWith(qint64 net, qint64 count);
     Notice next(const QString& kind, const QString& title, const QString& body);
 

@@ -195,6 +195,19 @@ TEST(DashboardFiguresTest, SumsMergesAndSortsOverTheShownComputers) {
     EXPECT_EQ(texts(south.alerts), texts(all.alerts));
 }
 
+// Today's best sellers as a shop computer writes them (keyed "t0", "t1", ...) reach the figures.
+TEST(DashboardFiguresTest, BestSellersAsTheShopWritesThemAreShown) {
+    cloud::DayDoc day;
+    day.day = kToday;
+    day.top = QList<cloud::TopProductDoc>{{S("Tea"), 2000, 3000}, {S("Rice"), 1000, 9000}};
+    const Dev d{.td = day.toMap()};
+    const auto f = DashboardModel::compute({d.view()}, kNow, kToday, std::nullopt, std::nullopt);
+    ASSERT_EQ(f.bestSellers.size(), 2);
+    EXPECT_EQ(f.bestSellers[0].name, S("Rice"));
+    EXPECT_EQ(f.bestSellers[0].qty, 1000);
+    EXPECT_EQ(f.bestSellers[1].revenue, 3000);
+}
+
 TEST(DashboardFiguresTest, PercentMarginAndGreetingEdges) {
     EXPECT_EQ(DashboardModel::versusAverage(100, std::nullopt), std::nullopt);
     EXPECT_EQ(DashboardModel::versusAverage(100, 0), std::nullopt);

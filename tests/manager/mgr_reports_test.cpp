@@ -19,7 +19,9 @@ QString S(const char* s) {
 
 SaleRecord rec(const char* dev, qint64 ts, const char* no, qint64 t, const char* k = "", const char* st = "",
                const char* cs = "Mona", const char* cu = "") {
-    return SaleRecord{S(dev), S(no), ValueMap{{"ts", ts}, {"no", no}, {"t", t}, {"k", k}, {"st", st}, {"cs", cs}, {"cu", cu}}};
+    return SaleRecord{S(dev), S(no),
+                      cloud::SaleDoc::fromMap(
+                          ValueMap{{"ts", ts}, {"no", no}, {"t", t}, {"k", k}, {"st", st}, {"cs", cs}, {"cu", cu}})};
 }
 
 TEST(MgrSales, NetLeavesOutVoidsAndSubtractsReturns) {
@@ -51,7 +53,7 @@ TEST(MgrSales, PaymentLabelsAreDistinctInOrder) {
                                         {"1", ValueMap{{"m", "cash"}, {"a", 50}}},
                                         {"2", ValueMap{{"m", "card"}, {"a", 5}}},
                                         {"3", ValueMap{{"m", "barter"}, {"a", 5}}}}}};
-    const QStringList labels = payLabels(sale);
+    const QStringList labels = payLabels(cloud::SaleDoc::fromMap(sale));
     ASSERT_EQ(labels.size(), 3);
     EXPECT_EQ(labels[0], payName(S("card")));
     EXPECT_EQ(labels[2], S("barter"));  // an unknown key is shown as it is

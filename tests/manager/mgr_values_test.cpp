@@ -86,8 +86,8 @@ TEST(MgrValues, DeviceViewFallbacksAndToday) {
                  {{S("td"), Value(ValueMap{{S("d"), Value("2026-12-14")}, {S("net"), Value(5000)}})}});
     EXPECT_EQ(d.name(), S("Front"));
     EXPECT_EQ(d.branch(), S("Giza"));
-    EXPECT_EQ(d.todayVal(S("net"), S("2026-12-14")), 5000);
-    EXPECT_EQ(d.todayVal(S("net"), S("2026-12-15")), 0);  // yesterday's summary counts nothing
+    EXPECT_EQ(d.todayAs(S("2026-12-14")).net, 5000);
+    EXPECT_EQ(d.todayAs(S("2026-12-15")).net, 0);  // yesterday's summary counts nothing
 }
 
 }  // namespace

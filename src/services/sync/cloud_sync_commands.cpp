@@ -28,6 +28,7 @@
 #include "services/engine.h"
 #include "services/store_names.h"
 #include "services/sync/cloud_codes.h"
+#include "services/sync/cloud_documents.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/yield_to_loop.h"
@@ -310,8 +311,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         }
     }
 
-    const ValueMap answer{{"ok", ok},   {"msg", msg},   {"ts", ValueMap{{".sv", "timestamp"}}},
-                          {"dev", dev}, {"type", type}, {"data", data}};
+    const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data}.toMap();
     try {
         // A kept answer goes out again only to an order that is really there (the phone sent it
         // again after missing the answer), not to an old picture of the node.

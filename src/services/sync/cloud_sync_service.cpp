@@ -231,61 +231,51 @@ void CloudSyncService::_endLink(const QString& text) {
     setConnection(false, text, pending());
 }
 
-QCoro::Task<ValueMap> CloudSyncService::_liveDoc() {
+QCoro::Task<cloud::LiveDoc> CloudSyncService::_liveDoc() {
     const QPointer<CloudSyncService> self(this);
     const qint64 now = nowMs();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
-    ValueMap doc{{"t", ValueMap{{".sv", "timestamp"}}},
-                 {"v", kVersion},
-                 {"n", _settings.deviceName()},
-                 {"st", _settings.storeName()},
-                 {"u", _auth.current() ? _auth.current()->name : QString()},
-                 {"lk", locked()}};
-    ValueList revoked;
-    for (const QString& id : _settings.str(u"mgrRevoked").split(u',', Qt::SkipEmptyParts)) revoked.append(id);
-    if (!revoked.isEmpty()) doc.insert(QStringLiteral("rv"), revoked);
-    doc.insert(QStringLiteral("pend"), qint64(data::dbCount(_db.main(), data::st(stores::kOutbox))));
-    const auto shift = _engine.openShiftOf(_settings.deviceId());
-    doc.insert(QStringLiteral("sh"), shift ? Value(SyncDocs::openShift(_engine.shiftSummary(*shift))) : Value());
-    doc.insert(QStringLiteral("td"),
-               SyncDocs::day(_reports.period(dayStartOf(local.date()), now), core::dayKey(local), true));
-    ValueMap recent;
-    for (qsizetype i = 0; i < _recent.size(); ++i) recent.insert(QStringLiteral("s") + QString::number(i), _recent[i]);
-    doc.insert(QStringLiteral("ls"), recent);
+    cloud::LiveDoc doc;
+    doc.version = kVersion;
+    doc.name = _settings.deviceName();
+    doc.store = _settings.storeName();
+    doc.user = _auth.current() ? _auth.current()->name : QString();
+    doc.locked = locked();
+    const QStringList revoked = _settings.str(u"mgrRevoked").split(u',', Qt::SkipEmptyParts);
+    if (!revoked.isEmpty()) doc.revoked = revoked;
+    doc.pending = qint64(data::dbCount(_db.main(), data::st(stores::kOutbox)));
+    if (const auto shift = _engine.openShiftOf(_settings.deviceId()))
+        doc.shift = SyncDocs::openShift(_engine.shiftSummary(*shift));
+    doc.today = SyncDocs::day(_reports.period(dayStartOf(local.date()), now), core::dayKey(local), true);
+    doc.recent = _recent;
     // Each of the two passes over a busy shop's products takes a few milliseconds: the counter
     // gets a turn between them.
     co_await yieldToLoop();
     if (!self) co_return doc;
     QList<data::Product> low = _catalog.lowStock();
-    doc.insert(QStringLiteral("low"), qint64(low.size()));
+    doc.lowCount = low.size();
     std::stable_sort(low.begin(), low.end(), [this](const data::Product& a, const data::Product& b) {
         return _catalog.levelOf(a.id) < _catalog.levelOf(b.id);
     });
-    ValueMap lowShown;
+    doc.low.emplace();
     for (qsizetype i = 0; i < std::min<qsizetype>(low.size(), kLowShown); ++i) {
         const data::Product& p = low[i];
-        lowShown.insert(QStringLiteral("p") + QString::number(i),
-                        ValueMap{{"i", p.id}, {"n", p.name}, {"q", _catalog.levelOf(p.id)}, {"m", p.minStock},
-                                 {"w", p.weighted}});
+        doc.low->append(cloud::LowStockDoc{p.id, p.name, _catalog.levelOf(p.id), p.minStock, p.weighted});
     }
-    doc.insert(QStringLiteral("lw"), lowShown);
-    doc.insert(QStringLiteral("exp"), _settings.expiryEnabled()
-                                          ? qint64(_engine.expiringBatches(_settings.expiryWarnDays()).size())
-                                          : qint64(0));
+    doc.expiring = _settings.expiryEnabled() ? qint64(_engine.expiringBatches(_settings.expiryWarnDays()).size()) : 0;
     co_await yieldToLoop();
     if (!self) co_return doc;
-    doc.insert(QStringLiteral("stv"), _catalog.stockValueAtCost());
-    doc.insert(QStringLiteral("rcv"), _catalog.totalReceivables());
+    doc.stockValue = _catalog.stockValueAtCost();
+    doc.receivables = _catalog.totalReceivables();
     co_return doc;
 }
 
 void CloudSyncService::_remember(const data::Sale& sale) {
     if (sale.status == u"void") return;
-    _recent.removeIf([&sale](const ValueMap& e) { return e.value(u"i").asText() == sale.id; });
+    _recent.removeIf([&sale](const cloud::RecentSaleDoc& e) { return e.id == sale.id; });
     _recent.prepend(SyncDocs::recentEntry(sale));
-    std::stable_sort(_recent.begin(), _recent.end(), [](const ValueMap& a, const ValueMap& b) {
-        return a.value(u"ts").asInt() > b.value(u"ts").asInt();
-    });
+    std::stable_sort(_recent.begin(), _recent.end(),
+                     [](const cloud::RecentSaleDoc& a, const cloud::RecentSaleDoc& b) { return a.ts > b.ts; });
     while (_recent.size() > kRecentKept) _recent.removeLast();
 }
 
@@ -322,7 +312,7 @@ QCoro::Task<> CloudSyncService::_gatherStock() {
         }
         const data::Product* product = _catalog.products().find(ids[i]);
         if (!product) continue;
-        QByteArray entry = mireld::JsonWriter::write(SyncDocs::stockEntry(*product, _catalog.levelOf(ids[i])));
+        QByteArray entry = mireld::JsonWriter::write(SyncDocs::stockEntry(*product, _catalog.levelOf(ids[i])).toMap());
         const qint64 hash = SyncDocs::hashOfJson(entry);
         if (!_stockWhole) {
             const auto known = _stockHashes.constFind(ids[i]);
@@ -347,9 +337,11 @@ qsizetype CloudSyncService::_addStockSlice(UploadBody& up, const QString& dev, q
     while (next < _stockWrites.size() && (next == first || bytes < kStockSliceBytes)) {
         const StockWrite& w = _stockWrites[next++];
         bytes += w.id.size() + w.entry.size() + 16;
-        if (replace) whole.add(w.id, w.entry);
-        else if (w.entry.isEmpty()) up.add(node + u'/' + w.id, Value());
-        else up.addJson(node + u'/' + w.id, w.entry);
+        // A product id may hold characters no cloud key takes: its key is the id escaped.
+        const QString key = cloud::productKey(w.id);
+        if (replace) whole.add(key, w.entry);
+        else if (w.entry.isEmpty()) up.add(node + u'/' + key, Value());
+        else up.addJson(node + u'/' + key, w.entry);
     }
     if (replace) up.addJson(node, whole.finish());
     return next;
@@ -390,7 +382,7 @@ QCoro::Task<> CloudSyncService::_addHeavy(UploadBody& up, QString dev) {
     if (_settings.expiryEnabled()) {
         for (const ValueMap& batch : _engine.expiringBatches(_settings.expiryWarnDays())) {
             const data::Product* product = _catalog.products().find(batch.value(u"productId").asText());
-            expiry.insert(SyncDocs::batchKey(batch.value(u"id").asText()), SyncDocs::expiryEntry(batch, product));
+            expiry.insert(SyncDocs::batchKey(batch.value(u"id").asText()), SyncDocs::expiryEntry(batch, product).toMap());
         }
     }
     const qint64 expiryHash = SyncDocs::hashOf(expiry);
@@ -401,13 +393,13 @@ QCoro::Task<> CloudSyncService::_addHeavy(UploadBody& up, QString dev) {
     ValueMap shifts;
     const QList<data::Shift> all = _engine.allShifts();
     for (qsizetype i = 0; i < std::min<qsizetype>(all.size(), kShiftsSent); ++i)
-        shifts.insert(all[i].id, SyncDocs::shiftEntry(all[i]));
+        shifts.insert(all[i].id, SyncDocs::shiftEntry(all[i]).toMap());
     _addKeyed(up, QStringLiteral("shifts"), dev, shifts);
 
     ValueMap debtors;
     for (const auto& slot : _catalog.customers()) {
         const qint64 balance = _catalog.balanceOf(slot.key);
-        if (balance >= 1) debtors.insert(slot.key, SyncDocs::debtor(slot.value, balance));
+        if (balance >= 1) debtors.insert(slot.key, SyncDocs::debtor(slot.value, balance).toMap());
     }
     _addKeyed(up, QStringLiteral("debtors"), dev, debtors);
 
@@ -416,7 +408,7 @@ QCoro::Task<> CloudSyncService::_addHeavy(UploadBody& up, QString dev) {
     ValueMap expenses;
     for (const ValueMap& m : _db.queryRange(stores::kExpenses, dayStartOf(QDate(today.year(), today.month(), 1)), now)) {
         const data::Expense e = data::Expense::fromMap(m);
-        expenses.insert(e.id, SyncDocs::expense(e));
+        expenses.insert(e.id, SyncDocs::expense(e).toMap());
     }
     _addKeyed(up, QStringLiteral("expenses"), dev, expenses);
 
@@ -428,7 +420,7 @@ QCoro::Task<> CloudSyncService::_addHeavy(UploadBody& up, QString dev) {
             const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
             if (!SyncDocs::dayHadActivity(r)) continue;
             const QString key = day.toString(QStringLiteral("yyyy-MM-dd"));
-            up.add(QStringLiteral("days/") + dev + u'/' + key, SyncDocs::day(r, key, false));
+            up.add(QStringLiteral("days/") + dev + u'/' + key, SyncDocs::day(r, key, false).toMap());
         }
         _backfillPending = true;
     }
@@ -478,7 +470,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
             const QString kind = kindValue.isNull() ? QStringLiteral("sale") : kindValue.asText();
             if (kind == u"sale" || kind == u"sale_void") {
                 if (const auto sale = _engine.getSaleById(row.value(u"ref").asText(), Engine::_n(row.value(u"ts")))) {
-                    up.add(QStringLiteral("sales/") + dev + u'/' + sale->id, SyncDocs::compactSale(*sale));
+                    up.add(QStringLiteral("sales/") + dev + u'/' + sale->id, SyncDocs::compactSale(*sale).toMap());
                     _remember(*sale);
                 }
             }
@@ -488,16 +480,16 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
 
         if (live || (changed && now - _lastLiveMs > kLiveAgeMs)) {
             changesSeen = _changes;
-            const ValueMap doc = co_await _liveDoc();
+            const cloud::LiveDoc doc = co_await _liveDoc();
             if (!self) co_return;
-            up.add(QStringLiteral("live/") + dev, doc);
+            up.add(QStringLiteral("live/") + dev, doc.toMap());
             liveSent = true;
-            const ValueMap td = doc.value(u"td").asMap();
-            const QString dayKey = QStringLiteral("day:") + td.value(u"d").asText();
+            const ValueMap td = doc.today.toMap();
+            const QString dayKey = QStringLiteral("day:") + doc.today.day;
             const qint64 hash = SyncDocs::hashOf(td);
             const auto known = _hashes.constFind(dayKey);
             if (known == _hashes.cend() || *known != hash) {
-                up.add(QStringLiteral("days/") + dev + u'/' + td.value(u"d").asText(), td);
+                up.add(QStringLiteral("days/") + dev + u'/' + doc.today.day, td);
                 _pendingHashes.insert(dayKey, hash);
             }
         }

@@ -20,6 +20,7 @@
 // transport's timings (tests shrink them); ages and days read platform::Clock.
 #include "mireld/value.h"
 #include "services/engine_error.h"
+#include "services/sync/cloud_documents.h"
 #include "services/sync/fb_config.h"
 #include "services/sync/sync_service.h"
 
@@ -164,7 +165,7 @@ class CloudSyncService final : public SyncService {
     void _pruneCommands();
 
     // The live document as it goes up now; yields to the event loop between its parts.
-    QCoro::Task<mireld::ValueMap> _liveDoc();
+    QCoro::Task<cloud::LiveDoc> _liveDoc();
     void _onBusinessChange();
     void _onStreamStatus(bool connected);
     void _refreshPending();
@@ -236,7 +237,7 @@ class CloudSyncService final : public SyncService {
     bool _rerun = false;
     bool _rerunLive = false;
     bool _rerunHeavy = false;
-    QList<mireld::ValueMap> _recent;
+    QList<cloud::RecentSaleDoc> _recent;
     QSet<QString> _seenCmds;  // queued or being carried out; a finished id leaves, so a resend is answered again
     QList<QPair<QString, mireld::ValueMap>> _queuedCmds;
     bool _startingCmds = false;

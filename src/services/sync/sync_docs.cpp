@@ -21,118 +21,83 @@ constexpr int kRecentLines = 6;
 constexpr int kTopProducts = 5;
 
 template <typename K>
-ValueMap amounts(const FirstSeenMap<K, qint64>& byKey, const QString& prefix = {}) {
-    ValueMap out;
+cloud::Amounts amounts(const FirstSeenMap<K, qint64>& byKey, const QString& prefix = {}) {
+    cloud::Amounts out;
     out.reserve(byKey.size());
     for (const auto& [key, amount] : byKey) {
-        if constexpr (std::is_same_v<K, QString>) out.insert(prefix + key, amount);
-        else out.insert(prefix + QString::number(key), amount);
+        if constexpr (std::is_same_v<K, QString>) out.append({prefix + key, amount});
+        else out.append({prefix + QString::number(key), amount});
     }
     return out;
 }
 
-ValueMap line(const data::SaleLine& l, bool withDiscount) {
-    ValueMap m{{"n", l.name}, {"q", l.qty}, {"p", l.unitPrice}};
-    if (withDiscount) m.insert(QStringLiteral("d"), l.discount);
-    m.insert(QStringLiteral("nt"), l.net);
-    m.insert(QStringLiteral("w"), l.weighted);
-    return m;
+cloud::LineDoc line(const data::SaleLine& l, bool withDiscount) {
+    return cloud::LineDoc{l.name,   l.qty,     l.unitPrice, withDiscount ? std::optional<qint64>(l.discount) : std::nullopt,
+                          l.net,    l.weighted};
 }
 
 }  // namespace
 
-ValueMap SyncDocs::compactSale(const data::Sale& s) {
-    ValueMap payments;
-    for (qsizetype i = 0; i < s.payments.size(); ++i)
-        payments.insert(QStringLiteral("p") + QString::number(i),
-                        ValueMap{{"m", s.payments[i].method}, {"a", s.payments[i].amount}});
-    ValueMap lines;
-    for (qsizetype i = 0; i < s.lines.size(); ++i)
-        lines.insert(QStringLiteral("l") + QString::number(i), line(s.lines[i], true));
-    return ValueMap{{"no", s.no},           {"k", s.kind},         {"ts", s.ts},
-                    {"t", s.total},         {"tx", s.tax},         {"c", s.cost},
-                    {"d", s.invoiceDiscount}, {"cs", s.cashierName}, {"cu", s.customerName},
-                    {"st", s.status},       {"vr", s.voidReason},  {"ref", s.refSaleNo},
-                    {"sh", s.shiftId},      {"pm", payments},      {"l", lines}};
+cloud::SaleDoc SyncDocs::compactSale(const data::Sale& s) {
+    cloud::SaleDoc doc{s.no,       s.kind,         s.ts,       s.total,      s.tax,       s.cost,    s.invoiceDiscount,
+                       s.cashierName, s.customerName, s.status, s.voidReason, s.refSaleNo, s.shiftId, {},     {}};
+    for (const data::Payment& p : s.payments) doc.payments.append(cloud::PaymentDoc{p.method, p.amount});
+    for (const data::SaleLine& l : s.lines) doc.lines.append(line(l, true));
+    return doc;
 }
 
-ValueMap SyncDocs::recentEntry(const data::Sale& s) {
-    ValueMap lines;
+cloud::RecentSaleDoc SyncDocs::recentEntry(const data::Sale& s) {
+    cloud::RecentSaleDoc doc{s.id, s.no, s.ts, s.kind, s.total, s.cashierName, {}, 0};
     const qsizetype shown = std::min<qsizetype>(s.lines.size(), kRecentLines);
-    for (qsizetype i = 0; i < shown; ++i) lines.insert(QStringLiteral("l") + QString::number(i), line(s.lines[i], false));
-    return ValueMap{{"i", s.id},     {"no", s.no},           {"ts", s.ts}, {"k", s.kind},
-                    {"t", s.total},  {"cs", s.cashierName},  {"l", lines},
-                    {"more", qint64(s.lines.size() - shown)}};
+    for (qsizetype i = 0; i < shown; ++i) doc.lines.append(line(s.lines[i], false));
+    doc.more = s.lines.size() - shown;
+    return doc;
 }
 
-ValueMap SyncDocs::openShift(const ShiftSummary& sum) {
+cloud::OpenShiftDoc SyncDocs::openShift(const ShiftSummary& sum) {
     const data::Shift& s = sum.shift;
-    return ValueMap{{"id", s.id},
-                    {"c", s.cashierName},
-                    {"o", s.openedAt},
-                    {"oc", s.openingCash},
-                    {"ec", sum.expectedCash},
-                    {"n", sum.salesCount},
-                    {"s", sum.salesTotal},
-                    {"r", sum.returnsTotal},
-                    {"v", sum.voidsCount},
-                    {"bm", amounts(sum.byMethod)}};
+    return cloud::OpenShiftDoc{s.id,           s.cashierName,    s.openedAt,        s.openingCash,
+                               sum.expectedCash, sum.salesCount, sum.salesTotal,    sum.returnsTotal,
+                               sum.voidsCount,   amounts(sum.byMethod)};
 }
 
-ValueMap SyncDocs::day(const PeriodReport& r, const QString& dayKey, bool withDetail) {
+cloud::DayDoc SyncDocs::day(const PeriodReport& r, const QString& dayKey, bool withDetail) {
     const qint64 net = r.salesTotal - r.returnsTotal;
-    ValueMap m{{"d", dayKey},
-               {"n", r.salesCount},
-               {"s", r.salesTotal},
-               {"r", r.returnsTotal},
-               {"net", net},
-               {"tax", r.tax},
-               {"cost", r.cost},
-               {"gp", net - r.tax - r.cost},
-               {"x", r.expenses},
-               {"v", r.voidsCount},
-               {"vt", r.voidsTotal},
-               {"bm", amounts(r.byMethod)}};
+    cloud::DayDoc doc{dayKey, r.salesCount, r.salesTotal, r.returnsTotal, net, r.tax, r.cost, net - r.tax - r.cost,
+                      r.expenses, r.voidsCount, r.voidsTotal, amounts(r.byMethod), std::nullopt, std::nullopt};
     if (withDetail) {
-        m.insert(QStringLiteral("bh"), amounts(r.byHour, QStringLiteral("h")));
-        ValueMap top;
-        const QList<ProductStat> best = r.topByQty(kTopProducts);
-        for (qsizetype i = 0; i < best.size(); ++i)
-            top.insert(QStringLiteral("t") + QString::number(i),
-                       ValueMap{{"n", best[i].name}, {"q", best[i].qty}, {"r", best[i].revenue}});
-        m.insert(QStringLiteral("top"), top);
+        doc.byHour = amounts(r.byHour, QStringLiteral("h"));
+        QList<cloud::TopProductDoc> top;
+        for (const ProductStat& best : r.topByQty(kTopProducts)) top.append({best.name, best.qty, best.revenue});
+        doc.top = top;
     }
-    return m;
+    return doc;
 }
 
 bool SyncDocs::dayHadActivity(const PeriodReport& r) {
     return r.salesCount != 0 || r.returnsTotal != 0 || r.expenses != 0;
 }
 
-ValueMap SyncDocs::stockEntry(const data::Product& p, qint64 level) {
-    return ValueMap{{"n", p.name}, {"b", p.barcode},  {"q", level},      {"p", p.price}, {"c", p.cost},
-                    {"m", p.minStock}, {"u", p.unit}, {"w", p.weighted}, {"a", p.active}};
+cloud::StockDoc SyncDocs::stockEntry(const data::Product& p, qint64 level) {
+    return cloud::StockDoc{p.name, p.barcode, level, p.price, p.cost, p.minStock, p.unit, p.weighted, p.active};
 }
 
-ValueMap SyncDocs::expiryEntry(const ValueMap& batch, const data::Product* product) {
-    return ValueMap{{"n", product ? product->name : QStringLiteral("—")},
-                    {"q", Engine::_n(batch.value(u"qty"))},
-                    {"e", Engine::_n(batch.value(u"exp"))},
-                    {"w", product ? product->weighted : false}};
+cloud::ExpiryDoc SyncDocs::expiryEntry(const ValueMap& batch, const data::Product* product) {
+    return cloud::ExpiryDoc{product ? product->name : QStringLiteral("—"), Engine::_n(batch.value(u"qty")),
+                            Engine::_n(batch.value(u"exp")), product ? product->weighted : false};
 }
 
-ValueMap SyncDocs::shiftEntry(const data::Shift& s) {
-    return ValueMap{{"c", s.cashierName}, {"o", s.openedAt},      {"x", s.closedAt},
-                    {"oc", s.openingCash}, {"ec", s.expectedCash}, {"cc", s.countedCash},
-                    {"va", s.variance},    {"nt", s.closeNote},    {"by", s.closedBy}};
+cloud::ShiftDoc SyncDocs::shiftEntry(const data::Shift& s) {
+    return cloud::ShiftDoc{s.cashierName, s.openedAt, s.closedAt, s.openingCash,
+                           s.expectedCash, s.countedCash, s.variance, s.closeNote, s.closedBy};
 }
 
-ValueMap SyncDocs::debtor(const data::Customer& c, qint64 balance) {
-    return ValueMap{{"n", c.name}, {"ph", c.phone}, {"b", balance}, {"l", c.creditLimit}};
+cloud::DebtorDoc SyncDocs::debtor(const data::Customer& c, qint64 balance) {
+    return cloud::DebtorDoc{c.name, c.phone, balance, c.creditLimit};
 }
 
-ValueMap SyncDocs::expense(const data::Expense& e) {
-    return ValueMap{{"ts", e.ts}, {"a", e.amount}, {"c", e.category}, {"nt", e.note}, {"u", e.userName}};
+cloud::ExpenseDoc SyncDocs::expense(const data::Expense& e) {
+    return cloud::ExpenseDoc{e.ts, e.amount, e.category, e.note, e.userName};
 }
 
 QString SyncDocs::batchKey(const QString& batchId) {

@@ -1,12 +1,14 @@
 #pragma once
 // The documents a linked computer writes into its shop's cloud tree, built from the shop's own
 // records: the compact sale, the recent-sale entry of the live document, the open shift, the
-// day summary, a stock entry, an expiry batch, a shift, a debtor and an expense. Each is a map
-// whose keys stand in the order the phone's reader expects; none reads storage or the clock.
+// day summary, a stock entry, an expiry batch, a shift, a debtor and an expense. The shared
+// ones are the typed documents the phone reads (cloud_documents.h); none reads storage or the
+// clock.
 //
 // hashOf is what the sync compares to decide whether a document changed since it last went
 // up: a hash of the value's compact JSON text, kept in memory only.
 #include "mireld/value.h"
+#include "services/sync/cloud_documents.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,22 +29,22 @@ struct ShiftSummary;
 class SyncDocs {
   public:
     // sales/<dev>/<id>: every line and payment, keyed "l0", "p0", ...
-    static mireld::ValueMap compactSale(const data::Sale& sale);
+    static cloud::SaleDoc compactSale(const data::Sale& sale);
     // An entry of the live document's recent sales: the first six lines and how many more.
-    static mireld::ValueMap recentEntry(const data::Sale& sale);
+    static cloud::RecentSaleDoc recentEntry(const data::Sale& sale);
     // The live document's open shift with its running totals.
-    static mireld::ValueMap openShift(const ShiftSummary& summary);
+    static cloud::OpenShiftDoc openShift(const ShiftSummary& summary);
     // A day's summary; today's carries the hours and the top products as well.
-    static mireld::ValueMap day(const PeriodReport& report, const QString& dayKey, bool withDetail);
+    static cloud::DayDoc day(const PeriodReport& report, const QString& dayKey, bool withDetail);
     // A day of the backfill counts when it sold, took a return or paid an expense.
     static bool dayHadActivity(const PeriodReport& report);
     // stock/<dev>/<product id>; level in thousandths.
-    static mireld::ValueMap stockEntry(const data::Product& product, qint64 level);
+    static cloud::StockDoc stockEntry(const data::Product& product, qint64 level);
     // One batch of expiry/<dev>; product is null when the product is gone.
-    static mireld::ValueMap expiryEntry(const mireld::ValueMap& batch, const data::Product* product);
-    static mireld::ValueMap shiftEntry(const data::Shift& shift);
-    static mireld::ValueMap debtor(const data::Customer& customer, qint64 balance);
-    static mireld::ValueMap expense(const data::Expense& expense);
+    static cloud::ExpiryDoc expiryEntry(const mireld::ValueMap& batch, const data::Product* product);
+    static cloud::ShiftDoc shiftEntry(const data::Shift& shift);
+    static cloud::DebtorDoc debtor(const data::Customer& customer, qint64 balance);
+    static cloud::ExpenseDoc expense(const data::Expense& expense);
     // The batch id with . # $ [ ] / : replaced by "_", none of which the cloud takes in a key.
     static QString batchKey(const QString& batchId);
 

@@ -1,0 +1,192 @@
+// The documents the shop and the phone share: each read from a literal as the cloud holds it
+// today and written back to the same text, so a renamed or reordered key fails here; the
+// lenient reading of what other versions write; and product ids as cloud keys.
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
+#include "services/sync/cloud_documents.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace cloud;
+using mireld::Value;
+using mireld::ValueMap;
+
+QString S(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+ValueMap mapOf(const char* json) {
+    return mireld::JsonReader().read(QByteArray(json)).asMap();
+}
+
+// Every field of expected has a value of its own, so a key read into the wrong member fails.
+template <typename Doc>
+void expectWire(const char* json, const Doc& expected) {
+    SCOPED_TRACE(json);
+    EXPECT_TRUE(Doc::fromMap(mapOf(json)) == expected);
+    EXPECT_EQ(mireld::JsonWriter::write(expected.toMap()).toStdString(), std::string(json));
+}
+
+const LineDoc kRice{S("Rice"), 2000, 3500, 100, 6900, false};
+const LineDoc kCheese{S("Cheese"), 250, 12000, 0, 3000, true};
+const RecentSaleDoc kRecent{S("S9"), S("01-P1-000008"), 1772640000456, S("sale"), 4400, S("Ali"),
+                            {LineDoc{S("Tea"), 1000, 4400, std::nullopt, 4400, false}}, 3};
+const char* kRecentJson =
+    R"({"i":"S9","no":"01-P1-000008","ts":1772640000456,"k":"sale","t":4400,"cs":"Ali",)"
+    R"("l":{"l0":{"n":"Tea","q":1000,"p":4400,"nt":4400,"w":false}},"more":3})";
+const OpenShiftDoc kShift{S("SH1"), S("Mona"), 1772630000000, 10000, 25000, 7, 30000, 1500, 1,
+                          {{S("cash"), 20000}, {S("card"), 8500}}};
+const char* kShiftJson =
+    R"({"id":"SH1","c":"Mona","o":1772630000000,"oc":10000,"ec":25000,"n":7,"s":30000,"r":1500,"v":1,)"
+    R"("bm":{"cash":20000,"card":8500}})";
+const DayDoc kToday{S("2026-03-04"), 8, 30001, 1502, 28499, 3503, 20004, 4992, 805, 2, 906,
+                    {{S("cash"), 20007}}, Amounts{{S("h9"), 10008}, {S("h13"), 18491}},
+                    QList<TopProductDoc>{{S("Tea"), 3009, 12010}, {S("Salt"), 11, 12}}};
+const char* kTodayJson =
+    R"({"d":"2026-03-04","n":8,"s":30001,"r":1502,"net":28499,"tax":3503,"cost":20004,"gp":4992,"x":805,)"
+    R"("v":2,"vt":906,"bm":{"cash":20007},"bh":{"h9":10008,"h13":18491},)"
+    R"("top":{"t0":{"n":"Tea","q":3009,"r":12010},"t1":{"n":"Salt","q":11,"r":12}}})";
+
+std::string liveJson(const char* shift, const char* revoked) {
+    return std::string(R"({"t":{".sv":"timestamp"},"v":"2.0.0","n":"Till 2","st":"Corner shop","u":"Mona","lk":true,)") +
+           revoked + R"("pend":4,"sh":)" + shift + R"(,"td":)" + kTodayJson + R"(,"ls":{"s0":)" + kRecentJson +
+           R"(},"low":2,"lw":{"p0":{"i":"p7","n":"Sugar","q":500,"m":2000,"w":true}},"exp":3,"stv":990000,"rcv":4500})";
+}
+
+LiveDoc live() {
+    LiveDoc doc;
+    doc.version = S("2.0.0");
+    doc.name = S("Till 2");
+    doc.store = S("Corner shop");
+    doc.user = S("Mona");
+    doc.locked = true;
+    doc.revoked = QStringList{S("PH1"), S("PH2")};
+    doc.pending = 4;
+    doc.shift = kShift;
+    doc.today = kToday;
+    doc.recent = {kRecent};
+    doc.lowCount = 2;
+    doc.low = QList<LowStockDoc>{LowStockDoc{S("p7"), S("Sugar"), 500, 2000, true}};
+    doc.expiring = 3;
+    doc.stockValue = 990000;
+    doc.receivables = 4500;
+    return doc;
+}
+
+TEST(CloudDocumentsTest, EachDocumentReadsAndWritesTheKeysTheCloudHolds) {
+    expectWire(R"({"no":"01-P1-000007","k":"return","ts":1772640000123,"t":7000,"tx":910,"c":5200,"d":150,)"
+               R"("cs":"منى","cu":"Hoda","st":"void","vr":"wrong item","ref":"01-P1-000003","sh":"SH1",)"
+               R"("pm":{"p0":{"m":"cash","a":5000},"p1":{"m":"card","a":2000}},)"
+               R"("l":{"l0":{"n":"Rice","q":2000,"p":3500,"d":100,"nt":6900,"w":false},)"
+               R"("l1":{"n":"Cheese","q":250,"p":12000,"d":0,"nt":3000,"w":true}}})",
+               SaleDoc{S("01-P1-000007"), S("return"), 1772640000123, 7000, 910, 5200, 150, S("منى"), S("Hoda"),
+                       S("void"), S("wrong item"), S("01-P1-000003"), S("SH1"),
+                       {PaymentDoc{S("cash"), 5000}, PaymentDoc{S("card"), 2000}}, {kRice, kCheese}});
+    expectWire(kRecentJson, kRecent);
+    expectWire(kShiftJson, kShift);
+    expectWire(kTodayJson, kToday);
+    // A past day, as the backfill sends it: no hours, no best sellers.
+    expectWire(R"({"d":"2026-03-03","n":2,"s":900,"r":10,"net":890,"tax":100,"cost":600,"gp":190,"x":7,"v":1,)"
+               R"("vt":50,"bm":{"cash":890}})",
+               DayDoc{S("2026-03-03"), 2, 900, 10, 890, 100, 600, 190, 7, 1, 50, {{S("cash"), 890}}, {}, {}});
+    expectWire(R"({"c":"Mona","o":1,"x":2,"oc":3,"ec":4,"cc":5,"va":-1,"nt":"short","by":"Ali"})",
+               ShiftDoc{S("Mona"), 1, 2, 3, 4, 5, -1, S("short"), S("Ali")});
+    expectWire(R"({"n":"Cheese","b":"622100","q":1250,"p":12000,"c":9000,"m":500,"u":"kg","w":true,"a":false})",
+               StockDoc{S("Cheese"), S("622100"), 1250, 12000, 9000, 500, S("kg"), true, false});
+    expectWire(R"({"n":"Hoda","ph":"0100","b":2500,"l":5000})", DebtorDoc{S("Hoda"), S("0100"), 2500, 5000});
+    expectWire(R"({"n":"Milk","q":3000,"e":1772640000000,"w":true})", ExpiryDoc{S("Milk"), 3000, 1772640000000, true});
+    expectWire(R"({"ts":1772640000001,"a":800,"c":"Rent","nt":"March","u":"Mona"})",
+               ExpenseDoc{1772640000001, 800, S("Rent"), S("March"), S("Mona")});
+    expectWire(liveJson(kShiftJson, R"("rv":["PH1","PH2"],)").c_str(), live());
+    // No shift open and no phone revoked: the shift is null and the list is left out.
+    LiveDoc idle = live();
+    idle.shift.reset();
+    idle.revoked.reset();
+    expectWire(liveJson("null", "").c_str(), idle);
+}
+
+TEST(CloudDocumentsTest, ACommandAndItsAnswerKeepTheirKeys) {
+    const char* cmdJson = R"({"id":"p.1","price":1500,"type":"set_price","by":"owner@shop.test","ts":{".sv":"timestamp"}})";
+    const CommandDoc cmd{ValueMap{{"id", "p.1"}, {"price", 1500}}, S("set_price"), S("owner@shop.test"), 0};
+    EXPECT_EQ(mireld::JsonWriter::write(cmd.toMap()).toStdString(), std::string(cmdJson));
+    const CommandDoc read = CommandDoc::fromMap(mapOf(R"({"id":"p.1","price":1500,"type":"set_price","by":"owner@shop.test","ts":1772640000000})"));
+    EXPECT_EQ(read.type, S("set_price"));
+    EXPECT_EQ(read.by, S("owner@shop.test"));
+    EXPECT_EQ(read.ts, 1772640000000);
+    EXPECT_TRUE(read.args == cmd.args);
+
+    const char* answerJson = R"({"ok":true,"msg":"done","ts":{".sv":"timestamp"},"dev":"D1","type":"set_price","data":{"no":"7"}})";
+    const AnswerDoc answer{true, S("done"), 0, S("D1"), S("set_price"), Value(ValueMap{{"no", "7"}})};
+    EXPECT_EQ(mireld::JsonWriter::write(answer.toMap()).toStdString(), std::string(answerJson));
+    const AnswerDoc back = AnswerDoc::fromMap(mapOf(R"({"ok":true,"msg":"done","ts":12,"dev":"D1","type":"set_price","data":{"no":"7"}})"));
+    EXPECT_TRUE(back.ok);
+    EXPECT_EQ(back.msg, S("done"));
+    EXPECT_EQ(back.ts, 12);
+    EXPECT_EQ(back.dev, S("D1"));
+    EXPECT_EQ(back.type, S("set_price"));
+    EXPECT_TRUE(back.data == answer.data);
+}
+
+// Other versions write these too: what is missing or oddly typed keeps the member's default.
+TEST(CloudDocumentsTest, OddFieldsReadAsTheirDefaults) {
+    const StockDoc stock = StockDoc::fromMap(mapOf(R"({"n":12,"q":"1500","p":12.9,"w":"yes","a":null})"));
+    EXPECT_EQ(stock.name, S("12"));
+    EXPECT_EQ(stock.level, 1500);
+    EXPECT_EQ(stock.price, 12);
+    EXPECT_FALSE(stock.weighted);
+    EXPECT_TRUE(stock.active);  // a product is on sale unless it says it is not
+    EXPECT_FALSE(StockDoc::fromMap(mapOf(R"({"a":false})")).active);
+
+    // Lines in the order of their numbers ("l2" before "l10"), entries that are no map left out.
+    const SaleDoc sale = SaleDoc::fromMap(
+        mapOf(R"({"l":{"l10":{"n":"k"},"l2":{"n":"c"},"l0":{"n":"a"},"l3":"junk"},"pm":{"1":{"m":"card"},"0":{"m":"cash"}}})"));
+    ASSERT_EQ(sale.lines.size(), 3);
+    EXPECT_EQ(sale.lines[0].name + sale.lines[1].name + sale.lines[2].name, S("ack"));
+    ASSERT_EQ(sale.payments.size(), 2);
+    EXPECT_EQ(sale.payments[0].method, S("cash"));
+
+    // The best sellers as a list, as the database answers a map keyed by small numbers.
+    const DayDoc day = DayDoc::fromMap(mapOf(R"({"d":"2026-03-04","top":[{"n":"Tea","q":5,"r":6}]})"));
+    ASSERT_TRUE(day.top.has_value());
+    ASSERT_EQ(day.top->size(), 1);
+    EXPECT_EQ(day.top->first().revenue, 6);
+    EXPECT_FALSE(day.byHour.has_value());
+
+    const LiveDoc seen = LiveDoc::fromMap(mapOf(R"({"t":1772640000000,"off":true,"sh":"none","lk":1})"));
+    EXPECT_EQ(seen.seenAt, 1772640000000);
+    EXPECT_TRUE(seen.signedOff);
+    EXPECT_FALSE(seen.shift.has_value());
+    EXPECT_FALSE(seen.locked);
+    const LiveDoc empty = LiveDoc::fromMap({});
+    EXPECT_FALSE(empty.shift.has_value());
+    EXPECT_FALSE(empty.signedOff);
+    EXPECT_TRUE(empty.recent.isEmpty());
+}
+
+TEST(CloudDocumentsTest, ProductIdsBecomeKeysTheCloudTakesAndComeBack) {
+    const struct {
+        const char* id;
+        const char* key;
+    } cases[] = {
+        {"p1", "p1"},  // an id without such characters is its own key, as before
+        {"رز ٥ كيلو", "رز ٥ كيلو"},
+        {"a.b", "a%2Eb"},
+        {"a$b", "a%24b"},
+        {"a#b", "a%23b"},
+        {"a[b]", "a%5Bb%5D"},
+        {"a/b", "a%2Fb"},
+        {"50%", "50%25"},
+        {"a\nb\x01\x7f", "a%0Ab%01%7F"},
+        {"%2E", "%252E"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(productKey(S(c.id)), S(c.key)) << c.id;
+        EXPECT_EQ(productIdOfKey(S(c.key)), S(c.id)) << c.key;
+    }
+    // Keys written before ids were escaped read as they are.
+    for (const char* old : {"50%", "%zz", "a%2", "%"}) EXPECT_EQ(productIdOfKey(S(old)), S(old)) << old;
+}
+
+}  // namespace
