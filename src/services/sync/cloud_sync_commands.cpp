@@ -215,18 +215,15 @@ void CloudSyncService::_pruneCommands() {
 }
 
 QCoro::Task<> CloudSyncService::_pushForCommand() {
+    if (!_rest) co_return;
     const QPointer<CloudSyncService> self(this);
-    auto done = std::make_shared<bool>(false);
-    [](QPointer<CloudSyncService> service, std::shared_ptr<bool> finished) -> QCoro::Task<> {
-        co_await service->push(true, true);
-        *finished = true;
-        if (service) emit service->commandUploadEnded();
-    }(self, done);
+    const quint64 carrier = _uploadsStarted + 1;
+    push(true, true);
     QElapsedTimer waited;
     waited.start();
     const qint64 limit = _transport.timings.syncAnswerWaitMs;
-    while (!*done && self && waited.elapsed() < limit) {
-        co_await qCoro(this, &CloudSyncService::commandUploadEnded,
+    while (self && _uploadsEnded < carrier && waited.elapsed() < limit) {
+        co_await qCoro(this, &CloudSyncService::uploadEnded,
                        std::chrono::milliseconds(std::max<qint64>(1, limit - waited.elapsed())));
     }
 }

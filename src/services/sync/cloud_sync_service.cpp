@@ -448,6 +448,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     const QString dev = this->dev();
     const QString shop = _settings.cloudShop();
     _pushing = true;
+    const quint64 run = ++_uploadsStarted;
     _pendingHashes.clear();
     _expiryPending.reset();
     _stockWrites.clear();
@@ -583,6 +584,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     }
 
     _pushing = false;
+    _uploadsEnded = run;
     _stockWrites.clear();
     _stockWhole = false;
     _stockCarried = 0;
@@ -590,9 +592,10 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     _expiryPending.reset();
     _refreshPending();
     notify();
+    emit uploadEnded();
 
-    if (empty) co_return;
-    if (_rerun || (failure == Failure::None && more && connected())) {
+    // A rerun asked for while this one gathered runs even when this one had nothing to send.
+    if (_rerun || (!empty && failure == Failure::None && more && connected())) {
         const bool rerunLive = _rerunLive;
         const bool rerunHeavy = _rerunHeavy;
         _rerun = _rerunLive = _rerunHeavy = false;

@@ -135,8 +135,8 @@ class CloudSyncService final : public SyncService {
     const cloud::FbTimings& timings() const { return _transport.timings; }
 
   signals:
-    // After each upload that a command asked for ended (sent or not).
-    void commandUploadEnded();
+    // After each upload ended (sent or not).
+    void uploadEnded();
 
   private:
     // --- Remote commands and the remote lock (cloud_sync_commands.cpp) ---
@@ -155,7 +155,8 @@ class CloudSyncService final : public SyncService {
     QCoro::Task<> _run(QString id, mireld::ValueMap command);
     // Carries out one kind; throws EngineError for a refused command.
     QCoro::Task<CmdResult> _handle(QString type, mireld::ValueMap command);
-    // Uploads the state a command changed and waits for it at most the answer's patience.
+    // Uploads the state a command changed and waits, at most the answer's patience, for the
+    // upload that carries it: the next one to start, since one running now gathered before.
     QCoro::Task<> _pushForCommand();
     // The ids of commands started, kept in the main database with their answers so that a
     // redelivery after a restart or a crash never carries one out twice.
@@ -212,6 +213,10 @@ class CloudSyncService final : public SyncService {
     QTimer _debounce;
 
     bool _pushing = false;
+    // Uploads started and ended, counted: they run one at a time, so the upload numbered n has
+    // ended once _uploadsEnded reaches n.
+    quint64 _uploadsStarted = 0;
+    quint64 _uploadsEnded = 0;
     bool _dirty = true;
     quint64 _changes = 0;  // business changes seen; tells a change during an upload apart
     qint64 _lastLiveMs = 0;

@@ -336,6 +336,23 @@ TEST_F(CommandTest, TheAnswerDoesNotWaitLongForAHangingUpload) {
     _sync->stop();
 }
 
+// An order that arrives while an upload runs is answered only after the upload that carries its
+// change: the running one gathered before it, so the phone would read the old price.
+TEST_F(CommandTest, AnOrderIsAnsweredAfterTheUploadThatCarriesItsChange) {
+    _sync->stop();
+    auto t = quietTimings();
+    t.responseMs = 600;  // the stalled upload below gives up after this
+    makeSync(t);
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    server->addFault({"PATCH", "shops/S", FaultKind::Stall, 0, {}, 1});
+    _sync->push(true, false);
+    ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
+    const Value answer = send("r1", ValueMap{{"type", "set_price"}, {"productId", "p1"}, {"price", 2500}});
+    EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
+    EXPECT_EQ(cloud("shops/S/stock/D1/p1/p").asInt(), 2500);
+}
+
 TEST_F(CommandTest, LockTable) {
     const struct {
         const char* name;
