@@ -30,6 +30,7 @@
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/upload_body.h"
 #include "services/sync/yield_to_loop.h"
 
 #include <QDebug>
@@ -52,6 +53,11 @@ namespace {
 constexpr qint64 kLateMs = 900000;       // 15 minutes
 constexpr qint64 kAheadMs = 60000;       // a stamp this far ahead of the server's time is wrong
 constexpr qint64 kKeptMs = 30LL * 86'400'000;
+// A phone waits 25 s for its answer and never reads one later; an answer sent again to an order
+// delivered again may find its phone long gone. Past this age an answer is deleted, at most
+// kAnswersPrunedAtOnce by each heavy upload, so out/ stays small whatever the phones do.
+constexpr qint64 kAnswerUnreadMs = 10 * 60'000;
+constexpr int kAnswersPrunedAtOnce = 200;
 // The time a turn of the event loop spends starting the commands of a delivery; the rest of a
 // frame is the counter's.
 constexpr qint64 kCmdTurnMs = 4;
@@ -105,6 +111,14 @@ bool changesState(const QString& type) {
                           cloud::Cmd::upsertProduct, cloud::Cmd::mobileSale})
         if (type == QLatin1String(k)) return true;
     return false;
+}
+
+// The oldest answers stamped at or before ms, kAnswersPrunedAtOnce at most. Built outside the
+// coroutine: GCC 12 cannot keep brace-initialised lists in a coroutine frame.
+cloud::FbQuery answersBefore(qint64 ms) {
+    return {{QStringLiteral("orderBy"), QStringLiteral("\"ts\"")},
+            {QStringLiteral("endAt"), QString::number(ms)},
+            {QStringLiteral("limitToFirst"), QString::number(kAnswersPrunedAtOnce)}};
 }
 
 QString labelOf(const QString& type) {
@@ -211,6 +225,21 @@ void CloudSyncService::_pruneCommands() {
         });
     } catch (const std::exception& e) {
         qWarning() << "sync: old command records could not be removed:" << e.what();
+    }
+}
+
+QCoro::Task<> CloudSyncService::_pruneAnswers(std::shared_ptr<cloud::FirebaseRest> rest, QString shop) {
+    const QPointer<CloudSyncService> self(this);
+    const cloud::CloudPaths paths(shop);
+    try {
+        const qint64 before = rest->serverNow() - kAnswerUnreadMs;
+        const Value old = co_await rest->get(paths.outAll(), answersBefore(before));
+        if (!self || !old.isMap()) co_return;
+        UploadBody gone;
+        for (const auto& e : old.asMap()) gone.add(QStringLiteral("out/") + e.key, Value());
+        co_await rest->patchJson(QStringLiteral("shops/") + shop, gone.json());
+    } catch (const std::exception& e) {
+        qWarning() << "sync: old answers could not be removed:" << e.what();
     }
 }
 

@@ -460,11 +460,12 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     bool more = false;
     bool empty = false;
     bool liveSent = false;
+    bool heavySent = false;
     quint64 changesSeen = _changes;
 
     enum class Failure { None, Offline, Refused, Cloud };
     Failure failure = Failure::None;
-    QString cloudMessage;
+    QString cloudError;
     try {
         // The queued sales, oldest first, 60 at most. A sale that cannot be read because its
         // ledger fails throws: the upload ends offline and the row stays for the next one.
@@ -507,6 +508,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
             co_await _addHeavy(up, dev);
             if (!self) co_return;
             _lastHeavyMs = now;
+            heavySent = true;
         }
 
         if (up.isEmpty()) {
@@ -554,6 +556,8 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
             // document above never wait behind a large catalogue on a slow line.
             co_await _sendStock(rest, shop, dev);
             if (!self) co_return;
+            // Not waited for: the answers nobody reads are the cloud's clutter, not this upload's.
+            if (heavySent) _pruneAnswers(rest, shop);
             setLastOkQuietly(now);
             if (rest == _rest) {
                 const bool streamUp = !_stream || _stream->connected();
@@ -562,7 +566,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
         }
     } catch (const cloud::FbException& e) {
         failure = (e.code() == 401 || e.code() == 403) ? Failure::Refused : Failure::Cloud;
-        cloudMessage = e.message();
+        cloudError = e.asCloudError();
     } catch (const std::exception& e) {
         qWarning() << "sync: upload failed:" << e.what();
         failure = Failure::Offline;
@@ -580,7 +584,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
         // Refused while still a member (rules changed, a value refused): say so instead of
         // showing "connected" while the queue grows.
         else if (stillLinked && rest == _rest)
-            _setStatus(connected(), i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {cloudMessage}));
+            _setStatus(connected(), cloudError);
     }
 
     _pushing = false;

@@ -122,7 +122,9 @@ class CloudSyncService final : public SyncService {
     QCoro::Task<QString> test();
     // The manager phones registered on this computer and not revoked: id -> name, in order.
     QCoro::Task<QList<QPair<QString, QString>>> managerPhones();
-    // Adds id to the revoked phones and pushes the live document that tells the phones.
+    // Adds id to the revoked phones and pushes the live document that tells the phones. A
+    // failed write of the revocation throws the settings' error; then nothing changed and
+    // nothing was sent.
     QCoro::Task<> revokePhone(QString id);
 
     // The actor of the work a remote command does.
@@ -163,6 +165,9 @@ class CloudSyncService final : public SyncService {
     std::optional<mireld::ValueMap> _storedCommand(const QString& id);
     void _storeCommand(const QString& id, const mireld::ValueMap& record);
     void _pruneCommands();
+    // Deletes the oldest answers in out/ that no phone will read any more, a bounded number
+    // at a time; never throws.
+    QCoro::Task<> _pruneAnswers(std::shared_ptr<cloud::FirebaseRest> rest, QString shop);
 
     // The live document as it goes up now; yields to the event loop between its parts.
     QCoro::Task<mireld::ValueMap> _liveDoc();

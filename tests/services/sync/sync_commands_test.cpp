@@ -353,6 +353,24 @@ TEST_F(CommandTest, AnOrderIsAnsweredAfterTheUploadThatCarriesItsChange) {
     EXPECT_EQ(cloud("shops/S/stock/D1/p1/p").asInt(), 2500);
 }
 
+// Answers no phone will read (their orders timed out, or were answered again after their phone
+// left) are deleted once old, a bounded number by each heavy upload; newer ones stay.
+TEST_F(CommandTest, AnswersNoPhoneWillReadAreDeletedWhenOld) {
+    const qint64 now = _clock.nowMs();
+    ValueMap out;
+    for (int i = 0; i < 250; ++i)
+        out.insert(QStringLiteral("old%1").arg(i, 3, 10, QChar(u'0')),
+                   ValueMap{{"ok", true}, {"ts", now - 11 * 60'000 - i}, {"dev", i % 2 ? "D1" : "D2"}});
+    out.insert("fresh", ValueMap{{"ok", true}, {"ts", now - 60'000}, {"dev", "D1"}});
+    server->setTree(cloud::applyPut(server->tree(), "shops/S/out", Value(out)));
+    push(true, true);
+    EXPECT_TRUE(waitUntil([&] { return cloud("shops/S/out").asMap().size() == 51; }))
+        << cloud("shops/S/out").asMap().size();
+    push(true, true);
+    EXPECT_TRUE(waitUntil([&] { return cloud("shops/S/out").asMap().size() == 1; }));
+    EXPECT_FALSE(cloud("shops/S/out/fresh").isNull());
+}
+
 TEST_F(CommandTest, LockTable) {
     const struct {
         const char* name;
