@@ -31,7 +31,7 @@ QString kAppName() {
 }
 
 QString kTagline() {
-    return tr(u"كل قرش محسوب"_s);
+    return tr(u"كل توفرا محسوب"_s);
 }
 
 QStringList kAdjustReasons() {

@@ -44,7 +44,7 @@ QString signInError(std::exception_ptr e, bool& offline) {
     try {
         std::rethrow_exception(e);
     } catch (const cloud::FbException& x) {
-        return x.message();
+        return x.forUser();
     } catch (const cloud::FbNetworkError&) {
         offline = true;
         return offlineText();
@@ -428,8 +428,8 @@ QString MgrData::_err(std::exception_ptr error) {
         emit changed();
         return offlineText();
     } catch (const cloud::FbException& e) {
-        if (e.code() == 401 || e.code() == 403) return i18n::trf(QStringLiteral("مفيش صلاحية ({0})"), {e.message()});
-        return e.message();
+        if (e.code() == 401 || e.code() == 403) return i18n::trf(QStringLiteral("مفيش صلاحية ({0})"), {e.quoted()});
+        return e.forUser();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -27,6 +27,8 @@ QString englishOf(const QString& arabic) {
 TEST_F(ConstantsTest, NameAndSloganFollowTheLanguageAtEachRead) {
     const QString name = core::kAppName();
     const QString tagline = core::kTagline();
+    // The slogan the receipt prints under the name, word for word.
+    EXPECT_EQ(tagline, u"كل توفرا محسوب"_s);
     EXPECT_EQ(englishOf(name), u"Tovra"_s);
     EXPECT_EQ(englishOf(tagline), u"Every penny counts"_s);
     i18n::setAppLang(u"en"_s);

@@ -1,5 +1,6 @@
 // The cached readers and the owner's edits of the cloud tree.
 #include "mgr_fixture.h"
+#include "core/i18n.h"
 
 namespace mgrtest {
 namespace {
@@ -97,7 +98,8 @@ TEST_F(MgrEdits, UnlinkRemovesTheComputersNodes) {
     server->addFault({S("DELETE"), S("members/S/u3"), cloudtest::FaultKind::Answer, 500, "{\"error\":\"boom\"}"});
     auto failed = wait(mgr->unlink(S("D3")));
     ASSERT_TRUE(failed.has_value());
-    EXPECT_EQ(*failed, S("boom"));
+    // The cloud's own words, quoted as its.
+    EXPECT_EQ(*failed, i18n::trf(S("خطأ في السحابة: {0}"), {S("«boom»")}));
     EXPECT_FALSE(server->valueAt(S("shops/S/devices/D3")).isNull());
 
     EXPECT_EQ(wait(mgr->unlink(S("D9"))), S("الجهاز مش موجود"));
@@ -134,7 +136,7 @@ TEST_F(MgrEdits, RenameEditAndPasswordChange) {
 
 TEST_F(MgrEdits, NoPermissionAndLatency) {
     server->addFault({S("PATCH"), S("shops/S/meta"), cloudtest::FaultKind::Answer, 401, "{\"error\":\"Permission denied\"}"});
-    EXPECT_EQ(wait(mgr->renameShop(S("x"))), S("مفيش صلاحية (Permission denied)"));
+    EXPECT_EQ(wait(mgr->renameShop(S("x"))), S("مفيش صلاحية («Permission denied»)"));
     auto ms = wait(mgr->measureLatency());
     EXPECT_TRUE(ms.has_value());
     EXPECT_TRUE(mgr->online());

@@ -157,7 +157,7 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
             co_await client->put(cloud::CloudPaths::pair(code), Value(offer));
         }
     } catch (const cloud::FbException& e) {
-        failure = e.message();
+        failure = e.forUser();
     } catch (const std::exception& e) {
         qWarning() << "sync: the pairing offer could not be published:" << e.what();
         failure = pairText("مفيش إنترنت على الجهاز ده");
@@ -324,7 +324,7 @@ QCoro::Task<QString> CloudSyncService::test() {
                                {branch, QString::number(elapsed)});
         }
     } catch (const cloud::FbException& e) {
-        result = e.message();
+        result = e.forUser();
     } catch (const std::exception& e) {
         qWarning() << "sync: the connection test failed:" << e.what();
         result = pairText("مفيش اتصال بالإنترنت");

@@ -30,7 +30,8 @@ class CloudPaths {
     QString ctl(const QString& dev) const { return base() + QStringLiteral("ctl/") + dev; }
     QString lock(const QString& dev) const { return ctl(dev) + QStringLiteral("/lock"); }
     QString cmd(const QString& dev, const QString& id) const { return ctl(dev) + QStringLiteral("/cmds/") + id; }
-    QString out(const QString& id) const { return base() + QStringLiteral("out/") + id; }
+    QString outAll() const { return base() + QStringLiteral("out"); }
+    QString out(const QString& id) const { return outAll() + u'/' + id; }
 
     static QString member(const QString& shop, const QString& uid) {
         return QStringLiteral("members/") + shop + u'/' + uid;

@@ -31,6 +31,7 @@
 #include "services/sync/cloud_documents.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/upload_body.h"
 #include "services/sync/yield_to_loop.h"
 
 #include <QDebug>
@@ -53,6 +54,11 @@ namespace {
 constexpr qint64 kLateMs = 900000;       // 15 minutes
 constexpr qint64 kAheadMs = 60000;       // a stamp this far ahead of the server's time is wrong
 constexpr qint64 kKeptMs = 30LL * 86'400'000;
+// A phone waits 25 s for its answer and never reads one later; an answer sent again to an order
+// delivered again may find its phone long gone. Past this age an answer is deleted, at most
+// kAnswersPrunedAtOnce by each heavy upload, so out/ stays small whatever the phones do.
+constexpr qint64 kAnswerUnreadMs = 10 * 60'000;
+constexpr int kAnswersPrunedAtOnce = 200;
 // The time a turn of the event loop spends starting the commands of a delivery; the rest of a
 // frame is the counter's.
 constexpr qint64 kCmdTurnMs = 4;
@@ -106,6 +112,14 @@ bool changesState(const QString& type) {
                           cloud::Cmd::upsertProduct, cloud::Cmd::mobileSale})
         if (type == QLatin1String(k)) return true;
     return false;
+}
+
+// The oldest answers stamped at or before ms, kAnswersPrunedAtOnce at most. Built outside the
+// coroutine: GCC 12 cannot keep brace-initialised lists in a coroutine frame.
+cloud::FbQuery answersBefore(qint64 ms) {
+    return {{QStringLiteral("orderBy"), QStringLiteral("\"ts\"")},
+            {QStringLiteral("endAt"), QString::number(ms)},
+            {QStringLiteral("limitToFirst"), QString::number(kAnswersPrunedAtOnce)}};
 }
 
 QString labelOf(const QString& type) {
@@ -215,19 +229,31 @@ void CloudSyncService::_pruneCommands() {
     }
 }
 
-QCoro::Task<> CloudSyncService::_pushForCommand() {
+QCoro::Task<> CloudSyncService::_pruneAnswers(std::shared_ptr<cloud::FirebaseRest> rest, QString shop) {
     const QPointer<CloudSyncService> self(this);
-    auto done = std::make_shared<bool>(false);
-    [](QPointer<CloudSyncService> service, std::shared_ptr<bool> finished) -> QCoro::Task<> {
-        co_await service->push(true, true);
-        *finished = true;
-        if (service) emit service->commandUploadEnded();
-    }(self, done);
+    const cloud::CloudPaths paths(shop);
+    try {
+        const qint64 before = rest->serverNow() - kAnswerUnreadMs;
+        const Value old = co_await rest->get(paths.outAll(), answersBefore(before));
+        if (!self || !old.isMap()) co_return;
+        UploadBody gone;
+        for (const auto& e : old.asMap()) gone.add(QStringLiteral("out/") + e.key, Value());
+        co_await rest->patchJson(QStringLiteral("shops/") + shop, gone.json());
+    } catch (const std::exception& e) {
+        qWarning() << "sync: old answers could not be removed:" << e.what();
+    }
+}
+
+QCoro::Task<> CloudSyncService::_pushForCommand() {
+    if (!_rest) co_return;
+    const QPointer<CloudSyncService> self(this);
+    const quint64 carrier = _uploadsStarted + 1;
+    push(true, true);
     QElapsedTimer waited;
     waited.start();
     const qint64 limit = _transport.timings.syncAnswerWaitMs;
-    while (!*done && self && waited.elapsed() < limit) {
-        co_await qCoro(this, &CloudSyncService::commandUploadEnded,
+    while (self && _uploadsEnded < carrier && waited.elapsed() < limit) {
+        co_await qCoro(this, &CloudSyncService::uploadEnded,
                        std::chrono::milliseconds(std::max<qint64>(1, limit - waited.elapsed())));
     }
 }

@@ -440,6 +440,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     const QString dev = this->dev();
     const QString shop = _settings.cloudShop();
     _pushing = true;
+    const quint64 run = ++_uploadsStarted;
     _pendingHashes.clear();
     _expiryPending.reset();
     _stockWrites.clear();
@@ -451,11 +452,12 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     bool more = false;
     bool empty = false;
     bool liveSent = false;
+    bool heavySent = false;
     quint64 changesSeen = _changes;
 
     enum class Failure { None, Offline, Refused, Cloud };
     Failure failure = Failure::None;
-    QString cloudMessage;
+    QString cloudError;
     try {
         // The queued sales, oldest first, 60 at most. A sale that cannot be read because its
         // ledger fails throws: the upload ends offline and the row stays for the next one.
@@ -498,6 +500,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
             co_await _addHeavy(up, dev);
             if (!self) co_return;
             _lastHeavyMs = now;
+            heavySent = true;
         }
 
         if (up.isEmpty()) {
@@ -545,6 +548,8 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
             // document above never wait behind a large catalogue on a slow line.
             co_await _sendStock(rest, shop, dev);
             if (!self) co_return;
+            // Not waited for: the answers nobody reads are the cloud's clutter, not this upload's.
+            if (heavySent) _pruneAnswers(rest, shop);
             setLastOkQuietly(now);
             if (rest == _rest) {
                 const bool streamUp = !_stream || _stream->connected();
@@ -553,7 +558,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
         }
     } catch (const cloud::FbException& e) {
         failure = (e.code() == 401 || e.code() == 403) ? Failure::Refused : Failure::Cloud;
-        cloudMessage = e.message();
+        cloudError = e.asCloudError();
     } catch (const std::exception& e) {
         qWarning() << "sync: upload failed:" << e.what();
         failure = Failure::Offline;
@@ -571,10 +576,11 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
         // Refused while still a member (rules changed, a value refused): say so instead of
         // showing "connected" while the queue grows.
         else if (stillLinked && rest == _rest)
-            _setStatus(connected(), i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {cloudMessage}));
+            _setStatus(connected(), cloudError);
     }
 
     _pushing = false;
+    _uploadsEnded = run;
     _stockWrites.clear();
     _stockWhole = false;
     _stockCarried = 0;
@@ -582,9 +588,10 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
     _expiryPending.reset();
     _refreshPending();
     notify();
+    emit uploadEnded();
 
-    if (empty) co_return;
-    if (_rerun || (failure == Failure::None && more && connected())) {
+    // A rerun asked for while this one gathered runs even when this one had nothing to send.
+    if (_rerun || (!empty && failure == Failure::None && more && connected())) {
         const bool rerunLive = _rerunLive;
         const bool rerunHeavy = _rerunHeavy;
         _rerun = _rerunLive = _rerunHeavy = false;

@@ -123,7 +123,9 @@ class CloudSyncService final : public SyncService {
     QCoro::Task<QString> test();
     // The manager phones registered on this computer and not revoked: id -> name, in order.
     QCoro::Task<QList<QPair<QString, QString>>> managerPhones();
-    // Adds id to the revoked phones and pushes the live document that tells the phones.
+    // Adds id to the revoked phones and pushes the live document that tells the phones. A
+    // failed write of the revocation throws the settings' error; then nothing changed and
+    // nothing was sent.
     QCoro::Task<> revokePhone(QString id);
 
     // The actor of the work a remote command does.
@@ -136,8 +138,8 @@ class CloudSyncService final : public SyncService {
     const cloud::FbTimings& timings() const { return _transport.timings; }
 
   signals:
-    // After each upload that a command asked for ended (sent or not).
-    void commandUploadEnded();
+    // After each upload ended (sent or not).
+    void uploadEnded();
 
   private:
     // --- Remote commands and the remote lock (cloud_sync_commands.cpp) ---
@@ -156,13 +158,17 @@ class CloudSyncService final : public SyncService {
     QCoro::Task<> _run(QString id, mireld::ValueMap command);
     // Carries out one kind; throws EngineError for a refused command.
     QCoro::Task<CmdResult> _handle(QString type, mireld::ValueMap command);
-    // Uploads the state a command changed and waits for it at most the answer's patience.
+    // Uploads the state a command changed and waits, at most the answer's patience, for the
+    // upload that carries it: the next one to start, since one running now gathered before.
     QCoro::Task<> _pushForCommand();
     // The ids of commands started, kept in the main database with their answers so that a
     // redelivery after a restart or a crash never carries one out twice.
     std::optional<mireld::ValueMap> _storedCommand(const QString& id);
     void _storeCommand(const QString& id, const mireld::ValueMap& record);
     void _pruneCommands();
+    // Deletes the oldest answers in out/ that no phone will read any more, a bounded number
+    // at a time; never throws.
+    QCoro::Task<> _pruneAnswers(std::shared_ptr<cloud::FirebaseRest> rest, QString shop);
 
     // The live document as it goes up now; yields to the event loop between its parts.
     QCoro::Task<cloud::LiveDoc> _liveDoc();
@@ -213,6 +219,10 @@ class CloudSyncService final : public SyncService {
     QTimer _debounce;
 
     bool _pushing = false;
+    // Uploads started and ended, counted: they run one at a time, so the upload numbered n has
+    // ended once _uploadsEnded reaches n.
+    quint64 _uploadsStarted = 0;
+    quint64 _uploadsEnded = 0;
     bool _dirty = true;
     quint64 _changes = 0;  // business changes seen; tells a change during an upload apart
     qint64 _lastLiveMs = 0;

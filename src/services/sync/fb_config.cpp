@@ -18,8 +18,12 @@ QString FbConfig::dbHost() const {
     return url.isValid() ? url.host() : QString();
 }
 
+bool isHttpsUrl(const QString& url) {
+    return url.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+
 bool FbConfig::valid() const {
-    return !_apiKey.isEmpty() && _dbUrl.startsWith(QStringLiteral("https://"));
+    return !_apiKey.isEmpty() && isHttpsUrl(_dbUrl);
 }
 
 bool FbAuth::valid() const {

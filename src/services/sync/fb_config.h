@@ -20,13 +20,17 @@ class FbConfig {
     QString dbBase() const;
     // The host of dbUrl, or empty when it does not parse as a URL.
     QString dbHost() const;
-    // An API key is given and the database is reached over https only.
+    // An API key is given and the database is reached over https only (isHttpsUrl).
     bool valid() const;
 
   private:
     QString _apiKey;
     QString _dbUrl;
 };
+
+// Whether a database address is reached over TLS: it begins with "https://" in any case, as a
+// URL's scheme does. The link panel saves and the client calls only such an address.
+bool isHttpsUrl(const QString& url);
 
 // The sign-in state of one client; shared with the streams made from it.
 struct FbAuth {

@@ -1,6 +1,8 @@
 #pragma once
 // The errors of the cloud calls, in three kinds a caller tells apart:
-// - FbException: the cloud answered with a failure status; its message is for the user as is.
+// - FbException: the cloud answered with a failure status. Its message is this program's own
+//   words for the failure, or the cloud's own text made plain and short (an HTML error page
+//   becomes its words), which is shown quoted and named as the cloud's.
 // - FbNetworkError: the cloud could not be reached or did not answer in time (offline).
 // - FbAnswerError: an answer arrived that cannot be read (not UTF-8, not the JSON expected,
 //   larger than the client takes).
@@ -13,15 +15,33 @@ namespace cloud {
 
 class FbException : public std::runtime_error {
   public:
+    // A message in this program's words, translated.
     FbException(int code, const QString& message)
         : std::runtime_error(message.toStdString()), _code(code), _message(message) {}
+    // The cloud's own failure text, kept as plain words of at most kCloudWordsMax characters.
+    static FbException fromCloud(int code, const QString& said);
+    static constexpr qsizetype kCloudWordsMax = 160;
+
     int code() const { return _code; }
     const QString& message() const { return _message; }
+    bool cloudsWords() const { return _cloudsWords; }
+    // The message within a line of this program's: the cloud's words in quotes.
+    QString quoted() const;
+    // "Cloud error: …" with the message quoted as above.
+    QString asCloudError() const;
+    // What the user reads on its own: this program's words as they are, the cloud's as a cloud error.
+    QString forUser() const { return _cloudsWords ? asCloudError() : _message; }
 
   private:
     int _code;
     QString _message;
+    bool _cloudsWords = false;
 };
+
+// A cloud's failure text as plain words: tags, scripts and styles of an HTML page dropped, its
+// common entities read, control and direction characters removed, spaces joined, and cut to
+// at most max characters with "…". Empty when nothing readable is left.
+QString plainCloudWords(const QString& said, qsizetype max = FbException::kCloudWordsMax);
 
 class FbNetworkError : public std::runtime_error {
   public:

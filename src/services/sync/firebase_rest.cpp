@@ -217,7 +217,7 @@ QUrl FirebaseRest::_identityUrl(const QString& op) const {
 QCoro::Task<> FirebaseRest::_authCall(QString op, ValueMap body) {
     const Response r = co_await _send(QByteArrayLiteral("POST"), _identityUrl(op), mireld::JsonWriter::write(Value(body)),
                                       jsonHeaders());
-    if (r.status != 200) throw FbException(r.status, friendlyAuthError(r.body));
+    if (r.status != 200) throw authFailure(r.status, r.body);
     const ValueMap a = objectOf(r.body);
     _auth.idToken = a.value(u"idToken").asText();
     _auth.refreshToken = a.value(u"refreshToken").asText();
@@ -259,7 +259,7 @@ QCoro::Task<> FirebaseRest::sendPasswordReset(QString email) {
     const QByteArray body = mireld::JsonWriter::write(Value(_body({{"requestType", "PASSWORD_RESET"}, {"email", email}})));
     const Response r = co_await _send(QByteArrayLiteral("POST"), _identityUrl(QStringLiteral("accounts:sendOobCode")),
                                       body, jsonHeaders());
-    if (r.status != 200) throw FbException(r.status, friendlyAuthError(r.body));
+    if (r.status != 200) throw authFailure(r.status, r.body);
 }
 
 QCoro::Task<> FirebaseRest::ensureAuth() {
@@ -291,17 +291,22 @@ QCoro::Task<> FirebaseRest::ensureAuth() {
     co_await signIn();
 }
 
-QString FirebaseRest::friendlyAuthError(const QString& body) {
-    QString code = body;
+namespace {
+
+// The identity service's code of an error answer, without the explanation the service may
+// follow it with after " : " ("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been
+// temporarily disabled..."); the text as it came when it holds no code.
+QString authCodeOf(const QString& body, QString& said) {
+    said = body;
     if (const auto v = readJson(body); v && v->isMap()) {
         const Value error = (*v)["error"];
         const Value inner = error.isMap() ? error["message"] : error;
-        if (!inner.isNull()) code = textForm(inner);
+        if (!inner.isNull()) said = textForm(inner);
     }
-    // The service may follow the code with " : " and an explanation in English
-    // ("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled...").
-    const QString said = code;
-    code = code.section(QStringLiteral(" : "), 0, 0).trimmed();
+    return said.section(QStringLiteral(" : "), 0, 0).trimmed();
+}
+
+std::optional<QString> knownAuthError(const QString& code) {
     using i18n::tr;
     if (code == u"WEAK_PASSWORD") return tr(QStringLiteral("الباسورد ضعيف (6 حروف على الأقل)"));
     static const QList<QPair<QStringList, QString>> table = {
@@ -320,11 +325,24 @@ QString FirebaseRest::friendlyAuthError(const QString& body) {
     for (const auto& [codes, text] : table) {
         if (codes.contains(code)) return tr(text);
     }
-    return said;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString FirebaseRest::friendlyAuthError(const QString& body) {
+    QString said;
+    return knownAuthError(authCodeOf(body, said)).value_or(said);
+}
+
+FbException FirebaseRest::authFailure(int status, const QString& body) {
+    QString said;
+    if (const auto known = knownAuthError(authCodeOf(body, said))) return FbException(status, *known);
+    return FbException::fromCloud(status, said);
 }
 
 void FirebaseRest::requireSecureDb() const {
-    if (!_cfg.dbUrl().startsWith(QStringLiteral("https://")))
+    if (!isHttpsUrl(_cfg.dbUrl()))
         throw FbException(0, i18n::tr(QStringLiteral("عنوان قاعدة البيانات لازم يبدأ بـ https://")));
 }
 
@@ -370,7 +388,7 @@ QCoro::Task<Value> FirebaseRest::_dbCall(QByteArray method, QString path, FbQuer
     QString message = r.text();
     if (const auto v = readJson(message); v && v->isMap() && v->asMap().contains(u"error"))
         message = textForm((*v)["error"]);
-    throw FbException(r.status, message);
+    throw FbException::fromCloud(r.status, message);
 }
 
 FbQuery FirebaseRest::silent() {

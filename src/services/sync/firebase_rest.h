@@ -14,6 +14,7 @@
 // error. The client must outlive its calls and its streams; close() ends the calls in flight.
 #include "mireld/value.h"
 #include "services/sync/fb_config.h"
+#include "services/sync/fb_exception.h"
 
 #include <QByteArray>
 #include <QList>
@@ -70,8 +71,12 @@ class FirebaseRest {
     // that could not reach the service is raised as it is, without trying the password.
     QCoro::Task<> ensureAuth();
 
-    // The user's text for an identity service's error answer.
+    // The user's text for an identity service's error answer: this program's words for a code
+    // it knows, else the service's code or text as it came.
     static QString friendlyAuthError(const QString& body);
+    // The failure of an identity call: this program's words for a code it knows, else the
+    // service's own (FbException::fromCloud).
+    static FbException authFailure(int status, const QString& body);
 
     // Fails with FbException(0, ...) when the database URL is not https: the token would
     // travel in the clear.

@@ -8,6 +8,7 @@
 #include "services/app_settings.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_sync_service.h"
+#include "services/sync/fb_config.h"
 #include "services/sync/firebase_rest.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialogs.h"
@@ -442,8 +443,20 @@ void LinkPanel::revoke(const QString& id, const QString& name) {
     const QString done = trf(QStringLiteral("اتسحب من «{0}»"), {name});
     runGuarded([](QPointer<LinkPanel> self, QString phone, QString reason, QString revoked) -> QCoro::Task<> {
         if (!co_await ownerApproves(self, &self->_shop, reason)) co_return;
-        co_await self->_sync.revokePhone(phone);
+        bool stored = false;
+        QString problem;
+        try {
+            co_await self->_sync.revokePhone(phone);
+            stored = true;
+        } catch (const std::exception& e) {
+            problem = storageProblem(e);
+        }
         if (!self) co_return;
+        if (!stored) {
+            // Not revoked: the phone still opens the shop, and the owner must know it.
+            toast(self, trf(QStringLiteral("الإعداد ما اتحفظش: {0}"), {problem}), true);
+            co_return;
+        }
         toast(self, revoked);
         ++self->_phonesKey;
         self->_loadPhones();
@@ -455,7 +468,7 @@ void LinkPanel::save() {
         const QString apiKey = self->_apiKey.trimmed();
         const QString dbUrl = self->_dbUrl.trimmed();
         // The computer's token and its sales go to this address.
-        if (!dbUrl.isEmpty() && !dbUrl.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
+        if (!dbUrl.isEmpty() && !cloud::isHttpsUrl(dbUrl)) {
             self->_result = linkTr("رابط قاعدة البيانات لازم يبدأ بـ https://");
             self->_rebuild();
             co_return;

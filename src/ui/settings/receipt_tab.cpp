@@ -164,10 +164,17 @@ class LinkRows final : public QWidget {
         }
     }
 
-    void save() {
+    // Stores next as the links and then takes it; a write that fails leaves the links as they
+    // were, and the rows show them again (the failure's toast says why).
+    bool store(const QList<services::ShopLink>& next) {
         mireld::ValueList list;
-        for (const services::ShopLink& l : _links) list.append(mireld::Value(l.toMap()));
-        writeSetting(this, _tab._shop.settings, QStringLiteral("shopLinks"), mireld::Value(list));
+        for (const services::ShopLink& l : next) list.append(mireld::Value(l.toMap()));
+        if (!writeSetting(this, _tab._shop.settings, QStringLiteral("shopLinks"), mireld::Value(list))) {
+            rebuildLater();
+            return false;
+        }
+        _links = next;
+        return true;
     }
 
     QWidget* row(int index) {
@@ -249,23 +256,24 @@ class LinkRows final : public QWidget {
         // Rows are found by position at the time of the edit: the list only changes by a rebuild.
         connect(types, &QComboBox::activated, this, [this, index, types](int i) {
             const QString key = types->itemData(i).toString();
-            _links[index].t = key.isEmpty() ? QStringLiteral("text") : key;
-            rebuildLater();
-            save();
+            QList<services::ShopLink> next = _links;
+            next[index].t = key.isEmpty() ? QStringLiteral("text") : key;
+            if (store(next)) rebuildLater();
         });
         connect(remove, &QPushButton::clicked, this, [this, index] {
-            _links.removeAt(index);
-            rebuildLater();
-            save();
+            QList<services::ShopLink> next = _links;
+            next.removeAt(index);
+            if (store(next)) rebuildLater();
         });
         connect(value, &QLineEdit::textEdited, this, [this, index, follow](const QString& text) {
-            _links[index].v = text;
-            follow(_links[index].t, text);
-            save();
+            QList<services::ShopLink> next = _links;
+            next[index].v = text;
+            if (store(next)) follow(next[index].t, text);
         });
         connect(caption, &QLineEdit::textEdited, this, [this, index](const QString& text) {
-            _links[index].c = text;
-            save();
+            QList<services::ShopLink> next = _links;
+            next[index].c = text;
+            store(next);
         });
         connect(tryOpen, &QPushButton::clicked, this, [this, smart] { _tab.open(smart->text()); });
         return w;

@@ -223,8 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "FbException 401: Permission denied", {"GET /shops/S/meta.json 401"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The cloud's own failure text becomes plain, short words, shown quoted as the cloud's.
 TEST_F(CloudTest, ErrorBodiesBecomeTheMessage) {
     auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    const QByteArray page = "<!DOCTYPE html><html><head><title>503 Service Unavailable</title>"
+                            "<style>body { color: red; }</style><script>var x = '<b>';</script></head>"
+                            "<body><h1>Service&nbsp;Unavailable</h1><p>Back &amp; running soon.</p>" +
+                            QByteArray(200000, ' ') + "</body></html>";
+    const std::string longest(cloud::FbException::kCloudWordsMax - 1, 'x');
     const struct {
         int status;
         QByteArray body;
@@ -234,11 +240,44 @@ TEST_F(CloudTest, ErrorBodiesBecomeTheMessage) {
         {503, "Service down for maintenance", "FbException 503: Service down for maintenance"},
         {400, R"({"other":"x"})", R"(FbException 400: {"other":"x"})"},
         {403, R"({"error":{"reason":"quota"}})", R"(FbException 403: {"reason":"quota"})"},
-        {500, "", "FbException 500: "},
+        {500, "", "FbException 500: 500"},
+        {503, page, "FbException 503: 503 Service Unavailable Service Unavailable Back & running soon."},
+        {500, QByteArray(3 << 20, 'x'), "FbException 500: " + longest + "\u2026"},
+        {400, "{\"error\":\"Invalid\\u202e\\n\\u0000 data\"}", "FbException 400: Invalid data"},
     };
     for (const auto& c : cases) {
         server->addFault({"PUT", "shops/S/meta", FaultKind::Answer, c.status, c.body});
-        EXPECT_EQ(failureOf([&] { return rest->put(QStringLiteral("shops/S/meta"), Value(1)); }), c.expected);
+        EXPECT_EQ(failureOf([&] { return rest->put(QStringLiteral("shops/S/meta"), Value(1)); }), c.expected)
+            << c.body.left(60).toStdString();
+    }
+    server->addFault({"PUT", "shops/S/meta", FaultKind::Answer, 503, page});
+    try {
+        wait(rest->put(QStringLiteral("shops/S/meta"), Value(1)));
+        ADD_FAILURE() << "no failure";
+    } catch (const cloud::FbException& e) {
+        EXPECT_TRUE(e.cloudsWords());
+        EXPECT_EQ(e.forUser(), i18n::trf(QStringLiteral("خطأ في السحابة: {0}"),
+                                         {QStringLiteral("«503 Service Unavailable Service Unavailable Back & running soon.»")}));
+    }
+    // This program's own words for a sign-in failure are not the cloud's; an unknown answer is.
+    const struct {
+        QByteArray body;
+        bool cloudsWords;
+        QString forUser;
+    } signIns[] = {
+        {R"({"error":{"message":"USER_DISABLED : gone"}})", false, i18n::tr(QStringLiteral("الحساب ده متوقف"))},
+        {page, true, i18n::trf(QStringLiteral("خطأ في السحابة: {0}"),
+                               {QStringLiteral("«503 Service Unavailable Service Unavailable Back & running soon.»")})},
+    };
+    for (const auto& c : signIns) {
+        server->addFault({"POST", "v1/accounts:signInWithPassword", FaultKind::Answer, 400, c.body});
+        try {
+            wait(rest->signIn());
+            ADD_FAILURE() << "no failure";
+        } catch (const cloud::FbException& e) {
+            EXPECT_EQ(e.cloudsWords(), c.cloudsWords);
+            EXPECT_EQ(e.forUser(), c.forUser);
+        }
     }
 }
 
@@ -365,8 +404,8 @@ TEST_F(CloudTest, AnIdHoldingUrlCharactersStaysOneKey) {
 
 TEST_F(CloudTest, APlainHttpDatabaseIsRefusedBeforeAnyRequest) {
     server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), QStringLiteral("S"));
-    for (const QString& url : {QStringLiteral("http://") + server->host(), QStringLiteral("HTTPS://") + server->host(),
-                               QStringLiteral("ftp://") + server->host()}) {
+    for (const QString& url : {QStringLiteral("http://") + server->host(), QStringLiteral("HTTP://") + server->host(),
+                               QStringLiteral("ftp://") + server->host(), QStringLiteral(" https://") + server->host()}) {
         FirebaseRest rest(FbConfig(server->apiKey(), url), QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"),
                           server->transport(testTimings()));
         const std::string refused = "FbException 0: عنوان قاعدة البيانات لازم يبدأ بـ https://";
@@ -375,6 +414,20 @@ TEST_F(CloudTest, APlainHttpDatabaseIsRefusedBeforeAnyRequest) {
         EXPECT_FALSE(rest.cfg().valid());
     }
     EXPECT_TRUE(server->log().isEmpty());  // not even a sign-in went out
+}
+
+// A scheme's case means nothing: the address the link panel saves in capitals is the client's too.
+TEST_F(CloudTest, AnHttpsSchemeInAnyCaseReachesTheDatabase) {
+    server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), QStringLiteral("S"));
+    for (const char* scheme : {"HTTPS://", "Https://", "https://"}) {
+        const QString url = QString::fromLatin1(scheme) + server->host();
+        EXPECT_TRUE(cloud::isHttpsUrl(url)) << scheme;
+        FirebaseRest rest(FbConfig(server->apiKey(), url), QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"),
+                          server->transport(testTimings()));
+        EXPECT_TRUE(rest.cfg().valid()) << scheme;
+        EXPECT_EQ(failureOf([&] { return rest.put(QStringLiteral("shops/S/meta"), Value(scheme)); }), "none") << scheme;
+        EXPECT_EQ(server->valueAt(QStringLiteral("shops/S/meta")), Value(scheme));
+    }
 }
 
 // ----- the server's clock -----

@@ -336,6 +336,41 @@ TEST_F(CommandTest, TheAnswerDoesNotWaitLongForAHangingUpload) {
     _sync->stop();
 }
 
+// An order that arrives while an upload runs is answered only after the upload that carries its
+// change: the running one gathered before it, so the phone would read the old price.
+TEST_F(CommandTest, AnOrderIsAnsweredAfterTheUploadThatCarriesItsChange) {
+    _sync->stop();
+    auto t = quietTimings();
+    t.responseMs = 600;  // the stalled upload below gives up after this
+    makeSync(t);
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    server->addFault({"PATCH", "shops/S", FaultKind::Stall, 0, {}, 1});
+    _sync->push(true, false);
+    ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
+    const Value answer = send("r1", ValueMap{{"type", "set_price"}, {"productId", "p1"}, {"price", 2500}});
+    EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
+    EXPECT_EQ(cloud("shops/S/stock/D1/p1/p").asInt(), 2500);
+}
+
+// Answers no phone will read (their orders timed out, or were answered again after their phone
+// left) are deleted once old, a bounded number by each heavy upload; newer ones stay.
+TEST_F(CommandTest, AnswersNoPhoneWillReadAreDeletedWhenOld) {
+    const qint64 now = _clock.nowMs();
+    ValueMap out;
+    for (int i = 0; i < 250; ++i)
+        out.insert(QStringLiteral("old%1").arg(i, 3, 10, QChar(u'0')),
+                   ValueMap{{"ok", true}, {"ts", now - 11 * 60'000 - i}, {"dev", i % 2 ? "D1" : "D2"}});
+    out.insert("fresh", ValueMap{{"ok", true}, {"ts", now - 60'000}, {"dev", "D1"}});
+    server->setTree(cloud::applyPut(server->tree(), "shops/S/out", Value(out)));
+    push(true, true);
+    EXPECT_TRUE(waitUntil([&] { return cloud("shops/S/out").asMap().size() == 51; }))
+        << cloud("shops/S/out").asMap().size();
+    push(true, true);
+    EXPECT_TRUE(waitUntil([&] { return cloud("shops/S/out").asMap().size() == 1; }));
+    EXPECT_FALSE(cloud("shops/S/out/fresh").isNull());
+}
+
 TEST_F(CommandTest, LockTable) {
     const struct {
         const char* name;

@@ -111,7 +111,8 @@ TEST_F(LinkPanelTest, UnlinkAsksTheOwnersPinAfterItsConfirmation) {
 TEST_F(LinkPanelTest, SaveRefusesADatabaseThatIsNotHttpsBeforeAnyPin) {
     panel();
     click("linkAdvanced");
-    for (const QString& address : {QStringLiteral("http://127.0.0.1:9000"), QStringLiteral("ftp://x.example.com")}) {
+    for (const QString& address : {QStringLiteral("http://127.0.0.1:9000"), QStringLiteral("HTTP://127.0.0.1:9000"),
+                                   QStringLiteral("ftp://x.example.com")}) {
         SCOPED_TRACE(address.toStdString());
         auto* url = _panel->findChild<QLineEdit*>("fbDbUrlField");
         ASSERT_NE(url, nullptr);
@@ -138,6 +139,24 @@ TEST_F(LinkPanelTest, TheSignedInOwnersOwnPinSavesAnHttpsDatabase) {
     approveWith("9999");
     EXPECT_EQ(uitest::topLevel("approvalDialog"), nullptr);
     EXPECT_EQ(settings().str(u"fbDbUrl"), address);
+}
+
+// A revocation the disk refuses is said: the phone still opens the shop.
+TEST_F(LinkPanelTest, ARevocationThatCannotBeStoredIsSaid) {
+    linkLocally();
+    panel();
+    _panel->revoke(QStringLiteral("P1"), QStringLiteral("Samsung"));
+    // The settings' file only: the approval's audit goes to the month's ledger.
+    platform::Fault settingsFail;
+    settingsFail.always = true;
+    settingsFail.pathEndsWith = QStringLiteral("/main.db");
+    settingsFail.osError = ENOSPC;
+    _fs.add(settingsFail);
+    approveWith("9999");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !toast().isEmpty(); }, 2000));
+    EXPECT_EQ(toast(), i18n::trf(QStringLiteral("الإعداد ما اتحفظش: {0}"), {i18n::tr(QStringLiteral("الديسك مليان"))}));
+    _fs.clear();
+    EXPECT_TRUE(settings().str(u"mgrRevoked").isEmpty());
 }
 
 TEST_F(LinkPanelTest, LinkedPanelShowsItsRowsAndTheLinkButton) {

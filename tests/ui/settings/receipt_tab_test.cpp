@@ -180,6 +180,30 @@ TEST_F(ReceiptTabTest, LinkRowsAddTheFirstUnusedTypeUpToThreeAndStoreOnlyWhenEdi
     EXPECT_EQ(storedLinks()[1].v, QStringLiteral("01001234567"));
 }
 
+// A link edit the disk refuses is said, and the rows show what is stored instead of a text, a
+// type or a removal that never was.
+TEST_F(ReceiptTabTest, ALinkEditTheDiskRefusesLeavesTheStoredLinks) {
+    const services::ShopLink stored{QStringLiteral("location"), QStringLiteral("30.1,31.2"), QStringLiteral("هنا")};
+    settings().set(QStringLiteral("shopLinks"), mireld::Value(mireld::ValueList{mireld::Value(stored.toMap())}));
+    ASSERT_TRUE(openTab());
+    _fs.fillDisk();
+    uitest::typeText(linkRows()[0]->findChild<QLineEdit*>(QStringLiteral("linkCaption")), "X");
+    settle();
+    EXPECT_TRUE(toastIsError());
+    EXPECT_EQ(linkRows()[0]->findChild<QLineEdit*>(QStringLiteral("linkCaption"))->text(), stored.c);
+    clearToasts();
+    linkRows()[0]->findChild<QPushButton*>(QStringLiteral("removeLink"))->click();
+    settle();
+    EXPECT_TRUE(toastIsError());
+    ASSERT_EQ(linkRows().size(), 1);
+    _fs.clear();
+    // The next edit starts from the stored text, not from the one refused.
+    uitest::typeText(linkRows()[0]->findChild<QLineEdit*>(QStringLiteral("linkValue")), "5");
+    settle();
+    ASSERT_EQ(storedLinks().size(), 1);
+    EXPECT_EQ(storedLinks()[0], (services::ShopLink{stored.t, stored.v + QStringLiteral("5"), stored.c}));
+}
+
 TEST_F(ReceiptTabTest, OnlyWebAndPhoneLinksOpen) {
     const struct {
         const char* text;
