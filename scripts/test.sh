@@ -3,7 +3,7 @@
 # then the plain build. Every test runs under the sanitizers, except one paced against a slow
 # line; the plain build makes every program and benchmark and runs again what depends on
 # optimisation and timing (the engine's tests, its crash test among them, and the cloud link's).
-# Each stage's wall time is printed as it ends, and all of them at the end.
+# Each stage's wall and processor time is printed as it ends, and all of them at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
