@@ -263,16 +263,16 @@ void NewPurchase::add(const data::Product& product) {
     if (_shop.settings.expiryEnabled()) {
         // Every line keeps the expiry's column, of one width whatever it says ("صلاحية" or a
         // date), so the amounts and fields of all lines stand in one column.
-        QWidget* slot;
-        if (product.trackExpiry) {
-            line.expiryButton = new QPushButton(i18n::tr(QStringLiteral("صلاحية")), body);
-            line.expiryButton->setObjectName(QStringLiteral("lineExpiry"));
-            slot = line.expiryButton;
-        } else {
-            slot = new QWidget(body);
-            slot->setObjectName(QStringLiteral("lineNoExpiry"));
-        }
+        auto* slot = new QWidget(body);
+        slot->setObjectName(QStringLiteral("lineExpirySlot"));
         slot->setFixedWidth(expirySlotWidth(body));
+        auto* slotRow = new QHBoxLayout(slot);
+        slotRow->setContentsMargins(0, 0, 0, 0);
+        if (product.trackExpiry) {
+            line.expiryButton = new QPushButton(i18n::tr(QStringLiteral("صلاحية")), slot);
+            line.expiryButton->setObjectName(QStringLiteral("lineExpiry"));
+            slotRow->addWidget(line.expiryButton);
+        }
         row->addWidget(slot);
     }
     line.amount = new QLabel(body);
