@@ -113,6 +113,10 @@ QString styleSheetOf(const Theme& t) {
              "%2;"
              " border-radius: 12px; padding: 8px 12px; color: %3; selection-background-color: %4; }\n"
              "QLineEdit:hover, QComboBox:hover { background: %5; }\n"
+             // The drop-down belongs to the field: no box of its own at the field's edge. Once the
+             // drop-down is styled the toolkit draws no arrow of its own, so the arrow is a picture.
+             "QComboBox::drop-down { border: none; background: transparent; width: 28px; }\n"
+             "QComboBox::down-arrow { image: url(:/assets/ui/combo-arrow.png); width: 12px; height: 12px; }\n"
              "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid "
              "%6; }\n")
              .arg(name(t.fieldFill), name(t.fieldLine), name(t.text), rgba(li, d ? 0.30 : 0.18),

@@ -8,6 +8,7 @@
 #include "ui/widgets/views.h"
 #include "ui_fixture.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPushButton>
@@ -94,6 +95,36 @@ TEST(Theme, RolesResolveToTheThemesColoursInEveryPalette) {
     }
     EXPECT_EQ(ui::themed("{deep}", "no such palette"), TovraTheme::deepOf("green").name());
     TovraTheme::apply(*qApp, TovraTheme::build("green", false));
+}
+
+// A combo box shows one arrow at the end side of its own field, in either direction, and no
+// box of another colour around it.
+TEST_F(LookTest, AComboBoxArrowSitsInsideItsField) {
+    TovraTheme::apply(*qApp, TovraTheme::build("green", false));
+    const QColor arrow(0x64, 0x74, 0x8B);
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QComboBox box;
+        box.setLayoutDirection(direction);
+        box.addItem(QStringLiteral("x"));
+        box.resize(240, 44);
+        box.show();
+        QApplication::processEvents();
+        const QImage image = box.grab().toImage();
+        const bool ltr = direction == Qt::LeftToRight;
+        // The drop-down's strip at the end side, inside the border.
+        const QRect strip = ltr ? QRect(240 - 30, 3, 24, 38) : QRect(6, 3, 24, 38);
+        int arrowPixels = 0;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x) arrowPixels += near(image.pixelColor(x, y), arrow);
+        EXPECT_GE(arrowPixels, 6) << "ltr " << ltr;
+        // Above the arrow the strip has the field's own fill.
+        const QColor fill = image.pixelColor(120, 10);
+        for (int x = strip.left(); x <= strip.right(); ++x)
+            EXPECT_EQ(image.pixelColor(x, 10), fill) << "ltr " << ltr << " x " << x;
+    }
 }
 
 TEST_F(LookTest, LogoTakesTheFullImageFromNinetyPixels) {

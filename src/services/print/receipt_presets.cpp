@@ -1,6 +1,5 @@
 #include "services/print/receipt_presets.h"
 
-#include "core/i18n.h"
 #include "services/app_settings.h"
 
 namespace print {
@@ -17,15 +16,15 @@ ValueMap withChanges(std::initializer_list<std::pair<const char*, Value>> change
 }
 
 QList<ReceiptPreset> buildPresets() {
-    using i18n::tr;
+    // Source texts: a screen translates them when it shows them, in the language of that moment.
     return {
-        {tr(QStringLiteral("الكلاسيك")), tr(QStringLiteral("كل التفاصيل — الشكل الأصلي")), withChanges({})},
-        {tr(QStringLiteral("الكبير الواضح")), tr(QStringLiteral("خط كبير يتقري بسهولة")),
+        {QStringLiteral("الكلاسيك"), QStringLiteral("كل التفاصيل — الشكل الأصلي"), withChanges({})},
+        {QStringLiteral("الكبير الواضح"), QStringLiteral("خط كبير يتقري بسهولة"),
          withChanges({{"rcNameSize", 40}, {"rcItemSize", 25}, {"rcBarcodeH", 64}, {"rcQrSize", 150}})},
-        {tr(QStringLiteral("الأنيق")), tr(QStringLiteral("من غير خلفيات سودا")),
+        {QStringLiteral("الأنيق"), QStringLiteral("من غير خلفيات سودا"),
          withChanges(
              {{"rcNameSize", 34}, {"rcTitleInv", false}, {"rcNetInv", false}, {"rcBrandLine", false}})},
-        {tr(QStringLiteral("المختصر")), tr(QStringLiteral("الأساسي بس في ورق أقل")),
+        {QStringLiteral("المختصر"), QStringLiteral("الأساسي بس في ورق أقل"),
          withChanges({{"rcNameSize", 26},
                       {"rcItemSize", 18},
                       {"rcBarcodeH", 40},
@@ -35,7 +34,7 @@ QList<ReceiptPreset> buildPresets() {
                       {"printQr", false},
                       {"printTafqeet", false},
                       {"printItemsCount", false}})},
-        {tr(QStringLiteral("الموفّر")), tr(QStringLiteral("أقل حبر وورق، من غير لوجو")),
+        {QStringLiteral("الموفّر"), QStringLiteral("أقل حبر وورق، من غير لوجو"),
          withChanges({{"rcNameSize", 24},
                       {"rcItemSize", 17},
                       {"rcTitleInv", false},

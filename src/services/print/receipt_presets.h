@@ -17,6 +17,7 @@ class AppSettings;
 namespace print {
 
 struct ReceiptPreset {
+    // In the source language: translated where shown (i18n::tr), so they follow the UI language.
     QString name;
     QString description;
     // The fifteen keys in the base design's order, each a whole number or a flag.
@@ -27,8 +28,7 @@ struct ReceiptPreset {
 // are read with these values.
 const mireld::ValueMap& receiptPresetBase();
 
-// The five presets: classic, large, elegant, compact, economical. Built at their first use, so
-// names and descriptions keep the UI language of that moment for the life of the process.
+// The five presets: classic, large, elegant, compact, economical.
 const QList<ReceiptPreset>& kReceiptPresets();
 
 // Writes the preset's whole map in one settings write (one notification). A failed write

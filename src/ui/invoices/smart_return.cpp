@@ -315,7 +315,19 @@ QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
     const std::optional<data::Sale> posted = co_await showReturnDialog(this, _shop, sale, returned, _shift, productId);
     if (!*self) co_return;
     _returnOpen = false;
-    if (posted) finish(*posted);
+    if (posted) {
+        finish(*posted);
+        co_return;
+    }
+    // Back from a cancelled return the keyboard is this dialog's again, whether or not the window
+    // system hands it back: Esc closes it and the next scan lands in the field.
+    takeKeyboard();
+}
+
+void SmartReturnDialog::takeKeyboard() {
+    activateWindow();
+    _field->setFocus();
+    _field->selectAll();
 }
 
 QCoro::Task<> SmartReturnDialog::noInvoice() {

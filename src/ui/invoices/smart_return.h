@@ -61,6 +61,8 @@ class SmartReturnDialog final : public QDialog {
     // Looks the query up: the sale to open, or none with the message, product and matches set.
     std::optional<data::Sale> search(const QString& query);
     void setBusy(bool busy);
+    // Makes this dialog the window that takes the keys, with the focus in the field.
+    void takeKeyboard();
     void showResults();
     void finish(data::Sale posted);
 

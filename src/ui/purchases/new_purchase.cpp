@@ -38,6 +38,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -45,6 +46,7 @@ namespace {
 using i18n::trf;
 
 constexpr int kPurchaseSuggestions = 8;
+constexpr int kLineFieldWidth = 130;  // a line's quantity and unit cost
 
 // A field with its label above it.
 QWidget* labelledField(const QString& source, QWidget* field, QWidget* parent) {
@@ -61,6 +63,17 @@ QWidget* labelledField(const QString& source, QWidget* field, QWidget* parent) {
 
 QString unitCostText(qint64 cost) {
     return cost == 0 ? QString() : core::fmtMoney(cost).remove(u',');
+}
+
+// The width of a line's expiry button, whether it asks for the date or shows one.
+int expirySlotWidth(QWidget* parent) {
+    int width = 0;
+    for (const QString& text : {i18n::tr(QStringLiteral("صلاحية")), QStringLiteral("00/00/0000")}) {
+        QPushButton probe(text, parent);
+        probe.ensurePolished();
+        width = std::max(width, probe.sizeHint().width());
+    }
+    return width;
 }
 
 }  // namespace
@@ -230,26 +243,44 @@ void NewPurchase::add(const data::Product& product) {
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     name->setWordWrap(true);
-    row->addWidget(name, 3);
+    row->addWidget(name, 1);
     line.qtyField = new QLineEdit(core::fmtQty(line.qty), body);
     line.qtyField->setObjectName(QStringLiteral("lineQty"));
     line.qtyField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     line.qtyField->setLayoutDirection(Qt::LeftToRight);
-    row->addWidget(labelledField(QStringLiteral("الكمية"), line.qtyField, body), 1);
+    // Fields of one width on every line: the name alone takes what is left, so the columns of
+    // all lines stand one under the other whatever the names.
+    QWidget* qtyBox = labelledField(QStringLiteral("الكمية"), line.qtyField, body);
+    qtyBox->setFixedWidth(kLineFieldWidth);
+    row->addWidget(qtyBox);
     line.costField = new QLineEdit(unitCostText(line.unitCost), body);
     line.costField->setObjectName(QStringLiteral("lineCost"));
     line.costField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     line.costField->setLayoutDirection(Qt::LeftToRight);
-    row->addWidget(labelledField(QStringLiteral("تكلفة الوحدة"), line.costField, body), 1);
-    if (_shop.settings.expiryEnabled() && product.trackExpiry) {
-        line.expiryButton = new QPushButton(i18n::tr(QStringLiteral("صلاحية")), body);
-        line.expiryButton->setObjectName(QStringLiteral("lineExpiry"));
-        row->addWidget(line.expiryButton);
+    QWidget* costBox = labelledField(QStringLiteral("تكلفة الوحدة"), line.costField, body);
+    costBox->setFixedWidth(kLineFieldWidth);
+    row->addWidget(costBox);
+    if (_shop.settings.expiryEnabled()) {
+        // Every line keeps the expiry's column, of one width whatever it says ("صلاحية" or a
+        // date), so the amounts and fields of all lines stand in one column.
+        auto* slot = new QWidget(body);
+        slot->setObjectName(QStringLiteral("lineExpirySlot"));
+        slot->setFixedWidth(expirySlotWidth(body));
+        auto* slotRow = new QHBoxLayout(slot);
+        slotRow->setContentsMargins(0, 0, 0, 0);
+        if (product.trackExpiry) {
+            line.expiryButton = new QPushButton(i18n::tr(QStringLiteral("صلاحية")), slot);
+            line.expiryButton->setObjectName(QStringLiteral("lineExpiry"));
+            slotRow->addWidget(line.expiryButton);
+        }
+        row->addWidget(slot);
     }
     line.amount = new QLabel(body);
     line.amount->setObjectName(QStringLiteral("lineAmount"));
     line.amount->setStyleSheet(QStringLiteral("font-weight: 800;"));
-    line.amount->setMinimumWidth(90);
+    // Wide enough for seven-figure amounts, and of one width, so lines keep one column.
+    line.amount->ensurePolished();
+    line.amount->setFixedWidth(line.amount->fontMetrics().horizontalAdvance(QStringLiteral("0,000,000.00")) + 8);
     line.amount->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
     row->addWidget(line.amount);
     auto* remove = new QToolButton(body);

@@ -10,6 +10,7 @@
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
+#include "ui/retranslate.h"
 #include "ui/settings/printer_routes.h"
 #include "ui/settings/setting_field.h"
 #include "ui/settings/setting_switch.h"
@@ -402,8 +403,11 @@ QWidget* ReceiptTab::buildList() {
     const QList<print::ReceiptPreset>& presets = print::kReceiptPresets();
     for (qsizetype i = 0; i < presets.size(); ++i) {
         const print::ReceiptPreset& preset = presets[i];
-        auto* chip = new QPushButton(preset.name + QLatin1Char('\n') + preset.description);
+        auto* chip = new QPushButton;
         chip->setObjectName(QStringLiteral("preset%1").arg(i + 1));
+        onLanguageChange(chip, [chip, preset] {
+            chip->setText(i18n::tr(preset.name) + QLatin1Char('\n') + i18n::tr(preset.description));
+        });
         chip->setCheckable(true);
         chip->setStyleSheet(themed(QStringLiteral(
             "QPushButton { border: 1px solid {line}; border-radius: 10px; padding: 8px 12px; text-align: left; }"

@@ -381,6 +381,25 @@ void Shell::rebuildRail() {
         _railEntries.append(button);
     }
     _railButtons->addStretch();
+    _railEntryHeight = 0;
+    for (GlowButton* entry : std::as_const(_railEntries))
+        _railEntryHeight = std::max(_railEntryHeight, static_cast<QWidget*>(entry)->sizeHint().height());
+    fitRail();
+}
+
+void Shell::fitRail() {
+    if (_railEntries.isEmpty()) return;
+    // The rail runs the shell's whole height: its margins, the logo and the gap under it take
+    // their part, the entries share the rest. A 720-pixel counter screen shows every entry
+    // whole; only far smaller windows leave the last ones to the wheel.
+    const QMargins margins = _rail->layout()->contentsMargins();
+    const int room = height() - margins.top() - margins.bottom() - _railLogoBox->sizeHint().height() -
+                     _rail->layout()->spacing();
+    const int entries = int(_railEntries.size());
+    const int each = (room - _railButtons->spacing() * (entries - 1)) / entries;
+    constexpr int kLeast = 34;
+    const int height = std::clamp(each, std::min(kLeast, _railEntryHeight), _railEntryHeight);
+    for (GlowButton* entry : std::as_const(_railEntries)) entry->setFixedHeight(height);
 }
 
 void Shell::rebuildDrawer() {
@@ -500,6 +519,7 @@ void Shell::layoutMode() {
 void Shell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutMode();
+    fitRail();
 }
 
 bool Shell::eventFilter(QObject* watched, QEvent* event) {

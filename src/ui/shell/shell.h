@@ -90,6 +90,9 @@ class Shell final : public QWidget {
     void select(int visibleIndex);
     void showCurrent();
     void rebuildRail();
+    // Gives the rail's entries the height that lets every one of them show at the shell's
+    // height, between a least and their natural height.
+    void fitRail();
     void rebuildDrawer();
     void refreshHeader();
     void refreshBanner();
@@ -112,6 +115,7 @@ class Shell final : public QWidget {
     QVBoxLayout* _railButtons;
     QWidget* _railLogoBox;
     QList<GlowButton*> _railEntries;
+    int _railEntryHeight = 0;  // an entry's natural height, taken when the rail is built
     QWidget* _drawer;
     QVBoxLayout* _drawerEntries;
     QWidget* _header;

@@ -32,7 +32,9 @@ void ShiftState::refreshQuietly() {
 }
 
 QCoro::Task<std::optional<data::Shift>> ShiftState::ensureOpen(QWidget* context) {
-    if (_shift) co_return _shift;
+    // A copy, said as one: handed the member itself, the task's promise would move it out and
+    // leave the held shift without its cashier's name.
+    if (_shift) co_return std::optional<data::Shift>(_shift);
     if (!_book.open) {
         qWarning() << "No shift can be opened in this build";
         co_return std::nullopt;

@@ -3,6 +3,7 @@
 // its toast and receipt.
 #include "invoices_fixture.h"
 #include "ui/invoices/smart_return.h"
+#include "../window_keys.h"
 
 namespace {
 
@@ -125,6 +126,30 @@ TEST_F(SmartReturnTest, WithoutInvoiceACashierWithoutVoidSaleNeedsAPinAndPricesW
     EXPECT_EQ(d->posted()->note, u"مرتجع بدون فاتورة — موافقة منى"_qs);
     EXPECT_TRUE(d->posted()->refSaleNo.isEmpty());
     EXPECT_EQ(drawerCash(), cash - 2280);
+}
+
+// A return cancelled after a scanned receipt gives the keys back to the dialog: the code stands
+// selected for the next scan, and Esc closes the dialog.
+TEST_F(SmartReturnTest, ACancelledReturnGivesTheKeysBackToTheDialog) {
+    const data::Sale sale = sell({{"p-rice", 1000}});
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    auto task = ui::startSmartReturn(&window, *_shop, *_shiftState);
+    QApplication::processEvents();
+    auto* d = qobject_cast<ui::SmartReturnDialog*>(uitest::topLevel("smartReturn"));
+    ASSERT_NE(d, nullptr);
+    uitest::WindowKeys keys;
+    keys.scan(sale.no);
+    auto* r = qobject_cast<QDialog*>(uitest::topLevel("returnDialog"));
+    ASSERT_NE(r, nullptr);
+    r->reject();
+    QApplication::processEvents();
+    EXPECT_TRUE(d->queryField()->hasFocus());
+    EXPECT_EQ(d->queryField()->selectedText(), sale.no);
+    keys.press(Qt::Key_Escape, uitest::WindowKeys::kPerson);
+    uitest::answer(task);
+    EXPECT_EQ(uitest::topLevel("smartReturn"), nullptr);
 }
 
 TEST_F(SmartReturnTest, TheWholeFlowAnnouncesTheRefundAndPrintsTheReturn) {

@@ -139,6 +139,26 @@ TEST_F(NewPurchaseTest, TheExpiryButtonOnlyForTrackedProductsAndItsDateIsLocalMi
     EXPECT_EQ(again.lines()[0].expiryButton, nullptr);
 }
 
+TEST_F(NewPurchaseTest, LinesWithAndWithoutAnExpiryStandInOneColumn) {
+    data::Product tea = product(QStringLiteral("p-tea"));
+    tea.trackExpiry = true;
+    catalog().saveProduct(tea);
+    ui::NewPurchase& p = open();
+    enter(QStringLiteral("6221000000011"));
+    enter(QStringLiteral("6221000000073"));
+    ASSERT_EQ(p.lines().size(), 2);
+    for (bool dated : {false, true}) {
+        if (dated) p.lines()[0].expiryButton->setText(QStringLiteral("24/04/2026"));
+        QApplication::processEvents();
+        // Each part of a line where the same part of the other line is.
+        auto x = [&](int i, QWidget* w) { return w->mapTo(p.lines()[i].card, QPoint(0, 0)).x(); };
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(p.lines()[i].card->isVisible());
+        EXPECT_EQ(x(0, p.lines()[0].qtyField), x(1, p.lines()[1].qtyField)) << "dated " << dated;
+        EXPECT_EQ(x(0, p.lines()[0].costField), x(1, p.lines()[1].costField)) << "dated " << dated;
+        EXPECT_EQ(x(0, p.lines()[0].amount), x(1, p.lines()[1].amount)) << "dated " << dated;
+    }
+}
+
 TEST_F(NewPurchaseTest, PaidZeroFromTheDrawerAsksNoShiftAndPrintsByTheRoute) {
     ui::NewPurchase& p = open();
     p.findChild<QComboBox*>("supplierBox")->setCurrentIndex(1);

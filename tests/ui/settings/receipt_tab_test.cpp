@@ -5,6 +5,7 @@
 #include "services/print/block_renderer.h"
 #include "services/print_route.h"
 #include "services/shop_links.h"
+#include "ui/retranslate.h"
 #include "ui/settings/receipt_tab.h"
 
 #include <QDeadlineTimer>
@@ -79,6 +80,22 @@ TEST_F(ReceiptTabTest, PresetChipsFollowTheSettingsAndTheResetRestoresOnlyTheDes
     EXPECT_EQ(settings().str(u"storeName"), QStringLiteral("بقالة النور"));
     EXPECT_EQ(settings().str(u"receiptPaper"), QStringLiteral("t58"));
     EXPECT_TRUE(find(QStringLiteral("rcQrSize"))->isVisibleTo(_screen.get()));
+}
+
+TEST_F(ReceiptTabTest, PresetNamesFollowTheLanguageBothWays) {
+    const struct {
+        const char* lang;
+        QString classic;
+    } steps[] = {{"ar", QStringLiteral("الكلاسيك")}, {"en", QStringLiteral("Classic")}, {"ar", QStringLiteral("الكلاسيك")}};
+    ASSERT_TRUE(openTab());
+    for (const auto& step : steps) {
+        i18n::setAppLang(QString::fromLatin1(step.lang));
+        ui::broadcastLanguageChange();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QString text = find<QPushButton>(QStringLiteral("preset1"))->text();
+        EXPECT_TRUE(text.startsWith(step.classic + QLatin1Char('\n'))) << step.lang << ": " << text.toStdString();
+    }
 }
 
 TEST_F(ReceiptTabTest, ASliderDragWritesEveryStepAndRendersOnceAfterIt) {

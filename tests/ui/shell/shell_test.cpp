@@ -3,6 +3,7 @@
 #include "data/db_helpers.h"
 #include "../shop_fixture.h"
 #include "ui/widgets/glow_button.h"
+#include "ui/widgets/logo.h"
 #include "ui/retranslate.h"
 
 #include <QDialog>
@@ -124,6 +125,33 @@ TEST_F(ShellTest, DestinationsFollowPermissions) {
     ASSERT_TRUE(auth().login(auth().users().first().id, QStringLiteral("9999")).user);
     reopen();
     EXPECT_EQ(_shell->visible().size(), 13);
+}
+
+// On a 720-pixel screen the owner's thirteen entries show whole, below the logo, in either
+// width of the rail; a window too short for them shrinks them only to a least height.
+TEST_F(ShellTest, EveryRailEntryShowsWholeAt720PixelsHigh) {
+    addUser(QStringLiteral("منى"), QStringLiteral("cashier"), QStringLiteral("1111"), QStringList{"sell"});  // and the owner
+    ASSERT_TRUE(auth().login(auth().users().first().id, QStringLiteral("9999")).user);
+    for (int width : {1280, 1000}) {
+        reopen(width);
+        _shell->resize(width, 720);
+        QApplication::processEvents();
+        SCOPED_TRACE(width);
+        auto* rail = _shell->findChild<QWidget*>(QStringLiteral("shellRail"));
+        const auto entries = _shell->findChildren<ui::GlowButton*>(QStringLiteral("railButton"));
+        ASSERT_EQ(entries.size(), 13);
+        auto* logo = rail->findChild<ui::LiveLogo*>();
+        ASSERT_NE(logo, nullptr);
+        const int logoBottom = logo->mapTo(rail, QPoint(0, logo->height())).y();
+        for (ui::GlowButton* entry : entries) {
+            const QRect box(entry->mapTo(rail, QPoint(0, 0)), entry->size());
+            EXPECT_GE(box.top(), logoBottom) << entry->property("dest").toInt();
+            EXPECT_LE(box.bottom(), rail->height()) << entry->property("dest").toInt();
+            // And the viewport it scrolls in shows it whole.
+            QWidget* viewport = entry->parentWidget()->parentWidget();
+            EXPECT_LE(entry->mapTo(viewport, QPoint(0, entry->height())).y(), viewport->height());
+        }
+    }
 }
 
 // Rights change while signed in: the rail follows at once, built pages stay.

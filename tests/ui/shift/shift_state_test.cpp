@@ -65,6 +65,21 @@ TEST_F(ShiftStateTest, EnsureOpenAsksForTheOpeningCashOnlyWithoutAShift) {
     EXPECT_EQ(engine().allShifts().size(), 1);
 }
 
+// The held shift answered to one caller after another (the pay key, F8, a purchase) stays as it
+// was stored: the header's pill keeps the cashier's name.
+TEST_F(ShiftStateTest, AHeldShiftAnsweredAgainStaysWhole) {
+    const data::Shift opened = engine().openShift(auth().actor(), 50000);
+    ASSERT_EQ(_state->shift(), opened);
+    for (int i = 0; i < 2; ++i) {
+        auto held = _state->ensureOpen(&_host);
+        EXPECT_EQ(uitest::answer(held), opened);
+        EXPECT_FALSE(prompt());
+    }
+    ASSERT_TRUE(_state->shift());
+    EXPECT_EQ(_state->shift()->cashierName, QStringLiteral("المالك"));
+    EXPECT_EQ(_state->shift(), opened);
+}
+
 // A shift closed by another path (the phone, another screen) is dropped at once.
 TEST_F(ShiftStateTest, AShiftClosedElsewhereIsDroppedAtOnce) {
     const data::Shift opened = engine().openShift(auth().actor(), 50000);
