@@ -413,6 +413,12 @@ QList<ValueMap> Db::queryAllMonths(const QString& store, const RecordFilter& whe
     return queryMonths(months(), store, std::make_shared<RangeFilter>(-kAnyTime - 1, kAnyTime, where), lineHolds);
 }
 
+QList<ValueMap> Db::queryMonth(const QString& month, const QString& store, const RecordFilter& where,
+                               QByteArrayView lineHolds) {
+    constexpr qint64 kAnyTime = std::numeric_limits<qint64>::max();
+    return queryMonths({month}, store, std::make_shared<RangeFilter>(-kAnyTime - 1, kAnyTime, where), lineHolds);
+}
+
 QList<ValueMap> Db::queryMonths(const QStringList& months, const QString& store,
                                 const std::shared_ptr<const mireld::Filter>& filter, QByteArrayView lineHolds) {
     QList<ValueMap> out;

@@ -108,6 +108,12 @@ class Db {
     QList<mireld::ValueMap> queryAllMonths(const QString& store, const RecordFilter& where,
                                            QByteArrayView lineHolds = {});
 
+    // The records of store in one month's ledger that pass where, whatever their time, read as
+    // queryRange reads them; none when the month has no ledger. A cache's maker reads a month's
+    // several stores from one read of its file.
+    QList<mireld::ValueMap> queryMonth(const QString& month, const QString& store, const RecordFilter& where = {},
+                                       QByteArrayView lineHolds = {});
+
     // Appends the line {t, k: kind, d: map} to this month's journal file and flushes it.
     // Never fails: a posting that calls it has already committed.
     void journal(const QString& kind, const mireld::ValueMap& map) noexcept;
