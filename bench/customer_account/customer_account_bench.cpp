@@ -1,8 +1,8 @@
 // A customer's account on the five-year shop (bench/shop): the time from opening the account
 // page to its ledger painted, the first time (every month ledger opened from its file) and the
-// second (the ledgers cached by the database), for the customer with the most entries and for
-// one with few; and the engine's ledger read alone, to show where the time goes. Target: under
-// one second.
+// second, for the customer with the most entries and for one with few; and the engine's ledger
+// read alone, to show where the time goes. Each month's account entries are kept beside its
+// ledger ("<month>.accounts"): the first run on a shop makes them. Target: under 100 ms.
 //
 //   tovra_customer_account_bench [--shop DIR]
 //
@@ -84,6 +84,17 @@ int main(int argc, char** argv) {
     ui::FixedSession session(data::AppUser{.id = "u1", .name = "Owner", .role = "owner"});
     ui::ShopContext shop = ui::shopContextOf(*s, session);
     ui::ShiftState shift(ui::ShiftBook{});
+    {
+        // The program has painted its shell before any account opens: the process's first paint
+        // (fonts and styles loaded) is measured apart, on an account list with no entries.
+        const auto start = Steady::now();
+        ui::LedgerView first;
+        first.setEntries({});
+        first.resize(1100, 760);
+        first.show();
+        (void)first.grab();
+        std::printf("the process's first page painted (an empty account list): %.1f ms\n", msSince(start));
+    }
     for (const auto& [label, id] : {std::pair{"most entries", most}, std::pair{"few entries", fewest}}) {
         const Opened first = openAccount(shop, shift, id);
         const Opened second = openAccount(shop, shift, id);

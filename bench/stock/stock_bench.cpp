@@ -19,6 +19,7 @@
 #include "services/auth.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "services/stock_records.h"
 #include "services/sync/sync_service.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/shell/shop_context.h"
@@ -163,6 +164,16 @@ int main(int argc, char** argv) {
                 "  first showing (opens the month ledgers) %.1f ms; shown again: median %.1f ms, max %.1f ms"
                 " (target under 300 ms)\n",
                 static_cast<size_t>(screen.moves().size()), first, percentile(again, 0.5), percentile(again, 1.0));
+    {
+        // The read alone: each call reads the window's month files again (only one is kept).
+        std::vector<double> reads;
+        for (int i = 0; i < 5; ++i) {
+            const auto t = Steady::now();
+            (void)services::stockMovesBetween(engine, now - 30 * kDay, now + 1000, 500);
+            reads.push_back(msSince(t));
+        }
+        std::printf("  of which the moves' read alone: median %.1f ms of 5\n", percentile(reads, 0.5));
+    }
     std::printf("load average after: %s\n", benchsupport::loadAverage().c_str());
     db->close();
     return 0;

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <queue>
 #include <thread>
 #include <vector>
 
@@ -314,12 +315,45 @@ class RangeFilter final : public mireld::Filter {
         return !_where || _where(record);
     }
     QString toString() const override { return QStringLiteral("ts in [%1, %2]").arg(_from).arg(_to); }
+    qint64 from() const { return _from; }
+    qint64 to() const { return _to; }
 
   private:
     qint64 _from;
     qint64 _to;
     const Db::RecordFilter& _where;
 };
+
+// The record's time in a line in the very form the engine writes it, read without parsing it:
+// {"key":"<plain>","store":"<plain>","value":{"id":"<plain>","ts":<integer>, with no other member
+// of the line named "ts" (none could hide in a text: its quotes are escaped). None for any other
+// line (the parser decides).
+std::optional<qint64> engineLineTime(QByteArrayView line) {
+    if (!line.endsWith("}}")) return std::nullopt;
+    qsizetype at = 0;
+    const auto expect = [&](QByteArrayView text) {
+        if (!line.sliced(at).startsWith(text)) return false;
+        at += text.size();
+        return true;
+    };
+    const auto plainText = [&] {  // up to its closing quote, which is passed
+        while (at < line.size() && line[at] != '"')
+            if (line[at++] == '\\') return false;
+        return at++ < line.size();
+    };
+    if (!expect("{\"key\":\"") || !plainText() || !expect(",\"store\":\"") || !plainText() ||
+        !expect(",\"value\":{\"id\":\"") || !plainText() || !expect(",\"ts\":"))
+        return std::nullopt;
+    const qsizetype digits = at;
+    if (at < line.size() && line[at] == '-') ++at;
+    const qsizetype first = at;
+    while (at < line.size() && at - first < 18 && line[at] >= '0' && line[at] <= '9') ++at;
+    if (at == first || at >= line.size() || (line[at] != ',' && line[at] != '}')) return std::nullopt;
+    if (line.sliced(at).contains("\"ts\":")) return std::nullopt;
+    bool ok = false;
+    const qint64 t = line.sliced(digits, at - digits).toLongLong(&ok);
+    return ok ? std::optional<qint64>(t) : std::nullopt;
+}
 
 // The live records of one store in the bytes of a ledger file that is not open (up to end, where
 // a commit a crash cut short begins), read without opening it:
@@ -355,6 +389,14 @@ std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizety
                    ::memchr(data + start, '\\', n) != nullptr;
         };
         std::erase_if(lines, [&](const auto& line) { return !holds(line.first, line.second); });
+    }
+    // A range read leaves out, unparsed, the engine's lines whose time lies outside it: a day
+    // of a month is a thirtieth of its lines.
+    if (const auto* range = dynamic_cast<const RangeFilter*>(&filter)) {
+        std::erase_if(lines, [&](const auto& line) {
+            const std::optional<qint64> t = engineLineTime(QByteArrayView(data + line.first, line.second - line.first));
+            return t && (*t < range->from() || *t > range->to());
+        });
     }
 
     // Parsing is the cost (tens of MB a second on one thread): the lines are shared out.
@@ -411,6 +453,40 @@ QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs,
 QList<ValueMap> Db::queryAllMonths(const QString& store, const RecordFilter& where, QByteArrayView lineHolds) {
     constexpr qint64 kAnyTime = std::numeric_limits<qint64>::max();
     return queryMonths(months(), store, std::make_shared<RangeFilter>(-kAnyTime - 1, kAnyTime, where), lineHolds);
+}
+
+QList<ValueMap> Db::queryRangeNewest(const QString& store, qint64 fromMs, qint64 toMs, qsizetype count) {
+    // Newest month first: once count records are found, an older month is read only from the
+    // time of the count-th newest on, and its other lines are left unparsed.
+    const QStringList months = monthsBetween(fromMs, toMs);
+    std::priority_queue<qint64, std::vector<qint64>, std::greater<>> newest;  // the count newest times
+    const auto since = [&] { return count > 0 && qsizetype(newest.size()) >= count ? newest.top() : fromMs; };
+    const auto timeOf = [](const ValueMap& record) {
+        const Value* ts = record.find(u"ts");
+        return ts != nullptr && ts->isInt() ? ts->asInt() : 0;
+    };
+    const RecordFilter any;  // the filter keeps a reference to it
+    QList<QList<ValueMap>> byMonth(months.size());
+    for (qsizetype i = months.size() - 1; i >= 0; --i) {
+        byMonth[i] =
+            queryMonths({months[i]}, store, std::make_shared<RangeFilter>(std::max(fromMs, since()), toMs, any), {});
+        for (const ValueMap& record : std::as_const(byMonth[i])) {
+            newest.push(timeOf(record));
+            if (qsizetype(newest.size()) > count) newest.pop();
+        }
+    }
+    const qint64 from = since();
+    QList<ValueMap> out;
+    for (const QList<ValueMap>& month : std::as_const(byMonth))
+        for (const ValueMap& record : month)
+            if (timeOf(record) >= from) out.append(record);
+    return out;
+}
+
+QList<ValueMap> Db::queryMonth(const QString& month, const QString& store, const RecordFilter& where,
+                               QByteArrayView lineHolds) {
+    constexpr qint64 kAnyTime = std::numeric_limits<qint64>::max();
+    return queryMonths({month}, store, std::make_shared<RangeFilter>(-kAnyTime - 1, kAnyTime, where), lineHolds);
 }
 
 QList<ValueMap> Db::queryMonths(const QStringList& months, const QString& store,

@@ -108,6 +108,18 @@ class Db {
     QList<mireld::ValueMap> queryAllMonths(const QString& store, const RecordFilter& where,
                                            QByteArrayView lineHolds = {});
 
+    // What queryRange(store, fromMs, toMs) answers less the records older than its count newest:
+    // every record whose "ts" is at least that of the count-th newest, in queryRange's order
+    // (count 0 or less: every record). A list that shows the newest few of a busy month parses
+    // only those lines of a ledger read from its file.
+    QList<mireld::ValueMap> queryRangeNewest(const QString& store, qint64 fromMs, qint64 toMs, qsizetype count);
+
+    // The records of store in one month's ledger that pass where, whatever their time, read as
+    // queryRange reads them; none when the month has no ledger. A cache's maker reads a month's
+    // several stores from one read of its file.
+    QList<mireld::ValueMap> queryMonth(const QString& month, const QString& store, const RecordFilter& where = {},
+                                       QByteArrayView lineHolds = {});
+
     // Appends the line {t, k: kind, d: map} to this month's journal file and flushes it.
     // Never fails: a posting that calls it has already committed.
     void journal(const QString& kind, const mireld::ValueMap& map) noexcept;

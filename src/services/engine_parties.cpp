@@ -5,14 +5,12 @@
 #include "data/cash_move.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
-#include "mireld/json_writer.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "services/engine.h"
+#include "services/party_ledgers.h"
 #include "services/store_names.h"
-
-#include <algorithm>
 
 namespace services {
 namespace {
@@ -115,19 +113,7 @@ QList<data::LedgerEntry> Engine::supplierLedger(const QString& supplierId) {
 }
 
 QList<data::LedgerEntry> Engine::partyLedger(const QString& store, const QString& partyId) {
-    // A statement reaches back years: the months not open are read from their files, and only
-    // the lines naming the party (as the engine writes its id) are parsed.
-    const QByteArray named = "\"partyId\":" + mireld::JsonWriter::write(mireld::Value(partyId));
-    const auto ofParty = [&partyId](const ValueMap& record) {
-        const mireld::Value* id = record.find(u"partyId");
-        return id != nullptr && id->isText() && id->asText() == partyId;
-    };
-    QList<data::LedgerEntry> out;
-    for (const ValueMap& record : _db.queryAllMonths(store, ofParty, named))
-        out.append(data::LedgerEntry::fromMap(record));
-    std::stable_sort(out.begin(), out.end(),
-                     [](const data::LedgerEntry& a, const data::LedgerEntry& b) { return a.ts < b.ts; });
-    return out;
+    return PartyLedgers(_db).of(store, partyId);
 }
 
 }  // namespace services

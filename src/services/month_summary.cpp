@@ -1,15 +1,10 @@
 #include "services/month_summary.h"
 
-#include "platform/file_system.h"
-
 #include <QDataStream>
 #include <algorithm>
-#include <cstring>
-#include <QFile>
 #include <QHash>
 #include <QIODevice>
 #include <QTimeZone>
-#include <exception>
 #include <utility>
 
 namespace services {
@@ -20,23 +15,6 @@ namespace {
 constexpr quint32 kMagic = 0x54534d31;  // "TSM1"
 constexpr quint32 kVersion = 3;
 static_assert(sizeof(DayProduct) == 6 * sizeof(qint64), "day products are written as their bytes");
-// The ledger's last bytes that its stamp checks: every posting ends there.
-constexpr qint64 kTailBytes = 64 * 1024;
-
-// FNV-1a, 64 bits, eight bytes a step: tells a whole file from one cut short or damaged, and
-// keeps up with a year of summaries.
-quint64 checksum(QByteArrayView bytes) {
-    quint64 h = 14695981039346656037ull;
-    qsizetype i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        quint64 word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        h = (h ^ word) * 1099511628211ull;
-    }
-    for (; i < bytes.size(); ++i) h = (h ^ quint8(bytes[i])) * 1099511628211ull;
-    return h;
-}
-
 // Days are local: a summary made in another time zone counts other days.
 QByteArray zoneId() {
     return QTimeZone::systemTimeZoneId();
@@ -154,24 +132,13 @@ QByteArray encodeMonthSummary(const LedgerStamp& stamp, const MonthSummary& summ
         out << kMagic << kVersion << stamp.length << stamp.tail << zoneId();
         writeBody(out, summary);
     }
-    // The checksum of everything before it closes the file: a file cut short or damaged is
-    // never taken for a summary.
-    const quint64 sum = checksum(bytes);
-    QDataStream out(&bytes, QIODevice::Append);
-    out << sum;
-    return bytes;
+    return sealed(std::move(bytes));
 }
 
 std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const LedgerStamp& stamp) {
-    if (bytes.size() < qsizetype(sizeof(quint64))) return std::nullopt;
-    const QByteArrayView body(bytes.constData(), bytes.size() - qsizetype(sizeof(quint64)));
-    quint64 sum = 0;
-    {
-        QDataStream tail(bytes.sliced(body.size()));
-        tail >> sum;
-    }
-    if (sum != checksum(body)) return std::nullopt;
-    const QByteArray within = QByteArray::fromRawData(body.data(), body.size());
+    const std::optional<QByteArrayView> body = unsealed(bytes);
+    if (!body) return std::nullopt;
+    const QByteArray within = QByteArray::fromRawData(body->data(), body->size());
     QDataStream in(within);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0, version = 0;
@@ -220,48 +187,18 @@ QString MonthSummaryFiles::pathOf(const QString& month) const {
 }
 
 std::optional<LedgerStamp> MonthSummaryFiles::stampOf(const QString& month) const {
-    const QString ledger = _dir + u'/' + month + QStringLiteral(".db");
-    const qint64 length = _fs.fileSize(ledger);
-    if (length < 0) return std::nullopt;
-    // Only the tail is read: a year's ledgers run to hundreds of megabytes.
-    QFile file(ledger);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 from = std::max<qint64>(0, length - kTailBytes);
-    if (!file.seek(from)) return std::nullopt;
-    const QByteArray tail = file.read(length - from);
-    if (tail.size() != length - from) return std::nullopt;
-    return LedgerStamp{length, checksum(tail)};
+    return stampOfLedger(_fs, _dir + u'/' + month + QStringLiteral(".db"));
 }
 
 std::optional<MonthSummary> MonthSummaryFiles::read(const QString& month, const LedgerStamp& stamp) const {
-    try {
-        const QString path = pathOf(month);
-        if (!_fs.isFile(path)) return std::nullopt;
-        return decodeMonthSummary(_fs.readAll(path), stamp);
-    } catch (const std::exception&) {
-        return std::nullopt;  // an unreadable summary is made again
-    }
+    const QByteArray bytes = readCacheFile(_fs, pathOf(month));
+    if (bytes.isEmpty()) return std::nullopt;
+    return decodeMonthSummary(bytes, stamp);
 }
 
 void MonthSummaryFiles::write(const QString& month, const LedgerStamp& stamp,
                               const MonthSummary& summary) const noexcept {
-    const QString path = pathOf(month);
-    const QString next = path + QStringLiteral(".new");
-    try {
-        {
-            const auto file = _fs.openTruncate(next);
-            file->append(encodeMonthSummary(stamp, summary));
-            file->close();
-        }
-        // No flush: a summary a power cut damages fails its checksum and is made again.
-        _fs.replace(next, path);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "month summary" << path << "not kept -" << e.what();
-        try {
-            _fs.remove(next);
-        } catch (const std::exception&) {
-        }
-    }
+    keepCacheFile(_fs, pathOf(month), encodeMonthSummary(stamp, summary));
 }
 
 }  // namespace services

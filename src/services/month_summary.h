@@ -1,15 +1,10 @@
 #pragma once
 // A closed month's figures kept beside its ledger ("ledger/<yyyy-MM>.summary"), so a report over
-// a year adds up a few hundred day sums instead of decoding a hundred thousand sales.
-//
-// The file is a cache and nothing else: it names the ledger's length and a checksum of its last
-// bytes when it was made, and is used only while the ledger still has them. Any posting into the
-// month (a void or a return of an old sale, a crash between a commit and the next report) makes
-// the ledger longer, a compaction or a repair rewrites it: the summary is then stale and made
-// again from the ledger. A summary that is missing, cut short or damaged is made again too;
-// deleting one loses nothing.
+// a year adds up a few hundred day sums instead of decoding a hundred thousand sales. The file is
+// a cache and nothing else (ledger_cache_file.h): stale, damaged or missing, it is made again.
 #include "data/expense.h"
 #include "data/stock_move.h"
+#include "services/ledger_cache_file.h"
 #include "services/period_report.h"
 
 #include <QByteArray>
@@ -67,13 +62,6 @@ struct MonthSummary {
     DaySales numbered(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
 
     QHash<std::pair<QString, QString>, qint32> _numbers;  // of names, while days are added
-};
-
-// Which bytes of a ledger a summary was made from.
-struct LedgerStamp {
-    qint64 length = 0;
-    quint64 tail = 0;  // checksum of the file's last bytes
-    bool operator==(const LedgerStamp&) const = default;
 };
 
 // The summaries of one data folder's ledgers.

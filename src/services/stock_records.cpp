@@ -30,9 +30,9 @@ QList<ExpiryBatch> expiryBatches(Engine& engine, qint64 days) {
 }
 
 QList<data::StockMove> stockMovesBetween(Engine& engine, qint64 from, qint64 to, int limit) {
-    QList<ValueMap> maps = engine.db().queryRange(stores::kStockMoves, from, to);
-    // Order the maps by time first and read only the kept ones: a busy month holds tens of
-    // thousands of moves and the screen shows 500.
+    // A busy month holds tens of thousands of moves and the screen shows 500: only the newest are
+    // read, then ordered by time, and only the kept ones decoded.
+    QList<ValueMap> maps = engine.db().queryRangeNewest(stores::kStockMoves, from, to, limit);
     QList<std::pair<qint64, qsizetype>> order;
     order.reserve(maps.size());
     for (qsizetype i = 0; i < maps.size(); ++i) order.append({Engine::_n(maps[i].value(u"ts")), i});

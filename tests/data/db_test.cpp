@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
@@ -359,6 +360,49 @@ TEST_F(DbTest, QueryRangeAcrossMonths) {
               (QStringList{"before", "first", "noTs", "realTs", "textTs", "after", "edge"}));
 }
 
+// The newest records of a range are those queryRange lists, less the older ones: whatever the
+// count, with times shared at its edge, a void's move stamped after its month in that month's
+// ledger, and months open or read from their files.
+TEST_F(DbTest, TheNewestOfARangeAreWhatQueryRangeListsLessTheOlderOnes) {
+    const qint64 from = cairo("2026-01-15T00:00:00"), to = cairo("2026-03-10T12:00:00");
+    putMoves("2026-01", "jan-a", cairo("2026-01-20T08:00:00"));
+    putMoves("2026-01", "jan-b", cairo("2026-01-31T23:00:00"));
+    putMoves("2026-01", "jan-void", cairo("2026-03-02T08:00:00"));  // stamped when voided
+    putMoves("2026-02", "feb-a", cairo("2026-02-10T08:00:00"));
+    putMoves("2026-02", "feb-b", cairo("2026-03-02T08:00:00"));
+    putMoves("2026-02", "feb-c", cairo("2026-02-10T08:00:00"));
+    putMoves("2026-03", "mar-a", cairo("2026-03-02T08:00:00"));
+    putMoves("2026-03", "mar-b", cairo("2026-03-04T08:00:00"));
+    putMoves("2026-03", "mar-late", to + 1);
+    putMoves("2026-01", "jan-early", from - 1);
+    const auto ids = [](const QList<ValueMap>& records) {
+        QStringList out;
+        for (const ValueMap& r : records) out.append(r.value(u"id").asText());
+        return out;
+    };
+    for (const bool open : {true, false}) {
+        if (!open) {
+            _db->close();
+            _db = data::Db::openAt(dir(), _factory);
+        }
+        for (const qsizetype count : {0, 1, 2, 3, 4, 5, 6, 7, 8, 100}) {
+            SCOPED_TRACE(testing::Message() << (open ? "open" : "from the files") << ", count " << count);
+            const QList<ValueMap> all = _db->queryRange("sales", from, to);
+            std::vector<qint64> times;
+            for (const ValueMap& r : all) times.push_back(r.value(u"ts").asInt());
+            std::sort(times.begin(), times.end(), std::greater<>());
+            const qint64 edge = count <= 0 || std::size_t(count) > times.size() ? from : times[std::size_t(count - 1)];
+            QList<ValueMap> want;
+            for (const ValueMap& r : all)
+                if (r.value(u"ts").asInt() >= edge) want.append(r);
+            EXPECT_EQ(ids(_db->queryRangeNewest("sales", from, to, count)), ids(want));
+            EXPECT_EQ(_db->queryRangeNewest("sales", from, to, count), want);
+        }
+        // Three moves share the third newest time, in three months' ledgers.
+        EXPECT_EQ(ids(_db->queryRangeNewest("sales", from, to, 2)), (QStringList{"jan-void", "feb-b", "mar-a", "mar-b"}));
+    }
+}
+
 TEST_F(DbTest, QueryRangeCreatesNoLedger) {
     putMoves("2026-03", "m3", cairo("2026-03-01T08:00:00"));
     EXPECT_TRUE(
@@ -423,6 +467,21 @@ TEST_F(DbTest, QueryRangeReadsALedgerNotOpenAsItsOpenWould) {
              put(l, "s1", in), put(l, "x2", in + 1);
              data::dbPut(l, data::st("sales"), "r1", ValueMap{{"id", "x1"}, {"ts", in}, {"total", 2}});
              data::dbPut(l, data::st("sales"), "r1", ValueMap{{"id", "y1"}, {"ts", in}, {"total", 2}});
+         },
+         {}, false},
+        // A time in the engine's own form is read without parsing the line; any other is parsed.
+        {"times in every form",
+         [&](mireld::MireldDatabase& l) {
+             put(l, "s1", in), put(l, "s2", out), put(l, "s3", -in), put(l, "s4", from), put(l, "s5", to);
+             data::dbPut(l, data::st("sales"), "t1", ValueMap{{"ts", in}, {"id", "t1"}});
+             data::dbPut(l, data::st("sales"), "t2", ValueMap{{"id", "t2"}, {"ts", QString::number(in)}});
+             data::dbPut(l, data::st("sales"), "t3", ValueMap{{"id", "t3"}, {"ts", double(in)}, {"total", 2}});
+             data::dbPut(l, data::st("sales"), "t4",
+                         ValueMap{{"id", "t4"}, {"ts", out}, {"sub", ValueMap{{"ts", in}}}, {"total", 4}});
+             data::dbPut(l, data::st("sales"), "t5", ValueMap{{"id", "t5"}, {"ts", out}, {"note", "\"ts\":1"}});
+             data::dbPut(l, data::st("sales"), "t6", ValueMap{{"id", "t\"6"}, {"ts", in}, {"total", 6}});
+             data::dbPut(l, data::st("sales"), "t7", ValueMap{{"id", "t7"}, {"ts", qint64(1) << 62}, {"total", 8}});
+             data::dbPut(l, data::st("sales"), "t8", ValueMap{{"id", "t8"}});
          },
          {}, false},
         {"a compaction's file beside it", [&](mireld::MireldDatabase& l) { put(l, "s1", in); },

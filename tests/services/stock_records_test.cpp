@@ -60,6 +60,32 @@ TEST_F(StockRecordsTest, OnlyTheNewestOfManyMovesAreRead) {
     EXPECT_TRUE(services::stockMovesBetween(*_engine, now - 30 * kRecordsDay, now + 1000, 0).isEmpty());
 }
 
+// The moves shown are the window's newest, as the whole window read move by move orders them:
+// with times shared across the limit and across months, a void's moves stamped after the month
+// whose ledger holds them, and the months open or read from their files.
+TEST_F(StockRecordsTest, TheNewestMovesAreTheFirstOfTheWholeWindow) {
+    const qint64 now = _clock.nowMs();  // 5 March
+    QList<StockMove> moves;
+    for (int i = 0; i < 900; ++i)  // three moves at a time over eight days, about half of them in February
+        moves.append(move(QStringLiteral("m%1").arg((i * 7919) % 900, 3, 10, QChar(u'0')),
+                          now - 8 * kRecordsDay + (i / 3) * 2'304'000LL));
+    putMoves(moves);
+    // A void posted today of a February sale is written into February's ledger.
+    _db->ledgerAtMs(now - 10 * kRecordsDay)->transaction([&](mireld::MireldTransaction& txn) {
+        data::dbPut(txn, data::st(QStringLiteral("stock_moves")), "void", move("void", now - 60'000, "void").toMap());
+    });
+    const qint64 from = now - 30 * kRecordsDay, to = now + 1000;
+    for (const char* pass : {"open", "from the files"}) {
+        if (std::string(pass) == "from the files") restart();
+        const QStringList all = ids(services::stockMovesBetween(*_engine, from, to));
+        ASSERT_EQ(all.size(), 901);
+        for (const int limit : {1, 2, 3, 250, 500, 601, 900, 901, 1000}) {
+            SCOPED_TRACE(testing::Message() << pass << ", limit " << limit);
+            EXPECT_EQ(ids(services::stockMovesBetween(*_engine, from, to, limit)), all.mid(0, limit));
+        }
+    }
+}
+
 TEST_F(StockRecordsTest, ReceiptsOfAWindowNewestFirstAndTheEnginesTotal) {
     data::Product a = shoptest::product(QStringLiteral("A"), 1500, 1000);
     addProduct(a);
