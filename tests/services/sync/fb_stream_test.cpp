@@ -113,7 +113,7 @@ TEST_F(StreamTest, RefusedStreamTellsItsOwnerOncePerAttemptThirtySecondsApart) {
     stream->start();
     ASSERT_TRUE(waitUntil([&] { return denials.size() >= 3; }));
     stream->stop();
-    QTest::qWait(50);
+    QTest::qWait(50);  // a moment in which a stopped stream would have asked again
     EXPECT_EQ(denials.size(), streamRequests());
     const int second = testTimings().secondMs;
     // Each refusal sets the delay to 30 s again.
@@ -257,7 +257,7 @@ TEST_F(StreamTest, StopAndStartKeepOneLoop) {
     stream->stop();
     stream->start();
     ASSERT_TRUE(waitUntil([&] { return stream->connected(); }));
-    QTest::qWait(40 * testTimings().secondMs);  // past every delay the old loop had
+    QTest::qWait(40 * testTimings().secondMs);  // past every delay the old loop had: it never wakes
     EXPECT_EQ(server->openStreams(), 1);
     EXPECT_EQ(streamRequests(), 3);
 }
@@ -270,12 +270,12 @@ TEST_F(StreamTest, ADeniedOwnerMayDisposeTheStreamFromInside) {
     };
     stream->start();
     ASSERT_TRUE(waitUntil([&] { return !denials.isEmpty(); }));
-    QTest::qWait(100 * testTimings().secondMs);
+    QTest::qWait(40 * testTimings().secondMs);  // past the 30 s a refusal waits: no second try
     EXPECT_EQ(denials.size(), 1);
     EXPECT_EQ(streamRequests(), 1);
     EXPECT_FALSE(stream->running());
     stream->start();  // disposed: never again
-    QTest::qWait(20);
+    QTest::qWait(20);  // a moment in which a start would have asked
     EXPECT_EQ(streamRequests(), 1);
 }
 

@@ -236,7 +236,7 @@ TEST_F(CommandTest, GuardedKindsRefuseLateFutureAndUnstampedOrders) {
     }
     EXPECT_TRUE(cloud("shops/S/out/a2/msg").asText().startsWith(i18n::trf("الأمر اتأخر ({0}) — مااتنفذش للأمان", {"x"}).left(8)));
     EXPECT_EQ(cloud("shops/S/out/a4/msg").asText(), i18n::tr("وقت الأمر سابق ساعة الجهاز — مااتنفذش للأمان"));
-    QTest::qWait(50);
+    QTest::qWait(50);  // past the quit command's delay: no quit was asked for
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(_catalog->products().value("p1").price, 700);
 }
@@ -252,8 +252,7 @@ TEST_F(CommandTest, AnOrderDeliveredAgainNeverRunsTwice) {
     const qsizetype products = _catalog->products().size();
 
     server->endStreams();  // a reconnect delivers it again
-    QTest::qWait(300);
-    ASSERT_TRUE(streamConnected());
+    ASSERT_TRUE(waitUntil([this] { return server->count("GET", "/shops/S/ctl/D1") == 2 && _sync->connected(); }));
     EXPECT_EQ(_catalog->products().size(), products);
     EXPECT_EQ(audits("remote_cmd"), 1);
 
@@ -353,6 +352,7 @@ TEST_F(CommandTest, LockTable) {
     for (const auto& c : cases) {
         cloudtest::wait(phone->put("shops/S/ctl/D1/lock", c.lock));
         waitUntil([&] { return _sync->locked() == c.locked && _sync->lockMsg() == c.msg; }, 2000);
+        // A lock that changes nothing shows nothing to wait on: give its event a moment.
         QTest::qWait(100);
         EXPECT_EQ(_sync->locked(), c.locked) << c.name;
         EXPECT_EQ(_sync->lockMsg(), c.msg) << c.name;
