@@ -130,7 +130,8 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
     EXPECT_EQ(sold["data"]["total"].asInt(), phoneSale->total);
     EXPECT_EQ(json(cloud("shops/S/out/c17/data/units")).empty(), false);
     EXPECT_TRUE(waitUntil([this] { return quits == 1; }));
-    EXPECT_EQ(audits("remote_cmd"), 22);
+    // The audit follows the answer's removal of the order: the last one may still be on its way.
+    EXPECT_TRUE(waitUntil([this] { return audits("remote_cmd") == 22; })) << audits("remote_cmd");
     EXPECT_EQ(audits("price_change"), 1);
 }
 
