@@ -116,9 +116,9 @@ TEST_F(StreamTest, RefusedStreamTellsItsOwnerOncePerAttemptThirtySecondsApart) {
     QTest::qWait(50);  // a moment in which a stopped stream would have asked again
     EXPECT_EQ(denials.size(), streamRequests());
     const int second = testTimings().secondMs;
-    // Each refusal sets the delay to 30 s again.
-    EXPECT_GE(denials[1] - denials[0], 30 * second - 5);
-    EXPECT_GE(denials[2] - denials[1], 30 * second - 5);
+    // Each refusal sets the delay to 30 s again (its timer, a coarse one, may end 5% early).
+    EXPECT_GE(denials[1] - denials[0], 30 * second * 95 / 100 - 5);
+    EXPECT_GE(denials[2] - denials[1], 30 * second * 95 / 100 - 5);
     EXPECT_TRUE(trees.isEmpty());
     EXPECT_TRUE(states.isEmpty());  // a refusal never counts as connected
 }
@@ -134,7 +134,7 @@ TEST_F(StreamTest, CancelledWhenReadAccessGoes) {
     wait(rest->remove(QStringLiteral("members/S/U1")));  // the owner unlinks the computer
     ASSERT_TRUE(waitUntil([&] { return ownDenials.size() >= 2; }));
     own->stop();
-    EXPECT_GE(ownDenials[1] - ownDenials[0], 30 * testTimings().secondMs - 5);
+    EXPECT_GE(ownDenials[1] - ownDenials[0], 30 * testTimings().secondMs * 95 / 100 - 5);  // a coarse timer
     EXPECT_FALSE(own->connected());
 }
 
