@@ -28,7 +28,11 @@ class CommandTest : public SyncTest {
         _sync->start();
         ASSERT_TRUE(streamConnected());
     }
-    void TearDown() override { phone.reset(); }
+    void TearDown() override {
+        // A quit still on its way must not reach a test that has ended.
+        if (_sync) _sync->onQuit = {};
+        phone.reset();
+    }
 
     // Writes the command and waits for its answer.
     Value send(const QString& id, ValueMap cmd, bool withTs = true) {
