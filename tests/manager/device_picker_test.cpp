@@ -79,7 +79,7 @@ TEST_F(DevicePickerUi, AChipHandsItsIdToTheHolderWhoPassesTheChoiceBack) {
     // computer adds its chip.
     QPushButton* kept = chip(1);
     emit mgr->changed();
-    QTest::qWait(10);
+    QTest::qWait(10);  // a moment in which a rebuild would have replaced the chips
     EXPECT_EQ(chip(1), kept);
     registerDevices({{S("D3"), QString()}});
     wait(mgr->reloadDevices());

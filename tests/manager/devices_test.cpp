@@ -113,7 +113,7 @@ TEST_F(DevicesUi, BlankMessageForceThenNoAndADismissedSheetSendNothing) {
     ASSERT_NE(sheet, nullptr);
     sheet->reject();
     EXPECT_TRUE(noDialog("closeShiftSheet"));
-    QTest::qWait(50);
+    QTest::qWait(50);  // a moment in which a command would have gone out
     EXPECT_EQ(commandsSent(), 0);
     EXPECT_TRUE(screen.log().isEmpty());
 }

@@ -169,7 +169,7 @@ TEST_F(MgrFrame, MoreTabCountsRenamesAndChecksThePassword) {
     ASSERT_NE(ask, nullptr);
     find<QLineEdit>(ask, "askTextField")->setText(S("   "));
     find<QPushButton>(ask, "askTextOk")->click();
-    QTest::qWait(20);
+    QTest::qWait(20);  // a moment in which a rename would have been sent
     EXPECT_EQ(server->count(S("PATCH"), S("/shops/S/meta")), 0);
 
     // A repetition that differs by a trailing blank is a mismatch, and nothing is sent.
@@ -190,7 +190,7 @@ TEST_F(MgrFrame, MoreTabCountsRenamesAndChecksThePassword) {
     QDialog* sure = openDialog("confirmDialog");
     ASSERT_NE(sure, nullptr);
     find<QPushButton>(sure, "confirmNo")->click();
-    QTest::qWait(20);
+    QTest::qWait(20);  // a moment in which a sign-out would have begun
     EXPECT_TRUE(mgr->loggedIn());
     tab.signOut();
     sure = openDialog("confirmDialog");
@@ -215,11 +215,12 @@ TEST_F(MgrFrame, TheHubMayGoWhileACommandAndItsDialogWait) {
         root->show();
         manager::runCmd(*mgr, root.get(), S("D1"), S("ping"));
         ASSERT_NE(openDialog("cmdDialog"), nullptr);
-        QTest::qWait(30);
+        ASSERT_TRUE(waitUntil([&] { return server->count(S("GET"), S("/shops/S/out/")) > 0; }));
         root.reset();
     }
     mgr.reset();
-    QTest::qWait(50);
+    // What the hub left running ends without it.
+    EXPECT_TRUE(cloud::letClientsEnd(5000));
 }
 
 }  // namespace
@@ -253,11 +254,11 @@ TEST_F(MgrFrame, TheLinkSheetTakesOnlyHttpsOrTheDefaults) {
         ASSERT_NE(sheet.data(), nullptr);
         find<QLineEdit>(sheet, "linkUrl")->setText(c.url);
         find<QPushButton>(sheet, "linkSave")->click();
-        QTest::qWait(20);
         if (!c.saved) {
+            QTest::qWait(20);  // a moment in which a sheet that took the address would close
             EXPECT_TRUE(sheet->isVisible());
             sheet->reject();
-            QTest::qWait(20);
+            EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
         } else {
             EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
         }

@@ -128,7 +128,7 @@ TEST_F(ScanPageTest, QuickDetectionsCloseThePageOnceWithOneBeep) {
     EXPECT_TRUE(scripted->started());
     scripted->read({S(" 123 "), S("999")});
     for (const char* later : {"456", "789"}) {
-        QTest::qWait(10);
+        QTest::qWait(10);  // the camera's pace: detections come a few milliseconds apart
         if (scripted) scripted->read({S(later)});
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return out->done; }, 3000));
@@ -141,7 +141,7 @@ TEST_F(ScanPageTest, EmptyReadsKeepItOpenAndBackAnswersNone) {
     ASSERT_TRUE(QTest::qWaitFor([] { return page() != nullptr; }, 3000));
     scripted->read({QString(), S("777")});  // the first code has no text
     scripted->read({});
-    QTest::qWait(20);
+    QTest::qWait(20);  // a moment in which an answer would have closed the page
     EXPECT_FALSE(out->done);
     EXPECT_NE(page(), nullptr);
     auto* torch = page()->findChild<QPushButton*>(S("scanTorch"));

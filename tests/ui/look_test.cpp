@@ -142,7 +142,7 @@ TEST_F(LookTest, LiveLogoSpinsOnceAtATimeAndNotAtFirstWithReducedMotion) {
     EXPECT_FALSE(calm.spinning());
     calm.spin();
     EXPECT_TRUE(calm.spinning());
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calm.spinning() && calm.turn() > 0; }, 10000));  // under way
     const double t = calm.turn();
     calm.spin();  // hovering while it spins keeps the spin going from where it is
     EXPECT_GE(calm.turn(), t);
@@ -229,8 +229,9 @@ TEST_F(SplashTest, WithReducedMotionItLeavesOnceReadyAndNotBeforeTheLeastTime) {
     EXPECT_EQ(intro->frame().enter, 1.0);  // the entrance is skipped to its end
     QTest::mouseClick(intro, Qt::LeftButton, {}, under->geometry().center());
     EXPECT_EQ(clicks, 0);
-    // Not ready yet: the splash keeps breathing however long that takes.
-    QTest::qWait(1200);
+    // Not ready yet: the splash keeps breathing however long that takes. Nothing shows its
+    // least time has passed, so this waits it out and a little more.
+    QTest::qWait(ui::IntroLayer::kMinMs + 100);
     ASSERT_TRUE(intro);
     EXPECT_FALSE(intro->leaving());
     _face.boot();

@@ -79,6 +79,8 @@ TEST_F(SideScrollTest, APressAndDragMovesTheRowAndAShortPressStaysAClick) {
         const QPoint chip(150, 30);
         const auto tap = [&] {
             mouse(QEvent::MouseButtonPress, chip);
+            // A finger rests a moment before it lifts: the scroller reads the gesture off the
+            // time between events, so this pause is the input itself, not a wait.
             QTest::qWait(120);
             mouse(QEvent::MouseButtonRelease, chip);
             return QTest::qWaitFor([&] { return clicks == 1; }, 2000);
@@ -92,7 +94,7 @@ TEST_F(SideScrollTest, APressAndDragMovesTheRowAndAShortPressStaysAClick) {
         QPoint at(250, 30);
         mouse(QEvent::MouseButtonPress, at);
         for (int i = 0; i < 12; ++i) {
-            QTest::qWait(10);
+            QTest::qWait(10);  // the finger's pace: the scroller measures speed in time
             at.rx() -= 10;
             mouse(QEvent::MouseMove, at);
         }

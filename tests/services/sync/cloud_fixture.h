@@ -8,8 +8,10 @@
 #include "services/sync/retired_clients.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 #include <functional>
@@ -72,7 +74,21 @@ class CloudTest : public ::testing::Test {
         return c;
     }
 
-    static bool waitUntil(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+    // Runs the event loop until done() holds or ms have passed. QTest::qWaitFor sleeps 10 ms
+    // between looks, which a chain of round trips to the loopback cloud pays at every step;
+    // this looks again after every event, and a timer wakes it at least every millisecond.
+    static bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+        if (done()) return true;
+        const QDeadlineTimer deadline(ms);
+        QTimer tick;
+        tick.start(1);
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (done()) return true;
+            if (deadline.hasExpired()) return false;
+        }
+    }
 
     std::unique_ptr<CloudServer> server;
 };

@@ -113,12 +113,12 @@ TEST_F(StreamTest, RefusedStreamTellsItsOwnerOncePerAttemptThirtySecondsApart) {
     stream->start();
     ASSERT_TRUE(waitUntil([&] { return denials.size() >= 3; }));
     stream->stop();
-    QTest::qWait(50);
+    QTest::qWait(50);  // a moment in which a stopped stream would have asked again
     EXPECT_EQ(denials.size(), streamRequests());
     const int second = testTimings().secondMs;
-    // Each refusal sets the delay to 30 s again.
-    EXPECT_GE(denials[1] - denials[0], 30 * second - 5);
-    EXPECT_GE(denials[2] - denials[1], 30 * second - 5);
+    // Each refusal sets the delay to 30 s again (its timer, a coarse one, may end 5% early).
+    EXPECT_GE(denials[1] - denials[0], 30 * second * 95 / 100 - 5);
+    EXPECT_GE(denials[2] - denials[1], 30 * second * 95 / 100 - 5);
     EXPECT_TRUE(trees.isEmpty());
     EXPECT_TRUE(states.isEmpty());  // a refusal never counts as connected
 }
@@ -134,7 +134,7 @@ TEST_F(StreamTest, CancelledWhenReadAccessGoes) {
     wait(rest->remove(QStringLiteral("members/S/U1")));  // the owner unlinks the computer
     ASSERT_TRUE(waitUntil([&] { return ownDenials.size() >= 2; }));
     own->stop();
-    EXPECT_GE(ownDenials[1] - ownDenials[0], 30 * testTimings().secondMs - 5);
+    EXPECT_GE(ownDenials[1] - ownDenials[0], 30 * testTimings().secondMs * 95 / 100 - 5);  // a coarse timer
     EXPECT_FALSE(own->connected());
 }
 
@@ -257,7 +257,7 @@ TEST_F(StreamTest, StopAndStartKeepOneLoop) {
     stream->stop();
     stream->start();
     ASSERT_TRUE(waitUntil([&] { return stream->connected(); }));
-    QTest::qWait(40 * testTimings().secondMs);  // past every delay the old loop had
+    QTest::qWait(40 * testTimings().secondMs);  // past every delay the old loop had: it never wakes
     EXPECT_EQ(server->openStreams(), 1);
     EXPECT_EQ(streamRequests(), 3);
 }
@@ -270,12 +270,12 @@ TEST_F(StreamTest, ADeniedOwnerMayDisposeTheStreamFromInside) {
     };
     stream->start();
     ASSERT_TRUE(waitUntil([&] { return !denials.isEmpty(); }));
-    QTest::qWait(100 * testTimings().secondMs);
+    QTest::qWait(40 * testTimings().secondMs);  // past the 30 s a refusal waits: no second try
     EXPECT_EQ(denials.size(), 1);
     EXPECT_EQ(streamRequests(), 1);
     EXPECT_FALSE(stream->running());
     stream->start();  // disposed: never again
-    QTest::qWait(20);
+    QTest::qWait(20);  // a moment in which a start would have asked
     EXPECT_EQ(streamRequests(), 1);
 }
 

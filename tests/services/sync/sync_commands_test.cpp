@@ -28,7 +28,11 @@ class CommandTest : public SyncTest {
         _sync->start();
         ASSERT_TRUE(streamConnected());
     }
-    void TearDown() override { phone.reset(); }
+    void TearDown() override {
+        // A quit still on its way must not reach a test that has ended.
+        if (_sync) _sync->onQuit = {};
+        phone.reset();
+    }
 
     // Writes the command and waits for its answer.
     Value send(const QString& id, ValueMap cmd, bool withTs = true) {
@@ -130,7 +134,8 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
     EXPECT_EQ(sold["data"]["total"].asInt(), phoneSale->total);
     EXPECT_EQ(json(cloud("shops/S/out/c17/data/units")).empty(), false);
     EXPECT_TRUE(waitUntil([this] { return quits == 1; }));
-    EXPECT_EQ(audits("remote_cmd"), 22);
+    // The audit follows the answer's removal of the order: the last one may still be on its way.
+    EXPECT_TRUE(waitUntil([this] { return audits("remote_cmd") == 22; })) << audits("remote_cmd");
     EXPECT_EQ(audits("price_change"), 1);
 }
 
@@ -236,7 +241,7 @@ TEST_F(CommandTest, GuardedKindsRefuseLateFutureAndUnstampedOrders) {
     }
     EXPECT_TRUE(cloud("shops/S/out/a2/msg").asText().startsWith(i18n::trf("الأمر اتأخر ({0}) — مااتنفذش للأمان", {"x"}).left(8)));
     EXPECT_EQ(cloud("shops/S/out/a4/msg").asText(), i18n::tr("وقت الأمر سابق ساعة الجهاز — مااتنفذش للأمان"));
-    QTest::qWait(50);
+    QTest::qWait(50);  // past the quit command's delay: no quit was asked for
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(_catalog->products().value("p1").price, 700);
 }
@@ -252,8 +257,7 @@ TEST_F(CommandTest, AnOrderDeliveredAgainNeverRunsTwice) {
     const qsizetype products = _catalog->products().size();
 
     server->endStreams();  // a reconnect delivers it again
-    QTest::qWait(300);
-    ASSERT_TRUE(streamConnected());
+    ASSERT_TRUE(waitUntil([this] { return server->count("GET", "/shops/S/ctl/D1") == 2 && _sync->connected(); }));
     EXPECT_EQ(_catalog->products().size(), products);
     EXPECT_EQ(audits("remote_cmd"), 1);
 
@@ -388,6 +392,7 @@ TEST_F(CommandTest, LockTable) {
     for (const auto& c : cases) {
         cloudtest::wait(phone->put("shops/S/ctl/D1/lock", c.lock));
         waitUntil([&] { return _sync->locked() == c.locked && _sync->lockMsg() == c.msg; }, 2000);
+        // A lock that changes nothing shows nothing to wait on: give its event a moment.
         QTest::qWait(100);
         EXPECT_EQ(_sync->locked(), c.locked) << c.name;
         EXPECT_EQ(_sync->lockMsg(), c.msg) << c.name;

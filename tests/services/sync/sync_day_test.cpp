@@ -7,6 +7,7 @@
 #include "data/purchase.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace synctest {
 namespace {
@@ -270,8 +271,13 @@ TEST(SyncCrashChild, UploadsThenDiesBeforeTheRowsAreDeleted) {
     if (command) fs.add(crash);
     sync.start();
     if (command) {
-        QTest::qWait(20000);
-        ADD_FAILURE() << "the command wrote too little to the main database";
+        // Every command answered and kept: the process outlived the nth write.
+        const bool answered = QTest::qWaitFor([&] {
+            const QList<ValueMap> kept = data::dbAll(db->main(), data::st("remote_cmds"));
+            return !kept.isEmpty() && std::all_of(kept.begin(), kept.end(),
+                                                  [](const ValueMap& c) { return c.value(u"ans").isMap(); });
+        }, 20000);
+        ADD_FAILURE() << "the command wrote too little to the main database" << (answered ? " and was answered" : "");
         return;
     }
     fs.add(crash);

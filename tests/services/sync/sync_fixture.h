@@ -63,13 +63,15 @@ inline std::string json(const Value& v) {
     return v.isNull() ? "null" : mireld::JsonWriter::write(v).toStdString();
 }
 
-// Timers that stay out of the way unless a test shortens one.
+// Timers that stay out of the way unless a test shortens one; the quit, which only a command
+// starts, comes soon.
 inline cloud::FbTimings quietTimings() {
     cloud::FbTimings t = cloudtest::testTimings();
     t.syncStartMs = 600000;
     t.syncDebounceMs = 600000;
     t.syncPushMs = 600000;
     t.syncLiveMs = 600000;
+    t.syncQuitMs = 30;  // the quit command's 3 s, scaled: a test sees the quit come, or not
     return t;
 }
 
@@ -110,12 +112,13 @@ class SyncTest : public cloudtest::CloudTest {
     }
     void closeShop() {
         if (_sync) _sync->stop();
-        // Let an upload that the stop cut short end before its services go.
-        QTest::qWait(20);
+        // Let an upload that the stop cut short end before its services go: it ends with the
+        // client it holds. A client the test still holds keeps the count up, hence the bound.
+        waitUntil([] { return cloud::FirebaseRest::liveClients() == 0; }, 20);
         _sync.reset();
         // The stopped link's client is let go in a later turn of the loop: that turn must come
         // before the program ends, or its network thread still connects while the process exits.
-        QTest::qWait(20);
+        waitUntil([] { return cloud::FirebaseRest::liveClients() == 0; }, 20);
         _reports.reset();
         _auth.reset();
         _engine.reset();

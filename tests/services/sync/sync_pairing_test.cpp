@@ -79,11 +79,13 @@ TEST_F(PairingTest, BeginPublishesTheOfferAndASecondBeginWithdrawsTheFirst) {
     EXPECT_TRUE(cloud(QStringLiteral("pair/") + second).isMap());
     // The same account signs in again; one poll runs, on the second offer only.
     EXPECT_EQ(_settings->cloudDev(), dev);
-    QTest::qWait(150);
+    // While the second offer is read again and again, the first is read no more (a read already
+    // sent when it was withdrawn is over by the second's second read).
+    ASSERT_TRUE(waitUntil([&] { return pairReads(second) >= 2; }));
     const int firstReads = pairReads(first);
-    QTest::qWait(150);
+    const int secondReads = pairReads(second);
+    ASSERT_TRUE(waitUntil([&] { return pairReads(second) >= secondReads + 3; }));
     EXPECT_EQ(pairReads(first), firstReads);
-    EXPECT_GT(pairReads(second), 0);
 }
 
 TEST_F(PairingTest, IncompleteCloudSettingsWriteNothing) {
@@ -131,7 +133,7 @@ TEST_F(PairingTest, AConfirmationLinksTheComputerAndStartsItsSync) {
         // The link starts once (a busy machine may take a while) and later ticks do not start it again.
         const auto ctlReads = [&] { return server->count(QStringLiteral("GET"), "/shops/S/ctl/" + _settings->cloudDev()); };
         EXPECT_TRUE(waitUntil([&] { return ctlReads() >= 1; }));
-        QTest::qWait(150);
+        QTest::qWait(150);  // a few ticks in which a second start would read again
         EXPECT_EQ(ctlReads(), 1);
         wait(_sync->unlink());
         server->clearLog();
@@ -333,7 +335,7 @@ TEST_F(LinkedPairingTest, ALostMemberRecordEndsTheLinkTheOfferAndTheLock) {
     // upload has made the check.
     for (int i = 0; i < 50 && _settings->cloudLinked(); ++i) {
         push(true);
-        if (_settings->cloudLinked()) QTest::qWait(100);
+        waitUntil([&] { return !_settings->cloudLinked(); }, 100);
     }
     EXPECT_FALSE(_settings->cloudLinked());
     EXPECT_FALSE(_sync->pairing().has_value());

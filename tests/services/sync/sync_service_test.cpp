@@ -23,7 +23,7 @@ TEST_F(SyncTest, UnlinkedStartAddsNothing) {
     sell(openShift(), {"p1"});
     cloudtest::wait(_sync->syncNowAsync());
     push(true, true);
-    QTest::qWait(50);
+    QTest::qWait(50);  // nor anything a moment later
     EXPECT_TRUE(server->log().isEmpty());
     EXPECT_EQ(outboxRows(), 1);
 }
@@ -69,7 +69,7 @@ TEST_F(SyncTest, StartTwiceKeepsOneClientStreamListenerAndTimers) {
     _sync->start();
     _sync->start();
     ASSERT_TRUE(streamConnected());
-    QTest::qWait(100);
+    QTest::qWait(100);  // a moment in which a second stream or read would have begun
     EXPECT_EQ(server->openStreams(), 1);
     EXPECT_EQ(server->count("GET", "/shops/S/ctl/D1"), 1);
     EXPECT_EQ(_sync->status(), i18n::tr(QStringLiteral("متصل بموبايل المدير")));
@@ -78,7 +78,7 @@ TEST_F(SyncTest, StartTwiceKeepsOneClientStreamListenerAndTimers) {
     addProducts(1);
     sell(openShift(), {"p1"});  // two business changes: the shift and the sale
     ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
-    QTest::qWait(150);
+    QTest::qWait(150);  // past the debounce again: no second upload follows
     EXPECT_EQ(patches(), 1);  // one listener, one debounce
     EXPECT_EQ(outboxRows(), 0);
 }
@@ -94,11 +94,11 @@ TEST_F(SyncTest, TenChangesInABurstUploadOnceAfterTheLast) {
     const data::Shift shift = openShift();
     for (int i = 0; i < 10; ++i) {
         sell(shift, {"p1"});
-        QTest::qWait(30);  // 0.3 s apart, scaled
+        QTest::qWait(30);  // the burst's pace, 0.3 s apart scaled: the input, not a wait
     }
     EXPECT_EQ(patches(), 0);
     ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
-    QTest::qWait(500);
+    QTest::qWait(500);  // past the debounce again: no second upload follows
     EXPECT_EQ(patches(), 1);
     EXPECT_EQ(outboxRows(), 0);
     EXPECT_EQ(cloud("shops/S/sales/D1").asMap().size(), 10);
@@ -116,7 +116,7 @@ TEST_F(SyncTest, StopRightAfterStartLeavesTheFirstUploadNothingToDo) {
     _sync->stop();
     EXPECT_EQ(notified.count(), 0);  // stop says nothing and leaves the status as it was
     EXPECT_EQ(_sync->status(), status);
-    QTest::qWait(200);
+    QTest::qWait(200);  // well past the start's delay: its upload never comes
     EXPECT_EQ(patches(), 0);
     EXPECT_FALSE(_sync->running());
 }

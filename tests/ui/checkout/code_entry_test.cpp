@@ -145,13 +145,14 @@ TEST_F(CheckoutTest, ScannerBurstWithoutEnterIsSubmittedOnce) {
     typeAt("6221234567890", 10);
     EXPECT_TRUE(lines().isEmpty());  // not before the pause
     EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 60000));
+    // Once only: nothing shows that no second submit is coming, so wait past its delay.
     QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs + 60);
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
 
     // The same digits typed by hand wait for Enter.
     S().checkout->cart().clear();
     typeAt("6221234567890", 120);
-    QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs * 2);
+    QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs * 2);  // past the delay: no submit came
     EXPECT_TRUE(lines().isEmpty());
     QTest::keyClick(field(), Qt::Key_Return);
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
@@ -159,7 +160,7 @@ TEST_F(CheckoutTest, ScannerBurstWithoutEnterIsSubmittedOnce) {
     // A scanner that sends Enter: one submit; the timer finds the field emptied.
     S().checkout->cart().clear();
     scan("6221234567890");
-    QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs * 2);
+    QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs * 2);  // past the delay: no second submit
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
 }
 

@@ -196,7 +196,7 @@ TEST_F(LabelsTest, OnlyTheNewestPreviewIsShown) {
     });
     in<QLineEdit>(weigh(), "labelWeight")->setText("0.5");
     in<QLineEdit>(weigh(), "labelWeight")->setText("0.75");
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 10000));
     EXPECT_EQ(finished, QStringList({"0", "60"}));
     ASSERT_TRUE(weigh()->preview());
     EXPECT_EQ(*weigh()->preview(), "0");
@@ -220,8 +220,8 @@ TEST_F(LabelsTest, ShelfLabelsGatherAndPrintEachInTurn) {
     _printing.refusing.insert("Label");
     _printing.release();
     _printing.hold();
-    settle();
-    QTest::qWait(20);
+    // The first label meets the refusal (the service logs it); the second waits on the hold.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return S().print->log().size() == 1; }, 10000));
     _printing.refusing.clear();
     _printing.release();
     uitest::answer(task);

@@ -200,7 +200,7 @@ class LinkPanelCloudTest : public LinkPanelTest {
         _loopSync->cancelPairing();
         _loopSync->stop();
         // A withdrawal sent without waiting ends before its client goes.
-        QTest::qWait(50);
+        EXPECT_TRUE(cloud::letClientsEnd(5000));
         _loopSync.reset();
         _server.reset();
         EXPECT_TRUE(cloud::letClientsEnd(5000));

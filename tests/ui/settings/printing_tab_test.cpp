@@ -7,7 +7,6 @@
 #include "ui/settings/printing_tab.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QToolButton>
 
 #include "ui/widgets/views.h"
@@ -38,8 +37,7 @@ class PrintingTabTest : public SettingsTest {
         auto* tab = qobject_cast<ui::PrintingTab*>(_screen->page());
         EXPECT_TRUE(tab);
         if (!tab) return nullptr;
-        for (QDeadlineTimer t(5000); tab->busy() && !t.hasExpired();) QTest::qWait(10);
-        EXPECT_FALSE(tab->busy());
+        EXPECT_TRUE(QTest::qWaitFor([tab] { return !tab->busy(); }, 10000));
         QApplication::processEvents();
         return tab;
     }

@@ -8,10 +8,10 @@
 #include "ui/retranslate.h"
 #include "ui/settings/receipt_tab.h"
 
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTimer>
 
 namespace settingstest {
 namespace {
@@ -24,9 +24,15 @@ class ReceiptTabTest : public SettingsTest {
         open(kReceiptTab);
         auto* tab = qobject_cast<ui::ReceiptTab*>(_screen->page());
         EXPECT_TRUE(tab);
-        for (QDeadlineTimer t(5000); tab && tab->image().isEmpty() && !t.hasExpired();) QTest::qWait(10);
-        EXPECT_TRUE(tab && !tab->image().isEmpty());
+        EXPECT_TRUE(tab && QTest::qWaitFor([tab] { return !tab->image().isEmpty(); }, 10000));
         return tab;
+    }
+    // No change waits for its render (the tab's one timer runs only then) and a picture shows:
+    // no render will start unless a setting changes.
+    static bool idle(ui::ReceiptTab* tab) {
+        for (const QTimer* timer : tab->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (timer->isActive()) return false;
+        return !tab->image().isEmpty();
     }
     QList<int> checkedPresets() {
         QList<int> on;
@@ -101,8 +107,9 @@ TEST_F(ReceiptTabTest, PresetNamesFollowTheLanguageBothWays) {
 TEST_F(ReceiptTabTest, ASliderDragWritesEveryStepAndRendersOnceAfterIt) {
     ui::ReceiptTab* tab = openTab();
     ASSERT_TRUE(tab);
-    QTest::qWait(300);  // the first render and any rerun are over
+    ASSERT_TRUE(QTest::qWaitFor([tab] { return idle(tab); }, 10000));
     const int before = tab->renders();
+    const QByteArray shown = tab->image();
     QSignalSpy writes(&settings(), &services::AppSettings::changed);
     auto* qr = find<QSlider>(QStringLiteral("rcQrSize"));
     ASSERT_TRUE(qr);
@@ -115,7 +122,7 @@ TEST_F(ReceiptTabTest, ASliderDragWritesEveryStepAndRendersOnceAfterIt) {
     EXPECT_EQ(settings().integer(u"rcQrSize"), 140);
     EXPECT_EQ(tab->renders(), before) << "nothing renders while the drag goes on";
     QTRY_VERIFY(tab->renders() > before);
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle(tab) && tab->image() != shown; }, 10000));
     EXPECT_GE(tab->renders(), before + 1);
     EXPECT_LE(tab->renders(), before + 2);
 }
@@ -123,7 +130,7 @@ TEST_F(ReceiptTabTest, ASliderDragWritesEveryStepAndRendersOnceAfterIt) {
 TEST_F(ReceiptTabTest, AFailingRenderKeepsThePreviousPicture) {
     ui::ReceiptTab* tab = openTab();
     ASSERT_TRUE(tab);
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([tab] { return idle(tab); }, 10000));
     const QByteArray good = tab->image();
     tab->useRenderer([](print::Blocks) -> QCoro::Task<QByteArray> {
         throw print::RenderError("the receipt is taller than any image");
@@ -145,7 +152,7 @@ TEST_F(ReceiptTabTest, PaperOf58mmGoesIntoTheSettingAndTheReceiptRoute) {
     settings().setRoute(QStringLiteral("xReport"), {true, QString(), 1, QStringLiteral("t80")});
     ui::ReceiptTab* tab = openTab();
     ASSERT_TRUE(tab);
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([tab] { return idle(tab); }, 10000));
     const int wide = QImage::fromData(tab->image()).width();
     auto* paper = find<QComboBox>(QStringLiteral("receiptPaper"));
     paper->setCurrentIndex(1);
