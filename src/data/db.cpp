@@ -4,6 +4,7 @@
 #include "data/data_folder.h"
 #include "data/db_helpers.h"
 #include "data/journal.h"
+#include "data/recovery_window.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/filter.h"
 #include "mireld/fs_database_storage.h"
@@ -387,7 +388,7 @@ void Db::releaseLedger(const QString& month) noexcept {
     try {
         if (month == core::monthKey(platform::Clock::instance().nowMs())) return;
         const QStringList all = months();  // ascending
-        if (all.size() <= 3 || all.indexOf(month) >= all.size() - 3) return;
+        if (all.size() <= kRecoveredMonths || all.indexOf(month) >= all.size() - kRecoveredMonths) return;
     } catch (const std::exception& e) {
         qWarning().noquote() << "releasing ledger" << month << "-" << e.what();
         return;  // cannot tell whether it is a recent month: keep it

@@ -111,7 +111,7 @@ class Db {
     // failed is read again when asked. Never throws.
     void startLedgerScan(const QStringList& months, const QString& store) noexcept;
     // Closes the month's cached ledger and forgets it, unless it is the current month's or one
-    // of the three newest months' (those that postings and start-up recovery keep using), so a
+    // of the kRecoveredMonths newest (those that postings and start-up recovery keep using), so a
     // report over a long range leaves memory as it found it. The next request opens it again.
     // A failure to close is logged, never thrown.
     void releaseLedger(const QString& month) noexcept;
