@@ -567,7 +567,9 @@ int main(int argc, char** argv) {
                 first.c_str());
     for (int i = 1; i <= 3; ++i) std::printf("  start %d: %s\n", i + 1, startOnce(now + i * 60'000).c_str());
     std::printf("where a start's time goes:\n%s", startSteps(now + 5 * 60'000).c_str());
-    printStartAndFirstSale(now + 10 * 60'000);
+    // The shop's day is the first of a month: its figures are taken on the last day of the month
+    // before, whose ledger holds a whole month.
+    printStartAndFirstSale(now - 86'400'000);
     std::printf("the main database without applied marks and index entries older than three months:\n%s",
                 prunedMainOpen().c_str());
 
