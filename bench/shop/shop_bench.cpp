@@ -14,6 +14,7 @@
 #include "support/no_flush_file_system.h"
 #include "support/process_figures.h"
 
+#include "core/dates.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/sale.h"
@@ -279,6 +280,114 @@ std::string prunedMainOpen() {
     });
 }
 
+// --- A start and the counter's first sale after it -----------------------------------------------
+
+// The start as Services::init makes it, up to the posting engine, in one of three ways: this
+// month's ledger opened ahead on a worker while the catalogue loads (as the program starts); not
+// opened at all, so the first sale opens it (as it started before); or opened by the start
+// itself before recovery, as recovery opened the ledger that held a pending posting before.
+enum class LedgerAtStart { OpenedAhead, LeftToTheFirstSale, OpenedForRecovery };
+
+struct StartedShop {
+    std::unique_ptr<data::Db> db;
+    std::unique_ptr<services::AppSettings> settings;
+    std::unique_ptr<services::Catalog> catalog;
+    std::unique_ptr<services::Engine> engine;
+};
+
+StartedShop startShopAs(const platform::SecretBox& box, LedgerAtStart ledger) {
+    StartedShop s;
+    s.db = data::Db::openAt(places().dir, mireld::databaseFactoryIo());
+    const QStringList newest = s.db->months();
+    s.db->startLedgerScan(newest.mid(std::max<qsizetype>(0, newest.size() - services::Engine::kRecoveredMonths)),
+                          QStringLiteral("pending"));
+    const QString month = core::monthKey(platform::Clock::instance().nowMs());
+    if (ledger == LedgerAtStart::OpenedAhead) s.db->openLedgerAhead(month);
+    s.settings = services::AppSettings::load(*s.db, box);
+    s.catalog = std::make_unique<services::Catalog>(*s.db, *s.settings);
+    s.catalog->load();
+    if (ledger == LedgerAtStart::OpenedForRecovery) s.db->ledgerFor(month);
+    s.engine = std::make_unique<services::Engine>(*s.db, *s.settings, *s.catalog);
+    s.engine->init();
+    return s;
+}
+
+// A sale of five products paid in cash, against the bench's shift (stored open first).
+void sellFive(StartedShop& s, std::mt19937& rng) {
+    const data::Shift shift{.id = QStringLiteral("bench-shift"), .openedAt = platform::Clock::instance().nowMs()};
+    if (!data::dbGet(s.db->main(), data::st(QStringLiteral("shifts")), shift.id))
+        data::dbPut(s.db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
+    QList<services::CartLine> lines;
+    for (int l = 0; l < 5; ++l) {
+        const data::Product p = s.catalog->products().value(shopgen::productId(int(rng() % kShape.products)));
+        lines.append(services::CartLine{QStringLiteral("L%1").arg(l + 1), p, 1000, p.price, 0});
+    }
+    const services::CartTotals totals = services::calcCart(lines, *s.settings, {});
+    s.engine->commitSale(services::Actor{QStringLiteral("bench"), QStringLiteral("منى")}, totals,
+                         {data::Payment{QStringLiteral("cash"), totals.total + 500, {}}}, shift, {});
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// What a start makes the counter wait for, each figure the median of three fresh processes: the
+// first sale right after a start, and a start that finds a sale a crash left pending.
+void printStartAndFirstSale(qint64 at) {
+    std::printf("a start and the first sale after it (median of three fresh processes each):\n");
+    for (const auto& [ledger, name] : {std::pair{LedgerAtStart::LeftToTheFirstSale, "opened by the first sale"},
+                                       std::pair{LedgerAtStart::OpenedAhead, "opened ahead on a worker"}}) {
+        std::vector<double> starts, sales;
+        for (int run = 0; run < 3; ++run) {
+            const std::string line = startedChild(at + run * 60'000, [&](const platform::SecretBox* box) {
+                std::mt19937 rng{unsigned(run)};
+                const auto start = Steady::now();
+                StartedShop s = startShopAs(*box, ledger);
+                const double started = since(start);
+                const auto saleStart = Steady::now();
+                sellFive(s, rng);
+                char out[64];
+                std::snprintf(out, sizeof out, "%f %f", started, since(saleStart));
+                s.db->close();
+                return std::string(out);
+            });
+            double started = 0, sale = 0;
+            if (std::sscanf(line.c_str(), "%lf %lf", &started, &sale) == 2) {
+                starts.push_back(started);
+                sales.push_back(sale);
+            }
+        }
+        std::printf("  month's ledger %-26s start %.3f s, first sale %.3f s\n", name, median(starts), median(sales));
+    }
+    for (const auto& [ledger, name] : {std::pair{LedgerAtStart::OpenedForRecovery, "recovery opens the month"},
+                                       std::pair{LedgerAtStart::OpenedAhead, "recovery reads its lines"}}) {
+        std::vector<double> starts;
+        for (int run = 0; run < 3; ++run) {
+            const qint64 t = at + 5 * 60'000 + run * 60'000;
+            // A sale stopped by a crash right after its ledger commit.
+            startedChild(t, [&](const platform::SecretBox* box) {
+                std::mt19937 rng(unsigned(100 + run));
+                StartedShop s = startShopAs(*box, LedgerAtStart::OpenedAhead);
+                s.engine->setStepHook([](services::PostingStep step, const QString&) {
+                    if (step == services::PostingStep::LedgerCommitted) _exit(0);
+                });
+                sellFive(s, rng);
+                return std::string();
+            });
+            const std::string seconds = startedChild(t + 20'000, [&](const platform::SecretBox* box) {
+                const auto start = Steady::now();
+                StartedShop s = startShopAs(*box, ledger);
+                const double took = since(start);
+                s.db->close();
+                return std::to_string(took);
+            });
+            if (!seconds.empty()) starts.push_back(std::stod(seconds));
+        }
+        std::printf("  a start with a sale left pending, %-26s %.3f s\n", name, median(starts));
+    }
+}
+
 // --- The running shop, for the counter's figures -----------------------------------------------
 
 platform::FixedClock& shopClock() {
@@ -458,6 +567,9 @@ int main(int argc, char** argv) {
                 first.c_str());
     for (int i = 1; i <= 3; ++i) std::printf("  start %d: %s\n", i + 1, startOnce(now + i * 60'000).c_str());
     std::printf("where a start's time goes:\n%s", startSteps(now + 5 * 60'000).c_str());
+    // The shop's day is the first of a month: its figures are taken on the last day of the month
+    // before, whose ledger holds a whole month.
+    printStartAndFirstSale(now - 86'400'000);
     std::printf("the main database without applied marks and index entries older than three months:\n%s",
                 prunedMainOpen().c_str());
 

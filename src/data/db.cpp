@@ -4,6 +4,7 @@
 #include "data/data_folder.h"
 #include "data/db_helpers.h"
 #include "data/journal.h"
+#include "data/recovery_window.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/filter.h"
 #include "mireld/fs_database_storage.h"
@@ -12,6 +13,7 @@
 #include "mireld/json_writer.h"
 #include "mireld/last_byte.h"
 #include "mireld/mireld_database.h"
+#include "mireld/mireld_record_snapshot.h"
 #include "mireld/mireld_transaction.h"
 #include "mireld/parallel_line_reader.h"
 #include "mireld/record_key.h"
@@ -78,6 +80,8 @@ Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDa
 
 Db::~Db() {
     dropLedgerScan();
+    finishLeftDeletes();
+    dropLedgerAhead();
     finishDailyBackup();
 }
 
@@ -113,9 +117,91 @@ std::shared_ptr<MireldDatabase> Db::ledgerFor(const QString& month) {
     // Cached only once open: a failure (a file briefly held by another program) is retried on
     // the next request instead of blocking the month's postings until restart.
     if (_lastRead.month == month) _lastRead = {};
-    auto ledger = _factory.openDatabase(path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
+    std::shared_ptr<MireldDatabase> ledger;
+    if (_ahead && _ahead->month == month) {
+        const std::unique_ptr<LedgerAhead> ahead = std::move(_ahead);
+        ahead->worker.join();
+        if (ahead->error) std::rethrow_exception(ahead->error);
+        ledger = _factory.adopt(ahead->ledger);
+    } else {
+        ledger = _factory.openDatabase(path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
+    }
     _ledgers.insert(month, ledger);
+    deleteLeftFor(month, *ledger);
     return ledger;
+}
+
+void Db::openLedgerAhead(const QString& month) noexcept {
+    dropLedgerAhead();
+    try {
+        const QString ledgerPath = path(QStringLiteral("ledger/") + month + QStringLiteral(".db"));
+        // A month without its file yet is made by its first request, at no cost; made now, it
+        // would count among the months recovery reads before anything was posted in it.
+        if (_ledgers.contains(month) || !mireld::FsDatabaseStorage(_fs, ledgerPath).find()) return;
+        auto ahead = std::make_unique<LedgerAhead>();
+        ahead->month = month;
+        ahead->worker = std::thread([&factory = _factory, ledgerPath, &out = *ahead] {
+            try {
+                out.ledger = factory.openApart(ledgerPath);
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+        });
+        _ahead = std::move(ahead);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "ledger" << month << "not opened ahead -" << e.what();
+    }
+}
+
+void Db::dropLedgerAhead() noexcept {
+    if (!_ahead) return;
+    if (_ahead->worker.joinable()) _ahead->worker.join();
+    if (_ahead->ledger) {
+        try {
+            _ahead->ledger->close();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "closing ledger" << _ahead->ledger->path() << "-" << e.what();
+        }
+    }
+    _ahead.reset();
+}
+
+void Db::deleteWhenOpen(const QString& month, const QString& store, const QStringList& keys) noexcept {
+    try {
+        if (keys.isEmpty()) return;
+        QStringList& left = _deleteOnOpen[month][store];
+        for (const QString& key : keys)
+            if (!left.contains(key)) left.append(key);
+        if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed())
+            deleteLeftFor(month, **it);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "ledger" << month << "- records not deleted:" << e.what();
+    }
+}
+
+void Db::finishLeftDeletes() noexcept {
+    for (const QString& month : _deleteOnOpen.keys()) {
+        try {
+            ledgerFor(month);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "ledger" << month << "- records not deleted:" << e.what();
+        }
+    }
+}
+
+void Db::deleteLeftFor(const QString& month, MireldDatabase& ledger) noexcept {
+    const auto it = _deleteOnOpen.constFind(month);
+    if (it == _deleteOnOpen.constEnd()) return;
+    try {
+        ledger.transaction([&](mireld::MireldTransaction& txn) {
+            for (auto store = it->cbegin(); store != it->cend(); ++store)
+                for (const QString& key : store.value()) dbDel(txn, st(store.key()), key);
+        });
+        _deleteOnOpen.erase(it);
+    } catch (const std::exception& e) {
+        // Kept for the next open; the records stay harmless meanwhile.
+        qWarning().noquote() << "ledger" << month << "- records not deleted:" << e.what();
+    }
 }
 
 std::shared_ptr<MireldDatabase> Db::ledgerAt(const QDateTime& dateTime) {
@@ -219,6 +305,10 @@ std::optional<std::vector<std::pair<qsizetype, qsizetype>>> lastLinesOf(const QB
 
 namespace {
 
+// ledgerRecords' answer for a ledger that is not open, from its file alone.
+std::optional<QList<Db::KeyedRecord>> ledgerFileRecords(platform::FileSystem& fs, const QString& ledgerPath,
+                                                        const QString& store);
+
 // ledgerMayHold's answer for a ledger that is not open, from its file alone.
 bool ledgerFileMayHold(platform::FileSystem& fs, const QString& ledgerPath, const QString& store) {
     mireld::FsDatabaseStorage storage(fs, ledgerPath);
@@ -237,15 +327,30 @@ bool ledgerFileMayHold(platform::FileSystem& fs, const QString& ledgerPath, cons
 bool Db::ledgerMayHold(const QString& month, const QString& store) {
     if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed())
         return dbCount(**it, st(store)) > 0;
-    if (_scan && _scan->store == store) {
-        if (_scan->worker.joinable()) _scan->worker.join();
-        if (const auto answer = _scan->holds.constFind(month); answer != _scan->holds.constEnd()) {
-            const bool holds = *answer;
-            _scan->holds.erase(answer);
-            return holds;
-        }
-    }
+    if (std::optional<QList<KeyedRecord>> scanned; takeScanned(month, store, scanned))
+        return !scanned || !scanned->isEmpty();
     return ledgerFileMayHold(_fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")), store);
+}
+
+bool Db::takeScanned(const QString& month, const QString& store, std::optional<QList<KeyedRecord>>& records) {
+    if (!_scan || _scan->store != store) return false;
+    if (_scan->worker.joinable()) _scan->worker.join();
+    const auto answer = _scan->records.find(month);
+    if (answer == _scan->records.end()) return false;
+    records = std::move(*answer);
+    _scan->records.erase(answer);
+    return true;
+}
+
+std::optional<QList<Db::KeyedRecord>> Db::ledgerRecords(const QString& month, const QString& store) {
+    if (auto it = _ledgers.constFind(month); it != _ledgers.constEnd() && !(*it)->isClosed()) {
+        QList<KeyedRecord> out;
+        for (const mireld::MireldRecordSnapshot& record : st(store).find(*it, std::nullopt))
+            out.append(KeyedRecord{record.key().asText(), record.value().isMap() ? record.value().asMap() : ValueMap()});
+        return out;
+    }
+    if (std::optional<QList<KeyedRecord>> scanned; takeScanned(month, store, scanned)) return scanned;
+    return ledgerFileRecords(_fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")), store);
 }
 
 void Db::startLedgerScan(const QStringList& months, const QString& store) noexcept {
@@ -256,10 +361,10 @@ void Db::startLedgerScan(const QStringList& months, const QString& store) noexce
         QList<std::pair<QString, QString>> files;  // month, path
         for (const QString& month : months)
             files.append({month, path(QStringLiteral("ledger/") + month + QStringLiteral(".db"))});
-        scan->worker = std::thread([&fs = _fs, files, store, &holds = scan->holds] {
+        scan->worker = std::thread([&fs = _fs, files, store, &records = scan->records] {
             for (const auto& [month, ledgerPath] : files) {
                 try {
-                    holds.insert(month, ledgerFileMayHold(fs, ledgerPath, store));
+                    records.insert(month, ledgerFileRecords(fs, ledgerPath, store));
                 } catch (const std::exception&) {
                     // Asked again on the owning thread, where the error reaches the caller.
                 }
@@ -284,7 +389,7 @@ void Db::releaseLedger(const QString& month) noexcept {
     try {
         if (month == core::monthKey(platform::Clock::instance().nowMs())) return;
         const QStringList all = months();  // ascending
-        if (all.size() <= 3 || all.indexOf(month) >= all.size() - 3) return;
+        if (all.size() <= kRecoveredMonths || all.indexOf(month) >= all.size() - kRecoveredMonths) return;
     } catch (const std::exception& e) {
         qWarning().noquote() << "releasing ledger" << month << "-" << e.what();
         return;  // cannot tell whether it is a recent month: keep it
@@ -362,8 +467,11 @@ std::optional<qint64> engineLineTime(QByteArrayView line) {
 // while the program runs, so this answers what an open would. None when only an open can tell
 // (a codec, a line that does not read as a record of the store): the caller opens the ledger
 // then, and the open repairs what it must.
-std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizetype end, const QString& store,
-                                                const mireld::Filter& filter, QByteArrayView lineHolds) {
+using KeptRecords = std::vector<std::pair<mireld::RecordKey, ValueMap>>;
+
+// scanClosedLedger's records with their keys, in key order.
+std::optional<KeptRecords> scanClosedLedgerKeyed(const QByteArray& bytes, qsizetype end, const QString& store,
+                                                 const mireld::Filter& filter, QByteArrayView lineHolds) {
     const char* const data = bytes.constData();
     const std::size_t readable = std::size_t(bytes.capacity());
     qsizetype firstEnd = 0;
@@ -376,7 +484,7 @@ std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizety
         const std::size_t n = std::size_t(end - firstEnd);
         if (!::memmem(data + firstEnd, n, lineHolds.data(), std::size_t(lineHolds.size())) &&
             !::memchr(data + firstEnd, '\\', n))
-            return QList<ValueMap>();
+            return KeptRecords();
     }
     auto last = lastLinesOf(bytes, firstEnd, end, store);
     if (!last) return std::nullopt;
@@ -400,7 +508,7 @@ std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizety
     }
 
     // Parsing is the cost (tens of MB a second on one thread): the lines are shared out.
-    using Kept = std::vector<std::pair<mireld::RecordKey, ValueMap>>;
+    using Kept = KeptRecords;
     const std::size_t threads =
         std::clamp<std::size_t>(lines.size() / 1000, 1, std::size_t(mireld::openThreadCount()));
     std::vector<Kept> kept(threads);
@@ -436,9 +544,38 @@ std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizety
     for (std::size_t part = 1; part < threads; ++part)
         std::move(kept[part].begin(), kept[part].end(), std::back_inserter(all));
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    return all;
+}
+
+std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizetype end, const QString& store,
+                                                const mireld::Filter& filter, QByteArrayView lineHolds) {
+    std::optional<KeptRecords> all = scanClosedLedgerKeyed(bytes, end, store, filter, lineHolds);
+    if (!all) return std::nullopt;
     QList<ValueMap> out;
-    out.reserve(qsizetype(all.size()));
-    for (auto& [key, value] : all) out.append(std::move(value));
+    out.reserve(qsizetype(all->size()));
+    for (auto& [key, value] : *all) out.append(std::move(value));
+    return out;
+}
+
+std::optional<QList<Db::KeyedRecord>> ledgerFileRecords(platform::FileSystem& fs, const QString& ledgerPath,
+                                                        const QString& store) {
+    mireld::FsDatabaseStorage storage(fs, ledgerPath);
+    // An open would put a finished compaction's file in place first: only a real open can tell.
+    if (fs.exists(storage.tmpPath())) return std::nullopt;
+    if (!storage.find()) return QList<Db::KeyedRecord>();
+    const QByteArray bytes = storage.readAll();
+    // A commit that a crash cut short is removed whole at the open: its lines do not count.
+    const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
+    constexpr qint64 kAnyTime = std::numeric_limits<qint64>::max();
+    const Db::RecordFilter everyRecord;
+    std::optional<KeptRecords> kept =
+        scanClosedLedgerKeyed(bytes, end, store, RangeFilter(-kAnyTime - 1, kAnyTime, everyRecord), {});
+    if (!kept) return std::nullopt;
+    QList<Db::KeyedRecord> out;
+    for (auto& [key, value] : *kept) {
+        if (!key.isText()) return std::nullopt;  // not a key the shop writes: an open tells
+        out.append(Db::KeyedRecord{key.value().asText(), std::move(value)});
+    }
     return out;
 }
 
@@ -570,6 +707,8 @@ void Db::wipe(const WipeSets& sets) {
 
 void Db::closeLedgers() noexcept {
     _lastRead = {};
+    dropLedgerAhead();
+    _deleteOnOpen.clear();
     for (const auto& ledger : std::as_const(_ledgers)) {
         try {
             ledger->close();
@@ -582,6 +721,7 @@ void Db::closeLedgers() noexcept {
 
 void Db::close() {
     dropLedgerScan();
+    finishLeftDeletes();
     finishDailyBackup();
     closeLedgers();
     _main->close();

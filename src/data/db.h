@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,19 +73,45 @@ class Db {
     std::shared_ptr<mireld::MireldDatabase> ledgerAt(const QDateTime& dateTime);
     std::shared_ptr<mireld::MireldDatabase> ledgerAtMs(qint64 ms);
     std::shared_ptr<mireld::MireldDatabase> currentLedger();
+    // Starts opening the month's ledger on a worker when its file exists, so that the first
+    // request for it (the counter's first sale after a start) finds it open instead of waiting
+    // while the whole month is read. That request waits for the worker and answers its ledger,
+    // or throws the open's own error, which is not remembered: the next request opens again.
+    // Never throws.
+    void openLedgerAhead(const QString& month) noexcept;
+    // Whether the month's ledger is being opened ahead and not yet asked for.
+    bool opensAhead(const QString& month) const { return _ahead && _ahead->month == month; }
+
     // Whether the month's ledger may hold a record of store. An open ledger is asked; one not
     // open is not loaded: its file is read and only the lines that name the store are parsed,
     // the last line of a key winning, a commit that a crash cut short left out. Answers true
     // whenever it cannot tell (a compaction's file beside it, a line it cannot read), so a
     // caller that opens the ledger on true misses nothing. Read errors reach the caller.
     bool ledgerMayHold(const QString& month, const QString& store);
-    // Starts working out ledgerMayHold(month, store) for these months on a worker, so that the
-    // answers are ready when asked: start-up recovery asks them once the catalogue is loaded.
-    // Each answer is taken once, and only while no ledger has been opened since the start (an
-    // open may write); a month whose scan failed is read again when asked. Never throws.
+    // The live records of store in the month's ledger, with their keys, in key order, without
+    // loading the month: an open ledger is asked; else only the lines of its file that name the
+    // store are parsed, as ledgerMayHold reads them. None when only an open can tell (a
+    // compaction's file beside it, a line it cannot read): the caller opens the ledger then.
+    // Read errors reach the caller.
+    struct KeyedRecord {
+        QString key;
+        mireld::ValueMap value;
+    };
+    std::optional<QList<KeyedRecord>> ledgerRecords(const QString& month, const QString& store);
+    // Deletes these records of the month's ledger: now when it is open, else right after it is
+    // next opened (a worker may be opening it), at the latest at close() or the end of this
+    // object, so that a start need not wait for a month to be read only to delete a few lines
+    // of it. For records whose deletion only tidies (a failed one is written to the console and
+    // the records stay). Never throws.
+    void deleteWhenOpen(const QString& month, const QString& store, const QStringList& keys) noexcept;
+    // Starts working out ledgerRecords(month, store) for these months on a worker, so that the
+    // answers are ready when asked: start-up recovery asks them once the catalogue is loaded
+    // (ledgerMayHold takes them too). Each answer is taken once, and only while no ledger has
+    // been opened on this thread since the start (an open may write); a month whose scan
+    // failed is read again when asked. Never throws.
     void startLedgerScan(const QStringList& months, const QString& store) noexcept;
     // Closes the month's cached ledger and forgets it, unless it is the current month's or one
-    // of the three newest months' (those that postings and start-up recovery keep using), so a
+    // of the kRecoveredMonths newest (those that postings and start-up recovery keep using), so a
     // report over a long range leaves memory as it found it. The next request opens it again.
     // A failure to close is logged, never thrown.
     void releaseLedger(const QString& month) noexcept;
@@ -169,6 +196,15 @@ class Db {
     void closeLedgers() noexcept;
     // Waits for the ledger scan under way, if any, and forgets its answers.
     void dropLedgerScan() noexcept;
+    // Takes the scan's answer for ledgerRecords(month, store) into records; false when it has none.
+    bool takeScanned(const QString& month, const QString& store, std::optional<QList<KeyedRecord>>& records);
+    // Waits for the ledger opening ahead, if any, and closes what it opened.
+    void dropLedgerAhead() noexcept;
+    // Opens the ledgers deleteWhenOpen() left deletions for (the one opened ahead is ready or
+    // nearly so) and deletes them. Never throws.
+    void finishLeftDeletes() noexcept;
+    // Deletes what deleteWhenOpen() left for the month, now that its ledger is open.
+    void deleteLeftFor(const QString& month, mireld::MireldDatabase& ledger) noexcept;
     // The records of store in months that pass filter (a range test), as queryRange reads them.
     QList<mireld::ValueMap> queryMonths(const QStringList& months, const QString& store,
                                         const std::shared_ptr<const mireld::Filter>& filter, QByteArrayView lineHolds);
@@ -205,10 +241,21 @@ class Db {
     // The ledger scan of startLedgerScan: its worker writes the answers, read once it is joined.
     struct LedgerScan {
         QString store;
-        QHash<QString, bool> holds;  // month -> answer; a month whose scan failed is absent
+        // month -> answer; a month whose scan failed is absent
+        QHash<QString, std::optional<QList<KeyedRecord>>> records;
         std::thread worker;
     };
     std::unique_ptr<LedgerScan> _scan;
+    // The ledger of openLedgerAhead: its worker writes the ledger or the error, read once joined.
+    struct LedgerAhead {
+        QString month;
+        std::shared_ptr<mireld::MireldDatabase> ledger;
+        std::exception_ptr error;
+        std::thread worker;
+    };
+    std::unique_ptr<LedgerAhead> _ahead;
+    // month -> store -> keys that deleteWhenOpen() leaves for the month's next open.
+    QHash<QString, QHash<QString, QStringList>> _deleteOnOpen;
 };
 
 }  // namespace data

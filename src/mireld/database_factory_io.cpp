@@ -39,6 +39,28 @@ std::shared_ptr<MireldDatabase> DatabaseFactoryIo::openDatabaseWithOptions(
     return database;
 }
 
+std::shared_ptr<MireldDatabase> DatabaseFactoryIo::openApart(const QString& path) {
+    auto database = std::make_shared<MireldDatabase>(MireldDatabase::PrivateTag{}, this, _fs, normalizedPath(path),
+                                                     DatabaseOpenOptions{});
+    try {
+        database->open();
+    } catch (...) {
+        database->_factory = nullptr;
+        database->close();
+        throw;
+    }
+    return database;
+}
+
+std::shared_ptr<MireldDatabase> DatabaseFactoryIo::adopt(std::shared_ptr<MireldDatabase> database) {
+    if (auto open = _databases.value(database->path()); open && open != database) {
+        database->close();
+        return open;
+    }
+    _databases.insert(database->path(), database);
+    return database;
+}
+
 std::shared_ptr<MireldDatabase> DatabaseFactoryIo::openedDatabase(const QString& path) const {
     return _databases.value(normalizedPath(path));
 }

@@ -33,6 +33,14 @@ class DatabaseFactoryIo {
     std::shared_ptr<MireldDatabase> openDatabaseWithOptions(const QString& path,
                                                             const DatabaseOpenOptions& options);
 
+    // Opens the database at path as openDatabase() does, on a thread other than the factory's:
+    // the database stays unknown to the factory, whose registry is not shared between threads,
+    // until the factory's thread hands it to adopt(). Throws as openDatabase().
+    std::shared_ptr<MireldDatabase> openApart(const QString& path);
+    // Registers a database openApart() opened and answers it; when the path was opened
+    // meanwhile, that database is answered and this one closed.
+    std::shared_ptr<MireldDatabase> adopt(std::shared_ptr<MireldDatabase> database);
+
     // The open database at path, or nullptr.
     std::shared_ptr<MireldDatabase> openedDatabase(const QString& path) const;
 

@@ -141,16 +141,38 @@ int Engine::recoverPending() {
     int count = 0;
     const mireld::MireldStoreRef pending = data::st(kPending);
     for (const QString& month : months) {
-        // Nearly always nothing is pending: a ledger is loaded whole only when something is.
-        if (!_db.ledgerMayHold(month, kPending)) continue;
-        const auto ledger = _db.ledgerFor(month);
-        for (const mireld::MireldRecordSnapshot& record : pending.find(ledger, std::nullopt)) {
-            _applyEffects(Effects::fromMap(record.value()[u"eff"].asMap()));
-            // Deleted by its key: the record's own fields are only witnesses, and a damaged one
-            // must not leave the record behind to be found at every start.
-            data::dbDel(ledger, pending, record.key().asText());
+        // Only the pending records are read from the ledger's file, not the whole month: nearly
+        // always there is none. A month being opened on a worker meanwhile (the current one, for
+        // the counter's first sale) is applied from those lines; another is opened, as it is
+        // when the file cannot tell.
+        const std::optional<QList<data::Db::KeyedRecord>> records = _db.ledgerRecords(month, kPending);
+        if (records && records->isEmpty()) continue;
+        if (!records || !_db.opensAhead(month)) {
+            const auto ledger = _db.ledgerFor(month);
+            for (const mireld::MireldRecordSnapshot& record : pending.find(ledger, std::nullopt)) {
+                _applyEffects(Effects::fromMap(record.value()[u"eff"].asMap()));
+                // Deleted by its key: the record's own fields are only witnesses, and a damaged
+                // one must not leave the record behind to be found at every start.
+                data::dbDel(ledger, pending, record.key().asText());
+                ++count;
+            }
+            continue;
+        }
+        QStringList applied;
+        for (const data::Db::KeyedRecord& record : *records) {
+            try {
+                _applyEffects(Effects::fromMap(record.value.value(u"eff").asMap()));
+            } catch (...) {
+                _db.deleteWhenOpen(month, kPending, applied);
+                throw;
+            }
+            applied.append(record.key);
             ++count;
         }
+        // Once applied, a pending record only waits to be tidied (its applied mark makes another
+        // apply change nothing, and the mark outlives it while its month is replayed): it goes
+        // when the ledger is opened anyway, so the start never waits for the month to be read.
+        _db.deleteWhenOpen(month, kPending, applied);
     }
     if (count > 0) {
         _catalog.load();

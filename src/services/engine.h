@@ -23,6 +23,7 @@
 #include "data/ledger_entry.h"
 #include "data/product.h"
 #include "data/purchase.h"
+#include "data/recovery_window.h"
 #include "data/sale.h"
 #include "data/shift.h"
 #include "data/supplier.h"
@@ -121,7 +122,7 @@ class Engine : public QObject {
     Catalog& catalog() const { return _catalog; }
 
     // How many of the newest month ledgers recovery looks at for postings a crash cut short.
-    static constexpr int kRecoveredMonths = 3;
+    static constexpr int kRecoveredMonths = data::kRecoveredMonths;
 
     // Finishes the postings a crash cut short (recoverPending). When the disk cannot take the
     // writes (full, not writable, the file held by another program) the start goes on with the

@@ -284,6 +284,15 @@ class ImportRun {
         const QList<StockAdjustment> stock = std::exchange(_stock, {});
         try {
             _engine.adjustStock(_actor, stock);
+        } catch (const PostingIncomplete& e) {
+            // Written, not yet applied: the ledger holds these stocks and the next start (or the
+            // engine's retry) books them. Owed, the same file would book them a second time.
+            settle(stock);
+            qWarning().noquote() << "Product import: opening stocks written, not yet applied -" << e.what();
+            throw StockNotBooked{.reason = i18n::trf(
+                                     QStringLiteral("الرصيد الافتتاحي اتسجل ولسه ما اكتملش ({0}): هيكمل لوحده أول ما "
+                                                    "البرنامج يفتح تاني، متستوردش الملف تاني عشانه"),
+                                     {QString::fromUtf8(e.what())})};
         } catch (const std::exception& e) {
             owe(stock, e);
         }

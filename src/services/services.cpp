@@ -1,5 +1,6 @@
 #include "services/services.h"
 
+#include "core/dates.h"
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
@@ -37,6 +38,8 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     QStringList newest = s->db->months();
     s->db->startLedgerScan(newest.mid(std::max<qsizetype>(0, newest.size() - Engine::kRecoveredMonths)),
                            stores::kPending);
+    // The counter's first sale needs this month's ledger: it is opened on a worker meanwhile too.
+    s->db->openLedgerAhead(core::monthKey(platform::Clock::instance().nowMs()));
     // 2. The settings.
     s->settings = options.box ? AppSettings::load(*s->db, *options.box) : AppSettings::load(*s->db);
     // 3. The catalogue: products, categories, promotions, people, levels and balances.

@@ -5,6 +5,7 @@
 //
 // The child is a fork of this process that opens the data folder afresh, as crash tests of the
 // database engine do.
+#include "core/dates.h"
 #include "core/ids.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -68,6 +69,8 @@ struct Shop {
         box = platform::makeKeyFileSecretBox(dir + QStringLiteral("/key"));
         db = data::Db::openAt(dir + QStringLiteral("/data"), *factory);
         settings = services::AppSettings::load(*db, *box);
+        // As the program starts: this month's ledger opened on a worker meanwhile.
+        db->openLedgerAhead(core::monthKey(platform::Clock::instance().nowMs()));
         catalog = std::make_unique<services::Catalog>(*db, *settings);
         catalog->load();
         engine = std::make_unique<services::Engine>(*db, *settings, *catalog);

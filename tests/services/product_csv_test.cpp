@@ -405,6 +405,57 @@ TEST_F(ProductCsvTest, OpeningStocksNotBookedAreNamedAndTheSameFileBooksThem) {
     EXPECT_EQ(_catalog->levelOf(byName(u8("أ"))->id), 5000);
 }
 
+// A stock posting that reached the ledger but was not applied is booked by the engine (at the
+// next start, or its retry once the disk has room): importing the same file again, with or
+// without a start in between that could not finish it, books it no second time.
+TEST_F(ProductCsvTest, OpeningStocksWrittenButNotAppliedAreNotOwed) {
+    struct Case {
+        const char* name;
+        const char* product;
+        const char* line;  // the product, new, with an opening stock of 5
+        bool startBetween;
+    };
+    const Case cases[] = {
+        {"no start in between", "أ", "\nأ,11,1,,5\n", false},
+        {"a start on a full disk in between", "ب", "\nب,12,1,,5\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = header() + u8(c.line);
+        // The main database refuses the effects once, right after the ledger commit.
+        _engine->setStepHook([this](services::PostingStep step, const QString&) {
+            if (step != services::PostingStep::LedgerCommitted) return;
+            platform::Fault apply;
+            apply.op = platform::FileOp::Append;
+            apply.pathEndsWith = "main.db";
+            _fs.add(apply);
+        });
+        const ProductCsvImport failed = importText(text);
+        _engine->setStepHook({});
+        EXPECT_EQ(failed.status, Status::Failed);
+        EXPECT_TRUE(failed.stockMissing.isEmpty());
+        EXPECT_TRUE(failed.error.startsWith(u8("الرصيد الافتتاحي اتسجل ولسه ما اكتملش"))) << failed.error.toStdString();
+        EXPECT_TRUE(mainAll("openings_owed").isEmpty());
+        if (c.startBetween) {
+            restart();
+            _fs.fillDisk();
+            _engine->init();
+            ASSERT_FALSE(_engine->recoveryProblem().isEmpty());
+            _fs.clear();
+            _clock.advance(services::Engine::kRecoveryRetryMs);
+        }
+        EXPECT_EQ(importText(text).status, Status::Imported);
+        restart();
+        _engine->init();
+        ASSERT_TRUE(byName(u8(c.product)));
+        const QString id = byName(u8(c.product))->id;
+        EXPECT_EQ(_catalog->levelOf(id), 5000);
+        const QList<data::StockMove> booked = moves();
+        EXPECT_EQ(std::count_if(booked.begin(), booked.end(), [&](const data::StockMove& m) { return m.productId == id; }),
+                  1);
+    }
+}
+
 // Every line is held to the product rule: a price past what the counter takes ends the import
 // there, naming the line, with the lines before it written.
 TEST_F(ProductCsvTest, ALineTheProductRuleRefusesStopsTheImportThere) {

@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
+#include "services/engine.h"
 #include "ui/dialogs/approval.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/guarded.h"
@@ -14,6 +15,7 @@
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
 #include "ui/retranslate.h"
+#include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
 #include "ui/theme.h"
 #include "ui/widgets/toast.h"
@@ -101,6 +103,25 @@ LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
                           QStringLiteral("font: 800 22pt '%1';").arg(kFontFamily));
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
+    _recovery = new QWidget(form);
+    _recovery->setObjectName(QStringLiteral("loginRecovery"));
+    auto* recovery = new QVBoxLayout(_recovery);
+    recovery->setContentsMargins(0, 0, 0, 0);
+    _recoveryText = new QLabel(_recovery);
+    _recoveryText->setObjectName(QStringLiteral("loginRecoveryProblem"));
+    _recoveryText->setTextFormat(Qt::PlainText);
+    _recoveryText->setWordWrap(true);
+    _recoveryText->setAlignment(Qt::AlignCenter);
+    setTone(_recoveryText, QStringLiteral("error"));
+    _recoveryText->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    recovery->addWidget(_recoveryText);
+    auto* retry = new QPushButton(_recovery);
+    retry->setObjectName(QStringLiteral("loginRetryRecovery"));
+    setButtonKind(retry, QStringLiteral("text"));
+    trButton(retry, QStringLiteral("جرّب تكمّلها دلوقتي"));
+    connect(retry, &QPushButton::clicked, this, &LoginScreen::retryRecovery);
+    recovery->addWidget(retry, 0, Qt::AlignHCenter);
+    v->addWidget(_recovery);
     _chipsBox = new QWidget(form);
     _chips = new FlowLayout(_chipsBox, 8);
     v->addWidget(_chipsBox);
@@ -160,10 +181,14 @@ LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
     const QList<data::AppUser> users = _shop.auth.activeUsers();
     if (users.size() == 1) _selected = users.first();
     rebuildChips();
-    onLanguageChange(this, [this] { rebuildChips(); });
+    onLanguageChange(this, [this] {
+        rebuildChips();
+        refreshRecovery();
+    });
     new KeyHandler(this, [this](QKeyEvent* e, QWidget* t) { return onKey(e, t); });
     resizeEvent(nullptr);
     refresh();
+    refreshRecovery();
 }
 
 bool LoginScreen::wide() const {
@@ -203,6 +228,26 @@ void LoginScreen::select(const QString& userId) {
     _error.clear();
     rebuildChips();
     refresh();
+}
+
+void LoginScreen::refreshRecovery() {
+    // A start that left a posting pending (the disk refused it): the owner learns here, before
+    // the first sale is refused, why and that it is tried again.
+    const QString problem = _shop.engine.recoveryProblem();
+    _recovery->setVisible(!problem.isEmpty());
+    if (!problem.isEmpty())
+        _recoveryText->setText(
+            i18n::trf(QStringLiteral("{0}. البرنامج هيجرّب يكمّلها تاني لوحده مع أول بيعة"), {problem}));
+}
+
+void LoginScreen::retryRecovery() {
+    try {
+        _shop.engine.retryRecovery();
+    } catch (const std::exception& e) {
+        _error = storageProblem(e);
+        refresh();
+    }
+    refreshRecovery();
 }
 
 void LoginScreen::refresh() {

@@ -6,7 +6,8 @@
 // Keys reach the screen while it is the current screen: Enter submits, Backspace removes a
 // digit, Escape and Delete clear, and a digit of any form the core knows (Western, Arabic-Indic,
 // Persian) is appended as its Western digit, up to 12. "New user" asks a supervisor's approval
-// and opens the user editor.
+// and opens the user editor. When the start left a posting pending (the disk refused it), the
+// screen says why sales wait, that they are tried again, and offers to try now.
 #include "data/app_user.h"
 
 #include <QWidget>
@@ -51,6 +52,9 @@ class LoginScreen final : public QWidget {
     void refresh();
     void append(const QString& digit);
     void newUser();
+    // Shows why postings a crash cut short still wait, when they do.
+    void refreshRecovery();
+    void retryRecovery();
 
     ShopContext& _shop;
     std::optional<data::AppUser> _selected;
@@ -64,6 +68,8 @@ class LoginScreen final : public QWidget {
     FlowLayout* _chips;
     PinDisplay* _display;
     QLabel* _errorLine;
+    QWidget* _recovery;
+    QLabel* _recoveryText;
     QPushButton* _signIn;
 };
 

@@ -3,9 +3,12 @@
 #include "../shop_fixture.h"
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
+#include "services/engine.h"
+#include "data/product.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -192,6 +195,56 @@ TEST_F(LoginTest, WideWindowShowsTheBrandPanel) {
         QApplication::processEvents();
         EXPECT_EQ(_screen->findChild<QWidget*>(QStringLiteral("loginBrand"))->isVisible(), wide) << width;
     }
+}
+
+// A start that left a posting pending on a full disk: the login says why sales wait and that
+// they are tried again, in both languages, and trying again once there is room clears it.
+TEST_F(LoginTest, APostingTheStartCouldNotFinishIsShownAndCanBeTriedAgain) {
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    data::Product p;
+    p.id = QStringLiteral("A");
+    p.name = QStringLiteral("أرز");
+    // The disk fills between a posting's ledger commit and its effects; the start meets it full.
+    engine().setStepHook([this](services::PostingStep step, const QString&) {
+        if (step == services::PostingStep::LedgerCommitted) _fs.fillDisk();
+    });
+    EXPECT_ANY_THROW(engine().adjustStock(services::Actor::system(), p, QStringLiteral("جرد"), 1000));
+    engine().setStepHook({});
+    engine().init();
+    ASSERT_FALSE(engine().recoveryProblem().isEmpty());
+
+    open();
+    auto* shown = _screen->findChild<QLabel*>(QStringLiteral("loginRecoveryProblem"));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->text(),
+              QStringLiteral("الديسك مليان: فيه عملية محفوظة لسه ما اكتملتش، ومفيش بيع جديد لحد ما تكمل. صلّح ده "
+                             "وجرّب تاني. البرنامج هيجرّب يكمّلها تاني لوحده مع أول بيعة"));
+    i18n::setAppLang(QStringLiteral("en"));
+    open();
+    shown = _screen->findChild<QLabel*>(QStringLiteral("loginRecoveryProblem"));
+    EXPECT_EQ(shown->text(),
+              QStringLiteral("the disk is full: a saved operation is not complete yet, and no new sale can be made "
+                             "until it is. Fix this and try again. The program tries to complete it again by itself "
+                             "at the first sale"));
+    i18n::setAppLang(QStringLiteral("ar"));
+    open();
+    shown = _screen->findChild<QLabel*>(QStringLiteral("loginRecoveryProblem"));
+
+    // Still full: it stays.
+    auto* retry = _screen->findChild<QPushButton*>(QStringLiteral("loginRetryRecovery"));
+    ASSERT_TRUE(retry);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_TRUE(shown->isVisible());
+    _fs.clear();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_FALSE(_screen->findChild<QWidget*>(QStringLiteral("loginRecovery"))->isVisible());
+    EXPECT_TRUE(engine().recoveryProblem().isEmpty());
+}
+
+TEST_F(LoginTest, NothingPendingShowsNothing) {
+    open();
+    EXPECT_FALSE(_screen->findChild<QWidget*>(QStringLiteral("loginRecovery"))->isVisible());
 }
 
 }  // namespace
