@@ -106,7 +106,7 @@ std::unique_ptr<Shop> makeShop(const QString& parent) {
                         mireld::ValueMap{{"id", p.id}, {"qty", qint64(rng.bounded(100'000))}});
         }
     });
-    out.catalog = std::make_unique<services::Catalog>(*out.db, *out.settings);
+    out.catalog = std::make_unique<services::Catalog>(*out.db, *out.settings, platform::Clock::instance());
     out.catalog->load();
     return made;
 }

@@ -201,7 +201,7 @@ void CloudSyncService::_storeCommand(const QString& id, const ValueMap& record) 
 
 void CloudSyncService::_pruneCommands() {
     try {
-        const qint64 oldest = platform::Clock::instance().nowMs() - kKeptMs;
+        const qint64 oldest = nowMs() - kKeptMs;
         QStringList old;
         for (const ValueMap& r : data::dbAll(_db.main(), data::st(stores::kRemoteCmds)))
             if (Engine::_n(r.value(u"at")) < oldest) old.append(r.value(u"id").asText());
@@ -266,7 +266,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     } else {
         const qint64 now = rest->serverNow();
         const qint64 ts = number(command, "ts").value_or(0);
-        const qint64 at = platform::Clock::instance().nowMs();
+        const qint64 at = nowMs();
         if (guarded(type) && now - ts > kLateMs) {
             msg = i18n::trf(QStringLiteral("الأمر اتأخر ({0}) — مااتنفذش للأمان"), {cloud::ago(now - ts)});
         } else if (guarded(type) && ts - now > kAheadMs) {
@@ -354,7 +354,7 @@ QCoro::Task<CloudSyncService::CmdResult> CloudSyncService::_handle(QString type,
                                      {"v", kAnswerVersion}}};
     }
     if (type == QLatin1String(cloud::Cmd::message)) {
-        setManagerMessage(textForm(cmd.value(u"text")), platform::Clock::instance().nowMs());
+        setManagerMessage(textForm(cmd.value(u"text")), nowMs());
         co_return CmdResult{said("الرسالة ظهرت على شاشة الكاشير"), Value()};
     }
     if (type == QLatin1String(cloud::Cmd::closeShift)) {
