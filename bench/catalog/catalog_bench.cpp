@@ -9,6 +9,7 @@
 #include "data/db_helpers.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
+#include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"

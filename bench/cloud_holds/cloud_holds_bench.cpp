@@ -6,6 +6,7 @@
 // - one delivery of 3,000 orders to a linked shop computer: the time until every one is
 //   answered and the longest hold of the loop meanwhile.
 #include "cloud_server.h"
+#include "platform/clock.h"
 #include "support/hold_meter.h"
 #include "wait_task.h"
 #include "data/db.h"
