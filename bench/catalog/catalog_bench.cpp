@@ -9,6 +9,7 @@
 #include "data/db_helpers.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
+#include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
@@ -106,7 +107,7 @@ std::unique_ptr<Shop> makeShop(const QString& parent) {
                         mireld::ValueMap{{"id", p.id}, {"qty", qint64(rng.bounded(100'000))}});
         }
     });
-    out.catalog = std::make_unique<services::Catalog>(*out.db, *out.settings);
+    out.catalog = std::make_unique<services::Catalog>(*out.db, *out.settings, platform::Clock::instance());
     out.catalog->load();
     return made;
 }

@@ -6,6 +6,7 @@
 // - one delivery of 3,000 orders to a linked shop computer: the time until every one is
 //   answered and the longest hold of the loop meanwhile.
 #include "cloud_server.h"
+#include "platform/clock.h"
 #include "support/hold_meter.h"
 #include "wait_task.h"
 #include "data/db.h"
@@ -128,11 +129,11 @@ int main(int argc, char** argv) {
         const auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("bench.key")));
         auto db = data::Db::openAt(tmp.filePath(QStringLiteral("data")), factory);
         auto settings = services::AppSettings::load(*db, *box);
-        services::Catalog catalog(*db, *settings);
+        services::Catalog catalog(*db, *settings, platform::Clock::instance());
         catalog.load();
-        services::Engine engine(*db, *settings, catalog);
+        services::Engine engine(*db, *settings, catalog, platform::Clock::instance());
         engine.init();
-        services::Auth auth(*db);
+        services::Auth auth(*db, platform::Clock::instance());
         auth.load();
         services::Reports reports(*db, catalog);
         settings->setMany(ValueMap{{"cloudShop", "S"},

@@ -113,9 +113,11 @@ std::unique_ptr<Shop> build(const QString& base) {
         });
         out.box = platform::makeKeyFileSecretBox(out.dir.filePath("key/secret.key"));
         out.settings = services::AppSettings::load(*out.db, *out.box);
-        out.catalog = std::make_unique<services::Catalog>(*out.db, *out.settings);
+        out.catalog =
+            std::make_unique<services::Catalog>(*out.db, *out.settings, platform::Clock::instance());
         out.catalog->load();
-        out.engine = std::make_unique<services::Engine>(*out.db, *out.settings, *out.catalog);
+        out.engine = std::make_unique<services::Engine>(*out.db, *out.settings, *out.catalog,
+                                                        platform::Clock::instance());
         out.engine->init();
     }
     return made;
@@ -213,7 +215,7 @@ void BM_CalcCartFiftyLinesTwentyPromos(benchmark::State& state) {
     std::vector<double> micros;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(services::calcCart(lines, *s.settings, promos, 100));
+        benchmark::DoNotOptimize(services::calcCart(lines, *s.settings, {promos, s.clock.nowMs()}, 100));
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }

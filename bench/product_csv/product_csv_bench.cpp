@@ -82,9 +82,9 @@ void run(benchmark::State& state, const QString& base) {
         });
         auto box = platform::makeKeyFileSecretBox(dir.filePath("key/secret.key"));
         auto settings = services::AppSettings::load(*db, *box);
-        services::Catalog catalog(*db, *settings);
+        services::Catalog catalog(*db, *settings, platform::Clock::instance());
         catalog.load();
-        services::Engine engine(*db, *settings, catalog);
+        services::Engine engine(*db, *settings, catalog, platform::Clock::instance());
         engine.init();
         int notifications = 0;
         QObject::connect(&catalog, &services::Catalog::changed, [&] { ++notifications; });

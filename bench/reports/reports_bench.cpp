@@ -170,7 +170,7 @@ void generate(const QString& dir) {
         writeMonth(*db, month, rng);
         db->releaseLedger(QStringLiteral("%1-%2").arg(kYear).arg(month, 2, 10, QLatin1Char('0')));
     }
-    services::Auth auth(*db);
+    services::Auth auth(*db, platform::Clock::instance());
     auth.load();
     auth.saveUser(auth.newUser(QStringLiteral("Owner"), QStringLiteral("owner")), QStringLiteral("2580"), {});
     db->close();
@@ -213,7 +213,7 @@ const services::Catalog& catalog() {
     static const auto box = platform::makeKeyFileSecretBox(keyDir.filePath(QStringLiteral("secret.key")));
     static const auto settings = services::AppSettings::load(db(), *box);
     static const auto c = [] {
-        auto out = std::make_unique<services::Catalog>(db(), *settings);
+        auto out = std::make_unique<services::Catalog>(db(), *settings, platform::Clock::instance());
         out->load();
         return out;
     }();
@@ -288,7 +288,7 @@ void BM_MonthReport(benchmark::State& state) {
 BENCHMARK(BM_MonthReport)->Unit(benchmark::kMillisecond);
 
 void BM_Login(benchmark::State& state) {
-    services::Auth auth(db());
+    services::Auth auth(db(), platform::Clock::instance());
     auth.load();
     const QString id = auth.users().first().id;
     for (auto _ : state) {

@@ -210,15 +210,16 @@ std::string startSteps(qint64 at) {
               [&] { db = data::Db::openAt(places().dir, mireld::databaseFactoryIo()); });
         timed("settings", [&] { settings = services::AppSettings::load(*db, *box); });
         timed("catalogue load", [&] {
-            catalog = std::make_unique<services::Catalog>(*db, *settings);
+            catalog = std::make_unique<services::Catalog>(*db, *settings, platform::Clock::instance());
             catalog->load();
         });
         timed("engine init (recovery, guards)", [&] {
-            engine = std::make_unique<services::Engine>(*db, *settings, *catalog);
+            engine =
+                std::make_unique<services::Engine>(*db, *settings, *catalog, platform::Clock::instance());
             engine->init();
         });
         timed("users", [&] {
-            auth = std::make_unique<services::Auth>(*db);
+            auth = std::make_unique<services::Auth>(*db, platform::Clock::instance());
             auth->load();
         });
         std::snprintf(step, sizeof step, "  main database: %lld lines;",

@@ -176,16 +176,17 @@ class Generator {
                 }
             });
         }
-        _auth = std::make_unique<services::Auth>(*_db);
+        _auth = std::make_unique<services::Auth>(*_db, platform::Clock::instance());
         _auth->load();
         const data::AppUser owner =
             _auth->saveUser(_auth->newUser(QStringLiteral("المالك"), QStringLiteral("owner")), kPin, {});
         const data::AppUser cashier =
             _auth->saveUser(_auth->newUser(QStringLiteral("منى"), QStringLiteral("cashier")), kCashierPin, owner.id);
         _actor = services::Actor{cashier.id, cashier.name};
-        _catalog = std::make_unique<services::Catalog>(*_db, *_settings);
+        _catalog = std::make_unique<services::Catalog>(*_db, *_settings, platform::Clock::instance());
         _catalog->load();
-        _engine = std::make_unique<services::Engine>(*_db, *_settings, *_catalog);
+        _engine =
+            std::make_unique<services::Engine>(*_db, *_settings, *_catalog, platform::Clock::instance());
         _engine->init();
         _log(QStringLiteral("master data: %1 products, %2 customers")
                  .arg(_shape.products)
@@ -259,7 +260,7 @@ class Generator {
             const qint64 qty = p.weighted ? 250 + qint64(_rng() % 1750) : 1000 * (1 + qint64(_rng() % 3));
             lines.append(services::CartLine{QStringLiteral("L%1").arg(l + 1), p, qty, p.price, 0});
         }
-        return services::calcCart(lines, *_settings, _catalog->livePromos());
+        return services::calcCart(lines, *_settings, {_catalog->livePromos(), _catalog->clock().nowMs()});
     }
 
     void postedMonths(const QDate& from, const QDate& end) {

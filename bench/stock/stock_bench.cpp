@@ -99,10 +99,10 @@ int main(int argc, char** argv) {
     auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("bench.key")));
     auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
     auto settings = services::AppSettings::load(*db, *box);
-    services::Catalog catalog(*db, *settings);
+    services::Catalog catalog(*db, *settings, platform::Clock::instance());
     catalog.load();
-    services::Engine engine(*db, *settings, catalog);
-    services::Auth auth(*db);
+    services::Engine engine(*db, *settings, catalog, platform::Clock::instance());
+    services::Auth auth(*db, platform::Clock::instance());
     NoSync sync;
     ui::FixedSession owner(data::AppUser{.id = "u1", .name = "Owner", .role = "owner"});
     ui::ShopContext shop{*settings, auth, owner, engine, sync};

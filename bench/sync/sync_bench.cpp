@@ -113,11 +113,11 @@ int main(int argc, char** argv) {
     const auto box = platform::makeKeyFileSecretBox(keyFile);
     auto db = data::Db::openAt(dir, factory);
     auto settings = services::AppSettings::load(*db, *box);
-    services::Catalog catalog(*db, *settings);
+    services::Catalog catalog(*db, *settings, platform::Clock::instance());
     catalog.load();
-    services::Engine engine(*db, *settings, catalog);
+    services::Engine engine(*db, *settings, catalog, platform::Clock::instance());
     engine.init();
-    services::Auth auth(*db);
+    services::Auth auth(*db, platform::Clock::instance());
     auth.load();
     services::Reports reports(*db, catalog);
     settings->setMany(ValueMap{{"cloudShop", "S"},

@@ -5,33 +5,21 @@
 #include "data/db_helpers.h"
 #include "data/journal.h"
 #include "data/recovery_window.h"
+#include "mireld/closed_database_file.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/filter.h"
-#include "mireld/fs_database_storage.h"
-#include "mireld/json_reader.h"
-#include "mireld/json_encodable_codec.h"
-#include "mireld/json_writer.h"
-#include "mireld/last_byte.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_record_snapshot.h"
 #include "mireld/mireld_transaction.h"
-#include "mireld/parallel_line_reader.h"
-#include "mireld/record_key.h"
-#include "mireld/record_line.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QSet>
-#include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <limits>
 #include <queue>
 #include <thread>
-#include <vector>
 
 namespace data {
 
@@ -50,7 +38,8 @@ namespace {
 // start refuses it as it refuses such a main database, with the ledger's own path.
 void refuseLedgersThatAreNotFiles(platform::FileSystem& fs, const QString& ledgerDir) {
     for (const QString& name : fs.list(ledgerDir))
-        if (isMonthFileName(name)) mireld::FsDatabaseStorage(fs, ledgerDir + u'/' + name).checkIsFileOrNothing();
+        if (isMonthFileName(name))
+            mireld::ClosedDatabaseFile::checkIsFileOrNothing(fs, ledgerDir + u'/' + name);
 }
 
 }  // namespace
@@ -137,7 +126,7 @@ void Db::openLedgerAhead(const QString& month) noexcept {
         const QString ledgerPath = path(QStringLiteral("ledger/") + month + QStringLiteral(".db"));
         // A month without its file yet is made by its first request, at no cost; made now, it
         // would count among the months recovery reads before anything was posted in it.
-        if (_ledgers.contains(month) || !mireld::FsDatabaseStorage(_fs, ledgerPath).find()) return;
+        if (_ledgers.contains(month) || !_fs.isFile(ledgerPath)) return;
         auto ahead = std::make_unique<LedgerAhead>();
         ahead->month = month;
         ahead->worker = std::thread([&factory = _factory, ledgerPath, &out = *ahead] {
@@ -218,108 +207,13 @@ std::shared_ptr<MireldDatabase> Db::currentLedger() {
 
 namespace {
 
-// A record line in the very form the engine writes it, with a plain key: {"key":"k","deleted":
-// true,"store":"s"} or {"key":"k","store":"s","value":...}. Answers the key as JSON and whether
-// the record is put, without parsing its value; none for any other line (the parser decides).
-std::optional<std::pair<QByteArrayView, bool>> readEngineLine(QByteArrayView line, QByteArrayView storeMember) {
-    constexpr QByteArrayView head("{\"key\":\"");
-    if (!line.startsWith(head)) return std::nullopt;
-    qsizetype q = head.size();
-    for (; q < line.size() && line[q] != '"'; ++q)
-        if (line[q] == '\\' || uchar(line[q]) < 0x20 || uchar(line[q]) > 0x7e) return std::nullopt;
-    if (q >= line.size()) return std::nullopt;
-    const QByteArrayView key = line.sliced(head.size() - 1, q - head.size() + 2);
-    const QByteArrayView rest = line.sliced(q + 1);
-    constexpr QByteArrayView deleted(",\"deleted\":true");
-    if (rest.startsWith(deleted) && rest.sliced(deleted.size()).startsWith(storeMember) &&
-        rest.size() == deleted.size() + storeMember.size() + 1 && rest.endsWith("}"))
-        return std::pair{key, false};
-    if (rest.startsWith(storeMember) && rest.sliced(storeMember.size()).startsWith(",\"value\":"))
-        return std::pair{key, true};
-    return std::nullopt;
-}
-
-// The line (without its end) that holds the byte at `at`, lines ending at LF or CR. Lines of
-// record values run to kilobytes: the ends are looked for with the library's vector search.
-std::pair<qsizetype, qsizetype> lineAround(const char* data, qsizetype at, qsizetype end) {
-    const auto* lf = mireld::lastByte(data, '\n', std::size_t(at));
-    qsizetype start = lf ? lf - data + 1 : 0;
-    if (const char* cr = mireld::lastByte(data + start, '\r', std::size_t(at - start))) start = cr - data + 1;
-    const auto* nl = static_cast<const char*>(::memchr(data + at, '\n', std::size_t(end - at)));
-    qsizetype stop = nl ? nl - data : end;
-    if (const void* cr = ::memchr(data + at, '\r', std::size_t(stop - at))) stop = static_cast<const char*>(cr) - data;
-    return {start, stop};
-}
-
-// Where the last line of each live key of store lies in bytes (from..end), in file order,
-// looking only at the lines that name the store: the engine's own lines are told apart without
-// parsing, any other line is parsed. None when a line cannot be read (an open repairs it).
-// Keys are held as views of the file's bytes: a month has tens of thousands of them.
-std::optional<std::vector<std::pair<qsizetype, qsizetype>>> lastLinesOf(const QByteArray& bytes, qsizetype from,
-                                                                       qsizetype end, const QString& store) {
-    const char* const data = bytes.constData();
-    const std::size_t readable = std::size_t(bytes.capacity());
-    const QByteArray needle = '"' + store.toUtf8() + '"';
-    const QByteArray storeMember = mireld::storeMember(store);
-    QHash<QByteArrayView, std::pair<qsizetype, qsizetype>> last;
-    std::vector<QByteArray> writtenKeys;  // keys of parsed lines, in the form the fast path sees
-    mireld::JsonReader keyReader;
-    while (from < end) {
-        const void* hit = ::memmem(data + from, std::size_t(end - from), needle.constData(), needle.size());
-        if (!hit) break;
-        const qsizetype at = static_cast<const char*>(hit) - data;
-        const auto [start, stop] = lineAround(data, at, end);
-        from = stop + 1;
-        const QByteArrayView text(data + start, stop - start);
-        if (const auto known = readEngineLine(text, storeMember)) {
-            if (known->second)
-                last.insert(known->first, {start, stop});
-            else
-                last.remove(known->first);
-            continue;
-        }
-        mireld::JsonReader::LineMembers line;
-        try {
-            if (keyReader.readLinePadded(data + start, std::size_t(stop - start), readable - std::size_t(start), line))
-                continue;  // not a record line
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        if (!line.store.isText() || line.store.asText() != store) continue;
-        // The view stays valid: moving a QByteArray keeps its bytes where they are.
-        writtenKeys.push_back(mireld::JsonWriter::write(line.key));
-        const QByteArrayView key(writtenKeys.back());
-        if (line.deleted.isBool() && line.deleted.asBool())
-            last.remove(key);
-        else
-            last.insert(key, {start, stop});
-    }
-    std::vector<std::pair<qsizetype, qsizetype>> lines;
-    lines.reserve(std::size_t(last.size()));
-    for (const auto& range : std::as_const(last)) lines.push_back(range);
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-}  // namespace
-
-namespace {
-
 // ledgerRecords' answer for a ledger that is not open, from its file alone.
 std::optional<QList<Db::KeyedRecord>> ledgerFileRecords(platform::FileSystem& fs, const QString& ledgerPath,
                                                         const QString& store);
 
 // ledgerMayHold's answer for a ledger that is not open, from its file alone.
 bool ledgerFileMayHold(platform::FileSystem& fs, const QString& ledgerPath, const QString& store) {
-    mireld::FsDatabaseStorage storage(fs, ledgerPath);
-    // An open would put a finished compaction's file in place first: only a real open can tell.
-    if (fs.exists(storage.tmpPath())) return true;
-    if (!storage.find()) return false;
-    const QByteArray bytes = storage.readAll();
-    // A commit that a crash cut short is removed whole at the open: its lines do not count.
-    const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
-    const auto last = lastLinesOf(bytes, 0, end, store);
-    return !last || !last->empty();  // a damaged line: the open repairs the file and knows
+    return mireld::ClosedDatabaseFile::read(fs, ledgerPath).mayHold(store);
 }
 
 }  // namespace
@@ -460,121 +354,29 @@ std::optional<qint64> engineLineTime(QByteArrayView line) {
     return ok ? std::optional<qint64>(t) : std::nullopt;
 }
 
-// The live records of one store in the bytes of a ledger file that is not open (up to end, where
-// a commit a crash cut short begins), read without opening it:
-// only the lines naming the store are looked at, only the last line of each key is parsed, on
-// several threads, and nothing is kept but the records that pass. A closed month never changes
-// while the program runs, so this answers what an open would. None when only an open can tell
-// (a codec, a line that does not read as a record of the store): the caller opens the ledger
-// then, and the open repairs what it must.
-using KeptRecords = std::vector<std::pair<mireld::RecordKey, ValueMap>>;
-
-// scanClosedLedger's records with their keys, in key order.
-std::optional<KeptRecords> scanClosedLedgerKeyed(const QByteArray& bytes, qsizetype end, const QString& store,
-                                                 const mireld::Filter& filter, QByteArrayView lineHolds) {
-    const char* const data = bytes.constData();
-    const std::size_t readable = std::size_t(bytes.capacity());
-    qsizetype firstEnd = 0;
-    while (firstEnd < end && data[firstEnd] != '\n' && data[firstEnd] != '\r') ++firstEnd;
-    if (QByteArrayView(data, firstEnd).contains("\"codec\"")) return std::nullopt;
-
-    // A file with neither the text nor an escape that could spell it has no line holding it: a
-    // month's tens of thousands of stock moves need not be looked at to find no adjustment.
-    if (!lineHolds.isEmpty() && firstEnd < end) {
-        const std::size_t n = std::size_t(end - firstEnd);
-        if (!::memmem(data + firstEnd, n, lineHolds.data(), std::size_t(lineHolds.size())) &&
-            !::memchr(data + firstEnd, '\\', n))
-            return KeptRecords();
-    }
-    auto last = lastLinesOf(bytes, firstEnd, end, store);
-    if (!last) return std::nullopt;
-    std::vector<std::pair<qsizetype, qsizetype>> lines = std::move(*last);
-    if (!lineHolds.isEmpty()) {
-        // The library's vector searches: a month's lines of a store run to tens of megabytes.
-        const auto holds = [&](qsizetype start, qsizetype stop) {
-            const std::size_t n = std::size_t(stop - start);
-            return ::memmem(data + start, n, lineHolds.data(), std::size_t(lineHolds.size())) != nullptr ||
-                   ::memchr(data + start, '\\', n) != nullptr;
-        };
-        std::erase_if(lines, [&](const auto& line) { return !holds(line.first, line.second); });
-    }
-    // A range read leaves out, unparsed, the engine's lines whose time lies outside it: a day
-    // of a month is a thirtieth of its lines.
-    if (const auto* range = dynamic_cast<const RangeFilter*>(&filter)) {
-        std::erase_if(lines, [&](const auto& line) {
-            const std::optional<qint64> t = engineLineTime(QByteArrayView(data + line.first, line.second - line.first));
-            return t && (*t < range->from() || *t > range->to());
-        });
-    }
-
-    // Parsing is the cost (tens of MB a second on one thread): the lines are shared out.
-    using Kept = KeptRecords;
-    const std::size_t threads =
-        std::clamp<std::size_t>(lines.size() / 1000, 1, std::size_t(mireld::openThreadCount()));
-    std::vector<Kept> kept(threads);
-    std::atomic<bool> failed{false};
-    const auto parse = [&](std::size_t part) {
-        try {
-            mireld::JsonReader reader(&mireld::mireldDefaultJsonEncodableCodec(), true);
-            const std::size_t first = lines.size() * part / threads, stop = lines.size() * (part + 1) / threads;
-            for (std::size_t i = first; i < stop && !failed.load(std::memory_order_relaxed); ++i) {
-                const auto [start, lineEnd] = lines[i];
-                mireld::JsonReader::LineMembers line;
-                if (reader.readLinePadded(data + start, std::size_t(lineEnd - start),
-                                          readable - std::size_t(start), line) ||
-                    !line.value.isMap()) {
-                    failed = true;
-                    return;
-                }
-                if (filter.matchesRecord(line.key, line.value))
-                    kept[part].emplace_back(mireld::RecordKey(line.key), line.value.asMap());
-            }
-        } catch (...) {
-            failed = true;
-        }
+// A range read leaves out, unparsed, the engine's lines whose time lies outside it: a day of a
+// month is a thirtieth of its lines.
+mireld::ClosedDatabaseFile::LineSkip outsideRange(const mireld::Filter& filter) {
+    const auto* range = dynamic_cast<const RangeFilter*>(&filter);
+    if (range == nullptr) return {};
+    return [from = range->from(), to = range->to()](QByteArrayView line) {
+        const std::optional<qint64> t = engineLineTime(line);
+        return t && (*t < from || *t > to);
     };
-    std::vector<std::thread> workers;
-    for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(parse, part);
-    parse(0);
-    for (std::thread& worker : workers) worker.join();
-    if (failed) return std::nullopt;
-
-    // In the order an open store answers: its keys'.
-    Kept all = std::move(kept[0]);
-    for (std::size_t part = 1; part < threads; ++part)
-        std::move(kept[part].begin(), kept[part].end(), std::back_inserter(all));
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-    return all;
-}
-
-std::optional<QList<ValueMap>> scanClosedLedger(const QByteArray& bytes, qsizetype end, const QString& store,
-                                                const mireld::Filter& filter, QByteArrayView lineHolds) {
-    std::optional<KeptRecords> all = scanClosedLedgerKeyed(bytes, end, store, filter, lineHolds);
-    if (!all) return std::nullopt;
-    QList<ValueMap> out;
-    out.reserve(qsizetype(all->size()));
-    for (auto& [key, value] : *all) out.append(std::move(value));
-    return out;
 }
 
 std::optional<QList<Db::KeyedRecord>> ledgerFileRecords(platform::FileSystem& fs, const QString& ledgerPath,
                                                         const QString& store) {
-    mireld::FsDatabaseStorage storage(fs, ledgerPath);
-    // An open would put a finished compaction's file in place first: only a real open can tell.
-    if (fs.exists(storage.tmpPath())) return std::nullopt;
-    if (!storage.find()) return QList<Db::KeyedRecord>();
-    const QByteArray bytes = storage.readAll();
-    // A commit that a crash cut short is removed whole at the open: its lines do not count.
-    const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
     constexpr qint64 kAnyTime = std::numeric_limits<qint64>::max();
     const Db::RecordFilter everyRecord;
-    std::optional<KeptRecords> kept =
-        scanClosedLedgerKeyed(bytes, end, store, RangeFilter(-kAnyTime - 1, kAnyTime, everyRecord), {});
+    std::optional<mireld::ClosedDatabaseFile::KeyedRecords> kept =
+        mireld::ClosedDatabaseFile::read(fs, ledgerPath)
+            .keyedRecords(store, RangeFilter(-kAnyTime - 1, kAnyTime, everyRecord));
     if (!kept) return std::nullopt;
     QList<Db::KeyedRecord> out;
     for (auto& [key, value] : *kept) {
         if (!key.isText()) return std::nullopt;  // not a key the shop writes: an open tells
-        out.append(Db::KeyedRecord{key.value().asText(), std::move(value)});
+        out.append(Db::KeyedRecord{key.asText(), std::move(value)});
     }
     return out;
 }
@@ -636,20 +438,15 @@ QList<ValueMap> Db::queryMonths(const QStringList& months, const QString& store,
         if (auto it = _ledgers.constFind(month); it == _ledgers.constEnd() || (*it)->isClosed()) {
             if (_lastRead.month != month) {
                 _lastRead = {};
-                mireld::FsDatabaseStorage storage(_fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
-                // An open would put a finished compaction's file in place first: only it can tell.
-                if (!_fs.exists(storage.tmpPath())) {
-                    if (storage.find()) {
-                        QByteArray bytes = storage.readAll();
-                        const qsizetype end = storage.tornAppend(bytes).value_or(bytes.size());
-                        _lastRead = {month, std::move(bytes), end};
-                    } else {
-                        scanned = QList<ValueMap>();
-                    }
-                }
+                mireld::ClosedDatabaseFile file = mireld::ClosedDatabaseFile::read(
+                    _fs, path(QStringLiteral("ledger/") + month + QStringLiteral(".db")));
+                if (file.state() == mireld::ClosedDatabaseFile::State::Read)
+                    _lastRead = {month, std::move(file)};
+                else
+                    scanned = file.records(store, *filter, lineHolds, outsideRange(*filter));
             }
             if (!scanned && _lastRead.month == month)
-                scanned = scanClosedLedger(_lastRead.bytes, _lastRead.end, store, *filter, lineHolds);
+                scanned = _lastRead.file.records(store, *filter, lineHolds, outsideRange(*filter));
         }
         QList<ValueMap> kept = scanned ? std::move(*scanned) : dbAll(*ledgerFor(month), storeRef, inRange);
         if (out.isEmpty())

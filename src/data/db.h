@@ -3,6 +3,7 @@
 // (current state, open for the life of the process), one ledger database per month
 // (movements, opened on first use and kept), range reads across months, the journal, the
 // factory reset's wipe and the backups.
+#include "mireld/closed_database_file.h"
 #include "mireld/value.h"
 #include "platform/io_error_kind.h"
 
@@ -225,8 +226,7 @@ class Db {
     // commit a crash cut short; empty month when none is kept.
     struct ReadLedger {
         QString month;
-        QByteArray bytes;
-        qsizetype end = 0;
+        mireld::ClosedDatabaseFile file;
     };
     ReadLedger _lastRead;
     std::unique_ptr<Journal> _journal;

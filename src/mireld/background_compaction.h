@@ -8,6 +8,7 @@
 // but its own "~" file; putting that file in place is the owning thread's job (FsDatabaseStorage::swapIn).
 #include "mireld/fs_database_storage.h"
 #include "mireld/immutable_record.h"
+#include "mireld/internal_only.h"
 #include "mireld/mireld_store.h"
 
 #include <QByteArray>

@@ -2,6 +2,7 @@
 // A background compaction under way, as the database's own sources see it. Not part of mireld.h.
 #include "mireld/background_compaction.h"
 #include "mireld/database_export_stat.h"
+#include "mireld/internal_only.h"
 #include "mireld/mireld_database.h"
 
 #include <memory>

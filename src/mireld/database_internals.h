@@ -1,6 +1,7 @@
 #pragma once
 // What the engine's tests and benchmarks see of a database beyond its public face: its
 // background compaction. Not part of mireld.h.
+#include "mireld/internal_only.h"
 #include "mireld/mireld_database.h"
 
 namespace mireld {

@@ -1,5 +1,6 @@
 #pragma once
 // A filter's field path, split once when the filter is made so that a scan only walks it.
+#include "mireld/internal_only.h"
 #include "mireld/value.h"
 
 #include <QString>

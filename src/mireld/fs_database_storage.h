@@ -1,5 +1,7 @@
 #pragma once
 // The file of one database: reading its lines, durable appends, and replacing it whole.
+#include "mireld/internal_only.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

@@ -2,6 +2,7 @@
 // The value codec of record lines: JSON has no Timestamp or Blob, so each becomes a one-member
 // object {"@Timestamp": text} / {"@Blob": base64}, and an ordinary map that would look like
 // such an object is escaped as {"@": map}.
+#include "mireld/internal_only.h"
 #include "mireld/value.h"
 
 #include <functional>

@@ -1,6 +1,8 @@
 #pragma once
 // The last byte of a value in a block, searched from its end: the C library's vector search
 // where it has one (not in Windows' runtime, which gets a plain loop).
+#include "mireld/internal_only.h"
+
 #include <cstddef>
 #include <cstring>
 

@@ -2,6 +2,7 @@
 // The two filters: a field equals a value, and its exact opposite.
 #include "mireld/field_path.h"
 #include "mireld/filter.h"
+#include "mireld/internal_only.h"
 #include "mireld/value.h"
 
 #include <QString>

@@ -5,6 +5,7 @@
 // file (the last line of a key wins, deletions, superseded counts) exactly as a reading on one
 // thread.
 #include "mireld/immutable_record.h"
+#include "mireld/internal_only.h"
 #include "mireld/value.h"
 
 #include <QByteArrayView>

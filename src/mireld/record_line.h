@@ -1,6 +1,7 @@
 #pragma once
 // The bytes of a record line as commits and compactions write them.
 #include "mireld/immutable_record.h"
+#include "mireld/internal_only.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

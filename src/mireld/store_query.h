@@ -2,6 +2,7 @@
 // The scans behind finds, counts and deletes by finder: one pass over the running
 // transaction's overlay and the store's committed records in key order. Internal to the engine.
 #include "mireld/immutable_record.h"
+#include "mireld/internal_only.h"
 #include "mireld/value.h"
 
 #include <vector>

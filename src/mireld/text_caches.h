@@ -2,6 +2,8 @@
 // The text caches of the JSON reader: texts built from a line's UTF-8 bytes are shared
 // between the values that hold the same characters, so that a large file's records do not
 // each carry a copy of every key, unit and id. Internal to the reader; not part of mireld.h.
+#include "mireld/internal_only.h"
+
 #include <QString>
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,8 @@
 #pragma once
 // How many processor cores this process may run on: those its affinity allows (a process
 // pinned to two cores of an eight-core machine has two), else the machine's; at least 1.
+#include "mireld/internal_only.h"
+
 namespace mireld {
 
 int usableCores();

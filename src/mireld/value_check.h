@@ -1,5 +1,6 @@
 #pragma once
 // The checks and copies every written value goes through.
+#include "mireld/internal_only.h"
 #include "mireld/value.h"
 
 namespace mireld {

@@ -13,6 +13,7 @@
 // Only for large readings: a scope keeps up to one block per thread in use, so a small file
 // read this way would cost more memory than it holds. Sanitizer builds take every piece from
 // the heap, so that the sanitizer sees each one.
+#include "mireld/internal_only.h"
 
 #include <cstddef>
 

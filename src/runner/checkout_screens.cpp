@@ -161,7 +161,7 @@ void shootCheckout(const QString& dir) {
                 saveShot(&shell, dir, QStringLiteral("42-checkout-in-shell"));
             }
 
-            const qint64 total = cart.totals(*s.settings, c.livePromos()).total;
+            const qint64 total = s.checkout->totals().total;
             auto pay = ui::showPaymentDialog(&screen, shop, cart.customer(), total);
             if (auto* d = qobject_cast<ui::PaymentDialog*>(visibleTop(QStringLiteral("paymentDialog")))) {
                 d->field(QStringLiteral("cash"))->setText(QStringLiteral("300"));
@@ -174,11 +174,11 @@ void shootCheckout(const QString& dir) {
             closeDialogs();
             // The dialog after the sale, over the receipt the print service draws for it.
             {
-                const services::CartTotals totals = cart.totals(*s.settings, c.livePromos());
+                const services::CartTotals totals = s.checkout->totals();
                 data::Sale sale;
                 sale.id = QStringLiteral("shot-sale");
                 sale.no = QStringLiteral("01-P1-000128");
-                sale.ts = platform::Clock::instance().nowMs();
+                sale.ts = s.clock->nowMs();
                 sale.deviceId = QStringLiteral("P1");
                 sale.cashierId = QStringLiteral("u1");
                 sale.cashierName = QStringLiteral("Sara");

@@ -4,20 +4,21 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "platform/secret_box.h"
+#include "runner/shots/scene_clock.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/engine.h"
 #include "services/services.h"
 #include "services/sync/sync_service.h"
-#include "ui/login/auth_session.h"
 #include "ui/checkout/function_keys.h"
 #include "ui/guarded.h"
+#include "ui/login/auth_session.h"
 #include "ui/login/login_screen.h"
 #include "ui/setup/setup_screen.h"
 #include "ui/shell/shell.h"
+#include "ui/shell/shop_context.h"
 #include "ui/shift/shift_screen.h"
 #include "ui/shift/shift_state.h"
-#include "ui/shell/shop_context.h"
 #include "ui/welcome/welcome_screen.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ void shootFront(const QString& dir) {
     QTemporaryDir tmp;
     auto box = platform::makeKeyFileSecretBox(tmp.path() + QStringLiteral("/secret.key"));
     std::unique_ptr<services::Services> s =
-        services::Services::init({tmp.path() + QStringLiteral("/shop"), nullptr, box.get()});
+        services::Services::init(shots::sceneOptions(tmp.path() + QStringLiteral("/shop"), box.get()));
     s->settings->setMany({{QStringLiteral("introOff"), true}, {QStringLiteral("lang"), i18n::appLang()}});
     ui::AuthSession session(*s->auth, *s->db);
     FrontSync sync;

@@ -6,7 +6,6 @@
 #include "data/db_helpers.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
-#include "platform/clock.h"
 #include "services/store_names.h"
 
 #include <QDebug>
@@ -41,14 +40,14 @@ void writeAuditLines(data::Db& db, const QList<mireld::ValueMap>& lines) {
         });
 }
 
-void writeAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail) {
-    const qint64 now = platform::Clock::instance().nowMs();
-    putAudit(db.currentLedger(), actor, action, detail, now);
+void writeAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail, qint64 now) {
+    putAudit(db.ledgerAtMs(now), actor, action, detail, now);
 }
 
-bool tryWriteAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail) noexcept {
+bool tryWriteAudit(data::Db& db, const Actor& actor, const QString& action, const QString& detail,
+                   qint64 now) noexcept {
     try {
-        writeAudit(db, actor, action, detail);
+        writeAudit(db, actor, action, detail, now);
         return true;
     } catch (const std::exception& e) {
         qWarning().noquote() << "audit: cannot write" << action << "-" << e.what();
@@ -58,11 +57,10 @@ bool tryWriteAudit(data::Db& db, const Actor& actor, const QString& action, cons
     return false;
 }
 
-bool tryWriteAudits(data::Db& db, const Actor& actor, const QList<AuditLine>& lines) noexcept {
+bool tryWriteAudits(data::Db& db, const Actor& actor, const QList<AuditLine>& lines, qint64 now) noexcept {
     if (lines.isEmpty()) return true;
     try {
-        const qint64 now = platform::Clock::instance().nowMs();
-        db.currentLedger()->transaction([&](mireld::MireldTransaction& txn) {
+        db.ledgerAtMs(now)->transaction([&](mireld::MireldTransaction& txn) {
             for (const auto& [action, detail] : lines) putAudit(txn, actor, action, detail, now);
         });
         return true;

@@ -67,7 +67,7 @@ core::LabelMap Perm::labels() {
     };
 }
 
-Auth::Auth(data::Db& db) : _db(db) {}
+Auth::Auth(data::Db& db, const platform::Clock& clock) : _db(db), _clock(clock) {}
 
 void Auth::load() {
     QList<AppUser> loaded;
@@ -120,7 +120,8 @@ bool Auth::can(QStringView permission) const {
 }
 
 AppUser Auth::newUser(const QString& name, const QString& role) const {
-    return AppUser{.id = core::uuidV7(), .name = name, .role = role, .perms = data::defaultPermsFor(role)};
+    return AppUser{
+        .id = core::uuidV7(_clock.nowMs()), .name = name, .role = role, .perms = data::defaultPermsFor(role)};
 }
 
 void Auth::checkHierarchy(const AppUser& user, const QString& byUserId) const {
@@ -160,7 +161,7 @@ void Auth::checkHierarchy(const AppUser& user, const QString& byUserId) const {
 }
 
 void Auth::refuseSharedPin(const AppUser& user, const QString& pin) {
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     if (now < _approvalLockedUntil)
         throw EngineError(i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية")));
     for (const AppUser& u : std::as_const(_users)) {
@@ -171,7 +172,7 @@ void Auth::refuseSharedPin(const AppUser& user, const QString& pin) {
             _approvalLockedUntil = now + kLockMs;
         }
         writeApprovalLock();
-        tryWriteAudit(_db, actor(), QStringLiteral("pin_in_use"), user.name);
+        tryWriteAudit(_db, actor(), QStringLiteral("pin_in_use"), user.name, _clock.nowMs());
         throw EngineError(i18n::tr(QStringLiteral("الرقم السري ده مستخدم — اختار رقم تاني")));
     }
 }
@@ -216,7 +217,7 @@ LoginResult Auth::login(const QString& userId, const QString& pin) {
     const qsizetype i = indexOf(userId);
     if (i < 0 || !_users[i].active) return {std::nullopt, i18n::tr(QStringLiteral("المستخدم غير موجود"))};
     AppUser u = _users[i];
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     if (now < u.lockedUntil)
         return {std::nullopt, i18n::trf(QStringLiteral("الحساب مقفول {0} دقيقة بعد محاولات خاطئة"),
                                         {minutesLeft(u.lockedUntil, now)})};
@@ -246,7 +247,7 @@ LoginResult Auth::login(const QString& userId, const QString& pin) {
 }
 
 ApprovalResult Auth::approve(QStringView permission, const QString& pin, bool ownPinCounts) {
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     const QString tooMany = i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية"));
     if (now < _approvalLockedUntil) {
         auditRefusedApproval(permission);
@@ -296,11 +297,11 @@ void Auth::writeApprovalLock() noexcept {
 
 void Auth::auditRefusedApproval(QStringView permission) noexcept {
     // An audit never fails the refusal it records.
-    tryWriteAudit(_db, actor(), QStringLiteral("approval_refused"), permission.toString());
+    tryWriteAudit(_db, actor(), QStringLiteral("approval_refused"), permission.toString(), _clock.nowMs());
 }
 
 void Auth::audit(const QString& action, const QString& detail) {
-    writeAudit(_db, actor(), action, detail);
+    writeAudit(_db, actor(), action, detail, _clock.nowMs());
 }
 
 void Auth::logout() {

@@ -22,6 +22,9 @@
 namespace data {
 class Db;
 }
+namespace platform {
+class Clock;
+}
 
 namespace services {
 
@@ -73,8 +76,9 @@ class Auth : public QObject {
     static constexpr int kMaxFailed = 5;
     static constexpr qint64 kLockMs = 5 * 60 * 1000;
 
-    // No users and nobody logged in until load().
-    explicit Auth(data::Db& db);
+    // No users and nobody logged in until load(). The clock (which must outlive the service)
+    // times locks and stamps audit lines.
+    Auth(data::Db& db, const platform::Clock& clock);
 
     // Replaces the users with every record of store "users" (owners made active, in memory
     // only) and this device's approval lock with the stored one, then notifies once. Database
@@ -154,6 +158,7 @@ class Auth : public QObject {
     void auditRefusedApproval(QStringView permission) noexcept;
 
     data::Db& _db;
+    const platform::Clock& _clock;
     QList<data::AppUser> _users;
     std::optional<data::AppUser> _current;
     // This device's supervisor-approval lock, kept in the main database beside the users.

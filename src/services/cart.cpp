@@ -1,7 +1,6 @@
 #include "services/cart.h"
 
 #include "core/rounding.h"
-#include "platform/clock.h"
 #include "services/app_settings.h"
 
 namespace services {
@@ -58,11 +57,12 @@ std::optional<PromoHit> bestLinePromo(const CartLine& line, qint64 gross, const 
     return PromoHit{bestAmount, *best};
 }
 
-CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings,
-                    const QList<data::Promo>& promos, qint64 invoiceDiscountAmount) {
+CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings, const PromosAt& promosAt,
+                    qint64 invoiceDiscountAmount) {
     CartTotals t;
     if (lines.isEmpty()) return t;
-    const qint64 now = platform::Clock::instance().nowMs();
+    const QList<data::Promo>& promos = promosAt.promos;
+    const qint64 now = promosAt.now;
     const bool includeTax = settings.pricesIncludeTax();
 
     const qsizetype n = lines.size();

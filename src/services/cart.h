@@ -6,8 +6,8 @@
 // the cost of goods. The screen's totals, the amount the payment dialog asks for and the stored
 // sale all come from calcCart, so they cannot disagree.
 //
-// calcCart is pure: it reads the settings and the clock once and writes nothing. It never
-// throws for any line or promotion content.
+// calcCart is pure: it reads the settings and writes nothing; the promotions' windows are checked
+// at the time its caller hands over. It never throws for any line or promotion content.
 #include "data/product.h"
 #include "data/promo.h"
 #include "data/sale.h"
@@ -56,10 +56,16 @@ struct CartTotals {
 std::optional<PromoHit> bestLinePromo(const CartLine& line, qint64 gross, const QList<data::Promo>& promos,
                                       qint64 now);
 
+// The promotions a calculation may apply, and the time (ms) their windows are checked at: the
+// caller's clock, so a sale and the promotions it got agree on when it was made.
+struct PromosAt {
+    QList<data::Promo> promos;
+    qint64 now = 0;
+};
+
 // The cart's money. promos may hold every promotion: each one's window is checked against
-// this calculation's own reading of the clock. invoiceDiscountAmount is the typed invoice
-// discount (piasters).
-CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings,
-                    const QList<data::Promo>& promos, qint64 invoiceDiscountAmount = 0);
+// promos.now. invoiceDiscountAmount is the typed invoice discount (piasters).
+CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings, const PromosAt& promos,
+                    qint64 invoiceDiscountAmount = 0);
 
 }  // namespace services

@@ -94,14 +94,13 @@ void CartState::restore(const QList<CartLine>& lines, const std::optional<data::
     emit changed();
 }
 
-qint64 CartState::resolveInvoiceDiscount(const AppSettings& settings,
-                                         const QList<data::Promo>& promos) const {
+qint64 CartState::resolveInvoiceDiscount(const AppSettings& settings, const PromosAt& promos) const {
     if (_invoiceDiscountPercent < 1) return _invoiceDiscountAmount;
     const CartTotals t = calcCart(_lines, settings, promos);
     return core::roundHalfUp((t.subtotal + t.invoiceDiscount - t.discount) * _invoiceDiscountPercent, 10000);
 }
 
-CartTotals CartState::totals(const AppSettings& settings, const QList<data::Promo>& promos) const {
+CartTotals CartState::totals(const AppSettings& settings, const PromosAt& promos) const {
     return calcCart(_lines, settings, promos, resolveInvoiceDiscount(settings, promos));
 }
 

@@ -55,9 +55,9 @@ class CartState : public QObject {
                  qint64 discountAmount, qint64 discountPercent);
 
     // The cart's money with the invoice discount resolved.
-    CartTotals totals(const AppSettings& settings, const QList<data::Promo>& promos) const;
+    CartTotals totals(const AppSettings& settings, const PromosAt& promos) const;
     // The typed amount, or the percentage of the lines' sum after their line discounts.
-    qint64 resolveInvoiceDiscount(const AppSettings& settings, const QList<data::Promo>& promos) const;
+    qint64 resolveInvoiceDiscount(const AppSettings& settings, const PromosAt& promos) const;
 
   signals:
     void changed();

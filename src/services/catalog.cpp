@@ -75,8 +75,8 @@ void loadAmounts(data::Db& db, const QString& store, const char* amountKey, Cata
 
 }  // namespace
 
-Catalog::Catalog(data::Db& db, AppSettings& settings, QObject* parent)
-    : QObject(parent), _db(db), _settings(settings) {}
+Catalog::Catalog(data::Db& db, AppSettings& settings, const platform::Clock& clock, QObject* parent)
+    : QObject(parent), _db(db), _settings(settings), _clock(clock) {}
 
 Catalog::~Catalog() = default;
 
@@ -197,7 +197,7 @@ QList<Category> Catalog::categoryList() const {
 }
 
 QList<Promo> Catalog::livePromos() const {
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     QList<Promo> out;
     for (const auto& e : _promos) {
         const Promo& p = e.value;

@@ -27,6 +27,9 @@
 namespace data {
 class Db;
 }
+namespace platform {
+class Clock;
+}
 
 namespace services {
 
@@ -57,12 +60,14 @@ class Catalog : public QObject {
     Q_OBJECT
 
   public:
-    // Every map empty; nothing is read until load().
-    Catalog(data::Db& db, AppSettings& settings, QObject* parent = nullptr);
+    // Every map empty; nothing is read until load(). The clock (which must outlive the
+    // catalogue) stamps saved products and decides which promotions are live.
+    Catalog(data::Db& db, AppSettings& settings, const platform::Clock& clock, QObject* parent = nullptr);
     ~Catalog() override;
 
     data::Db& db() const { return _db; }
     AppSettings& settings() const { return _settings; }
+    const platform::Clock& clock() const { return _clock; }
 
     // Reads every map from the main database into new maps, swaps them in whole, rebuilds the
     // indexes and notifies once. When a store cannot be read the error reaches the caller and
@@ -172,6 +177,10 @@ class Catalog : public QObject {
 
     // A new unsaved product: a new id, the name, 15 % tax for a Saudi shop, defaults otherwise.
     data::Product newProduct(const QString& name) const;
+    // A new unsaved customer: a new id and the time it was made, defaults otherwise.
+    data::Customer newCustomer() const;
+    // A new time-ordered id for a category, supplier or promotion about to be saved.
+    QString newId() const;
     // The name of the product that holds code (exactly as given) in the barcode index, unless
     // that product is exceptId; nothing otherwise.
     std::optional<QString> barcodeOwner(const QString& code, const QString& exceptId = {}) const;
@@ -200,6 +209,7 @@ class Catalog : public QObject {
   private:
     data::Db& _db;
     AppSettings& _settings;
+    const platform::Clock& _clock;
 
     CatalogMap<data::Product> _products;
     CatalogMap<data::Category> _categories;

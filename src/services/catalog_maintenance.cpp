@@ -74,7 +74,7 @@ QString keptName(const QString& name) {
 
 Product Catalog::saveProduct(Product product) {
     product.name = keptName(product.name);
-    product.updatedAt = platform::Clock::instance().nowMs();
+    product.updatedAt = _clock.nowMs();
     data::dbPut(_db.main(), data::st(kProducts), product.id, product.toMap());
     _products.insert(product.id, product);
     _index.update({product.id});
@@ -83,7 +83,7 @@ Product Catalog::saveProduct(Product product) {
 }
 
 void Catalog::saveProducts(QList<Product> list, QList<Category> categories) {
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     for (Category& c : categories) c.name = keptName(c.name);
     for (Product& p : list) {
         p.name = keptName(p.name);
@@ -177,9 +177,18 @@ void Catalog::saveSupplier(const Supplier& given) {
     emit changed();
 }
 
+Customer Catalog::newCustomer() const {
+    const qint64 now = _clock.nowMs();
+    return Customer{.id = core::uuidV7(now), .createdAt = now};
+}
+
+QString Catalog::newId() const {
+    return core::uuidV7(_clock.nowMs());
+}
+
 Product Catalog::newProduct(const QString& name) const {
-    const qint64 now = platform::Clock::instance().nowMs();
-    return Product{.id = core::uuidV7(),
+    const qint64 now = _clock.nowMs();
+    return Product{.id = core::uuidV7(now),
                    .name = name,
                    .taxRateBps = _settings.country() == u"sa" ? 1500 : 0,
                    .createdAt = now,

@@ -3,6 +3,7 @@
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 
@@ -40,7 +41,7 @@ ProductRefusal refusal(Field field, const QString& text, const QString& ownerId 
 }
 
 QString amountTooLarge() {
-    return i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(CatalogProducts::kMaxAmount)});
+    return i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(core::kMaxAmount)});
 }
 
 QString qtyTooLarge() {
@@ -115,7 +116,7 @@ class Checker {
     }
 
     std::optional<ProductRefusal> price() const {
-        if (_p.price > CatalogProducts::kMaxAmount) return refusal(Field::Price, amountTooLarge());
+        if (_p.price > core::kMaxAmount) return refusal(Field::Price, amountTooLarge());
         // A file may list a product before its price is known; the counter will not sell it.
         if (_door == ProductDoor::Import && _p.price == 0) return std::nullopt;
         if (_p.price >= 1) return std::nullopt;
@@ -141,7 +142,7 @@ class Checker {
 
     std::optional<ProductRefusal> numbers() const {
         if (_p.cost < 0) return refusal(Field::Cost, i18n::tr(QStringLiteral("التكلفة مينفعش تكون بالسالب")));
-        if (_p.cost > CatalogProducts::kMaxAmount) return refusal(Field::Cost, amountTooLarge());
+        if (_p.cost > core::kMaxAmount) return refusal(Field::Cost, amountTooLarge());
         if (_p.taxRateBps < 0 || _p.taxRateBps > CatalogProducts::kMaxTaxBps)
             return refusal(Field::Tax, i18n::tr(QStringLiteral("الضريبة لازم تكون من 0 لـ 100%")));
         if (_p.minStock < 0) return refusal(Field::MinStock, i18n::tr(QStringLiteral("حد الطلب مينفعش يكون بالسالب")));

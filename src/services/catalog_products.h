@@ -57,8 +57,6 @@ struct ProductSave {
 
 class CatalogProducts {
   public:
-    // The largest price or cost: 10,000,000.00, what the counter's money prompts take.
-    static constexpr qint64 kMaxAmount = 1'000'000'000;
     // The largest stock quantity, reorder level or pack: a million units, in thousandths.
     static constexpr qint64 kMaxQty = 1'000'000'000;
     // The largest tax rate, in basis points: 100 %.

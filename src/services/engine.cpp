@@ -120,8 +120,9 @@ Effects Effects::fromMap(const ValueMap& map) {
     return e;
 }
 
-Engine::Engine(data::Db& db, AppSettings& settings, Catalog& catalog, QObject* parent)
-    : QObject(parent), _db(db), _settings(settings), _catalog(catalog) {}
+Engine::Engine(data::Db& db, AppSettings& settings, Catalog& catalog, const platform::Clock& clock,
+               QObject* parent)
+    : QObject(parent), _db(db), _settings(settings), _catalog(catalog), _clock(clock) {}
 
 qint64 Engine::_n(const Value& v) {
     // The records' own reader: a level the catalogue shows must be the level a posting adds to.
@@ -204,7 +205,7 @@ void Engine::_commit(const Effects& effects, qint64 ts, const LedgerWriter& writ
 
 void Engine::_applyEffects(const Effects& effects) {
     const QString& id = effects.id;
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     QStringList touched;
 
     _db.main().transaction([&](MireldTransaction& txn) {
@@ -334,7 +335,7 @@ qint64 Engine::nextSeq(const QString& key) {
 }
 
 void Engine::audit(const Actor& actor, const QString& action, const QString& detail) noexcept {
-    tryWriteAudit(_db, actor, action, detail);
+    tryWriteAudit(_db, actor, action, detail, _clock.nowMs());
 }
 
 void Engine::_bump() {

@@ -18,6 +18,7 @@
 //
 // Everything runs on the caller's thread and returns when done; changed() is emitted once per
 // operation, after its documents, effects, catalogue, audit and journal line are written.
+#include "data/cash_move.h"
 #include "data/customer.h"
 #include "data/expense.h"
 #include "data/ledger_entry.h"
@@ -46,6 +47,9 @@ class Db;
 }
 namespace mireld {
 class MireldTransaction;
+}
+namespace platform {
+class Clock;
 }
 
 namespace services {
@@ -114,12 +118,16 @@ class Engine : public QObject {
     // Receives the month ledger's transaction and puts the operation's documents through it.
     using LedgerWriter = std::function<void(mireld::MireldTransaction&)>;
 
-    // No work: the composition root calls init() before anything posts.
-    Engine(data::Db& db, AppSettings& settings, Catalog& catalog, QObject* parent = nullptr);
+    // No work: the composition root calls init() before anything posts. Every time the engine
+    // stamps or decides by (a posting, a shift, a number's month) is read from clock, which
+    // must outlive the engine.
+    Engine(data::Db& db, AppSettings& settings, Catalog& catalog, const platform::Clock& clock,
+           QObject* parent = nullptr);
 
     data::Db& db() const { return _db; }
     AppSettings& settings() const { return _settings; }
     Catalog& catalog() const { return _catalog; }
+    const platform::Clock& clock() const { return _clock; }
 
     // How many of the newest month ledgers recovery looks at for postings a crash cut short.
     static constexpr int kRecoveredMonths = data::kRecoveredMonths;
@@ -211,9 +219,9 @@ class Engine : public QObject {
                             const QString& note);
     // A drawer move of the open shift: "deposit" adds the amount, any other type ("withdraw",
     // "drop") takes it out. Throws EngineError, before writing: the amount below 1; the shift
-    // not open as stored.
-    void cashMove(const QString& type, qint64 amount, const Actor& actor, const data::Shift& shift,
-                  const QString& note);
+    // not open as stored. Answers the move as stored, for its voucher.
+    data::CashMove cashMove(const QString& type, qint64 amount, const Actor& actor, const data::Shift& shift,
+                            const QString& note);
     // Records an expense, and its "expense" cash move when paid from the drawer of a shift.
     // Throws EngineError, in this order: amount below 1; from the drawer without a shift, or
     // with one not open as stored.
@@ -335,6 +343,7 @@ class Engine : public QObject {
     data::Db& _db;
     AppSettings& _settings;
     Catalog& _catalog;
+    const platform::Clock& _clock;
     std::function<void(PostingStep, const QString&)> _stepHook;
     // Set while postings a crash cut short wait for the disk: what failed, and when it was tried.
     struct Stall {

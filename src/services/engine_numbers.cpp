@@ -99,7 +99,7 @@ void Engine::_auditUnusedNumbers() noexcept {
         const mireld::MireldStoreRef index = data::st(stores::kInvoiceIndex);
         // Kept apart from the counters, whose store holds nothing but counters.
         const mireld::MireldStoreRef meta = data::st(stores::kMeta);
-        const qint64 now = platform::Clock::instance().nowMs();
+        const qint64 now = _clock.nowMs();
         const bool owed = _db.main().transaction([&](mireld::MireldTransaction& txn) {
             const ValueMap checkedBefore = data::dbGet(txn, meta, kChecked).value_or(ValueMap());
             ValueMap checked = checkedBefore;

@@ -40,7 +40,7 @@ data::LedgerEntry Engine::_postPayment(const Actor& actor, bool fromCustomer, co
     // A customer's payment comes into the drawer and lowers what they owe; a payment to a
     // supplier leaves the drawer and lowers what the shop owes. Both reduce the account.
     const QString action = fromCustomer ? QStringLiteral("cust_payment") : QStringLiteral("sup_payment");
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     const QString ref = fromCustomer ? _reference(QStringLiteral("CP-"), QStringLiteral("cp"))
                                      : _reference(QStringLiteral("SP-"), QStringLiteral("sp"));
     const QString u = core::uuidV7(now);
@@ -82,7 +82,7 @@ data::LedgerEntry Engine::_postPayment(const Actor& actor, bool fromCustomer, co
 }
 
 void Engine::adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor) {
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     const QString u = core::uuidV7(now);
     const data::LedgerEntry entry{
         .id = u,

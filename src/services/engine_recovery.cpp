@@ -18,7 +18,7 @@ bool Engine::_recover() {
         // and the shop must not sell over effects nobody knows.
         if (e.ioKind() == platform::IoErrorKind::None) throw;
         qWarning().noquote() << "recovery: postings stay pending until the disk takes them -" << e.what();
-        _stall = Stall{e.ioKind(), platform::Clock::instance().nowMs()};
+        _stall = Stall{e.ioKind(), _clock.nowMs()};
         return false;
     }
 }
@@ -64,7 +64,7 @@ QString Engine::recoveryProblem() const {
 
 void Engine::_requireRecovered() {
     if (!_stall) return;
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     if (now - _stall->triedAt >= kRecoveryRetryMs && retryRecovery()) return;
     throw EngineError(recoveryProblem());
 }

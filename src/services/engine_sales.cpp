@@ -97,7 +97,7 @@ Sale Engine::commitSale(const Actor& actor, const CartTotals& totals, const QLis
     }
     _requireOpenShift(&shift);
 
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     const QString deviceId = _settings.deviceId();
     const QString no = _takeInvoiceNo(false);
     Sale sale;
@@ -203,7 +203,7 @@ Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, cons
                              {core::fmtMoney(paidLeft)}));
     }
 
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     const QString deviceId = _settings.deviceId();
     const QString no = _takeInvoiceNo(true);
     Sale ret;
@@ -286,7 +286,7 @@ void Engine::_postSale(const Sale& sale, const QString& op) {
     effects.outbox = Effects::Outbox{isVoid ? QStringLiteral("sale_void") : QStringLiteral("sale"), sale.id,
                                      sale.ts, core::monthKey(sale.ts)};
 
-    const qint64 movesTs = isVoid ? platform::Clock::instance().nowMs() : sale.ts;
+    const qint64 movesTs = isVoid ? _clock.nowMs() : sale.ts;
     const QString moveType = isVoid     ? QStringLiteral("void")
                              : isReturn ? QStringLiteral("return")
                                         : QStringLiteral("sale");
@@ -368,7 +368,7 @@ QList<Sale> Engine::salesBetween(qint64 from, qint64 to, bool includeVoid) {
 
 SaleReturns Engine::returnsOf(const Sale& sale) {
     SaleReturns out;
-    const qint64 until = platform::Clock::instance().nowMs() + 1000;
+    const qint64 until = _clock.nowMs() + 1000;
     const auto records = _db.queryRange(stores::kSales, sale.ts, until, [&sale](const ValueMap& r) {
         return r.value(u"kind").asText() == u"return" && r.value(u"refSaleId").asText() == sale.id &&
                r.value(u"status").asText() != u"void";

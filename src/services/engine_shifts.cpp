@@ -36,7 +36,7 @@ data::Shift Engine::openShift(const Actor& actor, qint64 openingCash) {
     const QString deviceId = _settings.deviceId();
     if (auto open = openShiftOf(deviceId)) return *open;
 
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     Shift shift;
     shift.id = core::uuidV7(now);
     shift.deviceId = deviceId;
@@ -76,7 +76,7 @@ ShiftSummary Engine::closeShift(const data::Shift& shift, qint64 countedCash, co
         throw EngineError(i18n::tr(QStringLiteral("الوردية دي اتقفلت قبل كده")));
 
     ShiftSummary summary = shiftSummary(shift);
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     Shift closed = shift;
     closed.closedAt = now;
     closed.countedCash = countedCash;
@@ -96,11 +96,11 @@ ShiftSummary Engine::closeShift(const data::Shift& shift, qint64 countedCash, co
     return summary;
 }
 
-void Engine::cashMove(const QString& type, qint64 amount, const Actor& actor, const data::Shift& shift,
-                      const QString& note) {
+data::CashMove Engine::cashMove(const QString& type, qint64 amount, const Actor& actor,
+                                const data::Shift& shift, const QString& note) {
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
     _requireOpenShift(&shift);
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     const data::CashMove move{
         .id = core::uuidV7(now),
         .ts = now,
@@ -115,6 +115,7 @@ void Engine::cashMove(const QString& type, qint64 amount, const Actor& actor, co
     audit(actor, QStringLiteral("cash_") + type, core::fmtMoney(amount) + u' ' + note);
     _db.journal(QStringLiteral("cash_move"), move.toMap());
     _bump();
+    return move;
 }
 
 data::Expense Engine::addExpense(const Actor& actor, qint64 amount, const QString& category, bool fromDrawer,
@@ -124,7 +125,7 @@ data::Expense Engine::addExpense(const Actor& actor, qint64 amount, const QStrin
         throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول عشان تصرف من الدرج")));
     if (fromDrawer) _requireOpenShift(&*shift);
 
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     const data::Expense expense{
         .id = core::uuidV7(now),
         .ts = now,
@@ -170,8 +171,7 @@ ShiftSummary Engine::shiftSummary(const data::Shift& shift) {
     ShiftSummary s;
     s.shift = shift;
     const qint64 start = shift.openedAt - kWindowSlackMs;
-    const qint64 end =
-        (shift.closedAt != 0 ? shift.closedAt : platform::Clock::instance().nowMs()) + kWindowSlackMs;
+    const qint64 end = (shift.closedAt != 0 ? shift.closedAt : _clock.nowMs()) + kWindowSlackMs;
     const auto ofShift = [&shift](const ValueMap& r) { return r.value(u"shiftId").asText() == shift.id; };
 
     for (const ValueMap& record : _db.queryRange(stores::kSales, start, end, ofShift))

@@ -39,7 +39,7 @@ void Engine::adjustStock(const Actor& actor, const data::Product& product, const
     const qint64 change = delta ? *delta : newQty.value_or(level) - level;
     if (change == 0) return;
 
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     const QString u = core::uuidV7(now);
     // The cost the stock is valued at now, which the editor's copy may lag behind.
     const data::Product* current = _catalog.products().find(product.id);
@@ -69,7 +69,7 @@ void Engine::adjustStock(const Actor& actor, const data::Product& product, const
 }
 
 void Engine::adjustStock(const Actor& actor, const QList<StockAdjustment>& lines) {
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     Effects effects;
     QList<data::StockMove> moves;
     QList<AuditLine> audits;
@@ -101,7 +101,7 @@ void Engine::adjustStock(const Actor& actor, const QList<StockAdjustment>& lines
         for (const data::StockMove& move : std::as_const(moves))
             data::dbPut(txn, data::st(stores::kStockMoves), move.id, move.toMap());
     });
-    tryWriteAudits(_db, actor, audits);
+    tryWriteAudits(_db, actor, audits, _clock.nowMs());
     _bump();
 }
 
@@ -117,7 +117,7 @@ data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::Pur
     const qint64 total = purchaseTotal(lines);
     if (total < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));
 
-    const qint64 now = platform::Clock::instance().nowMs();
+    const qint64 now = _clock.nowMs();
     data::Purchase purchase;
     purchase.no = _reference(QStringLiteral("PU-"), QStringLiteral("pu"));
     purchase.id = core::uuidV7(now);
@@ -200,7 +200,7 @@ data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::Pur
 }
 
 QList<mireld::ValueMap> Engine::expiringBatches(qint64 days) {
-    const qint64 limit = platform::Clock::instance().nowMs() + days * kDayMs;
+    const qint64 limit = _clock.nowMs() + days * kDayMs;
     QList<ValueMap> out;
     for (ValueMap& batch : data::dbAll(_db.main(), data::st(stores::kBatches))) {
         const qint64 exp = _n(batch.value(u"exp"));

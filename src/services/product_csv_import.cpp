@@ -255,7 +255,7 @@ class ImportRun {
     QString categoryOf(const QString& name) {
         if (const auto it = _categoryByName.constFind(name); it != _categoryByName.cend()) return *it;
         const Category category{
-            .id = core::uuidV7(), .name = name, .color = 0xFF0F766E, .sort = _categoryCount};
+            .id = _catalog.newId(), .name = name, .color = 0xFF0F766E, .sort = _categoryCount};
         ++_categoryCount;
         _categoryByName.insert(core::withoutBidiOverrides(name), category.id);
         _newCategories.append(category);

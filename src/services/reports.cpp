@@ -278,7 +278,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
     // no more than two months of records are held. A month other than the open one whose range
     // takes whole days is added up from its summary's days instead.
     const QStringList months = _db.monthsBetween(fromMs, toMs);
-    const QString openMonth = core::monthKey(platform::Clock::instance().nowMs());
+    const QString openMonth = core::monthKey(_catalog.clock().nowMs());
     QList<QList<data::Expense>> expenses(months.size());
     QList<QList<data::StockMove>> losses(months.size());
     std::future<SalesTally> tallying;

@@ -27,6 +27,8 @@ Services::~Services() = default;
 
 std::unique_ptr<Services> Services::init(const StartOptions& options) {
     auto s = std::make_unique<Services>();
+    s->clock = options.clock ? options.clock : &platform::Clock::instance();
+    const platform::Clock& clock = *s->clock;
     // 1. The data folder, its sub-folders and the main database.
     if (options.dataDir.isEmpty() && !options.factory)
         s->db = data::Db::open();
@@ -43,14 +45,14 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // 2. The settings.
     s->settings = options.box ? AppSettings::load(*s->db, *options.box) : AppSettings::load(*s->db);
     // 3. The catalogue: products, categories, promotions, people, levels and balances.
-    s->catalog = std::make_unique<Catalog>(*s->db, *s->settings);
+    s->catalog = std::make_unique<Catalog>(*s->db, *s->settings, clock);
     s->catalog->load();
     // 4. The posting engine; it first finishes the postings a crash cut short.
-    s->engine = std::make_unique<Engine>(*s->db, *s->settings, *s->catalog);
+    s->engine = std::make_unique<Engine>(*s->db, *s->settings, *s->catalog, clock);
     s->engine->init();
-    s->checkout = std::make_unique<Checkout>(*s->settings, *s->catalog, *s->engine, platform::Clock::instance());
+    s->checkout = std::make_unique<Checkout>(*s->settings, *s->catalog, *s->engine, clock);
     // 5. The users.
-    s->auth = std::make_unique<Auth>(*s->db);
+    s->auth = std::make_unique<Auth>(*s->db, clock);
     s->auth->load();
     // 6. The print service; it contacts no printer until something prints.
     s->print = std::make_unique<print::PrintService>(*s->settings);

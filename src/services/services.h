@@ -22,6 +22,7 @@ namespace mireld {
 class DatabaseFactoryIo;
 }
 namespace platform {
+class Clock;
 class SecretBox;
 }
 namespace print {
@@ -44,9 +45,12 @@ struct StartOptions {
     QString dataDir;                               // empty: Db::defaultDir()
     mireld::DatabaseFactoryIo* factory = nullptr;  // null: the process's factory
     const platform::SecretBox* box = nullptr;      // null: the current user's
+    const platform::Clock* clock = nullptr;        // null: the process's; must outlive the services
 };
 
 struct Services {
+    // The one clock every service stamps and decides by; the composition hands it to each.
+    const platform::Clock* clock = nullptr;
     std::unique_ptr<data::Db> db;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<Catalog> catalog;

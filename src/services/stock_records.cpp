@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "data/db.h"
 #include "services/engine.h"
 #include "services/store_names.h"
@@ -59,9 +60,9 @@ qint64 purchaseLineAmount(const data::PurchaseLine& line) {
     if (line.qty > kMaxReceiptQty || line.qty < -kMaxReceiptQty)
         throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» أكبر من المسموح ({1})"),
                                     {line.name, core::fmtQty(kMaxReceiptQty)}));
-    if (line.unitCost > kMaxUnitCost || line.unitCost < -kMaxUnitCost)
+    if (line.unitCost > core::kMaxAmount || line.unitCost < -core::kMaxAmount)
         throw EngineError(i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» أكبر من المسموح ({1})"),
-                                    {line.name, core::fmtMoney(kMaxUnitCost)}));
+                                    {line.name, core::fmtMoney(core::kMaxAmount)}));
     // Within the bounds the product fits (at most 10^18).
     return core::lineGross(line.unitCost, line.qty);
 }

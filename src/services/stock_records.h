@@ -43,8 +43,6 @@ QList<data::StockMove> stockMovesBetween(Engine& engine, qint64 from, qint64 to,
 // The goods receipts stamped from..to (both included), newest first.
 QList<data::Purchase> purchasesBetween(Engine& engine, qint64 from, qint64 to);
 
-// The largest unit cost a receipt line takes (10,000,000.00, as a money prompt), in piasters.
-inline constexpr qint64 kMaxUnitCost = 1'000'000'000;
 // The largest quantity a receipt line takes (one million units, as a counter line), thousandths.
 inline constexpr qint64 kMaxReceiptQty = 1'000'000'000;
 // Above this quantity (ten thousand units) a receipt line is more likely a barcode or a price

@@ -75,5 +75,8 @@ class DatabaseTest : public ::testing::Test {
 };
 
 inline const QByteArray kMetaLine = "{\"version\":1,\"mireld\":1}\n";
+// Two record lines of store "s" as the engine writes them: a = {"n": 1}, b = {"n": 2}.
+inline const QByteArray kA = "{\"key\":\"a\",\"store\":\"s\",\"value\":{\"n\":1}}\n";
+inline const QByteArray kB = "{\"key\":\"b\",\"store\":\"s\",\"value\":{\"n\":2}}\n";
 
 }  // namespace mireld::testing

@@ -22,9 +22,6 @@
 namespace mireld::testing {
 namespace {
 
-const QByteArray kA = "{\"key\":\"a\",\"store\":\"s\",\"value\":{\"n\":1}}\n";
-const QByteArray kB = "{\"key\":\"b\",\"store\":\"s\",\"value\":{\"n\":2}}\n";
-
 class HostileFileTest : public DatabaseTest {};
 
 // ---- What is not a file -------------------------------------------------------------------

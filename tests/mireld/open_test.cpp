@@ -12,9 +12,6 @@
 namespace mireld::testing {
 namespace {
 
-const QByteArray kA = "{\"key\":\"a\",\"store\":\"s\",\"value\":{\"n\":1}}\n";
-const QByteArray kB = "{\"key\":\"b\",\"store\":\"s\",\"value\":{\"n\":2}}\n";
-
 using OpenTest = DatabaseTest;
 
 TEST_F(OpenTest, ANewPathGetsItsFoldersAndAFileWithOneMetaLine) {

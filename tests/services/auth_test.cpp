@@ -44,7 +44,7 @@ class AuthTest : public ::testing::Test {
     void SetUp() override {
         i18n::setAppLang(u"ar"_s);
         _db = data::Db::openAt(_tmp.path() + u"/data"_s, mireld::databaseFactoryIo());
-        _auth = std::make_unique<Auth>(*_db);
+        _auth = std::make_unique<Auth>(*_db, platform::Clock::instance());
         _auth->load();
         _owner = _auth->saveUser(_auth->newUser(u"Owner"_s, u"owner"_s), u"9999"_s, {});
     }
@@ -67,7 +67,7 @@ class AuthTest : public ::testing::Test {
     }
     // A fresh Auth over the same database, as after a restart.
     std::unique_ptr<Auth> reloaded() const {
-        auto a = std::make_unique<Auth>(*_db);
+        auto a = std::make_unique<Auth>(*_db, platform::Clock::instance());
         a->load();
         return a;
     }
@@ -403,7 +403,7 @@ TEST_F(AuthTest, InactiveOnlyUserStillCountsAsAUser) {
     EXPECT_TRUE(fresh->hasUsers());
     EXPECT_TRUE(fresh->activeUsers().isEmpty());
 
-    auto empty = std::make_unique<Auth>(*_db);
+    auto empty = std::make_unique<Auth>(*_db, platform::Clock::instance());
     EXPECT_FALSE(empty->hasUsers());
 }
 
@@ -515,7 +515,7 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
 TEST_F(AuthTest, TheFirstUserNeedsNoActingUser) {
     QTemporaryDir other;
     auto db = data::Db::openAt(other.path(), mireld::databaseFactoryIo());
-    Auth fresh(*db);
+    Auth fresh(*db, platform::Clock::instance());
     fresh.load();
     const AppUser first = fresh.saveUser(fresh.newUser(u"Boss"_s, u"owner"_s), u"1234"_s, {});
     EXPECT_TRUE(fresh.login(first.id, u"1234"_s).user);
@@ -527,7 +527,7 @@ class AuthDiskTest : public ::testing::Test {
   protected:
     void SetUp() override {
         _db = data::Db::openAt(_tmp.path(), _factory);
-        _auth = std::make_unique<Auth>(*_db);
+        _auth = std::make_unique<Auth>(*_db, platform::Clock::instance());
         _auth->load();
         _owner = _auth->saveUser(_auth->newUser(u"Owner"_s, u"owner"_s), u"9999"_s, {});
     }

@@ -180,7 +180,7 @@ TEST_F(CartTest, LinePromotionsPickTheLargestAmountFirstOfEqualsAndCapAtGross) {
         SCOPED_TRACE(c.name);
         Product p = catProduct;
         p.price = c.price;
-        const CartTotals t = calcCart({line(p, c.qty, c.manualDiscount)}, *_settings, c.promos);
+        const CartTotals t = calcCart({line(p, c.qty, c.manualDiscount)}, *_settings, {c.promos, _now});
         ASSERT_EQ(t.lines.size(), 1);
         EXPECT_EQ(t.lines[0].discount, c.discount);
         EXPECT_EQ(t.lines[0].net, t.lines[0].gross - c.discount);
@@ -192,7 +192,7 @@ TEST_F(CartTest, LinePromotionsPickTheLargestAmountFirstOfEqualsAndCapAtGross) {
 
 TEST_F(CartTest, EmptyCartIsAllZerosWhateverTheSettings) {
     _settings->setMany({{"roundingEnabled", true}, {"pricesIncludeTax", false}});
-    const CartTotals t = calcCart({}, *_settings, {promo("P", "invoice_threshold", 1000)}, 500);
+    const CartTotals t = calcCart({}, *_settings, {{promo("P", "invoice_threshold", 1000)}, _now}, 500);
     EXPECT_EQ(t, CartTotals{});
 }
 
@@ -226,7 +226,7 @@ TEST_F(CartTest, InvoiceDiscountAddsThresholdPromotionsCapsAndSharesByLargestRem
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CartTotals t = calcCart(lines, *_settings, c.promos, c.typed);
+        const CartTotals t = calcCart(lines, *_settings, {c.promos, _now}, c.typed);
         EXPECT_EQ(t.invoiceDiscount, c.invoice);
         QList<qint64> shares;
         for (const auto& l : t.lines) shares.append(l.discount);
@@ -241,7 +241,7 @@ TEST_F(CartTest, InvoiceSharesFollowTheAmountsAfterLineDiscounts) {
     // Line 2 is free through its promotion: it takes no share of the invoice discount.
     const QList<CartLine> lines{line(product("A", 3000), 1000), line(product("B", 1000), 1000),
                                 line(product("C", 1000), 1000)};
-    const CartTotals t = calcCart(lines, *_settings, {promo("P", "percent_off", 10000, "B")}, 400);
+    const CartTotals t = calcCart(lines, *_settings, {{promo("P", "percent_off", 10000, "B")}, _now}, 400);
     ASSERT_EQ(t.lines.size(), 3);
     EXPECT_EQ(t.lines[0].discount, 300);
     EXPECT_EQ(t.lines[1].discount, 1000);

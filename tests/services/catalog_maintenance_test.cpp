@@ -398,7 +398,7 @@ TEST_F(CatalogMaintenanceTest, IndexesAfterSavesEqualAFreshBuild) {
             catalog->saveProduct(p);
         }
 
-        services::Catalog fresh(*db, *settings);
+        services::Catalog fresh(*db, *settings, platform::Clock::instance());
         fresh.load();
         SCOPED_TRACE(step);
         ASSERT_EQ(catalog->barcodeIndex(), fresh.barcodeIndex());

@@ -1,9 +1,10 @@
 // The one product rule and the one single-product save: every door's refusals with their
 // words and order, the counter's limits at their edges, and what a save writes (the product,
 // its opening stock, its audit), also when only its opening stock cannot be written.
-#include "core/money.h"
-#include "data/category.h"
 #include "services/catalog_products.h"
+#include "core/money.h"
+#include "core/money_limit.h"
+#include "data/category.h"
 #include "shop_fixture.h"
 
 #include <limits>
@@ -60,7 +61,7 @@ TEST_F(CatalogProductsTest, EveryDoorGetsTheSameRuleInItsOwnWords) {
         QString text{};
         QString ownerId{};
     };
-    const qint64 max = CatalogProducts::kMaxAmount;
+    const qint64 max = core::kMaxAmount;
     const Case cases[] = {
         {"a blank name", ProductDoor::Editor, [](Product& p, qint64&) { p.name = "  "; }, Field::Name,
          u8("اكتب اسم الصنف")},

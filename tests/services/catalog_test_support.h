@@ -39,7 +39,7 @@ class CatalogFixture : public ::testing::Test {
         ASSERT_TRUE(_tmp.isValid());
         db = data::Db::openAt(_tmp.path() + "/data", factory);
         settings = services::AppSettings::load(*db, *_box);
-        catalog = std::make_unique<services::Catalog>(*db, *settings);
+        catalog = std::make_unique<services::Catalog>(*db, *settings, platform::Clock::instance());
     }
     void TearDown() override {
         catalog.reset();

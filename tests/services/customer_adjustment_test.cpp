@@ -18,7 +18,7 @@ class CustomerAdjustmentTest : public shoptest::ShopFixture {
     void SetUp() override {
         ShopFixture::SetUp();
         i18n::setAppLang("ar");
-        _auth = std::make_unique<services::Auth>(*_db);
+        _auth = std::make_unique<services::Auth>(*_db, platform::Clock::instance());
         _auth->load();
         _owner = _auth->saveUser(_auth->newUser(u8("المالك"), "owner"), "9999", {});
         _holder = user(u8("منى"), "1111", {"customers"});

@@ -86,7 +86,7 @@ class MonthSummaryTest : public ::testing::Test {
     void open() {
         _db = data::Db::openAt(_tmp.path() + u"/data"_s, mireld::databaseFactoryIo());
         _settings = services::AppSettings::load(*_db, *_box);
-        _catalog = std::make_unique<services::Catalog>(*_db, *_settings);
+        _catalog = std::make_unique<services::Catalog>(*_db, *_settings, platform::Clock::instance());
         _catalog->load();
         _reports = std::make_unique<Reports>(*_db, *_catalog);
     }

@@ -71,9 +71,9 @@ struct Shop {
         settings = services::AppSettings::load(*db, *box);
         // As the program starts: this month's ledger opened on a worker meanwhile.
         db->openLedgerAhead(core::monthKey(platform::Clock::instance().nowMs()));
-        catalog = std::make_unique<services::Catalog>(*db, *settings);
+        catalog = std::make_unique<services::Catalog>(*db, *settings, platform::Clock::instance());
         catalog->load();
-        engine = std::make_unique<services::Engine>(*db, *settings, *catalog);
+        engine = std::make_unique<services::Engine>(*db, *settings, *catalog, platform::Clock::instance());
     }
     ~Shop() {
         engine.reset();

@@ -50,9 +50,9 @@ struct Shop {
         box = platform::makeKeyFileSecretBox(dir + QStringLiteral("/key"));
         db = data::Db::openAt(dir + QStringLiteral("/data"), *factory);
         settings = services::AppSettings::load(*db, *box);
-        catalog = std::make_unique<services::Catalog>(*db, *settings);
+        catalog = std::make_unique<services::Catalog>(*db, *settings, platform::Clock::instance());
         catalog->load();
-        engine = std::make_unique<services::Engine>(*db, *settings, *catalog);
+        engine = std::make_unique<services::Engine>(*db, *settings, *catalog, platform::Clock::instance());
         engine->init();
     }
     ~Shop() {

@@ -49,7 +49,7 @@ class ReportsTest : public ::testing::Test {
         i18n::setAppLang(u"ar"_s);
         _db = data::Db::openAt(_tmp.path() + u"/data"_s, mireld::databaseFactoryIo());
         _settings = services::AppSettings::load(*_db, *_box);
-        _catalog = std::make_unique<services::Catalog>(*_db, *_settings);
+        _catalog = std::make_unique<services::Catalog>(*_db, *_settings, platform::Clock::instance());
     }
     void TearDown() override {
         i18n::setAppLang(u"ar"_s);

@@ -39,9 +39,10 @@ class ShopFixture : public ::testing::Test {
     void openShop() {
         _db = data::Db::openAt(_tmp.path() + QStringLiteral("/data"), *_factory);
         _settings = services::AppSettings::load(*_db, *_box);
-        _catalog = std::make_unique<services::Catalog>(*_db, *_settings);
+        _catalog = std::make_unique<services::Catalog>(*_db, *_settings, platform::Clock::instance());
         _catalog->load();
-        _engine = std::make_unique<services::Engine>(*_db, *_settings, *_catalog);
+        _engine =
+            std::make_unique<services::Engine>(*_db, *_settings, *_catalog, platform::Clock::instance());
     }
     void closeShop() {
         _fs.clear();

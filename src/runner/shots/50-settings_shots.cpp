@@ -2,6 +2,7 @@
 // tabs, and the user editor for a new user and for one's own account, in Arabic and English,
 // over a shop of their own with a few users.
 #include "runner/shot_windows.h"
+#include "runner/shots/scene_clock.h"
 #include "runner/shots/shot_registry.h"
 
 #include "core/i18n.h"
@@ -33,7 +34,7 @@ void shootSettings(const QString& dir) {
         QTemporaryDir tmp;
         auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
         std::unique_ptr<services::Services> s =
-            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
+            services::Services::init(shots::sceneOptions(tmp.filePath(QStringLiteral("shop")), box.get()));
         s->settings->setMany({{QStringLiteral("lang"), lang},
                               {QStringLiteral("branch"), QStringLiteral("01")},
                               {QStringLiteral("deviceId"), QStringLiteral("P1")},

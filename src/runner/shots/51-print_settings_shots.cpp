@@ -2,6 +2,7 @@
 // below), and the printing tab with the printers found and the document routes, in Arabic and
 // English, over a shop of their own and a scripted set of installed printers.
 #include "runner/shot_windows.h"
+#include "runner/shots/scene_clock.h"
 #include "runner/shots/shot_registry.h"
 
 #include "core/i18n.h"
@@ -66,7 +67,7 @@ void shootPrintSettings(const QString& dir) {
         QTemporaryDir tmp;
         auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
         const std::unique_ptr<services::Services> s =
-            services::Services::init({tmp.filePath(QStringLiteral("Tovra")), nullptr, box.get()});
+            services::Services::init(shots::sceneOptions(tmp.filePath(QStringLiteral("Tovra")), box.get()));
         // Installed after the services, which may install the system's printing for themselves.
         ShotPrinting printing;
         platform::ScopedPrinting keep(printing);

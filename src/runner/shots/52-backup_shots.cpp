@@ -1,6 +1,7 @@
 // The backup settings: the tab as the owner sees it after a backup, the sample-products purge
 // and the factory reset with its closing dialog, over a demo shop of their own.
 #include "runner/shot_windows.h"
+#include "runner/shots/scene_clock.h"
 #include "runner/shots/shot_registry.h"
 
 #include "core/i18n.h"
@@ -51,7 +52,7 @@ void shootBackup(const QString& dir) {
         QTemporaryDir tmp;
         auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
         const std::unique_ptr<services::Services> s =
-            services::Services::init({tmp.filePath(QStringLiteral("Tovra")), nullptr, box.get()});
+            services::Services::init(shots::sceneOptions(tmp.filePath(QStringLiteral("Tovra")), box.get()));
         s->db->finishDailyBackup();
         s->settings->set(QStringLiteral("lang"), lang);
         i18n::setAppLang(lang);

@@ -7,6 +7,7 @@
 #include "core/i18n.h"
 #include "data/app_user.h"
 #include "platform/secret_box.h"
+#include "runner/shots/scene_clock.h"
 #include "services/app_settings.h"
 #include "services/services.h"
 #include "services/sync/cloud_sync_service.h"
@@ -59,7 +60,7 @@ void shootSync(const QString& dir) {
         QTemporaryDir tmp;
         auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
         const std::unique_ptr<services::Services> owned =
-            services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
+            services::Services::init(shots::sceneOptions(tmp.filePath(QStringLiteral("shop")), box.get()));
         services::Services& s = *owned;
         // Linked, to a cloud that cannot be reached: nothing listens on the discard port of this
         // machine, so the picture needs no network and contacts nobody.

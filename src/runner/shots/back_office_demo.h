@@ -14,6 +14,7 @@
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
+#include "runner/shots/scene_clock.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/services.h"
@@ -34,7 +35,8 @@ class BackOfficeDemo {
     explicit BackOfficeDemo(const QString& lang)
         : _clock(QDateTime(QDate(2026, 3, 5), QTime(18, 0)).toMSecsSinceEpoch()), _scope(_clock) {
         _box = platform::makeKeyFileSecretBox(_tmp.filePath(QStringLiteral("key/secret.key")));
-        services = services::Services::init({_tmp.filePath(QStringLiteral("shop")), nullptr, _box.get()});
+        services =
+            services::Services::init(shots::sceneOptions(_tmp.filePath(QStringLiteral("shop")), _box.get()));
         arabic = lang == u"ar";
         services->settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
                                      {QStringLiteral("lang"), lang}});

@@ -4,6 +4,7 @@
 // set draws one language.
 #include "core/i18n.h"
 #include "platform/secret_box.h"
+#include "runner/shots/scene_clock.h"
 #include "services/app_settings.h"
 #include "services/services.h"
 #include "ui/theme.h"
@@ -21,7 +22,8 @@ struct DemoServices {
 
     explicit DemoServices(const QString& lang)
         : box(platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")))),
-          services(services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()})) {
+          services(services::Services::init(
+              shots::sceneOptions(tmp.filePath(QStringLiteral("shop")), box.get()))) {
         services->settings->set(QStringLiteral("lang"), lang);
         i18n::setAppLang(lang);
         qApp->setLayoutDirection(i18n::appDirection());

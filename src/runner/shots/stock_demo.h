@@ -8,9 +8,10 @@
 #include "data/purchase.h"
 #include "data/supplier.h"
 #include "platform/clock.h"
-#include "services/catalog.h"
 #include "platform/secret_box.h"
+#include "runner/shots/scene_clock.h"
 #include "services/app_settings.h"
+#include "services/catalog.h"
 #include "services/engine.h"
 #include "services/services.h"
 #include "ui/theme.h"
@@ -111,7 +112,8 @@ struct DemoShop {
 
     explicit DemoShop(const QString& lang) {
         box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("key/secret.key")));
-        services = services::Services::init({tmp.filePath(QStringLiteral("shop")), nullptr, box.get()});
+        services =
+            services::Services::init(shots::sceneOptions(tmp.filePath(QStringLiteral("shop")), box.get()));
         services->settings->setMany({{QStringLiteral("storeName"), QStringLiteral("سوبر ماركت النور")},
                                      {QStringLiteral("lang"), lang}});
         i18n::setAppLang(lang);

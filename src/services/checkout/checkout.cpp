@@ -20,7 +20,7 @@ Checkout::Checkout(const AppSettings& settings, Catalog& catalog, Engine& engine
     : QObject(parent), _settings(settings), _catalog(catalog), _engine(engine), _clock(clock) {}
 
 CartTotals Checkout::totals() const {
-    return _cart.totals(_settings, _catalog.livePromos());
+    return _cart.totals(_settings, {_catalog.livePromos(), _clock.nowMs()});
 }
 
 AddResult Checkout::add(const data::Product& product, qint64 qty) {

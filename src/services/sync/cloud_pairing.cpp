@@ -171,7 +171,7 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
     cancelPairing();
     _pairing = PairSession{.code = code,
                            .payload = cloud::pairQrPayload(code, cfg.dbHost()),
-                           .createdAt = platform::Clock::instance().nowMs(),
+                           .createdAt = nowMs(),
                            .state = QStringLiteral("waiting"),
                            .note = note};
     _pairClient = client;
@@ -198,7 +198,7 @@ QCoro::Task<> CloudSyncService::_pollPair(std::shared_ptr<cloud::FirebaseRest> c
     if (!_pairing || _pairing->state != QStringLiteral("waiting") || client != _pairClient) co_return;
     const QPointer<CloudSyncService> self(this);
     const QString path = cloud::CloudPaths::pair(_pairing->code);
-    if (platform::Clock::instance().nowMs() - _pairing->createdAt > kPairOfferLifeMs) {
+    if (nowMs() - _pairing->createdAt > kPairOfferLifeMs) {
         _pairing->state = QStringLiteral("expired");
         _pairTimer.stop();
         _pairClient.reset();

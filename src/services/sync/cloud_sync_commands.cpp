@@ -8,6 +8,7 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "core/quantity.h"
 #include "data/app_user.h"
 #include "data/category.h"
@@ -21,10 +22,9 @@
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/cart.h"
-#include "services/checkout/code_grammar.h"
-#include "services/entry_limits.h"
 #include "services/catalog.h"
 #include "services/catalog_products.h"
+#include "services/checkout/code_grammar.h"
 #include "services/engine.h"
 #include "services/store_names.h"
 #include "services/sync/cloud_codes.h"
@@ -94,7 +94,8 @@ qint64 required(const ValueMap& cmd, const char* key) {
 
 // An amount or a quantity past what the counter itself takes.
 EngineError moneyAboveLimit() {
-    return EngineError(i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(kMaxEnteredMoney)}));
+    return EngineError(
+        i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(core::kMaxAmount)}));
 }
 EngineError qtyAboveLimit() {
     return EngineError(i18n::trf(QStringLiteral("الكمية أكبر من المسموح ({0})"), {core::fmtQty(kMaxLineQty)}));
@@ -216,7 +217,7 @@ void CloudSyncService::_storeCommand(const QString& id, const ValueMap& record) 
 
 void CloudSyncService::_pruneCommands() {
     try {
-        const qint64 oldest = platform::Clock::instance().nowMs() - kKeptMs;
+        const qint64 oldest = nowMs() - kKeptMs;
         QStringList old;
         for (const ValueMap& r : data::dbAll(_db.main(), data::st(stores::kRemoteCmds)))
             if (Engine::_n(r.value(u"at")) < oldest) old.append(r.value(u"id").asText());
@@ -293,7 +294,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     } else {
         const qint64 now = rest->serverNow();
         const qint64 ts = number(command, "ts").value_or(0);
-        const qint64 at = platform::Clock::instance().nowMs();
+        const qint64 at = nowMs();
         if (guarded(type) && now - ts > kLateMs) {
             msg = i18n::trf(QStringLiteral("الأمر اتأخر ({0}) — مااتنفذش للأمان"), {cloud::ago(now - ts)});
         } else if (guarded(type) && ts - now > kAheadMs) {
@@ -380,7 +381,7 @@ QCoro::Task<CloudSyncService::CmdResult> CloudSyncService::_handle(QString type,
                                      {"v", kAnswerVersion}}};
     }
     if (type == QLatin1String(cloud::Cmd::message)) {
-        setManagerMessage(textForm(cmd.value(u"text")), platform::Clock::instance().nowMs());
+        setManagerMessage(textForm(cmd.value(u"text")), nowMs());
         co_return CmdResult{said("الرسالة ظهرت على شاشة الكاشير"), Value()};
     }
     if (type == QLatin1String(cloud::Cmd::closeShift)) {
@@ -401,7 +402,7 @@ QCoro::Task<CloudSyncService::CmdResult> CloudSyncService::_handle(QString type,
         if (!p) co_return missingProduct();
         const qint64 price = required(cmd, "price");
         if (price < 1) throw EngineError(said("السعر لازم يكون أكبر من صفر"));
-        if (price > kMaxEnteredMoney) throw moneyAboveLimit();
+        if (price > core::kMaxAmount) throw moneyAboveLimit();
         const qint64 old = p->price;
         p->price = price;
         _catalog.saveProduct(*p);
@@ -494,13 +495,14 @@ QCoro::Task<CloudSyncService::CmdResult> CloudSyncService::_handle(QString type,
             // A line of nothing, or a negative one that would take a return past its rules.
             if (qty <= 0) throw EngineError(said("الكمية لازم تكون أكبر من صفر"));
             if (!lineFits(0, qty, p->price)) throw qtyAboveLimit();
-            if (__builtin_add_overflow(gross, qty * p->price / 1000, &gross) || gross > kMaxEnteredMoney * 100)
+            if (__builtin_add_overflow(gross, qty * p->price / 1000, &gross) ||
+                gross > core::kMaxAmount * 100)
                 throw moneyAboveLimit();
             cart.append(CartLine{QStringLiteral("m%1").arg(cart.size() + 1), *p, qty, p->price, 0});
         }
         if (cart.isEmpty()) throw EngineError(said("الفاتورة فاضية"));
-        const CartTotals totals = calcCart(cart, _settings, _catalog.livePromos());
-        if (totals.total > kMaxEnteredMoney) throw moneyAboveLimit();
+        const CartTotals totals = calcCart(cart, _settings, {_catalog.livePromos(), nowMs()});
+        if (totals.total > core::kMaxAmount) throw moneyAboveLimit();
         const QString pay = textForm(cmd.value(u"pay"));
         const QString method =
             data::Pay::labels().contains(pay) && pay != u"credit" && pay != u"points" ? pay : QStringLiteral("cash");

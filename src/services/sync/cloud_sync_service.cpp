@@ -54,10 +54,6 @@ constexpr int kStockSlice = 500;
 constexpr qsizetype kStockSliceBytes = 256 * 1024;
 const QString kVersion = QStringLiteral("2.0.0");
 
-qint64 nowMs() {
-    return platform::Clock::instance().nowMs();
-}
-
 // Local midnight of the day of ms (Cairo keeps daylight saving, so a day is not always 24 h).
 qint64 dayStartOf(const QDate& day) {
     return day.startOfDay().toMSecsSinceEpoch();
@@ -173,6 +169,10 @@ void CloudSyncService::_onBusinessChange() {
     _dirty = true;
     ++_changes;
     _debounce.start(_transport.timings.syncDebounceMs);
+}
+
+qint64 CloudSyncService::nowMs() const {
+    return _engine.clock().nowMs();
 }
 
 void CloudSyncService::_onStreamStatus(bool isConnected) {

@@ -142,6 +142,9 @@ class CloudSyncService final : public SyncService {
     void uploadEnded();
 
   private:
+    // The composition's clock, which the engine was handed: what the shop stamps, the cloud sees.
+    qint64 nowMs() const;
+
     // --- Remote commands and the remote lock (cloud_sync_commands.cpp) ---
     struct CmdResult {
         QString msg;

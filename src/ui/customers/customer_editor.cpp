@@ -67,9 +67,9 @@ QCoro::Task<std::optional<data::Customer>> editCustomer(QWidget* context, servic
         }
         data::Customer c = base;
         if (isNew) {
-            const qint64 now = platform::Clock::instance().nowMs();
-            c.id = core::uuidV7(now);
-            c.createdAt = now;
+            const data::Customer fresh = catalog.newCustomer();
+            c.id = fresh.id;
+            c.createdAt = fresh.createdAt;
         }
         c.name = typedName;
         c.phone = phone->text().trimmed();

@@ -2,12 +2,13 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "core/quantity.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/dialog_wait.h"
-#include "ui/widgets/money_field.h"
 #include "ui/retranslate.h"
 #include "ui/theme.h"
+#include "ui/widgets/money_field.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -120,8 +121,9 @@ QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title, 
         [allowSign](qint64 v) {
             if (v < 0 && !allowSign) return tr(QStringLiteral("المبلغ لازم يكون موجب"));
             // No drawer, payment or opening balance comes near this; a scan's digits do.
-            if (v > kMaxPromptMoney || v < -kMaxPromptMoney)
-                return i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(kMaxPromptMoney)});
+            if (v > core::kMaxAmount || v < -core::kMaxAmount)
+                return i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"),
+                                 {core::fmtMoney(core::kMaxAmount)});
             return QString();
         });
 }

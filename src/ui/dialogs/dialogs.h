@@ -38,13 +38,9 @@ struct PromptMoneyOptions {
     bool allowSign = false;  // a "-" may be typed and a negative amount answered
 };
 
-// The largest amount a money prompt takes (10,000,000.00), in piasters: above it the prompt
-// says so and stays open.
-inline constexpr qint64 kMaxPromptMoney = 1'000'000'000;
-
 // The amount in piasters, or none for a cancelled dialog or an empty field. The field takes
 // only what the money field takes; a text that cannot be read as an amount, an amount above
-// kMaxPromptMoney and, unless allowSign, a negative one are refused in the dialog (it stays
+// core::kMaxAmount and, unless allowSign, a negative one are refused in the dialog (it stays
 // open with a message).
 QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title,
                                                PromptMoneyOptions options = {});

@@ -215,7 +215,7 @@ const QList<QColor>& categoryPalette() {
 data::Category newCategory(const services::Catalog& catalog, const QString& name) {
     const int n = int(catalog.categories().size());
     return data::Category{
-        .id = core::uuidV7(), .name = name, .color = qint64(categoryPalette().at(n % 8).rgba()), .sort = n};
+        .id = catalog.newId(), .name = name, .color = qint64(categoryPalette().at(n % 8).rgba()), .sort = n};
 }
 
 QCoro::Task<> showCategories(QWidget* context, services::Catalog& catalog) {

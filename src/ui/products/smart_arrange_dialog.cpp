@@ -222,7 +222,7 @@ std::optional<int> SmartArrangeDialog::apply() {
             if (categoryId.isEmpty() && c.name.trimmed() == g.name) categoryId = c.id;
         if (categoryId.isEmpty()) {
             const int n = categoryCount++;
-            created.append(data::Category{.id = core::uuidV7(),
+            created.append(data::Category{.id = catalog.newId(),
                                           .name = g.name,
                                           .color = qint64(smartArrangePalette().at(n % 8).rgba()),
                                           .sort = n});

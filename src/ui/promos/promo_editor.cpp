@@ -84,7 +84,7 @@ PromoEditor::PromoEditor(services::Catalog& catalog, std::optional<data::Promo> 
     if (promo) {
         _p = *promo;
     } else {
-        _p.id = core::uuidV7(platform::Clock::instance().nowMs());
+        _p.id = _catalog.newId();
     }
     setObjectName(QStringLiteral("promoEditor"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -45,7 +45,7 @@ QCoro::Task<std::optional<data::Supplier>> editSupplier(QWidget* context, ShopCo
         if (name->text().trimmed().isEmpty()) return;  // stays open, no message
         data::Supplier s = supplier.value_or(data::Supplier{});
         if (isNew) {
-            s.id = core::uuidV7(platform::Clock::instance().nowMs());
+            s.id = shop.catalog ? shop.catalog->newId() : core::uuidV7();
             s.active = true;
             s.note.clear();
         }

@@ -322,8 +322,9 @@ QCoro::Task<> ShiftScreen::move(QString type) {
     const QString note = typedNote.value_or(QString());
     const std::optional<data::Shift> shift = _shift.shift();
     if (!shift) co_return;  // closed meanwhile: nothing moves into a closed drawer
+    data::CashMove voucher;
     try {
-        _shop.engine.cashMove(type, *amount, _shop.auth.actor(), *shift, note);
+        voucher = _shop.engine.cashMove(type, *amount, _shop.auth.actor(), *shift, note);
     } catch (const services::EngineError& e) {
         toast(self, e.message(), true);
         co_return;
@@ -332,12 +333,6 @@ QCoro::Task<> ShiftScreen::move(QString type) {
         co_return;
     }
     if (_shop.print) {
-        data::CashMove voucher{.ts = platform::Clock::instance().nowMs(),
-                               .shiftId = shift->id,
-                               .type = type,
-                               .amount = type == QStringLiteral("deposit") ? *amount : -*amount,
-                               .note = note,
-                               .userName = _shop.auth.current() ? _shop.auth.current()->name : QString()};
         // The voucher's outcome is not shown: the move is recorded either way.
         co_await _shop.print->printDoc(QStringLiteral("cashMove"), _docs.cashMoveVoucher(voucher));
     }

@@ -154,7 +154,7 @@ TEST_F(CheckoutServiceTest, HeldCartsAreStampedByTheHandedClock) {
 
 // Each traced change writes its audit line first; a line that cannot be written stops it.
 TEST_F(CheckoutServiceTest, CartEditsAreTracedBeforeTheyHappen) {
-    services::Auth auth(*_db);
+    services::Auth auth(*_db, platform::Clock::instance());
     const services::Cashier cashier{true, 500, [&](const QString& a, const QString& d) { auth.audit(a, d); }};
     using Edit = std::function<services::EditResult(const QString& uid)>;
     struct Case {

@@ -5,8 +5,8 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "services/checkout/code_grammar.h"
-#include "services/entry_limits.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/tree_mirror.h"
 
@@ -143,7 +143,7 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
 // an answer and changes nothing; at them it runs.
 TEST_F(CommandTest, OrdersPastTheCountersLimitsAreRefused) {
     openShift();
-    const QString money = i18n::trf("المبلغ أكبر من المسموح ({0})", {core::fmtMoney(services::kMaxEnteredMoney)});
+    const QString money = i18n::trf("المبلغ أكبر من المسموح ({0})", {core::fmtMoney(core::kMaxAmount)});
     const QString qty = i18n::trf("الكمية أكبر من المسموح ({0})", {core::fmtQty(services::kMaxLineQty)});
     const qint64 most = services::kMaxLineQty;  // thousandths: a million pieces, 10,000,000.00 at 10.00
     const auto sale = [](std::initializer_list<std::pair<const char*, Value>> lines) {
@@ -162,10 +162,12 @@ TEST_F(CommandTest, OrdersPastTheCountersLimitsAreRefused) {
         {"b02", sale({{"p1", most + 1}}), false, qty},
         {"b03", sale({{"p1", most * 6 / 10}, {"p1", most * 6 / 10}}), false, money},
         {"b04", sale({{"p1", most}}), true, {}},
-        {"b05", {{"type", "set_price"}, {"productId", "p2"}, {"price", services::kMaxEnteredMoney + 1}}, false, money},
+        {"b05", {{"type", "set_price"}, {"productId", "p2"}, {"price", core::kMaxAmount + 1}}, false, money},
         {"b06", {{"type", "set_price"}, {"productId", "p2"}, {"price", 1e15}}, false, money},
-        {"b07", {{"type", "set_price"}, {"productId", "p2"}, {"price", services::kMaxEnteredMoney}}, true, {}},
-        {"b08", {{"type", "adjust_stock"}, {"productId", "p3"}, {"qty", -1}}, false,
+        {"b07", {{"type", "set_price"}, {"productId", "p2"}, {"price", core::kMaxAmount}}, true, {}},
+        {"b08",
+         {{"type", "adjust_stock"}, {"productId", "p3"}, {"qty", -1}},
+         false,
          i18n::tr("العدد الفعلي مينفعش يكون بالسالب")},
         {"b09", {{"type", "adjust_stock"}, {"productId", "p3"}, {"qty", most + 1}}, false, qty},
         {"b10", {{"type", "adjust_stock"}, {"productId", "p3"}, {"qty", 1e18}}, false, qty},
@@ -179,7 +181,7 @@ TEST_F(CommandTest, OrdersPastTheCountersLimitsAreRefused) {
         }
     }
     EXPECT_EQ(_catalog->levelOf("p1"), 50'000 - most);  // the sale at the limit only
-    EXPECT_EQ(_catalog->products().value("p2").price, services::kMaxEnteredMoney);
+    EXPECT_EQ(_catalog->products().value("p2").price, core::kMaxAmount);
     EXPECT_EQ(_catalog->levelOf("p3"), 50'000);
 }
 

@@ -247,11 +247,11 @@ TEST(SyncCrashChild, UploadsThenDiesBeforeTheRowsAreDeleted) {
     const auto box = platform::makeKeyFileSecretBox(dir + QStringLiteral("/user/secret.key"));
     const auto db = data::Db::openAt(dir + QStringLiteral("/data"), factory);
     const auto settings = services::AppSettings::load(*db, *box);
-    services::Catalog catalog(*db, *settings);
+    services::Catalog catalog(*db, *settings, platform::Clock::instance());
     catalog.load();
-    services::Engine engine(*db, *settings, catalog);
+    services::Engine engine(*db, *settings, catalog, platform::Clock::instance());
     engine.init();
-    services::Auth auth(*db);
+    services::Auth auth(*db, platform::Clock::instance());
     auth.load();
     services::Reports reports(*db, catalog);
     cloud::FbTransport transport;

@@ -96,11 +96,12 @@ class SyncTest : public cloudtest::CloudTest {
     void openShop(cloud::FbTimings timings = quietTimings()) {
         _db = data::Db::openAt(_tmp.path() + QStringLiteral("/data"), *_factory);
         _settings = services::AppSettings::load(*_db, *_box);
-        _catalog = std::make_unique<services::Catalog>(*_db, *_settings);
+        _catalog = std::make_unique<services::Catalog>(*_db, *_settings, platform::Clock::instance());
         _catalog->load();
-        _engine = std::make_unique<services::Engine>(*_db, *_settings, *_catalog);
+        _engine =
+            std::make_unique<services::Engine>(*_db, *_settings, *_catalog, platform::Clock::instance());
         _engine->init();
-        _auth = std::make_unique<services::Auth>(*_db);
+        _auth = std::make_unique<services::Auth>(*_db, platform::Clock::instance());
         _auth->load();
         _reports = std::make_unique<services::Reports>(*_db, *_catalog);
         makeSync(timings);

@@ -381,7 +381,7 @@ TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
         EXPECT_FALSE(_screen->paying());
         if (c.linesAfter == 0) continue;
         // Paid again: the cart as it now stands, once.
-        const qint64 due = S().checkout->cart().totals(*S().settings, S().catalog->livePromos()).total;
+        const qint64 due = S().checkout->totals().total;
         QSet<QString> before;
         for (const data::Sale& sale : sales()) before.insert(sale.id);
         payCash();

@@ -17,7 +17,7 @@ class AuthSessionTest : public uitest::UiTest {
     void SetUp() override {
         UiTest::SetUp();
         _db = data::Db::openAt(_tmp.path() + "/data", mireld::databaseFactoryIo());
-        _auth = std::make_unique<services::Auth>(*_db);
+        _auth = std::make_unique<services::Auth>(*_db, platform::Clock::instance());
         _auth->load();
         _auth->saveUser(_auth->newUser("Owner", "owner"), "2468", {});
         _session = std::make_unique<ui::AuthSession>(*_auth, *_db);

@@ -37,7 +37,7 @@ class CatalogueTest : public uitest::BackOfficeTest {
     }
     // The stored product as a fresh read of the main database gives it.
     data::Product stored(const QString& id) {
-        services::Catalog fresh(*_services->db, settings());
+        services::Catalog fresh(*_services->db, settings(), *_services->clock);
         fresh.load();
         return fresh.products().value(id);
     }

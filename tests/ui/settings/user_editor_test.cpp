@@ -213,7 +213,7 @@ TEST_F(UserEditorTest, PinAndDiscountAreReadAsTypedOrRefused) {
         }
         EXPECT_EQ(answered(), c.error.isEmpty());
         EXPECT_EQ(auth().user(cashier.id)->maxDiscountBps, c.discountBps);
-        services::Auth check(*_services->db);
+        services::Auth check(*_services->db, *_services->clock);
         check.load();
         EXPECT_TRUE(check.login(cashier.id, c.loginPin).user);
     }

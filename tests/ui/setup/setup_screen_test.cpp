@@ -143,7 +143,7 @@ TEST_P(SetupFailureTest, EachFailingStepIsShownAndRetried) {
     EXPECT_TRUE(_screen->error().isEmpty());
     ASSERT_TRUE(auth().current());
     EXPECT_EQ(auth().users().size(), 1);
-    services::Auth fresh(*_services->db);
+    services::Auth fresh(*_services->db, *_services->clock);
     fresh.load();
     EXPECT_EQ(fresh.users().size(), 1);
     EXPECT_EQ(settings().str(u"storeName"), QStringLiteral("محل"));
