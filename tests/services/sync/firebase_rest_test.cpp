@@ -313,7 +313,7 @@ TEST_F(CloudTest, AnswersAreBoundedAndLargeOnesReadApart) {
         {"{\"a\":\"" + fill + "\"}", "none", fill.size()},
         {atLimit, "none", atLimit.size() - 2},
         {atLimit + ' ', "FbAnswerError too large", 0},
-        {'"' + QByteArray(40 << 20, 'z') + '"', "FbAnswerError too large", 0},
+        {'"' + QByteArray(8 << 20, 'z') + '"', "FbAnswerError too large", 0},
         {'"' + fill + "\xff\"", "FbAnswerError not utf-8", 0},
         {"{\"a\":" + fill, "FbAnswerError not json", 0},
     };

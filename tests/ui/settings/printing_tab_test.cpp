@@ -7,6 +7,8 @@
 #include "ui/settings/printing_tab.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QLabel>
 #include <QToolButton>
 
 #include "ui/widgets/views.h"
@@ -22,8 +24,31 @@ platform::PrinterInventoryRow row(const QString& name, const QString& driver, bo
             .offline = false, .status = 0, .papers = std::move(papers)};
 }
 
+// Keeps the text of the last toast that left: a toast lives under two seconds, and on a slow
+// machine (the sanitizers, two cores) the tab's rebuild after a role is given can outlast it
+// before the test looks.
+class ToastMemory final : public QObject {
+  public:
+    ToastMemory() { qApp->installEventFilter(this); }
+    ~ToastMemory() override { qApp->removeEventFilter(this); }
+    QString last;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete && watched->objectName() == u"toast")
+            if (auto* bar = qobject_cast<QLabel*>(watched)) last = bar->text();
+        return false;
+    }
+};
+
 class PrintingTabTest : public SettingsTest {
   protected:
+    // The toast showing, else the last one that left since the test began.
+    QString shownToast() const {
+        const QString showing = toastText();
+        return showing.isEmpty() ? _toasts.last : showing;
+    }
+    ToastMemory _toasts;
     // Lists the rows both as printers and as the scan's inventory.
     void installed(const QList<platform::PrinterInventoryRow>& rows) {
         _printing.inventoryRows = rows;
@@ -119,7 +144,7 @@ TEST_F(PrintingTabTest, RolesWriteOnlyWhatThePrinterCanSay) {
     trigger("Office", "receipt");  // an A4 printer as receipt printer: its paper is no roll
     EXPECT_EQ(settings().str(QStringLiteral("receiptPrinter"), {}), QStringLiteral("Office"));
     EXPECT_EQ(settings().str(QStringLiteral("receiptPaper"), {}), QStringLiteral("t58"));
-    EXPECT_EQ(toastText(), QStringLiteral("اتظبطت"));
+    EXPECT_EQ(shownToast(), QStringLiteral("اتظبطت"));
     trigger("Label", "label");  // no label size in its papers
     EXPECT_EQ(settings().str(QStringLiteral("labelPrinter"), {}), QStringLiteral("Label"));
     EXPECT_EQ(settings().integer(QStringLiteral("labelWidthMm")), 40);
@@ -144,7 +169,7 @@ TEST_F(PrintingTabTest, AutoSetupWithOnlyALabelPrinterClearsAbsentRoutePrintersA
     EXPECT_EQ(body->text(), QStringLiteral("الفواتير: مفيش طابعة حرارية\nالليبل: Label\nA4: مفيش — التقارير هتطلع على "
                                            "طابعة الفواتير\n\nأطبّق الإعداد ده؟"));
     answerConfirm(true);
-    EXPECT_EQ(toastText(), QStringLiteral("تمام — الطابعات اتظبطت"));
+    EXPECT_EQ(shownToast(), QStringLiteral("تمام — الطابعات اتظبطت"));
     EXPECT_EQ(settings().str(QStringLiteral("labelPrinter"), {}), QStringLiteral("Label"));
     EXPECT_EQ(settings().str(QStringLiteral("receiptPrinter"), {}), QStringLiteral("Old receipt"));
     EXPECT_EQ(settings().str(QStringLiteral("receiptPaper"), {}), QStringLiteral("t58"));
