@@ -305,10 +305,10 @@ StartedShop startShopAs(const platform::SecretBox& box, LedgerAtStart ledger) {
     const QString month = core::monthKey(platform::Clock::instance().nowMs());
     if (ledger == LedgerAtStart::OpenedAhead) s.db->openLedgerAhead(month);
     s.settings = services::AppSettings::load(*s.db, box);
-    s.catalog = std::make_unique<services::Catalog>(*s.db, *s.settings);
+    s.catalog = std::make_unique<services::Catalog>(*s.db, *s.settings, platform::Clock::instance());
     s.catalog->load();
     if (ledger == LedgerAtStart::OpenedForRecovery) s.db->ledgerFor(month);
-    s.engine = std::make_unique<services::Engine>(*s.db, *s.settings, *s.catalog);
+    s.engine = std::make_unique<services::Engine>(*s.db, *s.settings, *s.catalog, platform::Clock::instance());
     s.engine->init();
     return s;
 }
