@@ -30,7 +30,9 @@ flags=(-std=c++20 -fsyntax-only -w -DUNICODE -D_UNICODE -Isrc -I"$shim"
   -I"$qt/QtPrintSupport" -I"$qt/QtNetwork")
 mapfile -t windows_sources < <( (grep -rl --include='*.cpp' '_WIN32' src | grep -v '^src/runner/host/'; ls src/platform/win/*.cpp) | sort -u)
 echo "cross_test: type-checking ${#windows_sources[@]} sources with $cxx"
-printf '%s\n' "${windows_sources[@]}" | xargs -P 3 -I{} sh -c '"$0" "$@" {} || { echo "cross_test: {} fails the Windows type check" >&2; exit 255; }' "$cxx" "${flags[@]}"
+# The engine's own sources may include its internal headers, as its build lets them.
+printf '%s\n' "${windows_sources[@]}" | xargs -P 3 -I{} sh -c 'case {} in src/mireld/*) set -- "$@" -DTOVRA_MIRELD_INTERNALS ;; esac
+  "$0" "$@" {} || { echo "cross_test: {} fails the Windows type check" >&2; exit 255; }' "$cxx" "${flags[@]}"
 
 # 2. Cross build.
 cmake -S src/runner/host -B "$out/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
