@@ -41,7 +41,7 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     s->db->startLedgerScan(newest.mid(std::max<qsizetype>(0, newest.size() - Engine::kRecoveredMonths)),
                            stores::kPending);
     // The counter's first sale needs this month's ledger: it is opened on a worker meanwhile too.
-    s->db->openLedgerAhead(core::monthKey(platform::Clock::instance().nowMs()));
+    s->db->openLedgerAhead(core::monthKey(s->clock->nowMs()));
     // 2. The settings.
     s->settings = options.box ? AppSettings::load(*s->db, *options.box) : AppSettings::load(*s->db);
     // 3. The catalogue: products, categories, promotions, people, levels and balances.
