@@ -87,16 +87,8 @@ MonthAccounts PartyLedgers::readLedger(const QString& month) {
 }
 
 MonthAccounts PartyLedgers::accountsOf(const QString& month) {
-    const QString ledger = _dir + u'/' + month + QStringLiteral(".db");
-    const std::optional<LedgerStamp> stamp = stampOfLedger(_db.fileSystem(), ledger);
-    if (!stamp) return readLedger(month);
-    if (std::optional<MonthAccounts> kept = decodeMonthAccounts(readCacheFile(_db.fileSystem(), pathOf(month)), *stamp))
-        return std::move(*kept);
-    MonthAccounts made = readLedger(month);
-    // Kept only when the ledger read is the ledger stamped.
-    if (stampOfLedger(_db.fileSystem(), ledger) == stamp)
-        keepCacheFile(_db.fileSystem(), pathOf(month), encodeMonthAccounts(*stamp, made));
-    return made;
+    return cachedOrMade<MonthAccounts>(_db.fileSystem(), _dir + u'/' + month + QStringLiteral(".db"), pathOf(month),
+                                       decodeMonthAccounts, encodeMonthAccounts, [&] { return readLedger(month); });
 }
 
 QList<data::LedgerEntry> PartyLedgers::of(const QString& store, const QString& partyId) {
