@@ -1,7 +1,9 @@
 // The stock destination on the five-year shop of bench/shop (50,000 products, 300 sales a day):
 // the balances search, from one keystroke to the repainted list (median and 99th percentile
 // over names typed letter by letter), and the moves tab, from showing it to the painted list
-// of its last 30 days (the first showing, which opens the month ledgers, and the later ones).
+// of its last 30 days: the first showing on a shop without the newest moves kept beside its
+// ledgers (which makes them), the later ones, and the first showing after a start that followed
+// a posting and the program's close (target: under 150 ms).
 //
 //   tovra_stock_bench [--shop DIR]
 //
@@ -11,6 +13,7 @@
 #include "support/five_year_shop.h"
 
 #include "data/app_user.h"
+#include "core/dates.h"
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
 #include "platform/clock.h"
@@ -19,6 +22,7 @@
 #include "services/auth.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "services/stock_moves.h"
 #include "services/stock_records.h"
 #include "services/sync/sync_service.h"
 #include "ui/checkout/fixed_session.h"
@@ -54,7 +58,8 @@ class NoSync final : public services::SyncService {
     void syncNow() override {}
 };
 
-// Copies the main database and the month ledgers from..to of the shop in from into to.
+// Copies the main database and the month ledgers from..to of the shop in from into to, with
+// the newest moves kept beside them.
 void copyShop(const QString& from, const QString& to, qint64 fromMs, qint64 toMs) {
     QDir().mkpath(to + QStringLiteral("/ledger"));
     for (const char* name : {"main.db", "main.db.commit"})
@@ -64,7 +69,46 @@ void copyShop(const QString& from, const QString& to, qint64 fromMs, qint64 toMs
         const QString base = QStringLiteral("/ledger/%1-%2.db").arg(m.year()).arg(m.month(), 2, 10, QChar(u'0'));
         QFile::copy(from + base, to + base);
         QFile::copy(from + base + QStringLiteral(".commit"), to + base + QStringLiteral(".commit"));
+        const QString kept = base.chopped(3) + QStringLiteral(".moves");
+        if (QFile::exists(from + kept)) QFile::copy(from + kept, to + kept);
     }
+}
+
+// The shop face's services over the data folder dir, as the bench's screens need them.
+struct Composition {
+    Composition(const QString& dir, const platform::SecretBox& box)
+        : db(data::Db::openAt(dir, mireld::databaseFactoryIo())),
+          settings(services::AppSettings::load(*db, box)),
+          catalog(std::make_unique<services::Catalog>(*db, *settings, platform::Clock::instance())),
+          engine((catalog->load(), std::make_unique<services::Engine>(*db, *settings, *catalog, platform::Clock::instance()))),
+          auth(std::make_unique<services::Auth>(*db, platform::Clock::instance())),
+          context{*settings, *auth, owner, *engine, sync} {
+        context.catalog = catalog.get();
+    }
+    ~Composition() { db->close(); }
+
+    std::unique_ptr<data::Db> db;
+    std::unique_ptr<services::AppSettings> settings;
+    std::unique_ptr<services::Catalog> catalog;
+    std::unique_ptr<services::Engine> engine;
+    std::unique_ptr<services::Auth> auth;
+    NoSync sync;
+    ui::FixedSession owner{data::AppUser{.id = "u1", .name = "Owner", .role = "owner"}};
+    ui::ShopContext context;
+};
+
+// Shows the moves tab times times, each from another tab, to its painted list: the times, ms.
+std::vector<double> showMoves(ui::StockScreen& screen, int times) {
+    std::vector<double> shows;
+    for (int i = 0; i < times; ++i) {
+        screen.tabs()->setCurrentIndex(ui::StockScreen::Shortages);
+        QApplication::processEvents();
+        const auto t = Steady::now();
+        screen.tabs()->setCurrentIndex(ui::StockScreen::Moves);
+        screen.list(ui::StockScreen::Moves)->view()->viewport()->repaint();
+        shows.push_back(msSince(t));
+    }
+    return shows;
 }
 
 }  // namespace
@@ -97,28 +141,23 @@ int main(int argc, char** argv) {
     platform::FixedClock clock(now);
     platform::ScopedClock clockScope(clock);
     auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("bench.key")));
-    auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
-    auto settings = services::AppSettings::load(*db, *box);
-    services::Catalog catalog(*db, *settings, platform::Clock::instance());
-    catalog.load();
-    services::Engine engine(*db, *settings, catalog, platform::Clock::instance());
-    services::Auth auth(*db, platform::Clock::instance());
-    NoSync sync;
-    ui::FixedSession owner(data::AppUser{.id = "u1", .name = "Owner", .role = "owner"});
-    ui::ShopContext shop{*settings, auth, owner, engine, sync};
-    shop.catalog = &catalog;
-    std::printf("products: %lld; load average %s\n", static_cast<long long>(catalog.products().size()),
+    const bool keptBefore = QFile::exists(
+        dir + QStringLiteral("/ledger/") + core::monthKey(now) + QStringLiteral(".moves"));
+    auto shop = std::make_unique<Composition>(dir, *box);
+    std::printf("products: %lld; load average %s\n", static_cast<long long>(shop->catalog->products().size()),
                 benchsupport::loadAverage().c_str());
+    services::Catalog& catalog = *shop->catalog;
+    services::Engine& engine = *shop->engine;
 
-    ui::StockScreen screen(shop);
-    screen.resize(1280, 800);
-    screen.show();
+    auto screen = std::make_unique<ui::StockScreen>(shop->context);
+    screen->resize(1280, 800);
+    screen->show();
     QApplication::processEvents();
 
     // One keystroke: the text changes, the list is searched and set, and the view repaints.
     std::vector<double> keys, searchOnly, paints;
-    QLineEdit* search = screen.search();
-    auto* view = screen.list(ui::StockScreen::Balances)->view();
+    QLineEdit* search = screen->search();
+    auto* view = screen->list(ui::StockScreen::Balances)->view();
     int typed = 0;
     for (const auto& slot : catalog.products()) {
         if (typed >= 40) break;
@@ -147,25 +186,17 @@ int main(int argc, char** argv) {
                 percentile(searchOnly, 0.5), percentile(searchOnly, 0.99), percentile(paints, 0.5),
                 percentile(paints, 0.99));
 
-    // The moves tab: from showing it to its painted list. The first showing opens the month
-    // ledgers of the window; the later ones find them open.
-    std::vector<double> shows;
-    for (int i = 0; i < 16; ++i) {
-        screen.tabs()->setCurrentIndex(ui::StockScreen::Shortages);
-        QApplication::processEvents();
-        const auto t = Steady::now();
-        screen.tabs()->setCurrentIndex(ui::StockScreen::Moves);
-        screen.list(ui::StockScreen::Moves)->view()->viewport()->repaint();
-        shows.push_back(msSince(t));
-    }
+    // The moves tab: from showing it to its painted list. The first showing finds the months'
+    // newest moves kept beside their ledgers, or makes them; the later ones find them made.
+    const std::vector<double> shows = showMoves(*screen, 16);
     const double first = shows.front();
     const std::vector<double> again(shows.begin() + 1, shows.end());
     std::printf("moves tab, showing it to the painted list of 30 days (%zu moves shown of the window):\n"
-                "  first showing (opens the month ledgers) %.1f ms; shown again: median %.1f ms, max %.1f ms"
-                " (target under 300 ms)\n",
-                static_cast<size_t>(screen.moves().size()), first, percentile(again, 0.5), percentile(again, 1.0));
+                "  first showing (%s) %.1f ms; shown again: median %.1f ms, max %.1f ms (target under 300 ms)\n",
+                static_cast<size_t>(screen->moves().size()),
+                keptBefore ? "the newest moves kept beside the ledgers" : "makes the newest moves kept beside the ledgers",
+                first, percentile(again, 0.5), percentile(again, 1.0));
     {
-        // The read alone: each call reads the window's month files again (only one is kept).
         std::vector<double> reads;
         for (int i = 0; i < 5; ++i) {
             const auto t = Steady::now();
@@ -174,7 +205,33 @@ int main(int argc, char** argv) {
         }
         std::printf("  of which the moves' read alone: median %.1f ms of 5\n", percentile(reads, 0.5));
     }
+
+    // The counter sells on, the program closes (the open month's moves are kept from its ledger
+    // in memory, as the composition's end does) and starts again: the first showing then.
+    for (const auto& slot : catalog.products()) {
+        if (!slot.value.active) continue;
+        engine.adjustStock(services::Actor{QStringLiteral("u1"), QStringLiteral("Owner")}, slot.value,
+                           QStringLiteral("bench"), 1000);
+        break;
+    }
+    {
+        const auto t = Steady::now();
+        services::StockMoves(*shop->db).keepOpenMonths();
+        std::printf("after a posting, the open months' moves kept at the close: %.1f ms\n", msSince(t));
+    }
+    screen.reset();
+    shop.reset();
+    shop = std::make_unique<Composition>(dir, *box);
+    screen = std::make_unique<ui::StockScreen>(shop->context);
+    screen->resize(1280, 800);
+    screen->show();
+    QApplication::processEvents();
+    const std::vector<double> started = showMoves(*screen, 4);
+    std::printf("after a start: first showing %.1f ms (%zu moves; target under 150 ms); shown again: median %.1f ms\n",
+                started.front(), static_cast<size_t>(screen->moves().size()),
+                percentile(std::vector<double>(started.begin() + 1, started.end()), 0.5));
     std::printf("load average after: %s\n", benchsupport::loadAverage().c_str());
-    db->close();
+    screen.reset();
+    shop.reset();
     return 0;
 }

@@ -297,6 +297,11 @@ void Db::releaseLedger(const QString& month) noexcept {
     }
 }
 
+bool Db::ledgerIsOpen(const QString& month) const {
+    const auto it = _ledgers.constFind(month);
+    return it != _ledgers.constEnd() && !(*it)->isClosed();
+}
+
 namespace {
 
 // A range read's test, run inside the store on each stored record, so only the records kept

@@ -116,6 +116,8 @@ class Db {
     // report over a long range leaves memory as it found it. The next request opens it again.
     // A failure to close is logged, never thrown.
     void releaseLedger(const QString& month) noexcept;
+    // Whether the month's ledger is open in this process, where postings keep it current.
+    bool ledgerIsOpen(const QString& month) const;
 
     using RecordFilter = std::function<bool(const mireld::ValueMap&)>;
     // The records of store whose integer "ts" lies within fromMs..toMs (both included; a

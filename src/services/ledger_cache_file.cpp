@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace services {
 
@@ -61,6 +62,32 @@ std::optional<QByteArrayView> unsealed(const QByteArray& bytes) {
     tail >> sum;
     if (sum != fnv64(body)) return std::nullopt;
     return body;
+}
+
+QByteArray cacheFileBytes(quint32 magic, quint32 version, const LedgerStamp& stamp,
+                          const std::function<void(QDataStream&)>& body) {
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << magic << version << stamp.length << stamp.tail;
+        body(out);
+    }
+    return sealed(std::move(bytes));
+}
+
+bool readCacheFileBytes(const QByteArray& bytes, quint32 magic, quint32 version, const LedgerStamp& stamp,
+                        const std::function<bool(QDataStream&)>& body) {
+    const std::optional<QByteArrayView> within = unsealed(bytes);
+    if (!within) return false;
+    const QByteArray data = QByteArray::fromRawData(within->data(), within->size());
+    QDataStream in(data);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 madeMagic = 0, madeVersion = 0;
+    LedgerStamp made;
+    in >> madeMagic >> madeVersion >> made.length >> made.tail;
+    if (in.status() != QDataStream::Ok || madeMagic != magic || madeVersion != version || made != stamp) return false;
+    return body(in) && in.status() == QDataStream::Ok && in.atEnd();
 }
 
 void keepCacheFile(platform::FileSystem& fs, const QString& path, const QByteArray& bytes) noexcept {

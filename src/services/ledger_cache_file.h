@@ -10,7 +10,11 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
+
+class QDataStream;
 
 namespace platform {
 class FileSystem;
@@ -33,10 +37,34 @@ std::optional<LedgerStamp> stampOfLedger(platform::FileSystem& fs, const QString
 QByteArray sealed(QByteArray bytes);
 std::optional<QByteArrayView> unsealed(const QByteArray& bytes);
 
+// A cache file's bytes: its header (what kind of cache it is, the version of its layout and the
+// stamp of the ledger it was made from), then what body writes, sealed.
+QByteArray cacheFileBytes(quint32 magic, quint32 version, const LedgerStamp& stamp,
+                          const std::function<void(QDataStream&)>& body);
+// Reads bytes made by cacheFileBytes: false, without calling body, unless they are whole and of
+// this magic, version and stamp (a file of another layout or made from another ledger is made
+// again); else whether body read them all without a failure.
+bool readCacheFileBytes(const QByteArray& bytes, quint32 magic, quint32 version, const LedgerStamp& stamp,
+                        const std::function<bool(QDataStream&)>& body);
+
 // Puts the bytes in place at path (a new file renamed over the old one). Never throws: a cache
 // that cannot be kept is made again next time.
 void keepCacheFile(platform::FileSystem& fs, const QString& path, const QByteArray& bytes) noexcept;
 // The file's bytes; empty when it is missing or unreadable.
 QByteArray readCacheFile(platform::FileSystem& fs, const QString& path) noexcept;
+
+// The cache of the ledger at ledgerPath kept at cachePath, when decode finds it made from the
+// ledger as it stands; else what make reads from the ledger, kept at cachePath when the ledger
+// did not change meanwhile. What make throws reaches the caller.
+template <class T, class Decode, class Encode, class Make>
+T cachedOrMade(platform::FileSystem& fs, const QString& ledgerPath, const QString& cachePath, Decode decode,
+               Encode encode, Make make) {
+    const std::optional<LedgerStamp> stamp = stampOfLedger(fs, ledgerPath);
+    if (!stamp) return make();
+    if (std::optional<T> kept = decode(readCacheFile(fs, cachePath), *stamp)) return std::move(*kept);
+    T made = make();
+    if (stampOfLedger(fs, ledgerPath) == stamp) keepCacheFile(fs, cachePath, encode(*stamp, made));
+    return made;
+}
 
 }  // namespace services

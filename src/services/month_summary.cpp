@@ -125,31 +125,20 @@ bool readBody(QDataStream& in, MonthSummary& s) {
 }  // namespace
 
 QByteArray encodeMonthSummary(const LedgerStamp& stamp, const MonthSummary& summary) {
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
-        out << kMagic << kVersion << stamp.length << stamp.tail << zoneId();
+    return cacheFileBytes(kMagic, kVersion, stamp, [&](QDataStream& out) {
+        out << zoneId();
         writeBody(out, summary);
-    }
-    return sealed(std::move(bytes));
+    });
 }
 
 std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const LedgerStamp& stamp) {
-    const std::optional<QByteArrayView> body = unsealed(bytes);
-    if (!body) return std::nullopt;
-    const QByteArray within = QByteArray::fromRawData(body->data(), body->size());
-    QDataStream in(within);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 magic = 0, version = 0;
-    LedgerStamp made;
-    QByteArray zone;
-    in >> magic >> version >> made.length >> made.tail >> zone;
-    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion || made != stamp ||
-        zone != zoneId())
-        return std::nullopt;
     MonthSummary summary;
-    if (!readBody(in, summary)) return std::nullopt;
+    const bool read = readCacheFileBytes(bytes, kMagic, kVersion, stamp, [&](QDataStream& in) {
+        QByteArray zone;
+        in >> zone;
+        return in.status() == QDataStream::Ok && zone == zoneId() && readBody(in, summary);
+    });
+    if (!read) return std::nullopt;
     return summary;
 }
 

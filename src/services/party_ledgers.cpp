@@ -44,31 +44,18 @@ QList<data::LedgerEntry> entriesOf(const QList<mireld::ValueMap>& records) {
 }  // namespace
 
 QByteArray encodeMonthAccounts(const LedgerStamp& stamp, const MonthAccounts& accounts) {
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
-        out << kAccountsMagic << kAccountsVersion << stamp.length << stamp.tail;
+    return cacheFileBytes(kAccountsMagic, kAccountsVersion, stamp, [&](QDataStream& out) {
         writeEntries(out, accounts.customers);
         writeEntries(out, accounts.suppliers);
-    }
-    return sealed(std::move(bytes));
+    });
 }
 
 std::optional<MonthAccounts> decodeMonthAccounts(const QByteArray& bytes, const LedgerStamp& stamp) {
-    const std::optional<QByteArrayView> body = unsealed(bytes);
-    if (!body) return std::nullopt;
-    const QByteArray within = QByteArray::fromRawData(body->data(), body->size());
-    QDataStream in(within);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 magic = 0, version = 0;
-    LedgerStamp made;
-    in >> magic >> version >> made.length >> made.tail;
-    if (in.status() != QDataStream::Ok || magic != kAccountsMagic || version != kAccountsVersion || made != stamp)
-        return std::nullopt;
     MonthAccounts accounts;
-    if (!readEntries(in, accounts.customers) || !readEntries(in, accounts.suppliers) || !in.atEnd())
-        return std::nullopt;
+    const bool read = readCacheFileBytes(bytes, kAccountsMagic, kAccountsVersion, stamp, [&](QDataStream& in) {
+        return readEntries(in, accounts.customers) && readEntries(in, accounts.suppliers);
+    });
+    if (!read) return std::nullopt;
     return accounts;
 }
 
@@ -87,16 +74,8 @@ MonthAccounts PartyLedgers::readLedger(const QString& month) {
 }
 
 MonthAccounts PartyLedgers::accountsOf(const QString& month) {
-    const QString ledger = _dir + u'/' + month + QStringLiteral(".db");
-    const std::optional<LedgerStamp> stamp = stampOfLedger(_db.fileSystem(), ledger);
-    if (!stamp) return readLedger(month);
-    if (std::optional<MonthAccounts> kept = decodeMonthAccounts(readCacheFile(_db.fileSystem(), pathOf(month)), *stamp))
-        return std::move(*kept);
-    MonthAccounts made = readLedger(month);
-    // Kept only when the ledger read is the ledger stamped.
-    if (stampOfLedger(_db.fileSystem(), ledger) == stamp)
-        keepCacheFile(_db.fileSystem(), pathOf(month), encodeMonthAccounts(*stamp, made));
-    return made;
+    return cachedOrMade<MonthAccounts>(_db.fileSystem(), _dir + u'/' + month + QStringLiteral(".db"), pathOf(month),
+                                       decodeMonthAccounts, encodeMonthAccounts, [&] { return readLedger(month); });
 }
 
 QList<data::LedgerEntry> PartyLedgers::of(const QString& store, const QString& partyId) {

@@ -15,6 +15,7 @@
 #include "services/print/blocks.h"
 #include "services/print/print_service.h"
 #include "services/reports.h"
+#include "services/stock_moves.h"
 #include "services/store_names.h"
 #include "services/sync/cloud_sync_service.h"
 
@@ -23,7 +24,11 @@
 
 namespace services {
 
-Services::~Services() = default;
+Services::~Services() {
+    // Postings have left the open months' newest stock moves stale beside their ledgers: they
+    // are made current from the ledgers in memory, so that the next start lists them unread.
+    if (db) StockMoves(*db).keepOpenMonths();
+}
 
 std::unique_ptr<Services> Services::init(const StartOptions& options) {
     auto s = std::make_unique<Services>();

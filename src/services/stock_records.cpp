@@ -5,6 +5,7 @@
 #include "core/money_limit.h"
 #include "data/db.h"
 #include "services/engine.h"
+#include "services/stock_moves.h"
 #include "services/store_names.h"
 
 #include <algorithm>
@@ -31,21 +32,7 @@ QList<ExpiryBatch> expiryBatches(Engine& engine, qint64 days) {
 }
 
 QList<data::StockMove> stockMovesBetween(Engine& engine, qint64 from, qint64 to, int limit) {
-    // A busy month holds tens of thousands of moves and the screen shows 500: only the newest are
-    // read, then ordered by time, and only the kept ones decoded.
-    QList<ValueMap> maps = engine.db().queryRangeNewest(stores::kStockMoves, from, to, limit);
-    QList<std::pair<qint64, qsizetype>> order;
-    order.reserve(maps.size());
-    for (qsizetype i = 0; i < maps.size(); ++i) order.append({Engine::_n(maps[i].value(u"ts")), i});
-    const auto newestFirst = [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second < b.second;
-    };
-    const qsizetype kept = limit < 0 ? order.size() : std::min<qsizetype>(limit, order.size());
-    std::partial_sort(order.begin(), order.begin() + kept, order.end(), newestFirst);
-    QList<data::StockMove> out;
-    out.reserve(kept);
-    for (qsizetype i = 0; i < kept; ++i) out.append(data::StockMove::fromMap(maps[order[i].second]));
-    return out;
+    return StockMoves(engine.db()).newest(from, to, limit);
 }
 
 QList<data::Purchase> purchasesBetween(Engine& engine, qint64 from, qint64 to) {

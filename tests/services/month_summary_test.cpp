@@ -24,6 +24,8 @@
 #include "services/catalog.h"
 #include "services/sale_tally.h"
 
+#include "ledger_cache_harms.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
@@ -347,38 +349,13 @@ TEST_F(MonthSummaryTest, ADamagedOrDeletedSummaryIsMadeAgain) {
     const qint64 from = localMs("2026-03-01T00:00:00"), to = localMs("2026-04-30T23:59:59.999");
     const PeriodReport want = recordByRecord(from, to);
     expectSameReport(_reports->period(from, to), want);
-    const auto rewrite = [&](const std::function<void(QByteArray&)>& change) {
-        QFile f(summaryPath(u"2026-04"_s));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QByteArray bytes = f.readAll();
-        f.close();
-        change(bytes);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    };
-    const struct {
-        const char* name;
-        std::function<void()> harm;
-    } harms[] = {
-        {"deleted", [&] { QFile::remove(summaryPath(u"2026-04"_s)); }},
-        {"empty", [&] { rewrite([](QByteArray& b) { b.clear(); }); }},
-        {"cut short", [&] { rewrite([](QByteArray& b) { b.chop(b.size() / 3); }); }},
-        {"a byte changed",
-         [&] { rewrite([](QByteArray& b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x10); }); }},
-        {"whole, but made from another ledger",
-         [&] {
-             rewrite([](QByteArray& b) {
-                 b = services::encodeMonthSummary(services::LedgerStamp{.length = 12345, .tail = 1}, {});
-             });
-         }},
-    };
-    for (const auto& h : harms) {
-        SCOPED_TRACE(h.name);
-        h.harm();
-        expectSameReport(_reports->period(from, to), want);
-        EXPECT_TRUE(summaryIsCurrent(u"2026-04"_s));
-        EXPECT_TRUE(summaryIsCurrent(u"2026-03"_s));
-    }
+    cachetest::afterEachHarm(
+        summaryPath(u"2026-04"_s), [] { return services::encodeMonthSummary(services::LedgerStamp{.length = 12345, .tail = 1}, {}); },
+        [&] {
+            expectSameReport(_reports->period(from, to), want);
+            EXPECT_TRUE(summaryIsCurrent(u"2026-04"_s));
+            EXPECT_TRUE(summaryIsCurrent(u"2026-03"_s));
+        });
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "services/ledger_cache_file.h"
 #include "services/store_names.h"
 
+#include "ledger_cache_harms.h"
+
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QFile>
@@ -165,36 +167,12 @@ TEST_F(PartyLedgersTest, AnAccountsFileGoesStaleWhenItsLedgerChanges) {
 TEST_F(PartyLedgersTest, ADamagedOrDeletedAccountsFileIsMadeAgain) {
     fillSpring();
     expectEveryAccountAsEntryByEntry();
-    const auto rewrite = [&](const std::function<void(QByteArray&)>& change) {
-        QFile f(accountsPath(u"2026-04"_s));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QByteArray bytes = f.readAll();
-        f.close();
-        change(bytes);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    };
-    const struct {
-        const char* name;
-        std::function<void()> harm;
-    } harms[] = {
-        {"deleted", [&] { QFile::remove(accountsPath(u"2026-04"_s)); }},
-        {"empty", [&] { rewrite([](QByteArray& b) { b.clear(); }); }},
-        {"cut short", [&] { rewrite([](QByteArray& b) { b.chop(b.size() / 3); }); }},
-        {"a byte changed", [&] { rewrite([](QByteArray& b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x10); }); }},
-        {"whole, but made from another ledger",
-         [&] {
-             rewrite([](QByteArray& b) {
-                 b = services::encodeMonthAccounts(services::LedgerStamp{.length = 12345, .tail = 1}, {});
-             });
-         }},
-    };
-    for (const auto& h : harms) {
-        SCOPED_TRACE(h.name);
-        h.harm();
-        expectEveryAccountAsEntryByEntry();
-        EXPECT_TRUE(accountsAreCurrent(u"2026-04"_s));
-    }
+    cachetest::afterEachHarm(
+        accountsPath(u"2026-04"_s), [] { return services::encodeMonthAccounts(services::LedgerStamp{.length = 12345, .tail = 1}, {}); },
+        [&] {
+            expectEveryAccountAsEntryByEntry();
+            EXPECT_TRUE(accountsAreCurrent(u"2026-04"_s));
+        });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "services/stock_moves.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/retranslate.h"
@@ -37,7 +38,7 @@ using i18n::trf;
 
 constexpr qint64 kStockDayMs = 86'400'000;
 constexpr int kBalancesLimit = 600;
-constexpr int kMovesLimit = 500;
+constexpr int kMovesLimit = int(services::kKeptMoves);  // as many as each month keeps beside its ledger
 
 QString unitLabel(const QString& unit) {
     return core::kUnits().value(unit);
