@@ -131,7 +131,7 @@ TEST_P(SetupFailureTest, EachFailingStepIsShownAndRetried) {
     fault.op = platform::FileOp::Append;
     fault.nth = GetParam();
     // Only the shop's own database: a backup copy of it may be written meanwhile.
-    fault.pathEndsWith = QStringLiteral("data/main.db");
+    fault.pathEndsWith = dataDir() + QStringLiteral("/main.db");
     _fs.add(fault);
     _screen->go();
     EXPECT_FALSE(_screen->busy());
