@@ -14,7 +14,7 @@ namespace {
 using mireld::Value;
 using mireld::ValueMap;
 
-const QString kCloudPass = QStringLiteral("cloudPass");
+const QString kCloudPass = setting::kCloudPass.keyText();
 // Marks a sealed password in the stored map; anything else under the key is taken as written.
 const QString kSealedPrefix = QStringLiteral("sealed:");
 
@@ -48,6 +48,21 @@ AppSettings::AppSettings(data::Db& db, const platform::SecretBox& box, ValueMap 
     _values.insert(kCloudPass, _sealedPlain);
 }
 
+QString AppSettings::get(const TextSetting& setting) const {
+    const Value* v = _values.find(setting.keyView());
+    return v != nullptr && v->isText() ? v->asText() : setting.defaultValue();
+}
+
+std::optional<QString> AppSettings::stored(const TextSetting& setting) const {
+    const Value* v = _values.find(setting.keyView());
+    if (v == nullptr || !v->isText()) return std::nullopt;
+    return v->asText();
+}
+
+std::optional<qint64> AppSettings::stored(const IntSetting& setting) const {
+    return storedInteger(setting.keyView());
+}
+
 QString AppSettings::str(QStringView key, const QString& fallback) const {
     const Value* v = _values.find(key);
     return v != nullptr && v->isText() ? v->asText() : fallback;
@@ -59,15 +74,19 @@ bool AppSettings::flag(QStringView key, bool fallback) const {
 }
 
 qint64 AppSettings::integer(QStringView key, qint64 fallback) const {
+    return storedInteger(key).value_or(fallback);
+}
+
+std::optional<qint64> AppSettings::storedInteger(QStringView key) const {
     const Value* v = _values.find(key);
-    if (v == nullptr) return fallback;
+    if (v == nullptr) return std::nullopt;
     if (v->isInt()) return v->asInt();
     if (v->isDouble()) {
         const double d = std::round(v->asDouble());  // halves away from zero
         // Beyond the integer range there is no sensible rounding: the default instead.
         if (std::isfinite(d) && d >= -9.2e18 && d <= 9.2e18) return qint64(d);
     }
-    return fallback;
+    return std::nullopt;
 }
 
 void AppSettings::set(const QString& key, const Value& value) {
@@ -131,6 +150,12 @@ PrintRoute AppSettings::route(QStringView kind) const {
     return stored.isMap() ? PrintRoute::fromMap(stored.asMap(), fallback) : fallback;
 }
 
+void AppSettings::setShopLinks(const QList<ShopLink>& links) {
+    mireld::ValueList list;
+    for (const ShopLink& link : links) list.append(Value(link.toMap()));
+    set(QStringLiteral("shopLinks"), Value(list));
+}
+
 void AppSettings::setRoute(const QString& kind, const PrintRoute& route) {
     const Value routes = _values.value(u"routes");
     ValueMap next = routes.isMap() ? routes.asMap() : ValueMap();
@@ -138,29 +163,13 @@ void AppSettings::setRoute(const QString& kind, const PrintRoute& route) {
     set(QStringLiteral("routes"), next);
 }
 
-QString AppSettings::storeName() const {
-    return str(u"storeName", i18n::tr(QStringLiteral("سوبر ماركت توفرا")));
-}
-
-QString AppSettings::currency() const {
-    return str(u"currency", i18n::tr(QStringLiteral("ج.م")));
-}
-
-QString AppSettings::deviceName() const {
-    return str(u"deviceName", i18n::tr(QStringLiteral("كاشير ١")));
-}
-
-QString AppSettings::receiptFooter() const {
-    return str(u"receiptFooter", i18n::tr(QStringLiteral("شكراً لزيارتكم — كل توفرا محسوب")));
-}
-
 QString AppSettings::fbApiKey() const {
-    const QString v = str(u"fbApiKey");
+    const QString v = get(setting::kFbApiKey);
     return v.isEmpty() ? platform::builtInFbApiKey() : v;
 }
 
 QString AppSettings::fbDbUrl() const {
-    const QString v = str(u"fbDbUrl");
+    const QString v = get(setting::kFbDbUrl);
     return v.isEmpty() ? platform::builtInFbDbUrl() : v;
 }
 

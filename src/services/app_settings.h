@@ -1,17 +1,22 @@
 #pragma once
 // Every setting of the program: one map, stored whole as the main database's settings record.
 //
-// Reads are typed and take their default at the call site, so a key never written simply
-// yields its default, and a value of another type is never converted. Writes replace the whole
-// map: they store it first, then make it current and emit changed(). The cloud password is kept usable in
-// memory and sealed in the stored map, so it never reaches the database file in plain text.
+// Program code reads and writes a setting through its line in the table (setting_keys.h): a
+// key never written, or holding a value of another type, reads as the table's default, and a
+// value is never converted. Writes replace the whole map: they store it first, then make it
+// current and emit changed(). The cloud password is kept usable in memory and sealed in the
+// stored map, so it never reaches the database file in plain text.
 #include "mireld/value.h"
 #include "services/print_route.h"
+#include "services/setting_keys.h"
+#include "services/settings_change.h"
+#include "services/shop_links.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace data {
@@ -38,6 +43,24 @@ class AppSettings : public QObject {
     static std::unique_ptr<AppSettings> load(data::Db& db);
     static std::unique_ptr<AppSettings> load(data::Db& db, const platform::SecretBox& box);
 
+    // The setting's stored value of its type, else the table's default. An integer stored as a
+    // real is rounded half away from zero.
+    QString get(const TextSetting& setting) const;
+    bool get(const FlagSetting& setting) const { return flag(setting.keyView(), setting.fallback); }
+    qint64 get(const IntSetting& setting) const { return integer(setting.keyView(), setting.fallback); }
+    // What is stored, without the default: nothing when the key holds no value of the type.
+    std::optional<QString> stored(const TextSetting& setting) const;
+    std::optional<qint64> stored(const IntSetting& setting) const;
+
+    // Stores one setting as set(key, value) below does.
+    void set(const TextSetting& setting, const QString& value) { set(setting.keyText(), value); }
+    void set(const FlagSetting& setting, bool value) { set(setting.keyText(), value); }
+    void set(const IntSetting& setting, qint64 value) { set(setting.keyText(), value); }
+    // Stores every entry of the change in one write, as setMany below does.
+    void setMany(const SettingsChange& change) { setMany(change._entries); }
+
+    // The stored form, by key: for tests and the record's own readers. Program code reads and
+    // writes through the typed settings above.
     // The current map, with the cloud password in its usable form.
     const mireld::ValueMap& values() const { return _values; }
 
@@ -63,73 +86,74 @@ class AppSettings : public QObject {
     void setRoute(const QString& kind, const PrintRoute& route);
 
     // Shop and device
-    QString storeName() const;
-    QString storePhone() const { return str(u"storePhone"); }
-    QString storeAddress() const { return str(u"storeAddress"); }
-    QString taxNumber() const { return str(u"taxNumber"); }
-    QString country() const { return str(u"country", QStringLiteral("eg")); }
-    QString currency() const;
-    QString branch() const { return str(u"branch", QStringLiteral("01")); }
-    QString deviceId() const { return str(u"deviceId", QStringLiteral("P1")); }
-    QString deviceName() const;
+    QString storeName() const { return get(setting::kStoreName); }
+    QString storePhone() const { return get(setting::kStorePhone); }
+    QString storeAddress() const { return get(setting::kStoreAddress); }
+    QString taxNumber() const { return get(setting::kTaxNumber); }
+    QString country() const { return get(setting::kCountry); }
+    QString currency() const { return get(setting::kCurrency); }
+    QString branch() const { return get(setting::kBranch); }
+    QString deviceId() const { return get(setting::kDeviceId); }
+    QString deviceName() const { return get(setting::kDeviceName); }
 
     // Receipt design
-    QString receiptHeader() const { return str(u"receiptHeader"); }
-    QString receiptFooter() const;
-    bool printQr() const { return flag(u"printQr", true); }
-    bool printTafqeet() const { return flag(u"printTafqeet", true); }
-    bool printItemsCount() const { return flag(u"printItemsCount", true); }
-    bool printLogo() const { return flag(u"printLogo", true); }
-    qint64 logoSize() const { return integer(u"logoSize", 70); }
-    QString shopLogo() const { return str(u"shopLogo"); }
-    // The raw stored value, null when unset.
-    mireld::Value shopLinks() const { return _values.value(u"shopLinks"); }
+    QString receiptHeader() const { return get(setting::kReceiptHeader); }
+    QString receiptFooter() const { return get(setting::kReceiptFooter); }
+    bool printQr() const { return get(setting::kPrintQr); }
+    bool printTafqeet() const { return get(setting::kPrintTafqeet); }
+    bool printItemsCount() const { return get(setting::kPrintItemsCount); }
+    bool printLogo() const { return get(setting::kPrintLogo); }
+    qint64 logoSize() const { return get(setting::kLogoSize); }
+    QString shopLogo() const { return get(setting::kShopLogo); }
+    // The shop's links as stored (a malformed value gives fewer), and storing them whole.
+    QList<ShopLink> shopLinks() const { return ShopLink::parse(_values.value(u"shopLinks")); }
+    void setShopLinks(const QList<ShopLink>& links);
 
     // Printing
-    QString receiptPaper() const { return str(u"receiptPaper", QStringLiteral("t80")); }
-    QString receiptPrinter() const { return str(u"receiptPrinter"); }
-    QString a4Printer() const { return str(u"a4Printer"); }
-    QString labelPrinter() const { return str(u"labelPrinter"); }
-    qint64 labelWidthMm() const { return integer(u"labelWidthMm", 50); }
-    qint64 labelHeightMm() const { return integer(u"labelHeightMm", 30); }
-    bool receiptPreview() const { return flag(u"receiptPreview", true); }
-    bool autoPrintSale() const { return flag(u"autoPrintSale", true); }
-    bool askBeforePrint() const { return flag(u"askBeforePrint", false); }
-    bool openDrawerOnSale() const { return flag(u"openDrawerOnSale", true); }
+    QString receiptPaper() const { return get(setting::kReceiptPaper); }
+    QString receiptPrinter() const { return get(setting::kReceiptPrinter); }
+    QString a4Printer() const { return get(setting::kA4Printer); }
+    QString labelPrinter() const { return get(setting::kLabelPrinter); }
+    qint64 labelWidthMm() const { return get(setting::kLabelWidthMm); }
+    qint64 labelHeightMm() const { return get(setting::kLabelHeightMm); }
+    bool receiptPreview() const { return get(setting::kReceiptPreview); }
+    bool autoPrintSale() const { return get(setting::kAutoPrintSale); }
+    bool askBeforePrint() const { return get(setting::kAskBeforePrint); }
+    bool openDrawerOnSale() const { return get(setting::kOpenDrawerOnSale); }
 
     // Scale labels
-    QString scalePricePrefix() const { return str(u"scalePricePrefix", QStringLiteral("21")); }
-    QString scaleWeightPrefix() const { return str(u"scaleWeightPrefix", QStringLiteral("20")); }
-    bool labelShowWeight() const { return flag(u"labelShowWeight", true); }
-    bool labelShowPrice() const { return flag(u"labelShowPrice", true); }
-    bool labelShowDates() const { return flag(u"labelShowDates", true); }
-    bool labelShowBarcode() const { return flag(u"labelShowBarcode", true); }
-    bool labelBarcodeByPrice() const { return flag(u"labelBarcodeByPrice", false); }
+    QString scalePricePrefix() const { return get(setting::kScalePricePrefix); }
+    QString scaleWeightPrefix() const { return get(setting::kScaleWeightPrefix); }
+    bool labelShowWeight() const { return get(setting::kLabelShowWeight); }
+    bool labelShowPrice() const { return get(setting::kLabelShowPrice); }
+    bool labelShowDates() const { return get(setting::kLabelShowDates); }
+    bool labelShowBarcode() const { return get(setting::kLabelShowBarcode); }
+    bool labelBarcodeByPrice() const { return get(setting::kLabelBarcodeByPrice); }
 
     // Selling and stock
-    bool pricesIncludeTax() const { return flag(u"pricesIncludeTax", true); }
-    bool roundingEnabled() const { return flag(u"roundingEnabled", true); }
-    qint64 roundingStep() const { return integer(u"roundingStep", 25); }
-    bool allowNegativeStock() const { return flag(u"allowNegativeStock", true); }
-    bool pointsEnabled() const { return flag(u"pointsEnabled", false); }
-    qint64 pointsEveryPounds() const { return integer(u"pointsEveryPounds", 10); }
-    qint64 pointsPerPound() const { return integer(u"pointsPerPound", 1); }
-    qint64 pointValue() const { return integer(u"pointValue", 10); }
-    bool expiryEnabled() const { return flag(u"expiryEnabled", true); }
-    qint64 expiryWarnDays() const { return integer(u"expiryWarnDays", 14); }
-    qint64 autoLockMinutes() const { return integer(u"autoLockMinutes", 0); }
+    bool pricesIncludeTax() const { return get(setting::kPricesIncludeTax); }
+    bool roundingEnabled() const { return get(setting::kRoundingEnabled); }
+    qint64 roundingStep() const { return get(setting::kRoundingStep); }
+    bool allowNegativeStock() const { return get(setting::kAllowNegativeStock); }
+    bool pointsEnabled() const { return get(setting::kPointsEnabled); }
+    qint64 pointsEveryPounds() const { return get(setting::kPointsEveryPounds); }
+    qint64 pointsPerPound() const { return get(setting::kPointsPerPound); }
+    qint64 pointValue() const { return get(setting::kPointValue); }
+    bool expiryEnabled() const { return get(setting::kExpiryEnabled); }
+    qint64 expiryWarnDays() const { return get(setting::kExpiryWarnDays); }
+    qint64 autoLockMinutes() const { return get(setting::kAutoLockMinutes); }
 
     // Appearance
-    QString theme() const { return str(u"theme", QStringLiteral("green")); }
-    bool darkMode() const { return flag(u"darkMode", false); }
+    QString theme() const { return get(setting::kTheme); }
+    bool darkMode() const { return get(setting::kDarkMode); }
 
     // Cloud link
-    QString cloudShop() const { return str(u"cloudShop"); }
-    QString cloudBranch() const { return str(u"cloudBranch"); }
-    QString cloudShopName() const { return str(u"cloudShopName"); }
-    QString cloudEmail() const { return str(u"cloudEmail"); }
-    QString cloudPass() const { return str(u"cloudPass"); }
-    QString cloudDev() const { return str(u"cloudDev"); }
+    QString cloudShop() const { return get(setting::kCloudShop); }
+    QString cloudBranch() const { return get(setting::kCloudBranch); }
+    QString cloudShopName() const { return get(setting::kCloudShopName); }
+    QString cloudEmail() const { return get(setting::kCloudEmail); }
+    QString cloudPass() const { return get(setting::kCloudPass); }
+    QString cloudDev() const { return get(setting::kCloudDev); }
     // Both the cloud shop and the account e-mail are set.
     bool cloudLinked() const { return !cloudShop().isEmpty() && !cloudEmail().isEmpty(); }
     // The setting when it is a non-empty text, else the build's built-in cloud project.
@@ -147,6 +171,7 @@ class AppSettings : public QObject {
     // computer could not open kept while no new password replaces it.
     mireld::ValueMap storedForm(const mireld::ValueMap& values, const QString& unopenedSealed);
     PrintRoute defaultRoute(QStringView kind) const;
+    std::optional<qint64> storedInteger(QStringView key) const;
 
     data::Db& _db;
     const platform::SecretBox& _box;

@@ -78,10 +78,9 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
 }
 
 bool clearLegacySettings(data::Db& db, AppSettings& settings) {
-    if (settings.str(u"mgrLogin").isEmpty() && settings.str(u"mgrPass").isEmpty()) return false;
-    settings.setMany(mireld::ValueMap{{QStringLiteral("mgrLogin"), mireld::Value()},
-                                      {QStringLiteral("mgrPass"), mireld::Value()},
-                                      {QStringLiteral("mgrRecAt"), mireld::Value()}});
+    if (settings.get(setting::kMgrLogin).isEmpty() && settings.get(setting::kMgrPass).isEmpty()) return false;
+    settings.setMany(
+        SettingsChange().clear(setting::kMgrLogin).clear(setting::kMgrPass).clear(setting::kMgrRecAt));
     db.main().compact();
     return true;
 }

@@ -20,6 +20,7 @@ using mireld::ValueList;
 using mireld::ValueMap;
 using services::AppSettings;
 using services::PrintRoute;
+namespace setting = services::setting;
 
 class AppSettingsTest : public ::testing::Test {
   protected:
@@ -55,7 +56,7 @@ TEST_F(AppSettingsTest, FreshDatabaseGivesDefaultsAndWritesNothing) {
     EXPECT_EQ(_settings->str(u"missing"), QString());
     EXPECT_FALSE(_settings->flag(u"missing"));
     EXPECT_EQ(_settings->integer(u"missing"), 0);
-    EXPECT_TRUE(_settings->shopLinks().isNull());
+    EXPECT_TRUE(_settings->shopLinks().isEmpty());
     EXPECT_EQ(_settings->deviceId(), "P1");
     EXPECT_EQ(_settings->branch(), "01");
     EXPECT_EQ(_settings->receiptPaper(), "t80");
@@ -324,6 +325,227 @@ TEST_F(AppSettingsTest, PlainPasswordFromAnEarlierRunIsSealedOnTheNextWrite) {
     EXPECT_TRUE(stored.isText());
     EXPECT_NE(stored, Value("plain-old"));
     EXPECT_EQ(AppSettings::load(*_db, *_box)->cloudPass(), "plain-old");
+}
+
+// Every setting's stored key and default as the data folders of earlier runs hold them: a key
+// renamed or a default changed in the table shows here, row by row.
+struct TextRow {
+    services::TextSetting setting;
+    const char* key;
+    const char* fallback;  // in Arabic, the language the tests run in
+};
+struct FlagRow {
+    services::FlagSetting setting;
+    const char* key;
+    bool fallback;
+};
+struct IntRow {
+    services::IntSetting setting;
+    const char* key;
+    qint64 fallback;
+};
+
+const TextRow kTextRows[] = {
+    {setting::kStoreName, "storeName", "سوبر ماركت توفرا"},
+    {setting::kStorePhone, "storePhone", ""},
+    {setting::kStoreAddress, "storeAddress", ""},
+    {setting::kTaxNumber, "taxNumber", ""},
+    {setting::kCrNumber, "crNumber", ""},
+    {setting::kCountry, "country", "eg"},
+    {setting::kCurrency, "currency", "ج.م"},
+    {setting::kBranch, "branch", "01"},
+    {setting::kDeviceId, "deviceId", "P1"},
+    {setting::kDeviceName, "deviceName", "كاشير ١"},
+    {setting::kReceiptHeader, "receiptHeader", ""},
+    {setting::kReceiptFooter, "receiptFooter", "شكراً لزيارتكم — كل توفرا محسوب"},
+    {setting::kRcTitle, "rcTitle", ""},
+    {setting::kShopLogo, "shopLogo", ""},
+    {setting::kReceiptPaper, "receiptPaper", "t80"},
+    {setting::kReceiptPrinter, "receiptPrinter", ""},
+    {setting::kA4Printer, "a4Printer", ""},
+    {setting::kLabelPrinter, "labelPrinter", ""},
+    {setting::kScalePricePrefix, "scalePricePrefix", "21"},
+    {setting::kScaleWeightPrefix, "scaleWeightPrefix", "20"},
+    {setting::kLang, "lang", ""},
+    {setting::kReceiptLang, "receiptLang", ""},
+    {setting::kTheme, "theme", "green"},
+    {setting::kCloudShop, "cloudShop", ""},
+    {setting::kCloudBranch, "cloudBranch", ""},
+    {setting::kCloudShopName, "cloudShopName", ""},
+    {setting::kCloudEmail, "cloudEmail", ""},
+    {setting::kCloudPass, "cloudPass", ""},
+    {setting::kCloudDev, "cloudDev", ""},
+    {setting::kFbApiKey, "fbApiKey", ""},
+    {setting::kFbDbUrl, "fbDbUrl", ""},
+    {setting::kMgrRevoked, "mgrRevoked", ""},
+    {setting::kRemoteLockMsg, "remoteLockMsg", ""},
+    {setting::kMgrLogin, "mgrLogin", ""},
+    {setting::kMgrPass, "mgrPass", ""},
+    {setting::kMgrRecAt, "mgrRecAt", ""},
+};
+
+const FlagRow kFlagRows[] = {
+    {setting::kRcTitleInv, "rcTitleInv", true},
+    {setting::kRcCashier, "rcCashier", true},
+    {setting::kRcCustomer, "rcCustomer", true},
+    {setting::kRcNetInv, "rcNetInv", true},
+    {setting::kRcPayments, "rcPayments", true},
+    {setting::kRcBarcode, "rcBarcode", true},
+    {setting::kRcBrandLine, "rcBrandLine", true},
+    {setting::kPrintQr, "printQr", true},
+    {setting::kPrintTafqeet, "printTafqeet", true},
+    {setting::kPrintItemsCount, "printItemsCount", true},
+    {setting::kPrintLogo, "printLogo", true},
+    {setting::kReceiptPreview, "receiptPreview", true},
+    {setting::kAutoPrintSale, "autoPrintSale", true},
+    {setting::kAskBeforePrint, "askBeforePrint", false},
+    {setting::kOpenDrawerOnSale, "openDrawerOnSale", true},
+    {setting::kLabelShowWeight, "labelShowWeight", true},
+    {setting::kLabelShowPrice, "labelShowPrice", true},
+    {setting::kLabelShowDates, "labelShowDates", true},
+    {setting::kLabelShowBarcode, "labelShowBarcode", true},
+    {setting::kLabelBarcodeByPrice, "labelBarcodeByPrice", false},
+    {setting::kPricesIncludeTax, "pricesIncludeTax", true},
+    {setting::kRoundingEnabled, "roundingEnabled", true},
+    {setting::kAllowNegativeStock, "allowNegativeStock", true},
+    {setting::kPointsEnabled, "pointsEnabled", false},
+    {setting::kExpiryEnabled, "expiryEnabled", true},
+    {setting::kScanBeep, "scanBeep", true},
+    {setting::kDarkMode, "darkMode", false},
+    {setting::kHideFKeys, "hideFKeys", false},
+    {setting::kIntroOff, "introOff", false},
+    {setting::kWelcomeSeen, "welcomeSeen", false},
+    {setting::kCloudBackfilled, "cloudBackfilled", false},
+    {setting::kRemoteLocked, "remoteLocked", false},
+};
+
+const IntRow kIntRows[] = {
+    {setting::kRcNameSize, "rcNameSize", 30},
+    {setting::kRcItemSize, "rcItemSize", 20},
+    {setting::kRcBarcodeH, "rcBarcodeH", 54},
+    {setting::kRcQrSize, "rcQrSize", 130},
+    {setting::kLogoSize, "logoSize", 70},
+    {setting::kLabelWidthMm, "labelWidthMm", 50},
+    {setting::kLabelHeightMm, "labelHeightMm", 30},
+    {setting::kRoundingStep, "roundingStep", 25},
+    {setting::kPointsEveryPounds, "pointsEveryPounds", 10},
+    {setting::kPointsPerPound, "pointsPerPound", 1},
+    {setting::kPointValue, "pointValue", 10},
+    {setting::kApprovalDiscountBps, "approvalDiscountBps", -1},
+    {setting::kExpiryWarnDays, "expiryWarnDays", 14},
+    {setting::kAutoLockMinutes, "autoLockMinutes", 0},
+};
+
+TEST_F(AppSettingsTest, EverySettingReadsItsDefaultUntilItsKeyHoldsItsType) {
+    // Nothing stored, then every key holding a value of another type: the table's default.
+    const ValueMap wrongTypes = [] {
+        ValueMap m;
+        for (const TextRow& r : kTextRows) m.insert(QString::fromLatin1(r.key), 7);
+        for (const FlagRow& r : kFlagRows) m.insert(QString::fromLatin1(r.key), "yes");
+        for (const IntRow& r : kIntRows) m.insert(QString::fromLatin1(r.key), true);
+        return m;
+    }();
+    for (const ValueMap& stored : {ValueMap(), wrongTypes}) {
+        storeRaw(stored);
+        for (const TextRow& r : kTextRows) {
+            SCOPED_TRACE(r.key);
+            EXPECT_EQ(r.setting.keyText(), QString::fromLatin1(r.key));
+            EXPECT_EQ(_settings->get(r.setting), QString::fromUtf8(r.fallback));
+            EXPECT_EQ(_settings->stored(r.setting), std::nullopt);
+        }
+        for (const FlagRow& r : kFlagRows) {
+            SCOPED_TRACE(r.key);
+            EXPECT_EQ(r.setting.keyText(), QString::fromLatin1(r.key));
+            EXPECT_EQ(_settings->get(r.setting), r.fallback);
+        }
+        for (const IntRow& r : kIntRows) {
+            SCOPED_TRACE(r.key);
+            EXPECT_EQ(r.setting.keyText(), QString::fromLatin1(r.key));
+            EXPECT_EQ(_settings->get(r.setting), r.fallback);
+            EXPECT_EQ(_settings->stored(r.setting), std::nullopt);
+        }
+    }
+}
+
+TEST_F(AppSettingsTest, EverySettingReadsWhatAnEarlierRunStoredUnderItsKey) {
+    // Each key holds a value of its own, none a default, so a setting reading a neighbour's key
+    // is caught.
+    ValueMap stored;
+    qint64 n = 1000;
+    for (const TextRow& r : kTextRows) stored.insert(QString::fromLatin1(r.key), QStringLiteral("v-") + r.key);
+    for (const FlagRow& r : kFlagRows) stored.insert(QString::fromLatin1(r.key), !r.fallback);
+    for (const IntRow& r : kIntRows) stored.insert(QString::fromLatin1(r.key), ++n);
+    storeRaw(stored);
+    n = 1000;
+    for (const TextRow& r : kTextRows) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(_settings->get(r.setting), QStringLiteral("v-") + r.key);
+        EXPECT_EQ(_settings->stored(r.setting), QStringLiteral("v-") + r.key);
+    }
+    for (const FlagRow& r : kFlagRows) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(_settings->get(r.setting), !r.fallback);
+    }
+    for (const IntRow& r : kIntRows) {
+        SCOPED_TRACE(r.key);
+        ++n;
+        EXPECT_EQ(_settings->get(r.setting), n);
+        EXPECT_EQ(_settings->stored(r.setting), n);
+    }
+    // The named getters are the same reads.
+    EXPECT_EQ(_settings->storeName(), "v-storeName");
+    EXPECT_EQ(_settings->scaleWeightPrefix(), "v-scaleWeightPrefix");
+    EXPECT_EQ(_settings->labelHeightMm(), _settings->get(setting::kLabelHeightMm));
+    EXPECT_FALSE(_settings->openDrawerOnSale());
+    EXPECT_TRUE(_settings->askBeforePrint());
+    // A size stored as a real reads rounded, as every integer setting does.
+    storeRaw(ValueMap{{"rcQrSize", 140.5}});
+    EXPECT_EQ(_settings->get(setting::kRcQrSize), 141);
+    EXPECT_EQ(_settings->stored(setting::kRcQrSize), 141);
+}
+
+TEST_F(AppSettingsTest, TypedWritesStoreTheKeysAndValuesEarlierRunsRead) {
+    storeRaw(ValueMap{{"theme", "blue"}, {"mgrLogin", "old"}, {"mgrPass", "old"}});
+    int notified = 0;
+    QObject::connect(_settings.get(), &AppSettings::changed, [&] { ++notified; });
+    _settings->set(setting::kRoundingStep, 50);
+    _settings->set(setting::kPrintQr, false);
+    _settings->set(setting::kTheme, QStringLiteral("slate"));
+    EXPECT_EQ(notified, 3);
+    _settings->setMany(services::SettingsChange()
+                           .put(setting::kLabelWidthMm, 58)
+                           .put(setting::kCurrency, QStringLiteral("ر.س"))
+                           .putDefault(setting::kRcNameSize)
+                           .putDefault(setting::kDeviceName)
+                           .put(setting::kLabelWidthMm, 60)
+                           .clear(setting::kMgrLogin)
+                           .clear(setting::kMgrPass));
+    EXPECT_EQ(notified, 4);
+    const ValueMap expected{{"theme", "slate"},
+                            {"mgrLogin", nullptr},
+                            {"mgrPass", nullptr},
+                            {"roundingStep", 50},
+                            {"printQr", false},
+                            {"labelWidthMm", 60},
+                            {"currency", "ر.س"},
+                            {"rcNameSize", 30},
+                            {"deviceName", "كاشير ١"}};
+    EXPECT_EQ(_db->readSettings(), expected);
+    EXPECT_EQ(AppSettings::load(*_db, *_box)->values(), expected);
+}
+
+TEST_F(AppSettingsTest, ShopLinksAreStoredAsTheListOfTheirMaps) {
+    const QList<services::ShopLink> links{{"whatsapp", "01001234567", "واتساب"}, {"text", "سطر", ""}};
+    _settings->setShopLinks(links);
+    const Value expected(ValueList{Value(ValueMap{{"t", "whatsapp"}, {"v", "01001234567"}, {"c", "واتساب"}}),
+                                   Value(ValueMap{{"t", "text"}, {"v", "سطر"}, {"c", ""}})});
+    EXPECT_EQ(_db->readSettings().value(u"shopLinks"), expected);
+    EXPECT_EQ(AppSettings::load(*_db, *_box)->shopLinks(), links);
+    // What an earlier run stored that is not a list of maps gives fewer links, never a failure.
+    storeRaw(ValueMap{{"shopLinks", ValueList{7, ValueMap{{"t", "facebook"}, {"v", "tovra"}}}}});
+    EXPECT_EQ(_settings->shopLinks(), (QList<services::ShopLink>{{"facebook", "tovra", ""}}));
+    storeRaw(ValueMap{{"shopLinks", "junk"}});
+    EXPECT_TRUE(_settings->shopLinks().isEmpty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "services/pin_hash.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
@@ -624,8 +625,9 @@ TEST_F(AuthTest, APinAnotherActiveUserHoldsIsRefusedWithoutNamingThem) {
 TEST_F(AuthTest, RepeatedPinClashesLockApprovalsAndPinSaving) {
     add(u"Manager"_s, u"manager"_s, u"5555"_s);
     for (int i = 0; i < Auth::kMaxFailed; ++i)
-        EXPECT_THROW(_auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"5555"_s, _owner.id),
-                     services::EngineError);
+        EXPECT_THAT([&] { _auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"5555"_s, _owner.id); },
+                    testing::ThrowsMessage<services::EngineError>(
+                        testing::StrEq("الرقم السري ده مستخدم — اختار رقم تاني")));
     EXPECT_GT(_auth->approvalsLockedUntil(), _clock.nowMs());
     // While the lock lasts no PIN is compared: a free one is refused as well, an approval too.
     try {

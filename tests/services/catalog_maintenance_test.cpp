@@ -6,6 +6,7 @@
 #include "mireld/mireld_record_snapshot.h"
 
 #include <QRandomGenerator>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -236,20 +237,25 @@ TEST_F(CatalogMaintenanceTest, NamesAreLimitedAndLoseDirectionOverridesWhereThey
     EXPECT_EQ(catalog->saveProduct(Product{.id = "a", .name = longest}).name, longest);
     EXPECT_EQ(catalog->saveProduct(Product{.id = "b", .name = spoofed}).name, plain);
     EXPECT_EQ(storedProduct("b").name, plain);
-    EXPECT_THROW(catalog->saveProduct(Product{.id = "c", .name = tooLong}), services::EngineError);
-    EXPECT_THROW(catalog->saveProducts({Product{.id = "d", .name = "ok"}, Product{.id = "e", .name = tooLong}}),
-                 services::EngineError);
+    // Refused in the words the person reads, with the limit.
+    const auto tooLongRefused = testing::ThrowsMessage<services::EngineError>(
+        testing::StrEq("الاسم طويل قوي — الحد 120 حرف"));
+    EXPECT_THAT([&] { catalog->saveProduct(Product{.id = "c", .name = tooLong}); }, tooLongRefused);
+    EXPECT_THAT(
+        [&] { catalog->saveProducts({Product{.id = "d", .name = "ok"}, Product{.id = "e", .name = tooLong}}); },
+        tooLongRefused);
     EXPECT_FALSE(stored("products", "c"));
     EXPECT_FALSE(stored("products", "d"));  // all or nothing
-    EXPECT_THROW(catalog->saveProducts({Product{.id = "f", .name = "ok"}}, {Category{.id = "g", .name = tooLong}}),
-                 services::EngineError);
+    EXPECT_THAT(
+        [&] { catalog->saveProducts({Product{.id = "f", .name = "ok"}}, {Category{.id = "g", .name = tooLong}}); },
+        tooLongRefused);
     EXPECT_FALSE(stored("products", "f"));
 
     catalog->saveCustomer(Customer{.id = "k", .name = spoofed});
     EXPECT_EQ(catalog->customers().value("k").name, plain);
-    EXPECT_THROW(catalog->saveCustomer(Customer{.id = "l", .name = tooLong}), services::EngineError);
-    EXPECT_THROW(catalog->saveSupplier(Supplier{.id = "m", .name = tooLong}), services::EngineError);
-    EXPECT_THROW(catalog->saveCategory(Category{.id = "n", .name = tooLong}), services::EngineError);
+    EXPECT_THAT([&] { catalog->saveCustomer(Customer{.id = "l", .name = tooLong}); }, tooLongRefused);
+    EXPECT_THAT([&] { catalog->saveSupplier(Supplier{.id = "m", .name = tooLong}); }, tooLongRefused);
+    EXPECT_THAT([&] { catalog->saveCategory(Category{.id = "n", .name = tooLong}); }, tooLongRefused);
     EXPECT_FALSE(stored("customers", "l"));
     EXPECT_FALSE(stored("suppliers", "m"));
     EXPECT_FALSE(stored("categories", "n"));

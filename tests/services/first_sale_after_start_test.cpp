@@ -1,37 +1,22 @@
 // A start reads only the pending postings of the month ledgers it recovers, and the counter's
 // first sale finds this month's ledger opened on a worker meanwhile: right when the worker has
 // not finished yet, and failing as it always did when the ledger cannot be opened.
-#include "services/cart.h"
-#include "shop_fixture.h"
+#include "one_product_shop.h"
 
 #include <thread>
 
 namespace {
 
-using data::Payment;
 using data::Sale;
-using data::Shift;
-using mireld::ValueMap;
 using platform::Fault;
 using platform::FileOp;
-using services::Actor;
-using shoptest::product;
 
-class FirstSaleAfterStartTest : public shoptest::ShopFixture {
+class FirstSaleAfterStartTest : public shoptest::OneProductShop {
   protected:
     void SetUp() override {
-        ShopFixture::SetUp();
-        _settings->setMany({{"roundingEnabled", false}, {"allowNegativeStock", true}});
-        addProduct(product(QStringLiteral("A"), 2000, 1200));
-        putMain(QStringLiteral("shifts"), _shift.id, _shift.toMap());
+        OneProductShop::SetUp();
         EXPECT_EQ(sell().no, "01-P1-000001");  // the month's ledger exists
         restart();
-    }
-    Sale sell() {
-        const data::Product p = _catalog->products().value(QStringLiteral("A"));
-        const services::CartTotals totals =
-            services::calcCart({services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *_settings, {});
-        return _engine->commitSale(_actor, totals, {Payment{QStringLiteral("cash"), 2000}}, _shift, {});
     }
     QString ledgerPath() const { return _db->dir() + QStringLiteral("/ledger/") + kMonth + QStringLiteral(".db"); }
     Fault onLedgerRead() const {
@@ -40,11 +25,8 @@ class FirstSaleAfterStartTest : public shoptest::ShopFixture {
         f.pathEndsWith = QStringLiteral("/ledger/") + kMonth + QStringLiteral(".db");
         return f;
     }
-    qint64 level() { return mainGet(QStringLiteral("levels"), QStringLiteral("A")).value_or(ValueMap()).value(u"qty").asInt(); }
 
     inline static const QString kMonth = QStringLiteral("2026-03");
-    const Actor _actor{QStringLiteral("u1"), QStringLiteral("سارة")};
-    const Shift _shift{.id = QStringLiteral("sh1"), .deviceId = QStringLiteral("P1"), .openedAt = 1};
 };
 
 TEST_F(FirstSaleAfterStartTest, RecoveryFinishesAPendingSaleWithoutReadingItsWholeMonth) {

@@ -22,6 +22,7 @@
 #include "services/services.h"
 #include "services/shift_summary.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -289,9 +290,9 @@ class ShopDayTest : public ::testing::Test {
         const services::CartTotals big = services::calcCart(
             {services::CartLine{"L1", _s->catalog->products().value(productId(39)), 1'000'000, 7075, 0}},
             *_s->settings, {});
-        EXPECT_THROW(
-            _s->engine->commitSale(_actor, big, {Payment{"credit", big.total, {}}}, _shift, {}, poor),
-            services::EngineError);
+        EXPECT_THAT([&] { _s->engine->commitSale(_actor, big, {Payment{"credit", big.total, {}}}, _shift, {}, poor); },
+                    testing::ThrowsMessage<services::EngineError>(
+                        testing::StrEq("تجاوز حد الآجل للعميل (20,000.00)")));
         _dayEnd = _clock.nowMs() + 60'000;
     }
 

@@ -1,26 +1,16 @@
 // A start on a full disk with a sale's effects still to apply: the shop opens with the posting
 // pending, says why, refuses new postings until it completes, and tries again when asked or by
 // itself after a while.
-#include "services/cart.h"
-#include "shop_fixture.h"
+#include "one_product_shop.h"
 
 namespace {
 
-using data::Payment;
-using data::Sale;
-using data::Shift;
-using mireld::ValueMap;
-using services::Actor;
 using services::Engine;
-using shoptest::product;
 
-class StartOnFullDiskTest : public shoptest::ShopFixture {
+class StartOnFullDiskTest : public shoptest::OneProductShop {
   protected:
     void SetUp() override {
-        ShopFixture::SetUp();
-        _settings->setMany({{"roundingEnabled", false}, {"allowNegativeStock", true}});
-        addProduct(product(QStringLiteral("A"), 2000, 1200));
-        putMain(QStringLiteral("shifts"), _shift.id, _shift.toMap());
+        OneProductShop::SetUp();
         // The disk fills between the sale's ledger commit and its effects.
         _engine->setStepHook([this](services::PostingStep step, const QString&) {
             if (step == services::PostingStep::LedgerCommitted) _fs.fillDisk();
@@ -30,18 +20,8 @@ class StartOnFullDiskTest : public shoptest::ShopFixture {
         _fs.fillDisk();
         EXPECT_NO_THROW(_engine->init());
     }
-    Sale sell() {
-        const data::Product p = _catalog->products().value(QStringLiteral("A"));
-        const services::CartTotals totals =
-            services::calcCart({services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *_settings, {});
-        return _engine->commitSale(_actor, totals, {Payment{QStringLiteral("cash"), 2000}}, _shift, {});
-    }
     qsizetype pending() { return ledgerAll(_clock.nowMs(), QStringLiteral("pending")).size(); }
-    qint64 level() { return mainGet(QStringLiteral("levels"), QStringLiteral("A")).value_or(ValueMap()).value(u"qty").asInt(); }
     qint64 taken() { return mainGet(QStringLiteral("seq"), QStringLiteral("inv-P1"))->value(u"n").asInt(); }
-
-    const Actor _actor{QStringLiteral("u1"), QStringLiteral("سارة")};
-    const Shift _shift{.id = QStringLiteral("sh1"), .deviceId = QStringLiteral("P1"), .openedAt = 1};
 };
 
 TEST_F(StartOnFullDiskTest, SalesWaitForThePendingPostingAndTryAgainAfterAWhile) {

@@ -1,33 +1,15 @@
 // The start's audit of numbers taken but never used: every such number gets exactly one audit
 // line, under the code it was taken with, whatever fails or stops the start on the way.
-#include "services/cart.h"
-#include "shop_fixture.h"
+#include "one_product_shop.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-using data::Payment;
-using data::Sale;
-using data::Shift;
 using mireld::ValueMap;
-using services::Actor;
-using shoptest::product;
 
-class UnusedNumbersTest : public shoptest::ShopFixture {
+class UnusedNumbersTest : public shoptest::OneProductShop {
   protected:
-    void SetUp() override {
-        ShopFixture::SetUp();
-        _settings->setMany({{"roundingEnabled", false}, {"allowNegativeStock", true}});
-        addProduct(product(QStringLiteral("A"), 2000, 1200));
-        putMain(QStringLiteral("shifts"), _shift.id, _shift.toMap());
-    }
-    Sale sell() {
-        const data::Product p = _catalog->products().value(QStringLiteral("A"));
-        const services::CartTotals totals =
-            services::calcCart({services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *_settings, {});
-        return _engine->commitSale(_actor, totals, {Payment{QStringLiteral("cash"), 2000}}, _shift, {});
-    }
     // The numbers of this month's "number_unused" lines, one entry per line, sorted.
     QStringList unused() {
         QStringList numbers;
@@ -65,8 +47,6 @@ class UnusedNumbersTest : public shoptest::ShopFixture {
         _engine->init();
     }
 
-    const Actor _actor{QStringLiteral("u1"), QStringLiteral("سارة")};
-    const Shift _shift{.id = QStringLiteral("sh1"), .deviceId = QStringLiteral("P1"), .openedAt = 1};
 };
 
 // A number whose line could not be written is audited once there is room again.

@@ -1,16 +1,9 @@
 #pragma once
 // The shop face after the gate, over real services in a temporary data folder (settings,
-// users, posting engine), a sync the test drives, and the shift book of the test's choice.
-#include "data/db.h"
-#include "mireld/database_factory_io.h"
-#include "platform/fault_injecting_file_system.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/engine.h"
-#include "ui/login/auth_session.h"
+// users, posting engine) with the real sign-in, a sync the test drives, and the shift book of
+// the test's choice.
+#include "shop_composition.h"
 #include "ui/shift/shift_state.h"
-#include "ui/shell/shop_context.h"
-#include "ui_fixture.h"
 
 #include <QDialog>
 
@@ -26,32 +19,22 @@ class ShopSync final : public services::SyncService {
     int syncs = 0;
 };
 
-class ShopTest : public UiTest {
+class ShopTest : public ShopComposition<ui::AuthSession> {
   protected:
     void SetUp() override {
-        UiTest::SetUp();
-        _services = services::Services::init({_tmp.path() + "/data", &_factory, _box.get()});
-        _session = std::make_unique<ui::AuthSession>(*_services->auth, *_services->db);
-        _shop = std::make_unique<ui::ShopContext>(
-            ui::ShopContext{settings(), auth(), *_session, *_services->engine, _sync, {}});
+        ShopComposition::SetUp();
         _shift = std::make_unique<ui::ShiftState>(ui::ShiftBook{});
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->close();
-        QApplication::processEvents();
+        closeWindows();
         _shift.reset();
-        _shop.reset();
-        _session.reset();
-        _fs.clear();
-        _services->db->close();
-        _services.reset();
-        UiTest::TearDown();
+        ShopComposition::TearDown();
     }
-
-    services::AppSettings& settings() { return *_services->settings; }
-    services::Auth& auth() { return *_services->auth; }
-    services::Engine& engine() { return *_services->engine; }
+    // The shell and the screens alone, over the sync the test drives: a test hands its screen
+    // the services it reaches.
+    ui::ShopContext shopContext() override {
+        return ui::ShopContext{settings(), auth(), session(), engine(), _sync, {}};
+    }
 
     // A stored user of the role with the permissions given (the role's own when none).
     data::AppUser addUser(const QString& name, const QString& role, const QString& pin,
@@ -80,12 +63,7 @@ class ShopTest : public UiTest {
         QApplication::processEvents();
     }
 
-    platform::FaultInjectingFileSystem _fs;
-    mireld::DatabaseFactoryIo _factory{_fs};
-    std::unique_ptr<services::Services> _services;
-    std::unique_ptr<ui::AuthSession> _session;
     ShopSync _sync;
-    std::unique_ptr<ui::ShopContext> _shop;
     std::unique_ptr<ui::ShiftState> _shift;
 };
 

@@ -37,7 +37,7 @@ AddResult Checkout::add(const data::Product& product, qint64 qty) {
 }
 
 void Checkout::beep(bool accepted) const {
-    if (!_settings.flag(u"scanBeep", true)) return;
+    if (!_settings.get(setting::kScanBeep)) return;
     if (accepted)
         Beep::ok();
     else
@@ -114,7 +114,7 @@ void Checkout::discountInvoice(bool percent, qint64 value) {
 }
 
 qint64 Checkout::discountLimitBps(const Cashier& cashier) const {
-    const qint64 shop = _settings.integer(u"approvalDiscountBps", -1);
+    const qint64 shop = _settings.get(setting::kApprovalDiscountBps);
     return shop < 0 ? cashier.maxDiscountBps : qMin(cashier.maxDiscountBps, shop);
 }
 

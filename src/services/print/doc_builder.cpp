@@ -65,7 +65,7 @@ Blocks DocBuilder::buildReceipt(const data::Sale& sale, std::optional<qint64> cu
     const bool isReturn = sale.kind == u"return";
     QString title = tr(QStringLiteral("فاتورة مرتجع"));
     if (!isReturn) {
-        const QString custom = s.str(u"rcTitle").trimmed();
+        const QString custom = s.get(services::setting::kRcTitle).trimmed();
         title = custom.isEmpty() ? tr(QStringLiteral("فاتورة بيع")) : custom;
     }
 
@@ -73,8 +73,9 @@ Blocks DocBuilder::buildReceipt(const data::Sale& sale, std::optional<qint64> cu
     if (reprint) addText(doc, tr(QStringLiteral("*** نسخة مكررة ***")), 22, true);
     addRow(doc, tr(QStringLiteral("رقم الفاتورة")), sale.no, 22, true);
     addRow(doc, tr(QStringLiteral("التاريخ")), core::fmtDateTimeMs(sale.ts), 22);
-    if (s.flag(u"rcCashier", true)) addRow(doc, tr(QStringLiteral("الكاشير")), sale.cashierName, 22);
-    if (!sale.customerName.isEmpty() && s.flag(u"rcCustomer", true)) {
+    if (s.get(services::setting::kRcCashier))
+        addRow(doc, tr(QStringLiteral("الكاشير")), sale.cashierName, 22);
+    if (!sale.customerName.isEmpty() && s.get(services::setting::kRcCustomer)) {
         addRow(doc, tr(QStringLiteral("العميل")), sale.customerName, 22);
     }
     if (!sale.refSaleNo.isEmpty()) addRow(doc, tr(QStringLiteral("عن الفاتورة")), sale.refSaleNo, 22);
@@ -84,7 +85,7 @@ Blocks DocBuilder::buildReceipt(const data::Sale& sale, std::optional<qint64> cu
                    QStringList{tr(QStringLiteral("الصنف")), tr(QStringLiteral("الكمية")),
                                tr(QStringLiteral("السعر")), tr(QStringLiteral("الإجمالي"))},
                    kItemWeights, kItemAligns, 19.0, true);
-    const double itemSize = double(s.integer(u"rcItemSize", 20));
+    const double itemSize = double(s.get(services::setting::kRcItemSize));
     for (const data::SaleLine& line : sale.lines) {
         add<ColsBlock>(doc,
                        QStringList{line.name, core::fmtQty(line.qty, line.weighted),
@@ -129,13 +130,13 @@ void DocBuilder::addTotals(Blocks& doc, const data::Sale& sale) const {
     add<SpaceBlock>(doc, 2.0);
     const QString net = sale.kind == u"return" ? tr(QStringLiteral("المرتجع")) : tr(QStringLiteral("الصافي"));
     addText(doc, net + QStringLiteral("  ") + core::fmtMoney(sale.total) + u' ' + s.currency(), 30, true,
-            s.flag(u"rcNetInv", true));
+            s.get(services::setting::kRcNetInv));
     if (s.printTafqeet()) addText(doc, core::tafqeet(sale.total, isSaudi(s)), 17);
 }
 
 void DocBuilder::addPayments(Blocks& doc, const data::Sale& sale,
                              std::optional<qint64> customerBalance) const {
-    if (_settings.flag(u"rcPayments", true)) {
+    if (_settings.get(services::setting::kRcPayments)) {
         const core::LabelMap labels = data::Pay::labels();
         for (const data::Payment& p : sale.payments) {
             addRow(doc, labels.value(p.method, p.method), core::fmtMoney(p.amount), 20);
@@ -151,11 +152,11 @@ void DocBuilder::addPayments(Blocks& doc, const data::Sale& sale,
 
 void DocBuilder::addCodes(Blocks& doc, const data::Sale& sale) const {
     const services::AppSettings& s = _settings;
-    if (s.flag(u"rcBarcode", true)) {
+    if (s.get(services::setting::kRcBarcode)) {
         add<BarcodeBlock>(doc, sale.no.toUpper(), QStringLiteral("code39"),
-                          double(s.integer(u"rcBarcodeH", 54)));
+                          double(s.get(services::setting::kRcBarcodeH)));
     }
-    const double qrSize = double(s.integer(u"rcQrSize", 130));
+    const double qrSize = double(s.get(services::setting::kRcQrSize));
     const QString taxNumber = s.taxNumber().trimmed();
     if (isSaudi(s) && !taxNumber.isEmpty()) {
         const QString tlv =
@@ -171,17 +172,17 @@ Blocks DocBuilder::_head(const QString& title, const std::optional<QString>& sub
     Blocks doc;
     if (s.printLogo()) add<LogoBlock>(doc, s.shopLogo().isEmpty() ? 56.0 : double(s.logoSize()));
     const QString name = s.storeName();
-    if (!name.trimmed().isEmpty()) addText(doc, name, double(s.integer(u"rcNameSize", 30)), true);
+    if (!name.trimmed().isEmpty()) addText(doc, name, double(s.get(services::setting::kRcNameSize)), true);
     if (!s.storeAddress().isEmpty()) addText(doc, s.storeAddress(), 20);
     if (!s.storePhone().isEmpty()) addText(doc, trf(QStringLiteral("ت: {0}"), {s.storePhone()}), 20);
     if (!s.taxNumber().isEmpty()) {
         addText(doc, trf(QStringLiteral("الرقم الضريبي: {0}"), {s.taxNumber()}), 20);
     }
-    const QString cr = s.str(u"crNumber");
+    const QString cr = s.get(services::setting::kCrNumber);
     if (isSaudi(s) && !cr.isEmpty()) addText(doc, trf(QStringLiteral("السجل التجاري: {0}"), {cr}), 20);
     if (!s.receiptHeader().isEmpty()) addText(doc, s.receiptHeader(), 20);
     add<SpaceBlock>(doc, 4.0);
-    addText(doc, title, 26, true, s.flag(u"rcTitleInv", true));
+    addText(doc, title, 26, true, s.get(services::setting::kRcTitleInv));
     if (subtitle) addText(doc, *subtitle, 20);
     add<SpaceBlock>(doc, 4.0);
     return doc;
@@ -192,7 +193,8 @@ Blocks DocBuilder::_footer(bool forCustomers) const {
     add<DividerBlock>(doc, true);
     const QString footer = forCustomers ? _settings.receiptFooter() : QString();
     if (!footer.trimmed().isEmpty()) addText(doc, footer, 20);
-    if (_settings.flag(u"rcBrandLine", true)) addText(doc, tr(QStringLiteral("توفرا — كل توفرا محسوب")), 16);
+    if (_settings.get(services::setting::kRcBrandLine))
+        addText(doc, tr(QStringLiteral("توفرا — كل توفرا محسوب")), 16);
     add<SpaceBlock>(doc, 18.0);
     return doc;
 }
@@ -200,7 +202,7 @@ Blocks DocBuilder::_footer(bool forCustomers) const {
 Blocks DocBuilder::shopQrs() const {
     return i18n::inReceiptLang([&] {
         QList<QrItem> items;
-        for (const services::ShopLink& link : services::ShopLink::parse(_settings.shopLinks())) {
+        for (const services::ShopLink& link : _settings.shopLinks()) {
             const QString data = services::smartLink(link.t, link.v);
             if (data.isEmpty()) continue;
             const QString caption = link.c.trimmed();

@@ -8,10 +8,19 @@ namespace {
 
 using mireld::Value;
 using mireld::ValueMap;
+namespace setting = services::setting;
 
-ValueMap withChanges(std::initializer_list<std::pair<const char*, Value>> changes) {
+// One setting of a design and its value: a size or a section's flag.
+struct DesignValue {
+    DesignValue(const services::IntSetting& setting, qint64 v) : key(setting.keyText()), value(v) {}
+    DesignValue(const services::FlagSetting& setting, bool v) : key(setting.keyText()), value(v) {}
+    QString key;
+    Value value;
+};
+
+ValueMap withChanges(std::initializer_list<DesignValue> changes) {
     ValueMap m = receiptPresetBase();
-    for (const auto& [key, value] : changes) m.insert(QString::fromLatin1(key), value);  // keeps its place
+    for (const DesignValue& change : changes) m.insert(change.key, change.value);  // keeps its place
     return m;
 }
 
@@ -20,34 +29,39 @@ QList<ReceiptPreset> buildPresets() {
     return {
         {QStringLiteral("الكلاسيك"), QStringLiteral("كل التفاصيل — الشكل الأصلي"), withChanges({})},
         {QStringLiteral("الكبير الواضح"), QStringLiteral("خط كبير يتقري بسهولة"),
-         withChanges({{"rcNameSize", 40}, {"rcItemSize", 25}, {"rcBarcodeH", 64}, {"rcQrSize", 150}})},
+         withChanges({{setting::kRcNameSize, 40},
+                      {setting::kRcItemSize, 25},
+                      {setting::kRcBarcodeH, 64},
+                      {setting::kRcQrSize, 150}})},
         {QStringLiteral("الأنيق"), QStringLiteral("من غير خلفيات سودا"),
-         withChanges(
-             {{"rcNameSize", 34}, {"rcTitleInv", false}, {"rcNetInv", false}, {"rcBrandLine", false}})},
+         withChanges({{setting::kRcNameSize, 34},
+                      {setting::kRcTitleInv, false},
+                      {setting::kRcNetInv, false},
+                      {setting::kRcBrandLine, false}})},
         {QStringLiteral("المختصر"), QStringLiteral("الأساسي بس في ورق أقل"),
-         withChanges({{"rcNameSize", 26},
-                      {"rcItemSize", 18},
-                      {"rcBarcodeH", 40},
-                      {"rcCashier", false},
-                      {"rcCustomer", false},
-                      {"rcBrandLine", false},
-                      {"printQr", false},
-                      {"printTafqeet", false},
-                      {"printItemsCount", false}})},
+         withChanges({{setting::kRcNameSize, 26},
+                      {setting::kRcItemSize, 18},
+                      {setting::kRcBarcodeH, 40},
+                      {setting::kRcCashier, false},
+                      {setting::kRcCustomer, false},
+                      {setting::kRcBrandLine, false},
+                      {setting::kPrintQr, false},
+                      {setting::kPrintTafqeet, false},
+                      {setting::kPrintItemsCount, false}})},
         {QStringLiteral("الموفّر"), QStringLiteral("أقل حبر وورق، من غير لوجو"),
-         withChanges({{"rcNameSize", 24},
-                      {"rcItemSize", 17},
-                      {"rcTitleInv", false},
-                      {"rcNetInv", false},
-                      {"rcCashier", false},
-                      {"rcCustomer", false},
-                      {"rcPayments", false},
-                      {"rcBrandLine", false},
-                      {"rcBarcode", false},
-                      {"printQr", false},
-                      {"printTafqeet", false},
-                      {"printItemsCount", false},
-                      {"printLogo", false}})},
+         withChanges({{setting::kRcNameSize, 24},
+                      {setting::kRcItemSize, 17},
+                      {setting::kRcTitleInv, false},
+                      {setting::kRcNetInv, false},
+                      {setting::kRcCashier, false},
+                      {setting::kRcCustomer, false},
+                      {setting::kRcPayments, false},
+                      {setting::kRcBrandLine, false},
+                      {setting::kRcBarcode, false},
+                      {setting::kPrintQr, false},
+                      {setting::kPrintTafqeet, false},
+                      {setting::kPrintItemsCount, false},
+                      {setting::kPrintLogo, false}})},
     };
 }
 
@@ -55,22 +69,26 @@ QList<ReceiptPreset> buildPresets() {
 
 const ValueMap& receiptPresetBase() {
     static const ValueMap base = [] {
+        // Every setting at its default, in the order a design lists them.
+        const DesignValue defaults[] = {
+            {setting::kRcNameSize, setting::kRcNameSize.fallback},
+            {setting::kRcItemSize, setting::kRcItemSize.fallback},
+            {setting::kRcTitleInv, setting::kRcTitleInv.fallback},
+            {setting::kRcNetInv, setting::kRcNetInv.fallback},
+            {setting::kRcCashier, setting::kRcCashier.fallback},
+            {setting::kRcCustomer, setting::kRcCustomer.fallback},
+            {setting::kRcPayments, setting::kRcPayments.fallback},
+            {setting::kRcBrandLine, setting::kRcBrandLine.fallback},
+            {setting::kRcBarcode, setting::kRcBarcode.fallback},
+            {setting::kRcBarcodeH, setting::kRcBarcodeH.fallback},
+            {setting::kRcQrSize, setting::kRcQrSize.fallback},
+            {setting::kPrintQr, setting::kPrintQr.fallback},
+            {setting::kPrintTafqeet, setting::kPrintTafqeet.fallback},
+            {setting::kPrintItemsCount, setting::kPrintItemsCount.fallback},
+            {setting::kPrintLogo, setting::kPrintLogo.fallback},
+        };
         ValueMap m;
-        m.insert(QStringLiteral("rcNameSize"), 30);
-        m.insert(QStringLiteral("rcItemSize"), 20);
-        m.insert(QStringLiteral("rcTitleInv"), true);
-        m.insert(QStringLiteral("rcNetInv"), true);
-        m.insert(QStringLiteral("rcCashier"), true);
-        m.insert(QStringLiteral("rcCustomer"), true);
-        m.insert(QStringLiteral("rcPayments"), true);
-        m.insert(QStringLiteral("rcBrandLine"), true);
-        m.insert(QStringLiteral("rcBarcode"), true);
-        m.insert(QStringLiteral("rcBarcodeH"), 54);
-        m.insert(QStringLiteral("rcQrSize"), 130);
-        m.insert(QStringLiteral("printQr"), true);
-        m.insert(QStringLiteral("printTafqeet"), true);
-        m.insert(QStringLiteral("printItemsCount"), true);
-        m.insert(QStringLiteral("printLogo"), true);
+        for (const DesignValue& d : defaults) m.insert(d.key, d.value);
         return m;
     }();
     return base;

@@ -69,7 +69,7 @@ QCoro::Task<> dropOffer(std::shared_ptr<cloud::FirebaseRest> client, QString pat
 }  // namespace
 
 QStringList CloudSyncService::_revokedPhones() const {
-    return _settings.str(u"mgrRevoked").split(u',', Qt::SkipEmptyParts);
+    return _settings.get(setting::kMgrRevoked).split(u',', Qt::SkipEmptyParts);
 }
 
 QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
@@ -96,7 +96,10 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
         email = cloud::deviceEmail(dev);
         password = cloud::devicePassword();
         try {
-            _settings.setMany(ValueMap{{"cloudDev", dev}, {"cloudEmail", email}, {"cloudPass", password}});
+            _settings.setMany(SettingsChange()
+                                  .put(setting::kCloudDev, dev)
+                                  .put(setting::kCloudEmail, email)
+                                  .put(setting::kCloudPass, password));
             return true;
         } catch (const std::exception& e) {
             qWarning() << "sync: the device account could not be stored:" << e.what();
@@ -253,11 +256,12 @@ std::optional<QString> CloudSyncService::acceptPairing(const data::AppUser& appr
         _auth.audit(QStringLiteral("cloudLink"), session.shopName + QStringLiteral(" — ") + session.owner +
                                                      QStringLiteral(" — ") + approver.name);
         if (!wasLinked) {
-            ValueMap values{{"cloudShop", session.shop},
-                            {"cloudBranch", session.branch},
-                            {"cloudShopName", session.shopName},
-                            {"cloudBackfilled", false}};
-            if (!session.deviceName.isEmpty()) values.insert(QStringLiteral("deviceName"), session.deviceName);
+            SettingsChange values;
+            values.put(setting::kCloudShop, session.shop)
+                .put(setting::kCloudBranch, session.branch)
+                .put(setting::kCloudShopName, session.shopName)
+                .put(setting::kCloudBackfilled, false);
+            if (!session.deviceName.isEmpty()) values.put(setting::kDeviceName, session.deviceName);
             _settings.setMany(values);
         }
     } catch (const std::exception& e) {
@@ -352,7 +356,7 @@ QCoro::Task<QList<QPair<QString, QString>>> CloudSyncService::managerPhones() {
     QStringList kept;
     for (const QString& id : revoked)
         if (entries.contains(id)) kept.append(id);
-    if (kept.size() < revoked.size()) _settings.set(QStringLiteral("mgrRevoked"), kept.join(u','));
+    if (kept.size() < revoked.size()) _settings.set(setting::kMgrRevoked, kept.join(u','));
     for (const auto& entry : entries) {
         const QString& id = entry.key;
         if (kept.contains(id)) continue;
@@ -368,7 +372,7 @@ QCoro::Task<> CloudSyncService::revokePhone(QString id) {
     const QPointer<CloudSyncService> self(this);
     QStringList revoked = _revokedPhones();
     if (!id.isEmpty() && !revoked.contains(id)) revoked.append(id);
-    _settings.set(QStringLiteral("mgrRevoked"), revoked.join(u','));
+    _settings.set(setting::kMgrRevoked, revoked.join(u','));
     co_await push(true, false);
     if (self) notify();
 }

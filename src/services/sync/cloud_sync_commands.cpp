@@ -195,7 +195,7 @@ void CloudSyncService::_applyLock(const Value& lock) {
     if (on == locked() && msg == lockMsg()) return;
     // Kept in the settings: a restart while the line is down must not unlock the till.
     try {
-        _settings.setMany(ValueMap{{"remoteLocked", on}, {"remoteLockMsg", msg}});
+        _settings.setMany(SettingsChange().put(setting::kRemoteLocked, on).put(setting::kRemoteLockMsg, msg));
     } catch (const std::exception& e) {
         qWarning() << "sync: the remote lock could not be stored:" << e.what();
     }

@@ -82,7 +82,8 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
     setConnection(false, notLinkedText(), 0);
     // The phone's lock as last delivered: it holds until a delivery, an unlink or a lost
     // membership lifts it, also across a restart without a line.
-    if (_settings.flag(u"remoteLocked")) setLockStateQuietly(true, _settings.str(u"remoteLockMsg"));
+    if (_settings.get(setting::kRemoteLocked))
+        setLockStateQuietly(true, _settings.get(setting::kRemoteLockMsg));
     _debounce.setSingleShot(true);
     connect(&_liveTimer, &QTimer::timeout, this, [this] { push(true, false); });
     connect(&_pushTimer, &QTimer::timeout, this, [this] { push(); });
@@ -222,11 +223,12 @@ void CloudSyncService::_endLink(const QString& text) {
     stop();
     _pairTimer.stop();
     _pairing.reset();
-    _settings.setMany(ValueMap{{"cloudShop", QString()},
-                               {"cloudBranch", QString()},
-                               {"cloudShopName", QString()},
-                               {"remoteLocked", false},
-                               {"remoteLockMsg", QString()}});
+    _settings.setMany(SettingsChange()
+                          .put(setting::kCloudShop, QString())
+                          .put(setting::kCloudBranch, QString())
+                          .put(setting::kCloudShopName, QString())
+                          .put(setting::kRemoteLocked, false)
+                          .put(setting::kRemoteLockMsg, QString()));
     setLockStateQuietly(false, QString());
     setConnection(false, text, pending());
 }
@@ -241,7 +243,7 @@ QCoro::Task<cloud::LiveDoc> CloudSyncService::_liveDoc() {
     doc.store = _settings.storeName();
     doc.user = _auth.current() ? _auth.current()->name : QString();
     doc.locked = locked();
-    const QStringList revoked = _settings.str(u"mgrRevoked").split(u',', Qt::SkipEmptyParts);
+    const QStringList revoked = _settings.get(setting::kMgrRevoked).split(u',', Qt::SkipEmptyParts);
     if (!revoked.isEmpty()) doc.revoked = revoked;
     doc.pending = qint64(data::dbCount(_db.main(), data::st(stores::kOutbox)));
     if (const auto shift = _engine.openShiftOf(_settings.deviceId()))
@@ -412,7 +414,7 @@ QCoro::Task<> CloudSyncService::_addHeavy(UploadBody& up, QString dev) {
     }
     _addKeyed(up, QStringLiteral("expenses"), dev, expenses);
 
-    if (!_settings.flag(u"cloudBackfilled")) {
+    if (!_settings.get(setting::kCloudBackfilled)) {
         for (int back = 1; back <= kBackfillDays; ++back) {
             co_await yieldToLoop();
             if (!self) co_return;
@@ -525,7 +527,7 @@ QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
                 co_await yieldToLoop();
                 if (!self) co_return;
                 _backfillPending = false;
-                _settings.set(QStringLiteral("cloudBackfilled"), true);
+                _settings.set(setting::kCloudBackfilled, true);
             }
             co_await yieldToLoop();
             if (!self) co_return;
@@ -605,7 +607,7 @@ bool sealClearCloudPassword(data::Db& db, AppSettings& settings) {
     const Value stored = db.readSettings().value(u"cloudPass");
     if (!stored.isText() || stored.asText().isEmpty() || stored.asText().startsWith(QStringLiteral("sealed:")))
         return false;
-    settings.set(QStringLiteral("cloudPass"), settings.cloudPass());
+    settings.set(setting::kCloudPass, settings.cloudPass());
     db.main().compact();
     return true;
 }

@@ -59,14 +59,14 @@ class BrandPanel final : public QWidget {
         v->addWidget(tagline);
         v->addStretch();
         onLanguageChange(this, [this, store, tagline] {
-            store->setText(_settings.str(u"storeName", i18n::tr(QStringLiteral("سوبر ماركت توفرا"))));
+            store->setText(_settings.storeName());
             tagline->setText(core::kTagline());
         });
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const QString key = _settings.str(u"theme", QStringLiteral("green"));
+        const QString key = _settings.theme();
         QPainter p(this);
         QLinearGradient g(rect().topRight(), rect().bottomLeft());
         g.setColorAt(0, TovraTheme::deepOf(key));

@@ -303,7 +303,7 @@ void ProductEditor::build() {
     _cartonRow = row({packBox, cartonBox}, stockRow);
     sh->addWidget(_cartonRow, 2, Qt::AlignTop);
     ex->addWidget(stockRow);
-    if (_shop.settings.flag(u"expiryEnabled", true)) {
+    if (_shop.settings.expiryEnabled()) {
         _trackExpiry =
             switchRow(QStringLiteral("expirySwitch"), i18n::tr(QStringLiteral("تتبع تاريخ الصلاحية (FIFO)")),
                       i18n::tr(QStringLiteral("هيطلب تاريخ الانتهاء وقت استلام المشتريات")), _extra, ex);

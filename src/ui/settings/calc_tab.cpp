@@ -15,6 +15,8 @@
 
 namespace ui {
 
+namespace setting = services::setting;
+
 namespace {
 
 struct Step {
@@ -43,61 +45,55 @@ RoundingStepPicker::RoundingStepPicker(services::AppSettings& settings, QWidget*
     connect(&_settings, &services::AppSettings::changed, this, &RoundingStepPicker::refresh);
     connect(_combo, &QComboBox::activated, this, [this](int index) {
         const QVariant chosen = _combo->itemData(index);
-        if (!writeSetting(this, _settings, QStringLiteral("roundingStep"), chosen.isValid() ? chosen.toLongLong() : 25))
+        if (!writeSetting(this, _settings, setting::kRoundingStep,
+                          chosen.isValid() ? chosen.toLongLong() : setting::kRoundingStep.fallback))
             refresh();
     });
 }
 
 void RoundingStepPicker::refresh() {
-    const int i = _combo->findData(_settings.integer(u"roundingStep", 25));
-    _combo->setCurrentIndex(i < 0 ? _combo->findData(qint64(25)) : i);
+    const int i = _combo->findData(_settings.roundingStep());
+    _combo->setCurrentIndex(i < 0 ? _combo->findData(setting::kRoundingStep.fallback) : i);
 }
 
 QWidget* calcTab(ShopContext& shop, QWidget* parent) {
     services::AppSettings& s = shop.settings;
     Pad pad = makePad(parent, QStringLiteral("calcTab"));
     QVBoxLayout* c = pad.column;
-    c->addWidget(new SettingSwitch(s, QStringLiteral("pricesIncludeTax"), QStringLiteral("الأسعار شاملة الضريبة"),
-                                   QStringLiteral("لو مقفولة الضريبة بتتضاف فوق السعر"), true));
-    c->addWidget(new SettingSwitch(s, QStringLiteral("roundingEnabled"), QStringLiteral("تقريب إجمالي الفاتورة"), {},
-                                   true));
+    c->addWidget(new SettingSwitch(s, setting::kPricesIncludeTax, QStringLiteral("الأسعار شاملة الضريبة"),
+                                   QStringLiteral("لو مقفولة الضريبة بتتضاف فوق السعر")));
+    c->addWidget(new SettingSwitch(s, setting::kRoundingEnabled, QStringLiteral("تقريب إجمالي الفاتورة")));
     c->addWidget(new RoundingStepPicker(s));
-    c->addWidget(new SettingSwitch(s, QStringLiteral("allowNegativeStock"),
-                                   QStringLiteral("السماح بالبيع لو المخزون صفر أو ناقص"), {}, true));
+    c->addWidget(new SettingSwitch(s, setting::kAllowNegativeStock,
+                                   QStringLiteral("السماح بالبيع لو المخزون صفر أو ناقص")));
     addDivider(c);
-    c->addWidget(new SettingSwitch(s, QStringLiteral("pointsEnabled"), QStringLiteral("نظام نقاط العملاء"), {}, false));
+    c->addWidget(new SettingSwitch(s, setting::kPointsEnabled, QStringLiteral("نظام نقاط العملاء")));
     auto* points = new QHBoxLayout();
-    points->addWidget(new SettingField(s, {QStringLiteral("pointsEveryPounds"), QStringLiteral("كل كام (بالعملة)"),
-                                           QStringLiteral("10"), {}, true}),
+    points->addWidget(new SettingField(s, {setting::kPointsEveryPounds, QStringLiteral("كل كام (بالعملة)")}),
                       1, Qt::AlignTop);
-    points->addWidget(new SettingField(s, {QStringLiteral("pointsPerPound"), QStringLiteral("تدّي كام نقطة"),
-                                           QStringLiteral("1"), {}, true}),
+    points->addWidget(new SettingField(s, {setting::kPointsPerPound, QStringLiteral("تدّي كام نقطة")}),
                       1, Qt::AlignTop);
-    points->addWidget(new SettingField(s, {QStringLiteral("pointValue"), QStringLiteral("قيمة النقطة (قرش)"),
-                                           QStringLiteral("10"), {}, true}),
+    points->addWidget(new SettingField(s, {setting::kPointValue, QStringLiteral("قيمة النقطة (قرش)")}),
                       1, Qt::AlignTop);
     c->addLayout(points);
     addDivider(c);
     c->addWidget(new SettingField(
-        s, {QStringLiteral("approvalDiscountBps"),
-            QStringLiteral("أقصى خصم بدون موافقة مدير (نقطة أساس: 500 = 5%)"), {}, {}, true, 0, 10000}));
+        s, {setting::kApprovalDiscountBps,
+            QStringLiteral("أقصى خصم بدون موافقة مدير (نقطة أساس: 500 = 5%)"), {}, 0, 10000}));
     c->addWidget(new SettingSwitch(
-        s, QStringLiteral("expiryEnabled"), QStringLiteral("تفعيل نظام تاريخ الصلاحية"),
+        s, setting::kExpiryEnabled, QStringLiteral("تفعيل نظام تاريخ الصلاحية"),
         QStringLiteral("لما يكون شغال: الصنف اللي معلّم عليه «تتبع الصلاحية» بيطلب تاريخ الانتهاء وقت استلام "
                        "المشتريات، والبيع بيخصم من الأقرب للانتهاء، والمدير بيشوف القريب على الموبايل. التاريخ مش "
-                       "بيتقري من الباركود."),
-        true));
-    c->addWidget(new SettingField(s, {QStringLiteral("expiryWarnDays"), QStringLiteral("تنبيه قرب انتهاء الصلاحية (أيام)"),
-                                      QStringLiteral("14"), {}, true}));
+                       "بيتقري من الباركود.")));
+    c->addWidget(new SettingField(s, {setting::kExpiryWarnDays, QStringLiteral("تنبيه قرب انتهاء الصلاحية (أيام)")}));
     // The checkout reads scanBeep at every scan, so storing it is what switches the beep; the
     // sound is played once when it is switched on, so the shop hears what it chose.
-    c->addWidget(new SettingSwitch(s, QStringLiteral("scanBeep"), QStringLiteral("صوت «توت» لما الباركود يتسحب"),
-                                   QStringLiteral("وصوت مختلف لو الصنف مش موجود"), true, [](bool on) {
+    c->addWidget(new SettingSwitch(s, setting::kScanBeep, QStringLiteral("صوت «توت» لما الباركود يتسحب"),
+                                   QStringLiteral("وصوت مختلف لو الصنف مش موجود"), [](bool on) {
                                        if (on) services::Beep::ok();
                                    }));
-    c->addWidget(new SettingField(s, {QStringLiteral("autoLockMinutes"),
-                                      QStringLiteral("قفل الشاشة تلقائياً بعد (دقايق، 0 = مفيش)"), QStringLiteral("0"),
-                                      {}, true}));
+    c->addWidget(new SettingField(s, {setting::kAutoLockMinutes,
+                                      QStringLiteral("قفل الشاشة تلقائياً بعد (دقايق، 0 = مفيش)")}));
     return pad.page;
 }
 

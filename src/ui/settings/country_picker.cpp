@@ -19,6 +19,8 @@
 
 namespace ui {
 
+namespace setting = services::setting;
+
 namespace {
 
 QStringList untaxedIds(const services::Catalog& catalog) {
@@ -31,21 +33,21 @@ QStringList untaxedIds(const services::Catalog& catalog) {
 // Stores the choice's settings in one write; answers whether Saudi Arabia was stored, after
 // which the tax question follows.
 bool storeCountry(QWidget* context, services::AppSettings& settings, QString chosen) {
-    if (chosen.isEmpty()) chosen = QStringLiteral("eg");
-    if (chosen == settings.str(u"country", QStringLiteral("eg"))) return false;
+    if (chosen.isEmpty()) chosen = setting::kCountry.defaultValue();
+    if (chosen == settings.country()) return false;
     const QString title = i18n::tr(QStringLiteral("فاتورة ضريبية مبسطة"));
+    services::SettingsChange entries;
     if (chosen != u"sa") {
-        mireld::ValueMap entries{{QStringLiteral("country"), QStringLiteral("eg")},
-                                 {QStringLiteral("currency"), i18n::tr(QStringLiteral("ج.م"))}};
-        if (settings.str(u"rcTitle") == title) entries.insert(QStringLiteral("rcTitle"), QString());
+        entries.putDefault(setting::kCountry).putDefault(setting::kCurrency);
+        if (settings.get(setting::kRcTitle) == title) entries.put(setting::kRcTitle, QString());
         writeSettings(context, settings, entries);
         return false;
     }
-    mireld::ValueMap entries{{QStringLiteral("country"), QStringLiteral("sa")},
-                             {QStringLiteral("currency"), i18n::tr(QStringLiteral("ر.س"))},
-                             {QStringLiteral("pricesIncludeTax"), true},
-                             {QStringLiteral("roundingEnabled"), false}};
-    if (settings.str(u"rcTitle").isEmpty()) entries.insert(QStringLiteral("rcTitle"), title);
+    entries.put(setting::kCountry, QStringLiteral("sa"))
+        .put(setting::kCurrency, i18n::tr(QStringLiteral("ر.س")))
+        .put(setting::kPricesIncludeTax, true)
+        .put(setting::kRoundingEnabled, false);
+    if (settings.get(setting::kRcTitle).isEmpty()) entries.put(setting::kRcTitle, title);
     return writeSettings(context, settings, entries);
 }
 
@@ -108,7 +110,7 @@ CountryPicker::CountryPicker(ShopContext& shop, QWidget* parent) : QWidget(paren
 }
 
 void CountryPicker::refresh() {
-    const int i = _combo->findData(_shop.settings.str(u"country", QStringLiteral("eg")));
+    const int i = _combo->findData(_shop.settings.country());
     _combo->setCurrentIndex(i < 0 ? 0 : i);
 }
 

@@ -21,6 +21,8 @@
 
 namespace ui {
 
+namespace setting = services::setting;
+
 data::Product testLabelProduct(const services::Catalog* catalog) {
     if (catalog)
         for (const auto& slot : catalog->products())
@@ -55,30 +57,25 @@ QWidget* labelTab(ShopContext& shop, QWidget* parent) {
     addHeading(c, QStringLiteral("مقاس الليبل"));
     auto* size = new QHBoxLayout();
     // A label outside these sizes prints nothing useful (a 0 mm label has no raster at all).
-    size->addWidget(new SettingField(s, {QStringLiteral("labelWidthMm"), QStringLiteral("العرض (مم)"),
-                                         QStringLiteral("50"), {}, true, 10, 200}),
+    size->addWidget(new SettingField(s, {setting::kLabelWidthMm, QStringLiteral("العرض (مم)"), {}, 10, 200}),
                     1, Qt::AlignTop);
-    size->addWidget(new SettingField(s, {QStringLiteral("labelHeightMm"), QStringLiteral("الارتفاع (مم)"),
-                                         QStringLiteral("30"), {}, true, 10, 200}),
+    size->addWidget(new SettingField(s, {setting::kLabelHeightMm, QStringLiteral("الارتفاع (مم)"), {}, 10, 200}),
                     1, Qt::AlignTop);
     c->addLayout(size);
     addDivider(c);
-    c->addWidget(new SettingSwitch(s, QStringLiteral("labelShowWeight"), QStringLiteral("اطبع الوزن"), {}, true));
-    c->addWidget(new SettingSwitch(s, QStringLiteral("labelShowPrice"),
-                                   QStringLiteral("اطبع إجمالي السعر (الوزن × سعر الكيلو)"), {}, true));
-    c->addWidget(new SettingSwitch(s, QStringLiteral("labelShowDates"), QStringLiteral("اطبع تاريخ التعبئة والانتهاء"),
-                                   {}, true));
-    c->addWidget(new SettingSwitch(s, QStringLiteral("labelShowBarcode"), QStringLiteral("اطبع الباركود"), {}, true));
+    c->addWidget(new SettingSwitch(s, setting::kLabelShowWeight, QStringLiteral("اطبع الوزن")));
+    c->addWidget(new SettingSwitch(s, setting::kLabelShowPrice,
+                                   QStringLiteral("اطبع إجمالي السعر (الوزن × سعر الكيلو)")));
+    c->addWidget(new SettingSwitch(s, setting::kLabelShowDates, QStringLiteral("اطبع تاريخ التعبئة والانتهاء")));
+    c->addWidget(new SettingSwitch(s, setting::kLabelShowBarcode, QStringLiteral("اطبع الباركود")));
     c->addWidget(new SettingSwitch(
-        s, QStringLiteral("labelBarcodeByPrice"), QStringLiteral("الباركود يحمل السعر بدل الوزن"),
-        QStringLiteral("بالوزن: الكاشير يحسب السعر من سعر الكيلو الحالي. بالسعر: السعر مثبّت على الليبل"), false));
+        s, setting::kLabelBarcodeByPrice, QStringLiteral("الباركود يحمل السعر بدل الوزن"),
+        QStringLiteral("بالوزن: الكاشير يحسب السعر من سعر الكيلو الحالي. بالسعر: السعر مثبّت على الليبل")));
     addDivider(c);
     auto* prefixes = new QHBoxLayout();
-    prefixes->addWidget(new SettingField(s, {QStringLiteral("scaleWeightPrefix"), QStringLiteral("بادئة باركود الوزن"),
-                                             QStringLiteral("20")}),
+    prefixes->addWidget(new SettingField(s, {setting::kScaleWeightPrefix, QStringLiteral("بادئة باركود الوزن")}),
                         1, Qt::AlignTop);
-    prefixes->addWidget(new SettingField(s, {QStringLiteral("scalePricePrefix"), QStringLiteral("بادئة باركود السعر"),
-                                             QStringLiteral("21")}),
+    prefixes->addWidget(new SettingField(s, {setting::kScalePricePrefix, QStringLiteral("بادئة باركود السعر")}),
                         1, Qt::AlignTop);
     c->addLayout(prefixes);
     addNote(c, QStringLiteral("الصيغة: PP IIIII VVVVV C — PP البادئة، IIIII كود الصنف (PLU)، VVVVV الوزن بالجرام أو "

@@ -38,7 +38,6 @@
 namespace ui {
 
 using i18n::trf;
-using mireld::ValueMap;
 
 namespace {
 
@@ -96,8 +95,8 @@ QCoro::Task<bool> ownerApproves(QPointer<LinkPanel> panel, ShopContext* shop, QS
 LinkPanel::LinkPanel(ShopContext& shop, services::CloudSyncService& sync, QWidget* parent)
     : QWidget(parent), _shop(shop), _sync(sync) {
     setObjectName(QStringLiteral("linkPanel"));
-    _apiKey = _shop.settings.str(u"fbApiKey");
-    _dbUrl = _shop.settings.str(u"fbDbUrl");
+    _apiKey = _shop.settings.get(services::setting::kFbApiKey);
+    _dbUrl = _shop.settings.get(services::setting::kFbDbUrl);
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->addStretch();
@@ -166,8 +165,8 @@ void LinkPanel::_rebuild() {
     title->setObjectName(QStringLiteral("linkTitle"));
     titles->addWidget(title);
     if (linked) {
-        const QString shopName = settings.str(u"cloudShopName");
-        const QString branch = settings.str(u"cloudBranch");
+        const QString shopName = settings.cloudShopName();
+        const QString branch = settings.cloudBranch();
         titles->addWidget(linkNote(trf(QStringLiteral("{0}الفرع: {1} · {2}"),
                                    {shopName.isEmpty() ? QString() : shopName + QStringLiteral(" · "),
                                     branch.isEmpty() ? QStringLiteral("—") : branch, _sync.status()}),
@@ -475,9 +474,9 @@ void LinkPanel::save() {
         }
         const QString reason = linkTr("إعدادات Firebase متقدمة (للمبرمج)");
         if (!co_await ownerApproves(self, &self->_shop, reason)) co_return;
-        ValueMap project;
-        project.insert(QStringLiteral("fbApiKey"), apiKey);
-        project.insert(QStringLiteral("fbDbUrl"), dbUrl);
+        const services::SettingsChange project = services::SettingsChange()
+                                                     .put(services::setting::kFbApiKey, apiKey)
+                                                     .put(services::setting::kFbDbUrl, dbUrl);
         if (!writeSettings(self, self->_shop.settings, project)) co_return;
         if (self->_shop.settings.cloudLinked()) self->_sync.start();
         self->_result = linkTr("تمام — اتحفظت");

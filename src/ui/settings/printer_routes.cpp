@@ -28,6 +28,8 @@
 
 namespace ui {
 
+namespace setting = services::setting;
+
 namespace {
 
 
@@ -58,7 +60,7 @@ void selectData(QComboBox* box, const QString& value) {
 
 // A labelled choice of one printer-name setting: the system default first, then each listed
 // printer once.
-QWidget* printerPicker(services::AppSettings& settings, const QString& key, const QString& label,
+QWidget* printerPicker(services::AppSettings& settings, const services::TextSetting& key, const QString& label,
                        const QStringList& names) {
     auto* box = new QWidget;
     auto* col = new QVBoxLayout(box);
@@ -67,16 +69,16 @@ QWidget* printerPicker(services::AppSettings& settings, const QString& key, cons
     auto* title = new QLabel(i18n::tr(label));
     col->addWidget(title);
     auto* combo = new QComboBox;
-    combo->setObjectName(key);
+    combo->setObjectName(key.keyText());
     combo->addItem(i18n::tr(QStringLiteral("الطابعة الافتراضية للنظام")), QString());
     for (const QString& n : names) combo->addItem(n, n);
-    selectData(combo, shownPrinter(settings.str(key, QString()), names));
+    selectData(combo, shownPrinter(settings.get(key), names));
     title->setBuddy(combo);
     col->addWidget(combo);
     QObject::connect(combo, &QComboBox::activated, combo, [combo, &settings, key](int index) {
         const QString chosen = combo->itemData(index).toString();
         if (!writeSetting(combo, settings, key, chosen))
-            selectData(combo, shownPrinter(settings.str(key, QString()), {}));
+            selectData(combo, shownPrinter(settings.get(key), {}));
     });
     return box;
 }
@@ -92,14 +94,14 @@ QWidget* receiptPaperPicker(services::AppSettings& settings) {
     combo->setObjectName(QStringLiteral("receiptPaper"));
     combo->addItem(i18n::tr(QStringLiteral("80 مم")), QStringLiteral("t80"));
     combo->addItem(i18n::tr(QStringLiteral("58 مم")), QStringLiteral("t58"));
-    selectData(combo, settings.str(QStringLiteral("receiptPaper"), QStringLiteral("t80")));
+    selectData(combo, settings.receiptPaper());
     title->setBuddy(combo);
     col->addWidget(combo);
     QObject::connect(combo, &QComboBox::activated, combo, [combo, &settings](int index) {
         QString paper = combo->itemData(index).toString();
-        if (paper.isEmpty()) paper = QStringLiteral("t80");
-        if (!writeSetting(combo, settings, QStringLiteral("receiptPaper"), paper))
-            selectData(combo, settings.str(QStringLiteral("receiptPaper"), QStringLiteral("t80")));
+        if (paper.isEmpty()) paper = setting::kReceiptPaper.defaultValue();
+        if (!writeSetting(combo, settings, setting::kReceiptPaper, paper))
+            selectData(combo, settings.receiptPaper());
     });
     return box;
 }
@@ -231,14 +233,8 @@ QString shownPrinter(const QString& stored, const QStringList& names) {
 
 bool storeRoute(QWidget* context, services::AppSettings& settings, const QString& kind,
                 const services::PrintRoute& route) {
-    try {
-        settings.setRoute(kind, route);
-        return true;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Settings: storing the route of" << kind << "failed -" << QString::fromUtf8(e.what());
-        toast(context, i18n::trf(QStringLiteral("الإعداد ما اتحفظش: {0}"), {storageProblem(e)}), true);
-        return false;
-    }
+    return guardedSettingsWrite(context, QStringLiteral("the route of ") + kind,
+                                [&] { settings.setRoute(kind, route); });
 }
 
 void addPrinterRoutes(QVBoxLayout* column, ShopContext& shop, const QList<platform::PrinterInfo>& printers,
@@ -258,21 +254,20 @@ void addPrinterRoutes(QVBoxLayout* column, ShopContext& shop, const QList<platfo
         none->setObjectName(QStringLiteral("noListedPrinters"));
         m->addWidget(none);
     }
-    m->addWidget(printerPicker(s, QStringLiteral("receiptPrinter"), QStringLiteral("طابعة الفواتير (حرارية)"), names));
+    m->addWidget(printerPicker(s, setting::kReceiptPrinter, QStringLiteral("طابعة الفواتير (حرارية)"), names));
     m->addWidget(receiptPaperPicker(s));
-    m->addWidget(printerPicker(s, QStringLiteral("labelPrinter"), QStringLiteral("طابعة الليبل (الموزونات)"), names));
+    m->addWidget(printerPicker(s, setting::kLabelPrinter, QStringLiteral("طابعة الليبل (الموزونات)"), names));
     m->addWidget(
-        printerPicker(s, QStringLiteral("a4Printer"), QStringLiteral("طابعة A4 (كشوف الحساب والتقارير)"), names));
+        printerPicker(s, setting::kA4Printer, QStringLiteral("طابعة A4 (كشوف الحساب والتقارير)"), names));
     addDivider(m);
     m->addWidget(new SettingSwitch(
-        s, QStringLiteral("receiptPreview"), QStringLiteral("عرض الفاتورة على الشاشة بعد كل بيعة"),
-        QStringLiteral("بتشوف الفاتورة زي ما هتتطبع بالظبط وتختار: طباعة (Enter) أو من غير طباعة (Esc)"), true));
-    m->addWidget(new SettingSwitch(s, QStringLiteral("autoPrintSale"),
-                                   QStringLiteral("طباعة الفاتورة تلقائياً بعد كل بيعة (لو شاشة الفاتورة مقفولة)"),
-                                   {}, true));
-    m->addWidget(new SettingSwitch(s, QStringLiteral("askBeforePrint"),
+        s, setting::kReceiptPreview, QStringLiteral("عرض الفاتورة على الشاشة بعد كل بيعة"),
+        QStringLiteral("بتشوف الفاتورة زي ما هتتطبع بالظبط وتختار: طباعة (Enter) أو من غير طباعة (Esc)")));
+    m->addWidget(new SettingSwitch(s, setting::kAutoPrintSale,
+                                   QStringLiteral("طباعة الفاتورة تلقائياً بعد كل بيعة (لو شاشة الفاتورة مقفولة)")));
+    m->addWidget(new SettingSwitch(s, setting::kAskBeforePrint,
                                    QStringLiteral("اسأل قبل الطباعة (اطبع / من غير طباعة)"),
-                                   QStringLiteral("تظهر نافذة بعد كل بيعة تختار منها"), false));
+                                   QStringLiteral("تظهر نافذة بعد كل بيعة تختار منها")));
     auto* design = new QPushButton(
         i18n::tr(QStringLiteral("اسم المحل واللوجو والباركود والـ QR وشكل الفاتورة ← افتح «شكل الفاتورة»")));
     design->setIcon(salesIcon(TovraTheme::current().colors.primary));

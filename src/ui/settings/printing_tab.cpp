@@ -36,6 +36,8 @@
 
 namespace ui {
 
+namespace setting = services::setting;
+
 namespace {
 
 
@@ -127,20 +129,21 @@ QString setupQuestion(const print::BestPrinters& best) {
 // Writes the printer's role, and what it can tell of its paper. False when a write was refused.
 bool giveRole(QWidget* context, services::AppSettings& s, const print::DetectedPrinter& printer, const QString& role) {
     if (role == QStringLiteral("receipt")) {
-        if (!writeSetting(context, s, QStringLiteral("receiptPrinter"), printer.name)) return false;
+        if (!writeSetting(context, s, setting::kReceiptPrinter, printer.name)) return false;
         if (printer.paper == QStringLiteral("t58") || printer.paper == QStringLiteral("t80"))
-            return writeSetting(context, s, QStringLiteral("receiptPaper"), printer.paper);
+            return writeSetting(context, s, setting::kReceiptPaper, printer.paper);
         return true;
     }
     if (role == QStringLiteral("label")) {
-        if (!writeSetting(context, s, QStringLiteral("labelPrinter"), printer.name)) return false;
+        if (!writeSetting(context, s, setting::kLabelPrinter, printer.name)) return false;
         if (printer.labelW && printer.labelH)
             return writeSettings(context, s,
-                                 {{QStringLiteral("labelWidthMm"), qint64(rounded(*printer.labelW))},
-                                  {QStringLiteral("labelHeightMm"), qint64(rounded(*printer.labelH))}});
+                                 services::SettingsChange()
+                                     .put(setting::kLabelWidthMm, qint64(rounded(*printer.labelW)))
+                                     .put(setting::kLabelHeightMm, qint64(rounded(*printer.labelH))));
         return true;
     }
-    return writeSetting(context, s, QStringLiteral("a4Printer"), printer.name);
+    return writeSetting(context, s, setting::kA4Printer, printer.name);
 }
 
 // Writes the chosen printers, then goes over every document kind's route as the settings now
@@ -151,18 +154,19 @@ bool giveRole(QWidget* context, services::AppSettings& s, const print::DetectedP
 bool applySetup(QWidget* context, services::AppSettings& s, const print::BestPrinters& best,
                 const QList<print::DetectedPrinter>& detected) {
     if (best.receipt) {
-        if (!writeSetting(context, s, QStringLiteral("receiptPrinter"), best.receipt->name)) return false;
-        if (!writeSetting(context, s, QStringLiteral("receiptPaper"), best.receipt->paper)) return false;
+        if (!writeSetting(context, s, setting::kReceiptPrinter, best.receipt->name)) return false;
+        if (!writeSetting(context, s, setting::kReceiptPaper, best.receipt->paper)) return false;
     }
     if (best.label) {
-        if (!writeSetting(context, s, QStringLiteral("labelPrinter"), best.label->name)) return false;
+        if (!writeSetting(context, s, setting::kLabelPrinter, best.label->name)) return false;
         if (best.label->labelW && best.label->labelH &&
             !writeSettings(context, s,
-                           {{QStringLiteral("labelWidthMm"), qint64(rounded(*best.label->labelW))},
-                            {QStringLiteral("labelHeightMm"), qint64(rounded(*best.label->labelH))}}))
+                           services::SettingsChange()
+                               .put(setting::kLabelWidthMm, qint64(rounded(*best.label->labelW)))
+                               .put(setting::kLabelHeightMm, qint64(rounded(*best.label->labelH)))))
             return false;
     }
-    if (best.office && !writeSetting(context, s, QStringLiteral("a4Printer"), best.office->name)) return false;
+    if (best.office && !writeSetting(context, s, setting::kA4Printer, best.office->name)) return false;
 
     QSet<QString> names;
     for (const print::DetectedPrinter& p : detected) names.insert(p.name);
@@ -308,10 +312,10 @@ QWidget* PrintingTab::detectedCard(const print::DetectedPrinter& printer) {
     name->setMinimumWidth(40);
     titleRow->addWidget(name, 0);
     if (printer.isDefault) titleRow->addWidget(pill(i18n::tr(QStringLiteral("الافتراضية")), colors::kInfo));
-    const std::pair<const char*, const char*> roles[] = {
-        {"receiptPrinter", "الفواتير"}, {"labelPrinter", "الليبل"}, {"a4Printer", "A4"}};
+    const std::pair<services::TextSetting, const char*> roles[] = {
+        {setting::kReceiptPrinter, "الفواتير"}, {setting::kLabelPrinter, "الليبل"}, {setting::kA4Printer, "A4"}};
     for (const auto& [key, role] : roles)
-        if (_shop.settings.str(QString::fromLatin1(key), QString()) == printer.name) {
+        if (_shop.settings.get(key) == printer.name) {
             QWidget* chip = pill(QStringLiteral("✓ ") + i18n::tr(QString::fromUtf8(role)), colors::kGreen);
             chip->setObjectName(QStringLiteral("roleChip"));
             titleRow->addWidget(chip);

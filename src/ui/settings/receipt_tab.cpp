@@ -44,6 +44,8 @@
 
 namespace ui {
 
+namespace setting = services::setting;
+
 namespace {
 
 
@@ -168,9 +170,8 @@ class LinkRows final : public QWidget {
     // Stores next as the links and then takes it; a write that fails leaves the links as they
     // were, and the rows show them again (the failure's toast says why).
     bool store(const QList<services::ShopLink>& next) {
-        mireld::ValueList list;
-        for (const services::ShopLink& l : next) list.append(mireld::Value(l.toMap()));
-        if (!writeSetting(this, _tab._shop.settings, QStringLiteral("shopLinks"), mireld::Value(list))) {
+        services::AppSettings& settings = _tab._shop.settings;
+        if (!guardedSettingsWrite(this, QStringLiteral("shopLinks"), [&] { settings.setShopLinks(next); })) {
             rebuildLater();
             return false;
         }
@@ -295,7 +296,7 @@ ReceiptTab::ReceiptTab(ShopContext& shop, QWidget* parent) : QWidget(parent), _s
         _render = [service = _shop.print](print::Blocks blocks) {
             return service->preview(QStringLiteral("receipt"), std::move(blocks));
         };
-    _links = services::ShopLink::parse(_shop.settings.values().value(QStringLiteral("shopLinks")));
+    _links = _shop.settings.shopLinks();
     _debounce = new QTimer(this);
     _debounce->setSingleShot(true);
     _debounce->setInterval(kDebounceMs);
@@ -346,22 +347,22 @@ QWidget* ReceiptTab::buildList() {
     list->setSpacing(10);
 
     // A slider of whole steps of 2 that stores every step at once.
-    auto slider = [this, &s](QVBoxLayout* col, const QString& key, const QString& label, int fallback, int min,
+    auto slider = [this, &s](QVBoxLayout* col, const services::IntSetting& key, const QString& label, int min,
                              int max) {
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(new QLabel(i18n::tr(label)));
         auto* bar = new QSlider(Qt::Horizontal);
-        bar->setObjectName(key);
+        bar->setObjectName(key.keyText());
         bar->setRange(min, max);
         bar->setSingleStep(2);
         bar->setPageStep(2);
         bar->setTickInterval(2);
         h->addWidget(bar, 1);
-        QLabel* shown = boldValue(fallback);
+        QLabel* shown = boldValue(int(key.fallback));
         h->addWidget(shown);
-        auto read = [&s, key, fallback, min, max] { return int(std::clamp<qint64>(s.integer(key, fallback), min, max)); };
+        auto read = [&s, key, min, max] { return int(std::clamp<qint64>(s.get(key), min, max)); };
         auto show = [bar, shown, read] {
             const QSignalBlocker block(bar);
             bar->setValue(read());
@@ -385,12 +386,11 @@ QWidget* ReceiptTab::buildList() {
         auto apply = [w, when] { w->setVisible(when()); };
         _followers << apply;
     };
-    auto sw = [&s](QVBoxLayout* col, const char* key, const char* title, bool fallback = true) {
-        col->addWidget(new SettingSwitch(s, QString::fromLatin1(key), QString::fromUtf8(title), {}, fallback));
+    auto sw = [&s](QVBoxLayout* col, const services::FlagSetting& key, const char* title) {
+        col->addWidget(new SettingSwitch(s, key, QString::fromUtf8(title)));
     };
-    auto live = [&s](QVBoxLayout* col, const char* key, const char* label, const QString& hint = {},
-                     const QString& fallback = {}) {
-        auto* f = new LiveField(s, QString::fromLatin1(key), QString::fromUtf8(label), hint, fallback);
+    auto live = [&s](QVBoxLayout* col, const services::TextSetting& key, const char* label, const QString& hint = {}) {
+        auto* f = new LiveField(s, key, QString::fromUtf8(label), hint);
         col->addWidget(f);
         return f;
     };
@@ -415,7 +415,8 @@ QWidget* ReceiptTab::buildList() {
         flow->addWidget(chip);
         connect(chip, &QPushButton::clicked, this, [this, chip, i] {
             const print::ReceiptPreset& p = print::kReceiptPresets()[i];
-            writeSettings(this, _shop.settings, p.settings);
+            guardedSettingsWrite(this, QStringLiteral("a receipt design"),
+                                 [&] { print::applyReceiptPreset(_shop.settings, p); });
             chip->setChecked(print::isCurrentReceiptPreset(_shop.settings, p));
         });
         _followers << [this, chip, i] {
@@ -427,23 +428,23 @@ QWidget* ReceiptTab::buildList() {
     // 2. The shop's details.
     c = section(list, QStringLiteral("اسم المحل وبياناته"),
                 QStringLiteral("اللي هتكتبه هنا بيظهر فوق الفاتورة على طول. الخانة الفاضية مابتتطبعش."));
-    live(c, "storeName", "اسم المحل", {}, i18n::tr(QStringLiteral("سوبر ماركت توفرا")));
-    slider(c, QStringLiteral("rcNameSize"), QStringLiteral("حجم اسم المحل"), 30, 22, 48);
-    live(c, "storeAddress", "العنوان");
-    live(c, "storePhone", "التليفون");
-    live(c, "taxNumber", "الرقم الضريبي");
+    live(c, setting::kStoreName, "اسم المحل");
+    slider(c, setting::kRcNameSize, QStringLiteral("حجم اسم المحل"), 22, 48);
+    live(c, setting::kStoreAddress, "العنوان");
+    live(c, setting::kStorePhone, "التليفون");
+    live(c, setting::kTaxNumber, "الرقم الضريبي");
     auto* vat = new QLabel(i18n::tr(QStringLiteral(
         "الرقم الضريبي لازم 15 رقم يبدأ وينتهي بـ 3 — ومن غيره كود ZATCA مش هيتطبع.")));
     vat->setObjectName(QStringLiteral("vatWarning"));
     vat->setWordWrap(true);
     vat->setStyleSheet(themed(QStringLiteral("color: {danger};")));
     c->addWidget(vat);
-    const auto saudi = [&s] { return s.str(u"country", QStringLiteral("eg")) == QStringLiteral("sa"); };
-    visibleWhen(vat, [&s, saudi] { return saudi() && !services::validSaudiVat(s.str(u"taxNumber")); });
-    visibleWhen(live(c, "crNumber", "السجل التجاري"), saudi);
-    live(c, "receiptHeader", "سطر زيادة فوق (عرض، ساعات العمل…)");
-    live(c, "rcTitle", "عنوان الفاتورة", i18n::tr(QStringLiteral("فاتورة بيع")));
-    live(c, "receiptFooter", "سطر الشكر تحت", {}, i18n::tr(QStringLiteral("شكراً لزيارتكم — كل توفرا محسوب")));
+    const auto saudi = [&s] { return s.country() == QStringLiteral("sa"); };
+    visibleWhen(vat, [&s, saudi] { return saudi() && !services::validSaudiVat(s.taxNumber()); });
+    visibleWhen(live(c, setting::kCrNumber, "السجل التجاري"), saudi);
+    live(c, setting::kReceiptHeader, "سطر زيادة فوق (عرض، ساعات العمل…)");
+    live(c, setting::kRcTitle, "عنوان الفاتورة", i18n::tr(QStringLiteral("فاتورة بيع")));
+    live(c, setting::kReceiptFooter, "سطر الشكر تحت");
 
     // 3. The logo.
     c = section(list, QStringLiteral("اللوجو"),
@@ -471,10 +472,10 @@ QWidget* ReceiptTab::buildList() {
     logoRow->addLayout(logoButtons);
     logoRow->addStretch();
     c->addLayout(logoRow);
-    sw(c, "printLogo", "طباعة اللوجو على الفاتورة");
-    QWidget* logoSize = slider(c, QStringLiteral("logoSize"), QStringLiteral("حجم اللوجو"), 70, 40, 130);
+    sw(c, setting::kPrintLogo, "طباعة اللوجو على الفاتورة");
+    QWidget* logoSize = slider(c, setting::kLogoSize, QStringLiteral("حجم اللوجو"), 40, 130);
     _followers << [this, &s, logo, pick, restore, logoSize] {
-        const QString custom = s.str(u"shopLogo");
+        const QString custom = s.shopLogo();
         QPixmap image;
         if (!custom.isEmpty()) image.loadFromData(QByteArray::fromBase64(custom.toLatin1()));
         if (image.isNull()) {
@@ -492,21 +493,21 @@ QWidget* ReceiptTab::buildList() {
 
     // 4. What prints.
     c = section(list, QStringLiteral("إيه يظهر في الفاتورة"));
-    slider(c, QStringLiteral("rcItemSize"), QStringLiteral("حجم خط الأصناف"), 20, 16, 28);
-    sw(c, "rcTitleInv", "عنوان الفاتورة على خلفية سودا");
-    sw(c, "rcNetInv", "الصافي على خلفية سودا");
-    sw(c, "rcCashier", "اسم الكاشير");
-    sw(c, "rcCustomer", "اسم العميل");
-    sw(c, "printItemsCount", "عدد الأصناف");
-    sw(c, "printTafqeet", "المبلغ بالحروف");
-    sw(c, "rcPayments", "طريقة الدفع والباقي");
-    sw(c, "rcBrandLine", "سطر «توفرا — كل توفرا محسوب»");
+    slider(c, setting::kRcItemSize, QStringLiteral("حجم خط الأصناف"), 16, 28);
+    sw(c, setting::kRcTitleInv, "عنوان الفاتورة على خلفية سودا");
+    sw(c, setting::kRcNetInv, "الصافي على خلفية سودا");
+    sw(c, setting::kRcCashier, "اسم الكاشير");
+    sw(c, setting::kRcCustomer, "اسم العميل");
+    sw(c, setting::kPrintItemsCount, "عدد الأصناف");
+    sw(c, setting::kPrintTafqeet, "المبلغ بالحروف");
+    sw(c, setting::kRcPayments, "طريقة الدفع والباقي");
+    sw(c, setting::kRcBrandLine, "سطر «توفرا — كل توفرا محسوب»");
 
     // 5. The receipt's barcode.
     c = section(list, QStringLiteral("باركود الفاتورة"), QStringLiteral("بيتمسح وقت المرتجع عشان الفاتورة تتفتح على طول."));
-    sw(c, "rcBarcode", "طباعة الباركود");
-    visibleWhen(slider(c, QStringLiteral("rcBarcodeH"), QStringLiteral("ارتفاع الباركود"), 54, 36, 90),
-                [&s] { return s.flag(u"rcBarcode", true); });
+    sw(c, setting::kRcBarcode, "طباعة الباركود");
+    visibleWhen(slider(c, setting::kRcBarcodeH, QStringLiteral("ارتفاع الباركود"), 36, 90),
+                [&s] { return s.get(setting::kRcBarcode); });
 
     // 6. QR codes.
     c = section(list, QStringLiteral("أكواد QR"),
@@ -514,9 +515,9 @@ QWidget* ReceiptTab::buildList() {
                                "(لحد 3 جنب بعض)"));
     c->addWidget(new LinkRows(*this, _links));
     addDivider(c);
-    sw(c, "printQr", "كود الفاتورة نفسها (للمرتجع السريع)");
-    visibleWhen(slider(c, QStringLiteral("rcQrSize"), QStringLiteral("حجمه"), 130, 80, 180),
-                [&s] { return s.flag(u"printQr", true); });
+    sw(c, setting::kPrintQr, "كود الفاتورة نفسها (للمرتجع السريع)");
+    visibleWhen(slider(c, setting::kRcQrSize, QStringLiteral("حجمه"), 80, 180),
+                [&s] { return s.printQr(); });
 
     // 7. Paper.
     c = section(list, QStringLiteral("مقاس الورق"));
@@ -528,7 +529,7 @@ QWidget* ReceiptTab::buildList() {
     c->addWidget(paper);
     connect(paper, &QComboBox::activated, this, [this, paper](int i) { setPaper(paper->itemData(i).toString()); });
     _followers << [&s, paper] {
-        paper->setCurrentIndex(std::max(0, paper->findData(s.str(u"receiptPaper", QStringLiteral("t80")))));
+        paper->setCurrentIndex(std::max(0, paper->findData(s.receiptPaper())));
     };
     list->addStretch();
     return inner;
@@ -646,17 +647,24 @@ QCoro::Task<> ReceiptTab::resetDesign() {
         i18n::tr(QStringLiteral("هيرجع الأحجام والاختيارات زي الأول. اسم المحل واللوجو والأكواد مش هيتغيروا.")),
         QStringLiteral("رجّع"));
     if (!yes || !self) co_return;
-    const mireld::ValueMap classic{
-        {QStringLiteral("rcNetInv"), true},        {QStringLiteral("rcNameSize"), qint64(30)},
-        {QStringLiteral("rcItemSize"), qint64(20)}, {QStringLiteral("rcTitleInv"), true},
-        {QStringLiteral("rcTitle"), QString()},     {QStringLiteral("rcCashier"), true},
-        {QStringLiteral("rcCustomer"), true},       {QStringLiteral("rcPayments"), true},
-        {QStringLiteral("rcBrandLine"), true},      {QStringLiteral("rcBarcode"), true},
-        {QStringLiteral("rcBarcodeH"), qint64(54)}, {QStringLiteral("rcQrSize"), qint64(130)},
-        {QStringLiteral("printQr"), true},          {QStringLiteral("printTafqeet"), true},
-        {QStringLiteral("printItemsCount"), true},  {QStringLiteral("printLogo"), true},
-        {QStringLiteral("logoSize"), qint64(70)},
-    };
+    services::SettingsChange classic;
+    classic.putDefault(setting::kRcNetInv)
+        .putDefault(setting::kRcNameSize)
+        .putDefault(setting::kRcItemSize)
+        .putDefault(setting::kRcTitleInv)
+        .putDefault(setting::kRcTitle)
+        .putDefault(setting::kRcCashier)
+        .putDefault(setting::kRcCustomer)
+        .putDefault(setting::kRcPayments)
+        .putDefault(setting::kRcBrandLine)
+        .putDefault(setting::kRcBarcode)
+        .putDefault(setting::kRcBarcodeH)
+        .putDefault(setting::kRcQrSize)
+        .putDefault(setting::kPrintQr)
+        .putDefault(setting::kPrintTafqeet)
+        .putDefault(setting::kPrintItemsCount)
+        .putDefault(setting::kPrintLogo)
+        .putDefault(setting::kLogoSize);
     writeSettings(this, _shop.settings, classic);
 }
 
@@ -672,7 +680,8 @@ QCoro::Task<> ReceiptTab::pickLogo() {
         if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
         const QString text = services::LogoTools::prepare(file.readAll());
         // Stored first: a refused write leaves the printed logo as the settings say.
-        if (writeSettings(this, _shop.settings, {{QStringLiteral("shopLogo"), text}, {QStringLiteral("printLogo"), true}})) {
+        if (writeSettings(this, _shop.settings,
+                          services::SettingsChange().put(setting::kShopLogo, text).put(setting::kPrintLogo, true))) {
             print::LogoBlock::setCustom(text);
             toast(this, i18n::tr(QStringLiteral("اتحط اللوجو — اتحوّل أبيض وأسود عشان يطلع واضح على الطابعة الحرارية")));
         }
@@ -684,13 +693,13 @@ QCoro::Task<> ReceiptTab::pickLogo() {
 }
 
 void ReceiptTab::removeLogo() {
-    if (writeSetting(this, _shop.settings, QStringLiteral("shopLogo"), QString()))
+    if (writeSetting(this, _shop.settings, setting::kShopLogo, QString()))
         print::LogoBlock::setCustom(QString());
 }
 
 void ReceiptTab::setPaper(const QString& chosen) {
-    const QString paper = chosen.isEmpty() ? QStringLiteral("t80") : chosen;
-    if (!writeSetting(this, _shop.settings, QStringLiteral("receiptPaper"), paper)) {
+    const QString paper = chosen.isEmpty() ? setting::kReceiptPaper.defaultValue() : chosen;
+    if (!writeSetting(this, _shop.settings, setting::kReceiptPaper, paper)) {
         sync();
         return;
     }

@@ -35,14 +35,21 @@ QLineEdit* labelledEdit(QWidget* owner, const QString& label, const QString& hin
     return edit;
 }
 
+// The setting's default as an empty field's hint; none for an integer without a default.
+QString defaultAsHint(const std::variant<services::TextSetting, services::IntSetting>& setting) {
+    if (const auto* text = std::get_if<services::TextSetting>(&setting)) return text->defaultValue();
+    const qint64 fallback = std::get<services::IntSetting>(setting).fallback;
+    return fallback < 0 ? QString() : QString::number(fallback);
+}
+
 }  // namespace
 
 SettingField::SettingField(services::AppSettings& settings, FieldSpec spec, QWidget* parent)
     : QWidget(parent), _settings(settings), _spec(std::move(spec)) {
-    setObjectName(QStringLiteral("field_") + _spec.key);
-    _edit = labelledEdit(this, _spec.label, _spec.hint, _spec.help);
-    _edit->setObjectName(_spec.key);
-    if (_spec.integer) {
+    setObjectName(QStringLiteral("field_") + key());
+    _edit = labelledEdit(this, _spec.label, defaultAsHint(_spec.setting), _spec.help);
+    _edit->setObjectName(key());
+    if (integer()) {
         _edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         _edit->setLayoutDirection(Qt::LeftToRight);
     }
@@ -51,10 +58,16 @@ SettingField::SettingField(services::AppSettings& settings, FieldSpec spec, QWid
     connect(_edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 }
 
+QString SettingField::key() const {
+    return std::visit([](const auto& setting) { return setting.keyText(); }, _spec.setting);
+}
+
 QString SettingField::storedText() const {
-    if (!_spec.integer) return _settings.str(_spec.key);
-    const qint64 v = _settings.integer(_spec.key, -1);
-    return v < 0 ? QString() : QString::number(v);
+    if (const services::IntSetting* setting = integer()) {
+        const std::optional<qint64> v = _settings.stored(*setting);
+        return !v || *v < 0 ? QString() : QString::number(*v);
+    }
+    return _settings.stored(std::get<services::TextSetting>(_spec.setting)).value_or(QString());
 }
 
 void SettingField::flush() {
@@ -64,8 +77,10 @@ void SettingField::flush() {
 void SettingField::save() {
     _edit->setModified(false);
     const QString text = _edit->text().trimmed();
-    if (!_spec.integer) {
-        if (!writeSetting(this, _settings, _spec.key, text)) _edit->setText(storedText());
+    const services::IntSetting* setting = integer();
+    if (!setting) {
+        if (!writeSetting(this, _settings, std::get<services::TextSetting>(_spec.setting), text))
+            _edit->setText(storedText());
         return;
     }
     bool ok = false;
@@ -81,18 +96,18 @@ void SettingField::save() {
         toast(this, range, true);
         return;
     }
-    if (!writeSetting(this, _settings, _spec.key, v)) _edit->setText(storedText());
+    if (!writeSetting(this, _settings, *setting, v)) _edit->setText(storedText());
 }
 
-LiveField::LiveField(services::AppSettings& settings, QString key, const QString& label, const QString& hint,
-                     QString fallback, QWidget* parent)
-    : QWidget(parent), _settings(settings), _key(std::move(key)), _fallback(std::move(fallback)) {
-    setObjectName(QStringLiteral("field_") + _key);
+LiveField::LiveField(services::AppSettings& settings, const services::TextSetting& setting,
+                     const QString& label, const QString& hint, QWidget* parent)
+    : QWidget(parent), _settings(settings), _setting(setting) {
+    setObjectName(QStringLiteral("field_") + _setting.keyText());
     _edit = labelledEdit(this, label, hint, {});
-    _edit->setObjectName(_key);
-    _edit->setText(_settings.str(_key, _fallback));
+    _edit->setObjectName(_setting.keyText());
+    _edit->setText(_settings.get(_setting));
     connect(_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!writeSetting(this, _settings, _key, text)) _edit->setText(_settings.str(_key, _fallback));
+        if (!writeSetting(this, _settings, _setting, text)) _edit->setText(_settings.get(_setting));
     });
 }
 

@@ -1,20 +1,25 @@
 #pragma once
 // One-line text fields bound to one setting.
 //
-// SettingField reads its key once, when it is made, and stores when editing is finished (Enter,
-// which then moves on to the next field, or leaving the field); typing stores nothing. An
-// integer field takes Arabic-Indic digits, stores only a whole number inside its range and
-// otherwise stores nothing and keeps the text as typed (a number outside the range is said in
-// an error toast); a stored negative number shows as an empty field. A text field stores the
-// trimmed text, also when it is empty.
+// SettingField reads its setting once, when it is made, and stores when editing is finished
+// (Enter, which then moves on to the next field, or leaving the field); typing stores nothing.
+// It shows what is stored, and the setting's default as the hint of an empty field. An integer
+// field takes Arabic-Indic digits, stores only a whole number inside its range and otherwise
+// stores nothing and keeps the text as typed (a number outside the range is said in an error
+// toast); a stored negative number shows as an empty field. A text field stores the trimmed
+// text, also when it is empty.
 //
-// LiveField stores the text exactly as typed after every change.
+// LiveField shows the setting (its default while none is stored) and stores the text exactly as
+// typed after every change.
 //
 // A write the database refuses is said in an error toast and the stored value is shown again.
+#include "services/setting_keys.h"
+
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
 #include <limits>
+#include <variant>
 
 namespace services {
 class AppSettings;
@@ -23,11 +28,9 @@ class AppSettings;
 namespace ui {
 
 struct FieldSpec {
-    QString key{};
+    std::variant<services::TextSetting, services::IntSetting> setting;
     QString label{};  // translated here
-    QString hint{};   // shown as given
     QString help{};   // a line under the field; translated here
-    bool integer = false;
     // The integers an integer field stores.
     qint64 min = 0;
     qint64 max = std::numeric_limits<qint64>::max();
@@ -46,6 +49,8 @@ class SettingField final : public QWidget {
     void flush();
 
   private:
+    const services::IntSetting* integer() const { return std::get_if<services::IntSetting>(&_spec.setting); }
+    QString key() const;
     QString storedText() const;
 
     services::AppSettings& _settings;
@@ -57,15 +62,15 @@ class LiveField final : public QWidget {
     Q_OBJECT
 
   public:
-    LiveField(services::AppSettings& settings, QString key, const QString& label, const QString& hint = {},
-              QString fallback = {}, QWidget* parent = nullptr);
+    // hint is shown as given.
+    LiveField(services::AppSettings& settings, const services::TextSetting& setting, const QString& label,
+              const QString& hint = {}, QWidget* parent = nullptr);
 
     QLineEdit* edit() const { return _edit; }
 
   private:
     services::AppSettings& _settings;
-    QString _key;
-    QString _fallback;
+    services::TextSetting _setting;
     QLineEdit* _edit;
 };
 

@@ -12,12 +12,11 @@
 
 namespace ui {
 
-SettingSwitch::SettingSwitch(services::AppSettings& settings, QString key, const QString& title,
-                             const QString& subtitle, bool fallback, std::function<void(bool)> afterStore,
-                             QWidget* parent)
-    : QWidget(parent), _settings(settings), _key(std::move(key)), _fallback(fallback),
-      _afterStore(std::move(afterStore)) {
-    setObjectName(QStringLiteral("switch_") + _key);
+SettingSwitch::SettingSwitch(services::AppSettings& settings, const services::FlagSetting& setting,
+                             const QString& title, const QString& subtitle,
+                             std::function<void(bool)> afterStore, QWidget* parent)
+    : QWidget(parent), _settings(settings), _setting(setting), _afterStore(std::move(afterStore)) {
+    setObjectName(QStringLiteral("switch_") + _setting.keyText());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     auto* texts = new QVBoxLayout();
@@ -35,7 +34,7 @@ SettingSwitch::SettingSwitch(services::AppSettings& settings, QString key, const
     }
     row->addLayout(texts, 1);
     _box = new ToggleSwitch(this);
-    _box->setObjectName(_key);
+    _box->setObjectName(_setting.keyText());
     row->addWidget(_box, 0, Qt::AlignVCenter);
     connect(_box, &ToggleSwitch::clicked, this, &SettingSwitch::store);
     connect(&_settings, &services::AppSettings::changed, this, &SettingSwitch::refresh);
@@ -47,11 +46,11 @@ void SettingSwitch::toggle() {
 }
 
 void SettingSwitch::refresh() {
-    _box->setChecked(_settings.flag(_key, _fallback));
+    _box->setChecked(_settings.get(_setting));
 }
 
 void SettingSwitch::store(bool on) {
-    if (!writeSetting(this, _settings, _key, on)) {
+    if (!writeSetting(this, _settings, _setting, on)) {
         refresh();  // nothing was stored, nothing was announced: show what is stored
         return;
     }

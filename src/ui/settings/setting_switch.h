@@ -1,11 +1,12 @@
 #pragma once
-// A switch bound to one bool setting: it shows the stored value (the fallback while the key
-// holds no bool), follows every change of the settings, and stores the new value as soon as it
-// is toggled. A toggle the database refuses is undone on screen (with the error toast).
+// A switch bound to one bool setting: it shows the stored value (the setting's default while the
+// key holds no bool), follows every change of the settings, and stores the new value as soon as
+// it is toggled. A toggle the database refuses is undone on screen (with the error toast).
+#include "services/setting_keys.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
-
 
 namespace services {
 class AppSettings;
@@ -21,9 +22,9 @@ class SettingSwitch final : public QWidget {
   public:
     // title and subtitle are translated here. afterStore, when given, runs after a toggle was
     // stored, with the new value.
-    SettingSwitch(services::AppSettings& settings, QString key, const QString& title,
-                  const QString& subtitle = {}, bool fallback = false,
-                  std::function<void(bool)> afterStore = {}, QWidget* parent = nullptr);
+    SettingSwitch(services::AppSettings& settings, const services::FlagSetting& setting, const QString& title,
+                  const QString& subtitle = {}, std::function<void(bool)> afterStore = {},
+                  QWidget* parent = nullptr);
 
     ToggleSwitch* box() const { return _box; }
     // Toggles as a click does.
@@ -34,8 +35,7 @@ class SettingSwitch final : public QWidget {
     void store(bool on);
 
     services::AppSettings& _settings;
-    QString _key;
-    bool _fallback;
+    services::FlagSetting _setting;
     std::function<void(bool)> _afterStore;
     ToggleSwitch* _box;
 };

@@ -43,10 +43,7 @@ QString storageProblem(platform::IoErrorKind kind, const QString& text) {
     return text;
 }
 
-namespace {
-
-template <typename Write>
-bool guardedWrite(QWidget* context, const QString& what, Write write) {
+bool guardedSettingsWrite(QWidget* context, const QString& what, const std::function<void()>& write) {
     try {
         write();
         return true;
@@ -57,15 +54,24 @@ bool guardedWrite(QWidget* context, const QString& what, Write write) {
     }
 }
 
-}  // namespace
-
-bool writeSetting(QWidget* context, services::AppSettings& settings, const QString& key,
-                  const mireld::Value& value) {
-    return guardedWrite(context, key, [&] { settings.set(key, value); });
+bool writeSetting(QWidget* context, services::AppSettings& settings, const services::TextSetting& setting,
+                  const QString& value) {
+    return guardedSettingsWrite(context, setting.keyText(), [&] { settings.set(setting, value); });
 }
 
-bool writeSettings(QWidget* context, services::AppSettings& settings, const mireld::ValueMap& entries) {
-    return guardedWrite(context, QStringLiteral("several keys"), [&] { settings.setMany(entries); });
+bool writeSetting(QWidget* context, services::AppSettings& settings, const services::FlagSetting& setting,
+                  bool value) {
+    return guardedSettingsWrite(context, setting.keyText(), [&] { settings.set(setting, value); });
+}
+
+bool writeSetting(QWidget* context, services::AppSettings& settings, const services::IntSetting& setting,
+                  qint64 value) {
+    return guardedSettingsWrite(context, setting.keyText(), [&] { settings.set(setting, value); });
+}
+
+bool writeSettings(QWidget* context, services::AppSettings& settings,
+                   const services::SettingsChange& change) {
+    return guardedSettingsWrite(context, QStringLiteral("several keys"), [&] { settings.setMany(change); });
 }
 
 QScrollArea* scrollingPage(QWidget* inner, QWidget* parent) {

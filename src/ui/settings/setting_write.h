@@ -5,11 +5,11 @@
 // full disk, a file held by another program) must not leave the control showing a value that
 // was never stored: the writers here catch the failure, say why in an error toast and answer
 // false, and the control then shows the stored value again.
-#include "mireld/value.h"
 #include "platform/io_error_kind.h"
 
 #include <QString>
 #include <exception>
+#include <functional>
 
 class QPushButton;
 class QScrollArea;
@@ -18,7 +18,11 @@ class QWidget;
 
 namespace services {
 class AppSettings;
-}
+class SettingsChange;
+struct FlagSetting;
+struct IntSetting;
+struct TextSetting;
+}  // namespace services
 
 namespace ui {
 
@@ -28,11 +32,19 @@ QString storageProblem(const std::exception& e);
 // The same from a failure's kind and its own text (the text when the kind says nothing).
 QString storageProblem(platform::IoErrorKind kind, const QString& text);
 
-// Stores key = value; on failure shows the error toast over context and answers false.
-bool writeSetting(QWidget* context, services::AppSettings& settings, const QString& key,
-                  const mireld::Value& value);
-// The same for several keys in one write.
-bool writeSettings(QWidget* context, services::AppSettings& settings, const mireld::ValueMap& entries);
+// Runs write, which stores settings; on failure shows the error toast over context and
+// answers false. what names the write in the console's line.
+bool guardedSettingsWrite(QWidget* context, const QString& what, const std::function<void()>& write);
+
+// Stores one setting; on failure shows the error toast over context and answers false.
+bool writeSetting(QWidget* context, services::AppSettings& settings, const services::TextSetting& setting,
+                  const QString& value);
+bool writeSetting(QWidget* context, services::AppSettings& settings, const services::FlagSetting& setting,
+                  bool value);
+bool writeSetting(QWidget* context, services::AppSettings& settings, const services::IntSetting& setting,
+                  qint64 value);
+// The same for several settings in one write.
+bool writeSettings(QWidget* context, services::AppSettings& settings, const services::SettingsChange& change);
 
 // A tab that is one card: a scrolling page holding one card whose controls are stacked in
 // column, stretched to the card's width.

@@ -16,6 +16,8 @@
 
 namespace ui {
 
+namespace setting = services::setting;
+
 QWidget* storeTab(ShopContext& shop, QWidget* parent) {
     using i18n::tr;
     Pad pad = makePad(parent, QStringLiteral("storeTab"));
@@ -31,20 +33,17 @@ QWidget* storeTab(ShopContext& shop, QWidget* parent) {
     c->addWidget(design, 0, Qt::AlignLeading);
     addGap(c);
     auto* row = new QHBoxLayout();
-    row->addWidget(new SettingField(shop.settings, {QStringLiteral("branch"), QStringLiteral("كود الفرع"),
-                                                    QStringLiteral("01")}),
+    row->addWidget(new SettingField(shop.settings, {setting::kBranch, QStringLiteral("كود الفرع")}),
                    1, Qt::AlignTop);
     row->addWidget(new SettingField(shop.settings,
-                                    {QStringLiteral("deviceId"), QStringLiteral("كود الجهاز"), QStringLiteral("P1"),
+                                    {setting::kDeviceId, QStringLiteral("كود الجهاز"),
                                      QStringLiteral("حروف إنجليزي كبيرة وأرقام — بيدخل في رقم الفاتورة")}),
                    1, Qt::AlignTop);
-    row->addWidget(new SettingField(shop.settings, {QStringLiteral("deviceName"), QStringLiteral("اسم الجهاز"),
-                                                    tr(QStringLiteral("كاشير ١"))}),
+    row->addWidget(new SettingField(shop.settings, {setting::kDeviceName, QStringLiteral("اسم الجهاز")}),
                    1, Qt::AlignTop);
     c->addLayout(row);
     c->addWidget(new CountryPicker(shop));
-    c->addWidget(new SettingField(shop.settings, {QStringLiteral("currency"), QStringLiteral("رمز العملة"),
-                                                  tr(QStringLiteral("ج.م"))}));
+    c->addWidget(new SettingField(shop.settings, {setting::kCurrency, QStringLiteral("رمز العملة")}));
     return pad.page;
 }
 

@@ -15,6 +15,8 @@
 
 namespace ui {
 
+namespace setting = services::setting;
+
 namespace {
 
 QString paletteName(const QString& key) {
@@ -54,13 +56,13 @@ PaletteTile::PaletteTile(services::AppSettings& settings, QString key, QWidget* 
     setMinimumSize(150, 48);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::clicked, this,
-            [this] { writeSetting(this, _settings, QStringLiteral("theme"), _key); });
+            [this] { writeSetting(this, _settings, setting::kTheme, _key); });
     connect(&_settings, &services::AppSettings::changed, this, &PaletteTile::refresh);
     refresh();
 }
 
 bool PaletteTile::isCurrent() const {
-    return _settings.str(u"theme", QStringLiteral("green")) == _key;
+    return _settings.theme() == _key;
 }
 
 void PaletteTile::refresh() {
@@ -81,12 +83,11 @@ QWidget* themeTab(ShopContext& shop, QWidget* parent) {
     c->addWidget(new LangSwitch(s, true), 0, Qt::AlignLeading);
     addDivider(c);
     addHeading(c, QStringLiteral("شريط الاختصارات"));
-    c->addWidget(new SettingSwitch(s, QStringLiteral("introOff"), QStringLiteral("إيقاف الأنيميشن الافتتاحية"),
-                                   QStringLiteral("اللي بتظهر مرة واحدة لما البرنامج يفتح"), false));
+    c->addWidget(new SettingSwitch(s, setting::kIntroOff, QStringLiteral("إيقاف الأنيميشن الافتتاحية"),
+                                   QStringLiteral("اللي بتظهر مرة واحدة لما البرنامج يفتح")));
     c->addWidget(new SettingSwitch(
-        s, QStringLiteral("hideFKeys"), QStringLiteral("إخفاء شريط الاختصارات F1–F12 اللي تحت"),
-        QStringLiteral("شيله لما الكاشير يحفظ الاختصارات — الزراير بتفضل شغالة من الكيبورد. (F1 بيعرض كل الاختصارات)"),
-        false));
+        s, setting::kHideFKeys, QStringLiteral("إخفاء شريط الاختصارات F1–F12 اللي تحت"),
+        QStringLiteral("شيله لما الكاشير يحفظ الاختصارات — الزراير بتفضل شغالة من الكيبورد. (F1 بيعرض كل الاختصارات)")));
     addDivider(c);
     addHeading(c, QStringLiteral("لون البرنامج"));
     auto* tilesBox = new QWidget;
@@ -94,7 +95,7 @@ QWidget* themeTab(ShopContext& shop, QWidget* parent) {
     for (const PaletteEntry& e : kPalettes()) tiles->addWidget(new PaletteTile(s, e.key));
     c->addWidget(tilesBox);
     addDivider(c);
-    c->addWidget(new SettingSwitch(s, QStringLiteral("darkMode"), QStringLiteral("الوضع الداكن"), {}, false));
+    c->addWidget(new SettingSwitch(s, setting::kDarkMode, QStringLiteral("الوضع الداكن")));
     return pad.page;
 }
 

@@ -194,8 +194,9 @@ void SetupScreen::go() {
     QString ownerId = _ownerId;
     QString failure;
     try {
-        _settings.setMany({{QStringLiteral("storeName"), store},
-                           {QStringLiteral("deviceName"), i18n::tr(QStringLiteral("كاشير ١"))}});
+        _settings.setMany(services::SettingsChange()
+                              .put(services::setting::kStoreName, store)
+                              .put(services::setting::kDeviceName, services::setting::kDeviceName.defaultValue()));
         data::AppUser user;
         QString by;
         if (!ownerId.isEmpty() && auth.user(ownerId)) {

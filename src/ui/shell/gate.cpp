@@ -85,7 +85,7 @@ GateScreens GateScreens::placeholders(services::AppSettings& settings, Session& 
         setButtonKind(start, QStringLiteral("filled"));
         onLanguageChange(start, [start] { start->setText(tr(QStringLiteral("يلا نبدأ"))); });
         QObject::connect(start, &QPushButton::clicked, page,
-                         [&settings] { settings.set(QStringLiteral("welcomeSeen"), true); });
+                         [&settings] { settings.set(services::setting::kWelcomeSeen, true); });
         column->insertWidget(column->count() - 1, start, 0, Qt::AlignHCenter);
         return page;
     };
@@ -128,7 +128,7 @@ Gate::Gate(services::AppSettings& settings, Session& session, AppFace& face, Gat
 
 void Gate::rebuild() {
     const GateScreen next = chooseGateScreen(_session.current() != nullptr, _session.hasUsers(),
-                                             _session.hasBusinessData(), _settings.flag(u"welcomeSeen"));
+                                             _session.hasBusinessData(), _settings.get(services::setting::kWelcomeSeen));
     if (_page && next == _screen) return;
     _screen = next;
     // The old screen may be the one whose action changed the state (a login, the owner's

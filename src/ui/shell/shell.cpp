@@ -339,7 +339,7 @@ void Shell::showCurrent() {
 }
 
 void Shell::rebuildRail() {
-    const QString theme = _shop.settings.str(u"theme", QStringLiteral("green"));
+    const QString theme = _shop.settings.theme();
     _rail->setStyleSheet(themed(QStringLiteral("QWidget#shellRail { background: {deep}; }"), theme));
     while (QLayoutItem* item = _railButtons->takeAt(0)) {
         delete item->widget();
@@ -403,7 +403,7 @@ void Shell::fitRail() {
 }
 
 void Shell::rebuildDrawer() {
-    const QString theme = _shop.settings.str(u"theme", QStringLiteral("green"));
+    const QString theme = _shop.settings.theme();
     _drawer->setStyleSheet(themed(QStringLiteral("QWidget#shellDrawer { background: {deep}; }"), theme));
     while (QLayoutItem* item = _drawerEntries->takeAt(0)) {
         delete item->widget();
@@ -430,12 +430,12 @@ void Shell::rebuildDrawer() {
 }
 
 void Shell::refreshHeader() {
-    const QString theme = _shop.settings.str(u"theme", QStringLiteral("green"));
+    const QString theme = _shop.settings.theme();
     _header->setStyleSheet(themed(QStringLiteral("QWidget#shellHeader { background: {primary}; }"), theme));
     const bool compact = headerCompact();
     _menu->setVisible(!_wide);
     _title->setText(_selectedDest >= 0 ? i18n::tr(kDests()[_selectedDest].label) : QString());
-    _store->setText(_shop.settings.str(u"storeName", i18n::tr(QStringLiteral("سوبر ماركت توفرا"))));
+    _store->setText(_shop.settings.storeName());
     _store->setVisible(!compact);
     const data::AppUser* user = _shop.session.current();
     _user->setText(user ? user->name : QString());
@@ -487,7 +487,7 @@ void Shell::refreshBanner() {
 }
 
 void Shell::refreshBar() {
-    _bar->setVisible(!_shop.settings.flag(u"hideFKeys"));
+    _bar->setVisible(!_shop.settings.get(services::setting::kHideFKeys));
 }
 
 void Shell::layoutMode() {

@@ -20,7 +20,7 @@ GateScreens shopScreens(ShopContext& shop, ShiftState& shift) {
         // The gate moves on to the setup once the flag is stored.
         auto done = [&shop, where = QPointer<QWidget>(parent)] {
             try {
-                shop.settings.set(QStringLiteral("welcomeSeen"), true);
+                shop.settings.set(services::setting::kWelcomeSeen, true);
             } catch (const std::exception& e) {
                 qWarning().noquote() << "Storing welcomeSeen failed:" << QString::fromUtf8(e.what());
                 if (where) toast(where, QString::fromUtf8(e.what()), true);

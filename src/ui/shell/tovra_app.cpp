@@ -30,7 +30,7 @@ TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(st
     setObjectName(QStringLiteral("tovraApp"));
     resize(1280, 800);
     services::AppSettings& settings = _parts.settings;
-    onLangChanged() = [&settings](const QString& code) { settings.set(QStringLiteral("lang"), code); };
+    onLangChanged() = [&settings](const QString& code) { settings.set(services::setting::kLang, code); };
     i18n::setRebuildHook([] {
         loadToolkitTranslation();
         broadcastLanguageChange();
@@ -46,7 +46,7 @@ TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(st
     _lock = new RemoteLockLayer(_parts.sync, _parts.face, this);
     // The splash plays on the manager face whatever the setting.
     const bool manager = _parts.face.managerFace();
-    if (manager || !settings.flag(u"introOff"))
+    if (manager || !settings.get(services::setting::kIntroOff))
         _intro = new IntroLayer(manager ? QColor(0x06, 0x3F, 0x3B) : TovraTheme::deepOf(settings.theme()),
                                 _parts.face, this);
     connect(&settings, &services::AppSettings::changed, this, &TovraApp::applyTheme);

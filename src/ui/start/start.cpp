@@ -90,8 +90,8 @@ ShopFront startShop(const services::StartOptions& options, const ManagerFaceMake
     }
     shop.services = std::move(built);
     services::Services& s = *shop.services;
-    i18n::setAppLang(s.settings->str(u"lang"));
-    i18n::setReceiptLang(s.settings->str(u"receiptLang"));
+    i18n::setAppLang(s.settings->get(services::setting::kLang));
+    i18n::setReceiptLang(s.settings->get(services::setting::kReceiptLang));
     s.sync->onQuit = [] { std::exit(0); };
     s.sync->start();
     shop.session = std::make_unique<AuthSession>(*s.auth, *s.db);
@@ -108,7 +108,7 @@ ShopFront startShop(const services::StartOptions& options, const ManagerFaceMake
     services::AppSettings& settings = *s.settings;
     services::Auth& auth = *s.auth;
     shop.shift = std::make_unique<ShiftState>(ShiftBook{
-        [&engine, &settings] { return engine.openShiftOf(settings.str(u"deviceId", QStringLiteral("P1"))); },
+        [&engine, &settings] { return engine.openShiftOf(settings.deviceId()); },
         [&engine, &auth](qint64 cash) { return engine.openShift(auth.actor(), cash); }});
     // A shift closed by another path is dropped at once, so nothing posts into it.
     QObject::connect(s.engine.get(), &services::Engine::changed, shop.shift.get(),

@@ -36,9 +36,9 @@ LangSwitch::LangSwitch(services::AppSettings& settings, bool receipt, QWidget* p
 void LangSwitch::choose(const QString& code) {
     if (_receipt) {
         i18n::setReceiptLang(code);
-        _settings.set(QStringLiteral("receiptLang"), code);
+        _settings.set(services::setting::kReceiptLang, code);
     } else {
-        _settings.set(QStringLiteral("lang"), code);
+        _settings.set(services::setting::kLang, code);
         i18n::setAppLang(code);
     }
     refresh();

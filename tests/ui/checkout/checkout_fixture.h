@@ -3,15 +3,12 @@
 // file system that fails on demand, a handful of products (piece, carton, weighed, zero price,
 // two teas), two customers, an open shift, fakes of the printing, shift and customer-editor
 // links that record what they were asked, and a monotonic clock the test moves by hand.
-#include "../ui_fixture.h"
+#include "../shop_composition.h"
 #include "data/customer.h"
-#include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/product.h"
-#include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/recording_sound.h"
 #include "services/app_settings.h"
 #include "services/beep.h"
@@ -19,11 +16,9 @@
 #include "services/catalog.h"
 #include "services/checkout/checkout.h"
 #include "services/engine.h"
-#include "services/services.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/function_keys.h"
 #include "ui/checkout/pos_screen.h"
-#include "ui/shell/shop_context.h"
 
 #include <QCoro/QCoroTimer>
 #include <functional>
@@ -90,14 +85,12 @@ class FakeEditor final : public ui::CustomerEditor {
     int asked = 0;
 };
 
-class CheckoutTest : public uitest::UiTest {
+class CheckoutTest : public uitest::ShopComposition<uitest::FakeSession> {
   protected:
     void SetUp() override {
-        UiTest::SetUp();
         QDir().mkpath(_tmp.path() + "/beeps");
         services::Beep::_useFolder(_tmp.path() + "/beeps");
-        _services = services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()});
-        _shop = std::make_unique<ui::ShopContext>(ui::shopContextOf(*_services, _session));
+        ShopComposition::SetUp();
         seed();
         _session.user = data::AppUser{.id = "u1",
                                       .name = "سارة",
@@ -106,14 +99,8 @@ class CheckoutTest : public uitest::UiTest {
     }
     void TearDown() override {
         delete _screen;
-        _fs.clear();
-        _shop.reset();
-        if (_services) _services->db->close();
-        _services.reset();
-        UiTest::TearDown();
+        ShopComposition::TearDown();
     }
-
-    services::Services& S() const { return *_services; }
 
     void seed() {
         services::Catalog& c = *S().catalog;
@@ -195,13 +182,8 @@ class CheckoutTest : public uitest::UiTest {
     }
     QList<data::Sale> sales() { return S().engine->salesBetween(0, 4102444800000LL); }
 
-    platform::FaultInjectingFileSystem _fs;
-    mireld::DatabaseFactoryIo _factory{_fs};
     platform::RecordingSound _sound;
     platform::ScopedSound _soundScope{_sound};
-    uitest::FakeSession _session;
-    std::unique_ptr<services::Services> _services;
-    std::unique_ptr<ui::ShopContext> _shop;  // over _services and _session
     std::shared_ptr<FakePrinting> _printing = std::make_shared<FakePrinting>();
     std::shared_ptr<FakeShifts> _shifts = std::make_shared<FakeShifts>();
     std::shared_ptr<FakeEditor> _editor = std::make_shared<FakeEditor>();

@@ -4,24 +4,19 @@
 // engine, products (one whose name holds a number, one weighed, one taxed), a customer, and
 // sales posted through the engine a second apart.
 #include "../dialog_answers.h"
-#include "../ui_fixture.h"
+#include "../shop_composition.h"
 #include "core/i18n.h"
 #include "data/customer.h"
-#include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/product.h"
-#include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/printing_fake.h"
 #include "services/app_settings.h"
 #include "services/cart.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
-#include "services/services.h"
-#include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
 
 #include <QLineEdit>
@@ -29,13 +24,11 @@
 
 namespace invoicestest {
 
-class InvoicesTest : public uitest::UiTest {
+class InvoicesTest : public uitest::ShopComposition<uitest::FakeSession> {
   protected:
     void SetUp() override {
-        UiTest::SetUp();
         _printer.printerList = {{"Counter", "usb://counter", "Thermal 80", true}};
-        _services = services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()});
-        _shop = std::make_unique<ui::ShopContext>(ui::shopContextOf(*_services, _session));
+        ShopComposition::SetUp();
         _shiftState = std::make_unique<ui::ShiftState>(ui::ShiftBook{
             [this] { return S().engine->openShiftOf(S().settings->deviceId()); },
             [this](qint64 cash) { return S().engine->openShift(actor(), cash); }});
@@ -44,19 +37,11 @@ class InvoicesTest : public uitest::UiTest {
         signIn(QStringLiteral("cashier"), {"sell", "refund"});
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->close();
-        QApplication::processEvents();
+        closeWindows();
         delete _page;
-        _fs.clear();
         _shiftState.reset();
-        _shop.reset();
-        if (_services) _services->db->close();
-        _services.reset();
-        UiTest::TearDown();
+        ShopComposition::TearDown();
     }
-
-    services::Services& S() const { return *_services; }
     services::Actor actor() const { return {QStringLiteral("u1"), QStringLiteral("سارة")}; }
     void signIn(const QString& role, QStringList perms) {
         _session.user = data::AppUser{.id = "u1", .name = "سارة", .role = role, .perms = std::move(perms)};
@@ -128,13 +113,8 @@ class InvoicesTest : public uitest::UiTest {
         ASSERT_TRUE(uitest::answerPrompt(text));
     }
 
-    platform::FaultInjectingFileSystem _fs;
-    mireld::DatabaseFactoryIo _factory{_fs};
     platform::FakePrinting _printer;
     platform::ScopedPrinting _printerScope{_printer};
-    uitest::FakeSession _session;
-    std::unique_ptr<services::Services> _services;
-    std::unique_ptr<ui::ShopContext> _shop;
     std::unique_ptr<ui::ShiftState> _shiftState;
     QWidget* _page = nullptr;
 };

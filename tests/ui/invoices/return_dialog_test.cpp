@@ -138,7 +138,7 @@ TEST_F(ReturnDialogTest, AnEngineRefusalKeepsTheDialogOpen) {
     EXPECT_FALSE(d->posted().has_value());
     EXPECT_TRUE(d->isVisible());
     bool error = false;
-    EXPECT_FALSE(toastText(d.get(), &error).isEmpty());
+    EXPECT_EQ(toastText(d.get(), &error), u"الكمية المرتجعة من «رز الضحى» أكبر من المتاح (0)"_qs);
     EXPECT_TRUE(error);
     EXPECT_TRUE(uitest::child<QPushButton>(d.get(), "commitReturn")->isEnabled());
 }

@@ -18,6 +18,14 @@ class SmartReturnTest : public InvoicesTest {
         QApplication::processEvents();
         return d;
     }
+    // F8 over window, shown at the counter's size: the flow, running until it is answered.
+    QCoro::Task<> startOver(QWidget& window) {
+        window.resize(1000, 700);
+        window.show();
+        auto task = ui::startSmartReturn(&window, *_shop, *_shiftState);
+        QApplication::processEvents();
+        return task;
+    }
     // Searches text; answers whether a return dialog opened (and closes it).
     static bool search(ui::SmartReturnDialog* d, const QString& text) {
         d->queryField()->setText(text);
@@ -133,10 +141,7 @@ TEST_F(SmartReturnTest, WithoutInvoiceACashierWithoutVoidSaleNeedsAPinAndPricesW
 TEST_F(SmartReturnTest, ACancelledReturnGivesTheKeysBackToTheDialog) {
     const data::Sale sale = sell({{"p-rice", 1000}});
     QWidget window;
-    window.resize(1000, 700);
-    window.show();
-    auto task = ui::startSmartReturn(&window, *_shop, *_shiftState);
-    QApplication::processEvents();
+    auto task = startOver(window);
     auto* d = qobject_cast<ui::SmartReturnDialog*>(uitest::topLevel("smartReturn"));
     ASSERT_NE(d, nullptr);
     uitest::WindowKeys keys;
@@ -155,10 +160,7 @@ TEST_F(SmartReturnTest, ACancelledReturnGivesTheKeysBackToTheDialog) {
 TEST_F(SmartReturnTest, TheWholeFlowAnnouncesTheRefundAndPrintsTheReturn) {
     const data::Sale sale = sell({{"p-rice", 1000}});
     QWidget window;
-    window.resize(1000, 700);
-    window.show();
-    auto task = ui::startSmartReturn(&window, *_shop, *_shiftState);
-    QApplication::processEvents();
+    auto task = startOver(window);
     auto* d = qobject_cast<ui::SmartReturnDialog*>(uitest::topLevel("smartReturn"));
     ASSERT_NE(d, nullptr);
     d->queryField()->setText(sale.no);

@@ -90,7 +90,7 @@ TEST_F(LoginTest, DigitsWithoutASelectedUser) {
     EXPECT_EQ(_screen->pin(), QStringLiteral("4"));
     EXPECT_FALSE(_screen->findChild<QPushButton*>(QStringLiteral("loginSubmit"))->isEnabled());
     // The pad leaves the error on screen.
-    EXPECT_FALSE(_screen->error().isEmpty());
+    EXPECT_EQ(_screen->error(), i18n::tr(QStringLiteral("اختار المستخدم الأول")));
     // Choosing a chip selects the user and clears PIN and error.
     for (auto* chip : _screen->findChildren<QPushButton*>(QStringLiteral("userChip")))
         if (chip->text().startsWith(QStringLiteral("سارة"))) chip->click();
@@ -132,7 +132,7 @@ TEST_F(LoginTest, RefusalsShowUnderThePinAndLockoutShowsMinutesLeft) {
     }
     // Backspace keeps the error; a typed digit clears it.
     QTest::keyClick(_screen.get(), Qt::Key_Backspace);
-    EXPECT_FALSE(_screen->error().isEmpty());
+    EXPECT_EQ(_screen->error(), i18n::tr(QStringLiteral("الرقم السري غلط")));
     uitest::typeText(_screen.get(), QStringLiteral("0"));
     EXPECT_TRUE(_screen->error().isEmpty());
     uitest::typeText(_screen.get(), QStringLiteral("000"));

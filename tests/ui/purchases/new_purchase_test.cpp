@@ -31,6 +31,16 @@ class NewPurchaseTest : public uitest::StockTest {
         search()->setText(text);
         QTest::keyClick(search(), Qt::Key_Return);
     }
+    // The page with two lines: the tea, whose expiry is now tracked, then the sugar, whose is not.
+    ui::NewPurchase& openWithATrackedLine() {
+        data::Product tea = product(QStringLiteral("p-tea"));
+        tea.trackExpiry = true;
+        catalog().saveProduct(tea);
+        ui::NewPurchase& p = open();
+        enter(QStringLiteral("6221000000011"));
+        enter(QStringLiteral("6221000000073"));
+        return p;
+    }
     QString totalText() { return _page->findChild<QLabel*>("purchaseTotal")->text(); }
     void save(const QString& paid, bool drawer, std::optional<QString> openingCash = std::nullopt) {
         _page->findChild<ui::MoneyField*>("paidField")->setText(paid);
@@ -108,12 +118,7 @@ TEST_F(NewPurchaseTest, EnterScansFirstThenTakesTheFirstSuggestionElseKeepsTheTe
 }
 
 TEST_F(NewPurchaseTest, TheExpiryButtonOnlyForTrackedProductsAndItsDateIsLocalMidnight) {
-    data::Product tea = product(QStringLiteral("p-tea"));
-    tea.trackExpiry = true;
-    catalog().saveProduct(tea);
-    ui::NewPurchase& p = open();
-    enter(QStringLiteral("6221000000011"));
-    enter(QStringLiteral("6221000000073"));
+    ui::NewPurchase& p = openWithATrackedLine();
     ASSERT_EQ(p.lines().size(), 2);
     ASSERT_NE(p.lines()[0].expiryButton, nullptr);
     EXPECT_EQ(p.lines()[1].expiryButton, nullptr);
@@ -140,12 +145,7 @@ TEST_F(NewPurchaseTest, TheExpiryButtonOnlyForTrackedProductsAndItsDateIsLocalMi
 }
 
 TEST_F(NewPurchaseTest, LinesWithAndWithoutAnExpiryStandInOneColumn) {
-    data::Product tea = product(QStringLiteral("p-tea"));
-    tea.trackExpiry = true;
-    catalog().saveProduct(tea);
-    ui::NewPurchase& p = open();
-    enter(QStringLiteral("6221000000011"));
-    enter(QStringLiteral("6221000000073"));
+    ui::NewPurchase& p = openWithATrackedLine();
     ASSERT_EQ(p.lines().size(), 2);
     for (bool dated : {false, true}) {
         if (dated) p.lines()[0].expiryButton->setText(QStringLiteral("24/04/2026"));

@@ -4,45 +4,26 @@
 // user whose rights a test chooses, and sales, returns, voids, expenses, a stock loss and a closed
 // shift written into the month ledgers of February and March 2026 (the clock stands at 5 March
 // 2026, 10:00, Cairo time).
-#include "../ui_fixture.h"
+#include "../shop_composition.h"
 #include "data/category.h"
-#include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/expense.h"
 #include "data/product.h"
 #include "data/sale.h"
 #include "data/shift.h"
 #include "data/stock_move.h"
-#include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
-#include "platform/fault_injecting_file_system.h"
 #include "platform/printing_fake.h"
 #include "services/catalog.h"
-#include "services/services.h"
-#include "ui/shell/shop_context.h"
 
 namespace reportstest {
 
-class ReportsShopTest : public uitest::UiTest {
+class ReportsShopTest : public uitest::ShopComposition<uitest::FakeSession> {
   protected:
     void SetUp() override {
-        UiTest::SetUp();
-        _services = services::Services::init({_tmp.path() + "/shop", &_factory, _box.get()});
-        _shop = std::make_unique<ui::ShopContext>(ui::shopContextOf(*_services, _session));
+        ShopComposition::SetUp();
         signIn({"viewReports", "viewCost"});
     }
-    void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->close();
-        QApplication::processEvents();
-        _fs.clear();
-        _shop.reset();
-        if (_services) _services->db->close();
-        _services.reset();
-        UiTest::TearDown();
-    }
-
-    services::Services& S() { return *_services; }
 
     void signIn(const QStringList& perms) {
         _session.user = data::AppUser{.id = "u1", .name = "سارة", .role = "manager", .perms = perms};
@@ -110,13 +91,8 @@ class ReportsShopTest : public uitest::UiTest {
         c.load();
     }
 
-    platform::FaultInjectingFileSystem _fs;
-    mireld::DatabaseFactoryIo _factory{_fs};
-    uitest::FakeSession _session;
     platform::FakePrinting _printing;
     platform::ScopedPrinting _printingScope{_printing};
-    std::unique_ptr<services::Services> _services;
-    std::unique_ptr<ui::ShopContext> _shop;
     int _n = 0;
 };
 

@@ -221,7 +221,7 @@ TEST_F(ReportsScreenTest, PrintingIsForcedAndToasted) {
     _printing.refusing.insert("A4");
     auto again = _screen->print();
     uitest::answer(again);
-    EXPECT_NE(toastText(&error), "اتطبع التقرير");
+    EXPECT_EQ(toastText(&error), "الطابعة رفضت المهمة");
     EXPECT_TRUE(error);
     // While another period loads the report held stays printable.
     _screen->choose("month");
@@ -252,7 +252,8 @@ TEST_F(ReportsScreenTest, AFailingReportEndsTheLoadingWithAToast) {
     settle();
     EXPECT_FALSE(_screen->loading());
     bool error = false;
-    EXPECT_FALSE(toastText(&error).isEmpty());
+    EXPECT_EQ(toastText(&error),
+              QStringLiteral("open ") + dataDir() + QStringLiteral("/ledger/2025-06.db: injected fault"));
     EXPECT_TRUE(error);
     // The report held before comes back and stays printable, and the chips go back to its
     // period: no figure stands under a period that was not loaded.

@@ -51,7 +51,7 @@ class DataMaintenanceTest : public uitest::ShopTest {
     data::Db& db() { return *_services->db; }
     services::Catalog& catalog() { return *_services->catalog; }
     QStringList backups() const {
-        return QDir(_tmp.path() + "/data/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
+        return QDir(dataDir() + "/backups").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
     }
     qsizetype made() const { return backups().size() - _before; }
     void approveWith(const QString& pin) {
@@ -258,7 +258,7 @@ TEST_F(DataMaintenanceTest, AResetWipesAfterABackupKeepsItsAuditAndRestartsOnce)
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(_process.starts, 0) << "the restart waits for the closing dialog";
     ASSERT_EQ(made(), 1);
-    EXPECT_TRUE(QFile::exists(_tmp.path() + "/data/backups/" + backups().first() + "/main.db"));
+    EXPECT_TRUE(QFile::exists(dataDir() + "/backups/" + backups().first() + "/main.db"));
     // The ledgers went with the wipe; the reset's own line is in the fresh one.
     const auto lines = audits();
     ASSERT_EQ(lines.size(), 1) << auditActions().join(", ").toStdString();
@@ -276,7 +276,7 @@ TEST_F(DataMaintenanceTest, AResetWipesAfterABackupKeepsItsAuditAndRestartsOnce)
     EXPECT_EQ(_process.starts, 1);
     EXPECT_EQ(_process.ended, 0);
     // The data was closed before the new process started: reopen for the fixture's tear-down.
-    _services->db = data::Db::openAt(_tmp.path() + "/data", _factory);
+    _services->db = data::Db::openAt(dataDir(), _factory);
 }
 
 TEST_F(DataMaintenanceTest, AFailedWipeSaysSoAndDoesNotRestart) {
@@ -294,7 +294,7 @@ TEST_F(DataMaintenanceTest, AFailedWipeSaysSoAndDoesNotRestart) {
     // The approval's line and the backup go through; the wipe's commit to the main database fails.
     platform::Fault wipeFails;
     wipeFails.always = true;
-    wipeFails.pathContains = "/data/main.db";
+    wipeFails.pathContains = "/shop/main.db";
     _fs.add(wipeFails);
     QTest::keyClick(pad, Qt::Key_Return);
     QApplication::processEvents();

@@ -53,7 +53,7 @@ TEST_F(SettingsTest, ARefusingLabelPrinterShowsItsMessageInRed) {
     find<QPushButton>(QStringLiteral("testLabel"))->click();
     QTRY_VERIFY(!toastText().isEmpty());
     EXPECT_TRUE(toastIsError());
-    EXPECT_NE(toastText(), QStringLiteral("اتطبع ليبل تجربة (350 جم)"));
+    EXPECT_EQ(toastText(), QStringLiteral("الطابعة رفضت المهمة"));
 }
 
 }  // namespace

@@ -116,12 +116,34 @@ TEST_F(SettingsTest, StoredNegativeShowsEmptyAndTextFieldsStoreTrimmedTextEvenEm
     EXPECT_EQ(settings().str(u"branch", QStringLiteral("x")), QString());
 }
 
+TEST_F(SettingsTest, EmptyFieldsHintTheDefaultTheirSettingReadsAs) {
+    struct Case {
+        int tab;
+        const char* key;
+        const char* hint;
+    } const cases[] = {
+        {0, "branch", "01"},          {0, "deviceId", "P1"},          {0, "deviceName", "كاشير ١"},
+        {0, "currency", "ج.م"},        {2, "pointsEveryPounds", "10"}, {2, "pointsPerPound", "1"},
+        {2, "pointValue", "10"},      {2, "approvalDiscountBps", ""}, {2, "expiryWarnDays", "14"},
+        {2, "autoLockMinutes", "0"},  {4, "labelWidthMm", "50"},      {4, "labelHeightMm", "30"},
+        {4, "scaleWeightPrefix", "20"}, {4, "scalePricePrefix", "21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        open(c.tab);
+        QLineEdit* e = edit(QString::fromLatin1(c.key));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->text(), QString());
+        EXPECT_EQ(e->placeholderText(), QString::fromUtf8(c.hint));
+    }
+}
+
 TEST_F(SettingsTest, LiveFieldStoresEveryKeystrokeAsTyped) {
     QWidget host;
-    auto* field = new ui::LiveField(settings(), QStringLiteral("receiptFooter"), QStringLiteral("آخر الفاتورة"), {},
-                                    QStringLiteral("شكراً"), &host);
+    auto* field = new ui::LiveField(settings(), services::setting::kReceiptFooter, QStringLiteral("آخر الفاتورة"), {},
+                                    &host);
     host.show();
-    EXPECT_EQ(field->edit()->text(), QStringLiteral("شكراً"));
+    EXPECT_EQ(field->edit()->text(), QStringLiteral("شكراً لزيارتكم — كل توفرا محسوب"));  // the default until stored
     field->edit()->clear();
     uitest::typeText(field->edit(), QStringLiteral(" a"));
     EXPECT_EQ(settings().str(u"receiptFooter"), QStringLiteral(" a"));

@@ -131,11 +131,11 @@ TEST_P(SetupFailureTest, EachFailingStepIsShownAndRetried) {
     fault.op = platform::FileOp::Append;
     fault.nth = GetParam();
     // Only the shop's own database: a backup copy of it may be written meanwhile.
-    fault.pathEndsWith = QStringLiteral("data/main.db");
+    fault.pathEndsWith = dataDir() + QStringLiteral("/main.db");
     _fs.add(fault);
     _screen->go();
     EXPECT_FALSE(_screen->busy());
-    EXPECT_FALSE(_screen->error().isEmpty());
+    EXPECT_EQ(_screen->error(), QStringLiteral("append ") + dataDir() + QStringLiteral("/main.db: injected fault"));
     EXPECT_TRUE(_screen->findChild<QPushButton*>(QStringLiteral("setupStart"))->isEnabled());
     EXPECT_FALSE(auth().current());
     _fs.clear();
