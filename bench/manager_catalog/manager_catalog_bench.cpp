@@ -4,11 +4,11 @@
 // (forced, so every round reads the cloud), and from a key typed into either search field to
 // the frame that paints the updated list. Prints median and 99th percentile.
 #include "cloud_server.h"
-#include "manager/mgr_data.h"
-#include "mireld/json_reader.h"
-#include "mireld/json_writer.h"
+#include "manager/hub.h"
 #include "manager/products_tab.h"
 #include "manager/sales_tab.h"
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "support/keystroke_bench.h"

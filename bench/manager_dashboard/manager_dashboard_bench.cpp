@@ -4,10 +4,10 @@
 //    window (target under 16 ms, one frame);
 //  - one 640-pixel camera frame decoded for a barcode (target under 30 ms).
 // Median and 99th percentile of each, with the load average (the machine may be shared).
-#include "manager_demo.h"
 #include "core/dates.h"
 #include "manager/dashboard_page.h"
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
+#include "manager_demo.h"
 #include "platform/barcode_scanner.h"
 #include "services/print/barcodes.h"
 #include "services/sync/firebase_rest.h"

@@ -2,8 +2,8 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_kit.h"
 #include "manager/sell_tab.h"
+#include "manager/views.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_kit.h"
+#include "manager/views.h"
 #include "ui/theme.h"
 #include "ui/widgets/sales_chart.h"
 

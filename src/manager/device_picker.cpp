@@ -1,7 +1,7 @@
 #include "manager/device_picker.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
 #include "ui/side_scroll.h"
 #include "ui/theme.h"
 

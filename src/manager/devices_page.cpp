@@ -5,10 +5,10 @@
 #include "manager/dashboard_charts.h"
 #include "manager/device_card.h"
 #include "manager/device_screen.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/mgr_kit.h"
-#include "manager/mgr_values.h"
+#include "manager/dialogs.h"
+#include "manager/login_names.h"
 #include "manager/pair_screen.h"
+#include "manager/views.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_kit.h"
+#include "manager/views.h"
 #include "ui/theme.h"
 
 #include <QDateTime>

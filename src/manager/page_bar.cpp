@@ -1,7 +1,7 @@
 #include "manager/page_bar.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_kit.h"
+#include "manager/views.h"
 #include "ui/theme.h"
 
 #include <QApplication>

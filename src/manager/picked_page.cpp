@@ -1,7 +1,7 @@
 #include "manager/picked_page.h"
 
 #include "manager/device_picker.h"
-#include "manager/mgr_kit.h"
+#include "manager/views.h"
 
 #include <QProgressBar>
 #include <QVBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "core/constants.h"
 #include "core/i18n.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/mgr_kit.h"
+#include "manager/dialogs.h"
+#include "manager/views.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
 

@@ -2,11 +2,11 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_dialogs.h"
 #include "manager/device_picker.h"
-#include "manager/mgr_kit.h"
+#include "manager/dialogs.h"
 #include "manager/product_editor.h"
 #include "manager/product_list.h"
+#include "manager/views.h"
 #include "platform/haptics.h"
 #include "ui/theme.h"
 

@@ -3,9 +3,9 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_kit.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 #include "manager/pay_name.h"
+#include "manager/views.h"
 #include "ui/theme.h"
 
 #include <QFrame>

@@ -2,11 +2,11 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_dialogs.h"
 #include "manager/device_picker.h"
-#include "manager/mgr_kit.h"
+#include "manager/dialogs.h"
 #include "manager/sale_details.h"
 #include "manager/sale_list.h"
+#include "manager/views.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"
 

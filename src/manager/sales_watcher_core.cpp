@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 
 #include <algorithm>
 

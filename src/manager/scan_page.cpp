@@ -1,7 +1,7 @@
 #include "manager/scan_page.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_page.h"
+#include "manager/pushed_page.h"
 #include "platform/barcode_scanner.h"
 #include "services/beep.h"
 #include "ui/dialogs/dialog_wait.h"

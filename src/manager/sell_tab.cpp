@@ -4,10 +4,10 @@
 #include "core/money.h"
 #include "data/pay.h"
 #include "manager/cart_sheet.h"
-#include "manager/mgr_dialogs.h"
 #include "manager/device_picker.h"
-#include "manager/mgr_kit.h"
+#include "manager/dialogs.h"
 #include "manager/sell_tiles.h"
+#include "manager/views.h"
 #include "platform/haptics.h"
 #include "ui/theme.h"
 

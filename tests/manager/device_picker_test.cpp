@@ -1,7 +1,7 @@
 // The device picker's chips and the payment method names.
+#include "hub_fixture.h"
 #include "manager/device_picker.h"
 #include "manager/pay_name.h"
-#include "mgr_fixture.h"
 
 #include <QPushButton>
 

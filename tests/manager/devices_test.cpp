@@ -1,10 +1,10 @@
 // The device card, the devices page and the device screen, offscreen over the loopback cloud
 // with a scripted shop computer answering commands.
+#include "hub_fixture.h"
 #include "manager/device_card.h"
 #include "manager/device_screen.h"
 #include "manager/devices_page.h"
-#include "manager/mgr_dialogs.h"
-#include "mgr_fixture.h"
+#include "manager/dialogs.h"
 
 #include <QApplication>
 #include <QLabel>

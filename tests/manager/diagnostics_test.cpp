@@ -1,6 +1,6 @@
 // The diagnostics page with one computer that answers and one that is switched off.
+#include "hub_fixture.h"
 #include "manager/diagnostics_page.h"
-#include "mgr_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // Product ids that hold characters no cloud key may hold go up from a real shop computer and
 // come back on the phone as they were, through the loopback cloud that refuses such keys.
 #include "core/i18n.h"
-#include "manager/mgr_catalog.h"
+#include "manager/catalog.h"
 #include "shop_phone_fixture.h"
 
 #include <map>

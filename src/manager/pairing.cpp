@@ -3,7 +3,7 @@
 // written, in that order, so the computer is a member before it sees the confirmation. And
 // the phone's own registration under each computer, which the computer lists and revokes.
 #include "core/i18n.h"
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/firebase_rest.h"
 

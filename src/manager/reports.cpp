@@ -1,7 +1,7 @@
-#include "manager/mgr_reports.h"
+#include "manager/reports.h"
 
 #include "core/dates.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 #include "manager/pay_name.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "manager/mgr_page.h"
+#include "manager/pushed_page.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_kit.h"
 #include "manager/page_bar.h"
+#include "manager/views.h"
 #include "ui/dialogs/dialog_wait.h"
 
 #include <QApplication>

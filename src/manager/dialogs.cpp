@@ -1,9 +1,9 @@
-#include "manager/mgr_dialogs.h"
+#include "manager/dialogs.h"
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_icons.h"
-#include "manager/mgr_kit.h"
+#include "manager/icons.h"
+#include "manager/views.h"
 #include "services/sync/cloud_paths.h"
 #include "ui/dialogs/dialog_wait.h"
 #include "ui/theme.h"

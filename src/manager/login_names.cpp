@@ -1,4 +1,4 @@
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 
 #include "platform/cloud_defaults.h"
 #include "services/sync/cloud_documents.h"

@@ -1,8 +1,8 @@
-#include "manager/mgr_notify.h"
+#include "manager/sale_notifications.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_data.h"
-#include "manager/mgr_values.h"
+#include "manager/hub.h"
+#include "manager/login_names.h"
 #include "manager/sales_watcher.h"
 #include "platform/background_task_host.h"
 #include "platform/credential_store.h"

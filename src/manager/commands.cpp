@@ -1,7 +1,7 @@
 // The cached readers, the owner's edits of the cloud tree and the remote command exchange.
 #include "core/i18n.h"
-#include "manager/mgr_data.h"
-#include "manager/mgr_notify.h"
+#include "manager/hub.h"
+#include "manager/sale_notifications.h"
 #include "platform/clock.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_documents.h"

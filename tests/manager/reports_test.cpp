@@ -1,7 +1,7 @@
 // The arithmetic of the invoices page, the 30 days and the four lists.
 #include "core/i18n.h"
-#include "manager/mgr_reports.h"
 #include "manager/pay_name.h"
+#include "manager/reports.h"
 
 #include <QDateTime>
 #include <QTimeZone>

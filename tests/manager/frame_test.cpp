@@ -1,12 +1,12 @@
 // The sign-in screen, the home screen, the dashboard and the More tab, offscreen, over the loopback cloud.
 #include "core/money.h"
+#include "hub_fixture.h"
 #include "manager/dashboard_page.h"
 #include "manager/device_card.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/mgr_frame.h"
-#include "manager/mgr_kit.h"
+#include "manager/dialogs.h"
+#include "manager/frame.h"
 #include "manager/more_tab.h"
-#include "mgr_fixture.h"
+#include "manager/views.h"
 
 #include <QApplication>
 #include <QDialog>

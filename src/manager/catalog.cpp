@@ -1,9 +1,9 @@
-#include "manager/mgr_catalog.h"
+#include "manager/catalog.h"
 
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/quantity.h"
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
 #include "platform/clock.h"
 #include "services/sync/cloud_codes.h"
 

@@ -1,5 +1,5 @@
 // The catalogue's pure parts: typed numbers read exactly, a stock record's states, the cart.
-#include "manager/mgr_catalog.h"
+#include "manager/catalog.h"
 
 #include "platform/clock.h"
 

@@ -1,6 +1,6 @@
 // The remote command exchange against a scripted shop computer: the fixed clock moves by each
 // wait, and the script answers (or not) when the clock reaches its time.
-#include "mgr_fixture.h"
+#include "hub_fixture.h"
 
 namespace mgrtest {
 namespace {

@@ -1,7 +1,7 @@
 // The view kit drawn offscreen and probed by pixel: the hour bars' heights and colours, the
 // dot, the health chip's ellipsis and share, the day chart and the drawn icons.
-#include "manager/mgr_icons.h"
-#include "manager/mgr_kit.h"
+#include "manager/icons.h"
+#include "manager/views.h"
 #include "ui/widgets/sales_chart.h"
 
 #include <QApplication>

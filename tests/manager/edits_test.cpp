@@ -1,6 +1,6 @@
 // The cached readers and the owner's edits of the cloud tree.
-#include "mgr_fixture.h"
 #include "core/i18n.h"
+#include "hub_fixture.h"
 
 namespace mgrtest {
 namespace {

@@ -1,7 +1,7 @@
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_notify.h"
+#include "manager/sale_notifications.h"
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
 #include "platform/clock.h"

@@ -4,7 +4,7 @@
 // computer, and its revocation from the computer's link panel.
 #include "../services/sync/sync_fixture.h"
 #include "data/app_user.h"
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
 #include "manager/pair_screen.h"
 #include "platform/credential_store.h"
 #include "services/sync/cloud_codes.h"

@@ -9,7 +9,7 @@
 // after every change a screen shows; screens re-read the state after each co_await, since a
 // sign-out or another sign-in may have happened while they waited.
 #include "manager/device_view.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 #include "mireld/value.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_config.h"

@@ -1,5 +1,5 @@
 // Sign-in, sign-out, the saved sign-in file and the revocation of this phone.
-#include "mgr_fixture.h"
+#include "hub_fixture.h"
 #include "mireld/json_reader.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "manager/mgr_face.h"
+#include "manager/face.h"
 
-#include "manager/mgr_frame.h"
+#include "manager/frame.h"
 
 namespace manager {
 

@@ -1,5 +1,6 @@
 // The products, selling and invoices tabs, the 30 days and the lists, offscreen over the
 // loopback cloud with a fixed clock.
+#include "hub_fixture.h"
 #include "manager/days_page.h"
 #include "manager/device_picker.h"
 #include "manager/list_page.h"
@@ -7,7 +8,6 @@
 #include "manager/sale_details.h"
 #include "manager/sales_tab.h"
 #include "manager/sell_tab.h"
-#include "mgr_fixture.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
 // The sale notifications end to end: the switch, the background task, the watcher's own
 // sign-in and stream, a real shop computer's uploads, and the desktop notification service.
 #include "../../services/sync/sync_fixture.h"
-#include "manager/mgr_data.h"
-#include "manager/mgr_notify.h"
+#include "manager/hub.h"
+#include "manager/sale_notifications.h"
 #include "manager/sales_watcher.h"
 #include "platform/background_task_host.h"
 #include "platform/credential_store.h"
@@ -268,4 +268,4 @@ TEST(DesktopNotifier, TheFreedesktopServiceGetsSummaryBodyUrgencyAndSound) {
 
 }  // namespace
 
-#include "mgr_notify_test.moc"
+#include "sale_notifications_test.moc"

@@ -1,4 +1,4 @@
-#include "manager/mgr_icons.h"
+#include "manager/icons.h"
 
 #include "ui/widgets/glyph_icons.h"
 

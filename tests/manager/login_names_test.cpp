@@ -1,6 +1,6 @@
 // The lenient readers, login names and the device view, without a cloud.
 #include "manager/device_view.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 #include "platform/cloud_defaults.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "manager/mgr_kit.h"
+#include "manager/views.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_icons.h"
+#include "core/money.h"
+#include "manager/icons.h"
 #include "ui/shell/tovra_app.h"
 #include "ui/theme.h"
 #include "ui/widgets/sales_chart.h"
-#include "core/money.h"
 
 #include <QApplication>
 #include <QButtonGroup>

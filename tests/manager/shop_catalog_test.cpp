@@ -1,6 +1,6 @@
 // The phone's sales and product edits carried out by a real shop computer: its sync service
 // over a temporary data folder, linked to the same loopback cloud as the phone's hub.
-#include "manager/mgr_catalog.h"
+#include "manager/catalog.h"
 #include "shop_phone_fixture.h"
 
 namespace {
