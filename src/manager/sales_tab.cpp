@@ -23,25 +23,17 @@
 
 namespace manager {
 
-namespace {
-
-QString said(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
-
-}  // namespace
-
 SalesTab::SalesTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
     setObjectName(QStringLiteral("salesTab"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    _bar = new MgrBar(said("المبيعات"), true, this);
-    auto* refresh = _bar->addAction(QStringLiteral("⟳"), said("تحديث"), QStringLiteral("salesRefresh"));
+    _bar = new MgrBar(i18n::tr("المبيعات"), true, this);
+    auto* refresh = _bar->addAction(QStringLiteral("⟳"), i18n::tr("تحديث"), QStringLiteral("salesRefresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     col->addWidget(_bar);
     const PickerHead head = addPickerHead(col, mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); },
-                                          QStringLiteral("sales"), QStringLiteral("⌕  ") + said("رقم الفاتورة أو الكاشير أو العميل"), false);
+                                          QStringLiteral("sales"), QStringLiteral("⌕  ") + i18n::tr("رقم الفاتورة أو الكاشير أو العميل"), false);
     _choice = head.picker;
     _field = head.search;
     connect(_field, &QLineEdit::textChanged, this, &SalesTab::setQuery);
@@ -94,13 +86,13 @@ void SalesTab::_refresh() {
     _busyBar->setVisible(_busy);
     QWidget* body = _list;
     if (_error) {
-        auto* retry = new QPushButton(said("جرّب تاني"));
+        auto* retry = new QPushButton(i18n::tr("جرّب تاني"));
         retry->setObjectName(QStringLiteral("salesRetry"));
         ui::setButtonKind(retry, QStringLiteral("filled"));
         connect(retry, &QPushButton::clicked, this, [this] { load(true); });
         body = new EmptyState(QStringLiteral("!"), *_error, std::nullopt, retry, _body);
     } else if (shown.isEmpty() && !_busy) {
-        body = new EmptyState(QStringLiteral("#"), said("مفيش فواتير لسه"), std::nullopt, nullptr, _body);
+        body = new EmptyState(QStringLiteral("#"), i18n::tr("مفيش فواتير لسه"), std::nullopt, nullptr, _body);
     }
     if (_empty) {
         _body->removeWidget(_empty);
@@ -133,7 +125,7 @@ QCoro::Task<> SalesTab::load(bool force) {
         }
         sortNewestFirst(gathered);
     } catch (const std::exception&) {
-        error = said("مقدرناش نجيب الفواتير — اتأكد من النت");
+        error = i18n::tr("مقدرناش نجيب الفواتير — اتأكد من النت");
     }
     if (!self) co_return;
     // Loads overlap: each gathers its own list and the one that finishes last decides.
@@ -157,8 +149,8 @@ SaleDetails* SalesTab::details(const SaleRecord& record) {
 QCoro::Task<> SalesTab::voidSale(SaleRecord record, QPointer<QDialog> sheet) {
     QPointer<SalesTab> self(this);
     QWidget* context = sheet ? static_cast<QWidget*>(sheet.data()) : this;
-    const QString title = said("سبب الإلغاء");
-    const QString hint = said("مثلاً: فاتورة متكررة");
+    const QString title = i18n::tr("سبب الإلغاء");
+    const QString hint = i18n::tr("مثلاً: فاتورة متكررة");
     const std::optional<QString> reason = co_await askText(context, title, hint);
     if (!self || !reason || reason->trimmed().isEmpty()) co_return;
     if (sheet) sheet->close();

@@ -26,27 +26,19 @@
 
 namespace manager {
 
-namespace {
-
-QString said(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
-
-}  // namespace
-
 SellTab::SellTab(MgrData& mgr, ScanFn scanner, QWidget* parent) : QWidget(parent), _mgr(mgr), _scan(std::move(scanner)) {
     setObjectName(QStringLiteral("sellTab"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    auto* bar = new MgrBar(said("بيع"), false, this);
-    auto* refresh = bar->addAction(QStringLiteral("⟳"), said("تحديث الأصناف"), QStringLiteral("sellRefresh"));
+    auto* bar = new MgrBar(i18n::tr("بيع"), false, this);
+    auto* refresh = bar->addAction(QStringLiteral("⟳"), i18n::tr("تحديث الأصناف"), QStringLiteral("sellRefresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     col->addWidget(bar);
 
     const PickerHead head = addPickerHead(col, mgr, _dev, false, [this](std::optional<QString> dev) {
         if (dev) pick(*dev);
-    }, QStringLiteral("sell"), said("دوّر على صنف"), bool(_scan));
+    }, QStringLiteral("sell"), i18n::tr("دوّر على صنف"), bool(_scan));
     _choice = head.picker;
     _field = head.search;
     connect(_field, &QLineEdit::textChanged, this, &SellTab::setSearch);
@@ -144,8 +136,8 @@ void SellTab::_refresh() {
         if (q.isEmpty() || p.name().contains(q) || p.barcode().contains(q)) shown.append(p);
     _model->setTiles(shown, _cart);
     QWidget* body = _grid;
-    if (!_dev) body = new EmptyState(QStringLiteral("⇆"), said("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body);
-    else if (shown.isEmpty() && !_loading) body = new EmptyState(QStringLiteral("□"), said("مفيش أصناف"), std::nullopt, nullptr, _body);
+    if (!_dev) body = new EmptyState(QStringLiteral("⇆"), i18n::tr("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body);
+    else if (shown.isEmpty() && !_loading) body = new EmptyState(QStringLiteral("□"), i18n::tr("مفيش أصناف"), std::nullopt, nullptr, _body);
     if (_empty) {
         _body->removeWidget(_empty);
         _empty->deleteLater();
