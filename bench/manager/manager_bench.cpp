@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
         const Value tree = liveTree(r, mgr.serverNow());
         QElapsedTimer t;
         t.start();
-        mgr._onLive(tree);
-        listed += mgr.devices().size();
+        mgr.mirror().onLive(tree);
+        listed += mgr.mirror().devices().size();
         const qint64 applied = t.nsecsElapsed();
         more.refresh();
         const qint64 refreshed = t.nsecsElapsed();

@@ -97,7 +97,7 @@ Phone& phone() {
         cloudtest::wait(made->mgr->setFirebase(made->server.apiKey(), made->server.dbUrl()));
         (void)cloudtest::wait(made->mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1")));
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (made->mgr->devices().size() < kDevices && Clock::now() < deadline)
+        while (made->mgr->mirror().devices().size() < kDevices && Clock::now() < deadline)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         return made;
     }();

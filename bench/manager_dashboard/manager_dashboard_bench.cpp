@@ -79,7 +79,7 @@ void benchDashboard() {
                        Value(ValueMap{{QStringLiteral("name"), Value(QStringLiteral("كاشير %1").arg(i + 1))},
                                       {QStringLiteral("branch"), Value(i % 2 ? QStringLiteral("المعادي") : QStringLiteral("مدينة نصر"))}}));
     shots::run(mgr.client()->put(QStringLiteral("shops/S/devices"), Value(devices)));
-    shots::run(mgr.reloadDevices());
+    shots::run(mgr.mirror().reload());
 
     manager::DashboardTab dash(mgr, [] {});
     dash.resize(412, 892);
@@ -91,7 +91,7 @@ void benchDashboard() {
         ValueMap live;
         for (int i = 0; i < 20; ++i) live.insert(QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')), Value(computer(i, now, today, round)));
         shots::run(mgr.client()->put(QStringLiteral("shops/S/live"), Value(live)));
-        (void)waitUntil([&] { return mgr.devices().size() == 20 && dash.figures().invoices == 20 * (40 + round); }, 10000);
+        (void)waitUntil([&] { return mgr.mirror().devices().size() == 20 && dash.figures().invoices == 20 * (40 + round); }, 10000);
         // The update has reached the mirror: time the dashboard's answer to it, painted.
         const auto start = Steady::now();
         emit mgr.changed();

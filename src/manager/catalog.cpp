@@ -130,7 +130,7 @@ std::optional<MProduct> byBarcode(const QList<MProduct>& products, const QString
 }
 
 std::optional<QString> _defaultDev(const MgrData& mgr) {
-    const QList<DeviceView> devices = mgr.devices();
+    const QList<DeviceView> devices = mgr.mirror().devices();
     if (devices.isEmpty()) return std::nullopt;
     const qint64 now = mgr.serverNow();
     for (const DeviceView& d : devices)

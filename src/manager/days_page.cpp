@@ -32,7 +32,7 @@ QCoro::Task<> DaysReportPage::load() {
     DaySums sums;
     for (const QString& dev : devs) {
         try {
-            const mireld::ValueMap days = co_await _mgr.days(dev, first);
+            const mireld::ValueMap days = co_await _mgr.reads().days(dev, first);
             if (!self) co_return;
             addDays(sums, days);
         } catch (const std::exception&) {

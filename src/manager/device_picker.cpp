@@ -43,7 +43,7 @@ void DevicePicker::setSelected(std::optional<QString> selected) {
 }
 
 void DevicePicker::_rebuild() {
-    const QList<PickerChip> all = chips(_mgr.devices(), _allowAll);
+    const QList<PickerChip> all = chips(_mgr.mirror().devices(), _allowAll);
     // A live update that changes neither the computers nor the choice keeps the chips as they are.
     QString shown = _selected ? u'+' + *_selected : QStringLiteral("-");
     for (const PickerChip& chip : all) shown += QChar(0x1f) + chip.id.value_or(QString()) + QChar(0x1f) + chip.label;

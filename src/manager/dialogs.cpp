@@ -89,7 +89,7 @@ QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QStri
     dialog->setMinimumWidth(300);
     showCmdState(dialog, type, std::nullopt);
     dialog->open();
-    CmdResult r = co_await mgr.command(dev, type, args, 25, id);
+    CmdResult r = co_await mgr.commands().send(dev, type, args, 25, id);
     if (dialog) showCmdState(dialog, type, r);
     co_return r;
 }

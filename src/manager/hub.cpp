@@ -9,18 +9,15 @@
 #include "platform/credential_store.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/fb_exception.h"
-#include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSaveFile>
-#include <QCoro/QCoroTimer>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 namespace manager {
@@ -31,6 +28,8 @@ using mireld::ValueMap;
 
 namespace {
 QString offlineText() { return i18n::tr(QStringLiteral("الموبايل مش متصل بالإنترنت")); }
+ValueMap nameOnly(const QString& name) { return ValueMap{{QStringLiteral("name"), Value(name)}}; }
+cloud::FbQuery shallowQuery() { return {{QStringLiteral("shallow"), QStringLiteral("true")}}; }
 
 // GCC miscompiles braced lists inside coroutine bodies: records are built out here.
 Value ownerRecord(const QString& email) {
@@ -55,28 +54,6 @@ QString signInError(std::exception_ptr e, bool& offline) {
     }
 }
 
-bool isNetwork(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const cloud::FbNetworkError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// A list, or the index-keyed map the mirror makes of one, holds the text.
-bool holds(const Value& list, const QString& text) {
-    if (list.isList()) {
-        for (const Value& v : list.asList())
-            if (asStr(v) == text) return true;
-    } else if (list.isMap()) {
-        for (const auto& e : list.asMap())
-            if (asStr(e.value) == text) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 MgrData::MgrData(MgrEnv env, QObject* parent)
@@ -84,14 +61,18 @@ MgrData::MgrData(MgrEnv env, QObject* parent)
       _env(std::move(env)),
       _clock(*_env.clock),
       _apiKey(platform::builtInFbApiKey()),
-      _dbUrl(platform::builtInFbDbUrl()) {}
+      _dbUrl(platform::builtInFbDbUrl()),
+      _commands(*this, _env.sleep) {
+    connect(&_mirror, &LiveMirror::changed, this, &MgrData::changed);
+    connect(&_mirror, &LiveMirror::revoked, this, [this](const QString& dev) { _revoked(dev); });
+}
 
 MgrData::~MgrData() {
     // Calls still on their way end now, with a failure, so no waiting operation outlives the hub.
     ++_generation;
     const QList<cloud::FirebaseRest*> signingIn = _signingIn;
     for (cloud::FirebaseRest* c : signingIn) c->close();
-    _liveStream.reset();
+    _mirror.stop();
     _closeClient();
 }
 
@@ -102,8 +83,6 @@ qint64 MgrData::serverNow() const { return _client ? _client->serverNow() : nowM
 qint64 MgrData::nowMs() const { return _clock.nowMs(); }
 
 QDateTime MgrData::localNow() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
-
-bool MgrData::cloudConnected() const { return _liveStream && _liveStream->connected(); }
 
 ValueMap MgrData::creds() const {
     return ValueMap{{QStringLiteral("apiKey"), Value(_apiKey)},
@@ -264,7 +243,7 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
         co_return MaybeText(_error);
     }
 
-    _liveStream.reset();
+    _mirror.stop();
     _closeClient();
     _client = std::move(fresh);
     _email = email;
@@ -274,12 +253,12 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
     _loggedIn = true;
     _online = true;
     _paused = false;
-    co_await reloadDevices();
+    co_await _mirror.reload();
     if (!self || gen != _generation) co_return std::nullopt;
-    QStringList devs = _deviceOrder;
-    co_await registerPhone(devs);
+    QStringList devs = _mirror.deviceKeys();
+    co_await _pairing.registerPhone(devs);
     if (!self || gen != _generation) co_return std::nullopt;
-    _startLive();
+    _mirror.start();
     (void)MgrNotify::apply(_notify, creds());
     _busy = false;
     emit changed();
@@ -288,17 +267,14 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
 
 QCoro::Task<> MgrData::logout() {
     ++_generation;
-    _liveStream.reset();
+    _mirror.stop();
     _closeClient();
     _loggedIn = false;
     _busy = false;
     _paused = false;
     _password.clear();
-    _deviceRecords.clear();
-    _deviceOrder.clear();
-    _live = ValueMap();
-    _cache.clear();
-    _cacheAt.clear();
+    _mirror.clear();
+    _reads.invalidate(QString());
     _saveLocal();
     emit changed();
     co_return;
@@ -307,83 +283,113 @@ QCoro::Task<> MgrData::logout() {
 void MgrData::pause() {
     if (!_loggedIn || _paused) return;
     _paused = true;
-    if (_liveStream) _liveStream->stop();
+    _mirror.pause();
 }
 
 void MgrData::resume() {
     if (!_loggedIn || !_paused) return;
     _paused = false;
-    if (_liveStream) _liveStream->start();
-    reloadDevices();
+    _mirror.resume();
 }
 
-// ---- devices and the live mirror ----
+// ---- the owner's account ----
 
-QCoro::Task<> MgrData::reloadDevices() {
-    if (!_client) co_return;
+QCoro::Task<MaybeText> MgrData::renameShop(QString name) {
+    cloud::FirebaseRest* c = _client.get();
+    if (!c) co_return notSignedInText();
     QPointer<MgrData> self(this);
-    cloud::FirebaseRest* client = _client.get();
-    const QString path = paths().devices();
-    Value answer;
+    const QString path = paths().meta();
+    ValueMap fields = nameOnly(name);
     std::exception_ptr failure;
     try {
-        answer = co_await client->get(path);
+        co_await c->patch(path, fields);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || client != _client.get()) co_return;
-    if (failure) {
-        if (isNetwork(failure)) {
+    if (!self) co_return failure ? MaybeText(notSignedInText()) : std::nullopt;
+    if (failure) co_return failureText(failure);
+    _shopName = name;
+    _saveLocal();
+    emit changed();
+    co_return std::nullopt;
+}
+
+QCoro::Task<MaybeText> MgrData::changePassword(QString oldPassword, QString newPassword) {
+    if (oldPassword != _password) co_return i18n::tr("الباسورد القديم مش مظبوط");
+    if (newPassword.size() < 6) co_return i18n::tr("الباسورد الجديد لازم 6 حروف/أرقام على الأقل");
+    cloud::FirebaseRest* c = _client.get();
+    if (!c) co_return notSignedInText();
+    QPointer<MgrData> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await c->changePassword(newPassword);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return failure ? MaybeText(notSignedInText()) : std::nullopt;
+    if (failure) co_return failureText(failure);
+    _password = newPassword;
+    _saveLocal();
+    (void)MgrNotify::apply(_notify, creds());
+    emit changed();
+    co_return std::nullopt;
+}
+
+QCoro::Task<MaybeText> MgrData::sendReset(QString login) {
+    const QString email = loginEmail(login);
+    if (email.isEmpty() || email.endsWith(ownersSuffix())) co_return QStringLiteral("username");
+    QPointer<MgrData> self(this);
+    std::unique_ptr<cloud::FirebaseRest> temp = _newClient(email, QString());
+    std::exception_ptr failure;
+    try {
+        co_await temp->sendPasswordReset(email);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    temp->close();
+    if (failure) co_return self ? MaybeText(failureText(failure)) : MaybeText(QString());
+    co_return std::nullopt;
+}
+
+QCoro::Task<MaybeText> MgrData::setNotifyMode(QString mode) {
+    _notify = mode;
+    _saveLocal();
+    emit changed();
+    co_return MgrNotify::apply(_notify, creds());
+}
+
+QCoro::Task<std::optional<qint64>> MgrData::measureLatency() {
+    cloud::FirebaseRest* c = _client.get();
+    if (!c) co_return std::nullopt;
+    QPointer<MgrData> self(this);
+    const QString path = paths().meta();
+    cloud::FbQuery shallow = shallowQuery();
+    QElapsedTimer watch;
+    watch.start();
+    std::exception_ptr failure;
+    try {
+        co_await c->get(path, shallow);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return std::nullopt;
+    if (!failure) {
+        _latencyMs = watch.elapsed();
+        _online = true;
+    } else {
+        _latencyMs.reset();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const cloud::FbNetworkError&) {
             _online = false;
-            emit changed();
-        }
-        co_return;
-    }
-    _deviceRecords.clear();
-    _deviceOrder.clear();
-    for (const auto& e : asMap(answer)) {
-        _deviceRecords.insert(e.key, asMap(e.value));
-        _deviceOrder.append(e.key);
-    }
-    _online = true;
-    emit changed();
-}
-
-void MgrData::_startLive() {
-    _liveStream.reset();
-    _liveStream = _client->stream(paths().liveAll());
-    connect(_liveStream.get(), &cloud::FbStream::changes, this, &MgrData::_onLive);
-    connect(_liveStream.get(), &cloud::FbStream::statusChanges, this, [this](bool connected) {
-        if (!connected) _online = false;
-        emit changed();
-    });
-    _liveStream->start();
-}
-
-void MgrData::_onLive(const Value& tree) {
-    _live = asMap(tree);
-    _online = true;
-    _checkRevoked();
-    if (!_client) return;  // the revocation signed out
-    for (const auto& e : _live) {
-        if (!_deviceRecords.contains(e.key)) {
-            reloadDevices();
-            break;
+        } catch (...) {
         }
     }
     emit changed();
+    co_return _latencyMs;
 }
 
-void MgrData::_checkRevoked() {
-    if (!_unlocked || _phoneId.isEmpty()) return;
-    for (const auto& e : _live) {
-        // The mirror turns the computer's list into an index-keyed map: both forms count.
-        if (holds(asMap(e.value).value(u"rv"), _phoneId)) {
-            _revoked(e.key);
-            return;
-        }
-    }
-}
+// ---- a revocation ----
 
 QCoro::Task<> MgrData::_revoked(QString dev) {
     const QString phone = _phoneId;
@@ -400,27 +406,11 @@ QCoro::Task<> MgrData::_revoked(QString dev) {
     if (self) co_await logout();
 }
 
-QList<DeviceView> MgrData::devices() const {
-    QList<DeviceView> list;
-    list.reserve(_deviceOrder.size());
-    for (const QString& key : _deviceOrder)
-        list.append(DeviceView(key, _deviceRecords.value(key), asMap(_live.value(key))));
-    std::stable_sort(list.begin(), list.end(), [](const DeviceView& a, const DeviceView& b) {
-        QString ab = a.branch(), bb = b.branch();
-        if (ab == bb) return QString::compare(a.name(), b.name()) < 0;
-        return QString::compare(ab, bb) < 0;
-    });
-    return list;
-}
-
-std::optional<DeviceView> MgrData::device(const QString& dev) const {
-    if (!_deviceRecords.contains(dev)) return std::nullopt;
-    return DeviceView(dev, _deviceRecords.value(dev), asMap(_live.value(dev)));
-}
-
 // ---- failures ----
 
-QString MgrData::_err(std::exception_ptr error) {
+QString MgrData::notSignedInText() { return i18n::tr("مش مسجّل دخول"); }
+
+QString MgrData::failureText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const cloud::FbNetworkError&) {

@@ -79,10 +79,10 @@ QCoro::Task<> ListPage::load(bool force) {
         try {
             mireld::ValueMap entries;
             switch (_kind) {
-                case ListKind::shifts: entries = co_await _mgr.shifts(dev, force); break;
-                case ListKind::debtors: entries = co_await _mgr.debtors(dev, force); break;
-                case ListKind::expiry: entries = co_await _mgr.expiry(dev, force); break;
-                case ListKind::expenses: entries = co_await _mgr.expenses(dev, force); break;
+                case ListKind::shifts: entries = co_await _mgr.reads().shifts(dev, force); break;
+                case ListKind::debtors: entries = co_await _mgr.reads().debtors(dev, force); break;
+                case ListKind::expiry: entries = co_await _mgr.reads().expiry(dev, force); break;
+                case ListKind::expenses: entries = co_await _mgr.reads().expenses(dev, force); break;
             }
             if (!self) co_return;
             for (const auto& e : entries) rows.append(ListRow{dev, asMap(e.value)});
@@ -133,7 +133,7 @@ void ListPage::_rebuild() {
 }
 
 QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
-    const std::optional<DeviceView> d = _mgr.device(r.dev);
+    const std::optional<DeviceView> d = _mgr.mirror().device(r.dev);
     const QString device = d && !d->name().isEmpty() ? d->name() : r.dev;
     auto* box = new QWidget();
     auto* h = new QHBoxLayout(box);

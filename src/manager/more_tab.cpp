@@ -105,7 +105,7 @@ MoreTab::MoreTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
 
 void MoreTab::refresh() {
     if (!_list) return;
-    const QList<DeviceView> devices = _mgr.devices();
+    const QList<DeviceView> devices = _mgr.mirror().devices();
     QSet<QString> branches;
     qint64 expiring = 0;
     for (const DeviceView& d : devices) {

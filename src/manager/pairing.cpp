@@ -1,7 +1,5 @@
-// Pairing from the phone: the offer a shop computer published under pair/<code> is read and
-// checked, then the computer's member record, its device record and the confirmation are
-// written, in that order, so the computer is a member before it sees the confirmation. And
-// the phone's own registration under each computer, which the computer lists and revokes.
+#include "manager/pairing.h"
+
 #include "core/i18n.h"
 #include "manager/hub.h"
 #include "services/sync/cloud_codes.h"
@@ -9,9 +7,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSysInfo>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,8 +17,6 @@ using mireld::Value;
 using mireld::ValueMap;
 
 namespace {
-
-QString pairNotSignedIn() { return i18n::tr(QStringLiteral("مش مسجّل دخول")); }
 
 // The offer's uid and dev become path segments: only the shapes the computers make pass.
 bool validDeviceKey(const QString& dev) {
@@ -80,24 +74,14 @@ Value phoneRecord() { return Value(ValueMap{{QStringLiteral("name"), Value(phone
 
 }  // namespace
 
-QStringList MgrData::branches() const {
-    QSet<QString> seen;
-    QStringList list;
-    for (const DeviceView& d : devices()) {
-        if (seen.contains(d.branch())) continue;
-        seen.insert(d.branch());
-        list.append(d.branch());
-    }
-    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return QString::compare(a, b) < 0; });
-    return list;
-}
+Pairing::Pairing(MgrData& hub) : _hub(hub) {}
 
-QCoro::Task<MaybeText> MgrData::_refuseOffer(const PairInfo& info) {
+QCoro::Task<MaybeText> Pairing::_refuseOffer(const PairInfo& info) {
     if (!validDeviceKey(info.dev) || !validUid(info.uid))
         co_return i18n::tr(QStringLiteral("الكود ده مش سليم — اعمل كود جديد من الكاشير"));
     // A computer already registered to another account is not taken over.
-    cloud::FirebaseRest* client = _client.get();
-    const QString path = paths().device(info.dev);
+    cloud::FirebaseRest* client = _hub.client();
+    const QString path = _hub.paths().device(info.dev);
     const Value held = co_await client->get(path);
     const QString holder = asStr(asMap(held).value(u"uid"));
     if (!holder.isEmpty() && holder != info.uid)
@@ -105,29 +89,29 @@ QCoro::Task<MaybeText> MgrData::_refuseOffer(const PairInfo& info) {
     co_return std::nullopt;
 }
 
-QCoro::Task<PairLookup> MgrData::lookupPair(QString text) {
+QCoro::Task<PairLookup> Pairing::lookup(QString text) {
     PairLookup result;
     const std::optional<cloud::PairPayload> parsed = cloud::parsePairPayload(text);
     if (!parsed) {
         result.error = i18n::tr(QStringLiteral("الكود مش صحيح — لازم 10 حروف"));
         co_return result;
     }
-    const QString ownHost = cloud::FbConfig(_apiKey, _dbUrl).dbHost();
+    const QString ownHost = cloud::FbConfig(_hub.apiKey(), _hub.dbUrl()).dbHost();
     if (!parsed->host.isEmpty() && parsed->host != ownHost) {
         result.error = i18n::trf(QStringLiteral("الكاشير ده مربوط بمشروع Firebase تاني ({0})"), {parsed->host});
         co_return result;
     }
-    if (!_client) {
-        result.error = pairNotSignedIn();
+    if (!_hub.client()) {
+        result.error = MgrData::notSignedInText();
         co_return result;
     }
-    QPointer<MgrData> self(this);
-    cloud::FirebaseRest* client = _client.get();
+    QPointer<Pairing> self(this);
+    cloud::FirebaseRest* client = _hub.client();
     std::exception_ptr failure;
     try {
         const QString path = cloud::CloudPaths::pair(parsed->code);
         const Value answer = co_await client->get(path);
-        if (!self || client != _client.get()) throw std::runtime_error("signed out");
+        if (!self || client != _hub.client()) throw std::runtime_error("signed out");
         if (!answer.isMap()) {
             result.error = i18n::tr(QStringLiteral("الكود ده مش موجود أو انتهى — اعمل كود جديد من الكاشير"));
         } else if (answer.asMap().contains(u"shop")) {
@@ -138,7 +122,7 @@ QCoro::Task<PairLookup> MgrData::lookupPair(QString text) {
             const ValueMap offer = answer.asMap();
             const PairInfo info = offerInfo(parsed->code, offer);
             MaybeText refused = co_await _refuseOffer(info);
-            if (!self || client != _client.get()) throw std::runtime_error("signed out");
+            if (!self || client != _hub.client()) throw std::runtime_error("signed out");
             if (refused) result.error = refused;
             else result.info = info;
         }
@@ -148,60 +132,60 @@ QCoro::Task<PairLookup> MgrData::lookupPair(QString text) {
     if (!self) co_return PairLookup{};
     if (failure) {
         result.info.reset();
-        result.error = client != _client.get() ? pairNotSignedIn() : _err(failure);
+        result.error = client != _hub.client() ? MgrData::notSignedInText() : _hub.failureText(failure);
     }
     co_return result;
 }
 
-QCoro::Task<MaybeText> MgrData::confirmPair(PairInfo info, QString name, QString branch) {
-    if (!_client) co_return pairNotSignedIn();
-    QPointer<MgrData> self(this);
-    cloud::FirebaseRest* client = _client.get();
-    const QString shop = this->shop();
+QCoro::Task<MaybeText> Pairing::confirm(PairInfo info, QString name, QString branch) {
+    if (!_hub.client()) co_return MgrData::notSignedInText();
+    QPointer<Pairing> self(this);
+    cloud::FirebaseRest* client = _hub.client();
+    const QString shop = _hub.shop();
     std::exception_ptr failure;
     try {
         MaybeText refused = co_await _refuseOffer(info);
         if (refused) co_return refused;
-        if (!self || client != _client.get()) throw std::runtime_error("signed out");
+        if (!self || client != _hub.client()) throw std::runtime_error("signed out");
         const QString memberPath = cloud::CloudPaths::member(shop, info.uid);
         const Value member = memberRecord(info, name, branch);
         co_await client->put(memberPath, member);
-        if (!self || client != _client.get()) throw std::runtime_error("signed out");
-        const QString devicePath = paths().device(info.dev);
+        if (!self || client != _hub.client()) throw std::runtime_error("signed out");
+        const QString devicePath = _hub.paths().device(info.dev);
         const Value device = deviceRecord(info, name, branch);
         co_await client->put(devicePath, device);
-        if (!self || client != _client.get()) throw std::runtime_error("signed out");
+        if (!self || client != _hub.client()) throw std::runtime_error("signed out");
         const QString pairPath = cloud::CloudPaths::pair(info.code);
-        ValueMap confirm = confirmation(shop, _email, name, branch, _shopName);
+        ValueMap confirm = confirmation(shop, _hub.email(), name, branch, _hub.shopName());
         co_await client->patch(pairPath, confirm);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return std::nullopt;
-    if (failure) co_return client != _client.get() ? pairNotSignedIn() : _err(failure);
+    if (failure) co_return client != _hub.client() ? MgrData::notSignedInText() : _hub.failureText(failure);
     QStringList devs;
     devs.append(info.dev);
     co_await registerPhone(devs);
     if (!self) co_return std::nullopt;
-    co_await reloadDevices();
+    co_await _hub.mirror().reload();
     co_return std::nullopt;
 }
 
-QCoro::Task<> MgrData::registerPhone(QStringList devs) {
-    if (!_client || devs.isEmpty()) co_return;
-    QPointer<MgrData> self(this);
-    const QString id = ensurePhoneId();
+QCoro::Task<> Pairing::registerPhone(QStringList devs) {
+    if (!_hub.client() || devs.isEmpty()) co_return;
+    QPointer<Pairing> self(this);
+    const QString id = _hub.ensurePhoneId();
     ValueMap entries;
     const Value record = phoneRecord();
     for (const QString& dev : devs) entries.insert(dev + QStringLiteral("/phones/") + id, record);
-    const QString path = paths().devices();
+    const QString path = _hub.paths().devices();
     try {
-        co_await _client->patch(path, entries);
+        co_await _hub.client()->patch(path, entries);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "manager: this phone could not be registered: %s\n", e.what());
         co_return;
     }
-    if (self) setUnlocked(true, id);
+    if (self) _hub.setUnlocked(true, id);
 }
 
 }  // namespace manager

@@ -35,7 +35,7 @@ void PickedDevicePage::pick(const std::optional<QString>& dev) {
 QStringList PickedDevicePage::chosen() const {
     if (_dev) return {*_dev};
     QStringList all;
-    for (const DeviceView& d : _mgr.devices()) all.append(d.id());
+    for (const DeviceView& d : _mgr.mirror().devices()) all.append(d.id());
     return all;
 }
 

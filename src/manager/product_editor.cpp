@@ -201,7 +201,7 @@ QCoro::Task<> ProductEditor::loadCats() {
     QPointer<ProductEditor> self(this);
     const QString type = QStringLiteral("catalog_info");
     const mireld::ValueMap none;
-    const CmdResult r = co_await _mgr.command(_dev, type, none, 12);
+    const CmdResult r = co_await _mgr.commands().send(_dev, type, none, 12);
     if (!self || !r.ok || !_category) co_return;
     const mireld::ValueMap cats = asMap(r.data.value(u"cats"));
     for (const auto& e : cats) _category->addItem(asStr(e.value), e.key);
@@ -222,14 +222,14 @@ QCoro::Task<> ProductEditor::save() {
     // An unchanged form sent again after no answer keeps its id: the shop answers it once.
     const QString id = _retry.idFor(QStringLiteral("upsert_product"), args);
     const QString upsert = QStringLiteral("upsert_product");
-    CmdResult r = co_await _mgr.command(_dev, upsert, args, 25, id);
+    CmdResult r = co_await _mgr.commands().send(_dev, upsert, args, 25, id);
     if (!self) co_return;
     _retry.answered(r.answered);
     if (r.ok && _product) {
         if (const std::optional<mireld::ValueMap> adjust = f.adjustArgs(*_product)) {
             const QString type = QStringLiteral("adjust_stock");
             const mireld::ValueMap adjustArgs = *adjust;
-            r = co_await _mgr.command(_dev, type, adjustArgs);
+            r = co_await _mgr.commands().send(_dev, type, adjustArgs);
             if (!self) co_return;
         }
     }
@@ -249,7 +249,7 @@ QCoro::Task<> ProductEditor::toggleActive() {
     _setBusy(true);
     const QString type = QStringLiteral("set_active");
     const mireld::ValueMap args{{"productId", _product->id()}, {"active", !_product->active()}};
-    const CmdResult r = co_await _mgr.command(_dev, type, args);
+    const CmdResult r = co_await _mgr.commands().send(_dev, type, args);
     if (!self) co_return;
     snack(parentWidget(), (r.ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + r.msg, r.ok);
     _outcome = r.ok;

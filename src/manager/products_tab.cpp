@@ -98,7 +98,7 @@ ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
     fabRow->addWidget(_add);
     col->addLayout(fabRow);
 
-    connect(&_mgr, &MgrData::changed, this, [this] { _choice->setVisible(_mgr.devices().size() > 1); });
+    connect(&_mgr, &MgrData::changed, this, [this] { _choice->setVisible(_mgr.mirror().devices().size() > 1); });
     _refresh();
     QTimer::singleShot(0, this, [this] { load(); });
 }
@@ -152,7 +152,7 @@ void ProductsTab::_refresh() {
     _busy->setVisible(_loading);
     _add->setVisible(_dev.has_value());
     if (_count) _count->setEnabled(_dev.has_value());
-    _choice->setVisible(_mgr.devices().size() > 1);
+    _choice->setVisible(_mgr.mirror().devices().size() > 1);
 
     _model->setProducts(visibleProducts(_products, _search, _filter));
     if (!_dev) {
@@ -188,7 +188,7 @@ QCoro::Task<> ProductsTab::load(bool force) {
     _refresh();
     const QString dev = *_dev;
     try {
-        const mireld::ValueMap stock = co_await _mgr.stock(dev, force);
+        const mireld::ValueMap stock = co_await _mgr.reads().stock(dev, force);
         if (!self) co_return;
         _products = manager::_products(stock);
     } catch (const std::exception&) {
@@ -219,7 +219,7 @@ QCoro::Task<> ProductsTab::add(QString barcode) {
 
 QCoro::Task<> ProductsTab::reloadSoon() {
     QPointer<ProductsTab> self(this);
-    _mgr.invalidate(QStringLiteral("stock:"));
+    _mgr.reads().invalidate(QStringLiteral("stock:"));
     const std::chrono::milliseconds delay(_reloadDelayMs);
     co_await QCoro::sleepFor(delay);
     if (self) co_await load(true);
@@ -269,7 +269,7 @@ QCoro::Task<> ProductsTab::quickCount() {
         if (*q != p->qty()) {
             const QString type = QStringLiteral("adjust_stock");
             const mireld::ValueMap args{{"productId", p->id()}, {"qty", *q}, {"reason", i18n::tr("جرد من الموبايل")}};
-            const CmdResult r = co_await _mgr.command(dev, type, args);
+            const CmdResult r = co_await _mgr.commands().send(dev, type, args);
             if (!self) co_return;
             snack(this, (r.ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + r.msg, r.ok);
         }

@@ -78,7 +78,7 @@ void SalesTab::pick(const std::optional<QString>& dev) {
 
 void SalesTab::_refresh() {
     QHash<QString, QString> names;
-    for (const DeviceView& d : _mgr.devices()) names.insert(d.id(), d.name().isEmpty() ? d.id() : d.name());
+    for (const DeviceView& d : _mgr.mirror().devices()) names.insert(d.id(), d.name().isEmpty() ? d.id() : d.name());
     const QList<SaleRecord> shown = shownSales(_sales, _query);
     _model->setSales(shown, names);
     _count->setText(i18n::trf(QStringLiteral("{0} فاتورة"), {qint64(shown.size())}));
@@ -114,12 +114,12 @@ QCoro::Task<> SalesTab::load(bool force) {
     QStringList devs;
     if (_dev) devs.append(*_dev);
     else
-        for (const DeviceView& d : _mgr.devices()) devs.append(d.id());
+        for (const DeviceView& d : _mgr.mirror().devices()) devs.append(d.id());
     QList<SaleRecord> gathered;
     std::optional<QString> error;
     try {
         for (const QString& dev : devs) {
-            const mireld::ValueMap sales = co_await _mgr.sales(dev, force);
+            const mireld::ValueMap sales = co_await _mgr.reads().sales(dev, force);
             if (!self) co_return;
             for (const auto& e : sales) gathered.append(SaleRecord{dev, e.key, cloud::SaleDoc::fromMap(asMap(e.value))});
         }
@@ -136,7 +136,7 @@ QCoro::Task<> SalesTab::load(bool force) {
 }
 
 SaleDetails* SalesTab::details(const SaleRecord& record) {
-    const std::optional<DeviceView> d = _mgr.device(record.dev);
+    const std::optional<DeviceView> d = _mgr.mirror().device(record.dev);
     const QString name = d && !d->name().isEmpty() ? d->name() : record.dev;
     auto* sheet = new SaleDetails(name, record.sale, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

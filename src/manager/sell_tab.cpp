@@ -96,7 +96,7 @@ SellTab::SellTab(MgrData& mgr, ScanFn scanner, QWidget* parent) : QWidget(parent
     pcol->addWidget(_where);
     col->addWidget(_panel);
 
-    connect(&_mgr, &MgrData::changed, this, [this] { _choice->setVisible(_mgr.devices().size() > 1); });
+    connect(&_mgr, &MgrData::changed, this, [this] { _choice->setVisible(_mgr.mirror().devices().size() > 1); });
     connect(this, &SellTab::cartChanged, this, &SellTab::_refresh);
     _refresh();
     QTimer::singleShot(0, this, [this] { load(); });
@@ -129,7 +129,7 @@ std::optional<MProduct> SellTab::_byId(const QString& id) const {
 
 void SellTab::_refresh() {
     _busy->setVisible(_loading);
-    _choice->setVisible(_mgr.devices().size() > 1);
+    _choice->setVisible(_mgr.mirror().devices().size() > 1);
     const QString q = toWestern(_search.trimmed());
     QList<MProduct> shown;
     for (const MProduct& p : _sellable)
@@ -154,7 +154,7 @@ void SellTab::_refresh() {
     _items->setText(i18n::trf(QStringLiteral("{0} صنف"), {count()}));
     _sell->setText(i18n::trf(QStringLiteral("بيع بـ {0} ج"), {core::fmtMoneyShort(total())}));
     _sell->setEnabled(!_selling);
-    const std::optional<DeviceView> d = _dev ? _mgr.device(*_dev) : std::nullopt;
+    const std::optional<DeviceView> d = _dev ? _mgr.mirror().device(*_dev) : std::nullopt;
     const QString name = d ? d->name() : QString();
     _where->setText(name.isEmpty() ? QString() : i18n::trf(QStringLiteral("هتتسجّل على «{0}»"), {name}));
     _where->setVisible(!name.isEmpty());
@@ -174,7 +174,7 @@ QCoro::Task<> SellTab::load(bool force) {
     _refresh();
     const QString dev = *_dev;
     try {
-        const mireld::ValueMap stock = co_await _mgr.stock(dev, force);
+        const mireld::ValueMap stock = co_await _mgr.reads().stock(dev, force);
         if (!self) co_return;
         _sellable = manager::sellable(_products(stock));
     } catch (const std::exception&) {
@@ -257,7 +257,7 @@ QCoro::Task<> SellTab::sell() {
     _selling = false;
     if (r.ok) {
         _cart.clear();
-        _mgr.invalidate(QStringLiteral("stock:"));
+        _mgr.reads().invalidate(QStringLiteral("stock:"));
     }
     emit cartChanged();
 }

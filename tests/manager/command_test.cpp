@@ -34,7 +34,7 @@ class MgrCommand : public MgrTest {
 
 TEST_F(MgrCommand, AQuickAnswerIsSeenAtTheFirstPoll) {
     answerAt(0, Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("pong")}, {S("data"), Value(ValueMap{{S("v"), Value(3)}})}}));
-    auto r = wait(mgr->command(S("D1"), S("ping"), ValueMap{{S("type"), Value("not this")}, {S("x"), Value(1)}}));
+    auto r = wait(mgr->commands().send(S("D1"), S("ping"), ValueMap{{S("type"), Value("not this")}, {S("x"), Value(1)}}));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.msg, S("pong"));
     EXPECT_EQ(r.ms, 700);
@@ -57,7 +57,7 @@ TEST_F(MgrCommand, AnswersAreReadLeniently) {
     for (const Case& c : cases) {
         start = clock.nowMs();
         answerAt(2000, c.answer);
-        auto r = wait(mgr->command(S("D1"), S("ping")));
+        auto r = wait(mgr->commands().send(S("D1"), S("ping")));
         EXPECT_EQ(r.ok, c.ok) << json(c.answer);
         EXPECT_EQ(r.msg, S(c.msg));
         EXPECT_TRUE(r.data.isEmpty());
@@ -70,7 +70,7 @@ TEST_F(MgrCommand, SilenceIsWithdrawnAtTheTimeOutExceptForAMessage) {
     for (const char* kind : {"ping", "message"}) {
         server->setTree({});
         registerDevices({{S("D1"), S("u1")}});
-        auto r = wait(mgr->command(S("D1"), S(kind)));
+        auto r = wait(mgr->commands().send(S("D1"), S(kind)));
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.msg.contains(u"25")) << r.msg.toStdString();
         EXPECT_GE(r.ms, 25000);
@@ -90,7 +90,7 @@ TEST_F(MgrCommand, AnAnswerThatArrivesAsTheOrderIsWithdrawnCounts) {
         server->clearFaults();
         server->addFault({S("GET"), out, cloudtest::FaultKind::Answer, 200, "null", 1});
     };
-    auto r = wait(mgr->command(S("D1"), S("close_shift")));
+    auto r = wait(mgr->commands().send(S("D1"), S("close_shift")));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.msg, S("closed"));
     EXPECT_GE(r.ms, 25000);
@@ -105,7 +105,7 @@ TEST_F(MgrCommand, AFailedWithdrawalSaysTheOrderMayStillRun) {
                               "{\"error\":\"boom\"}", -1});
         }
     };
-    auto r = wait(mgr->command(S("D1"), S("quit")));
+    auto r = wait(mgr->commands().send(S("D1"), S("quit")));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.mayRun);
     EXPECT_FALSE(pendingId().isEmpty());
@@ -115,7 +115,7 @@ TEST_F(MgrCommand, ANetworkLossWhilePollingEndsAtOnceAndKeepsTheOrder) {
     onSleep = [this] {
         if (clock.nowMs() - start >= 2000) server->pauseListening();
     };
-    auto r = wait(mgr->command(S("D1"), S("sync")));
+    auto r = wait(mgr->commands().send(S("D1"), S("sync")));
     server->resumeListening();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.msg.startsWith(S("الموبايل مش متصل بالإنترنت")));
@@ -128,7 +128,7 @@ TEST_F(MgrCommand, ANetworkLossWhilePollingEndsAtOnceAndKeepsTheOrder) {
 TEST_F(MgrCommand, NotSignedInSendsNothing) {
     wait(mgr->logout());
     const int before = requests();
-    auto r = wait(mgr->command(S("D1"), S("ping")));
+    auto r = wait(mgr->commands().send(S("D1"), S("ping")));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.msg, S("مش مسجّل دخول"));
     EXPECT_EQ(r.ms, 0);

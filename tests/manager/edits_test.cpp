@@ -18,46 +18,46 @@ class MgrEdits : public MgrTest {
 };
 
 TEST_F(MgrEdits, TheCacheLivesItsTimeToLive) {
-    auto first = wait(mgr->stock(S("D1")));
+    auto first = wait(mgr->reads().stock(S("D1")));
     EXPECT_EQ(json(first[u"p1"]), "{\"q\":5}");
     EXPECT_EQ(gets("/shops/S/stock/D1"), 1);
 
     clock.advance(299'000);
-    wait(mgr->stock(S("D1")));
+    wait(mgr->reads().stock(S("D1")));
     EXPECT_EQ(gets("/shops/S/stock/D1"), 1);
     clock.advance(1'000);
-    wait(mgr->stock(S("D1")));
+    wait(mgr->reads().stock(S("D1")));
     EXPECT_EQ(gets("/shops/S/stock/D1"), 2);
 
     // A forced read always loads and starts the time again.
     clock.advance(10'000);
-    wait(mgr->stock(S("D1"), true));
+    wait(mgr->reads().stock(S("D1"), true));
     EXPECT_EQ(gets("/shops/S/stock/D1"), 3);
     clock.advance(299'000);
-    wait(mgr->stock(S("D1")));
+    wait(mgr->reads().stock(S("D1")));
     EXPECT_EQ(gets("/shops/S/stock/D1"), 3);
 }
 
 TEST_F(MgrEdits, InvalidateByPrefixAndFailedLoads) {
-    wait(mgr->stock(S("D1")));
-    wait(mgr->stock(S("D2")));
-    wait(mgr->sales(S("D1")));
-    mgr->invalidate(S("stock:"));
-    EXPECT_FALSE(mgr->cached(S("stock:D1")));
-    EXPECT_FALSE(mgr->cached(S("stock:D2")));
-    EXPECT_TRUE(mgr->cached(S("sales:D1")));
+    wait(mgr->reads().stock(S("D1")));
+    wait(mgr->reads().stock(S("D2")));
+    wait(mgr->reads().sales(S("D1")));
+    mgr->reads().invalidate(S("stock:"));
+    EXPECT_FALSE(mgr->reads().cached(S("stock:D1")));
+    EXPECT_FALSE(mgr->reads().cached(S("stock:D2")));
+    EXPECT_TRUE(mgr->reads().cached(S("sales:D1")));
 
     // A failed load stores nothing and keeps the entry it would have replaced.
     server->addFault({S("GET"), S("shops/S/sales/D1"), cloudtest::FaultKind::Answer, 500, "{\"error\":\"boom\"}"});
-    EXPECT_NE(failureOf([&] { return mgr->sales(S("D1"), true); }), "none");
-    EXPECT_TRUE(mgr->cached(S("sales:D1")));
-    mgr->invalidate(QString());
-    EXPECT_FALSE(mgr->cached(S("sales:D1")));
+    EXPECT_NE(failureOf([&] { return mgr->reads().sales(S("D1"), true); }), "none");
+    EXPECT_TRUE(mgr->reads().cached(S("sales:D1")));
+    mgr->reads().invalidate(QString());
+    EXPECT_FALSE(mgr->reads().cached(S("sales:D1")));
 }
 
 TEST_F(MgrEdits, LockAllSendsOnePatchOrNothing) {
     const int before = server->count(S("PATCH"), S("/shops/S"));
-    EXPECT_FALSE(wait(mgr->lockAll(true, S("closed for lunch"))).has_value());
+    EXPECT_FALSE(wait(mgr->edits().lockAll(true, S("closed for lunch"))).has_value());
     EXPECT_EQ(server->count(S("PATCH"), S("/shops/S")), before + 1);
     for (const char* dev : {"D1", "D2", "D3"}) {
         Value lock = server->valueAt(S("shops/S/ctl/") + S(dev) + S("/lock"));
@@ -65,44 +65,44 @@ TEST_F(MgrEdits, LockAllSendsOnePatchOrNothing) {
         EXPECT_EQ(json(lock[u"by"]), "\"owner@shop.test\"");
         EXPECT_TRUE(lock[u"ts"].isInt());
     }
-    EXPECT_FALSE(wait(mgr->lockAll(false, QString())).has_value());
+    EXPECT_FALSE(wait(mgr->edits().lockAll(false, QString())).has_value());
     EXPECT_TRUE(server->valueAt(S("shops/S/ctl")).isNull());
 
     // With no registered computer nothing is sent.
-    for (const char* dev : {"D1", "D2", "D3"}) ASSERT_FALSE(wait(mgr->unlink(S(dev))).has_value());
+    for (const char* dev : {"D1", "D2", "D3"}) ASSERT_FALSE(wait(mgr->edits().unlink(S(dev))).has_value());
     const int requestsBefore = requests();
-    EXPECT_FALSE(wait(mgr->lockAll(true, S("x"))).has_value());
+    EXPECT_FALSE(wait(mgr->edits().lockAll(true, S("x"))).has_value());
     EXPECT_EQ(requests(), requestsBefore);
 }
 
 TEST_F(MgrEdits, UnlinkRemovesTheComputersNodes) {
     setAt(S("shops/S/days/D1/2026-12-14/net"), Value(1));
     setAt(S("shops/S/live/D1/t"), Value(1));
-    wait(mgr->stock(S("D1")));
-    EXPECT_FALSE(wait(mgr->unlink(S("D1"))).has_value());
+    wait(mgr->reads().stock(S("D1")));
+    EXPECT_FALSE(wait(mgr->edits().unlink(S("D1"))).has_value());
     EXPECT_TRUE(server->valueAt(S("members/S/u1")).isNull());
     EXPECT_TRUE(server->valueAt(S("shops/S/devices/D1")).isNull());
     EXPECT_TRUE(server->valueAt(S("shops/S/stock/D1")).isNull());
     EXPECT_FALSE(server->valueAt(S("shops/S/sales/D1")).isNull());  // sales and days stay
     EXPECT_FALSE(server->valueAt(S("shops/S/days/D1")).isNull());
-    EXPECT_FALSE(mgr->device(S("D1")).has_value());
-    EXPECT_FALSE(mgr->cached(S("stock:D1")));
+    EXPECT_FALSE(mgr->mirror().device(S("D1")).has_value());
+    EXPECT_FALSE(mgr->reads().cached(S("stock:D1")));
 
     // Without uid there is no member to delete.
     const int deletes = server->count(S("DELETE"), S("/members"));
-    EXPECT_FALSE(wait(mgr->unlink(S("D2"))).has_value());
+    EXPECT_FALSE(wait(mgr->edits().unlink(S("D2"))).has_value());
     EXPECT_EQ(server->count(S("DELETE"), S("/members")), deletes);
     EXPECT_TRUE(server->valueAt(S("shops/S/devices/D2")).isNull());
 
     // A failed member deletion stops before the computer's nodes go.
     server->addFault({S("DELETE"), S("members/S/u3"), cloudtest::FaultKind::Answer, 500, "{\"error\":\"boom\"}"});
-    auto failed = wait(mgr->unlink(S("D3")));
+    auto failed = wait(mgr->edits().unlink(S("D3")));
     ASSERT_TRUE(failed.has_value());
     // The cloud's own words, quoted as its.
     EXPECT_EQ(*failed, i18n::trf(S("خطأ في السحابة: {0}"), {S("«boom»")}));
     EXPECT_FALSE(server->valueAt(S("shops/S/devices/D3")).isNull());
 
-    EXPECT_EQ(wait(mgr->unlink(S("D9"))), S("الجهاز مش موجود"));
+    EXPECT_EQ(wait(mgr->edits().unlink(S("D9"))), S("الجهاز مش موجود"));
 }
 
 TEST_F(MgrEdits, ChecksThatNeedNoRequest) {
@@ -122,9 +122,9 @@ TEST_F(MgrEdits, RenameEditAndPasswordChange) {
     EXPECT_EQ(json(server->valueAt(S("shops/S/meta/name"))), "\"New name\"");
     EXPECT_EQ(mgr->shopName(), S("New name"));
 
-    EXPECT_FALSE(wait(mgr->editDevice(S("D1"), S("Front"), S("Giza"))).has_value());
+    EXPECT_FALSE(wait(mgr->edits().rename(S("D1"), S("Front"), S("Giza"))).has_value());
     EXPECT_EQ(json(server->valueAt(S("members/S/u1/name"))), "\"Front\"");
-    EXPECT_EQ(mgr->device(S("D1"))->branch(), S("Giza"));
+    EXPECT_EQ(mgr->mirror().device(S("D1"))->branch(), S("Giza"));
 
     EXPECT_FALSE(wait(mgr->changePassword(S(kPass), S("brand-new-1"))).has_value());
     EXPECT_EQ(server->passwordOf(S(kOwner)), S("brand-new-1"));

@@ -98,7 +98,7 @@ TEST_F(MgrFrame, TheMoreTabSetsItsTextsInPlace) {
     QLabel* devices = find<QLabel>(&tab, "moreDevicesSub");
     EXPECT_EQ(counts->text(), S("1 فرع · 1 جهاز"));
     registerDevices({{S("D2"), S("u2")}});
-    wait(mgr->reloadDevices());
+    wait(mgr->mirror().reload());
     ASSERT_TRUE(waitUntil([&] { return counts->text() == S("1 فرع · 2 جهاز"); }));
     // The same labels, now with the hub's new figures.
     EXPECT_EQ(find<QLabel>(&tab, "moreCounts"), counts);
@@ -114,7 +114,7 @@ TEST_F(MgrFrame, TheDashboardFollowsTheLiveTreeInPlaceAndNamesTheDayByTheHubsClo
     auto live = [&](qint64 net, const QString& day) {
         const ValueMap today{{S("d"), Value(day)}, {S("n"), Value(3)}, {S("net"), Value(net)},
                              {S("bh"), Value(ValueMap{{S("h11"), Value(net)}})}};
-        mgr->_onLive(Value(ValueMap{{S("D1"), Value(ValueMap{{S("t"), Value(mgr->serverNow())}, {S("td"), Value(today)}})}}));
+        mgr->mirror().onLive(Value(ValueMap{{S("D1"), Value(ValueMap{{S("t"), Value(mgr->serverNow())}, {S("td"), Value(today)}})}}));
     };
     live(150000, S("2026-03-05"));
     manager::DashboardTab dash(*mgr, [] {});

@@ -31,7 +31,7 @@ class MgrPages : public MgrTest {
     void signInWith(const QList<QPair<QString, QString>>& devs) {
         registerDevices(devs);
         signIn();
-        ASSERT_TRUE(waitUntil([&] { return mgr->devices().size() == devs.size(); }));
+        ASSERT_TRUE(waitUntil([&] { return mgr->mirror().devices().size() == devs.size(); }));
     }
     static ValueMap stockOf(int n) {
         ValueMap m;

@@ -76,7 +76,7 @@ TEST_F(MgrPairing, TheComputerLinksAtItsNextPollAndShowsOnline) {
     const QString code = begin();
     ASSERT_EQ(code.size(), 10);
     // Typed in lower case with a dash between the groups.
-    const manager::PairLookup found = wait(_mgr->lookupPair(code.left(5).toLower() + S("-") + code.mid(5).toLower()));
+    const manager::PairLookup found = wait(_mgr->pairing().lookup(code.left(5).toLower() + S("-") + code.mid(5).toLower()));
     ASSERT_TRUE(found.info.has_value()) << found.error.value_or(QString()).toStdString();
     EXPECT_FALSE(found.error.has_value());
     const QString dev = _settings->cloudDev();
@@ -84,7 +84,7 @@ TEST_F(MgrPairing, TheComputerLinksAtItsNextPollAndShowsOnline) {
     EXPECT_EQ(found.info->name, S("كاشير ١"));
     EXPECT_EQ(found.info->store, S("سوبر ماركت النيل"));
 
-    EXPECT_FALSE(wait(_mgr->confirmPair(*found.info, S("الكاشير الكبير"), S("المعادي"))).has_value());
+    EXPECT_FALSE(wait(_mgr->pairing().confirm(*found.info, S("الكاشير الكبير"), S("المعادي"))).has_value());
     // The computer's member record, its registration and the confirmation, in that order.
     const Value member = cloud(S("members/S/") + found.info->uid);
     EXPECT_EQ(member.asMap().keys(), (QStringList{"role", "dev", "branch", "name", "since"}));
@@ -105,9 +105,9 @@ TEST_F(MgrPairing, TheComputerLinksAtItsNextPollAndShowsOnline) {
     EXPECT_EQ(_settings->str(u"cloudBranch"), S("المعادي"));
     // Once its sync has pushed its live document, the phone lists it online.
     push(true);
-    ASSERT_TRUE(waitUntil([&] { return _mgr->device(dev) && _mgr->device(dev)->lastSeen() > 0; }));
-    EXPECT_EQ(_mgr->device(dev)->presence(_mgr->serverNow()), manager::Presence::online);
-    EXPECT_EQ(_mgr->branches(), QStringList{S("المعادي")});
+    ASSERT_TRUE(waitUntil([&] { return _mgr->mirror().device(dev) && _mgr->mirror().device(dev)->lastSeen() > 0; }));
+    EXPECT_EQ(_mgr->mirror().device(dev)->presence(_mgr->serverNow()), manager::Presence::online);
+    EXPECT_EQ(_mgr->mirror().branches(), QStringList{S("المعادي")});
 
     // The phone registered itself under the computer, which lists it on its link panel.
     EXPECT_TRUE(_mgr->unlocked());
@@ -117,7 +117,7 @@ TEST_F(MgrPairing, TheComputerLinksAtItsNextPollAndShowsOnline) {
     EXPECT_EQ(phones[0].first, _mgr->phoneId());
 
     // One offer links one computer.
-    const manager::PairLookup again = wait(_mgr->lookupPair(code));
+    const manager::PairLookup again = wait(_mgr->pairing().lookup(code));
     EXPECT_FALSE(again.info.has_value());
     EXPECT_TRUE(again.error.has_value());
 }
@@ -151,13 +151,13 @@ TEST_F(MgrPairing, BadOffersAreRefusedAndWriteNothing) {
         server->setTree(cloud::applyPut(server->tree(), S("pair/") + code, Value(bad)));
         const Value before = server->tree();
         server->clearLog();
-        const manager::PairLookup found = wait(_mgr->lookupPair(code));
+        const manager::PairLookup found = wait(_mgr->pairing().lookup(code));
         EXPECT_FALSE(found.info.has_value());
         EXPECT_TRUE(found.error.has_value());
         // Handed straight to the confirmation, it is refused there too.
         const manager::PairInfo info{code, bad.value(u"uid").isNull() ? QString() : bad.value(u"uid").asText(),
                                      bad.value(u"dev").asText(), S("n"), S("s")};
-        EXPECT_TRUE(wait(_mgr->confirmPair(info, S("x"), S("y"))).has_value());
+        EXPECT_TRUE(wait(_mgr->pairing().confirm(info, S("x"), S("y"))).has_value());
         EXPECT_EQ(writes(), 0) << server->logLines().join(u'\n').toStdString();
         EXPECT_EQ(server->tree(), before);
     }
@@ -186,7 +186,7 @@ TEST_F(MgrPairing, CodesThatCannotBeLinkedSayWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         server->clearLog();
-        const manager::PairLookup found = wait(_mgr->lookupPair(c.text));
+        const manager::PairLookup found = wait(_mgr->pairing().lookup(c.text));
         EXPECT_FALSE(found.info.has_value());
         EXPECT_EQ(found.error, c.error);
         EXPECT_EQ(server->count(S("GET"), S("/pair/")), c.reads);
@@ -201,7 +201,7 @@ TEST_F(MgrPairing, TwoPressesStartOneLookupAndTheScreenProposesNameAndBranch) {
     server->setTree(cloud::applyPut(server->tree(), S("pair/") + code,
                                     Value(ValueMap{{"uid", "U5"}, {"dev", "DABCDEFGHJ"}, {"store", S("المتجر")}})));
     server->setTree(cloud::applyPut(server->tree(), S("shops/S/devices/D1"), Value(ValueMap{{"name", "x"}, {"branch", "B"}})));
-    wait(_mgr->reloadDevices());
+    wait(_mgr->mirror().reload());
     server->clearLog();
     server->setDelayMs(100);
 
@@ -248,9 +248,9 @@ TEST_F(MgrPairing, ASignInRegistersThePhoneUnderEveryComputerInOnePatch) {
 
 TEST_F(MgrPairing, RevokedFromTheLinkPanelThePhoneSignsOutAndForgetsItsRegistration) {
     const QString code = begin();
-    const manager::PairLookup found = wait(_mgr->lookupPair(code));
+    const manager::PairLookup found = wait(_mgr->pairing().lookup(code));
     ASSERT_TRUE(found.info.has_value());
-    ASSERT_FALSE(wait(_mgr->confirmPair(*found.info, S("a"), S("b"))).has_value());
+    ASSERT_FALSE(wait(_mgr->pairing().confirm(*found.info, S("a"), S("b"))).has_value());
     ASSERT_TRUE(waitUntil([&] { return _sync->pairing() && _sync->pairing()->state == S("confirm"); }));
     ASSERT_FALSE(_sync->acceptPairing(kShopOwner).has_value());
     const QString id = _mgr->phoneId();

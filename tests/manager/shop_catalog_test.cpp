@@ -17,7 +17,7 @@ class MgrShopCatalog : public mgrtest::ShopPhoneTest {
     MgrShopCatalog() : ShopPhoneTest(12) {}
 
     CmdResult send(const QString& type, const ValueMap& args, const QString& id = {}) {
-        return cloudtest::wait(_mgr->command(QStringLiteral("D1"), type, args, 25, id));
+        return cloudtest::wait(_mgr->commands().send(QStringLiteral("D1"), type, args, 25, id));
     }
     ValueMap saleArgs(const Cart& cart, const char* pay) {
         return ValueMap{{"lines", cart.lines()}, {"pay", pay}, {"who", manager::displayLogin(_mgr->email())}};

@@ -10,7 +10,7 @@ using mireld::ValueMap;
 class MgrShopCommand : public mgrtest::ShopPhoneTest {};
 
 TEST_F(MgrShopCommand, ThePingIsAnsweredAtTheFirstPollAndItsAnswerDeleted) {
-    manager::CmdResult r = cloudtest::wait(_mgr->command(QStringLiteral("D1"), QStringLiteral("ping")));
+    manager::CmdResult r = cloudtest::wait(_mgr->commands().send(QStringLiteral("D1"), QStringLiteral("ping")));
     EXPECT_TRUE(r.ok) << r.msg.toStdString();
     EXPECT_EQ(r.ms, 700);
     EXPECT_EQ(r.data.value(u"v").isNull(), false);
@@ -19,7 +19,7 @@ TEST_F(MgrShopCommand, ThePingIsAnsweredAtTheFirstPollAndItsAnswerDeleted) {
 }
 
 TEST_F(MgrShopCommand, AStockCorrectionChangesTheShopsStock) {
-    manager::CmdResult r = cloudtest::wait(_mgr->command(
+    manager::CmdResult r = cloudtest::wait(_mgr->commands().send(
         QStringLiteral("D1"), QStringLiteral("adjust_stock"),
         ValueMap{{"productId", "p1"}, {"qty", 45}, {"reason", "count"}}));
     EXPECT_TRUE(r.ok) << r.msg.toStdString();

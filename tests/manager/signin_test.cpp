@@ -114,7 +114,7 @@ TEST_F(MgrSignIn, ASignInOvertakenBySignOutChangesNothing) {
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_FALSE(mgr->loggedIn());
     EXPECT_EQ(mgr->client(), nullptr);
-    EXPECT_EQ(mgr->liveStream(), nullptr);
+    EXPECT_EQ(mgr->mirror().stream(), nullptr);
     EXPECT_FALSE(mgr->busy());
 }
 
@@ -141,7 +141,7 @@ TEST_F(MgrSignIn, ARevokedPhoneSignsOutWhateverFormItsListTakes) {
         setAt(S("shops/S/live/D1/t"), Value(1));
         signIn();
         mgr->setUnlocked(true, S("P7"));
-        ASSERT_TRUE(waitUntil([&] { return mgr->live().contains(u"D1"); }));
+        ASSERT_TRUE(waitUntil([&] { return mgr->mirror().live().contains(u"D1"); }));
 
         Value rv = asMap ? Value(ValueMap{{S("0"), Value("P1")}, {S("1"), Value("P7")}})
                          : Value(mireld::ValueList{Value("P1"), Value("P7")});

@@ -15,7 +15,7 @@ class StockKeysTest : public mgrtest::ShopPhoneTest {
     // Every product the phone reads, by id.
     std::map<QString, MProduct> phoneProducts() {
         std::map<QString, MProduct> out;
-        for (const MProduct& p : manager::_products(cloudtest::wait(_mgr->stock(QStringLiteral("D1"), true))))
+        for (const MProduct& p : manager::_products(cloudtest::wait(_mgr->reads().stock(QStringLiteral("D1"), true))))
             out.emplace(p.id(), p);
         return out;
     }

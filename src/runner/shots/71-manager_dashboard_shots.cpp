@@ -161,9 +161,9 @@ void shootDashboard(const QString& dir) {
         const qint64 now = mgr.serverNow();
         const QString today = core::dayKey(mgr.localNow());
         runTask(mgr.client()->put(S("shops/S/devices"), Value(devicesOf())));
-        runTask(mgr.reloadDevices());
+        runTask(mgr.mirror().reload());
         runTask(mgr.client()->put(S("shops/S/live"), Value(liveOf(now, today))));
-        (void)QTest::qWaitFor([&] { return mgr.devices().size() == 3 && mgr.device(S("D3"))->lastSeen() > 0; }, 8000);
+        (void)QTest::qWaitFor([&] { return mgr.mirror().devices().size() == 3 && mgr.mirror().device(S("D3"))->lastSeen() > 0; }, 8000);
         settle();
         shots::save(&root, dir, S("manager-dashboard"));
         if (auto* list = dash->findChild<QScrollArea*>(S("dashboardList"))) {

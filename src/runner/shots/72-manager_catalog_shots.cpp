@@ -182,7 +182,7 @@ void shootCatalog(const QString& dir) {
         const qint64 now = mgr.nowMs();
         server.setTree(shopTree(now));
         if (!demo.signIn()) continue;
-        (void)QTest::qWaitFor([&] { return mgr.devices().size() == 2; }, 8000);
+        (void)QTest::qWaitFor([&] { return mgr.mirror().devices().size() == 2; }, 8000);
 
         {
             manager::ProductsTab tab(mgr);
