@@ -9,7 +9,7 @@
 #include "manager/more_tab.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "wait_task.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "platform/barcode_scanner.h"
 #include "services/print/barcodes.h"
 #include "services/sync/firebase_rest.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QFile>

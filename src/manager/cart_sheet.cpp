@@ -4,8 +4,8 @@
 #include "core/money.h"
 #include "manager/sell_tab.h"
 #include "manager/views.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "manager/views.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>

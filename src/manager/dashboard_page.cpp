@@ -12,7 +12,7 @@
 #include "manager/pair_screen.h"
 #include "manager/pay_name.h"
 #include "manager/views.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

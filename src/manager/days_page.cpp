@@ -3,8 +3,8 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "manager/views.h"
-#include "ui/theme.h"
-#include "ui/widgets/sales_chart.h"
+#include "ui_kit/sales_chart.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

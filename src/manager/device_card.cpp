@@ -6,7 +6,7 @@
 #include "manager/dialogs.h"
 #include "manager/login_names.h"
 #include "services/sync/cloud_codes.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 
 #include "core/i18n.h"
 #include "manager/hub.h"
-#include "ui/side_scroll.h"
-#include "ui/theme.h"
+#include "ui_kit/side_scroll.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

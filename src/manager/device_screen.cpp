@@ -11,8 +11,8 @@
 #include "manager/views.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_paths.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QGridLayout>

@@ -9,7 +9,7 @@
 #include "manager/login_names.h"
 #include "manager/pair_screen.h"
 #include "manager/views.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

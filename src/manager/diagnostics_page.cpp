@@ -8,7 +8,7 @@
 #include "services/sync/cloud_codes.h"
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "manager/icons.h"
 #include "manager/views.h"
 #include "services/sync/cloud_paths.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // The manager face as the shop front's root window sees it: the hub's unlocked flag, its
 // pause and resume, and the frame as the face's root view.
 #include "manager/hub.h"
-#include "ui/shell/manager_face.h"
+#include "ui_kit/manager_face.h"
 
 namespace manager {
 

@@ -11,9 +11,9 @@
 #include "manager/sell_tab.h"
 #include "manager/views.h"
 #include "platform/cloud_defaults.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QButtonGroup>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "manager/icons.h"
 
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/glyph_icons.h"
 
 #include <QHash>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "manager/views.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

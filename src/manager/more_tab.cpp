@@ -12,8 +12,8 @@
 #include "manager/pushed_page.h"
 #include "manager/sales_tab.h"
 #include "manager/views.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "manager/views.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

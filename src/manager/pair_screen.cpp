@@ -7,9 +7,9 @@
 #include "manager/views.h"
 #include "services/beep.h"
 #include "services/sync/cloud_codes.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
-#include "ui/widgets/flow_layout.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

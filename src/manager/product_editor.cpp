@@ -4,8 +4,8 @@
 #include "core/i18n.h"
 #include "manager/dialogs.h"
 #include "manager/views.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "manager/product_list.h"
 #include "manager/views.h"
 #include "platform/haptics.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QButtonGroup>

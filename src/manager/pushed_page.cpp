@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "manager/page_bar.h"
 #include "manager/views.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "manager/login_names.h"
 #include "manager/pay_name.h"
 #include "manager/views.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

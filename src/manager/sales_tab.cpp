@@ -7,8 +7,8 @@
 #include "manager/sale_details.h"
 #include "manager/sale_list.h"
 #include "manager/views.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

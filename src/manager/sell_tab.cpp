@@ -9,7 +9,7 @@
 #include "manager/sell_tiles.h"
 #include "manager/views.h"
 #include "platform/haptics.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QButtonGroup>

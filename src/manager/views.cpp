@@ -4,8 +4,8 @@
 #include "core/money.h"
 #include "manager/icons.h"
 #include "ui/shell/tovra_app.h"
-#include "ui/theme.h"
-#include "ui/widgets/sales_chart.h"
+#include "ui_kit/sales_chart.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QButtonGroup>

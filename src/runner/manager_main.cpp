@@ -11,7 +11,7 @@
 #include "ui/shell/app_face.h"
 #include "ui/start/start.h"
 #include "ui/start/tovra_application.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QCommandLineParser>
 #include <QDir>

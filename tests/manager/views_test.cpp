@@ -2,7 +2,7 @@
 // dot, the health chip's ellipsis and share, the day chart and the drawn icons.
 #include "manager/icons.h"
 #include "manager/views.h"
-#include "ui/widgets/sales_chart.h"
+#include "ui_kit/sales_chart.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

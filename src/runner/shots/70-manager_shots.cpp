@@ -18,7 +18,7 @@
 #include "platform/credential_store.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/tree_mirror.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -19,7 +19,7 @@
 #include "manager/sales_tab.h"
 #include "manager/sales_watcher_core.h"
 #include "manager/sell_tab.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDateTime>

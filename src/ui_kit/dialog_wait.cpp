@@ -1,4 +1,4 @@
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 
 namespace ui {
 

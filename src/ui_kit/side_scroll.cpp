@@ -1,4 +1,4 @@
-#include "ui/side_scroll.h"
+#include "ui_kit/side_scroll.h"
 
 #include <QEvent>
 #include <QScrollArea>

@@ -1,4 +1,4 @@
-#include "ui/widgets/flow_layout.h"
+#include "ui_kit/flow_layout.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "ui/shell/manager_face.h"
+#include "ui_kit/manager_face.h"
 
 #include "core/i18n.h"
 

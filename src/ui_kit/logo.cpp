@@ -1,6 +1,6 @@
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
 
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHash>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include "services/print/plex_font.h"
 

@@ -1,10 +1,10 @@
-#include "ui/widgets/sales_chart.h"
+#include "ui_kit/sales_chart.h"
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "ui/theme.h"
-#include "ui/widgets/flow_layout.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QDate>
 #include <QEvent>

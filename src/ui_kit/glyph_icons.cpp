@@ -1,4 +1,4 @@
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/glyph_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
