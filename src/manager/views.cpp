@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "manager/icons.h"
-#include "ui/shell/tovra_app.h"
+#include "ui_kit/manager_face.h"
 #include "ui_kit/sales_chart.h"
 #include "ui_kit/theme.h"
 

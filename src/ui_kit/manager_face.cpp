@@ -8,6 +8,11 @@
 
 namespace ui {
 
+std::function<void(const QString&)>& onLangChanged() {
+    static std::function<void(const QString&)> callback;
+    return callback;
+}
+
 QWidget* InactiveManagerFace::createRoot(std::function<void()> switchBack, QWidget* parent) {
     auto* root = new QWidget(parent);
     root->setObjectName(QStringLiteral("managerRoot"));

@@ -3,6 +3,9 @@
 // and resume when the window is hidden and shown again, and its root view. changed() after
 // any change of its state.
 //
+// onLangChanged is what the manager face's language switch calls with the new code; the root
+// window sets it to store the setting lang.
+//
 // InactiveManagerFace stands in until the manager face is built: never unlocked, so the face
 // switch never stays on it, and its root view only says that it is not available.
 #include <QObject>
@@ -11,6 +14,8 @@
 class QWidget;
 
 namespace ui {
+
+std::function<void(const QString&)>& onLangChanged();
 
 class ManagerFace : public QObject {
     Q_OBJECT

@@ -21,11 +21,6 @@
 
 namespace ui {
 
-std::function<void(const QString&)>& onLangChanged() {
-    static std::function<void(const QString&)> callback;
-    return callback;
-}
-
 TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(std::move(parts)) {
     setObjectName(QStringLiteral("tovraApp"));
     resize(1280, 800);
