@@ -85,7 +85,7 @@ endif()
 # definitions): tovra_links_gui(OUT deps...).
 function(tovra_links_gui out)
   set(gui_libs Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Multimedia Qt6::Test
-    tovra_printing tovra_sound tovra_platform_fakes tovra_services tovra_ui)
+    tovra_printing tovra_sound tovra_platform_fakes tovra_services tovra_ui_kit tovra_ui)
   set(result OFF)
   foreach(dep IN LISTS ARGN)
     if(dep IN_LIST gui_libs)

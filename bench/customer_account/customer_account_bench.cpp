@@ -21,8 +21,8 @@
 #include "ui/customers/ledger_view.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
-#include "ui/theme.h"
 #include "ui/widgets/card_list.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

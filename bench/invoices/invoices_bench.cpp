@@ -21,8 +21,8 @@
 #include "ui/invoices/invoices_screen.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
-#include "ui/theme.h"
 #include "ui/widgets/card_list.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QListView>

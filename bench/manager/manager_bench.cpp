@@ -5,12 +5,12 @@
 // of a full rebuild of the tab (what only a change of language does).
 // Offscreen, signed in to the loopback cloud on this machine.
 #include "cloud_server.h"
-#include "wait_task.h"
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
 #include "manager/more_tab.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
+#include "wait_task.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
         const Value tree = liveTree(r, mgr.serverNow());
         QElapsedTimer t;
         t.start();
-        mgr._onLive(tree);
-        listed += mgr.devices().size();
+        mgr.mirror().onLive(tree);
+        listed += mgr.mirror().devices().size();
         const qint64 applied = t.nsecsElapsed();
         more.refresh();
         const qint64 refreshed = t.nsecsElapsed();

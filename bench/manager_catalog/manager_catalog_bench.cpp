@@ -4,11 +4,11 @@
 // (forced, so every round reads the cloud), and from a key typed into either search field to
 // the frame that paints the updated list. Prints median and 99th percentile.
 #include "cloud_server.h"
-#include "manager/mgr_data.h"
-#include "mireld/json_reader.h"
-#include "mireld/json_writer.h"
+#include "manager/hub.h"
 #include "manager/products_tab.h"
 #include "manager/sales_tab.h"
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "support/keystroke_bench.h"
@@ -97,7 +97,7 @@ Phone& phone() {
         cloudtest::wait(made->mgr->setFirebase(made->server.apiKey(), made->server.dbUrl()));
         (void)cloudtest::wait(made->mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1")));
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (made->mgr->devices().size() < kDevices && Clock::now() < deadline)
+        while (made->mgr->mirror().devices().size() < kDevices && Clock::now() < deadline)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         return made;
     }();

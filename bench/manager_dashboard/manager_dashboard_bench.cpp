@@ -4,14 +4,14 @@
 //    window (target under 16 ms, one frame);
 //  - one 640-pixel camera frame decoded for a barcode (target under 30 ms).
 // Median and 99th percentile of each, with the load average (the machine may be shared).
-#include "manager_demo.h"
 #include "core/dates.h"
 #include "manager/dashboard_page.h"
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
+#include "manager_demo.h"
 #include "platform/barcode_scanner.h"
 #include "services/print/barcodes.h"
 #include "services/sync/firebase_rest.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -79,7 +79,7 @@ void benchDashboard() {
                        Value(ValueMap{{QStringLiteral("name"), Value(QStringLiteral("كاشير %1").arg(i + 1))},
                                       {QStringLiteral("branch"), Value(i % 2 ? QStringLiteral("المعادي") : QStringLiteral("مدينة نصر"))}}));
     shots::run(mgr.client()->put(QStringLiteral("shops/S/devices"), Value(devices)));
-    shots::run(mgr.reloadDevices());
+    shots::run(mgr.mirror().reload());
 
     manager::DashboardTab dash(mgr, [] {});
     dash.resize(412, 892);
@@ -91,7 +91,7 @@ void benchDashboard() {
         ValueMap live;
         for (int i = 0; i < 20; ++i) live.insert(QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')), Value(computer(i, now, today, round)));
         shots::run(mgr.client()->put(QStringLiteral("shops/S/live"), Value(live)));
-        (void)waitUntil([&] { return mgr.devices().size() == 20 && dash.figures().invoices == 20 * (40 + round); }, 10000);
+        (void)waitUntil([&] { return mgr.mirror().devices().size() == 20 && dash.figures().invoices == 20 * (40 + round); }, 10000);
         // The update has reached the mirror: time the dashboard's answer to it, painted.
         const auto start = Steady::now();
         emit mgr.changed();

@@ -23,8 +23,8 @@
 #include "ui/reports/period_bounds.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QPixmap>

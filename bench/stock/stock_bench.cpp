@@ -28,8 +28,8 @@
 #include "ui/checkout/fixed_session.h"
 #include "ui/shell/shop_context.h"
 #include "ui/stock/stock_screen.h"
-#include "ui/theme.h"
 #include "ui/widgets/card_list.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDir>

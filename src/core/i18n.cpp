@@ -63,6 +63,8 @@ QString tr(const QString& text) {
     return english ? *english : text;
 }
 
+QString tr(const char* text) { return tr(QString::fromUtf8(text)); }
+
 Arg::Arg(double d) {
     if (std::isnan(d)) {
         _text = QStringLiteral("NaN");
@@ -86,6 +88,8 @@ QString trf(const QString& text, const QList<Arg>& args) {
 QString trf(const QString& text, std::initializer_list<Arg> args) {
     return trf(text, QList<Arg>(args));
 }
+
+QString trf(const char* text, std::initializer_list<Arg> args) { return trf(QString::fromUtf8(text), args); }
 
 namespace detail {
 

@@ -37,6 +37,8 @@ Qt::LayoutDirection appDirection();
 // The text in the UI language: itself in Arabic; in English the table's row, or itself when
 // there is none. The lookup is on the whole source text, before any placeholder is filled.
 QString tr(const QString& text);
+// The same for a source text written in the code as a UTF-8 literal.
+QString tr(const char* text);
 
 // One argument of trf in its text form: a text as is, an integer in plain decimal, a bool as
 // true/false and a double as its shortest exact decimal ("1.5", "2.0").
@@ -67,6 +69,7 @@ class Arg {
 // Placeholders without an argument stay; extra arguments are ignored.
 QString trf(const QString& text, std::initializer_list<Arg> args);
 QString trf(const QString& text, const QList<Arg>& args);
+QString trf(const char* text, std::initializer_list<Arg> args);
 
 namespace detail {
 // Lends the UI language the receipt language until it goes out of scope.

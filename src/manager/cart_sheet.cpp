@@ -2,10 +2,10 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_kit.h"
 #include "manager/sell_tab.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "manager/views.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

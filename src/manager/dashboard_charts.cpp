@@ -2,8 +2,8 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_kit.h"
-#include "ui/theme.h"
+#include "manager/views.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>

@@ -2,7 +2,7 @@
 // The dashboard's drawn pieces: the stacked payment bar and the small icons on tinted circles
 // (drawn, since the phone may lack an emoji font).
 #include "manager/dashboard_model.h"
-#include "manager/mgr_kit.h"
+#include "manager/views.h"
 
 #include <QColor>
 #include <QMap>

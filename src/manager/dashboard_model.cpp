@@ -3,7 +3,7 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 #include "services/sync/cloud_codes.h"
 
 #include <QHash>

@@ -7,12 +7,12 @@
 #include "manager/dashboard_charts.h"
 #include "manager/device_card.h"
 #include "manager/device_screen.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/mgr_kit.h"
-#include "manager/mgr_values.h"
+#include "manager/dialogs.h"
+#include "manager/login_names.h"
 #include "manager/pair_screen.h"
 #include "manager/pay_name.h"
-#include "ui/theme.h"
+#include "manager/views.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -179,7 +179,7 @@ void DashboardTab::keyPressEvent(QKeyEvent* event) {
 
 QCoro::Task<> DashboardTab::refresh() {
     QPointer<DashboardTab> self(this);
-    co_await _mgr.reloadDevices();
+    co_await _mgr.mirror().reload();
     if (!self) co_return;
     co_await _mgr.measureLatency();
     if (!self) co_return;
@@ -192,11 +192,11 @@ QCoro::Task<> DashboardTab::loadAverage(bool force) {
     const QString from = DashboardModel::averageFrom(now);
     const QString today = core::dayKey(now);
     QStringList ids;
-    for (const DeviceView& d : _mgr.devices()) ids.append(d.id());
+    for (const DeviceView& d : _mgr.mirror().devices()) ids.append(d.id());
     QList<mireld::ValueMap> days;
     for (const QString& id : ids) {
         try {
-            mireld::ValueMap read = co_await _mgr.days(id, from, force);
+            mireld::ValueMap read = co_await _mgr.reads().days(id, from, force);
             days.append(read);
         } catch (...) {
             // A computer whose summaries cannot be read is left out of the average.
@@ -216,7 +216,7 @@ void DashboardTab::rebuild() {
     const qint64 now = _mgr.serverNow();
     const QDateTime local = _mgr.localNow();
     const QString today = core::dayKey(local);
-    _figures = DashboardModel::compute(_mgr.devices(), now, today, _branch, _average);
+    _figures = DashboardModel::compute(_mgr.mirror().devices(), now, today, _branch, _average);
     const DashboardFigures& f = _figures;
 
     setIfChanged(_title, _mgr.shopName().isEmpty() ? i18n::tr(QStringLiteral("محلي")) : _mgr.shopName());

@@ -4,7 +4,7 @@
 // and best sellers. Everything comes from the hub's live mirror; only the average reads the
 // computers' day summaries.
 #include "manager/dashboard_model.h"
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -2,9 +2,9 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_kit.h"
-#include "ui/theme.h"
-#include "ui/widgets/sales_chart.h"
+#include "manager/views.h"
+#include "ui_kit/sales_chart.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -16,16 +16,8 @@
 
 namespace manager {
 
-namespace {
-
-QString said(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
-
-}  // namespace
-
 DaysReportPage::DaysReportPage(MgrData& mgr, QWidget* parent)
-    : PickedDevicePage(mgr, said("آخر 30 يوم"), QStringLiteral("daysPage"), 10, parent) {
+    : PickedDevicePage(mgr, i18n::tr("آخر 30 يوم"), QStringLiteral("daysPage"), 10, parent) {
     _rebuild();
     QTimer::singleShot(0, this, [this] { load(); });
 }
@@ -40,7 +32,7 @@ QCoro::Task<> DaysReportPage::load() {
     DaySums sums;
     for (const QString& dev : devs) {
         try {
-            const mireld::ValueMap days = co_await _mgr.days(dev, first);
+            const mireld::ValueMap days = co_await _mgr.reads().days(dev, first);
             if (!self) co_return;
             addDays(sums, days);
         } catch (const std::exception&) {
@@ -74,13 +66,13 @@ void DaysReportPage::_rebuild() {
         row->addWidget(b, 1);
         col->addLayout(row);
     };
-    pair(new StatTile(said("صافي المبيعات"), core::fmtMoneyShort(all.net), QStringLiteral("ج"), QColor(0x0F, 0x76, 0x6E),
+    pair(new StatTile(i18n::tr("صافي المبيعات"), core::fmtMoneyShort(all.net), QStringLiteral("ج"), QColor(0x0F, 0x76, 0x6E),
                       std::nullopt, _content),
-         new StatTile(said("مجمل الربح"), core::fmtMoneyShort(all.gp), QStringLiteral("↗"), QColor(0x16, 0xA3, 0x4A),
+         new StatTile(i18n::tr("مجمل الربح"), core::fmtMoneyShort(all.gp), QStringLiteral("↗"), QColor(0x16, 0xA3, 0x4A),
                       std::nullopt, _content));
-    pair(new StatTile(said("الفواتير"), QString::number(all.count), QStringLiteral("#"), QColor(0x25, 0x63, 0xEB),
+    pair(new StatTile(i18n::tr("الفواتير"), QString::number(all.count), QStringLiteral("#"), QColor(0x25, 0x63, 0xEB),
                       std::nullopt, _content),
-         new StatTile(said("المصروفات"), core::fmtMoneyShort(all.x), QStringLiteral("−"), QColor(0xDC, 0x26, 0x26),
+         new StatTile(i18n::tr("المصروفات"), core::fmtMoneyShort(all.x), QStringLiteral("−"), QColor(0xDC, 0x26, 0x26),
                       std::nullopt, _content));
     if (const std::optional<QString> best = bestDay(_days)) {
         auto* text = plainLabel(i18n::trf(QStringLiteral("أحسن يوم: {0} بـ {1} ج · متوسط اليوم {2} ج"),

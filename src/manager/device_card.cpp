@@ -3,10 +3,10 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "manager/dashboard_charts.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/mgr_values.h"
+#include "manager/dialogs.h"
+#include "manager/login_names.h"
 #include "services/sync/cloud_codes.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // name, branch and shift, and today's net and invoices. Tapping it calls onTap.
 #include "manager/dashboard_charts.h"
 #include "manager/device_view.h"
-#include "manager/mgr_kit.h"
+#include "manager/views.h"
 
 #include <QColor>
 #include <functional>

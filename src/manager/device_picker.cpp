@@ -1,9 +1,9 @@
 #include "manager/device_picker.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_data.h"
-#include "ui/side_scroll.h"
-#include "ui/theme.h"
+#include "manager/hub.h"
+#include "ui_kit/side_scroll.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -43,7 +43,7 @@ void DevicePicker::setSelected(std::optional<QString> selected) {
 }
 
 void DevicePicker::_rebuild() {
-    const QList<PickerChip> all = chips(_mgr.devices(), _allowAll);
+    const QList<PickerChip> all = chips(_mgr.mirror().devices(), _allowAll);
     // A live update that changes neither the computers nor the choice keeps the chips as they are.
     QString shown = _selected ? u'+' + *_selected : QStringLiteral("-");
     for (const PickerChip& chip : all) shown += QChar(0x1f) + chip.id.value_or(QString()) + QChar(0x1f) + chip.label;

@@ -5,14 +5,14 @@
 #include "core/money.h"
 #include "manager/dashboard_charts.h"
 #include "manager/device_card.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/mgr_kit.h"
-#include "manager/mgr_values.h"
+#include "manager/dialogs.h"
+#include "manager/login_names.h"
 #include "manager/pay_name.h"
+#include "manager/views.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_paths.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -121,7 +121,7 @@ DeviceScreen::DeviceScreen(MgrData& mgr, QWidget* context, QString id)
 
 void DeviceScreen::rebuild() {
     if (_content) _content->deleteLater();
-    const std::optional<DeviceView> found = _mgr.device(_id);
+    const std::optional<DeviceView> found = _mgr.mirror().device(_id);
     if (!found) {
         setTitle(QString());
         _menu->hide();
@@ -300,7 +300,7 @@ QWidget* DeviceScreen::_logCard(QWidget* parent) {
 QCoro::Task<> DeviceScreen::_cmd(QString type, ValueMap args) {
     QPointer<DeviceScreen> self(this);
     CmdResult r = co_await runCmd(_mgr, this, _id, type, args);
-    if (r.ok) _mgr.invalidate(QString());
+    if (r.ok) _mgr.reads().invalidate(QString());
     if (!self) co_return;
     _log.prepend({_mgr.nowMs(), r, type});
     rebuild();
@@ -343,7 +343,7 @@ QCoro::Task<> DeviceScreen::lock() {
     std::optional<QString> text = co_await askText(this, title, hint);
     if (!self || !text) co_return;
     const QString msg = *text;
-    MaybeText error = co_await _mgr.setLock(_id, true, msg);
+    MaybeText error = co_await _mgr.edits().setLock(_id, true, msg);
     if (!self) co_return;
     _done(error, i18n::tr(QStringLiteral("الجهاز اتقفل — الكاشير مش هيقدر يبيع لحد ما تفتحه")));
 }
@@ -351,7 +351,7 @@ QCoro::Task<> DeviceScreen::lock() {
 QCoro::Task<> DeviceScreen::unlock() {
     QPointer<DeviceScreen> self(this);
     const QString none;
-    MaybeText error = co_await _mgr.setLock(_id, false, none);
+    MaybeText error = co_await _mgr.edits().setLock(_id, false, none);
     if (!self) co_return;
     _done(error, i18n::tr(QStringLiteral("الجهاز اتفتح")));
 }
@@ -365,7 +365,7 @@ QCoro::Task<> DeviceScreen::closeShift() {
     if (sheet) sheet->deleteLater();
     if (!self || result != QDialog::Accepted || mode->isEmpty()) co_return;
     if (*mode == QStringLiteral("force")) {
-        const std::optional<DeviceView> d = _mgr.device(_id);
+        const std::optional<DeviceView> d = _mgr.mirror().device(_id);
         const qint64 ec = d && d->shift() ? d->shift()->expectedCash : 0;
         const QString title = i18n::tr(QStringLiteral("تقفيل إجباري؟"));
         const QString text = i18n::trf(QStringLiteral("الوردية هتتقفل على {0} ج متوقع في الدرج من غير ما حد يعدّه."),
@@ -381,7 +381,7 @@ QCoro::Task<> DeviceScreen::closeShift() {
 
 QCoro::Task<> DeviceScreen::edit() {
     QPointer<DeviceScreen> self(this);
-    const std::optional<DeviceView> d = _mgr.device(_id);
+    const std::optional<DeviceView> d = _mgr.mirror().device(_id);
     if (!d) co_return;
     QPointer<QDialog> dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("editDeviceDialog"));
@@ -415,7 +415,7 @@ QCoro::Task<> DeviceScreen::edit() {
     const QString newBranch = branch->text().trimmed();
     dialog->deleteLater();
     if (!self || result != QDialog::Accepted) co_return;
-    MaybeText error = co_await _mgr.editDevice(_id, newName, newBranch);
+    MaybeText error = co_await _mgr.edits().rename(_id, newName, newBranch);
     if (!self) co_return;
     _done(error, i18n::tr(QStringLiteral("اتحفظ")));
 }
@@ -433,7 +433,7 @@ QCoro::Task<> DeviceScreen::quit() {
 
 QCoro::Task<> DeviceScreen::unlinkDevice() {
     QPointer<DeviceScreen> self(this);
-    const std::optional<DeviceView> d = _mgr.device(_id);
+    const std::optional<DeviceView> d = _mgr.mirror().device(_id);
     const QString name = d ? d->name() : _id;
     const QString title = i18n::trf(QStringLiteral("فك ربط «{0}»؟"), {name});
     const QString text =
@@ -441,7 +441,7 @@ QCoro::Task<> DeviceScreen::unlinkDevice() {
     const QString ok = QStringLiteral("فك الربط");
     const bool yes = co_await confirm(this, title, text, ok, true);
     if (!self || !yes) co_return;
-    MaybeText error = co_await _mgr.unlink(_id);
+    MaybeText error = co_await _mgr.edits().unlink(_id);
     if (!self) co_return;
     if (error) {
         snack(this, *error, false);

@@ -3,8 +3,8 @@
 // (ping, message, lock, close the shift, sync, backup; rename, quit, unlink) and a log of the
 // command answers of this visit. It looks the computer up again on every rebuild, so a
 // computer unlinked elsewhere turns into the not-linked view.
-#include "manager/mgr_data.h"
-#include "manager/mgr_page.h"
+#include "manager/hub.h"
+#include "manager/pushed_page.h"
 
 #include <QList>
 

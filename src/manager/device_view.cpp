@@ -1,7 +1,7 @@
 #include "manager/device_view.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 
 namespace manager {
 

@@ -5,11 +5,11 @@
 #include "manager/dashboard_charts.h"
 #include "manager/device_card.h"
 #include "manager/device_screen.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/mgr_kit.h"
-#include "manager/mgr_values.h"
+#include "manager/dialogs.h"
+#include "manager/login_names.h"
 #include "manager/pair_screen.h"
-#include "ui/theme.h"
+#include "manager/views.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +36,7 @@ DevicesPage::DevicesPage(MgrData& mgr, QWidget* context)
     refresh->setToolTip(i18n::tr(QStringLiteral("تحديث")));
     refresh->setFixedSize(44, 44);
     ui::setButtonKind(refresh, QStringLiteral("text"));
-    connect(refresh, &QPushButton::clicked, this, [this] { _mgr.reloadDevices(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { _mgr.mirror().reload(); });
     actions()->addWidget(refresh);
     onHubChanged(_mgr, this, [this] { rebuild(); });
     rebuild();
@@ -45,7 +45,7 @@ DevicesPage::DevicesPage(MgrData& mgr, QWidget* context)
 void DevicesPage::rebuild() {
     if (_content) _content->deleteLater();
     if (_fab) _fab->deleteLater();
-    const QList<DeviceView> devices = _mgr.devices();
+    const QList<DeviceView> devices = _mgr.mirror().devices();
     bool anyLocked = false;
     for (const DeviceView& d : devices) anyLocked = anyLocked || d.locked();
     auto* lock = static_cast<QPushButton*>(_lockAll);
@@ -68,7 +68,7 @@ void DevicesPage::rebuild() {
             if (!branches.contains(d.branch())) branches.append(d.branch());
         QVBoxLayout* col = nullptr;
         auto* scroll = scrollingColumn(this, col, QMargins(12, 8, 12, 80), 8);
-        new PullToRefresh(scroll, [this] { _mgr.reloadDevices(); });
+        new PullToRefresh(scroll, [this] { _mgr.mirror().reload(); });
         auto* page = col->parentWidget();
         for (const QString& branch : branches) {
             QList<DeviceView> group;
@@ -100,10 +100,10 @@ void DevicesPage::rebuild() {
 QCoro::Task<> DevicesPage::lockAll() {
     QPointer<DevicesPage> self(this);
     bool anyLocked = false;
-    for (const DeviceView& d : _mgr.devices()) anyLocked = anyLocked || d.locked();
+    for (const DeviceView& d : _mgr.mirror().devices()) anyLocked = anyLocked || d.locked();
     if (anyLocked) {
         const QString none;
-        MaybeText error = co_await _mgr.lockAll(false, none);
+        MaybeText error = co_await _mgr.edits().lockAll(false, none);
         if (!self) co_return;
         if (error) snack(this, *error, false);
         else snack(this, i18n::tr(QStringLiteral("اتفتحت كل الأجهزة")), true);
@@ -114,7 +114,7 @@ QCoro::Task<> DevicesPage::lockAll() {
     std::optional<QString> text = co_await askText(this, title, hint);
     if (!self || !text) co_return;
     const QString msg = *text;
-    MaybeText error = co_await _mgr.lockAll(true, msg);
+    MaybeText error = co_await _mgr.edits().lockAll(true, msg);
     if (!self) co_return;
     if (error) snack(this, *error, false);
     else snack(this, i18n::tr(QStringLiteral("اتقفلت كل الأجهزة")), true);

@@ -1,8 +1,8 @@
 #pragma once
 // Every linked shop computer grouped by branch, with lock or unlock of all of them, a refresh
 // and the way to link another.
-#include "manager/mgr_data.h"
-#include "manager/mgr_page.h"
+#include "manager/hub.h"
+#include "manager/pushed_page.h"
 
 namespace manager {
 

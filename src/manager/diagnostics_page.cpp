@@ -3,12 +3,12 @@
 #include "core/i18n.h"
 #include "manager/dashboard_charts.h"
 #include "manager/device_card.h"
-#include "manager/mgr_kit.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
+#include "manager/views.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,7 +93,7 @@ void DiagnosticsPage::rebuild() {
     lc->addWidget(statusLine(QStringLiteral("phone"), i18n::tr(QStringLiteral("الموبايل")),
                              online ? i18n::tr(QStringLiteral("متصل بالإنترنت")) : i18n::tr(QStringLiteral("مفيش إنترنت")), online,
                              lines, QStringLiteral("linePhone")));
-    const cloud::FbStream* stream = _mgr.liveStream();
+    const cloud::FbStream* stream = _mgr.mirror().stream();
     const bool connected = stream && stream->connected();
     const QString latency = _mgr.latencyMs() ? i18n::trf(QStringLiteral(" · الرد {0} مللي ثانية"), {*_mgr.latencyMs()}) : QString();
     lc->addWidget(statusLine(QStringLiteral("server"), i18n::tr(QStringLiteral("سيرفر Firebase")),
@@ -108,7 +108,7 @@ void DiagnosticsPage::rebuild() {
 
     col->addWidget(new SectionTitle(i18n::tr(QStringLiteral("أجهزة الكاشير")), nullptr, page));
     const qint64 now = _mgr.serverNow();
-    for (const DeviceView& d : _mgr.devices()) {
+    for (const DeviceView& d : _mgr.mirror().devices()) {
         auto* box = new QWidget();
         box->setObjectName(QStringLiteral("diagDevice_") + d.id());
         auto* row = new QHBoxLayout(box);
@@ -165,7 +165,7 @@ QCoro::Task<> DiagnosticsPage::testAll() {
     co_await _mgr.measureLatency();
     if (!self) co_return;
     QStringList ids;
-    for (const DeviceView& d : _mgr.devices()) ids.append(d.id());
+    for (const DeviceView& d : _mgr.mirror().devices()) ids.append(d.id());
     _running = int(ids.size());
     if (_running == 0) {
         _busy = false;
@@ -181,7 +181,7 @@ QCoro::Task<> DiagnosticsPage::_ping(QString id) {
     MgrData* mgr = &_mgr;
     const QString type = QStringLiteral("ping");
     const mireld::ValueMap none;
-    CmdResult r = co_await mgr->command(id, type, none, kPingTimeoutS);
+    CmdResult r = co_await mgr->commands().send(id, type, none, kPingTimeoutS);
     if (!self) co_return;
     _results.insert(id, r);
     if (--_running == 0) _busy = false;

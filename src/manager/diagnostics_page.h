@@ -2,8 +2,8 @@
 // Whether the phone, the cloud and every linked shop computer are reachable, the response
 // times on request, and the cloud traffic this phone has used since it signed in. It writes
 // nothing but the pings of a test.
-#include "manager/mgr_data.h"
-#include "manager/mgr_page.h"
+#include "manager/hub.h"
+#include "manager/pushed_page.h"
 
 #include <QHash>
 

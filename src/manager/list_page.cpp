@@ -3,8 +3,8 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_kit.h"
-#include "ui/theme.h"
+#include "manager/views.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -18,10 +18,6 @@
 namespace manager {
 
 namespace {
-
-QString said(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
 
 const QColor kTeal(0x0F, 0x76, 0x6E);
 const QColor kRed(0xDC, 0x26, 0x26);
@@ -55,7 +51,7 @@ QLabel* badge(const QString& glyph, const QColor& color, QWidget* parent) {
 
 ListPage::ListPage(MgrData& mgr, const QString& kind, QWidget* parent)
     : PickedDevicePage(mgr, titleOf(listKindOf(kind)), QStringLiteral("listPage"), 8, parent), _kind(listKindOf(kind)) {
-    auto* refresh = _bar->addAction(QStringLiteral("⟳"), said("تحديث"), QStringLiteral("listRefresh"));
+    auto* refresh = _bar->addAction(QStringLiteral("⟳"), i18n::tr("تحديث"), QStringLiteral("listRefresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     _rebuild();
     QTimer::singleShot(0, this, [this] { load(); });
@@ -65,12 +61,12 @@ QString ListPage::title() const { return titleOf(_kind); }
 
 QString ListPage::titleOf(ListKind kind) {
     switch (kind) {
-        case ListKind::shifts: return said("الورديات");
-        case ListKind::debtors: return said("المدينين");
-        case ListKind::expiry: return said("الصلاحيات القريبة");
+        case ListKind::shifts: return i18n::tr("الورديات");
+        case ListKind::debtors: return i18n::tr("المدينين");
+        case ListKind::expiry: return i18n::tr("الصلاحيات القريبة");
         case ListKind::expenses: break;
     }
-    return said("مصروفات الشهر");
+    return i18n::tr("مصروفات الشهر");
 }
 
 QCoro::Task<> ListPage::load(bool force) {
@@ -83,10 +79,10 @@ QCoro::Task<> ListPage::load(bool force) {
         try {
             mireld::ValueMap entries;
             switch (_kind) {
-                case ListKind::shifts: entries = co_await _mgr.shifts(dev, force); break;
-                case ListKind::debtors: entries = co_await _mgr.debtors(dev, force); break;
-                case ListKind::expiry: entries = co_await _mgr.expiry(dev, force); break;
-                case ListKind::expenses: entries = co_await _mgr.expenses(dev, force); break;
+                case ListKind::shifts: entries = co_await _mgr.reads().shifts(dev, force); break;
+                case ListKind::debtors: entries = co_await _mgr.reads().debtors(dev, force); break;
+                case ListKind::expiry: entries = co_await _mgr.reads().expiry(dev, force); break;
+                case ListKind::expenses: entries = co_await _mgr.reads().expenses(dev, force); break;
             }
             if (!self) co_return;
             for (const auto& e : entries) rows.append(ListRow{dev, asMap(e.value)});
@@ -112,10 +108,10 @@ void ListPage::_rebuild() {
     const qint64 sum = listSummary(_kind, _rows);
     QString label;
     switch (_kind) {
-        case ListKind::shifts: label = said("صافي فروق الدرج"); break;
-        case ListKind::debtors: label = said("إجمالي الآجل"); break;
-        case ListKind::expiry: label = said("دفعات قربت تخلص أو خلصت"); break;
-        case ListKind::expenses: label = said("إجمالي المصروفات"); break;
+        case ListKind::shifts: label = i18n::tr("صافي فروق الدرج"); break;
+        case ListKind::debtors: label = i18n::tr("إجمالي الآجل"); break;
+        case ListKind::expiry: label = i18n::tr("دفعات قربت تخلص أو خلصت"); break;
+        case ListKind::expenses: label = i18n::tr("إجمالي المصروفات"); break;
     }
     auto* summary = new QWidget();
     auto* sh = new QHBoxLayout(summary);
@@ -128,7 +124,7 @@ void ListPage::_rebuild() {
     sh->addWidget(v);
     col->addWidget(new MCard(summary, _content, 14));
     if (_rows.isEmpty() && !busy()) {
-        col->addWidget(new EmptyState(QStringLiteral("∅"), said("مفيش بيانات"), std::nullopt, nullptr, _content));
+        col->addWidget(new EmptyState(QStringLiteral("∅"), i18n::tr("مفيش بيانات"), std::nullopt, nullptr, _content));
     } else {
         for (const ListRow& r : _rows) col->addWidget(_row(r, _content));
     }
@@ -137,7 +133,7 @@ void ListPage::_rebuild() {
 }
 
 QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
-    const std::optional<DeviceView> d = _mgr.device(r.dev);
+    const std::optional<DeviceView> d = _mgr.mirror().device(r.dev);
     const QString device = d && !d->name().isEmpty() ? d->name() : r.dev;
     auto* box = new QWidget();
     auto* h = new QHBoxLayout(box);
@@ -152,15 +148,15 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
             h->addWidget(badge(open ? QStringLiteral("○") : QStringLiteral("●"), open ? kTeal : kGrey, box));
             text->addWidget(plainLabel(e.cashier + QStringLiteral(" · ") + device, box, 0, true));
             const QString when = core::fmtDateTimeMs(e.openedAt) +
-                                 (open ? said(" — مفتوحة")
+                                 (open ? i18n::tr(" — مفتوحة")
                                        : QStringLiteral(" ← ") + core::fmtTime(QDateTime::fromMSecsSinceEpoch(e.closedAt)));
             text->addWidget(muted(when, box));
             if (!e.note.isEmpty()) text->addWidget(muted(e.note, box));
             if (!open) {
                 const qint64 va = e.variance;
-                QLabel* diff = va == 0  ? colored(said("مظبوط"), box, kGreen)
-                               : va < 0 ? colored(said("عجز") + u' ' + core::fmtMoneyShort(-va), box, kRed)
-                                        : colored(said("زيادة") + u' ' + core::fmtMoneyShort(va), box, kBlue);
+                QLabel* diff = va == 0  ? colored(i18n::tr("مظبوط"), box, kGreen)
+                               : va < 0 ? colored(i18n::tr("عجز") + u' ' + core::fmtMoneyShort(-va), box, kRed)
+                                        : colored(i18n::tr("زيادة") + u' ' + core::fmtMoneyShort(va), box, kBlue);
                 diff->setObjectName(QStringLiteral("shiftDiff"));
                 end->addWidget(diff);
                 end->addWidget(muted(i18n::trf(QStringLiteral("متوقع {0}"), {core::fmtMoneyShort(e.expectedCash)}), box));
@@ -187,8 +183,8 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
             h->addWidget(badge(QStringLiteral("!"), color, box));
             text->addWidget(plainLabel(e.name, box, 0, true));
             text->addWidget(muted(i18n::trf(QStringLiteral("الكمية {0} · {1}"), {core::fmtQty(e.qty, e.weighted), device}), box));
-            const QString left = days < 0    ? said("خلصت")
-                                 : days == 0 ? said("النهارده")
+            const QString left = days < 0    ? i18n::tr("خلصت")
+                                 : days == 0 ? i18n::tr("النهارده")
                                              : i18n::trf(QStringLiteral("فاضل {0} يوم"), {days});
             QLabel* state = colored(left, box, color);
             state->setObjectName(QStringLiteral("expiryLeft"));

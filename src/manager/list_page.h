@@ -2,8 +2,8 @@
 // One page for four read-only lists over the linked shop computers (or one): the recent shifts
 // and their drawer differences, the customers who owe, the batches near or past expiry, and
 // this month's expenses.
-#include "manager/mgr_reports.h"
 #include "manager/picked_page.h"
+#include "manager/reports.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -1,19 +1,19 @@
 #include "manager/more_tab.h"
 
 #include "core/i18n.h"
+#include "manager/days_page.h"
 #include "manager/devices_page.h"
 #include "manager/diagnostics_page.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/days_page.h"
+#include "manager/dialogs.h"
+#include "manager/frame.h"
+#include "manager/icons.h"
 #include "manager/list_page.h"
-#include "manager/mgr_frame.h"
-#include "manager/mgr_icons.h"
-#include "manager/mgr_kit.h"
-#include "manager/mgr_page.h"
 #include "manager/pair_screen.h"
+#include "manager/pushed_page.h"
 #include "manager/sales_tab.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "manager/views.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -105,7 +105,7 @@ MoreTab::MoreTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
 
 void MoreTab::refresh() {
     if (!_list) return;
-    const QList<DeviceView> devices = _mgr.devices();
+    const QList<DeviceView> devices = _mgr.mirror().devices();
     QSet<QString> branches;
     qint64 expiring = 0;
     for (const DeviceView& d : devices) {

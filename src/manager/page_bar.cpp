@@ -1,8 +1,8 @@
 #include "manager/page_bar.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_kit.h"
-#include "ui/theme.h"
+#include "manager/views.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,15 +1,15 @@
 #include "manager/pair_screen.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_frame.h"
-#include "manager/mgr_page.h"
-#include "manager/mgr_icons.h"
-#include "manager/mgr_kit.h"
+#include "manager/frame.h"
+#include "manager/icons.h"
+#include "manager/pushed_page.h"
+#include "manager/views.h"
 #include "services/beep.h"
 #include "services/sync/cloud_codes.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
-#include "ui/widgets/flow_layout.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -117,7 +117,7 @@ QCoro::Task<> PairScreen::lookup(QString text) {
     _busy = true;
     _error.reset();
     _refresh();
-    PairLookup found = co_await _mgr.lookupPair(text);
+    PairLookup found = co_await _mgr.pairing().lookup(text);
     if (!self) co_return;
     _busy = false;
     _error = found.error;
@@ -131,7 +131,7 @@ QCoro::Task<> PairScreen::lookup(QString text) {
 
 void PairScreen::_buildConfirm() {
     if (_confirmView) _confirmView->deleteLater();
-    const QStringList branches = _mgr.branches();
+    const QStringList branches = _mgr.mirror().branches();
     const PairInfo& info = *_info;
 
     auto* scroll = new QScrollArea(_views);
@@ -172,7 +172,7 @@ void PairScreen::_buildConfirm() {
     _nameField->setMinimumHeight(44);
     _nameField->setText(!info.name.isEmpty()
                             ? info.name
-                            : i18n::trf(QStringLiteral("كاشير {0}"), {_mgr.devices().size() + 1}));
+                            : i18n::trf(QStringLiteral("كاشير {0}"), {_mgr.mirror().devices().size() + 1}));
     col->addWidget(_nameField);
     col->addWidget(plainLabel(i18n::tr(QStringLiteral("الفرع")), page, 0, true));
     _branchField = new QLineEdit(page);
@@ -239,7 +239,7 @@ QCoro::Task<> PairScreen::confirm() {
     _error.reset();
     _refresh();
     const PairInfo info = *_info;
-    MaybeText failed = co_await _mgr.confirmPair(info, name, branch);
+    MaybeText failed = co_await _mgr.pairing().confirm(info, name, branch);
     if (!self) co_return;
     _confirming = false;
     if (failed) {

@@ -1,7 +1,7 @@
 #include "manager/picked_page.h"
 
 #include "manager/device_picker.h"
-#include "manager/mgr_kit.h"
+#include "manager/views.h"
 
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -35,7 +35,7 @@ void PickedDevicePage::pick(const std::optional<QString>& dev) {
 QStringList PickedDevicePage::chosen() const {
     if (_dev) return {*_dev};
     QStringList all;
-    for (const DeviceView& d : _mgr.devices()) all.append(d.id());
+    for (const DeviceView& d : _mgr.mirror().devices()) all.append(d.id());
     return all;
 }
 

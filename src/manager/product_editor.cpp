@@ -2,10 +2,10 @@
 
 #include "core/constants.h"
 #include "core/i18n.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/mgr_kit.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "manager/dialogs.h"
+#include "manager/views.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -21,10 +21,6 @@
 namespace manager {
 
 namespace {
-
-QString said(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
 
 QLineEdit* field(QWidget* parent, const QString& name, const QString& text, Qt::InputMethodHints hints = {}) {
     auto* f = new QLineEdit(text, parent);
@@ -72,9 +68,9 @@ ProductEditor::ProductEditor(MgrData& mgr, QString dev, std::optional<MProduct> 
     handle->setStyleSheet(ui::themed(QStringLiteral("background: {line}; border-radius: 2px;")));
     col->addWidget(handle, 0, Qt::AlignHCenter);
     auto* head = new QHBoxLayout();
-    head->addWidget(plainLabel(isNew() ? said("صنف جديد") : said("تعديل الصنف"), body, 17, true), 1);
+    head->addWidget(plainLabel(isNew() ? i18n::tr("صنف جديد") : i18n::tr("تعديل الصنف"), body, 17, true), 1);
     if (!isNew()) {
-        _toggle = new QPushButton(_product->active() ? said("وقّف بيعه") : said("رجّعه للبيع"), body);
+        _toggle = new QPushButton(_product->active() ? i18n::tr("وقّف بيعه") : i18n::tr("رجّعه للبيع"), body);
         _toggle->setObjectName(QStringLiteral("editorToggle"));
         ui::setButtonKind(_toggle, _product->active() ? QStringLiteral("danger") : QStringLiteral("outlined"));
         connect(_toggle, &QPushButton::clicked, this, [this] { toggleActive(); });
@@ -83,14 +79,14 @@ ProductEditor::ProductEditor(MgrData& mgr, QString dev, std::optional<MProduct> 
     col->addLayout(head);
 
     _name = field(body, QStringLiteral("editorName"), initial.name);
-    col->addWidget(labelled(body, plainLabel(said("اسم الصنف"), body), _name));
+    col->addWidget(labelled(body, plainLabel(i18n::tr("اسم الصنف"), body), _name));
     _barcode = field(body, QStringLiteral("editorBarcode"), initial.barcode, Qt::ImhDigitsOnly);
     _barcode->setLayoutDirection(Qt::LeftToRight);
-    auto* barcodeBox = labelled(body, plainLabel(said("الباركود (اختياري)"), body), _barcode);
+    auto* barcodeBox = labelled(body, plainLabel(i18n::tr("الباركود (اختياري)"), body), _barcode);
     if (_scan) {
         auto* scanButton = new QPushButton(QStringLiteral("⌷"), barcodeBox);
         scanButton->setObjectName(QStringLiteral("editorScan"));
-        scanButton->setToolTip(said("امسح بالكاميرا"));
+        scanButton->setToolTip(i18n::tr("امسح بالكاميرا"));
         ui::setButtonKind(scanButton, QStringLiteral("outlined"));
         barcodeBox->layout()->addWidget(scanButton);
         connect(scanButton, &QPushButton::clicked, this, [this]() -> QCoro::Task<> {
@@ -109,15 +105,15 @@ ProductEditor::ProductEditor(MgrData& mgr, QString dev, std::optional<MProduct> 
     _price = field(body, QStringLiteral("editorPrice"), initial.price, Qt::ImhFormattedNumbersOnly);
     _priceLabel = plainLabel(QString(), body);
     _cost = field(body, QStringLiteral("editorCost"), initial.cost, Qt::ImhFormattedNumbersOnly);
-    grid->addWidget(labelled(body, _priceLabel, _price, plainLabel(said("ج"), body)), 0, 0);
-    grid->addWidget(labelled(body, plainLabel(said("التكلفة"), body), _cost, plainLabel(said("ج"), body)), 0, 1);
+    grid->addWidget(labelled(body, _priceLabel, _price, plainLabel(i18n::tr("ج"), body)), 0, 0);
+    grid->addWidget(labelled(body, plainLabel(i18n::tr("التكلفة"), body), _cost, plainLabel(i18n::tr("ج"), body)), 0, 1);
     _qty = field(body, QStringLiteral("editorQty"), initial.qty, Qt::ImhFormattedNumbersOnly);
-    _qtySuffix = plainLabel(said("كجم"), body);
+    _qtySuffix = plainLabel(i18n::tr("كجم"), body);
     _min = field(body, QStringLiteral("editorMin"), initial.minStock, Qt::ImhFormattedNumbersOnly);
-    grid->addWidget(labelled(body, plainLabel(isNew() ? said("الكمية الموجودة") : said("الرصيد الفعلي"), body), _qty,
+    grid->addWidget(labelled(body, plainLabel(isNew() ? i18n::tr("الكمية الموجودة") : i18n::tr("الرصيد الفعلي"), body), _qty,
                              _qtySuffix),
                     1, 0);
-    grid->addWidget(labelled(body, plainLabel(said("نبّهني لما يوصل"), body), _min), 1, 1);
+    grid->addWidget(labelled(body, plainLabel(i18n::tr("نبّهني لما يوصل"), body), _min), 1, 1);
     col->addLayout(grid);
 
     auto* chips = new QGridLayout();
@@ -143,7 +139,7 @@ ProductEditor::ProductEditor(MgrData& mgr, QString dev, std::optional<MProduct> 
     if (isNew()) {
         _category = new QComboBox(body);
         _category->setObjectName(QStringLiteral("editorCategory"));
-        _category->setPlaceholderText(said("القسم"));
+        _category->setPlaceholderText(i18n::tr("القسم"));
         _category->setMinimumHeight(40);
         _category->hide();
         col->addWidget(_category);
@@ -153,13 +149,13 @@ ProductEditor::ProductEditor(MgrData& mgr, QString dev, std::optional<MProduct> 
     ui::setTone(_error, QStringLiteral("error"));
     _error->hide();
     col->addWidget(_error);
-    _save = new QPushButton(QStringLiteral("✓  ") + (isNew() ? said("أضف الصنف") : said("احفظ")), body);
+    _save = new QPushButton(QStringLiteral("✓  ") + (isNew() ? i18n::tr("أضف الصنف") : i18n::tr("احفظ")), body);
     _save->setObjectName(QStringLiteral("editorSave"));
     _save->setMinimumHeight(48);
     ui::setButtonKind(_save, QStringLiteral("filled"));
     connect(_save, &QPushButton::clicked, this, [this] { save(); });
     col->addWidget(_save);
-    auto* note = plainLabel(said("بيتبعت للكاشير ويتسجّل عنده على طول."), body, 9);
+    auto* note = plainLabel(i18n::tr("بيتبعت للكاشير ويتسجّل عنده على طول."), body, 9);
     note->setAlignment(Qt::AlignCenter);
     ui::setTone(note, QStringLiteral("muted"));
     col->addWidget(note);
@@ -186,13 +182,13 @@ ProductForm ProductEditor::form() const {
 
 void ProductEditor::_unitChanged() {
     const bool kg = _unit == u"kg";
-    _priceLabel->setText(kg ? said("سعر الكيلو") : said("سعر البيع"));
+    _priceLabel->setText(kg ? i18n::tr("سعر الكيلو") : i18n::tr("سعر البيع"));
     _qtySuffix->setVisible(kg);
 }
 
 void ProductEditor::_setBusy(bool busy) {
     _save->setEnabled(!busy);
-    _save->setText((busy ? QStringLiteral("…  ") : QStringLiteral("✓  ")) + (isNew() ? said("أضف الصنف") : said("احفظ")));
+    _save->setText((busy ? QStringLiteral("…  ") : QStringLiteral("✓  ")) + (isNew() ? i18n::tr("أضف الصنف") : i18n::tr("احفظ")));
     if (_toggle) _toggle->setEnabled(!busy);
 }
 
@@ -205,7 +201,7 @@ QCoro::Task<> ProductEditor::loadCats() {
     QPointer<ProductEditor> self(this);
     const QString type = QStringLiteral("catalog_info");
     const mireld::ValueMap none;
-    const CmdResult r = co_await _mgr.command(_dev, type, none, 12);
+    const CmdResult r = co_await _mgr.commands().send(_dev, type, none, 12);
     if (!self || !r.ok || !_category) co_return;
     const mireld::ValueMap cats = asMap(r.data.value(u"cats"));
     for (const auto& e : cats) _category->addItem(asStr(e.value), e.key);
@@ -226,14 +222,14 @@ QCoro::Task<> ProductEditor::save() {
     // An unchanged form sent again after no answer keeps its id: the shop answers it once.
     const QString id = _retry.idFor(QStringLiteral("upsert_product"), args);
     const QString upsert = QStringLiteral("upsert_product");
-    CmdResult r = co_await _mgr.command(_dev, upsert, args, 25, id);
+    CmdResult r = co_await _mgr.commands().send(_dev, upsert, args, 25, id);
     if (!self) co_return;
     _retry.answered(r.answered);
     if (r.ok && _product) {
         if (const std::optional<mireld::ValueMap> adjust = f.adjustArgs(*_product)) {
             const QString type = QStringLiteral("adjust_stock");
             const mireld::ValueMap adjustArgs = *adjust;
-            r = co_await _mgr.command(_dev, type, adjustArgs);
+            r = co_await _mgr.commands().send(_dev, type, adjustArgs);
             if (!self) co_return;
         }
     }
@@ -253,7 +249,7 @@ QCoro::Task<> ProductEditor::toggleActive() {
     _setBusy(true);
     const QString type = QStringLiteral("set_active");
     const mireld::ValueMap args{{"productId", _product->id()}, {"active", !_product->active()}};
-    const CmdResult r = co_await _mgr.command(_dev, type, args);
+    const CmdResult r = co_await _mgr.commands().send(_dev, type, args);
     if (!self) co_return;
     snack(parentWidget(), (r.ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + r.msg, r.ok);
     _outcome = r.ok;

@@ -2,13 +2,13 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_dialogs.h"
 #include "manager/device_picker.h"
-#include "manager/mgr_kit.h"
+#include "manager/dialogs.h"
 #include "manager/product_editor.h"
 #include "manager/product_list.h"
+#include "manager/views.h"
 #include "platform/haptics.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,32 +27,24 @@
 
 namespace manager {
 
-namespace {
-
-QString said(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
-
-}  // namespace
-
 ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
     : QWidget(parent), _mgr(mgr), _scan(std::move(scan)) {
     setObjectName(QStringLiteral("productsTab"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    auto* bar = new MgrBar(said("الأصناف"), false, this);
+    auto* bar = new MgrBar(i18n::tr("الأصناف"), false, this);
     if (_scan) {
-        _count = bar->addAction(QStringLiteral("☑"), said("جرد بالكاميرا"), QStringLiteral("productsCount"));
+        _count = bar->addAction(QStringLiteral("☑"), i18n::tr("جرد بالكاميرا"), QStringLiteral("productsCount"));
         connect(_count, &QToolButton::clicked, this, [this] { quickCount(); });
     }
-    auto* refresh = bar->addAction(QStringLiteral("⟳"), said("تحديث"), QStringLiteral("productsRefresh"));
+    auto* refresh = bar->addAction(QStringLiteral("⟳"), i18n::tr("تحديث"), QStringLiteral("productsRefresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     col->addWidget(bar);
 
     const PickerHead head = addPickerHead(col, mgr, _dev, false, [this](std::optional<QString> dev) {
         if (dev) pick(*dev);
-    }, QStringLiteral("products"), said("دوّر بالاسم أو الباركود"), bool(_scan));
+    }, QStringLiteral("products"), i18n::tr("دوّر بالاسم أو الباركود"), bool(_scan));
     _choice = head.picker;
     _field = head.search;
     connect(_field, &QLineEdit::textChanged, this, &ProductsTab::setSearch);
@@ -98,7 +90,7 @@ ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
     auto* fabRow = new QHBoxLayout();
     fabRow->setContentsMargins(12, 0, 12, 12);
     fabRow->addStretch();
-    _add = new QPushButton(QStringLiteral("+  ") + said("صنف جديد"), this);
+    _add = new QPushButton(QStringLiteral("+  ") + i18n::tr("صنف جديد"), this);
     _add->setObjectName(QStringLiteral("productsAdd"));
     _add->setMinimumHeight(48);
     ui::setButtonKind(_add, QStringLiteral("filled"));
@@ -106,7 +98,7 @@ ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
     fabRow->addWidget(_add);
     col->addLayout(fabRow);
 
-    connect(&_mgr, &MgrData::changed, this, [this] { _choice->setVisible(_mgr.devices().size() > 1); });
+    connect(&_mgr, &MgrData::changed, this, [this] { _choice->setVisible(_mgr.mirror().devices().size() > 1); });
     _refresh();
     QTimer::singleShot(0, this, [this] { load(); });
 }
@@ -155,18 +147,18 @@ void ProductsTab::_refresh() {
     _chips[0]->setText(i18n::trf(QStringLiteral("الكل {0}"), {qint64(_products.size())}));
     _chips[1]->setText(i18n::trf(QStringLiteral("قرّب يخلص {0}"), {low}));
     _chips[2]->setText(i18n::trf(QStringLiteral("خلص {0}"), {out}));
-    _chips[3]->setText(said("متوقف"));
+    _chips[3]->setText(i18n::tr("متوقف"));
     _chips[int(_filter)]->setChecked(true);
     _busy->setVisible(_loading);
     _add->setVisible(_dev.has_value());
     if (_count) _count->setEnabled(_dev.has_value());
-    _choice->setVisible(_mgr.devices().size() > 1);
+    _choice->setVisible(_mgr.mirror().devices().size() > 1);
 
     _model->setProducts(visibleProducts(_products, _search, _filter));
     if (!_dev) {
-        _showBody(new EmptyState(QStringLiteral("⇆"), said("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body));
+        _showBody(new EmptyState(QStringLiteral("⇆"), i18n::tr("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body));
     } else if (_error) {
-        auto* retry = new QPushButton(said("جرّب تاني"));
+        auto* retry = new QPushButton(i18n::tr("جرّب تاني"));
         retry->setObjectName(QStringLiteral("productsRetry"));
         ui::setButtonKind(retry, QStringLiteral("filled"));
         connect(retry, &QPushButton::clicked, this, [this] { load(true); });
@@ -174,9 +166,9 @@ void ProductsTab::_refresh() {
     } else if (_model->rowCount() > 0 || _loading) {
         _showBody(_list);
     } else if (!_products.isEmpty()) {
-        _showBody(new EmptyState(QStringLiteral("∅"), said("مفيش نتايج"), std::nullopt, nullptr, _body));
+        _showBody(new EmptyState(QStringLiteral("∅"), i18n::tr("مفيش نتايج"), std::nullopt, nullptr, _body));
     } else {
-        _showBody(new EmptyState(QStringLiteral("□"), said("لسه مفيش أصناف"), said("دوس «صنف جديد» أو امسح باركود"),
+        _showBody(new EmptyState(QStringLiteral("□"), i18n::tr("لسه مفيش أصناف"), i18n::tr("دوس «صنف جديد» أو امسح باركود"),
                                  nullptr, _body));
     }
 }
@@ -196,12 +188,12 @@ QCoro::Task<> ProductsTab::load(bool force) {
     _refresh();
     const QString dev = *_dev;
     try {
-        const mireld::ValueMap stock = co_await _mgr.stock(dev, force);
+        const mireld::ValueMap stock = co_await _mgr.reads().stock(dev, force);
         if (!self) co_return;
         _products = manager::_products(stock);
     } catch (const std::exception&) {
         if (!self) co_return;
-        _error = said("مقدرناش نجيب الأصناف — اتأكد من النت");
+        _error = i18n::tr("مقدرناش نجيب الأصناف — اتأكد من النت");
     }
     _loading = false;
     _refresh();
@@ -227,7 +219,7 @@ QCoro::Task<> ProductsTab::add(QString barcode) {
 
 QCoro::Task<> ProductsTab::reloadSoon() {
     QPointer<ProductsTab> self(this);
-    _mgr.invalidate(QStringLiteral("stock:"));
+    _mgr.reads().invalidate(QStringLiteral("stock:"));
     const std::chrono::milliseconds delay(_reloadDelayMs);
     co_await QCoro::sleepFor(delay);
     if (self) co_await load(true);
@@ -244,7 +236,7 @@ QCoro::Task<> ProductsTab::scanSearch() {
         co_return;
     }
     QApplication::beep();
-    const QString title = said("صنف جديد؟");
+    const QString title = i18n::tr("صنف جديد؟");
     const QString body = i18n::trf(QStringLiteral("الباركود {0} مش متسجّل. تضيفه دلوقتي؟"), {*code});
     const QString ok = QStringLiteral("أضيفه");
     const bool yes = co_await confirm(this, title, body, ok);
@@ -276,8 +268,8 @@ QCoro::Task<> ProductsTab::quickCount() {
         if (!q) continue;
         if (*q != p->qty()) {
             const QString type = QStringLiteral("adjust_stock");
-            const mireld::ValueMap args{{"productId", p->id()}, {"qty", *q}, {"reason", said("جرد من الموبايل")}};
-            const CmdResult r = co_await _mgr.command(dev, type, args);
+            const mireld::ValueMap args{{"productId", p->id()}, {"qty", *q}, {"reason", i18n::tr("جرد من الموبايل")}};
+            const CmdResult r = co_await _mgr.commands().send(dev, type, args);
             if (!self) co_return;
             snack(this, (r.ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + r.msg, r.ok);
         }

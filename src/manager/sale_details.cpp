@@ -3,10 +3,10 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_kit.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 #include "manager/pay_name.h"
-#include "ui/theme.h"
+#include "manager/views.h"
+#include "ui_kit/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,10 +18,6 @@
 namespace manager {
 
 namespace {
-
-QString said(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -86,14 +82,14 @@ SaleDetails::SaleDetails(const QString& deviceName, const cloud::SaleDoc& s, QWi
     const qint64 d = s.discount;
     const qint64 tx = s.tax;
     const qint64 t = s.total;
-    if (d > 0) col->addWidget(row(body, said("خصم الفاتورة"), QStringLiteral("-") + core::fmtMoneyShort(d)));
-    if (tx > 0) col->addWidget(row(body, said("الضريبة"), core::fmtMoneyShort(tx)));
-    col->addWidget(row(body, said("الإجمالي"), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(t)}), true));
+    if (d > 0) col->addWidget(row(body, i18n::tr("خصم الفاتورة"), QStringLiteral("-") + core::fmtMoneyShort(d)));
+    if (tx > 0) col->addWidget(row(body, i18n::tr("الضريبة"), core::fmtMoneyShort(tx)));
+    col->addWidget(row(body, i18n::tr("الإجمالي"), i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(t)}), true));
     for (const cloud::PaymentDoc& pm : s.payments)
         col->addWidget(row(body, payName(pm.method), core::fmtMoneyShort(pm.amount)));
-    col->addWidget(row(body, said("الربح"), core::fmtMoneyShort(t - tx - s.cost)));
+    col->addWidget(row(body, i18n::tr("الربح"), core::fmtMoneyShort(t - tx - s.cost)));
     if (_voidable) {
-        auto* button = new QPushButton(QStringLiteral("⊘  ") + said("إلغاء الفاتورة (من الجهاز)"), body);
+        auto* button = new QPushButton(QStringLiteral("⊘  ") + i18n::tr("إلغاء الفاتورة (من الجهاز)"), body);
         button->setObjectName(QStringLiteral("saleVoid"));
         button->setMinimumHeight(46);
         ui::setButtonKind(button, QStringLiteral("danger"));

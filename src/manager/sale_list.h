@@ -1,7 +1,7 @@
 #pragma once
 // The invoices page's list: the shown sales and the delegate painting each as a card (state
 // icon and colour, number, time and cashier, device, payments and customer, total).
-#include "manager/mgr_reports.h"
+#include "manager/reports.h"
 
 #include "manager/records_model.h"
 

@@ -2,13 +2,13 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_dialogs.h"
 #include "manager/device_picker.h"
-#include "manager/mgr_kit.h"
+#include "manager/dialogs.h"
 #include "manager/sale_details.h"
 #include "manager/sale_list.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "manager/views.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,25 +23,17 @@
 
 namespace manager {
 
-namespace {
-
-QString said(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
-
-}  // namespace
-
 SalesTab::SalesTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
     setObjectName(QStringLiteral("salesTab"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    _bar = new MgrBar(said("المبيعات"), true, this);
-    auto* refresh = _bar->addAction(QStringLiteral("⟳"), said("تحديث"), QStringLiteral("salesRefresh"));
+    _bar = new MgrBar(i18n::tr("المبيعات"), true, this);
+    auto* refresh = _bar->addAction(QStringLiteral("⟳"), i18n::tr("تحديث"), QStringLiteral("salesRefresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     col->addWidget(_bar);
     const PickerHead head = addPickerHead(col, mgr, _dev, true, [this](std::optional<QString> dev) { pick(dev); },
-                                          QStringLiteral("sales"), QStringLiteral("⌕  ") + said("رقم الفاتورة أو الكاشير أو العميل"), false);
+                                          QStringLiteral("sales"), QStringLiteral("⌕  ") + i18n::tr("رقم الفاتورة أو الكاشير أو العميل"), false);
     _choice = head.picker;
     _field = head.search;
     connect(_field, &QLineEdit::textChanged, this, &SalesTab::setQuery);
@@ -86,7 +78,7 @@ void SalesTab::pick(const std::optional<QString>& dev) {
 
 void SalesTab::_refresh() {
     QHash<QString, QString> names;
-    for (const DeviceView& d : _mgr.devices()) names.insert(d.id(), d.name().isEmpty() ? d.id() : d.name());
+    for (const DeviceView& d : _mgr.mirror().devices()) names.insert(d.id(), d.name().isEmpty() ? d.id() : d.name());
     const QList<SaleRecord> shown = shownSales(_sales, _query);
     _model->setSales(shown, names);
     _count->setText(i18n::trf(QStringLiteral("{0} فاتورة"), {qint64(shown.size())}));
@@ -94,13 +86,13 @@ void SalesTab::_refresh() {
     _busyBar->setVisible(_busy);
     QWidget* body = _list;
     if (_error) {
-        auto* retry = new QPushButton(said("جرّب تاني"));
+        auto* retry = new QPushButton(i18n::tr("جرّب تاني"));
         retry->setObjectName(QStringLiteral("salesRetry"));
         ui::setButtonKind(retry, QStringLiteral("filled"));
         connect(retry, &QPushButton::clicked, this, [this] { load(true); });
         body = new EmptyState(QStringLiteral("!"), *_error, std::nullopt, retry, _body);
     } else if (shown.isEmpty() && !_busy) {
-        body = new EmptyState(QStringLiteral("#"), said("مفيش فواتير لسه"), std::nullopt, nullptr, _body);
+        body = new EmptyState(QStringLiteral("#"), i18n::tr("مفيش فواتير لسه"), std::nullopt, nullptr, _body);
     }
     if (_empty) {
         _body->removeWidget(_empty);
@@ -122,18 +114,18 @@ QCoro::Task<> SalesTab::load(bool force) {
     QStringList devs;
     if (_dev) devs.append(*_dev);
     else
-        for (const DeviceView& d : _mgr.devices()) devs.append(d.id());
+        for (const DeviceView& d : _mgr.mirror().devices()) devs.append(d.id());
     QList<SaleRecord> gathered;
     std::optional<QString> error;
     try {
         for (const QString& dev : devs) {
-            const mireld::ValueMap sales = co_await _mgr.sales(dev, force);
+            const mireld::ValueMap sales = co_await _mgr.reads().sales(dev, force);
             if (!self) co_return;
             for (const auto& e : sales) gathered.append(SaleRecord{dev, e.key, cloud::SaleDoc::fromMap(asMap(e.value))});
         }
         sortNewestFirst(gathered);
     } catch (const std::exception&) {
-        error = said("مقدرناش نجيب الفواتير — اتأكد من النت");
+        error = i18n::tr("مقدرناش نجيب الفواتير — اتأكد من النت");
     }
     if (!self) co_return;
     // Loads overlap: each gathers its own list and the one that finishes last decides.
@@ -144,7 +136,7 @@ QCoro::Task<> SalesTab::load(bool force) {
 }
 
 SaleDetails* SalesTab::details(const SaleRecord& record) {
-    const std::optional<DeviceView> d = _mgr.device(record.dev);
+    const std::optional<DeviceView> d = _mgr.mirror().device(record.dev);
     const QString name = d && !d->name().isEmpty() ? d->name() : record.dev;
     auto* sheet = new SaleDetails(name, record.sale, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -157,8 +149,8 @@ SaleDetails* SalesTab::details(const SaleRecord& record) {
 QCoro::Task<> SalesTab::voidSale(SaleRecord record, QPointer<QDialog> sheet) {
     QPointer<SalesTab> self(this);
     QWidget* context = sheet ? static_cast<QWidget*>(sheet.data()) : this;
-    const QString title = said("سبب الإلغاء");
-    const QString hint = said("مثلاً: فاتورة متكررة");
+    const QString title = i18n::tr("سبب الإلغاء");
+    const QString hint = i18n::tr("مثلاً: فاتورة متكررة");
     const std::optional<QString> reason = co_await askText(context, title, hint);
     if (!self || !reason || reason->trimmed().isEmpty()) co_return;
     if (sheet) sheet->close();

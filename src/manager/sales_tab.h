@@ -3,7 +3,7 @@
 // cashier or customer, with their count and net; one opens in a details sheet that can void it
 // on the computer that made it.
 #include "manager/page_bar.h"
-#include "manager/mgr_reports.h"
+#include "manager/reports.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "manager/sales_watcher.h"
 
-#include "manager/mgr_data.h"
+#include "manager/hub.h"
 #include "platform/credential_store.h"
 #include "platform/notifier.h"
 #include "services/sync/cloud_paths.h"

@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/mgr_values.h"
+#include "manager/login_names.h"
 
 #include <algorithm>
 
@@ -12,14 +12,6 @@ using mireld::Value;
 using mireld::ValueMap;
 
 namespace {
-
-QString tr(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
-
-QString trf(const char* arabic, std::initializer_list<i18n::Arg> args) {
-    return i18n::trf(QString::fromUtf8(arabic), args);
-}
 
 QString money(qint64 piasters) {
     return core::fmtMoneyShort(piasters);
@@ -53,9 +45,9 @@ class LangLoan {
 }  // namespace
 
 QList<std::pair<QString, QString>> NotifyMode::labels() {
-    return {{QStringLiteral("instant"), tr("فوري — إشعار مع كل فاتورة")},
-            {QStringLiteral("batch"), tr("مجمّع — كل ربع ساعة أو كل 10 فواتير")},
-            {QStringLiteral("off"), tr("مقفول")}};
+    return {{QStringLiteral("instant"), i18n::tr("فوري — إشعار مع كل فاتورة")},
+            {QStringLiteral("batch"), i18n::tr("مجمّع — كل ربع ساعة أو كل 10 فواتير")},
+            {QStringLiteral("off"), i18n::tr("مقفول")}};
 }
 
 SalesWatcherCore::SalesWatcherCore(QString mode, QString lang)
@@ -100,10 +92,10 @@ QList<Notice> SalesWatcherCore::pass(const Value& tree) {
             count += live.today.salesCount;
             device(e.key, live, out, shifts);
         }
-        for (const QString& s : shifts) out.append(next(QStringLiteral("info"), tr("توفرا المدير"), s));
+        for (const QString& s : shifts) out.append(next(QStringLiteral("info"), i18n::tr("توفرا المدير"), s));
         if (_mode == u"batch" && _pendingCount >= 10)
             if (auto n = flushWith(net, count)) out.append(*n);
-        if (_primed) _ongoing = trf("النهارده: {0} ج · {1} فاتورة", {money(net), count});
+        if (_primed) _ongoing = i18n::trf("النهارده: {0} ج · {1} فاتورة", {money(net), count});
         _primed = true;
         _lastNet = net;
         _lastCount = count;
@@ -131,9 +123,9 @@ void SalesWatcherCore::device(const QString& dev, const cloud::LiveDoc& doc, QLi
 
     if (prevShift && *prevShift != shiftId) {
         if (!shiftId.isEmpty())
-            shifts.append(trf("🔓 وردية جديدة على «{0}» مع {1}", {name, doc.shift->cashier}));
+            shifts.append(i18n::trf("🔓 وردية جديدة على «{0}» مع {1}", {name, doc.shift->cashier}));
         else
-            shifts.append(trf("🔒 الوردية اتقفلت على «{0}»", {name}));
+            shifts.append(i18n::trf("🔒 الوردية اتقفلت على «{0}»", {name}));
     }
 
     qint64 newReturns = 0;
@@ -157,8 +149,8 @@ void SalesWatcherCore::device(const QString& dev, const cloud::LiveDoc& doc, QLi
     const bool instant = _mode == u"instant";
     if (instant) {
         for (const cloud::RecentSaleDoc& r : freshReturns)
-            out.append(next(QStringLiteral("ret"), trf("↩️ مرتجع {0}— {1}", {saleNo(r), name}),
-                            trf("{0}\nاترجع للعميل: {1} ج", {itemsText(r), money(r.total)})));
+            out.append(next(QStringLiteral("ret"), i18n::trf("↩️ مرتجع {0}— {1}", {saleNo(r), name}),
+                            i18n::trf("{0}\nاترجع للعميل: {1} ج", {itemsText(r), money(r.total)})));
     } else {
         for (const cloud::RecentSaleDoc& s : fresh.value_or(QList<cloud::RecentSaleDoc>())) countItems(s);
     }
@@ -166,8 +158,8 @@ void SalesWatcherCore::device(const QString& dev, const cloud::LiveDoc& doc, QLi
     if (newReturns > 0) {
         if (instant) {
             if (freshReturns.isEmpty())
-                out.append(next(QStringLiteral("ret"), trf("↩️ مرتجع — {0}", {name}),
-                                trf("اترجع للعميل {0} ج\nمرتجعات النهارده على الجهاز: {1} ج",
+                out.append(next(QStringLiteral("ret"), i18n::trf("↩️ مرتجع — {0}", {name}),
+                                i18n::trf("اترجع للعميل {0} ج\nمرتجعات النهارده على الجهاز: {1} ج",
                                     {money(newReturns), money(day.returned)})));
         } else {
             _pendingReturns += newReturns;
@@ -182,23 +174,23 @@ void SalesWatcherCore::device(const QString& dev, const cloud::LiveDoc& doc, QLi
         return;
     }
     if (freshSales.isEmpty()) {
-        const QString title = newSales == 1 ? trf("🛒 فاتورة جديدة — {0}", {name})
-                                            : trf("🛒 {0} فواتير جديدة — {1}", {newSales, name});
+        const QString title = newSales == 1 ? i18n::trf("🛒 فاتورة جديدة — {0}", {name})
+                                            : i18n::trf("🛒 {0} فواتير جديدة — {1}", {newSales, name});
         out.append(next(QStringLiteral("sale"), title,
-                        trf("بـ {0} ج\nالنهارده على الجهاز: {1} ج ({2} فاتورة)",
+                        i18n::trf("بـ {0} ج\nالنهارده على الجهاز: {1} ج ({2} فاتورة)",
                             {money(newAmount), money(day.net), day.count})));
         return;
     }
     for (qsizetype i = 0; i < freshSales.size() && i < 5; ++i) {
         const cloud::RecentSaleDoc& s = freshSales[i];
         const QString cashier = s.cashier.trimmed();
-        const QString who = cashier.isEmpty() ? QString() : trf("الكاشير: {0} · ", {cashier});
-        out.append(next(QStringLiteral("sale"), trf("🛒 {0} ج — {1}", {money(s.total), name}),
-                        trf("{0}\n{1}النهارده: {2} ج ({3} فاتورة)", {itemsText(s), who, money(day.net), day.count})));
+        const QString who = cashier.isEmpty() ? QString() : i18n::trf("الكاشير: {0} · ", {cashier});
+        out.append(next(QStringLiteral("sale"), i18n::trf("🛒 {0} ج — {1}", {money(s.total), name}),
+                        i18n::trf("{0}\n{1}النهارده: {2} ج ({3} فاتورة)", {itemsText(s), who, money(day.net), day.count})));
     }
     if (freshSales.size() > 5)
-        out.append(next(QStringLiteral("sale"), trf("🛒 {0} فواتير كمان — {1}", {qint64(freshSales.size() - 5), name}),
-                        trf("النهارده: {0} ج ({1} فاتورة)", {money(day.net), day.count})));
+        out.append(next(QStringLiteral("sale"), i18n::trf("🛒 {0} فواتير كمان — {1}", {qint64(freshSales.size() - 5), name}),
+                        i18n::trf("النهارده: {0} ج ({1} فاتورة)", {money(day.net), day.count})));
 }
 
 std::optional<QList<cloud::RecentSaleDoc>> SalesWatcherCore::freshSales(const QString& dev,
@@ -232,20 +224,20 @@ void SalesWatcherCore::lowStock(const QString& dev, const QString& name,
         if (!previous.contains(keyOf(m))) added.append(m);
     if (added.isEmpty()) return;
     auto left = [](const cloud::LowStockDoc& m) {
-        if (m.level < 1) return tr("خلص خالص");
-        return trf("فاضل {0}{1}", {core::fmtQty(m.level, m.weighted), m.weighted ? tr(" كجم") : QString()});
+        if (m.level < 1) return i18n::tr("خلص خالص");
+        return i18n::trf("فاضل {0}{1}", {core::fmtQty(m.level, m.weighted), m.weighted ? i18n::tr(" كجم") : QString()});
     };
     if (added.size() == 1) {
         const cloud::LowStockDoc& m = added.first();
-        out.append(next(QStringLiteral("alert"), trf("⚠️ قرّب يخلص: {0}", {m.name}),
-                        trf("{0} (الحد الأدنى {1}) — {2}\nاطلب من المورد قبل ما يخلص",
+        out.append(next(QStringLiteral("alert"), i18n::trf("⚠️ قرّب يخلص: {0}", {m.name}),
+                        i18n::trf("{0} (الحد الأدنى {1}) — {2}\nاطلب من المورد قبل ما يخلص",
                             {left(m), core::fmtQty(m.minStock, m.weighted), name})));
         return;
     }
     QStringList lines;
     for (qsizetype i = 0; i < added.size() && i < 6; ++i)
         lines.append(QStringLiteral("• ") + added[i].name + QStringLiteral(" — ") + left(added[i]));
-    out.append(next(QStringLiteral("alert"), trf("⚠️ {0} أصناف قرّبت تخلص", {qint64(added.size())}),
+    out.append(next(QStringLiteral("alert"), i18n::trf("⚠️ {0} أصناف قرّبت تخلص", {qint64(added.size())}),
                     lines.join(u'\n') + u'\n' + name));
 }
 
@@ -254,13 +246,13 @@ QString SalesWatcherCore::itemsText(const cloud::RecentSaleDoc& sale) const {
     for (const cloud::LineDoc& l : sale.lines) {
         const QString amount = money(l.net);
         if (l.weighted)
-            texts.append(trf("• {0} {1} — {2} ج", {l.name, trf("{0} كجم", {core::fmtQty(l.qty, true)}), amount}));
+            texts.append(i18n::trf("• {0} {1} — {2} ج", {l.name, i18n::trf("{0} كجم", {core::fmtQty(l.qty, true)}), amount}));
         else
-            texts.append(trf("• {0}{1} — {2} ج",
+            texts.append(i18n::trf("• {0}{1} — {2} ج",
                              {l.name, l.qty == 1000 ? QString() : QStringLiteral(" × ") + core::fmtQty(l.qty), amount}));
     }
-    if (sale.more > 0) texts.append(trf("و {0} أصناف كمان", {sale.more}));
-    if (texts.isEmpty()) return trf("فاتورة {0}", {saleNo(sale)});
+    if (sale.more > 0) texts.append(i18n::trf("و {0} أصناف كمان", {sale.more}));
+    if (texts.isEmpty()) return i18n::trf("فاتورة {0}", {saleNo(sale)});
     return texts.join(u'\n');
 }
 
@@ -280,20 +272,20 @@ std::optional<Notice> SalesWatcherCore::flush() {
 std::optional<Notice> SalesWatcherCore::flushWith(qint64 net, qint64 count) {
     if (_pendingCount == 0 && _pendingReturns == 0) return std::nullopt;
     const QString where = _pendingDevices.size() == 1 ? QStringLiteral("«") + _pendingDevices.first() + QStringLiteral("»")
-                                                      : trf("{0} أجهزة", {qint64(_pendingDevices.size())});
+                                                      : i18n::trf("{0} أجهزة", {qint64(_pendingDevices.size())});
     const bool salesPending = _pendingCount != 0;
-    const QString title = !salesPending ? trf("↩️ مرتجعات بـ {0} ج", {money(_pendingReturns)})
-                                        : trf("📊 {0} فاتورة جديدة بـ {1} ج", {_pendingCount, money(_pendingAmount)});
+    const QString title = !salesPending ? i18n::trf("↩️ مرتجعات بـ {0} ج", {money(_pendingReturns)})
+                                        : i18n::trf("📊 {0} فاتورة جديدة بـ {1} ج", {_pendingCount, money(_pendingAmount)});
     const QString returns =
-        salesPending && _pendingReturns != 0 ? trf("\nومرتجعات: {0} ج", {money(_pendingReturns)}) : QString();
+        salesPending && _pendingReturns != 0 ? i18n::trf("\nومرتجعات: {0} ج", {money(_pendingReturns)}) : QString();
     QList<std::pair<QString, qint64>> best = _itemCounts;
     std::stable_sort(best.begin(), best.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     QStringList top;
     for (qsizetype i = 0; i < best.size() && i < 4; ++i)
         top.append(best[i].second > 1 ? best[i].first + QStringLiteral(" (%1)").arg(best[i].second) : best[i].first);
-    const QString sellers = top.isEmpty() ? QString() : trf("\nأكتر حاجة اتباعت: {0}", {top.join(QStringLiteral("، "))});
+    const QString sellers = top.isEmpty() ? QString() : i18n::trf("\nأكتر حاجة اتباعت: {0}", {top.join(QStringLiteral("، "))});
     Notice n = next(salesPending ? QStringLiteral("sale") : QStringLiteral("ret"), title,
-                    trf("على {0}{1}{2}\nإجمالي النهارده: {3} ج ({4} فاتورة)", {where, returns, sellers, money(net), count}));
+                    i18n::trf("على {0}{1}{2}\nإجمالي النهارده: {3} ج ({4} فاتورة)", {where, returns, sellers, money(net), count}));
     _itemCounts.clear();
     _pendingDevices.clear();
     _pendingCount = 0;

@@ -1,11 +1,11 @@
 #include "manager/scan_page.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_page.h"
+#include "manager/pushed_page.h"
 #include "platform/barcode_scanner.h"
 #include "services/beep.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -4,12 +4,12 @@
 #include "core/money.h"
 #include "data/pay.h"
 #include "manager/cart_sheet.h"
-#include "manager/mgr_dialogs.h"
 #include "manager/device_picker.h"
-#include "manager/mgr_kit.h"
+#include "manager/dialogs.h"
 #include "manager/sell_tiles.h"
+#include "manager/views.h"
 #include "platform/haptics.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,27 +26,19 @@
 
 namespace manager {
 
-namespace {
-
-QString said(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
-
-}  // namespace
-
 SellTab::SellTab(MgrData& mgr, ScanFn scanner, QWidget* parent) : QWidget(parent), _mgr(mgr), _scan(std::move(scanner)) {
     setObjectName(QStringLiteral("sellTab"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    auto* bar = new MgrBar(said("بيع"), false, this);
-    auto* refresh = bar->addAction(QStringLiteral("⟳"), said("تحديث الأصناف"), QStringLiteral("sellRefresh"));
+    auto* bar = new MgrBar(i18n::tr("بيع"), false, this);
+    auto* refresh = bar->addAction(QStringLiteral("⟳"), i18n::tr("تحديث الأصناف"), QStringLiteral("sellRefresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { load(true); });
     col->addWidget(bar);
 
     const PickerHead head = addPickerHead(col, mgr, _dev, false, [this](std::optional<QString> dev) {
         if (dev) pick(*dev);
-    }, QStringLiteral("sell"), said("دوّر على صنف"), bool(_scan));
+    }, QStringLiteral("sell"), i18n::tr("دوّر على صنف"), bool(_scan));
     _choice = head.picker;
     _field = head.search;
     connect(_field, &QLineEdit::textChanged, this, &SellTab::setSearch);
@@ -104,7 +96,7 @@ SellTab::SellTab(MgrData& mgr, ScanFn scanner, QWidget* parent) : QWidget(parent
     pcol->addWidget(_where);
     col->addWidget(_panel);
 
-    connect(&_mgr, &MgrData::changed, this, [this] { _choice->setVisible(_mgr.devices().size() > 1); });
+    connect(&_mgr, &MgrData::changed, this, [this] { _choice->setVisible(_mgr.mirror().devices().size() > 1); });
     connect(this, &SellTab::cartChanged, this, &SellTab::_refresh);
     _refresh();
     QTimer::singleShot(0, this, [this] { load(); });
@@ -137,15 +129,15 @@ std::optional<MProduct> SellTab::_byId(const QString& id) const {
 
 void SellTab::_refresh() {
     _busy->setVisible(_loading);
-    _choice->setVisible(_mgr.devices().size() > 1);
+    _choice->setVisible(_mgr.mirror().devices().size() > 1);
     const QString q = toWestern(_search.trimmed());
     QList<MProduct> shown;
     for (const MProduct& p : _sellable)
         if (q.isEmpty() || p.name().contains(q) || p.barcode().contains(q)) shown.append(p);
     _model->setTiles(shown, _cart);
     QWidget* body = _grid;
-    if (!_dev) body = new EmptyState(QStringLiteral("⇆"), said("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body);
-    else if (shown.isEmpty() && !_loading) body = new EmptyState(QStringLiteral("□"), said("مفيش أصناف"), std::nullopt, nullptr, _body);
+    if (!_dev) body = new EmptyState(QStringLiteral("⇆"), i18n::tr("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body);
+    else if (shown.isEmpty() && !_loading) body = new EmptyState(QStringLiteral("□"), i18n::tr("مفيش أصناف"), std::nullopt, nullptr, _body);
     if (_empty) {
         _body->removeWidget(_empty);
         _empty->deleteLater();
@@ -162,7 +154,7 @@ void SellTab::_refresh() {
     _items->setText(i18n::trf(QStringLiteral("{0} صنف"), {count()}));
     _sell->setText(i18n::trf(QStringLiteral("بيع بـ {0} ج"), {core::fmtMoneyShort(total())}));
     _sell->setEnabled(!_selling);
-    const std::optional<DeviceView> d = _dev ? _mgr.device(*_dev) : std::nullopt;
+    const std::optional<DeviceView> d = _dev ? _mgr.mirror().device(*_dev) : std::nullopt;
     const QString name = d ? d->name() : QString();
     _where->setText(name.isEmpty() ? QString() : i18n::trf(QStringLiteral("هتتسجّل على «{0}»"), {name}));
     _where->setVisible(!name.isEmpty());
@@ -182,7 +174,7 @@ QCoro::Task<> SellTab::load(bool force) {
     _refresh();
     const QString dev = *_dev;
     try {
-        const mireld::ValueMap stock = co_await _mgr.stock(dev, force);
+        const mireld::ValueMap stock = co_await _mgr.reads().stock(dev, force);
         if (!self) co_return;
         _sellable = manager::sellable(_products(stock));
     } catch (const std::exception&) {
@@ -265,7 +257,7 @@ QCoro::Task<> SellTab::sell() {
     _selling = false;
     if (r.ok) {
         _cart.clear();
-        _mgr.invalidate(QStringLiteral("stock:"));
+        _mgr.reads().invalidate(QStringLiteral("stock:"));
     }
     emit cartChanged();
 }

@@ -1,9 +1,9 @@
 // The phone's program: the same composition as the shop's, opened on the manager face in a
 // phone-sized window, on a data folder of its own ("--data DIR", else the application data
 // folder of "Tovra Manager"). The owner's password goes to the desktop's protected store.
-#include "manager/mgr_data.h"
-#include "manager/mgr_face.h"
-#include "manager/mgr_notify.h"
+#include "manager/face.h"
+#include "manager/hub.h"
+#include "manager/sale_notifications.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/notifier.h"
@@ -11,7 +11,7 @@
 #include "ui/shell/app_face.h"
 #include "ui/start/start.h"
 #include "ui/start/tovra_application.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QCommandLineParser>
 #include <QDir>

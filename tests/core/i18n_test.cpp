@@ -106,6 +106,16 @@ TEST_F(I18nTest, TrfLooksUpTheSourceBeforeFillingIt) {
     EXPECT_EQ(i18n::tr(filled), filled);
 }
 
+TEST_F(I18nTest, UtfEightLiteralsReadAsTheSameSourceText) {
+    for (const char* lang : {"ar", "en"}) {
+        i18n::setAppLang(QString::fromLatin1(lang));
+        EXPECT_EQ(i18n::tr("توفرا"), i18n::tr(kName)) << lang;
+        EXPECT_EQ(i18n::tr("not in the table"), u"not in the table"_s) << lang;
+        EXPECT_EQ(i18n::trf("فاتورة رقم {0}", {7}), i18n::trf(kInvoiceNo, {7})) << lang;
+    }
+    EXPECT_EQ(i18n::tr("توفرا"), u"Tovra"_s);
+}
+
 TEST_F(I18nTest, SetAppLangTakesOnlyExactlyEnAsEnglish) {
     const struct {
         QString code;

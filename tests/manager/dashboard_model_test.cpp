@@ -1,6 +1,6 @@
 // The dashboard's figures and smart alerts, worked out on the model with no widget.
+#include "hub_fixture.h"
 #include "manager/dashboard_model.h"
-#include "mgr_fixture.h"
 
 // The cases name only the fields they change; the others keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

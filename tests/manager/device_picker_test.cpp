@@ -1,7 +1,7 @@
 // The device picker's chips and the payment method names.
+#include "hub_fixture.h"
 #include "manager/device_picker.h"
 #include "manager/pay_name.h"
-#include "mgr_fixture.h"
 
 #include <QPushButton>
 
@@ -56,7 +56,7 @@ class DevicePickerUi : public MgrTest {};
 TEST_F(DevicePickerUi, AChipHandsItsIdToTheHolderWhoPassesTheChoiceBack) {
     registerDevices({{S("D1"), QString()}, {S("D2"), QString()}});
     signIn();
-    ASSERT_TRUE(waitUntil([&] { return mgr->devices().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return mgr->mirror().devices().size() == 2; }));
     QList<std::optional<QString>> chosen;
     manager::DevicePicker picker(*mgr, std::nullopt, true, [&](std::optional<QString> id) { chosen.append(id); });
     auto chip = [&](int i) {
@@ -82,7 +82,7 @@ TEST_F(DevicePickerUi, AChipHandsItsIdToTheHolderWhoPassesTheChoiceBack) {
     QTest::qWait(10);  // a moment in which a rebuild would have replaced the chips
     EXPECT_EQ(chip(1), kept);
     registerDevices({{S("D3"), QString()}});
-    wait(mgr->reloadDevices());
+    wait(mgr->mirror().reload());
     ASSERT_TRUE(waitUntil([&] { return chip(3) != nullptr; }));
     EXPECT_TRUE(chip(2)->isChecked());
 }

@@ -36,7 +36,7 @@ class DeviceScreenShop : public mgrtest::ShopPhoneTest {
     void SetUp() override {
         ShopPhoneTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(waitUntil([&] { return _mgr->device(QStringLiteral("D1")).has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return _mgr->mirror().device(QStringLiteral("D1")).has_value(); }));
     }
     void TearDown() override {
         closeCommandDialogs();
@@ -89,7 +89,7 @@ TEST_F(DeviceScreenShop, PingMessageLockAndSyncReachTheShop) {
     ASSERT_TRUE(waitUntil([&] { return _sync->locked(); }, 15000));
     EXPECT_EQ(_sync->lockMsg(), QString());
     push(true);
-    EXPECT_TRUE(waitUntil([&] { return _mgr->device(QStringLiteral("D1"))->locked(); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return _mgr->mirror().device(QStringLiteral("D1"))->locked(); }, 15000));
 
     cloudtest::wait(screen.sync());
     closeCommandDialogs();

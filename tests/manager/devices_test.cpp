@@ -1,10 +1,10 @@
 // The device card, the devices page and the device screen, offscreen over the loopback cloud
 // with a scripted shop computer answering commands.
+#include "hub_fixture.h"
 #include "manager/device_card.h"
 #include "manager/device_screen.h"
 #include "manager/devices_page.h"
-#include "manager/mgr_dialogs.h"
-#include "mgr_fixture.h"
+#include "manager/dialogs.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -65,7 +65,7 @@ class DevicesUi : public MgrTest {
         setLive(S("D1"), ValueMap{{S("t"), Value(clock.nowMs())},
                                   {S("sh"), Value(ValueMap{{S("c"), Value(S("Mona"))}, {S("ec"), Value(123400)}})}});
         signIn();
-        ASSERT_TRUE(waitUntil([&] { return mgr->devices().size() == 2 && mgr->device(S("D1"))->hasShift(); }));
+        ASSERT_TRUE(waitUntil([&] { return mgr->mirror().devices().size() == 2 && mgr->mirror().device(S("D1"))->hasShift(); }));
     }
     void setLive(const QString& dev, const ValueMap& live) { setAt(S("shops/S/live/") + dev, Value(live)); }
     // A live document written through a client, so the stream publishes it.
@@ -119,8 +119,8 @@ TEST_F(DevicesUi, BlankMessageForceThenNoAndADismissedSheetSendNothing) {
 }
 
 TEST_F(DevicesUi, TwoCommandsLogTwoLinesLaterFirstAndOnlyOkEmptiesTheCache) {
-    wait(mgr->sales(S("D1")));
-    ASSERT_TRUE(mgr->cached(S("sales:D1")));
+    wait(mgr->reads().sales(S("D1")));
+    ASSERT_TRUE(mgr->reads().cached(S("sales:D1")));
     manager::DeviceScreen screen(*mgr, nullptr, S("D1"));
 
     answer(false, "disk full");
@@ -128,7 +128,7 @@ TEST_F(DevicesUi, TwoCommandsLogTwoLinesLaterFirstAndOnlyOkEmptiesTheCache) {
     closeResults();
     ASSERT_EQ(screen.log().size(), 1);
     EXPECT_FALSE(screen.log()[0].result.ok);
-    EXPECT_TRUE(mgr->cached(S("sales:D1")));  // a failed command keeps the reads
+    EXPECT_TRUE(mgr->reads().cached(S("sales:D1")));  // a failed command keeps the reads
 
     answer(true, "synced");
     wait(screen.sync());
@@ -136,7 +136,7 @@ TEST_F(DevicesUi, TwoCommandsLogTwoLinesLaterFirstAndOnlyOkEmptiesTheCache) {
     ASSERT_EQ(screen.log().size(), 2);
     EXPECT_EQ(screen.log()[0].type, S("sync"));
     EXPECT_EQ(screen.log()[1].type, S("backup"));
-    EXPECT_FALSE(mgr->cached(S("sales:D1")));
+    EXPECT_FALSE(mgr->reads().cached(S("sales:D1")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the earlier builds
     ASSERT_NE(screen.findChild<QLabel*>(S("logLine1")), nullptr);
     EXPECT_TRUE(screen.findChild<QLabel*>(S("logLine0"))->text().endsWith(S(" — synced")));
@@ -174,14 +174,14 @@ TEST_F(DevicesUi, UnlinkedElsewhereTurnsTheScreenAndAFailedUnlinkKeepsItOpen) {
 
     // Another phone unlinks it: the registration goes, the screen says so.
     setAt(S("shops/S/devices/D2"), Value());
-    wait(mgr->reloadDevices());
+    wait(mgr->mirror().reload());
     ASSERT_TRUE(waitUntil([&] { return screen.findChild<QWidget*>(S("deviceGone")) != nullptr; }));
 }
 
 TEST_F(DevicesUi, DevicesPageGroupsAndOneLockTurnsTheButtonIntoUnlockAll) {
     registerDevices({{S("D3"), QString()}});
     setAt(S("shops/S/devices/D3/branch"), Value());  // no branch: the main branch
-    wait(mgr->reloadDevices());
+    wait(mgr->mirror().reload());
     manager::DevicesPage page(*mgr, nullptr);
     QList<QString> titles;
     for (QWidget* t : page.findChildren<QWidget*>(S("branchTitle"))) titles.append(t->findChild<QLabel*>()->text());
@@ -198,8 +198,8 @@ TEST_F(DevicesUi, DevicesPageGroupsAndOneLockTurnsTheButtonIntoUnlockAll) {
 
 TEST_F(DevicesUi, NoDeviceShowsTheEmptyStateAndNoLockButton) {
     server->setTree({});
-    wait(mgr->reloadDevices());
-    ASSERT_TRUE(waitUntil([&] { return mgr->devices().isEmpty(); }));
+    wait(mgr->mirror().reload());
+    ASSERT_TRUE(waitUntil([&] { return mgr->mirror().devices().isEmpty(); }));
     manager::DevicesPage page(*mgr, nullptr);
     EXPECT_NE(page.findChild<QWidget*>(S("devicesEmpty")), nullptr);
     EXPECT_FALSE(page.findChild<QPushButton*>(S("lockAll"))->isVisibleTo(&page));

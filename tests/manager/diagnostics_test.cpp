@@ -1,6 +1,6 @@
 // The diagnostics page with one computer that answers and one that is switched off.
+#include "hub_fixture.h"
 #include "manager/diagnostics_page.h"
-#include "mgr_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -42,7 +42,7 @@ TEST_F(Diagnostics, OneAnswersOneIsSilentAndResultsStay) {
     registerDevices({{S("D1"), QString()}, {S("D2"), QString()}});
     setAt(S("shops/S/live/D2/t"), Value(clock.nowMs() - 3600000));
     signIn();
-    ASSERT_TRUE(waitUntil([&] { return mgr->devices().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return mgr->mirror().devices().size() == 2; }));
     manager::DiagnosticsPage page(*mgr, nullptr);
     settle();
     EXPECT_EQ(textOf(page.findChild<QWidget*>(S("diagDevice_D1")), S("diagBeat")), S("آخر نبض —"));
@@ -67,7 +67,7 @@ TEST_F(Diagnostics, OneAnswersOneIsSilentAndResultsStay) {
     EXPECT_FALSE(textOf(&page, S("usageLine")).startsWith(S("0 طلب")));
 
     // A later change of the hub rebuilds the page; the answers stay on the cards.
-    wait(mgr->reloadDevices());
+    wait(mgr->mirror().reload());
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return textOf(page.findChild<QWidget*>(S("diagDevice_D2")), S("diagResult")) == S("مش بيرد ✗");

@@ -1,7 +1,7 @@
 // The barcode reader and the camera scan page: codes drawn by the project's own renderers read
 // back through the still-image feed, and the page's first-code-once rule with scripted reads.
+#include "hub_fixture.h"
 #include "manager/scan_page.h"
-#include "mgr_fixture.h"
 #include "platform/barcode_scanner.h"
 #include "platform/recording_sound.h"
 #include "services/beep.h"

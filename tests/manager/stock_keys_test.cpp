@@ -1,7 +1,7 @@
 // Product ids that hold characters no cloud key may hold go up from a real shop computer and
 // come back on the phone as they were, through the loopback cloud that refuses such keys.
 #include "core/i18n.h"
-#include "manager/mgr_catalog.h"
+#include "manager/catalog.h"
 #include "shop_phone_fixture.h"
 
 #include <map>
@@ -15,7 +15,7 @@ class StockKeysTest : public mgrtest::ShopPhoneTest {
     // Every product the phone reads, by id.
     std::map<QString, MProduct> phoneProducts() {
         std::map<QString, MProduct> out;
-        for (const MProduct& p : manager::_products(cloudtest::wait(_mgr->stock(QStringLiteral("D1"), true))))
+        for (const MProduct& p : manager::_products(cloudtest::wait(_mgr->reads().stock(QStringLiteral("D1"), true))))
             out.emplace(p.id(), p);
         return out;
     }

@@ -2,9 +2,9 @@
 #include "ui/shell/app_face.h"
 #include "ui/widgets/hover_glow.h"
 #include "ui/shell/intro_layer.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
 #include "ui/widgets/qr_view.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
 #include "ui_fixture.h"
 

@@ -5,7 +5,7 @@
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "ui/shell/gate.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
 #include "ui/shell/shell.h"
 #include "ui/start/start.h"
 #include "ui/shell/tovra_app.h"

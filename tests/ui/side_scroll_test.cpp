@@ -1,5 +1,5 @@
 // Rows that scroll sideways without scroll bars: the wheel and a drag move them, a tap clicks.
-#include "ui/side_scroll.h"
+#include "ui_kit/side_scroll.h"
 #include "ui_fixture.h"
 
 #include <QHBoxLayout>

@@ -8,10 +8,10 @@
 #include "platform/secret_box.h"
 #include "services/services.h"
 #include "services/sync/sync_service.h"
-#include "ui/shell/manager_face.h"
+#include "ui_kit/manager_face.h"
 #include "ui/login/session.h"
 #include "window_keys.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/start/tovra_application.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "services/sync/retired_clients.h"
 #include "ui/start/start.h"
 #include "ui/start/tovra_application.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QCoreApplication>
 #include <QEvent>

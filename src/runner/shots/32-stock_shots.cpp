@@ -14,7 +14,7 @@
 #include "ui/shell/shop_context.h"
 #include "ui/stock/adjust_dialog.h"
 #include "ui/stock/stock_screen.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/date_picker.h"
 
 #include <QApplication>

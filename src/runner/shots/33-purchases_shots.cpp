@@ -17,7 +17,7 @@
 #include "ui/purchases/supplier_dialogs.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/date_picker.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/pushed_pages.h"

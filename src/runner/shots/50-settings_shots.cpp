@@ -15,7 +15,7 @@
 #include "ui/settings/settings_screen.h"
 #include "ui/settings/user_editor.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -18,7 +18,7 @@
 #include "ui/settings/printing_tab.h"
 #include "ui/settings/receipt_tab.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

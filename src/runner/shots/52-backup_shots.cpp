@@ -16,7 +16,7 @@
 #include "ui/settings/backup_tab.h"
 #include "ui/settings/data_maintenance.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -9,16 +9,16 @@
 #include "shot_registry.h"
 
 #include "core/i18n.h"
-#include "manager/mgr_data.h"
-#include "manager/mgr_dialogs.h"
-#include "manager/mgr_frame.h"
-#include "manager/mgr_kit.h"
+#include "manager/dialogs.h"
+#include "manager/frame.h"
+#include "manager/hub.h"
 #include "manager/more_tab.h"
 #include "manager/pair_screen.h"
+#include "manager/views.h"
 #include "platform/credential_store.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/tree_mirror.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QEventLoop>

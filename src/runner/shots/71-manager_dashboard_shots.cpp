@@ -14,13 +14,13 @@
 #include "manager/device_screen.h"
 #include "manager/devices_page.h"
 #include "manager/diagnostics_page.h"
-#include "manager/mgr_data.h"
-#include "manager/mgr_frame.h"
+#include "manager/frame.h"
+#include "manager/hub.h"
 #include "manager/scan_page.h"
 #include "platform/barcode_scanner.h"
 #include "services/print/barcodes.h"
 #include "services/sync/firebase_rest.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -161,9 +161,9 @@ void shootDashboard(const QString& dir) {
         const qint64 now = mgr.serverNow();
         const QString today = core::dayKey(mgr.localNow());
         runTask(mgr.client()->put(S("shops/S/devices"), Value(devicesOf())));
-        runTask(mgr.reloadDevices());
+        runTask(mgr.mirror().reload());
         runTask(mgr.client()->put(S("shops/S/live"), Value(liveOf(now, today))));
-        (void)QTest::qWaitFor([&] { return mgr.devices().size() == 3 && mgr.device(S("D3"))->lastSeen() > 0; }, 8000);
+        (void)QTest::qWaitFor([&] { return mgr.mirror().devices().size() == 3 && mgr.mirror().device(S("D3"))->lastSeen() > 0; }, 8000);
         settle();
         shots::save(&root, dir, S("manager-dashboard"));
         if (auto* list = dash->findChild<QScrollArea*>(S("dashboardList"))) {

@@ -11,15 +11,15 @@
 #include "core/i18n.h"
 #include "manager/cart_sheet.h"
 #include "manager/days_page.h"
+#include "manager/hub.h"
 #include "manager/list_page.h"
-#include "manager/mgr_data.h"
 #include "manager/product_editor.h"
 #include "manager/products_tab.h"
 #include "manager/sale_details.h"
 #include "manager/sales_tab.h"
 #include "manager/sales_watcher_core.h"
 #include "manager/sell_tab.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -182,7 +182,7 @@ void shootCatalog(const QString& dir) {
         const qint64 now = mgr.nowMs();
         server.setTree(shopTree(now));
         if (!demo.signIn()) continue;
-        (void)QTest::qWaitFor([&] { return mgr.devices().size() == 2; }, 8000);
+        (void)QTest::qWaitFor([&] { return mgr.mirror().devices().size() == 2; }, 8000);
 
         {
             manager::ProductsTab tab(mgr);

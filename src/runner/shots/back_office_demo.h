@@ -18,8 +18,8 @@
 #include "services/app_settings.h"
 #include "services/catalog.h"
 #include "services/services.h"
-#include "ui/theme.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/logo.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -7,7 +7,7 @@
 #include "runner/shots/scene_clock.h"
 #include "services/app_settings.h"
 #include "services/services.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

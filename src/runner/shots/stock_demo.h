@@ -14,7 +14,7 @@
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/services.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QString>

@@ -11,7 +11,7 @@
 #include "services/checkout/checkout.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/retranslate.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/i18n.h"
 #include "services/catalog.h"
-#include "ui/side_scroll.h"
-#include "ui/theme.h"
+#include "ui_kit/side_scroll.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
 
 #include <QHBoxLayout>

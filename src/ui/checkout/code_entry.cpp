@@ -6,7 +6,7 @@
 #include "services/catalog.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/retranslate.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
 
 #include <QHBoxLayout>

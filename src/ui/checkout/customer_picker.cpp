@@ -5,9 +5,9 @@
 #include "services/catalog.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/discard_later.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/guarded.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 

@@ -4,7 +4,7 @@
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/widgets/glow_button.h"
 #include "ui/retranslate.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "core/dates.h"
 #include "core/i18n.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
 
 #include <QHBoxLayout>

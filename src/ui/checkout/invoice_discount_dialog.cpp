@@ -2,8 +2,8 @@
 
 #include "core/i18n.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/money_field.h"
 
 #include <QButtonGroup>

@@ -15,7 +15,7 @@
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
 #include "ui/dialogs/approval.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"

@@ -4,8 +4,8 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "ui/products/product_icons.h"
-#include "ui/side_scroll.h"
-#include "ui/theme.h"
+#include "ui_kit/side_scroll.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

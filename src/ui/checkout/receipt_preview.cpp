@@ -2,10 +2,10 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/guarded.h"
-#include "ui/theme.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 
 #include <QGuiApplication>

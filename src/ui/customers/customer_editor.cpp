@@ -7,8 +7,8 @@
 #include "services/catalog.h"
 #include "services/engine_error.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/dialogs/dialog_wait.h"
-#include "ui/theme.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
 

@@ -8,9 +8,9 @@
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/card_list.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/views.h"
 

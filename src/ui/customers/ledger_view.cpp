@@ -4,7 +4,7 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/card_list.h"
 
 #include <QPainter>

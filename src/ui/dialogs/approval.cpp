@@ -3,13 +3,13 @@
 #include "core/i18n.h"
 #include "platform/clock.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
 #include "ui/retranslate.h"
 #include "ui/login/session.h"
 #include "ui/scan_guard.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 
 #include <QDebug>

@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "ui/retranslate.h"
 #include "ui/scan_guard.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,9 +5,9 @@
 #include "core/money_limit.h"
 #include "core/quantity.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/retranslate.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/money_field.h"
 
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "ui/dialogs/approval.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/invoices/invoice_actor.h"
@@ -18,7 +18,7 @@
 #include "ui/login/session.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 

@@ -5,8 +5,8 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "ui/invoices/invoice_icons.h"
-#include "ui/theme.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/glyph_icons.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -12,11 +12,11 @@
 #include "ui/invoices/invoice_row.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/card_list.h"
-#include "ui/widgets/flow_layout.h"
+#include "ui_kit/flow_layout.h"
 #include "ui/widgets/views.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/labels/copies_stepper.h"
 
 #include "services/print/print_service.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/labels/label_parts.h"
 
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,14 +4,14 @@
 #include "core/ids.h"
 #include "services/catalog.h"
 #include "services/engine_error.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/products/product_editor.h"
 #include "ui/products/product_icons.h"
 #include "ui/retranslate.h"
 #include "ui/scan_guard.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 
 #include <QDebug>

@@ -5,15 +5,15 @@
 #include "services/catalog.h"
 #include "services/product_csv.h"
 #include "services/product_csv_import.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/products/product_editor.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/file_chooser.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/glyph_icons.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

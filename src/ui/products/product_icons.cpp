@@ -1,6 +1,6 @@
 #include "ui/products/product_icons.h"
 
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/glyph_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -11,8 +11,8 @@
 #include "ui/products/product_icons.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
-#include "ui/widgets/flow_layout.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/flow_layout.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 

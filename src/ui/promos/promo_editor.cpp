@@ -7,10 +7,10 @@
 #include "services/catalog.h"
 #include "services/engine_error.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/scan_guard.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/date_picker.h"
 #include "ui/widgets/toast.h"
 

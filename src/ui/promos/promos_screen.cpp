@@ -6,7 +6,7 @@
 #include "services/catalog.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/card_list.h"
 #include "ui/widgets/views.h"
 

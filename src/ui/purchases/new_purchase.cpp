@@ -19,7 +19,7 @@
 #include "ui/shift/shift_state.h"
 #include "ui/products/product_icons.h"
 #include "ui/stock/stock_icons.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/date_picker.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/pushed_pages.h"

@@ -15,7 +15,7 @@
 #include "ui/shift/shift_state.h"
 #include "ui/stock/card_columns.h"
 #include "ui/stock/stock_icons.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/card_list.h"
 #include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/toast.h"

@@ -1,9 +1,9 @@
 #include "ui/reports/range_picker.h"
 
 #include "core/i18n.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/scan_guard.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 
 #include <QCalendarWidget>

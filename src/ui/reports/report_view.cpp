@@ -5,9 +5,9 @@
 #include "core/quantity.h"
 #include "data/pay.h"
 #include "ui/reports/tile_grid.h"
-#include "ui/theme.h"
-#include "ui/widgets/glyph_icons.h"
-#include "ui/widgets/sales_chart.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/glyph_icons.h"
+#include "ui_kit/sales_chart.h"
 #include "ui/widgets/views.h"
 
 #include <QPainter>

@@ -11,9 +11,9 @@
 #include "ui/reports/report_view.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
-#include "ui/widgets/flow_layout.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 
 #include <QDebug>

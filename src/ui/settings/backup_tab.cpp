@@ -9,7 +9,7 @@
 #include "ui/settings/data_maintenance.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
 
 #include <QDir>

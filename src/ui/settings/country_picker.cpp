@@ -8,7 +8,7 @@
 #include "ui/guarded.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 
 #include <QComboBox>

@@ -10,8 +10,8 @@
 #include "ui/settings/setting_switch.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 
 #include <QHBoxLayout>

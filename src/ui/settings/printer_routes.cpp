@@ -13,8 +13,8 @@
 #include "ui/settings/settings_tabs.h"
 #include "ui/settings/toggle_switch.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 

@@ -11,9 +11,9 @@
 #include "ui/settings/printer_routes.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
-#include "ui/widgets/flow_layout.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 

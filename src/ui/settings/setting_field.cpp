@@ -4,7 +4,7 @@
 #include "core/i18n.h"
 #include "services/app_settings.h"
 #include "ui/settings/setting_write.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 
 #include <QLabel>

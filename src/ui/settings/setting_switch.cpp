@@ -4,7 +4,7 @@
 #include "services/app_settings.h"
 #include "ui/settings/setting_write.h"
 #include "ui/settings/toggle_switch.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

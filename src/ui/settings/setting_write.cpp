@@ -4,7 +4,7 @@
 #include "mireld/errors.h"
 #include "platform/file_system.h"
 #include "services/app_settings.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 

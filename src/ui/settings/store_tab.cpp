@@ -7,8 +7,8 @@
 #include "ui/settings/settings_screen.h"
 #include "ui/settings/settings_tabs.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
-#include "ui/widgets/glyph_icons.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/glyph_icons.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

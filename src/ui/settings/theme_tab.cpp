@@ -5,8 +5,8 @@
 #include "ui/settings/setting_switch.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
-#include "ui/widgets/flow_layout.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/flow_layout.h"
 #include "ui/widgets/lang_switch.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "ui/settings/toggle_switch.h"
 
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -8,7 +8,7 @@
 #include "ui/settings/user_editing.h"
 #include "ui/settings/user_editor.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
 
 #include <QHBoxLayout>

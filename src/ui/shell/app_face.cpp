@@ -1,6 +1,6 @@
 #include "ui/shell/app_face.h"
 
-#include "ui/shell/manager_face.h"
+#include "ui_kit/manager_face.h"
 
 namespace ui {
 

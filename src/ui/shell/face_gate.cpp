@@ -2,7 +2,7 @@
 
 #include "ui/shell/app_face.h"
 #include "ui/shell/gate.h"
-#include "ui/shell/manager_face.h"
+#include "ui_kit/manager_face.h"
 
 #include <QApplication>
 #include <QDialog>

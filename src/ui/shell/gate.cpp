@@ -5,10 +5,10 @@
 #include "services/app_settings.h"
 #include "ui/shell/app_face.h"
 #include "ui/widgets/lang_switch.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
 #include "ui/retranslate.h"
 #include "ui/login/session.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QLabel>
 #include <QPushButton>

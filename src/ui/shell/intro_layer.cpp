@@ -2,8 +2,8 @@
 
 #include "core/constants.h"
 #include "ui/shell/app_face.h"
-#include "ui/widgets/logo.h"
-#include "ui/theme.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QEasingCurve>
 #include <QEvent>

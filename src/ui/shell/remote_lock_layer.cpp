@@ -4,9 +4,9 @@
 #include "services/sync/sync_service.h"
 #include "ui/shell/app_face.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
 #include "ui/retranslate.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/start/tovra_application.h"
 
 #include <QApplication>

@@ -17,7 +17,7 @@
 #include "ui/stock/stock_screen.h"
 #include "ui/purchases/purchases_screen.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/welcome/welcome_screen.h"
 

@@ -7,12 +7,12 @@
 #include "ui/shell/app_face.h"
 #include "ui/shell/face_gate.h"
 #include "ui/shell/intro_layer.h"
-#include "ui/shell/manager_face.h"
+#include "ui_kit/manager_face.h"
 #include "ui/shell/remote_lock_layer.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,11 +20,6 @@
 #include <QVBoxLayout>
 
 namespace ui {
-
-std::function<void(const QString&)>& onLangChanged() {
-    static std::function<void(const QString&)> callback;
-    return callback;
-}
 
 TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(std::move(parts)) {
     setObjectName(QStringLiteral("tovraApp"));

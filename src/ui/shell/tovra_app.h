@@ -25,9 +25,6 @@ class FaceGate;
 class RemoteLockLayer;
 class Session;
 
-// Called by the manager face's language switch with the new code; stores the setting lang.
-std::function<void(const QString&)>& onLangChanged();
-
 struct AppParts {
     services::AppSettings& settings;
     Session& session;

@@ -1,8 +1,8 @@
 #include "ui/start/fatal_screen.h"
 
 #include "core/i18n.h"
-#include "ui/widgets/logo.h"
-#include "ui/theme.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

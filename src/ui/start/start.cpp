@@ -15,7 +15,7 @@
 #include "ui/shell/app_face.h"
 #include "ui/login/auth_session.h"
 #include "ui/start/fatal_screen.h"
-#include "ui/shell/manager_face.h"
+#include "ui_kit/manager_face.h"
 #include "ui/login/session.h"
 #include "ui/shift/shift_state.h"
 #include "ui/shell/shop_context.h"

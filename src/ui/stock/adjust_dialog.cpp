@@ -9,9 +9,9 @@
 #include "ui/dialogs/posting_failure.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui/shell/shop_context.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 

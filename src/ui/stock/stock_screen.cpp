@@ -20,7 +20,7 @@
 #include "ui/stock/card_columns.h"
 #include "ui/products/product_icons.h"
 #include "ui/stock/stock_icons.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/card_list.h"
 #include "ui/widgets/views.h"
 

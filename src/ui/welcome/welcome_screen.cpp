@@ -2,9 +2,9 @@
 
 #include "core/i18n.h"
 #include "ui/widgets/lang_switch.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
 #include "ui/retranslate.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/welcome/welcome_art.h"
 

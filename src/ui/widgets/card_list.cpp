@@ -1,6 +1,6 @@
 #include "ui/widgets/card_list.h"
 
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QEvent>
 #include <QKeyEvent>

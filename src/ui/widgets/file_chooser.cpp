@@ -1,6 +1,6 @@
 #include "ui/widgets/file_chooser.h"
 
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 
 #include <QDir>
 #include <QFileDialog>

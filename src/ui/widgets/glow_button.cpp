@@ -1,6 +1,6 @@
 #include "ui/widgets/glow_button.h"
 
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "ui/widgets/hover_glow.h"
 
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "services/app_settings.h"
 #include "ui/retranslate.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

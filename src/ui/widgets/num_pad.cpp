@@ -1,6 +1,6 @@
 #include "ui/widgets/num_pad.h"
 
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "ui/key_handler.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ui/widgets/toast.h"
 
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "ui/widgets/views.h"
 
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/products/products_screen.h"
 #include "products_test_support.h"
 #include "ui/products/category_dialog.h"
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QComboBox>
 #include <QScrollBar>

@@ -5,7 +5,7 @@
 #include "ui/reports/report_view.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/reports/tile_grid.h"
-#include "ui/widgets/sales_chart.h"
+#include "ui_kit/sales_chart.h"
 #include "ui/widgets/views.h"
 
 #include <QCalendarWidget>

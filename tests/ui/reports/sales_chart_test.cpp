@@ -1,6 +1,6 @@
 #include "../ui_fixture.h"
-#include "ui/widgets/logo.h"
-#include "ui/widgets/sales_chart.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/sales_chart.h"
 
 #include <QLabel>
 

@@ -5,7 +5,7 @@
 #include "services/auth.h"
 #include "ui/shell/shop_context.h"
 #include "ui/start/start.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
 
 #include <QComboBox>
 #include <QDialog>

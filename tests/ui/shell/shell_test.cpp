@@ -3,7 +3,7 @@
 #include "data/db_helpers.h"
 #include "../shop_fixture.h"
 #include "ui/widgets/glow_button.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
 #include "ui/retranslate.h"
 
 #include <QDialog>

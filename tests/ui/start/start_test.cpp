@@ -13,7 +13,7 @@
 #include "services/cart_state.h"
 #include "services/engine.h"
 #include "ui/shell/app_face.h"
-#include "ui/widgets/logo.h"
+#include "ui_kit/logo.h"
 #include "ui/shell/tovra_app.h"
 #include "../ui_fixture.h"
 

@@ -1,5 +1,5 @@
 // One application object for every test of the shop face, created before the first test.
-#include "ui/theme.h"
+#include "ui_kit/theme.h"
 #include "ui/start/tovra_application.h"
 
 #include <gtest/gtest.h>

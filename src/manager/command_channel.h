@@ -1,0 +1,49 @@
+#pragma once
+// The remote command exchange: an order for one shop computer is written under its commands,
+// and its answer polled for under the shop's answers until it comes or the time is up. A
+// timed-out order is withdrawn (a message stays for the computer to pick up later) and the
+// answer read once more, so the owner is never told "not executed" for an order carried out.
+#include "mireld/value.h"
+
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+
+namespace manager {
+
+class MgrData;
+
+// The outcome of one remote command.
+struct CmdResult {
+    bool ok = false;
+    QString msg;
+    qint64 ms = 0;
+    mireld::ValueMap data;
+    // No answer came, yet the order may still reach the computer and be carried out (its
+    // withdrawal failed, or the network went while it was on its way): not a refusal.
+    bool mayRun = false;
+    // The computer's own answer was read (ok or refused), not a time-out or a failure.
+    bool answered = false;
+};
+
+class CommandChannel : public QObject {
+    Q_OBJECT
+
+  public:
+    // sleep waits between polls; empty: the event loop's timer.
+    CommandChannel(MgrData& hub, std::function<QCoro::Task<>(int ms)> sleep);
+
+    // Writes a command for the computer dev and waits for its answer; never fails. An id given
+    // resends an order whose answer never came: the computer answers a carried-out id again.
+    QCoro::Task<CmdResult> send(QString dev, QString type, mireld::ValueMap args = {}, int timeoutS = 25,
+                                QString id = {});
+
+  private:
+    QCoro::Task<> _sleep(int ms);
+
+    MgrData& _hub;
+    std::function<QCoro::Task<>(int ms)> _sleepFor;
+};
+
+}  // namespace manager

@@ -1,0 +1,139 @@
+// The remote command exchange against a scripted shop computer: the fixed clock moves by each
+// wait, and the script answers (or not) when the clock reaches its time.
+#include "hub_fixture.h"
+
+namespace mgrtest {
+namespace {
+
+class MgrCommand : public MgrTest {
+  protected:
+    void SetUp() override {
+        registerDevices({{S("D1"), S("u1")}});
+        signIn();
+        start = clock.nowMs();
+    }
+    // The id of the one command waiting for D1, empty when none.
+    QString pendingId() const {
+        Value cmds = server->valueAt(S("shops/S/ctl/D1/cmds"));
+        return cmds.isMap() && !cmds.asMap().isEmpty() ? cmds.asMap().keys().first() : QString();
+    }
+    // From atMs on, the computer answers the waiting command with answer.
+    void answerAt(qint64 atMs, const Value& answer) {
+        onSleep = [this, atMs, answer] {
+            QString id = pendingId();
+            if (!id.isEmpty() && clock.nowMs() - start >= atMs && server->valueAt(S("shops/S/out/") + id).isNull()) {
+                setAt(S("shops/S/out/") + id, answer);
+                setAt(S("shops/S/ctl/D1/cmds/") + id, Value());  // carried out: the computer deletes it
+                lastId = id;
+            }
+        };
+    }
+    qint64 start = 0;
+    QString lastId;
+};
+
+TEST_F(MgrCommand, AQuickAnswerIsSeenAtTheFirstPoll) {
+    answerAt(0, Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("pong")}, {S("data"), Value(ValueMap{{S("v"), Value(3)}})}}));
+    auto r = wait(mgr->commands().send(S("D1"), S("ping"), ValueMap{{S("type"), Value("not this")}, {S("x"), Value(1)}}));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.msg, S("pong"));
+    EXPECT_EQ(r.ms, 700);
+    EXPECT_EQ(json(Value(r.data)), "{\"v\":3}");
+    EXPECT_TRUE(waitUntil([&] { return server->valueAt(S("shops/S/out/") + lastId).isNull(); }));
+    // The record as written: the arguments, then the kind, the sender and the server's time.
+    EXPECT_EQ(server->count(S("PUT"), S("/shops/S/ctl/D1/cmds/")), 1);
+}
+
+TEST_F(MgrCommand, AnswersAreReadLeniently) {
+    struct Case {
+        Value answer;
+        bool ok;
+        const char* msg;
+    } cases[] = {
+        {Value(ValueMap{{S("ok"), Value("true")}, {S("msg"), Value("done")}}), false, "done"},
+        {Value(ValueMap{{S("ok"), Value(true)}}), true, ""},
+        {Value(ValueMap{{S("ok"), Value(false)}, {S("msg"), Value("too old")}}), false, "too old"},
+    };
+    for (const Case& c : cases) {
+        start = clock.nowMs();
+        answerAt(2000, c.answer);
+        auto r = wait(mgr->commands().send(S("D1"), S("ping")));
+        EXPECT_EQ(r.ok, c.ok) << json(c.answer);
+        EXPECT_EQ(r.msg, S(c.msg));
+        EXPECT_TRUE(r.data.isEmpty());
+        EXPECT_EQ(r.ms, 2100);  // polls at 0.7, 1.4, 2.1 s
+        EXPECT_FALSE(r.mayRun);
+    }
+}
+
+TEST_F(MgrCommand, SilenceIsWithdrawnAtTheTimeOutExceptForAMessage) {
+    for (const char* kind : {"ping", "message"}) {
+        server->setTree({});
+        registerDevices({{S("D1"), S("u1")}});
+        auto r = wait(mgr->commands().send(S("D1"), S(kind)));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.msg.contains(u"25")) << r.msg.toStdString();
+        EXPECT_GE(r.ms, 25000);
+        EXPECT_FALSE(r.mayRun);
+        EXPECT_EQ(pendingId().isEmpty(), QString::fromUtf8(kind) != S("message")) << kind;
+    }
+}
+
+TEST_F(MgrCommand, AnAnswerThatArrivesAsTheOrderIsWithdrawnCounts) {
+    // Every poll finds nothing until the time-out; the answer is there when the phone
+    // withdraws the order, and the last look reads it.
+    onSleep = [this] {
+        QString id = pendingId();
+        if (id.isEmpty()) return;
+        const QString out = S("shops/S/out/") + id;
+        if (server->valueAt(out).isNull()) setAt(out, Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("closed")}}));
+        server->clearFaults();
+        server->addFault({S("GET"), out, cloudtest::FaultKind::Answer, 200, "null", 1});
+    };
+    auto r = wait(mgr->commands().send(S("D1"), S("close_shift")));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.msg, S("closed"));
+    EXPECT_GE(r.ms, 25000);
+}
+
+TEST_F(MgrCommand, AFailedWithdrawalSaysTheOrderMayStillRun) {
+    onSleep = [this] {
+        QString id = pendingId();
+        if (!id.isEmpty() && server->count(S("DELETE"), S("/shops/S/ctl")) == 0 && server->log().size() < 100000) {
+            server->clearFaults();
+            server->addFault({S("DELETE"), S("shops/S/ctl/D1/cmds/") + id, cloudtest::FaultKind::Answer, 500,
+                              "{\"error\":\"boom\"}", -1});
+        }
+    };
+    auto r = wait(mgr->commands().send(S("D1"), S("quit")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mayRun);
+    EXPECT_FALSE(pendingId().isEmpty());
+}
+
+TEST_F(MgrCommand, ANetworkLossWhilePollingEndsAtOnceAndKeepsTheOrder) {
+    onSleep = [this] {
+        if (clock.nowMs() - start >= 2000) server->pauseListening();
+    };
+    auto r = wait(mgr->commands().send(S("D1"), S("sync")));
+    server->resumeListening();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.msg.startsWith(S("الموبايل مش متصل بالإنترنت")));
+    EXPECT_TRUE(r.mayRun);
+    EXPECT_LT(r.ms, 4000);
+    EXPECT_FALSE(pendingId().isEmpty());
+    EXPECT_FALSE(mgr->online());
+}
+
+TEST_F(MgrCommand, NotSignedInSendsNothing) {
+    wait(mgr->logout());
+    const int before = requests();
+    auto r = wait(mgr->commands().send(S("D1"), S("ping")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.msg, S("مش مسجّل دخول"));
+    EXPECT_EQ(r.ms, 0);
+    EXPECT_EQ(requests(), before);
+}
+
+}  // namespace
+}  // namespace mgrtest

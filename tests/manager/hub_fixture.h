@@ -1,0 +1,95 @@
+#pragma once
+// The manager's hub against the loopback cloud: a shop S owned by owner@shop.test, a clock
+// that stands still until a command's wait moves it, a temporary folder for the sign-in file
+// and a memory credential store.
+#include "../services/sync/cloud_fixture.h"
+#include "manager/hub.h"
+#include "mireld/json_writer.h"
+#include "platform/clock.h"
+#include "platform/credential_store.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <chrono>
+
+namespace mgrtest {
+
+using mireld::Value;
+using mireld::ValueMap;
+using namespace cloudtest;
+
+inline std::string json(const Value& v) {
+    return v.isNull() ? "null" : mireld::JsonWriter::write(v).toStdString();
+}
+inline QString S(const char* s) { return QString::fromUtf8(s); }
+
+class MgrTest : public CloudTest {
+  protected:
+    static constexpr auto kOwner = "owner@shop.test";
+    static constexpr auto kPass = "secret-1";
+
+    MgrTest() : clock(QDateTime::currentMSecsSinceEpoch()), scoped(clock) {
+        server->addAccount(S(kOwner), S(kPass), S("S"));
+        mgr = makeHub();
+    }
+    ~MgrTest() override {
+        mgr.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::unique_ptr<manager::MgrData> makeHub(bool pointAtServer = true) {
+        manager::MgrEnv env;
+        env.transport = server->transport(testTimings());
+        env.folder = dir.path();
+        env.credentials = &store;
+        env.clock = &clock;
+        // A command's wait moves the fixed clock and yields to the loop, so 25 s pass at once.
+        env.sleep = [this](int ms) -> QCoro::Task<> {
+            clock.advance(ms);
+            if (onSleep) onSleep();
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        };
+        auto hub = std::make_unique<manager::MgrData>(std::move(env));
+        if (pointAtServer) wait(hub->setFirebase(server->apiKey(), server->dbUrl()));
+        return hub;
+    }
+
+    void signIn() {
+        auto answer = wait(mgr->login(S(kOwner), S(kPass)));
+        ASSERT_FALSE(answer.has_value()) << answer->toStdString();
+    }
+
+    // Registers computers under shop S, optionally with their accounts' uids.
+    void registerDevices(const QList<QPair<QString, QString>>& devs) {
+        for (const auto& [dev, uid] : devs) {
+            ValueMap rec{{S("name"), Value(dev + S(" name"))}, {S("branch"), Value(S("B"))}};
+            if (!uid.isEmpty()) rec.insert(S("uid"), Value(uid));
+            setAt(S("shops/S/devices/") + dev, Value(rec));
+        }
+    }
+
+    // Puts value at a slash path of the server's tree.
+    void setAt(const QString& path, const Value& value) {
+        server->setTree(withAt(server->tree(), path.split(u'/'), 0, value));
+    }
+    static Value withAt(const Value& node, const QStringList& segs, int i, const Value& value) {
+        if (i == segs.size()) return value;
+        ValueMap m = node.isMap() ? node.asMap() : ValueMap();
+        Value child = withAt(m.value(segs[i]), segs, i + 1, value);
+        if (child.isNull()) m.remove(segs[i]);
+        else m.insert(segs[i], child);
+        return m.isEmpty() ? Value() : Value(m);
+    }
+
+    int requests() const { return server->log().size(); }
+
+    QTemporaryDir dir;
+    platform::MemoryCredentialStore store;
+    platform::FixedClock clock;
+    platform::ScopedClock scoped;
+    std::function<void()> onSleep;
+    std::unique_ptr<manager::MgrData> mgr;
+};
+
+}  // namespace mgrtest

@@ -1,0 +1,251 @@
+// The products, selling and invoices tabs, the 30 days and the lists, offscreen over the
+// loopback cloud with a fixed clock.
+#include "hub_fixture.h"
+#include "manager/days_page.h"
+#include "manager/device_picker.h"
+#include "manager/list_page.h"
+#include "manager/products_tab.h"
+#include "manager/sale_details.h"
+#include "manager/sales_tab.h"
+#include "manager/sell_tab.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace mgrtest {
+namespace {
+
+using manager::MProduct;
+
+class MgrPages : public MgrTest {
+  protected:
+    void SetUp() override { ASSERT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr); }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w)) w->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void signInWith(const QList<QPair<QString, QString>>& devs) {
+        registerDevices(devs);
+        signIn();
+        ASSERT_TRUE(waitUntil([&] { return mgr->mirror().devices().size() == devs.size(); }));
+    }
+    static ValueMap stockOf(int n) {
+        ValueMap m;
+        for (int i = 0; i < n; ++i)
+            m.insert(QStringLiteral("p%1").arg(i),
+                     ValueMap{{"n", QStringLiteral("Item %1").arg(i, 2, 10, QChar(u'0'))},
+                              {"b", QStringLiteral("62%1").arg(i)},
+                              {"q", i * 1000},
+                              {"m", 3000},
+                              {"p", 100 + i},
+                              {"u", "piece"}});
+        return m;
+    }
+    static QDialog* openDialog(const char* name) {
+        QDialog* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == S(name) && w->isVisible()) found = qobject_cast<QDialog*>(w);
+            return found != nullptr;
+        }, 3000);
+        return found;
+    }
+};
+
+TEST_F(MgrPages, ProductsLoadForTheDefaultDeviceAndFilter) {
+    signInWith({{S("D1"), {}}});
+    setAt(S("shops/S/stock/D1"), stockOf(6));
+    manager::ProductsTab tab(*mgr);
+    ASSERT_TRUE(waitUntil([&] { return tab.products().size() == 6 && !tab.loading(); }));
+    EXPECT_EQ(tab.device(), S("D1"));
+    EXPECT_EQ(tab.visible().size(), 6);
+    tab.setFilter(manager::StockFilter::out);
+    ASSERT_EQ(tab.visible().size(), 1);
+    EXPECT_EQ(tab.visible()[0].id(), S("p0"));
+    tab.setFilter(manager::StockFilter::low);
+    EXPECT_EQ(tab.visible().size(), 3);  // 1, 2 and 3 pieces against an alert level of 3
+    tab.setSearch(S(" ٦٢٢ "));
+    EXPECT_EQ(tab.visible().size(), 1);
+    tab.setFilter(manager::StockFilter::all);
+    tab.setSearch(S("nothing"));
+    EXPECT_TRUE(tab.visible().isEmpty());
+    EXPECT_NE(tab.findChild<QPushButton*>(S("productsAdd")), nullptr);
+    EXPECT_FALSE(tab.findChild<manager::DevicePicker*>()->isVisibleTo(&tab));  // one device: no picker
+
+    // A failed read keeps the list behind the error.
+    server->addFault(cloudtest::Fault{S("GET"), S("shops/S/stock/D1"), cloudtest::FaultKind::Answer, 500, {}, 1});
+    wait(tab.load(true));
+    EXPECT_TRUE(tab.error().has_value());
+    EXPECT_EQ(tab.products().size(), 6);
+}
+
+TEST_F(MgrPages, WithoutDevicesNothingIsReadAndNoProductCanBeAdded) {
+    signIn();
+    const int before = requests();
+    manager::ProductsTab tab(*mgr);
+    wait(tab.load());
+    EXPECT_FALSE(tab.device().has_value());
+    EXPECT_FALSE(tab.findChild<QPushButton*>(S("productsAdd"))->isVisibleTo(&tab));
+    EXPECT_EQ(requests(), before);
+}
+
+TEST_F(MgrPages, TheCartEmptiesOnADeviceChangeEvenWhenLoadingFails) {
+    signInWith({{S("D1"), {}}, {S("D2"), {}}});
+    setAt(S("shops/S/stock/D1"), stockOf(3));
+    manager::SellTab tab(*mgr);
+    ASSERT_TRUE(waitUntil([&] { return tab.sellable().size() == 3; }));
+    EXPECT_TRUE(tab.findChild<manager::DevicePicker*>()->isVisibleTo(&tab));
+    tab.add(tab.sellable()[1]);
+    tab.add(tab.sellable()[1]);
+    EXPECT_EQ(tab.count(), 1);
+    EXPECT_EQ(tab.total(), 2 * 101);
+    tab.setPay(S("card"));
+    server->addFault(cloudtest::Fault{S("GET"), S("shops/S/stock/D2"), cloudtest::FaultKind::Answer, 500, {}, -1});
+    tab.pick(S("D2"));
+    EXPECT_TRUE(tab.cart().isEmpty());
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(tab.sellable().size(), 3);  // silent: the last good products stay
+    EXPECT_EQ(tab.pay(), S("card"));
+}
+
+TEST_F(MgrPages, AWeighedProductAsksItsWeightAndAddsUp) {
+    signInWith({{S("D1"), {}}});
+    setAt(S("shops/S/stock/D1"), ValueMap{{"w", ValueMap{{"n", "Cheese"}, {"p", 333}, {"w", true}, {"q", 9000}}},
+                                          {"off", ValueMap{{"n", "Stopped"}, {"p", 100}, {"a", false}}},
+                                          {"free", ValueMap{{"n", "Free"}, {"p", 0}}}});
+    manager::SellTab tab(*mgr);
+    ASSERT_TRUE(waitUntil([&] { return tab.sellable().size() == 1; }));
+    for (const char* typed : {"0.75", "٠٫٥", "abc", "0"}) {
+        auto pending = tab.tap(tab.sellable()[0]);
+        QDialog* ask = openDialog("askTextDialog");
+        ASSERT_NE(ask, nullptr);
+        ask->findChild<QLineEdit*>(S("askTextField"))->setText(S(typed));
+        ask->findChild<QPushButton*>(S("askTextOk"))->click();
+        wait(std::move(pending));
+    }
+    EXPECT_EQ(tab.cart().qtyOf(S("w")), 1250);
+    tab.minus(S("w"));
+    EXPECT_TRUE(tab.cart().isEmpty());
+}
+
+// Sales of three devices: D1 with returns and a void, D2 and D3 plain.
+ValueMap salesOf(const QString& dev, int n, qint64 firstTs) {
+    ValueMap m;
+    for (int i = 0; i < n; ++i) {
+        ValueMap s{{"no", QStringLiteral("%1-%2").arg(dev).arg(1000 + i)}, {"ts", firstTs + i}, {"t", 1000}, {"cs", "Mona"}};
+        m.insert(QStringLiteral("s%1").arg(i), s);
+    }
+    return m;
+}
+
+TEST_F(MgrPages, TheSalesTabListsThreeDevicesAndCachesAPick) {
+    signInWith({{S("D1"), {}}, {S("D2"), {}}, {S("D3"), {}}});
+    for (const char* dev : {"D1", "D2", "D3"}) setAt(S("shops/S/sales/") + S(dev), salesOf(S(dev), 80, 1'000'000));
+    manager::SalesTab tab(*mgr);
+    ASSERT_TRUE(waitUntil([&] { return !tab.busy() && !tab.sales().isEmpty(); }));
+    ASSERT_EQ(tab.sales().size(), 240);
+    EXPECT_EQ(tab.findChild<QLabel*>(S("salesCount"))->text(), S("240 فاتورة"));
+    const int before = requests();
+    tab.pick(S("D2"));
+    ASSERT_TRUE(waitUntil([&] { return !tab.busy(); }));
+    EXPECT_EQ(tab.sales().size(), 80);
+    EXPECT_EQ(requests(), before);  // within 60 s: the cached list
+    tab.setQuery(S("D2-1079"));
+    EXPECT_EQ(tab.shown().size(), 1);
+}
+
+TEST_F(MgrPages, NetCountsVoidsAsZeroAndReturnsNegativeAndSearchFindsDigitsInside) {
+    signInWith({{S("D1"), {}}});
+    setAt(S("shops/S/sales/D1"),
+          ValueMap{{"a", ValueMap{{"no", "1230"}, {"ts", 1}, {"t", 5000}}},
+                   {"b", ValueMap{{"no", "4231"}, {"ts", 2}, {"t", 700}, {"k", "return"}}},
+                   {"c", ValueMap{{"no", "7777"}, {"ts", 3}, {"t", 900}, {"st", "void"}}},
+                   {"d", ValueMap{{"no", "9999"}, {"ts", 4}, {"t", 100}, {"cu", "Hoda23"}}}});
+    manager::SalesTab tab(*mgr);
+    ASSERT_TRUE(waitUntil([&] { return !tab.busy() && tab.sales().size() == 4; }));
+    EXPECT_EQ(tab.sales().first().key, S("d"));
+    EXPECT_EQ(tab.findChild<QLabel*>(S("salesNet"))->text(), S("الصافي: 44 ج"));
+    tab.setQuery(S("23"));
+    EXPECT_EQ(tab.shown().size(), 3);
+    EXPECT_EQ(tab.findChild<QLabel*>(S("salesNet"))->text(), S("الصافي: 44 ج"));
+    tab.setQuery(S("nothing"));
+    EXPECT_EQ(tab.findChild<QLabel*>(S("salesCount"))->text(), S("0 فاتورة"));
+    EXPECT_EQ(tab.findChild<QLabel*>(S("salesNet"))->text(), S("الصافي: 0 ج"));
+}
+
+TEST_F(MgrPages, ABlankVoidReasonSendsNothingAndLeavesTheSheetOpen) {
+    signInWith({{S("D1"), {}}});
+    setAt(S("shops/S/sales/D1"), ValueMap{{"a", ValueMap{{"no", "1230"}, {"ts", 1}, {"t", 5000}}},
+                                          {"r", ValueMap{{"no", "55"}, {"ts", 2}, {"t", 10}, {"k", "return"}}}});
+    manager::SalesTab tab(*mgr);
+    ASSERT_TRUE(waitUntil([&] { return !tab.busy() && tab.sales().size() == 2; }));
+    QPointer<manager::SaleDetails> ret = tab.details(tab.sales()[0]);
+    EXPECT_FALSE(ret->voidable());  // a return offers no void
+    ret->close();
+    QPointer<manager::SaleDetails> sheet = tab.details(tab.sales()[1]);
+    ASSERT_TRUE(sheet->voidable());
+    sheet->findChild<QPushButton*>(S("saleVoid"))->click();
+    QDialog* ask = openDialog("askTextDialog");
+    ASSERT_NE(ask, nullptr);
+    ask->findChild<QLineEdit*>(S("askTextField"))->setText(S("   "));
+    const int puts = server->count(S("PUT"), S("/shops/S/ctl"));
+    ask->findChild<QPushButton*>(S("askTextOk"))->click();
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(server->count(S("PUT"), S("/shops/S/ctl")), puts);
+    EXPECT_TRUE(sheet && sheet->isVisible());
+}
+
+TEST_F(MgrPages, ADayFromTwoComputersIsSummedOnce) {
+    signInWith({{S("D1"), {}}, {S("D2"), {}}});
+    const QDate today = QDateTime::fromMSecsSinceEpoch(clock.nowMs()).date();
+    const QString t = today.toString(S("yyyy-MM-dd"));
+    setAt(S("shops/S/days/D1"), ValueMap{{t, ValueMap{{"net", 500}, {"n", 2}}}});
+    setAt(S("shops/S/days/D2"), ValueMap{{t, ValueMap{{"net", 300}, {"n", 1}, {"gp", 40}}}});
+    manager::DaysReportPage page(*mgr);
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
+    ASSERT_EQ(page.days().size(), 1);
+    EXPECT_EQ(page.days().value(t).net, 800);
+    EXPECT_EQ(page.days().value(t).count, 3);
+    EXPECT_TRUE(page.findChild<QLabel*>(S("daysBest"))->text().contains(t));
+}
+
+TEST_F(MgrPages, ListsShowShortagesDebtorsOverTheLimitAndExpiryDays) {
+    signInWith({{S("D1"), {}}});
+    setAt(S("shops/S/shifts/D1"), ValueMap{{"a", ValueMap{{"c", "Mona"}, {"o", 1}, {"x", 2}, {"va", -250}}},
+                                           {"b", ValueMap{{"c", "Ali"}, {"o", 3}, {"x", 0}}}});
+    setAt(S("shops/S/debtors/D1"), ValueMap{{"a", ValueMap{{"n", "At"}, {"b", 5000}, {"l", 5000}}},
+                                            {"b", ValueMap{{"n", "Over"}, {"b", 5001}, {"l", 5000}}}});
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock.nowMs());
+    auto at = [&now](int days, int hour) { return QDateTime(now.date().addDays(days), QTime(hour, 0)).toMSecsSinceEpoch(); };
+    setAt(S("shops/S/expiry/D1"), ValueMap{{"t", ValueMap{{"n", "Today"}, {"e", at(0, 23)}}},
+                                           {"y", ValueMap{{"n", "Yesterday"}, {"e", at(-1, 23)}}},
+                                           {"f", ValueMap{{"n", "Four"}, {"e", at(4, 1)}}}});
+
+    manager::ListPage shifts(*mgr, S("shifts"));
+    ASSERT_TRUE(waitUntil([&] { return !shifts.busy(); }));
+    EXPECT_EQ(shifts.rows().size(), 2);
+    EXPECT_EQ(manager::asStr(shifts.rows()[0].entry.value(S("c"))), S("Ali"));  // newest first
+    auto* summary = shifts.findChild<QLabel*>(S("listSummary"));
+    EXPECT_TRUE(summary->styleSheet().contains(S("#dc2626")));
+    EXPECT_EQ(shifts.findChildren<QLabel*>(S("shiftDiff")).size(), 1);  // the open shift has none
+
+    manager::ListPage debtors(*mgr, S("debtors"));
+    ASSERT_TRUE(waitUntil([&] { return !debtors.busy(); }));
+    const QList<QLabel*> owed = debtors.findChildren<QLabel*>(S("debtorOwed"));
+    ASSERT_EQ(owed.size(), 2);
+    EXPECT_TRUE(owed[0]->styleSheet().contains(S("#dc2626")));  // 5001 first, over the limit
+    EXPECT_FALSE(owed[1]->styleSheet().contains(S("#dc2626")));
+
+    manager::ListPage expiry(*mgr, S("expiry"));
+    ASSERT_TRUE(waitUntil([&] { return !expiry.busy(); }));
+    QStringList left;
+    for (QLabel* l : expiry.findChildren<QLabel*>(S("expiryLeft"))) left.append(l->text());
+    EXPECT_EQ(left, QStringList({S("خلصت"), S("النهارده"), S("فاضل 4 يوم")}));
+}
+
+}  // namespace
+}  // namespace mgrtest
