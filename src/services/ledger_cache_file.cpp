@@ -46,6 +46,23 @@ std::optional<LedgerStamp> stampOfLedger(platform::FileSystem& fs, const QString
     return LedgerStamp{length, fnv64(tail)};
 }
 
+std::optional<LedgerGrowth> growthOfLedger(platform::FileSystem& fs, const QString& ledgerPath,
+                                           const LedgerStamp& made) {
+    const qint64 length = fs.fileSize(ledgerPath);
+    if (length < made.length) return std::nullopt;
+    // One read from the stamped tail to the end: the tail proves the start, the end is the news.
+    QFile file(ledgerPath);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 from = std::max<qint64>(0, made.length - kTailBytes);
+    if (!file.seek(from)) return std::nullopt;
+    const QByteArray bytes = file.read(length - from);
+    if (bytes.size() != length - from) return std::nullopt;
+    const qsizetype stamped = qsizetype(made.length - from);
+    if (fnv64(QByteArrayView(bytes).first(stamped)) != made.tail) return std::nullopt;
+    const qsizetype tail = qsizetype(std::min<qint64>(kTailBytes, length));
+    return LedgerGrowth{bytes.sliced(stamped), LedgerStamp{length, fnv64(QByteArrayView(bytes).last(tail))}};
+}
+
 QByteArray sealed(QByteArray bytes) {
     const quint64 sum = fnv64(bytes);
     QDataStream out(&bytes, QIODevice::Append);

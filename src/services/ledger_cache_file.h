@@ -28,6 +28,16 @@ struct LedgerStamp {
 // The ledger file as it stands now; none when it cannot be read (then no cache is used).
 std::optional<LedgerStamp> stampOfLedger(platform::FileSystem& fs, const QString& ledgerPath);
 
+// What a ledger gained since it was stamped: the bytes appended after the stamped length, and
+// its stamp now. None when it no longer begins with the bytes it was stamped with (a compaction
+// or a repair rewrote it) or cannot be read: then a cache is made again from the whole ledger.
+struct LedgerGrowth {
+    QByteArray appended;
+    LedgerStamp now;
+};
+std::optional<LedgerGrowth> growthOfLedger(platform::FileSystem& fs, const QString& ledgerPath,
+                                           const LedgerStamp& made);
+
 // The bytes with the checksum of all of them appended, and back: the bytes before the checksum,
 // none when it does not match (a file cut short or damaged).
 QByteArray sealed(QByteArray bytes);
