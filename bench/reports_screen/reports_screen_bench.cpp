@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
     const data::Shift shift{.id = QStringLiteral("bench-reports-shift"), .openedAt = clock.nowMs()};
     data::dbPut(services->db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
     std::vector<double> afterSale;
+    // At the clock's minute, not after it: the next run on the same shop then finds them in its today.
     for (int run = 0; run < 6; ++run) {
-        clock.advance(1000);
         const data::Product p = services->catalog->products().value(shopgen::productId(run * 7919 % 50'000));
         const services::CartTotals totals = services::calcCart(
             {services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *services->settings, {});
