@@ -4,7 +4,8 @@
 // the first paint), and what the screen's own work is made of: laying out the report's widgets
 // (building) and painting them. Each period is measured first as the screen meets it (the
 // year's older ledgers still closed) and then again, warm. The clock stands at the last minute
-// of the five years, so today and the month are full ones.
+// of the five years, so today and the month are full ones. Last, today again right after each of
+// a few sales (posted into the shop's open month).
 //
 //   tovra_reports_screen_bench [--shop DIR]
 //
@@ -15,8 +16,14 @@
 
 #include "core/i18n.h"
 #include "data/db.h"
+#include "data/db_helpers.h"
+#include "data/shift.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
+#include "services/app_settings.h"
+#include "services/cart.h"
+#include "services/catalog.h"
+#include "services/engine.h"
 #include "services/reports.h"
 #include "services/services.h"
 #include "ui/checkout/fixed_session.h"
@@ -121,6 +128,27 @@ int main(int argc, char** argv) {
                     "med", median(period), median(own), median(build), median(paint), median(lists), median(total),
                     runs);
     }
+    // Today again right after a sale at the counter, as the owner meets it during the day: the
+    // report takes in what the sale added to the month.
+    const services::Actor actor{QStringLiteral("bench"), QStringLiteral("Owner")};
+    const data::Shift shift{.id = QStringLiteral("bench-reports-shift"), .openedAt = clock.nowMs()};
+    data::dbPut(services->db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
+    std::vector<double> afterSale;
+    // At the clock's minute, not after it: the next run on the same shop then finds them in its today.
+    for (int run = 0; run < 6; ++run) {
+        const data::Product p = services->catalog->products().value(shopgen::productId(run * 7919 % 50'000));
+        const services::CartTotals totals = services::calcCart(
+            {services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *services->settings, {});
+        services->engine->commitSale(actor, totals, {data::Payment{QStringLiteral("cash"), totals.total, {}}}, shift,
+                                     {});
+        const auto start = Steady::now();
+        screen.choose(QStringLiteral("today"));
+        while (screen.loading()) QApplication::processEvents();
+        const QPixmap shown = screen.grab();
+        afterSale.push_back(msSince(start));
+    }
+    std::printf("today after a sale, to the painted report: %.1f ms (median of %zu)\n", median(afterSale),
+                afterSale.size());
     std::printf("load average after: %s\n", loadAverage().c_str());
     services->db->close();
     return 0;

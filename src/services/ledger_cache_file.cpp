@@ -47,6 +47,23 @@ std::optional<LedgerStamp> stampOfLedger(platform::FileSystem& fs, const QString
     return LedgerStamp{length, fnv64(tail)};
 }
 
+std::optional<LedgerGrowth> growthOfLedger(platform::FileSystem& fs, const QString& ledgerPath,
+                                           const LedgerStamp& made) {
+    const qint64 length = fs.fileSize(ledgerPath);
+    if (length < made.length) return std::nullopt;
+    // One read from the stamped tail to the end: the tail proves the start, the end is the news.
+    QFile file(ledgerPath);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 from = std::max<qint64>(0, made.length - kTailBytes);
+    if (!file.seek(from)) return std::nullopt;
+    const QByteArray bytes = file.read(length - from);
+    if (bytes.size() != length - from) return std::nullopt;
+    const qsizetype stamped = qsizetype(made.length - from);
+    if (fnv64(QByteArrayView(bytes).first(stamped)) != made.tail) return std::nullopt;
+    const qsizetype tail = qsizetype(std::min<qint64>(kTailBytes, length));
+    return LedgerGrowth{bytes.sliced(stamped), LedgerStamp{length, fnv64(QByteArrayView(bytes).last(tail))}};
+}
+
 QByteArray sealed(QByteArray bytes) {
     const quint64 sum = fnv64(bytes);
     QDataStream out(&bytes, QIODevice::Append);
@@ -76,8 +93,11 @@ QByteArray cacheFileBytes(quint32 magic, quint32 version, const LedgerStamp& sta
     return sealed(std::move(bytes));
 }
 
-bool readCacheFileBytes(const QByteArray& bytes, quint32 magic, quint32 version, const LedgerStamp& stamp,
-                        const std::function<bool(QDataStream&)>& body) {
+namespace {
+
+// The header first: body is called only when accept takes the stamp the file was made from.
+bool readHeaded(const QByteArray& bytes, quint32 magic, quint32 version,
+                const std::function<bool(const LedgerStamp&)>& accept, const std::function<bool(QDataStream&)>& body) {
     const std::optional<QByteArrayView> within = unsealed(bytes);
     if (!within) return false;
     const QByteArray data = QByteArray::fromRawData(within->data(), within->size());
@@ -86,8 +106,28 @@ bool readCacheFileBytes(const QByteArray& bytes, quint32 magic, quint32 version,
     quint32 madeMagic = 0, madeVersion = 0;
     LedgerStamp made;
     in >> madeMagic >> madeVersion >> made.length >> made.tail;
-    if (in.status() != QDataStream::Ok || madeMagic != magic || madeVersion != version || made != stamp) return false;
+    if (in.status() != QDataStream::Ok || madeMagic != magic || madeVersion != version || !accept(made)) return false;
     return body(in) && in.status() == QDataStream::Ok && in.atEnd();
+}
+
+}  // namespace
+
+bool readCacheFileBytes(const QByteArray& bytes, quint32 magic, quint32 version, const LedgerStamp& stamp,
+                        const std::function<bool(QDataStream&)>& body) {
+    return readHeaded(bytes, magic, version, [&](const LedgerStamp& made) { return made == stamp; }, body);
+}
+
+std::optional<LedgerStamp> readAnyCacheFileBytes(const QByteArray& bytes, quint32 magic, quint32 version,
+                                                 const std::function<bool(QDataStream&)>& body) {
+    LedgerStamp made;
+    const bool read = readHeaded(bytes, magic, version,
+                                 [&](const LedgerStamp& stamp) {
+                                     made = stamp;
+                                     return true;
+                                 },
+                                 body);
+    if (!read) return std::nullopt;
+    return made;
 }
 
 void keepCacheFile(platform::FileSystem& fs, const QString& path, const QByteArray& bytes) noexcept {

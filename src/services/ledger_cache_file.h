@@ -32,6 +32,16 @@ struct LedgerStamp {
 // The ledger file as it stands now; none when it cannot be read (then no cache is used).
 std::optional<LedgerStamp> stampOfLedger(platform::FileSystem& fs, const QString& ledgerPath);
 
+// What a ledger gained since it was stamped: the bytes appended after the stamped length, and
+// its stamp now. None when it no longer begins with the bytes it was stamped with (a compaction
+// or a repair rewrote it) or cannot be read: then a cache is made again from the whole ledger.
+struct LedgerGrowth {
+    QByteArray appended;
+    LedgerStamp now;
+};
+std::optional<LedgerGrowth> growthOfLedger(platform::FileSystem& fs, const QString& ledgerPath,
+                                           const LedgerStamp& made);
+
 // The bytes with the checksum of all of them appended, and back: the bytes before the checksum,
 // none when it does not match (a file cut short or damaged).
 QByteArray sealed(QByteArray bytes);
@@ -46,6 +56,9 @@ QByteArray cacheFileBytes(quint32 magic, quint32 version, const LedgerStamp& sta
 // again); else whether body read them all without a failure.
 bool readCacheFileBytes(const QByteArray& bytes, quint32 magic, quint32 version, const LedgerStamp& stamp,
                         const std::function<bool(QDataStream&)>& body);
+// The same for a file made from any ledger: the stamp it was made from, none unless read whole.
+std::optional<LedgerStamp> readAnyCacheFileBytes(const QByteArray& bytes, quint32 magic, quint32 version,
+                                                 const std::function<bool(QDataStream&)>& body);
 
 // Puts the bytes in place at path (a new file renamed over the old one). Never throws: a cache
 // that cannot be kept is made again next time.

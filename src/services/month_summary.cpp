@@ -1,11 +1,18 @@
 #include "services/month_summary.h"
 
+#include "core/dates.h"
+#include "core/rounding.h"
+#include "data/lenient.h"
+#include "data/sale.h"
+#include "services/sale_tally.h"
+
 #include <QDataStream>
 #include <algorithm>
 #include <QHash>
 #include <QIODevice>
 #include <QTimeZone>
 #include <utility>
+#include <vector>
 
 namespace services {
 
@@ -77,6 +84,58 @@ bool readDay(QDataStream& in, DaySales& day, qsizetype names) {
                        [&](const DayProduct& p) { return p.name >= 0 && p.name < names; });
 }
 
+// Whether the sale's tax was added on top of its lines' nets (prices excluding tax) rather than
+// held inside them. The sale says so itself, whatever the setting is today: its total less its
+// rounding is then the nets plus the tax, else the nets alone.
+bool taxAddedOnTop(const data::Sale& sale) {
+    if (sale.tax == 0) return false;
+    qint64 nets = 0;
+    for (const data::SaleLine& line : sale.lines) nets += line.net;
+    return sale.total - sale.rounding == nets + sale.tax;
+}
+
+void addSale(SalesTally& tally, const data::Sale& sale) {
+    PeriodReport& r = tally.figures;
+    const qint64 sign = tallySale(r, sale);
+    if (sign == 0) return;
+    const bool taxOnTop = taxAddedOnTop(sale);
+
+    const QDateTime local = core::localDateTime(sale.ts);
+    r.byDay[core::dayKey(local)] += sign * sale.total;
+    r.byHour[local.time().hour()] += sign * sale.total;
+    r.byCashier[sale.cashierName] += sign * sale.total;
+
+    for (const data::SaleLine& line : sale.lines) {
+        ProductStat& stat = r.products[line.productId];
+        if (stat.productId.isEmpty() && stat.name.isEmpty()) {
+            stat.productId = line.productId;
+            stat.name = line.name;
+        }
+        stat.weighted = stat.weighted || line.weighted;
+        stat.qty += sign * line.qty;
+        stat.revenue += sign * (taxOnTop ? line.net : line.net - line.tax);
+        stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
+        tally.netByProduct[line.productId] += sign * line.net;
+    }
+}
+
+// The order a month's sales are added in: newest first, among equal times the later record
+// first. Sorted as (time, position) pairs, so each sale is decoded only when its turn comes.
+std::vector<std::pair<qint64, qsizetype>> newestFirst(const QList<mireld::ValueMap>& records) {
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(std::size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i) order.emplace_back(data::_i(records[i].value(u"ts")), i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    });
+    return order;
+}
+
+template <typename K, typename V>
+void addEach(FirstSeenMap<K, V>& into, const FirstSeenMap<K, V>& from) {
+    for (const auto& [key, value] : from) into[key] += value;
+}
+
 // A month names the same products day after day: their ids and names are written once, and a
 // day's product figures name them by number.
 void writeBody(QDataStream& out, const MonthSummary& s) {
@@ -124,6 +183,42 @@ bool readBody(QDataStream& in, MonthSummary& s) {
 
 }  // namespace
 
+std::pair<qint64, qint64> monthBounds(const QString& month) {
+    const QDate first(month.left(4).toInt(), month.mid(5, 2).toInt(), 1);
+    return {first.startOfDay().toMSecsSinceEpoch(), first.addMonths(1).startOfDay().toMSecsSinceEpoch()};
+}
+
+bool isNegativeAdjustment(const mireld::ValueMap& move) {
+    return data::_s(move.value(u"type")) == u"adjust" && data::_i(move.value(u"qty")) < 0;
+}
+
+SalesTally tallySales(QList<mireld::ValueMap> records) {
+    SalesTally tally;
+    for (const auto& [ts, i] : newestFirst(records)) {
+        addSale(tally, data::Sale::fromMap(std::as_const(records)[i]));
+        records[i] = mireld::ValueMap();
+    }
+    return tally;
+}
+
+void tallyDays(QList<mireld::ValueMap> records, const DayTally& handOver) {
+    SalesTally day;
+    QDate current;
+    qint64 firstTs = 0, lastTs = 0;
+    for (const auto& [ts, i] : newestFirst(records)) {
+        const QDate date = core::localDateTime(ts).date();
+        if (date != current) {
+            if (current.isValid()) handOver(firstTs, lastTs, std::exchange(day, SalesTally{}));
+            current = date;
+            lastTs = ts;
+        }
+        firstTs = ts;
+        addSale(day, data::Sale::fromMap(std::as_const(records)[i]));
+        records[i] = mireld::ValueMap();
+    }
+    if (current.isValid()) handOver(firstTs, lastTs, day);
+}
+
 QByteArray encodeMonthSummary(const LedgerStamp& stamp, const MonthSummary& summary) {
     return cacheFileBytes(kMagic, kVersion, stamp, [&](QDataStream& out) {
         out << zoneId();
@@ -131,26 +226,86 @@ QByteArray encodeMonthSummary(const LedgerStamp& stamp, const MonthSummary& summ
     });
 }
 
-std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const LedgerStamp& stamp) {
-    MonthSummary summary;
-    const bool read = readCacheFileBytes(bytes, kMagic, kVersion, stamp, [&](QDataStream& in) {
+std::optional<StampedSummary> decodeMonthSummary(const QByteArray& bytes) {
+    StampedSummary read;
+    const std::optional<LedgerStamp> stamp = readAnyCacheFileBytes(bytes, kMagic, kVersion, [&](QDataStream& in) {
         QByteArray zone;
         in >> zone;
-        return in.status() == QDataStream::Ok && zone == zoneId() && readBody(in, summary);
+        return in.status() == QDataStream::Ok && zone == zoneId() && readBody(in, read.summary);
     });
-    if (!read) return std::nullopt;
-    return summary;
+    if (!stamp) return std::nullopt;
+    read.stamp = *stamp;
+    return read;
+}
+
+std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const LedgerStamp& stamp) {
+    std::optional<StampedSummary> read = decodeMonthSummary(bytes);
+    if (!read || read->stamp != stamp) return std::nullopt;
+    return std::move(read->summary);
 }
 
 void MonthSummary::addDay(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
     days.append(numbered(firstTs, lastTs, tally));
 }
 
-void MonthSummary::setWhole(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
-    whole = numbered(firstTs, lastTs, tally);
+void MonthSummary::replaceDay(const QDate& date, const std::optional<SalesTally>& tally, qint64 firstTs,
+                              qint64 lastTs) {
+    // Newest day first: the place of the day is before the first older one.
+    const auto dateOf = [](const DaySales& day) { return core::localDateTime(day.lastTs).date(); };
+    auto at = std::find_if(days.begin(), days.end(), [&](const DaySales& day) { return dateOf(day) <= date; });
+    if (at != days.end() && dateOf(*at) == date) at = days.erase(at);
+    if (tally) days.insert(at, numbered(firstTs, lastTs, *tally));
+}
+
+void MonthSummary::setWholeFromDays() {
+    whole = DaySales{};
+    if (days.isEmpty()) return;
+    whole.firstTs = days.last().firstTs;
+    whole.lastTs = days.first().lastTs;
+    PeriodReport& f = whole.figures;
+    QHash<QString, qsizetype> placeOf;  // product id -> its place among the whole's products
+    for (const DaySales& day : std::as_const(days)) {
+        const PeriodReport& d = day.figures;
+        f.salesCount += d.salesCount;
+        f.salesTotal += d.salesTotal;
+        f.returnsCount += d.returnsCount;
+        f.returnsTotal += d.returnsTotal;
+        f.voidsCount += d.voidsCount;
+        f.voidsTotal += d.voidsTotal;
+        f.discount += d.discount;
+        f.tax += d.tax;
+        f.cost += d.cost;
+        f.items += d.items;
+        addEach(f.byMethod, d.byMethod);
+        addEach(f.byCashier, d.byCashier);
+        addEach(f.byDay, d.byDay);
+        addEach(f.byHour, d.byHour);
+        for (const DayProduct& p : day.products) {
+            // The newest day that sold the product names it, as its newest line would.
+            const QString& id = names[p.name].first;
+            auto place = placeOf.constFind(id);
+            if (place == placeOf.constEnd()) {
+                place = placeOf.insert(id, whole.products.size());
+                whole.products.append(DayProduct{.name = p.name});
+            }
+            DayProduct& into = whole.products[*place];
+            // A line with neither id nor name leaves the name to an older line, as a line at a time would.
+            if (names[into.name].first.isEmpty() && names[into.name].second.isEmpty()) into.name = p.name;
+            into.qty += p.qty;
+            into.revenue += p.revenue;
+            into.cost += p.cost;
+            into.net += p.net;
+            into.weighted = into.weighted | p.weighted;
+        }
+    }
 }
 
 DaySales MonthSummary::numbered(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {
+    // A summary read from its file brings its names without their numbers.
+    if (_numbers.size() != names.size()) {
+        _numbers.clear();
+        for (qsizetype i = 0; i < names.size(); ++i) _numbers.insert(names[i], qint32(i));
+    }
     DaySales day{.firstTs = firstTs, .lastTs = lastTs, .figures = tally.figures};
     day.figures.products = {};
     day.products.reserve(tally.figures.products.size());
@@ -175,14 +330,24 @@ QString MonthSummaryFiles::pathOf(const QString& month) const {
     return _dir + u'/' + month + QStringLiteral(".summary");
 }
 
+QString MonthSummaryFiles::ledgerOf(const QString& month) const {
+    return _dir + u'/' + month + QStringLiteral(".db");
+}
+
 std::optional<LedgerStamp> MonthSummaryFiles::stampOf(const QString& month) const {
-    return stampOfLedger(_fs, _dir + u'/' + month + QStringLiteral(".db"));
+    return stampOfLedger(_fs, ledgerOf(month));
 }
 
 std::optional<MonthSummary> MonthSummaryFiles::read(const QString& month, const LedgerStamp& stamp) const {
     const QByteArray bytes = readCacheFile(_fs, pathOf(month));
     if (bytes.isEmpty()) return std::nullopt;
     return decodeMonthSummary(bytes, stamp);
+}
+
+std::optional<StampedSummary> MonthSummaryFiles::readAny(const QString& month) const {
+    const QByteArray bytes = readCacheFile(_fs, pathOf(month));
+    if (bytes.isEmpty()) return std::nullopt;
+    return decodeMonthSummary(bytes);
 }
 
 void MonthSummaryFiles::write(const QString& month, const LedgerStamp& stamp,

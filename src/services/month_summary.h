@@ -1,15 +1,19 @@
 #pragma once
-// A closed month's figures kept beside its ledger ("ledger/<yyyy-MM>.summary"), so a report over
-// a year adds up a few hundred day sums instead of decoding a hundred thousand sales. The file is
-// a cache and nothing else (ledger_cache_file.h): stale, damaged or missing, it is made again.
+// A month's figures kept beside its ledger ("ledger/<yyyy-MM>.summary"), so a report over a year
+// adds up a few hundred day sums instead of decoding a hundred thousand sales. The file is a
+// cache and nothing else (ledger_cache_file.h): stale, damaged or missing, it is made again.
 #include "data/expense.h"
 #include "data/stock_move.h"
+#include "mireld/value.h"
 #include "services/ledger_cache_file.h"
 #include "services/period_report.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace platform {
 class FileSystem;
@@ -24,6 +28,21 @@ struct SalesTally {
     PeriodReport figures{};
     FirstSeenMap<QString, qint64> netByProduct{};
 };
+
+// Local midnight of the first day of a "yyyy-MM" month, and of the month after it.
+std::pair<qint64, qint64> monthBounds(const QString& month);
+
+// Whether a stock move's record is a negative adjustment: what the losses are counted among.
+bool isNegativeAdjustment(const mireld::ValueMap& move);
+
+// Sales records of one month (as a range read lists them) added up newest first, among equal
+// times the later record first. Each record is let go once added, so the list shrinks as it goes.
+SalesTally tallySales(QList<mireld::ValueMap> records);
+
+// The same, day by day: each local day's tally is handed over, newest day first, with the times
+// of the day's oldest and newest sale.
+using DayTally = std::function<void(qint64 firstTs, qint64 lastTs, const SalesTally& tally)>;
+void tallyDays(QList<mireld::ValueMap> records, const DayTally& day);
 
 // A product's figures over a day; the product is named by its number in the month's list. Kept
 // in the file as the bytes of the list (no padding), so a year of them reads at memory speed.
@@ -55,13 +74,23 @@ struct MonthSummary {
 
     // Adds a day's tally, the newest day first.
     void addDay(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
-    // Sets the tally of the whole month, once its days are added.
-    void setWhole(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
+    // Puts the local day's tally in place of the one the summary holds for that day (none: the
+    // day has no sales now), keeping the days newest first.
+    void replaceDay(const QDate& day, const std::optional<SalesTally>& tally, qint64 firstTs, qint64 lastTs);
+    // Sets the whole month from its days: the days added newest first give what the month's
+    // sales added one by one give, first-seen orders included.
+    void setWholeFromDays();
 
   private:
     DaySales numbered(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
 
     QHash<std::pair<QString, QString>, qint32> _numbers;  // of names, while days are added
+};
+
+// A summary with the stamp of the ledger it was made from.
+struct StampedSummary {
+    LedgerStamp stamp;
+    MonthSummary summary;
 };
 
 // The summaries of one data folder's ledgers.
@@ -74,19 +103,23 @@ class MonthSummaryFiles {
     // The month's summary when it was made from the ledger as stamped; none when it is missing,
     // stale or unreadable.
     std::optional<MonthSummary> read(const QString& month, const LedgerStamp& stamp) const;
+    // The month's summary whatever ledger it was made from; none when it is missing or unreadable.
+    std::optional<StampedSummary> readAny(const QString& month) const;
     // Keeps the summary (a new file put in place in one step). Never throws: a summary that
     // cannot be kept is made again next time.
     void write(const QString& month, const LedgerStamp& stamp, const MonthSummary& summary) const noexcept;
 
     QString pathOf(const QString& month) const;
+    QString ledgerOf(const QString& month) const;
 
   private:
     platform::FileSystem& _fs;
     QString _dir;
 };
 
-// The bytes of a summary file and back; none when the bytes are not a whole summary of stamp.
+// The bytes of a summary file and back; none when the bytes are not a whole summary (of stamp).
 QByteArray encodeMonthSummary(const LedgerStamp& stamp, const MonthSummary& summary);
 std::optional<MonthSummary> decodeMonthSummary(const QByteArray& bytes, const LedgerStamp& stamp);
+std::optional<StampedSummary> decodeMonthSummary(const QByteArray& bytes);
 
 }  // namespace services

@@ -1,20 +1,16 @@
 #include "services/reports.h"
 
-#include "core/dates.h"
 #include "core/i18n.h"
 #include "core/rounding.h"
 #include "core/text_table.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/expense.h"
-#include "data/lenient.h"
-#include "data/sale.h"
 #include "data/shift.h"
 #include "data/stock_move.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
 #include "services/catalog.h"
-#include "services/sale_tally.h"
 #include "services/store_names.h"
 
 #include <QDate>
@@ -48,12 +44,6 @@ QString lossKey(const QString& stored) {
     return {};
 }
 
-// Local midnight of the first day of a "yyyy-MM" month, and of the month after it.
-std::pair<qint64, qint64> monthBounds(const QString& month) {
-    const QDate first(month.left(4).toInt(), month.mid(5, 2).toInt(), 1);
-    return {first.startOfDay().toMSecsSinceEpoch(), first.addMonths(1).startOfDay().toMSecsSinceEpoch()};
-}
-
 // Category names of products as the catalogue stands now, looked up once per product.
 class CategoryNames {
   public:
@@ -75,90 +65,6 @@ class CategoryNames {
     const Catalog& _catalog;
     QHash<QString, QString> _byProduct;
 };
-
-// Whether the sale's tax was added on top of its lines' nets (prices excluding tax) rather than
-// held inside them. The sale says so itself, whatever the setting is today: its total less its
-// rounding is then the nets plus the tax, else the nets alone.
-bool taxAddedOnTop(const data::Sale& sale) {
-    if (sale.tax == 0) return false;
-    qint64 nets = 0;
-    for (const data::SaleLine& line : sale.lines) nets += line.net;
-    return sale.total - sale.rounding == nets + sale.tax;
-}
-
-void addSale(SalesTally& tally, const data::Sale& sale) {
-    PeriodReport& r = tally.figures;
-    const qint64 sign = tallySale(r, sale);
-    if (sign == 0) return;
-    const bool taxOnTop = taxAddedOnTop(sale);
-
-    const QDateTime local = core::localDateTime(sale.ts);
-    r.byDay[core::dayKey(local)] += sign * sale.total;
-    r.byHour[local.time().hour()] += sign * sale.total;
-    r.byCashier[sale.cashierName] += sign * sale.total;
-
-    for (const data::SaleLine& line : sale.lines) {
-        ProductStat& stat = r.products[line.productId];
-        if (stat.productId.isEmpty() && stat.name.isEmpty()) {
-            stat.productId = line.productId;
-            stat.name = line.name;
-        }
-        stat.weighted = stat.weighted || line.weighted;
-        stat.qty += sign * line.qty;
-        stat.revenue += sign * (taxOnTop ? line.net : line.net - line.tax);
-        stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
-        tally.netByProduct[line.productId] += sign * line.net;
-    }
-}
-
-// The order a month's sales are added in: newest first, among equal times the later record
-// first. Sorted as (time, position) pairs, so each sale is decoded only when its turn comes.
-std::vector<std::pair<qint64, qsizetype>> newestFirst(const QList<ValueMap>& records) {
-    std::vector<std::pair<qint64, qsizetype>> order;
-    order.reserve(std::size_t(records.size()));
-    for (qsizetype i = 0; i < records.size(); ++i) order.emplace_back(data::_i(records[i].value(u"ts")), i);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first > b.first : a.second > b.second;
-    });
-    return order;
-}
-
-// One month's sales tallied apart, on a worker while the main thread reads the next month.
-// Every figure is a sum, so adding the months newest first into the report gives what adding
-// the sales newest first one by one gives, first-seen orders included. Each record is let go
-// once added, so the month's records shrink while the next month's are read.
-SalesTally tallyMonth(QList<ValueMap> records) {
-    SalesTally month;
-    for (const auto& [ts, i] : newestFirst(records)) {
-        addSale(month, data::Sale::fromMap(std::as_const(records)[i]));
-        records[i] = ValueMap();
-    }
-    return month;
-}
-
-// The same sales tallied day by day into the month's summary, newest day first: days added
-// newest first give what the month added at once gives.
-void tallyDays(QList<ValueMap> records, MonthSummary& into) {
-    SalesTally day, month;
-    QDate current;
-    qint64 firstTs = 0, lastTs = 0;
-    const auto order = newestFirst(records);
-    for (const auto& [ts, i] : order) {
-        const QDate date = core::localDateTime(ts).date();
-        if (date != current) {
-            if (current.isValid()) into.addDay(firstTs, lastTs, std::exchange(day, SalesTally{}));
-            current = date;
-            lastTs = ts;
-        }
-        firstTs = ts;
-        const data::Sale sale = data::Sale::fromMap(std::as_const(records)[i]);
-        addSale(day, sale);
-        addSale(month, sale);
-        records[i] = ValueMap();
-    }
-    if (current.isValid()) into.addDay(firstTs, lastTs, day);
-    if (!order.empty()) into.setWhole(order.back().first, order.front().first, month);
-}
 
 template <typename K, typename V>
 void addEach(FirstSeenMap<K, V>& into, const FirstSeenMap<K, V>& from) {
@@ -206,28 +112,34 @@ void addMonth(PeriodReport& r, const SalesTally& month, CategoryNames& categorie
     for (const auto& [id, net] : month.netByProduct) r.byCategory[categories.of(id)] += net;
 }
 
-// Adds the summary's days that lie within from..to after the newer sales already added.
+// Adds a summary's day (or its whole month) after the newer sales already added.
+void addSummaryDay(PeriodReport& r, const MonthSummary& summary, const DaySales& day,
+                 std::vector<std::optional<QString>>& categoryOf, CategoryNames& categories) {
+    addTotals(r, day.figures);
+    for (const DayProduct& p : day.products) {
+        const auto& [id, name] = summary.names[p.name];
+        addProduct(r, id, name, p.qty, p.revenue, p.cost, p.weighted != 0);
+    }
+    for (const DayProduct& p : day.products) {
+        std::optional<QString>& category = categoryOf[std::size_t(p.name)];
+        if (!category) category = categories.of(summary.names[p.name].first);
+        r.byCategory[*category] += p.net;
+    }
+}
+
+// Adds the summary's days that lie within from..to after the newer sales already added: all of
+// them at once when the range takes every one, which adds each product of the month once.
 void addDays(PeriodReport& r, const MonthSummary& summary, qint64 from, qint64 to,
              CategoryNames& categories) {
     // A product's category is looked up once a month, not once a day.
     std::vector<std::optional<QString>> categoryOf(std::size_t(summary.names.size()));
-    for (const DaySales& day : summary.days) {
-        if (day.firstTs < from || day.lastTs > to) continue;
-        addTotals(r, day.figures);
-        for (const DayProduct& p : day.products) {
-            const auto& [id, name] = summary.names[p.name];
-            addProduct(r, id, name, p.qty, p.revenue, p.cost, p.weighted != 0);
-        }
-        for (const DayProduct& p : day.products) {
-            std::optional<QString>& category = categoryOf[std::size_t(p.name)];
-            if (!category) category = categories.of(summary.names[p.name].first);
-            r.byCategory[*category] += p.net;
-        }
+    const auto inside = [&](const DaySales& day) { return day.firstTs >= from && day.lastTs <= to; };
+    if (!summary.days.isEmpty() && std::all_of(summary.days.begin(), summary.days.end(), inside)) {
+        addSummaryDay(r, summary, summary.whole, categoryOf, categories);
+        return;
     }
-}
-
-bool isNegativeAdjustment(const ValueMap& m) {
-    return data::_s(m.value(u"type")) == u"adjust" && data::_i(m.value(u"qty")) < 0;
+    for (const DaySales& day : summary.days)
+        if (inside(day)) addSummaryDay(r, summary, day, categoryOf, categories);
 }
 
 // Whether each of the summary's days lies wholly inside from..to or wholly outside it: a day cut
@@ -246,25 +158,7 @@ qint64 Reports::dayStart(const QDateTime& dateTime) {
 }
 
 Reports::Reports(data::Db& db, const Catalog& catalog)
-    : _db(db), _catalog(catalog), _summaries(db.fileSystem(), db.dir() + QStringLiteral("/ledger")) {}
-
-std::optional<MonthSummary> Reports::summaryOf(const QString& month) {
-    const std::optional<LedgerStamp> stamp = _summaries.stampOf(month);
-    if (!stamp) return std::nullopt;
-    if (std::optional<MonthSummary> kept = _summaries.read(month, *stamp)) return kept;
-
-    const auto [monthStart, nextMonth] = monthBounds(month);
-    MonthSummary made;
-    tallyDays(_db.queryRange(stores::kSales, monthStart, nextMonth - 1), made);
-    for (const ValueMap& m : _db.queryRange(stores::kExpenses, monthStart, nextMonth - 1))
-        made.expenses.append(data::Expense::fromMap(m));
-    for (const ValueMap& m :
-         _db.queryRange(stores::kStockMoves, monthStart, nextMonth - 1, isNegativeAdjustment, "\"adjust\""))
-        made.adjustments.append(data::StockMove::fromMap(m));
-    // Kept only when the ledger read is the ledger stamped.
-    if (_summaries.stampOf(month) == stamp) _summaries.write(month, *stamp, made);
-    return made;
-}
+    : _db(db), _catalog(catalog), _summaries(db, catalog.clock()) {}
 
 PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
     PeriodReport r;
@@ -275,10 +169,9 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
     // Sales newest month first, so every map filled from them follows the sales newest first.
     // Expenses and losses are kept aside and added afterwards in ascending time, as stored.
     // A month's sales are tallied on a worker while the next month is read; one at a time, so
-    // no more than two months of records are held. A month other than the open one whose range
-    // takes whole days is added up from its summary's days instead.
+    // no more than two months of records are held. A month whose range takes whole days, as
+    // every period the screen offers does, is added up from its summary's days instead.
     const QStringList months = _db.monthsBetween(fromMs, toMs);
-    const QString openMonth = core::monthKey(_catalog.clock().nowMs());
     QList<QList<data::Expense>> expenses(months.size());
     QList<QList<data::StockMove>> losses(months.size());
     std::future<SalesTally> tallying;
@@ -286,22 +179,20 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
         const auto [monthStart, nextMonth] = monthBounds(months[i]);
         const qint64 from = std::max(fromMs, monthStart);
         const qint64 to = std::min(toMs, nextMonth - 1);
-        if (months[i] != openMonth) {
-            const std::optional<MonthSummary> summary = summaryOf(months[i]);
-            if (summary && takesWholeDays(*summary, from, to)) {
-                if (tallying.valid()) addMonth(r, tallying.get(), categories);
-                addDays(r, *summary, from, to, categories);
-                for (const data::Expense& e : summary->expenses)
-                    if (e.ts >= from && e.ts <= to) expenses[i].append(e);
-                for (const data::StockMove& move : summary->adjustments)
-                    if (move.ts >= from && move.ts <= to) losses[i].append(move);
-                _db.releaseLedger(months[i]);
-                continue;
-            }
+        const std::optional<MonthSummary> summary = _summaries.of(months[i]);
+        if (summary && takesWholeDays(*summary, from, to)) {
+            if (tallying.valid()) addMonth(r, tallying.get(), categories);
+            addDays(r, *summary, from, to, categories);
+            for (const data::Expense& e : summary->expenses)
+                if (e.ts >= from && e.ts <= to) expenses[i].append(e);
+            for (const data::StockMove& move : summary->adjustments)
+                if (move.ts >= from && move.ts <= to) losses[i].append(move);
+            _db.releaseLedger(months[i]);
+            continue;
         }
         QList<ValueMap> sales = _db.queryRange(stores::kSales, from, to);
         if (tallying.valid()) addMonth(r, tallying.get(), categories);
-        tallying = std::async(std::launch::async, tallyMonth, std::move(sales));
+        tallying = std::async(std::launch::async, tallySales, std::move(sales));
         for (const ValueMap& m : _db.queryRange(stores::kExpenses, from, to))
             expenses[i].append(data::Expense::fromMap(m));
         for (const ValueMap& m :

@@ -1,7 +1,7 @@
 #pragma once
-// Period reports, computed on demand from the month ledgers and the main database. A month
-// other than the open one is added up from its summary (month_summary.h), made from its ledger
-// on first use and again whenever the ledger changed since.
+// Period reports, computed on demand from the month ledgers and the main database. A month is
+// added up from its summary (month_summaries.h), made from its ledger on first use and brought up
+// to date whenever the ledger changed since; only a day cut by the range is read from its sales.
 //
 // The sales are read month by month, newest month first, and each month's ledger is released
 // when read (Db::releaseLedger keeps the current and the three newest months open). A month's
@@ -11,7 +11,7 @@
 // moves its past figures with it, and a product since removed counts as uncategorised. Stock losses are
 // matched by their reason in either language and filed under the reason's text in the language of the moment,
 // so the same shop shows the same losses in Arabic and in English.
-#include "services/month_summary.h"
+#include "services/month_summaries.h"
 #include "services/period_report.h"
 
 #include <QDateTime>
@@ -36,13 +36,9 @@ class Reports {
     static qint64 dayStart(const QDateTime& dateTime);
 
   private:
-    // The month's summary, made from its ledger (and kept) when it has none that is current;
-    // none when the ledger cannot be stamped.
-    std::optional<MonthSummary> summaryOf(const QString& month);
-
     data::Db& _db;
     const Catalog& _catalog;
-    MonthSummaryFiles _summaries;
+    MonthSummaries _summaries;
 };
 
 }  // namespace services

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
@@ -153,6 +154,15 @@ class MonthSummaryTest : public ::testing::Test {
         r.payments = {Payment{u"cash"_s, r.total}};
         put(u"sales"_s, r.id, r.ts, r.toMap());
     }
+    // A sale of one loose line without a product id; a name left empty is taken from an older line.
+    void looseSale(const char* at, const QString& name) {
+        Sale s{.id = u"s"_s + QString::number(++_n), .ts = localMs(at), .cashierName = u"Ali"_s};
+        s.lines.append(SaleLine{.name = name, .qty = 1000, .net = 700, .unitCost = 400});
+        s.total = 700;
+        s.cost = 400;
+        s.payments = {Payment{u"cash"_s, s.total}};
+        put(u"sales"_s, s.id, s.ts, s.toMap());
+    }
     void voidOf(Sale s) {
         s.status = u"void"_s;
         put(u"sales"_s, s.id, s.ts, s.toMap());
@@ -198,6 +208,8 @@ class MonthSummaryTest : public ::testing::Test {
         voidOf(voided);  // the void of an old sale is recorded on the sale in March's ledger
         returnOf(_oldSale, "2026-04-10T16:00:00");
         voidOf(sale("2026-04-10T16:30:00", u"Mona"_s, 2500));
+        looseSale("2026-04-02T11:00:00", u"Loose"_s);
+        looseSale("2026-04-30T11:00:00", QString());
         expense("2026-03-02T08:00:00", u"إيجار"_s, 2000);
         expense("2026-03-31T20:00:00", u"كهرباء"_s, 300);
         expense("2026-04-01T08:00:00", u"إيجار"_s, 2100);
@@ -229,12 +241,16 @@ class MonthSummaryTest : public ::testing::Test {
             r.byCashier[s.cashierName] += sign * s.total;
             for (const SaleLine& line : s.lines) {
                 services::ProductStat& p = r.products[line.productId];
-                if (p.productId.isEmpty() && p.name.isEmpty()) p = {line.productId, line.name};
+                if (p.productId.isEmpty() && p.name.isEmpty()) {
+                    p.productId = line.productId;
+                    p.name = line.name;
+                }
                 p.weighted = p.weighted || line.weighted;
                 p.qty += sign * line.qty;
                 p.revenue += sign * (line.net - line.tax);
                 p.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
-                r.byCategory[line.productId == u"p3" ? u"بدون تصنيف"_s : u"ألبان"_s] += sign * line.net;
+                const bool uncategorised = line.productId == u"p3" || line.productId.isEmpty();
+                r.byCategory[uncategorised ? u"بدون تصنيف"_s : u"ألبان"_s] += sign * line.net;
             }
         }
         for (const mireld::ValueMap& m : _db->queryRange(u"expenses"_s, from, to)) {
@@ -276,6 +292,7 @@ TEST_F(MonthSummaryTest, EveryPeriodAddsUpAsItsSalesOneByOne) {
         const char* to;
     } periods[] = {
         {"today", "2026-05-20T00:00:00", "2026-05-20T20:00:00"},
+        {"this month so far", "2026-05-01T00:00:00", "2026-05-20T20:00:00"},
         {"a closed month", "2026-04-01T00:00:00", "2026-04-30T23:59:59.999"},
         {"a year", "2025-05-21T00:00:00", "2026-05-20T20:00:00"},
         {"whole days across a month boundary", "2026-03-28T00:00:00", "2026-04-02T23:59:59.999"},
@@ -292,7 +309,7 @@ TEST_F(MonthSummaryTest, EveryPeriodAddsUpAsItsSalesOneByOne) {
     }
     EXPECT_TRUE(summaryIsCurrent(u"2026-03"_s));
     EXPECT_TRUE(summaryIsCurrent(u"2026-04"_s));
-    EXPECT_FALSE(QFile::exists(summaryPath(u"2026-05"_s)));  // the open month is read from its sales
+    EXPECT_TRUE(summaryIsCurrent(u"2026-05"_s));  // the open month's too
     // The day with the void and the return, by hand: four sales, one return of a milk, one void.
     const PeriodReport day =
         _reports->period(localMs("2026-04-10T00:00:00"), localMs("2026-04-10T23:59:59.999"));
@@ -341,6 +358,70 @@ TEST_F(MonthSummaryTest, ASummaryGoesStaleWhenItsLedgerChanges) {
     expectRecordByRecord(marchFrom, marchTo);
     expectRecordByRecord(yearFrom, now);
     EXPECT_TRUE(summaryIsCurrent(u"2026-03"_s));
+}
+
+// The open month's summary follows every posting from the lines its ledger gained, whether it is
+// held in memory or read back from its file after a restart.
+TEST_F(MonthSummaryTest, TheOpenMonthFollowsEveryPosting) {
+    fillSpring();
+    const qint64 now = localMs("2026-05-20T20:00:00");
+    const qint64 periods[][2] = {
+        {localMs("2026-05-20T00:00:00"), now},                          // today
+        {localMs("2026-05-01T00:00:00"), now},                          // this month so far
+        {localMs("2025-06-01T00:00:00"), now},                          // a year
+        {localMs("2026-04-30T00:00:00"), localMs("2026-05-02T23:59:59.999")},  // across the month's start
+    };
+    const auto expectEveryPeriod = [&] {
+        for (const auto& [from, to] : periods) expectRecordByRecord(from, to);
+        EXPECT_TRUE(summaryIsCurrent(u"2026-05"_s));
+    };
+    expectEveryPeriod();
+    const Sale early = sale("2026-05-02T10:00:00", u"Ali"_s, 1200);
+    const auto restart = [&] { close(), open(); };
+    const auto summaryBytes = [&] {
+        QFile f(summaryPath(u"2026-05"_s));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"a sale today", [&] { sale("2026-05-20T19:00:00", u"Sara"_s, 800, true, u"card"_s); }},
+        {"a late sale on a day without sales", [&] { sale("2026-05-11T10:00:00", u"Ali"_s, 900); }},
+        {"a void of a sale of this month", [&] { voidOf(early); }},
+        {"a return today of a sale of March", [&] { returnOf(_oldSale, "2026-05-20T19:30:00"); }},
+        {"a loose line today without a name", [&] { looseSale("2026-05-20T19:40:00", QString()); }},
+        {"an expense and a loss today",
+         [&] {
+             expense("2026-05-20T19:50:00", u"كهرباء"_s, 400);
+             loss("2026-05-20T19:55:00", -1500, u"تالف"_s);
+         }},
+        {"a sale, then a restart", [&] { sale("2026-05-20T19:56:00", u"Mona"_s, 700), restart(); }},
+        {"a commit whose summary a crash kept from being written",
+         [&] {
+             const QByteArray stale = summaryBytes();
+             sale("2026-05-20T19:57:00", u"Mona"_s, 600);
+             voidOf(early);
+             restart();
+             QFile f(summaryPath(u"2026-05"_s));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(stale);
+         }},
+        {"a compaction rewrote the ledger",
+         [&] {
+             sale("2026-05-20T19:58:00", u"Ali"_s, 500);
+             _db->ledgerFor(u"2026-05"_s)->compact();
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        expectEveryPeriod();
+    }
+    const PeriodReport today = _reports->period(localMs("2026-05-20T00:00:00"), now);
+    EXPECT_EQ(today.returnsCount, 1);
+    EXPECT_EQ(today.expenses, 400);
+    EXPECT_EQ(today.losses, 1050);
 }
 
 // A summary that is gone, cut short or damaged is made again from the ledger, which loses nothing.
