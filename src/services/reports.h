@@ -35,11 +35,11 @@ class Reports {
     // Local midnight at the start of the local day of dateTime, in ms since the epoch.
     static qint64 dayStart(const QDateTime& dateTime);
 
-  private:
     // The month's summary, made from its ledger (and kept) when it has none that is current;
     // none when the ledger cannot be stamped.
     std::optional<MonthSummary> summaryOf(const QString& month);
 
+  private:
     data::Db& _db;
     const Catalog& _catalog;
     MonthSummaryFiles _summaries;
