@@ -70,7 +70,16 @@ QList<data::Sale> InvoiceList::all(qint64 from, qint64 to) {
 
 QList<data::Sale> InvoiceList::newest(qint64 from, qint64 to, qsizetype count) {
     if (count <= 0) return {};
-    const QList<ValueMap> records = _engine.db().queryRangeNewest(stores::kSales, from, to, count);
+    // The newest months first, one more at a time, until they hold count entries: the months
+    // before them are never read (a ledger file is read whole even to skip its lines).
+    data::Db& db = _engine.db();
+    const QStringList months = db.monthsBetween(from, to);
+    QList<ValueMap> records;
+    for (qsizetype i = months.size() - 1; i >= 0; --i) {
+        const qint64 since = i == 0 ? from : std::max(from, monthSpan(months[i]).first);
+        records = db.queryRangeNewest(stores::kSales, since, to, count);
+        if (records.size() >= count) break;
+    }
     // The order of all(): by time, newest first, entries of one time in their stored order.
     std::vector<std::pair<qint64, qsizetype>> order;
     order.reserve(std::size_t(records.size()));
