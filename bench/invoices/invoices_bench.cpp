@@ -1,6 +1,7 @@
 // The sales journal on a shop five years old: how long choosing a period takes until its list
 // is painted (today, this month, this year), and what a counter sale costs with the journal's
-// page kept hidden beside one without it, with the reloads the sales caused.
+// page kept hidden beside one without it, with the reloads the sales caused. The year's figures
+// and newest rows are also timed alone and checked against a read of every sale of the year.
 //
 //   tovra_invoices_bench [--shop DIR]
 //
@@ -16,6 +17,8 @@
 #include "services/cart.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "services/invoice_list.h"
+#include "services/reports.h"
 #include "services/services.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/invoices/invoices_screen.h"
@@ -109,12 +112,28 @@ int main(int argc, char** argv) {
                     static_cast<long long>(page.sales().size()), page.rows()->size());
     }
     {
-        // What of the year is the engine's reading of the ledgers.
+        // What of the year is the reading of the ledgers, and whether the page shows what
+        // every sale of the year read one by one gives.
         const ui::journal::PeriodBounds b = ui::journal::periodBounds(QStringLiteral("year"), clock.nowMs());
-        const auto start = Steady::now();
-        const qsizetype n = s->engine->salesBetween(b.from, b.to, true).size();
-        std::printf("  of which the engine's read of the year: %.1f ms (%lld sales)\n", msSince(start),
-                    static_cast<long long>(n));
+        services::InvoiceList invoices(*s->engine, s->reports.get());
+        auto start = Steady::now();
+        const services::InvoiceFigures figures = invoices.figures(b.from, b.to);
+        const double figuresMs = msSince(start);
+        start = Steady::now();
+        const QList<data::Sale> newest = invoices.newest(b.from, b.to, ui::InvoicesScreen::kMaxRows);
+        const double newestMs = msSince(start);
+        start = Steady::now();
+        const QList<data::Sale> all = invoices.all(b.from, b.to);
+        const double allMs = msSince(start);
+        services::InvoiceFigures whole;
+        for (const data::Sale& entry : all) whole.add(entry);
+        std::printf("  of which the year's figures %.1f ms, its newest %d rows %.1f ms\n", figuresMs,
+                    ui::InvoicesScreen::kMaxRows, newestMs);
+        std::printf("  every sale of the year read one by one: %.1f ms (%lld sales); the same figures and rows: %s\n",
+                    allMs, static_cast<long long>(all.size()),
+                    figures == whole && newest == all.mid(0, newest.size()) && newest.size() == page.rows()->size()
+                        ? "yes"
+                        : "NO");
     }
 
     // The same sales with the journal's page kept hidden on this year.

@@ -35,6 +35,9 @@ class Reports {
     // Local midnight at the start of the local day of dateTime, in ms since the epoch.
     static qint64 dayStart(const QDateTime& dateTime);
 
+    // The month's summary as its ledger stands now; none when the ledger cannot be stamped.
+    std::optional<MonthSummary> summaryOf(const QString& month) { return _summaries.of(month); }
+
   private:
     data::Db& _db;
     const Catalog& _catalog;

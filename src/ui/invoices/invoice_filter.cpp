@@ -70,11 +70,7 @@ bool invoiceMatches(const data::Sale& sale, const QString& type, const QString& 
 
 JournalFigures journalFigures(const QList<SaleRef>& sales) {
     JournalFigures f;
-    for (const SaleRef& s : sales) {
-        ++f.count;
-        if (s->status == u"void") continue;
-        f.net += s->kind == u"return" ? -s->total : s->total;
-    }
+    for (const SaleRef& s : sales) f.add(*s);
     return f;
 }
 

@@ -3,6 +3,7 @@
 // this year, everything) and the filter by type and by a search text, with the key figures of
 // what the filter keeps.
 #include "data/sale.h"
+#include "services/invoice_list.h"
 
 #include <QList>
 #include <QString>
@@ -48,10 +49,9 @@ bool invoiceMatches(const data::Sale& sale, const QString& type, const QString& 
 // The query as the search field's text gives it.
 QString invoiceQuery(const QString& text);
 
-struct JournalFigures {
-    int count = 0;   // every entry kept, voided ones included
-    qint64 net = 0;  // totals of entries not voided, returns counted negative
-};
+// Every entry kept, voided ones included, and the totals of those not voided, returns counted
+// negative.
+using JournalFigures = services::InvoiceFigures;
 JournalFigures journalFigures(const QList<SaleRef>& sales);
 
 // The sales that pass, in the order given.

@@ -32,7 +32,7 @@ namespace ui {
 using i18n::tr;
 
 InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* parent)
-    : QWidget(parent), _shop(shop), _shift(shift) {
+    : QWidget(parent), _shop(shop), _shift(shift), _invoices(shop.engine, shop.reports) {
     setObjectName(QStringLiteral("invoicesScreen"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(18, 14, 18, 10);
@@ -49,7 +49,7 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
     _search->setClearButtonEnabled(true);
     _search->addAction(searchIcon(colors::kGrey), QLineEdit::LeadingPosition);
     top->addWidget(_search);
-    connect(_search, &QLineEdit::textChanged, this, &InvoicesScreen::refreshView);
+    connect(_search, &QLineEdit::textChanged, this, &InvoicesScreen::filterChanged);
     connect(_search, &QLineEdit::returnPressed, this, [this] { runGuarded(openTyped()); });
 
     auto* periodsBox = new QWidget(topBox);
@@ -143,7 +143,18 @@ void InvoicesScreen::setPeriod(const QString& key) {
 
 void InvoicesScreen::setType(const QString& key) {
     _type = typeKeys().contains(key) ? key : QStringLiteral("all");
-    refreshView();
+    filterChanged();
+}
+
+bool InvoicesScreen::narrowed() const {
+    return _type != u"all" || !invoiceQuery(_search->text()).isEmpty();
+}
+
+void InvoicesScreen::filterChanged() {
+    if (narrowed() && !_whole && !_loading)
+        _follower->refreshNow();
+    else
+        refreshView();
 }
 
 QList<SaleRef> InvoicesScreen::filtered() const {
@@ -156,9 +167,16 @@ bool InvoicesScreen::isStale() const {
 
 void InvoicesScreen::load() {
     const journal::PeriodBounds b = journal::periodBounds(_period, platform::Clock::instance().nowMs());
+    const bool whole = narrowed();
     QList<data::Sale> read;
+    services::InvoiceFigures figures;
     try {
-        read = _shop.engine.salesBetween(b.from, b.to, true);
+        if (whole) {
+            read = _invoices.all(b.from, b.to);
+        } else {
+            figures = _invoices.figures(b.from, b.to);
+            read = _invoices.newest(b.from, b.to, kMaxRows);
+        }
     } catch (const std::exception& e) {
         toast(this, QString::fromUtf8(e.what()), true);
         return;
@@ -178,6 +196,8 @@ void InvoicesScreen::load() {
         }
     }
     _sales = std::move(sales);
+    _whole = whole;
+    _figures = figures;
     _loading = false;
     refreshView();
 }
@@ -194,7 +214,9 @@ void InvoicesScreen::refreshView() {
     for (auto it = _periodButtons.begin(); it != _periodButtons.end(); ++it) mark(it.value(), it.key() == _period);
     for (auto it = _typeButtons.begin(); it != _typeButtons.end(); ++it) mark(it.value(), it.key() == _type);
     const QList<SaleRef> kept = filtered();
-    const JournalFigures f = journalFigures(kept);
+    // Only a list of every entry of the period gives the figures of what it keeps; the newest
+    // rows alone came with the figures of the whole period.
+    const JournalFigures f = _whole || narrowed() ? journalFigures(kept) : _figures;
     _count->valueLabel()->setText(QString::number(f.count));
     _net->valueLabel()->setText(QStringLiteral("\u2066") + core::fmtMoney(f.net) + QStringLiteral("\u2069"));
     _rows->setRows(kept.mid(0, kMaxRows));

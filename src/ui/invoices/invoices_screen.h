@@ -4,6 +4,11 @@
 // invoice; Enter in the search field opens the invoice its text names (digits alone by their
 // last digits).
 //
+// Unnarrowed, the page reads only the newest rows it shows and takes its figures from the
+// period's month summaries (services/invoice_list.h): a year opens without decoding a hundred
+// thousand sales. A type or a search text narrows the list from every entry of the period,
+// read once when first needed and kept until the next reload.
+//
 // The list follows the posting engine only while it is shown. Hidden, a posting marks it stale
 // and it reloads once when shown again, so a sale at the counter never re-reads the history
 // behind it. Shown, postings reload it once per turn of the event loop. Reloaded sales keep the
@@ -11,6 +16,7 @@
 // the same sale.
 #include "ui/invoices/invoice_filter.h"
 
+#include "services/invoice_list.h"
 #include "ui/invoices/alive_flag.h"
 
 #include <QCoro/QCoroTask>
@@ -49,9 +55,12 @@ class InvoicesScreen final : public QWidget {
     CardList* list() const { return _list; }
     CardRows<SaleRef>* rows() const { return _rows; }
 
-    // The loaded sales, newest first, and what the filters keep of them.
+    // The loaded sales, newest first (every one of the period once a type or a search narrowed
+    // the list, else the newest kMaxRows), and what the filters keep of them.
     const QList<SaleRef>& sales() const { return _sales; }
     QList<SaleRef> filtered() const;
+    // Whether the type or the search text narrows the list.
+    bool narrowed() const;
     bool isStale() const;
     // How many times the sales were read (for tests and the benchmark).
     int loads() const { return _loads; }
@@ -63,13 +72,18 @@ class InvoicesScreen final : public QWidget {
     QCoro::Task<> open(SaleRef sale);
 
   private:
+    // Reads every entry of the period when the list is narrowed and only the newest were read.
+    void filterChanged();
     void refreshView();
 
     ShopContext& _shop;
     ShiftState& _shift;
     QString _period = QStringLiteral("today");
     QString _type = QStringLiteral("all");
+    services::InvoiceList _invoices;
     QList<SaleRef> _sales;
+    bool _whole = false;                // _sales holds every entry of the period
+    services::InvoiceFigures _figures;  // of the period, read with the newest rows
     bool _loading = true;
     int _loads = 0;
     StalePage* _follower = nullptr;

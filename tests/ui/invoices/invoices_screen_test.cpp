@@ -2,6 +2,7 @@
 // rule that a hidden page reads nothing until shown, and the invoice dialog's reprint, void
 // and cost lines.
 #include "invoices_fixture.h"
+#include "core/money.h"
 #include "services/return_plan.h"
 #include "ui/invoices/invoice_dialog.h"
 #include "ui/widgets/card_list.h"
@@ -203,6 +204,76 @@ TEST_F(InvoicesScreenTest, CostAndProfitOnlyForAUserWhoMaySeeCosts) {
                       "35.00");
         }
     }
+}
+
+TEST_F(InvoicesScreenTest, EachPeriodShowsItsNewestRowsAndTheFiguresOfEveryEntry) {
+    // More entries than a list shows, over two closed months and the open one, stored as the
+    // engine stores them: a void in February, a March return of a January sale, an old void of
+    // a return, customers to search for.
+    _clock.set(uitest::cairo("2026-03-05T10:00:00"));
+    int n = 0;
+    auto store = [&](const char* firstDay, int count, qint64 stepMs) {
+        const qint64 first = uitest::cairo(firstDay);
+        S().db->ledgerAtMs(first)->transaction([&](mireld::MireldTransaction& txn) {
+            for (int i = 0; i < count; ++i, ++n) {
+                data::Sale s{.id = QStringLiteral("s%1").arg(n, 4, 10, QChar(u'0')),
+                             .no = QStringLiteral("01-P1-%1").arg(n + 1, 6, 10, QChar(u'0')),
+                             .ts = first + i * stepMs,
+                             .cashierName = QStringLiteral("Mona"),
+                             .customerName = n % 7 == 0 ? QStringLiteral("Ali Hassan") : QString(),
+                             .total = 1000 + 13 * n};
+                if (n == 250) s.status = QStringLiteral("void");
+                if (n == 420 || n == 310) {
+                    s.kind = QStringLiteral("return");
+                    s.refSaleNo = QStringLiteral("01-P1-000002");
+                }
+                if (n == 310) s.status = QStringLiteral("void");
+                data::dbPut(txn, data::st(QStringLiteral("sales")), s.id, s.toMap());
+            }
+        });
+    };
+    store("2026-01-10T09:00:00", 200, 3'600'000);  // eight days and more of January
+    store("2026-02-01T08:00:00", 200, 3'600'000);
+    store("2026-03-01T08:00:00", 90, 3'000'000);  // to the morning of the 4th
+    store("2026-03-05T08:00:00", 20, 60'000);      // today
+    ui::InvoicesScreen* page = openPage();
+
+    auto expectAsEveryEntry = [&](const QString& period) {
+        const ui::journal::PeriodBounds b = ui::journal::periodBounds(period, _clock.nowMs());
+        QList<ui::SaleRef> every;
+        for (const data::Sale& s : S().engine->salesBetween(b.from, b.to, true))
+            every.append(std::make_shared<data::Sale>(s));
+        const QList<ui::SaleRef> kept = ui::filterInvoices(every, page->type(), page->searchField()->text());
+        QStringList want;
+        for (const ui::SaleRef& s : kept.mid(0, ui::InvoicesScreen::kMaxRows)) want << s->no;
+        EXPECT_EQ(rows(page), want);
+        const ui::JournalFigures f = ui::journalFigures(kept);
+        EXPECT_EQ(figure(page, "invoiceCount"), QString::number(f.count));
+        EXPECT_EQ(figure(page, "invoiceNet"), core::fmtMoney(f.net));
+    };
+    for (const QString& period : ui::journal::periodKeys()) {
+        SCOPED_TRACE(period.toStdString());
+        page->setPeriod(period);
+        expectAsEveryEntry(period);
+        // Unnarrowed, no more is read than the list shows.
+        EXPECT_LE(page->sales().size(), ui::InvoicesScreen::kMaxRows);
+        for (const QString& type : ui::typeKeys()) {
+            SCOPED_TRACE(type.toStdString());
+            page->setType(type);
+            expectAsEveryEntry(period);
+        }
+        page->setType(QStringLiteral("all"));
+        for (const QString& text : {QStringLiteral("ali"), QStringLiteral("000401"), QString()}) {
+            SCOPED_TRACE(text.toStdString());
+            page->searchField()->setText(text);
+            expectAsEveryEntry(period);
+        }
+    }
+    // A sale at the counter reaches the year's rows and figures at once.
+    page->setPeriod(QStringLiteral("year"));
+    sell({{"p-rice", 1000}});
+    QApplication::processEvents();
+    expectAsEveryEntry(QStringLiteral("year"));
 }
 
 }  // namespace
