@@ -1,20 +1,13 @@
 #pragma once
 // The posting engine: the one way the shop's money and stock movements are written.
 //
-// A posting is two transactions joined by a pending record. First the operation's documents
-// and pending[effects id] = {id, eff} commit together in the month ledger of the operation's
-// time; then the effects (stock levels, cost, expiry batches, balances, points, the invoice
-// index, the sync outbox) commit to the main database together with applied[effects id]; then
-// the pending record is deleted. Every commit is on the device before the next step starts, so
-// the ledger's lines always reach the device before the main database's. A crash between the
-// steps leaves a pending record that recoverPending() applies at the next start; the applied
-// mark makes applying twice change nothing.
+// Every posting goes through the posting journal (posting_journal.h), which says how its
+// documents and effects reach the disk and how a posting a crash cut short is finished at the
+// next start. The engine is the face its callers use: it checks the business rules, builds the
+// documents and effects, and answers the records it posted.
 //
 // Business rules refuse with EngineError before anything is written. Storage failures reach the
-// caller as the database's own errors, never as success: a failed ledger commit leaves nothing;
-// a failed apply leaves the main database as it was and the pending record for the next start;
-// a failed pending delete comes after the effects were applied, and the next start finds the
-// mark and only deletes the record.
+// caller as the database's own errors, never as success (see the journal).
 //
 // Everything runs on the caller's thread and returns when done; changed() is emitted once per
 // operation, after its documents, effects, catalogue, audit and journal line are written.
@@ -24,14 +17,13 @@
 #include "data/ledger_entry.h"
 #include "data/product.h"
 #include "data/purchase.h"
-#include "data/recovery_window.h"
 #include "data/sale.h"
 #include "data/shift.h"
 #include "data/supplier.h"
 #include "mireld/value.h"
-#include "platform/io_error_kind.h"
 #include "services/cart.h"
 #include "services/engine_error.h"
+#include "services/posting_journal.h"
 #include "services/sale_returns.h"
 #include "services/shift_summary.h"
 
@@ -57,50 +49,6 @@ namespace services {
 class AppSettings;
 class Catalog;
 
-// One stock change of a posting. cost and exp belong to goods received from a supplier.
-struct StockEffect {
-    QString p{};        // product id
-    qint64 d = 0;       // signed change of the level, thousandths
-    bool recv = false;  // a goods receipt
-    qint64 cost = 0;    // receipt unit cost, piasters
-    qint64 exp = 0;     // receipt expiry, ms; 0 = none
-};
-
-// What a posting changes in the main database, built by the posting operations, stored in the
-// pending record as its map form (toMap) and applied as it is; recovery reads a stored map back
-// (fromMap).
-struct Effects {
-    struct Party {
-        QString id{};
-        qint64 bal = 0;  // signed change of the balance
-        qint64 pts = 0;  // signed change of loyalty points (customers only)
-    };
-    struct Index {
-        QString no{};
-        QString id{};
-        qint64 ts = 0;
-    };
-    struct Outbox {
-        QString kind{};
-        QString ref{};
-        qint64 ts = 0;
-        QString month{};
-    };
-
-    QString id{};
-    QList<StockEffect> stock{};
-    std::optional<Party> cust{};
-    std::optional<Party> sup{};
-    std::optional<Index> index{};
-    std::optional<Outbox> outbox{};
-
-    // {id, stock?, cust?, sup?, index?, outbox?}; stock only when not empty.
-    mireld::ValueMap toMap() const;
-    // Leniently, as stored by any build: numbers as Engine::_n reads them, a missing or
-    // mistyped member empty; a part that is not a map is absent.
-    static Effects fromMap(const mireld::ValueMap& map);
-};
-
 // One line of a batch stock correction: the product, its signed change and why.
 struct StockAdjustment {
     data::Product product{};
@@ -108,15 +56,11 @@ struct StockAdjustment {
     QString reason{};
 };
 
-// The steps of a posting, for tests that stop the program between them.
-enum class PostingStep { LedgerCommitted, Applied, PendingDeleted };
-
 class Engine : public QObject {
     Q_OBJECT
 
   public:
-    // Receives the month ledger's transaction and puts the operation's documents through it.
-    using LedgerWriter = std::function<void(mireld::MireldTransaction&)>;
+    using LedgerWriter = PostingJournal::LedgerWriter;
 
     // No work: the composition root calls init() before anything posts. Every time the engine
     // stamps or decides by (a posting, a shift, a number's month) is read from clock, which
@@ -130,7 +74,7 @@ class Engine : public QObject {
     const platform::Clock& clock() const { return _clock; }
 
     // How many of the newest month ledgers recovery looks at for postings a crash cut short.
-    static constexpr int kRecoveredMonths = data::kRecoveredMonths;
+    static constexpr int kRecoveredMonths = PostingJournal::kRecoveredMonths;
 
     // Finishes the postings a crash cut short (recoverPending). When the disk cannot take the
     // writes (full, not writable, the file held by another program) the start goes on with the
@@ -143,16 +87,16 @@ class Engine : public QObject {
     void init();
     // Why postings a crash cut short are still pending, in words for the shop ("the disk is
     // full: ..."); empty when none is.
-    QString recoveryProblem() const;
+    QString recoveryProblem() const { return _journal.recoveryProblem(); }
     // Tries again, now, to finish the postings the start could not (then the numbers are
     // audited as at a start). Answers whether none is left pending. Errors other than the
     // disk's reach the caller.
-    bool retryRecovery();
+    bool retryRecovery() { return _journal.retryRecovery(); }
     // How long a refused posting waits before it tries the recovery again by itself.
-    static constexpr qint64 kRecoveryRetryMs = 10'000;
+    static constexpr qint64 kRecoveryRetryMs = PostingJournal::kRecoveryRetryMs;
     // Applies and deletes the pending records of the three newest month ledgers, oldest month
     // first; when any was applied, reloads the catalogue and emits changed(). Answers how many.
-    int recoverPending();
+    int recoverPending() { return _journal.recoverPending(); }
 
     // --- Sales, returns and voids ---
 
@@ -270,20 +214,16 @@ class Engine : public QObject {
     // earliest expiry first, as stored.
     QList<mireld::ValueMap> expiringBatches(qint64 days);
 
-    // --- The posting journal ---
+    // --- The posting journal (see PostingJournal) ---
 
-    // Posts: ledger transaction (writer, then pending), apply, pending delete.
-    void _commit(const Effects& effects, qint64 ts, const LedgerWriter& writer);
+    void _commit(const Effects& effects, qint64 ts, const LedgerWriter& writer) {
+        _journal.commit(effects, ts, writer);
+    }
     void _commit(const mireld::ValueMap& effects, qint64 ts, const LedgerWriter& writer) {
         _commit(Effects::fromMap(effects), ts, writer);
     }
-    // Applies once (guarded by applied[id]) in one main transaction, then refreshes the
-    // touched catalogue entries and notifies the catalogue, also when already applied.
-    void _applyEffects(const Effects& effects);
+    void _applyEffects(const Effects& effects) { _journal.apply(effects); }
     void _applyEffects(const mireld::ValueMap& effects) { _applyEffects(Effects::fromMap(effects)); }
-    // Takes qty (above 0) out of the product's expiry batches, soonest expiry first, batches
-    // without expiry last and oldest first; a shortfall is dropped.
-    void _consumeBatches(mireld::MireldTransaction& txn, const QString& productId, qint64 qty);
     // The next number of a counter (1 for a new one), in its own main transaction; whatever
     // else the counter's record keeps stays.
     qint64 nextSeq(const QString& key);
@@ -297,7 +237,9 @@ class Engine : public QObject {
     void _bump();
 
     // Called after each step of a posting, with its effects id (crash tests stop the process here).
-    void setStepHook(std::function<void(PostingStep, const QString&)> hook) { _stepHook = std::move(hook); }
+    void setStepHook(std::function<void(PostingStep, const QString&)> hook) {
+        _journal.setStepHook(std::move(hook));
+    }
 
     // The lenient integer of effects and stored records, the records' own (data::_i): an
     // integer as is, another number rounded half away from zero, a text holding a whole number
@@ -308,12 +250,7 @@ class Engine : public QObject {
     void changed();
 
   private:
-    // recoverPending, with a failure of the disk kept as the reason postings wait (answered
-    // false) instead of thrown.
-    bool _recover();
-    // Throws EngineError with recoveryProblem() while postings a crash cut short are pending,
-    // after trying once more when kRecoveryRetryMs passed since the last try.
-    void _requireRecovered();
+    void _requireRecovered() { _journal.requireRecovered(); }
     // See init(). Never throws: errors go to the console.
     void _auditUnusedNumbers() noexcept;
     // Writes the audit lines the last check of the numbers found, if they are not written yet,
@@ -323,9 +260,6 @@ class Engine : public QObject {
     // exists and is open.
     void _requireOpenShift(const data::Shift* shift);
     void _postSale(const data::Sale& sale, const QString& op);
-    // Right after recovery: drops the applied marks and invoice-index entries older than the
-    // replayed months (an index entry's month range is widened first), once per window.
-    void _pruneGuards();
     // The sale numbered no from the older months whose range holds it, newest first.
     std::optional<data::Sale> _saleFromRanges(const QString& no);
     QList<data::LedgerEntry> partyLedger(const QString& store, const QString& partyId);
@@ -336,21 +270,12 @@ class Engine : public QObject {
                                    const std::optional<data::Shift>& drawer);
     // prefix + the counter's next number padded to 6 digits ("PU-000001").
     QString _reference(const QString& prefix, const QString& counter);
-    void step(PostingStep s, const QString& id) {
-        if (_stepHook) _stepHook(s, id);
-    }
 
     data::Db& _db;
     AppSettings& _settings;
     Catalog& _catalog;
     const platform::Clock& _clock;
-    std::function<void(PostingStep, const QString&)> _stepHook;
-    // Set while postings a crash cut short wait for the disk: what failed, and when it was tried.
-    struct Stall {
-        platform::IoErrorKind kind = platform::IoErrorKind::Other;
-        qint64 triedAt = 0;
-    };
-    std::optional<Stall> _stall;
+    PostingJournal _journal;
 };
 
 }  // namespace services
