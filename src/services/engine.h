@@ -24,6 +24,7 @@
 #include "services/cart.h"
 #include "services/engine_error.h"
 #include "services/posting_journal.h"
+#include "services/sale_postings.h"
 #include "services/sale_returns.h"
 #include "services/shift_summary.h"
 
@@ -98,53 +99,36 @@ class Engine : public QObject {
     // first; when any was applied, reloads the catalogue and emits changed(). Answers how many.
     int recoverPending() { return _journal.recoverPending(); }
 
-    // --- Sales, returns and voids ---
+    // --- Sales, returns and voids (SalePostings: their rules and refusals) ---
 
-    // Posts a sale of the cart's totals paid by payments (only amounts above 0 count and are
-    // kept). Throws EngineError, in this order: no lines; paid below the total; change above the
-    // cash paid; credit without a customer or beyond the customer's credit limit; points
-    // without a customer, beyond the customer's points or not a whole number of points; with
-    // negative stock not allowed, a line above its product's level; the shift not open as
-    // stored. Answers the posted sale once its effects are applied.
     data::Sale commitSale(const Actor& actor, const CartTotals& totals, const QList<data::Payment>& payments,
                           const data::Shift& shift, const QString& note,
-                          const std::optional<data::Customer>& customer = std::nullopt);
-    // Posts a return of lines refunded by payments. Throws EngineError: no lines; the original
-    // sale given but not stored, void, or a return itself (its stored record decides); a cash
-    // refund without a shift open as stored; credit or points refunded without the original
-    // sale's customer; with the original sale, counting what earlier (not voided) returns took
-    // back: a product's quantity, net or tax above what is left of it, a refund above the lines'
-    // amount plus one rounding step, or above what is left of the sale's total.
-    // A refund in points gives back the whole points its amount is worth, rounded down.
+                          const std::optional<data::Customer>& customer = std::nullopt) {
+        return _sales.commitSale(actor, totals, payments, shift, note, customer);
+    }
     data::Sale commitReturn(const Actor& actor, const QList<data::SaleLine>& lines,
                             const QList<data::Payment>& payments, const std::optional<data::Shift>& shift,
-                            const QString& note = {},
-                            const std::optional<data::Sale>& original = std::nullopt);
-    // Cancels a sale of the given shift; its stored record decides, not the caller's copy.
-    // Throws EngineError, in this order: not stored; already void; another shift; a return; a
-    // return of it that is not void (the return goes on instead); the shift not open as stored.
-    // The caller's sale becomes the stored one, void, only once the posting succeeded, so a
-    // failure leaves it as it was.
-    void voidSale(data::Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift);
-
-    // Loyalty points earned by an amount (0 while points are off).
-    qint64 _pointsFor(qint64 amount) const;
+                            const QString& note = {}, const std::optional<data::Sale>& original = std::nullopt) {
+        return _sales.commitReturn(actor, lines, payments, shift, note, original);
+    }
+    void voidSale(data::Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift) {
+        _sales.voidSale(sale, reason, actor, shift);
+    }
+    qint64 _pointsFor(qint64 amount) const { return _sales._pointsFor(amount); }
 
     // --- Reading sales ---
 
-    // The sale from the ledger of ts's month; none when absent.
-    std::optional<data::Sale> getSaleById(const QString& id, qint64 ts);
+    std::optional<data::Sale> getSaleById(const QString& id, qint64 ts) { return _sales.getSaleById(id, ts); }
     // By its exact number, else by the digits typed (padded to 6) at the end of a number: the
     // first such number in key order that names a stored sale. Numbers of the recent months
     // come from the invoice index; an older month's ledger is read (and let go) only when its
     // number range holds the number asked for.
     std::optional<data::Sale> findSaleByNo(const QString& text);
-    // Sales stamped within from..to (both included), newest first.
-    QList<data::Sale> salesBetween(qint64 from, qint64 to, bool includeVoid = true);
-    // What the sale's returns that are not void took back: per product, and the refunds.
-    SaleReturns returnsOf(const data::Sale& sale);
-    // Product id -> thousandths already taken back by the sale's returns that are not void.
-    QHash<QString, qint64> returnedQtyFor(const data::Sale& sale);
+    QList<data::Sale> salesBetween(qint64 from, qint64 to, bool includeVoid = true) {
+        return _sales.salesBetween(from, to, includeVoid);
+    }
+    SaleReturns returnsOf(const data::Sale& sale) { return _sales.returnsOf(sale); }
+    QHash<QString, qint64> returnedQtyFor(const data::Sale& sale) { return _sales.returnedQtyFor(sale); }
 
     // --- Shifts, cash moves and expenses ---
     // None of these has effects on the main database's derived stores: the shift record is
@@ -250,6 +234,8 @@ class Engine : public QObject {
     void changed();
 
   private:
+    friend class EnginePart;  // the engine's own posting parts share its steps
+
     void _requireRecovered() { _journal.requireRecovered(); }
     // See init(). Never throws: errors go to the console.
     void _auditUnusedNumbers() noexcept;
@@ -259,7 +245,6 @@ class Engine : public QObject {
     // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record
     // exists and is open.
     void _requireOpenShift(const data::Shift* shift);
-    void _postSale(const data::Sale& sale, const QString& op);
     // The sale numbered no from the older months whose range holds it, newest first.
     std::optional<data::Sale> _saleFromRanges(const QString& no);
     QList<data::LedgerEntry> partyLedger(const QString& store, const QString& partyId);
@@ -276,6 +261,7 @@ class Engine : public QObject {
     Catalog& _catalog;
     const platform::Clock& _clock;
     PostingJournal _journal;
+    SalePostings _sales{*this};
 };
 
 }  // namespace services
