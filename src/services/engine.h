@@ -25,6 +25,8 @@
 #include "services/engine_error.h"
 #include "services/posting_journal.h"
 #include "services/sale_postings.h"
+#include "services/party_postings.h"
+#include "services/stock_postings.h"
 #include "services/sale_returns.h"
 #include "services/shift_summary.h"
 
@@ -49,13 +51,6 @@ namespace services {
 
 class AppSettings;
 class Catalog;
-
-// One line of a batch stock correction: the product, its signed change and why.
-struct StockAdjustment {
-    data::Product product{};
-    qint64 delta = 0;  // thousandths
-    QString reason{};
-};
 
 class Engine : public QObject {
     Q_OBJECT
@@ -163,40 +158,35 @@ class Engine : public QObject {
     // Every shift, newest opening first.
     QList<data::Shift> allShifts();
 
-    // --- Stock, purchases and party accounts ---
+    // --- Stock and purchases (StockPostings: their rules and refusals) ---
 
-    // Corrects a product's stock by delta (wins when both are given) or to newQty; without
-    // either, or when the change is 0, nothing is written and nobody is notified.
     void adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
-                     std::optional<qint64> delta = std::nullopt, std::optional<qint64> newQty = std::nullopt);
-    // Many corrections by change at once (an import's opening stocks): each line with a change
-    // other than 0 writes the stock move and audit line its own call would, but all of them go
-    // through one posting (one ledger and one main transaction), one batch of audit lines and
-    // one notification. Lines without a change are left out; nothing at all, nothing written.
-    void adjustStock(const Actor& actor, const QList<StockAdjustment>& lines);
-    // Receives goods ("PU-" reference): stock with cost and expiry per line, the supplier's
-    // account and the drawer when paid from it. Throws EngineError, in this order: no lines;
-    // paid from the drawer without a shift open as stored; paid above the total. Answers the posted receipt.
+                     std::optional<qint64> delta = std::nullopt, std::optional<qint64> newQty = std::nullopt) {
+        _stock.adjustStock(actor, product, reason, delta, newQty);
+    }
+    void adjustStock(const Actor& actor, const QList<StockAdjustment>& lines) { _stock.adjustStock(actor, lines); }
     data::Purchase receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines, qint64 paid,
                                    bool paidFromDrawer, const std::optional<data::Shift>& shift,
-                                   const std::optional<data::Supplier>& supplier, const QString& note = {});
-    // A customer pays off the account ("CP-" reference); a cash payment goes into the shift's
-    // drawer. Throws EngineError: amount below 1; cash without a shift open as stored. Answers the entry.
+                                   const std::optional<data::Supplier>& supplier, const QString& note = {}) {
+        return _stock.receivePurchase(actor, lines, paid, paidFromDrawer, shift, supplier, note);
+    }
+    QList<mireld::ValueMap> expiringBatches(qint64 days) { return _stock.expiringBatches(days); }
+
+    // --- Party accounts (PartyPostings: their rules and refusals) ---
+
     data::LedgerEntry customerPayment(const Actor& actor, const data::Customer& customer, qint64 amount,
-                                      const QString& method, const std::optional<data::Shift>& shift);
-    // Sets off a customer's balance by a signed amount (opening balance or correction); any
-    // amount is posted.
-    void adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor);
-    // The shop pays a supplier ("SP-" reference), from the shift's drawer or not. Throws
-    // EngineError: amount below 1; from the drawer without a shift open as stored. Answers the entry.
+                                      const QString& method, const std::optional<data::Shift>& shift) {
+        return _parties.customerPayment(actor, customer, amount, method, shift);
+    }
+    void adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor) {
+        _parties.adjustCustomerBalance(customer, amount, actor);
+    }
     data::LedgerEntry supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
-                                      bool fromDrawer, const std::optional<data::Shift>& shift);
-    // A party's account from every month ledger, oldest first.
-    QList<data::LedgerEntry> customerLedger(const QString& customerId);
-    QList<data::LedgerEntry> supplierLedger(const QString& supplierId);
-    // Batches holding stock whose expiry falls before now + days (past ones included),
-    // earliest expiry first, as stored.
-    QList<mireld::ValueMap> expiringBatches(qint64 days);
+                                      bool fromDrawer, const std::optional<data::Shift>& shift) {
+        return _parties.supplierPayment(actor, supplier, amount, fromDrawer, shift);
+    }
+    QList<data::LedgerEntry> customerLedger(const QString& customerId) { return _parties.customerLedger(customerId); }
+    QList<data::LedgerEntry> supplierLedger(const QString& supplierId) { return _parties.supplierLedger(supplierId); }
 
     // --- The posting journal (see PostingJournal) ---
 
@@ -247,12 +237,6 @@ class Engine : public QObject {
     void _requireOpenShift(const data::Shift* shift);
     // The sale numbered no from the older months whose range holds it, newest first.
     std::optional<data::Sale> _saleFromRanges(const QString& no);
-    QList<data::LedgerEntry> partyLedger(const QString& store, const QString& partyId);
-    // Posts a checked payment of a customer (fromCustomer) or to a supplier; drawer is the
-    // shift whose drawer the money passes through, none when it does not.
-    data::LedgerEntry _postPayment(const Actor& actor, bool fromCustomer, const QString& partyId,
-                                   const QString& partyName, qint64 amount,
-                                   const std::optional<data::Shift>& drawer);
     // prefix + the counter's next number padded to 6 digits ("PU-000001").
     QString _reference(const QString& prefix, const QString& counter);
 
@@ -262,6 +246,8 @@ class Engine : public QObject {
     const platform::Clock& _clock;
     PostingJournal _journal;
     SalePostings _sales{*this};
+    StockPostings _stock{*this};
+    PartyPostings _parties{*this};
 };
 
 }  // namespace services

@@ -72,6 +72,11 @@ qint64 Engine::nextSeq(const QString& key) {
     });
 }
 
+QString Engine::_reference(const QString& prefix, const QString& counter) {
+    _requireRecovered();  // before a number is taken for a posting that would be refused
+    return prefix + QString::number(nextSeq(counter)).rightJustified(6, u'0');
+}
+
 QString Engine::_takeInvoiceNo(bool isReturn) {
     _requireRecovered();  // before a number is taken for a sale that would be refused
     const QString branch = _settings.branch();
