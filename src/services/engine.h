@@ -1,20 +1,13 @@
 #pragma once
 // The posting engine: the one way the shop's money and stock movements are written.
 //
-// A posting is two transactions joined by a pending record. First the operation's documents
-// and pending[effects id] = {id, eff} commit together in the month ledger of the operation's
-// time; then the effects (stock levels, cost, expiry batches, balances, points, the invoice
-// index, the sync outbox) commit to the main database together with applied[effects id]; then
-// the pending record is deleted. Every commit is on the device before the next step starts, so
-// the ledger's lines always reach the device before the main database's. A crash between the
-// steps leaves a pending record that recoverPending() applies at the next start; the applied
-// mark makes applying twice change nothing.
+// Every posting goes through the posting journal (posting_journal.h), which says how its
+// documents and effects reach the disk and how a posting a crash cut short is finished at the
+// next start. The engine is the face its callers use: it checks the business rules, builds the
+// documents and effects, and answers the records it posted.
 //
 // Business rules refuse with EngineError before anything is written. Storage failures reach the
-// caller as the database's own errors, never as success: a failed ledger commit leaves nothing;
-// a failed apply leaves the main database as it was and the pending record for the next start;
-// a failed pending delete comes after the effects were applied, and the next start finds the
-// mark and only deletes the record.
+// caller as the database's own errors, never as success (see the journal).
 //
 // Everything runs on the caller's thread and returns when done; changed() is emitted once per
 // operation, after its documents, effects, catalogue, audit and journal line are written.
@@ -24,14 +17,16 @@
 #include "data/ledger_entry.h"
 #include "data/product.h"
 #include "data/purchase.h"
-#include "data/recovery_window.h"
 #include "data/sale.h"
 #include "data/shift.h"
 #include "data/supplier.h"
 #include "mireld/value.h"
-#include "platform/io_error_kind.h"
 #include "services/cart.h"
 #include "services/engine_error.h"
+#include "services/posting_journal.h"
+#include "services/sale_postings.h"
+#include "services/party_postings.h"
+#include "services/stock_postings.h"
 #include "services/sale_returns.h"
 #include "services/shift_summary.h"
 
@@ -57,66 +52,11 @@ namespace services {
 class AppSettings;
 class Catalog;
 
-// One stock change of a posting. cost and exp belong to goods received from a supplier.
-struct StockEffect {
-    QString p{};        // product id
-    qint64 d = 0;       // signed change of the level, thousandths
-    bool recv = false;  // a goods receipt
-    qint64 cost = 0;    // receipt unit cost, piasters
-    qint64 exp = 0;     // receipt expiry, ms; 0 = none
-};
-
-// What a posting changes in the main database, built by the posting operations, stored in the
-// pending record as its map form (toMap) and applied as it is; recovery reads a stored map back
-// (fromMap).
-struct Effects {
-    struct Party {
-        QString id{};
-        qint64 bal = 0;  // signed change of the balance
-        qint64 pts = 0;  // signed change of loyalty points (customers only)
-    };
-    struct Index {
-        QString no{};
-        QString id{};
-        qint64 ts = 0;
-    };
-    struct Outbox {
-        QString kind{};
-        QString ref{};
-        qint64 ts = 0;
-        QString month{};
-    };
-
-    QString id{};
-    QList<StockEffect> stock{};
-    std::optional<Party> cust{};
-    std::optional<Party> sup{};
-    std::optional<Index> index{};
-    std::optional<Outbox> outbox{};
-
-    // {id, stock?, cust?, sup?, index?, outbox?}; stock only when not empty.
-    mireld::ValueMap toMap() const;
-    // Leniently, as stored by any build: numbers as Engine::_n reads them, a missing or
-    // mistyped member empty; a part that is not a map is absent.
-    static Effects fromMap(const mireld::ValueMap& map);
-};
-
-// One line of a batch stock correction: the product, its signed change and why.
-struct StockAdjustment {
-    data::Product product{};
-    qint64 delta = 0;  // thousandths
-    QString reason{};
-};
-
-// The steps of a posting, for tests that stop the program between them.
-enum class PostingStep { LedgerCommitted, Applied, PendingDeleted };
-
 class Engine : public QObject {
     Q_OBJECT
 
   public:
-    // Receives the month ledger's transaction and puts the operation's documents through it.
-    using LedgerWriter = std::function<void(mireld::MireldTransaction&)>;
+    using LedgerWriter = PostingJournal::LedgerWriter;
 
     // No work: the composition root calls init() before anything posts. Every time the engine
     // stamps or decides by (a posting, a shift, a number's month) is read from clock, which
@@ -130,7 +70,7 @@ class Engine : public QObject {
     const platform::Clock& clock() const { return _clock; }
 
     // How many of the newest month ledgers recovery looks at for postings a crash cut short.
-    static constexpr int kRecoveredMonths = data::kRecoveredMonths;
+    static constexpr int kRecoveredMonths = PostingJournal::kRecoveredMonths;
 
     // Finishes the postings a crash cut short (recoverPending). When the disk cannot take the
     // writes (full, not writable, the file held by another program) the start goes on with the
@@ -143,64 +83,47 @@ class Engine : public QObject {
     void init();
     // Why postings a crash cut short are still pending, in words for the shop ("the disk is
     // full: ..."); empty when none is.
-    QString recoveryProblem() const;
+    QString recoveryProblem() const { return _journal.recoveryProblem(); }
     // Tries again, now, to finish the postings the start could not (then the numbers are
     // audited as at a start). Answers whether none is left pending. Errors other than the
     // disk's reach the caller.
-    bool retryRecovery();
+    bool retryRecovery() { return _journal.retryRecovery(); }
     // How long a refused posting waits before it tries the recovery again by itself.
-    static constexpr qint64 kRecoveryRetryMs = 10'000;
+    static constexpr qint64 kRecoveryRetryMs = PostingJournal::kRecoveryRetryMs;
     // Applies and deletes the pending records of the three newest month ledgers, oldest month
     // first; when any was applied, reloads the catalogue and emits changed(). Answers how many.
-    int recoverPending();
+    int recoverPending() { return _journal.recoverPending(); }
 
-    // --- Sales, returns and voids ---
+    // --- Sales, returns and voids (SalePostings: their rules and refusals) ---
 
-    // Posts a sale of the cart's totals paid by payments (only amounts above 0 count and are
-    // kept). Throws EngineError, in this order: no lines; paid below the total; change above the
-    // cash paid; credit without a customer or beyond the customer's credit limit; points
-    // without a customer, beyond the customer's points or not a whole number of points; with
-    // negative stock not allowed, a line above its product's level; the shift not open as
-    // stored. Answers the posted sale once its effects are applied.
     data::Sale commitSale(const Actor& actor, const CartTotals& totals, const QList<data::Payment>& payments,
                           const data::Shift& shift, const QString& note,
-                          const std::optional<data::Customer>& customer = std::nullopt);
-    // Posts a return of lines refunded by payments. Throws EngineError: no lines; the original
-    // sale given but not stored, void, or a return itself (its stored record decides); a cash
-    // refund without a shift open as stored; credit or points refunded without the original
-    // sale's customer; with the original sale, counting what earlier (not voided) returns took
-    // back: a product's quantity, net or tax above what is left of it, a refund above the lines'
-    // amount plus one rounding step, or above what is left of the sale's total.
-    // A refund in points gives back the whole points its amount is worth, rounded down.
+                          const std::optional<data::Customer>& customer = std::nullopt) {
+        return _sales.commitSale(actor, totals, payments, shift, note, customer);
+    }
     data::Sale commitReturn(const Actor& actor, const QList<data::SaleLine>& lines,
                             const QList<data::Payment>& payments, const std::optional<data::Shift>& shift,
-                            const QString& note = {},
-                            const std::optional<data::Sale>& original = std::nullopt);
-    // Cancels a sale of the given shift; its stored record decides, not the caller's copy.
-    // Throws EngineError, in this order: not stored; already void; another shift; a return; a
-    // return of it that is not void (the return goes on instead); the shift not open as stored.
-    // The caller's sale becomes the stored one, void, only once the posting succeeded, so a
-    // failure leaves it as it was.
-    void voidSale(data::Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift);
-
-    // Loyalty points earned by an amount (0 while points are off).
-    qint64 _pointsFor(qint64 amount) const;
+                            const QString& note = {}, const std::optional<data::Sale>& original = std::nullopt) {
+        return _sales.commitReturn(actor, lines, payments, shift, note, original);
+    }
+    void voidSale(data::Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift) {
+        _sales.voidSale(sale, reason, actor, shift);
+    }
+    qint64 _pointsFor(qint64 amount) const { return _sales._pointsFor(amount); }
 
     // --- Reading sales ---
 
-    // The sale from the ledger of ts's month; none when absent.
-    std::optional<data::Sale> getSaleById(const QString& id, qint64 ts);
+    std::optional<data::Sale> getSaleById(const QString& id, qint64 ts) { return _sales.getSaleById(id, ts); }
     // By its exact number, else by the digits typed (padded to 6) at the end of a number: the
     // first such number in key order that names a stored sale. Numbers of the recent months
     // come from the invoice index; an older month's ledger is read (and let go) only when its
     // number range holds the number asked for.
     std::optional<data::Sale> findSaleByNo(const QString& text);
-    // Sales stamped within from..to (both included), newest first.
-    QList<data::Sale> salesBetween(qint64 from, qint64 to, bool includeVoid = true);
-    // What the sale's returns that are not void took back: per product, and the refunds.
-    SaleReturns returnsOf(const data::Sale& sale);
-    // Product id -> thousandths already taken back by the sale's returns that are not void.
-    QHash<QString, qint64> returnedQtyFor(const data::Sale& sale);
+    QList<data::Sale> salesBetween(qint64 from, qint64 to, bool includeVoid = true) {
+        return _sales.salesBetween(from, to, includeVoid);
+    }
+    SaleReturns returnsOf(const data::Sale& sale) { return _sales.returnsOf(sale); }
+    QHash<QString, qint64> returnedQtyFor(const data::Sale& sale) { return _sales.returnedQtyFor(sale); }
 
     // --- Shifts, cash moves and expenses ---
     // None of these has effects on the main database's derived stores: the shift record is
@@ -235,55 +158,46 @@ class Engine : public QObject {
     // Every shift, newest opening first.
     QList<data::Shift> allShifts();
 
-    // --- Stock, purchases and party accounts ---
+    // --- Stock and purchases (StockPostings: their rules and refusals) ---
 
-    // Corrects a product's stock by delta (wins when both are given) or to newQty; without
-    // either, or when the change is 0, nothing is written and nobody is notified.
     void adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
-                     std::optional<qint64> delta = std::nullopt, std::optional<qint64> newQty = std::nullopt);
-    // Many corrections by change at once (an import's opening stocks): each line with a change
-    // other than 0 writes the stock move and audit line its own call would, but all of them go
-    // through one posting (one ledger and one main transaction), one batch of audit lines and
-    // one notification. Lines without a change are left out; nothing at all, nothing written.
-    void adjustStock(const Actor& actor, const QList<StockAdjustment>& lines);
-    // Receives goods ("PU-" reference): stock with cost and expiry per line, the supplier's
-    // account and the drawer when paid from it. Throws EngineError, in this order: no lines;
-    // paid from the drawer without a shift open as stored; paid above the total. Answers the posted receipt.
+                     std::optional<qint64> delta = std::nullopt, std::optional<qint64> newQty = std::nullopt) {
+        _stock.adjustStock(actor, product, reason, delta, newQty);
+    }
+    void adjustStock(const Actor& actor, const QList<StockAdjustment>& lines) { _stock.adjustStock(actor, lines); }
     data::Purchase receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines, qint64 paid,
                                    bool paidFromDrawer, const std::optional<data::Shift>& shift,
-                                   const std::optional<data::Supplier>& supplier, const QString& note = {});
-    // A customer pays off the account ("CP-" reference); a cash payment goes into the shift's
-    // drawer. Throws EngineError: amount below 1; cash without a shift open as stored. Answers the entry.
+                                   const std::optional<data::Supplier>& supplier, const QString& note = {}) {
+        return _stock.receivePurchase(actor, lines, paid, paidFromDrawer, shift, supplier, note);
+    }
+    QList<mireld::ValueMap> expiringBatches(qint64 days) { return _stock.expiringBatches(days); }
+
+    // --- Party accounts (PartyPostings: their rules and refusals) ---
+
     data::LedgerEntry customerPayment(const Actor& actor, const data::Customer& customer, qint64 amount,
-                                      const QString& method, const std::optional<data::Shift>& shift);
-    // Sets off a customer's balance by a signed amount (opening balance or correction); any
-    // amount is posted.
-    void adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor);
-    // The shop pays a supplier ("SP-" reference), from the shift's drawer or not. Throws
-    // EngineError: amount below 1; from the drawer without a shift open as stored. Answers the entry.
+                                      const QString& method, const std::optional<data::Shift>& shift) {
+        return _parties.customerPayment(actor, customer, amount, method, shift);
+    }
+    void adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor) {
+        _parties.adjustCustomerBalance(customer, amount, actor);
+    }
     data::LedgerEntry supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
-                                      bool fromDrawer, const std::optional<data::Shift>& shift);
-    // A party's account from every month ledger, oldest first.
-    QList<data::LedgerEntry> customerLedger(const QString& customerId);
-    QList<data::LedgerEntry> supplierLedger(const QString& supplierId);
-    // Batches holding stock whose expiry falls before now + days (past ones included),
-    // earliest expiry first, as stored.
-    QList<mireld::ValueMap> expiringBatches(qint64 days);
+                                      bool fromDrawer, const std::optional<data::Shift>& shift) {
+        return _parties.supplierPayment(actor, supplier, amount, fromDrawer, shift);
+    }
+    QList<data::LedgerEntry> customerLedger(const QString& customerId) { return _parties.customerLedger(customerId); }
+    QList<data::LedgerEntry> supplierLedger(const QString& supplierId) { return _parties.supplierLedger(supplierId); }
 
-    // --- The posting journal ---
+    // --- The posting journal (see PostingJournal) ---
 
-    // Posts: ledger transaction (writer, then pending), apply, pending delete.
-    void _commit(const Effects& effects, qint64 ts, const LedgerWriter& writer);
+    void _commit(const Effects& effects, qint64 ts, const LedgerWriter& writer) {
+        _journal.commit(effects, ts, writer);
+    }
     void _commit(const mireld::ValueMap& effects, qint64 ts, const LedgerWriter& writer) {
         _commit(Effects::fromMap(effects), ts, writer);
     }
-    // Applies once (guarded by applied[id]) in one main transaction, then refreshes the
-    // touched catalogue entries and notifies the catalogue, also when already applied.
-    void _applyEffects(const Effects& effects);
+    void _applyEffects(const Effects& effects) { _journal.apply(effects); }
     void _applyEffects(const mireld::ValueMap& effects) { _applyEffects(Effects::fromMap(effects)); }
-    // Takes qty (above 0) out of the product's expiry batches, soonest expiry first, batches
-    // without expiry last and oldest first; a shortfall is dropped.
-    void _consumeBatches(mireld::MireldTransaction& txn, const QString& productId, qint64 qty);
     // The next number of a counter (1 for a new one), in its own main transaction; whatever
     // else the counter's record keeps stays.
     qint64 nextSeq(const QString& key);
@@ -297,7 +211,9 @@ class Engine : public QObject {
     void _bump();
 
     // Called after each step of a posting, with its effects id (crash tests stop the process here).
-    void setStepHook(std::function<void(PostingStep, const QString&)> hook) { _stepHook = std::move(hook); }
+    void setStepHook(std::function<void(PostingStep, const QString&)> hook) {
+        _journal.setStepHook(std::move(hook));
+    }
 
     // The lenient integer of effects and stored records, the records' own (data::_i): an
     // integer as is, another number rounded half away from zero, a text holding a whole number
@@ -308,12 +224,9 @@ class Engine : public QObject {
     void changed();
 
   private:
-    // recoverPending, with a failure of the disk kept as the reason postings wait (answered
-    // false) instead of thrown.
-    bool _recover();
-    // Throws EngineError with recoveryProblem() while postings a crash cut short are pending,
-    // after trying once more when kRecoveryRetryMs passed since the last try.
-    void _requireRecovered();
+    friend class EnginePart;  // the engine's own posting parts share its steps
+
+    void _requireRecovered() { _journal.requireRecovered(); }
     // See init(). Never throws: errors go to the console.
     void _auditUnusedNumbers() noexcept;
     // Writes the audit lines the last check of the numbers found, if they are not written yet,
@@ -322,35 +235,19 @@ class Engine : public QObject {
     // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record
     // exists and is open.
     void _requireOpenShift(const data::Shift* shift);
-    void _postSale(const data::Sale& sale, const QString& op);
-    // Right after recovery: drops the applied marks and invoice-index entries older than the
-    // replayed months (an index entry's month range is widened first), once per window.
-    void _pruneGuards();
     // The sale numbered no from the older months whose range holds it, newest first.
     std::optional<data::Sale> _saleFromRanges(const QString& no);
-    QList<data::LedgerEntry> partyLedger(const QString& store, const QString& partyId);
-    // Posts a checked payment of a customer (fromCustomer) or to a supplier; drawer is the
-    // shift whose drawer the money passes through, none when it does not.
-    data::LedgerEntry _postPayment(const Actor& actor, bool fromCustomer, const QString& partyId,
-                                   const QString& partyName, qint64 amount,
-                                   const std::optional<data::Shift>& drawer);
     // prefix + the counter's next number padded to 6 digits ("PU-000001").
     QString _reference(const QString& prefix, const QString& counter);
-    void step(PostingStep s, const QString& id) {
-        if (_stepHook) _stepHook(s, id);
-    }
 
     data::Db& _db;
     AppSettings& _settings;
     Catalog& _catalog;
     const platform::Clock& _clock;
-    std::function<void(PostingStep, const QString&)> _stepHook;
-    // Set while postings a crash cut short wait for the disk: what failed, and when it was tried.
-    struct Stall {
-        platform::IoErrorKind kind = platform::IoErrorKind::Other;
-        qint64 triedAt = 0;
-    };
-    std::optional<Stall> _stall;
+    PostingJournal _journal;
+    SalePostings _sales{*this};
+    StockPostings _stock{*this};
+    PartyPostings _parties{*this};
 };
 
 }  // namespace services

@@ -1,4 +1,5 @@
-// The start's audit of sale and return numbers taken but never used.
+// Counters and the numbers they give, and the start's audit of sale and return numbers taken
+// but never used.
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "data/db.h"
@@ -59,6 +60,22 @@ bool forgetCheckedBranches(ValueMap& counter, qint64 checked) {
 }
 
 }  // namespace
+
+qint64 Engine::nextSeq(const QString& key) {
+    return _db.main().transaction([&](mireld::MireldTransaction& txn) {
+        // What else a counter keeps (the codes of a number counter) stays.
+        ValueMap counter = data::dbGet(txn, data::st(stores::kSeq), key).value_or(ValueMap());
+        const qint64 n = _n(counter.value(u"n")) + 1;
+        counter.insert(QStringLiteral("n"), n);
+        data::dbPut(txn, data::st(stores::kSeq), key, counter);
+        return n;
+    });
+}
+
+QString Engine::_reference(const QString& prefix, const QString& counter) {
+    _requireRecovered();  // before a number is taken for a posting that would be refused
+    return prefix + QString::number(nextSeq(counter)).rightJustified(6, u'0');
+}
 
 QString Engine::_takeInvoiceNo(bool isReturn) {
     _requireRecovered();  // before a number is taken for a sale that would be refused

@@ -23,17 +23,25 @@ CartTotals Checkout::totals() const {
     return _cart.totals(_settings, {_catalog.livePromos(), _clock.nowMs()});
 }
 
+AddResult Checkout::canSell(const data::Product& product) const {
+    if (product.price <= 0)
+        return {AddResult::ZeroPrice, false, i18n::tr(QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف"))};
+    return {AddResult::Added};
+}
+
 AddResult Checkout::add(const data::Product& product, qint64 qty) {
-    if (product.price <= 0) return {AddResult::ZeroPrice};
+    if (const AddResult sold = canSell(product); sold.kind != AddResult::Added) return sold;
     qint64 already = 0;
     for (const CartLine& l : _cart.lines())
         if (l.product.id == product.id) already += l.qty;
-    if (qty <= 0 || !lineFits(already, qty, product.price)) return {AddResult::BadQty};
+    if (qty <= 0 || !lineFits(already, qty, product.price))
+        return {AddResult::BadQty, false, i18n::tr(QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر"))};
     _cart.add(product, qty);
     // The shortfall counts everything of this product the cart now holds, not just this scan.
     const bool short_ =
         !_settings.allowNegativeStock() && _catalog.levelOf(product.id) - (already + qty) < 0;
-    return {AddResult::Added, short_};
+    if (short_) return {AddResult::Added, true, i18n::trf(QStringLiteral("المخزون مش كفاية: {0}"), {product.name})};
+    return {AddResult::Added};
 }
 
 void Checkout::beep(bool accepted) const {
@@ -76,6 +84,17 @@ EditResult Checkout::voidLine(const Cashier& cashier, const QString& uid) {
     return traced(cashier, QStringLiteral("line_void"),
                   line->product.name + u' ' + core::fmtQty(line->qty, line->product.weighted),
                   [&] { _cart.remove(uid); });
+}
+
+EditResult Checkout::takeBackOne(const QString& productId) {
+    const QList<CartLine>& lines = _cart.lines();
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (it->product.id != productId) continue;
+        // A weighed line holds no pieces: taking from it is taking it out.
+        if (it->product.weighted || it->qty <= 1000) return {EditResult::NeedsVoid, {}, it->uid};
+        return setLineQty(it->uid, it->qty - 1000);
+    }
+    return {EditResult::Gone};
 }
 
 EditResult Checkout::overridePrice(const Cashier& cashier, const QString& uid, qint64 price) {

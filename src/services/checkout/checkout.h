@@ -61,6 +61,8 @@ struct AddResult {
     // Added, but the cart now holds more of the product than the stock (when the shop does not
     // sell below zero): the screen warns, the sale goes on.
     bool stockShort = false;
+    // What the cashier is told: the refusal, or the stock warning; empty otherwise.
+    QString message{};
 };
 
 // Who works the till, as the rules of a change to the cart see them.
@@ -83,6 +85,7 @@ struct EditResult {
     };
     Kind kind = Done;
     QString message{};
+    QString uid{};  // NeedsVoid from takeBackOne: the line whose void is asked
 };
 
 // What paying answered.
@@ -131,6 +134,9 @@ class Checkout final : public QObject {
     // Adds qty (thousandths) of product to the cart under the counter's rules. Refused: the cart
     // is unchanged.
     AddResult add(const data::Product& product, qint64 qty);
+    // Whether the counter sells product at all, asked before anything else is (the scan's beep,
+    // the weight): ZeroPrice for a product without a price, else Added. Changes nothing.
+    AddResult canSell(const data::Product& product) const;
 
     // The scanner's answer to a code taken (accepted) or refused, heard when the shop has the
     // setting scanBeep on; read at each scan, so a change is heard at the next one.
@@ -143,6 +149,10 @@ class Checkout final : public QObject {
     EditResult setLineQty(const QString& uid, qint64 qty);
     // Takes the line out, traced as "line_void". The screen asks the void's approval first.
     EditResult voidLine(const Cashier& cashier, const QString& uid);
+    // One piece of the product back from its last line (a tile's take-back key): Done when that
+    // line keeps at least a piece; NeedsVoid (uid: that line) for its last piece or a weighed
+    // line, which only a void takes out; Gone when no line holds the product.
+    EditResult takeBackOne(const QString& productId);
     // A price for this sale only, traced as "price_override" from the catalogue's price.
     EditResult overridePrice(const Cashier& cashier, const QString& uid, qint64 price);
     // The line's manual discount (piasters, negative as 0), traced as "line_discount".

@@ -44,15 +44,14 @@ QCoro::Task<> PosScreen::_submit(QString text) {
         _checkout.beep(true);
         _codeEntry->accepted();
     };
-    auto zeroPrice = [] { return i18n::tr(QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف")); };
 
     if (entry.badQty) {
         refuse(badQtyText());
     } else if (const auto scan = catalog.scan(entry.code)) {
         const services::ScanQty q = services::qtyForScan(*scan, entry.qty);
         // A product the counter cannot sell is refused before the accepting beep.
-        if (scan->product.price <= 0)
-            refuse(zeroPrice());
+        if (const services::AddResult sold = _checkout.canSell(scan->product); sold.kind != services::AddResult::Added)
+            refuse(sold.message);
         else if (q.tooLarge)
             refuse(badQtyText());
         else {
@@ -63,8 +62,8 @@ QCoro::Task<> PosScreen::_submit(QString text) {
         const QList<data::Product> found = catalog.search(entry.code);
         if (found.size() == 1) {
             const data::Product p = found.first();
-            if (p.price <= 0) {
-                refuse(zeroPrice());
+            if (const services::AddResult sold = _checkout.canSell(p); sold.kind != services::AddResult::Added) {
+                refuse(sold.message);
             } else {
                 accept();
                 co_await _addProduct(p, p.weighted ? std::nullopt : std::optional<qint64>(entry.qty));
@@ -82,8 +81,8 @@ QCoro::Task<> PosScreen::_submit(QString text) {
 QCoro::Task<> PosScreen::_addProduct(data::Product product, std::optional<qint64> qty) {
     QPointer<PosScreen> self = this;
     QWidget* context = this;
-    if (product.price <= 0) {
-        toast(context, i18n::tr(QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف")), true);
+    if (const services::AddResult sold = _checkout.canSell(product); sold.kind != services::AddResult::Added) {
+        toast(context, sold.message, true);
         co_return;
     }
     qint64 quantity = qty.value_or(1000);
@@ -93,12 +92,8 @@ QCoro::Task<> PosScreen::_addProduct(data::Product product, std::optional<qint64
         quantity = *weight;
     }
     const services::AddResult added = _checkout.add(product, quantity);
-    if (added.kind == services::AddResult::ZeroPrice)
-        toast(context, i18n::tr(QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف")), true);
-    else if (added.kind == services::AddResult::BadQty)
-        toast(context, badQtyText(), true);
-    else if (added.stockShort)
-        toast(context, trf(QStringLiteral("المخزون مش كفاية: {0}"), {product.name}), true);
+    // A refusal, or the stock warning: the sale goes on, paying refuses what stock cannot cover.
+    if (!added.message.isEmpty()) toast(context, added.message, true);
 }
 
 }  // namespace ui

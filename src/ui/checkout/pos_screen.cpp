@@ -323,18 +323,9 @@ QCoro::Task<> PosScreen::_tapProduct(data::Product product) {
 
 QCoro::Task<> PosScreen::_undoProduct(data::Product product) {
     QPointer<PosScreen> self = this;
-    const QList<services::CartLine>& lines = _checkout.cart().lines();
-    std::optional<services::CartLine> last;
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
-        if (it->product.id == product.id) {
-            last = *it;
-            break;
-        }
-    if (!last) co_return;
-    if (!last->product.weighted && last->qty > 1000)
-        _checkout.setLineQty(last->uid, last->qty - 1000);
-    else
-        co_await _removeLine(last->uid);
+    const services::EditResult taken = _checkout.takeBackOne(product.id);
+    if (taken.kind == services::EditResult::Gone) co_return;
+    if (taken.kind == services::EditResult::NeedsVoid) co_await _removeLine(taken.uid);
     if (self) focusCode();
 }
 

@@ -63,6 +63,73 @@ TEST_F(CheckoutServiceTest, AddingFollowsTheCountersRules) {
     EXPECT_EQ(_checkout->cart().lines().first().qty, 6000);
 }
 
+// What the cashier is told comes with the answer: a screen, the phone or a scanner shows it as it is.
+TEST_F(CheckoutServiceTest, RefusalsAndTheStockWarningAreSaid) {
+    using services::AddResult;
+    _settings->set("allowNegativeStock", false);
+    const struct {
+        const char* name;
+        std::function<AddResult()> ask;
+        AddResult::Kind kind;
+        bool stockShort;
+        QString message;
+    } cases[] = {
+        {"no price, asked before the beep", [&] { return _checkout->canSell(product("p-bag")); },
+         AddResult::ZeroPrice, false, QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف")},
+        {"a price, asked before the beep", [&] { return _checkout->canSell(product("p-rice")); }, AddResult::Added,
+         false, QString()},
+        {"no price, added", [&] { return _checkout->add(product("p-bag"), 1000); }, AddResult::ZeroPrice, false,
+         QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف")},
+        {"no quantity", [&] { return _checkout->add(product("p-rice"), 0); }, AddResult::BadQty, false,
+         QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر")},
+        {"within the stock", [&] { return _checkout->add(product("p-rice"), 5000); }, AddResult::Added, false,
+         QString()},
+        {"past the stock", [&] { return _checkout->add(product("p-rice"), 1000); }, AddResult::Added, true,
+         QStringLiteral("المخزون مش كفاية: p-rice")},
+    };
+    for (const auto& c : cases) {
+        const AddResult got = c.ask();
+        EXPECT_EQ(got.kind, c.kind) << c.name;
+        EXPECT_EQ(got.stockShort, c.stockShort) << c.name;
+        EXPECT_EQ(got.message, c.message) << c.name;
+    }
+    EXPECT_EQ(_checkout->cart().lines().size(), 1);
+    EXPECT_EQ(_checkout->cart().lines().first().qty, 6000);
+}
+
+// A tile's take-back key takes one piece from the product's last line; only a void takes out a
+// line's last piece or a weighed line, so that is asked for instead.
+TEST_F(CheckoutServiceTest, TakingOneBackLeavesTheLastPieceToAVoid) {
+    using K = services::EditResult::Kind;
+    data::Product cheese = product("p-rice");
+    cheese.id = QStringLiteral("p-cheese");
+    cheese.weighted = true;
+    _checkout->add(product("p-rice"), 1000);
+    _checkout->add(cheese, 250);
+    _checkout->cart().add(product("p-rice"), 3000, false);  // a second line of the product
+    const QList<services::CartLine> before = _checkout->cart().lines();
+    ASSERT_EQ(before.size(), 3);
+    const QString firstRice = before[0].uid, cheeseLine = before[1].uid, lastRice = before[2].uid;
+
+    const services::EditResult fromThree = _checkout->takeBackOne(QStringLiteral("p-rice"));
+    EXPECT_EQ(fromThree.kind, K::Done);
+    EXPECT_EQ(_checkout->cart().lines()[2].qty, 2000);  // the last line gave it
+    EXPECT_EQ(_checkout->cart().lines()[0].qty, 1000);
+    _checkout->takeBackOne(QStringLiteral("p-rice"));
+    const services::EditResult lastPiece = _checkout->takeBackOne(QStringLiteral("p-rice"));
+    EXPECT_EQ(lastPiece.kind, K::NeedsVoid);
+    EXPECT_EQ(lastPiece.uid, lastRice);
+    EXPECT_EQ(_checkout->cart().lines()[2].qty, 1000);  // unchanged until the void
+
+    const services::EditResult weighed = _checkout->takeBackOne(QStringLiteral("p-cheese"));
+    EXPECT_EQ(weighed.kind, K::NeedsVoid);
+    EXPECT_EQ(weighed.uid, cheeseLine);
+    EXPECT_EQ(_checkout->cart().lines()[1].qty, 250);
+    EXPECT_EQ(_checkout->takeBackOne(QStringLiteral("p-bag")).kind, K::Gone);
+    EXPECT_EQ(_checkout->cart().lines().size(), 3);
+    EXPECT_EQ(_checkout->cart().lines()[0].uid, firstRice);
+}
+
 TEST_F(CheckoutServiceTest, HeldCartsComeBackWhole) {
     EXPECT_FALSE(_checkout->hold());  // an empty cart is not held
     _checkout->add(product("p-rice"), 2000);

@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
-#include "services/engine.h"
+#include "services/sale_postings.h"
 #include "services/store_names.h"
 
 #include <QDebug>
@@ -53,14 +53,14 @@ qint64 sumOf(const QList<Payment>& payments, const QString& method = {}) {
 
 }  // namespace
 
-qint64 Engine::_pointsFor(qint64 amount) const {
+qint64 SalePostings::_pointsFor(qint64 amount) const {
     if (!_settings.pointsEnabled()) return 0;
     const qint64 step = _settings.pointsEveryPounds() * 100;
     if (step <= 0) return 0;
     return (amount / step) * _settings.pointsPerPound();
 }
 
-Sale Engine::commitSale(const Actor& actor, const CartTotals& totals, const QList<Payment>& payments,
+Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, const QList<Payment>& payments,
                         const data::Shift& shift, const QString& note,
                         const std::optional<data::Customer>& chosen) {
     // The picker's walk-in choice is a customer without an id: no customer at all.
@@ -129,7 +129,7 @@ Sale Engine::commitSale(const Actor& actor, const CartTotals& totals, const QLis
     return sale;
 }
 
-Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, const QList<Payment>& payments,
+Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines, const QList<Payment>& payments,
                           const std::optional<data::Shift>& shift, const QString& note,
                           const std::optional<Sale>& given) {
     if (lines.isEmpty()) refuse(i18n::tr(QStringLiteral("مفيش أصناف للمرتجع")));
@@ -238,7 +238,7 @@ Sale Engine::commitReturn(const Actor& actor, const QList<SaleLine>& lines, cons
     return ret;
 }
 
-void Engine::voidSale(Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift) {
+void SalePostings::voidSale(Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift) {
     // The stored sale decides: the caller's copy may predate a void made meanwhile.
     const std::optional<Sale> stored = getSaleById(sale.id, sale.ts);
     if (!stored) refuse(i18n::tr(QStringLiteral("الفاتورة مش موجودة")));
@@ -261,7 +261,7 @@ void Engine::voidSale(Sale& sale, const QString& reason, const Actor& actor, con
     audit(actor, QStringLiteral("void_sale"), sale.no + QStringLiteral(" — ") + reason);
 }
 
-void Engine::_postSale(const Sale& sale, const QString& op) {
+void SalePostings::_postSale(const Sale& sale, const QString& op) {
     const bool isReturn = sale.kind == u"return";
     const bool isVoid = op == u"void";
     const qint64 s = (isReturn ? 1 : -1) * (isVoid ? -1 : 1);
@@ -349,13 +349,13 @@ void Engine::_postSale(const Sale& sale, const QString& op) {
     _bump();
 }
 
-std::optional<Sale> Engine::getSaleById(const QString& id, qint64 ts) {
+std::optional<Sale> SalePostings::getSaleById(const QString& id, qint64 ts) {
     const auto record = data::dbGet(_db.ledgerAtMs(ts), data::st(stores::kSales), id);
     if (!record) return std::nullopt;
     return Sale::fromMap(*record);
 }
 
-QList<Sale> Engine::salesBetween(qint64 from, qint64 to, bool includeVoid) {
+QList<Sale> SalePostings::salesBetween(qint64 from, qint64 to, bool includeVoid) {
     QList<Sale> out;
     for (const ValueMap& record : _db.queryRange(stores::kSales, from, to)) {
         Sale sale = Sale::fromMap(record);
@@ -366,7 +366,7 @@ QList<Sale> Engine::salesBetween(qint64 from, qint64 to, bool includeVoid) {
     return out;
 }
 
-SaleReturns Engine::returnsOf(const Sale& sale) {
+SaleReturns SalePostings::returnsOf(const Sale& sale) {
     SaleReturns out;
     const qint64 until = _clock.nowMs() + 1000;
     const auto records = _db.queryRange(stores::kSales, sale.ts, until, [&sale](const ValueMap& r) {
@@ -377,7 +377,7 @@ SaleReturns Engine::returnsOf(const Sale& sale) {
     return out;
 }
 
-QHash<QString, qint64> Engine::returnedQtyFor(const Sale& sale) {
+QHash<QString, qint64> SalePostings::returnedQtyFor(const Sale& sale) {
     return returnsOf(sale).quantities();
 }
 

@@ -7,13 +7,14 @@
 #include "data/cash_move.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
+#include "data/ledger_entry.h"
 #include "data/stock_move.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "services/audit_log.h"
 #include "services/catalog.h"
-#include "services/engine.h"
+#include "services/stock_postings.h"
 #include "services/stock_records.h"
 #include "services/store_names.h"
 
@@ -28,12 +29,7 @@ constexpr qint64 kDayMs = 86'400'000;
 
 }  // namespace
 
-QString Engine::_reference(const QString& prefix, const QString& counter) {
-    _requireRecovered();  // before a number is taken for a posting that would be refused
-    return prefix + QString::number(nextSeq(counter)).rightJustified(6, u'0');
-}
-
-void Engine::adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
+void StockPostings::adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
                          std::optional<qint64> delta, std::optional<qint64> newQty) {
     const qint64 level = _catalog.levelOf(product.id);
     const qint64 change = delta ? *delta : newQty.value_or(level) - level;
@@ -68,7 +64,7 @@ void Engine::adjustStock(const Actor& actor, const data::Product& product, const
     _bump();
 }
 
-void Engine::adjustStock(const Actor& actor, const QList<StockAdjustment>& lines) {
+void StockPostings::adjustStock(const Actor& actor, const QList<StockAdjustment>& lines) {
     const qint64 now = _clock.nowMs();
     Effects effects;
     QList<data::StockMove> moves;
@@ -105,7 +101,7 @@ void Engine::adjustStock(const Actor& actor, const QList<StockAdjustment>& lines
     _bump();
 }
 
-data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines,
+data::Purchase StockPostings::receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines,
                                        qint64 paid, bool paidFromDrawer,
                                        const std::optional<data::Shift>& shift,
                                        const std::optional<data::Supplier>& chosen, const QString& note) {
@@ -199,7 +195,7 @@ data::Purchase Engine::receivePurchase(const Actor& actor, const QList<data::Pur
     return purchase;
 }
 
-QList<mireld::ValueMap> Engine::expiringBatches(qint64 days) {
+QList<mireld::ValueMap> StockPostings::expiringBatches(qint64 days) {
     const qint64 limit = _clock.nowMs() + days * kDayMs;
     QList<ValueMap> out;
     for (ValueMap& batch : data::dbAll(_db.main(), data::st(stores::kBatches))) {

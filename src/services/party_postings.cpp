@@ -8,7 +8,7 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
-#include "services/engine.h"
+#include "services/party_postings.h"
 #include "services/party_ledgers.h"
 #include "services/store_names.h"
 
@@ -19,7 +19,7 @@ using mireld::ValueMap;
 
 }  // namespace
 
-data::LedgerEntry Engine::customerPayment(const Actor& actor, const data::Customer& customer, qint64 amount,
+data::LedgerEntry PartyPostings::customerPayment(const Actor& actor, const data::Customer& customer, qint64 amount,
                                           const QString& method, const std::optional<data::Shift>& shift) {
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
     const bool cash = method == u"cash";
@@ -27,14 +27,14 @@ data::LedgerEntry Engine::customerPayment(const Actor& actor, const data::Custom
     return _postPayment(actor, true, customer.id, customer.name, amount, cash ? shift : std::nullopt);
 }
 
-data::LedgerEntry Engine::supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
+data::LedgerEntry PartyPostings::supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
                                           bool fromDrawer, const std::optional<data::Shift>& shift) {
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
     if (fromDrawer) _requireOpenShift(shift ? &*shift : nullptr);
     return _postPayment(actor, false, supplier.id, supplier.name, amount, fromDrawer ? shift : std::nullopt);
 }
 
-data::LedgerEntry Engine::_postPayment(const Actor& actor, bool fromCustomer, const QString& partyId,
+data::LedgerEntry PartyPostings::_postPayment(const Actor& actor, bool fromCustomer, const QString& partyId,
                                        const QString& partyName, qint64 amount,
                                        const std::optional<data::Shift>& drawer) {
     // A customer's payment comes into the drawer and lowers what they owe; a payment to a
@@ -81,7 +81,7 @@ data::LedgerEntry Engine::_postPayment(const Actor& actor, bool fromCustomer, co
     return entry;
 }
 
-void Engine::adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor) {
+void PartyPostings::adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor) {
     const qint64 now = _clock.nowMs();
     const QString u = core::uuidV7(now);
     const data::LedgerEntry entry{
@@ -104,15 +104,15 @@ void Engine::adjustCustomerBalance(const data::Customer& customer, qint64 amount
     _bump();
 }
 
-QList<data::LedgerEntry> Engine::customerLedger(const QString& customerId) {
+QList<data::LedgerEntry> PartyPostings::customerLedger(const QString& customerId) {
     return partyLedger(stores::kCustLedger, customerId);
 }
 
-QList<data::LedgerEntry> Engine::supplierLedger(const QString& supplierId) {
+QList<data::LedgerEntry> PartyPostings::supplierLedger(const QString& supplierId) {
     return partyLedger(stores::kSupLedger, supplierId);
 }
 
-QList<data::LedgerEntry> Engine::partyLedger(const QString& store, const QString& partyId) {
+QList<data::LedgerEntry> PartyPostings::partyLedger(const QString& store, const QString& partyId) {
     return PartyLedgers(_db).of(store, partyId);
 }
 

@@ -2,13 +2,14 @@
 #include "core/i18n.h"
 #include "mireld/errors.h"
 #include "platform/clock.h"
-#include "services/engine.h"
+#include "services/engine_error.h"
+#include "services/posting_journal.h"
 
 #include <QDebug>
 
 namespace services {
 
-bool Engine::_recover() {
+bool PostingJournal::_recover() {
     try {
         recoverPending();
         _stall.reset();
@@ -23,10 +24,10 @@ bool Engine::_recover() {
     }
 }
 
-bool Engine::retryRecovery() {
+bool PostingJournal::retryRecovery() {
     if (!_stall) return true;
     if (!_recover()) return false;
-    _auditUnusedNumbers();
+    _settled();
     try {
         _pruneGuards();
     } catch (const std::exception& e) {
@@ -36,7 +37,7 @@ bool Engine::retryRecovery() {
     return true;
 }
 
-QString Engine::recoveryProblem() const {
+QString PostingJournal::recoveryProblem() const {
     if (!_stall) return {};
     QString reason;
     switch (_stall->kind) {
@@ -62,7 +63,7 @@ QString Engine::recoveryProblem() const {
         {reason});
 }
 
-void Engine::_requireRecovered() {
+void PostingJournal::requireRecovered() {
     if (!_stall) return;
     const qint64 now = _clock.nowMs();
     if (now - _stall->triedAt >= kRecoveryRetryMs && retryRecovery()) return;

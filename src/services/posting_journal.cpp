@@ -1,4 +1,4 @@
-#include "services/engine.h"
+#include "services/posting_journal.h"
 #include "services/store_names.h"
 
 #include "core/rounding.h"
@@ -11,8 +11,8 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
-#include "services/audit_log.h"
 #include "services/catalog.h"
+#include "services/engine_error.h"
 
 #include <QSet>
 #include <algorithm>
@@ -34,7 +34,6 @@ using stores::kCustBal;
 using stores::kSupBal;
 using stores::kInvoiceIndex;
 using stores::kOutbox;
-using stores::kSeq;
 
 ValueMap partyMap(const Effects::Party& p, bool withPoints) {
     ValueMap m{{"id", p.id}, {"bal", p.bal}};
@@ -50,9 +49,9 @@ void putBatch(MireldTransaction& txn, const QString& id, const QString& productI
     const mireld::MireldStoreRef store = data::st(kBatches);
     qint64 ts = now;
     if (const auto old = data::dbGet(txn, store, id)) {
-        const qint64 oldQty = Engine::_n(old->value(u"qty"));
-        const qint64 oldCost = Engine::_n(old->value(u"cost"));
-        ts = Engine::_n(old->value(u"ts"));
+        const qint64 oldQty = data::_i(old->value(u"qty"));
+        const qint64 oldCost = data::_i(old->value(u"cost"));
+        ts = data::_i(old->value(u"ts"));
         if (oldQty > 0) {
             cost = core::roundHalfUp(oldQty * oldCost + qty * cost, oldQty + qty);
             qty += oldQty;
@@ -101,42 +100,48 @@ Effects Effects::fromMap(const ValueMap& map) {
         for (const Value& itemValue : stock.asList()) {
             if (!itemValue.isMap()) continue;
             const Value recv = itemValue[u"recv"];
-            e.stock.append(StockEffect{text(itemValue[u"p"]), Engine::_n(itemValue[u"d"]),
-                                       recv.isBool() && recv.asBool(), Engine::_n(itemValue[u"cost"]),
-                                       Engine::_n(itemValue[u"exp"])});
+            e.stock.append(StockEffect{text(itemValue[u"p"]), data::_i(itemValue[u"d"]),
+                                       recv.isBool() && recv.asBool(), data::_i(itemValue[u"cost"]),
+                                       data::_i(itemValue[u"exp"])});
         }
     }
     const auto party = [&](const Value& v) -> std::optional<Party> {
         if (!v.isMap()) return std::nullopt;
-        return Party{text(v[u"id"]), Engine::_n(v[u"bal"]), Engine::_n(v[u"pts"])};
+        return Party{text(v[u"id"]), data::_i(v[u"bal"]), data::_i(v[u"pts"])};
     };
     e.cust = party(map.value(u"cust"));
     e.sup = party(map.value(u"sup"));
     if (const Value index = map.value(u"index"); index.isMap())
-        e.index = Index{text(index[u"no"]), text(index[u"id"]), Engine::_n(index[u"ts"])};
+        e.index = Index{text(index[u"no"]), text(index[u"id"]), data::_i(index[u"ts"])};
     if (const Value outbox = map.value(u"outbox"); outbox.isMap())
-        e.outbox = Outbox{text(outbox[u"kind"]), text(outbox[u"ref"]), Engine::_n(outbox[u"ts"]),
+        e.outbox = Outbox{text(outbox[u"kind"]), text(outbox[u"ref"]), data::_i(outbox[u"ts"]),
                           text(outbox[u"month"])};
     return e;
 }
 
-Engine::Engine(data::Db& db, AppSettings& settings, Catalog& catalog, const platform::Clock& clock,
-               QObject* parent)
-    : QObject(parent), _db(db), _settings(settings), _catalog(catalog), _clock(clock) {}
+PostingJournal::PostingJournal(data::Db& db, AppSettings& settings, Catalog& catalog,
+                               const platform::Clock& clock, std::function<void()> changed,
+                               std::function<void()> settled)
+    : _db(db),
+      _settings(settings),
+      _catalog(catalog),
+      _clock(clock),
+      _changed(std::move(changed)),
+      _settled(std::move(settled)) {}
 
-qint64 Engine::_n(const Value& v) {
+qint64 PostingJournal::_n(const Value& v) {
     // The records' own reader: a level the catalogue shows must be the level a posting adds to.
     return data::_i(v);
 }
 
-void Engine::init() {
-    // The numbers audit and the pruning of guards both rely on nothing being left pending.
+void PostingJournal::start() {
+    // What settles and the pruning of guards both rely on nothing being left pending.
     if (!_recover()) return;
-    _auditUnusedNumbers();
+    _settled();
     _pruneGuards();
 }
 
-int Engine::recoverPending() {
+int PostingJournal::recoverPending() {
     QStringList months = _db.months();
     if (months.size() > kRecoveredMonths) months = months.mid(months.size() - kRecoveredMonths);
     int count = 0;
@@ -151,7 +156,7 @@ int Engine::recoverPending() {
         if (!records || !_db.opensAhead(month)) {
             const auto ledger = _db.ledgerFor(month);
             for (const mireld::MireldRecordSnapshot& record : pending.find(ledger, std::nullopt)) {
-                _applyEffects(Effects::fromMap(record.value()[u"eff"].asMap()));
+                apply(Effects::fromMap(record.value()[u"eff"].asMap()));
                 // Deleted by its key: the record's own fields are only witnesses, and a damaged
                 // one must not leave the record behind to be found at every start.
                 data::dbDel(ledger, pending, record.key().asText());
@@ -162,7 +167,7 @@ int Engine::recoverPending() {
         QStringList applied;
         for (const data::Db::KeyedRecord& record : *records) {
             try {
-                _applyEffects(Effects::fromMap(record.value.value(u"eff").asMap()));
+                apply(Effects::fromMap(record.value.value(u"eff").asMap()));
             } catch (...) {
                 _db.deleteWhenOpen(month, kPending, applied);
                 throw;
@@ -177,14 +182,14 @@ int Engine::recoverPending() {
     }
     if (count > 0) {
         _catalog.load();
-        _bump();
+        _changed();
     }
     return count;
 }
 
-void Engine::_commit(const Effects& effects, qint64 ts, const LedgerWriter& writer) {
+void PostingJournal::commit(const Effects& effects, qint64 ts, const LedgerWriter& writer) {
     // Effects applied before those still pending would change what those find (an average cost).
-    _requireRecovered();
+    requireRecovered();
     const QString& id = effects.id;
     const auto ledger = _db.ledgerAtMs(ts);
     ledger->transaction([&](MireldTransaction& txn) {
@@ -193,7 +198,7 @@ void Engine::_commit(const Effects& effects, qint64 ts, const LedgerWriter& writ
     });
     step(PostingStep::LedgerCommitted, id);
     try {
-        _applyEffects(effects);
+        apply(effects);
     } catch (const mireld::DatabaseException& e) {
         // The documents are stored and the pending record waits for the next start.
         throw PostingIncomplete(e);
@@ -203,7 +208,7 @@ void Engine::_commit(const Effects& effects, qint64 ts, const LedgerWriter& writ
     step(PostingStep::PendingDeleted, id);
 }
 
-void Engine::_applyEffects(const Effects& effects) {
+void PostingJournal::apply(const Effects& effects) {
     const QString& id = effects.id;
     const qint64 now = _clock.nowMs();
     QStringList touched;
@@ -241,7 +246,7 @@ void Engine::_applyEffects(const Effects& effects) {
                              now);
             } else if (tracked) {
                 if (d < 0)
-                    _consumeBatches(txn, p, -d);
+                    consumeBatches(txn, p, -d);
                 else if (d > 0)
                     putBatch(txn, id + u':' + p + QStringLiteral(":r"), p, d, 0, _n(product->value(u"cost")),
                              now);
@@ -296,7 +301,7 @@ void Engine::_applyEffects(const Effects& effects) {
     _catalog.applyPosting(change);
 }
 
-void Engine::_consumeBatches(MireldTransaction& txn, const QString& productId, qint64 qty) {
+void PostingJournal::consumeBatches(MireldTransaction& txn, const QString& productId, qint64 qty) {
     QList<ValueMap> batches =
         data::dbAll(txn, data::st(kBatches),
                     mireld::MireldFinder(mireld::Filter::equals(QStringLiteral("productId"), productId)));
@@ -321,25 +326,6 @@ void Engine::_consumeBatches(MireldTransaction& txn, const QString& productId, q
         }
         remaining -= take;
     }
-}
-
-qint64 Engine::nextSeq(const QString& key) {
-    return _db.main().transaction([&](MireldTransaction& txn) {
-        // What else a counter keeps (the codes of a number counter) stays.
-        ValueMap counter = data::dbGet(txn, data::st(kSeq), key).value_or(ValueMap());
-        const qint64 n = _n(counter.value(u"n")) + 1;
-        counter.insert(QStringLiteral("n"), n);
-        data::dbPut(txn, data::st(kSeq), key, counter);
-        return n;
-    });
-}
-
-void Engine::audit(const Actor& actor, const QString& action, const QString& detail) noexcept {
-    tryWriteAudit(_db, actor, action, detail, _clock.nowMs());
-}
-
-void Engine::_bump() {
-    emit changed();
 }
 
 }  // namespace services
