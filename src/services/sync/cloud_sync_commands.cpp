@@ -150,16 +150,33 @@ Actor CloudSyncService::remoteActor() {
     return Actor{QStringLiteral("remote"), said("المدير (من الموبايل)")};
 }
 
-void CloudSyncService::_onCtl(const Value& tree) {
+void CloudSyncService::_onCtl(const Value& tree, const QStringList& paths) {
     const ValueMap node = tree.isMap() ? tree.asMap() : ValueMap();
     _applyLock(node.value(u"lock"));
     const Value cmds = node.value(u"cmds");
+    // Only what this delivery wrote is looked at, with the orders whose answer could not be
+    // sent (still in the cloud, to be answered again): a node of thousands of orders answered
+    // one by one is delivered thousands of times.
+    const QSet<QString> retry = std::exchange(_unansweredCmds, {});
     if (!cmds.isMap()) return;
-    for (const auto& e : cmds.asMap()) {
-        if (_seenCmds.contains(e.key)) continue;
-        _seenCmds.insert(e.key);
-        _queuedCmds.append({e.key, e.value.isMap() ? e.value.asMap() : ValueMap()});
+    const ValueMap& all = cmds.asMap();
+    const auto take = [this](const QString& id, const Value& command) {
+        if (_seenCmds.contains(id)) return;
+        _seenCmds.insert(id);
+        _queuedCmds.append({id, command.isMap() ? command.asMap() : ValueMap()});
+    };
+    const auto takeId = [&](const QString& id) {
+        if (const Value* command = all.find(id)) take(id, *command);
+    };
+    for (const QString& path : paths) {
+        const QStringList at = path.split(u'/', Qt::SkipEmptyParts);
+        if (at.isEmpty() || (at.size() == 1 && at[0] == u"cmds")) {
+            for (const auto& e : all) take(e.key, e.value);
+        } else if (at[0] == u"cmds") {
+            takeId(at[1]);
+        }
     }
+    for (const QString& id : retry) takeId(id);
     if (!_queuedCmds.isEmpty() && !_startingCmds) _startQueuedCmds();
 }
 
@@ -187,6 +204,8 @@ void CloudSyncService::_dropQueuedCmds() {
     // Not started: a later delivery brings them again.
     for (const auto& queued : std::as_const(_queuedCmds)) _seenCmds.remove(queued.first);
     _queuedCmds.clear();
+    // A new connection delivers the whole node again, these among it.
+    _unansweredCmds.clear();
 }
 
 void CloudSyncService::_applyLock(const Value& lock) {
@@ -354,8 +373,10 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         co_await rest->put(paths.out(id), answer);
         co_await rest->remove(paths.cmd(dev, id));
     } catch (const std::exception& e) {
-        // The command stays in the cloud; the phone deletes it after its time-out.
+        // The command stays in the cloud, answered again from its record at the next delivery
+        // while it is there; the phone deletes it after its time-out.
         qWarning() << "sync: a command could not be answered:" << e.what();
+        if (self) _unansweredCmds.insert(id);
     }
     if (!self) co_return;
     // Done: the same id sent again is answered from the kept record.

@@ -150,8 +150,9 @@ class CloudSyncService final : public SyncService {
         QString msg;
         mireld::Value data;  // null for kinds without data
     };
-    // Every delivery of the control node: the lock, then each command not run yet, queued.
-    void _onCtl(const mireld::Value& tree);
+    // Every delivery of the control node: the lock, then each command the delivery wrote that
+    // is not run yet, queued.
+    void _onCtl(const mireld::Value& tree, const QStringList& paths);
     // Starts the queued commands a few milliseconds' worth per turn of the event loop.
     QCoro::Task<> _startQueuedCmds();
     // Forgets the commands not started yet (a stop), so that a later delivery runs them.
@@ -253,6 +254,7 @@ class CloudSyncService final : public SyncService {
     QList<cloud::RecentSaleDoc> _recent;
     QSet<QString> _seenCmds;  // queued or being carried out; a finished id leaves, so a resend is answered again
     QList<QPair<QString, mireld::ValueMap>> _queuedCmds;
+    QSet<QString> _unansweredCmds;  // carried out, but the answer could not be sent
     bool _startingCmds = false;
     std::optional<PairSession> _pairing;
     QTimer _pairTimer;
