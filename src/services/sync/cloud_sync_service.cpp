@@ -78,7 +78,22 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
       _catalog(catalog),
       _reports(reports),
       _auth(auth),
-      _transport(std::move(transport)) {
+      _transport(std::move(transport)),
+      _handlers(db, settings, engine, catalog, auth,
+                RemoteCommandHooks{.pending = [this] {
+                                       _refreshPending();
+                                       return pending();
+                                   },
+                                   .showMessage = [this](const QString& text) { setManagerMessage(text, nowMs()); },
+                                   .requestClose = [this] { setCloseRequested(); },
+                                   .syncAll = [this] { return syncNowAsync(); },
+                                   .saleMade = [this](const data::Sale& sale) { _remember(sale); },
+                                   .quitSoon =
+                                       [this] {
+                                           QTimer::singleShot(_transport.timings.syncQuitMs, this, [this] {
+                                               if (onQuit) onQuit();
+                                           });
+                                       }}) {
     setConnection(false, notLinkedText(), 0);
     // The phone's lock as last delivered: it holds until a delivery, an unlink or a lost
     // membership lifts it, also across a restart without a line.

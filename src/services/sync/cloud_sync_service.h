@@ -22,6 +22,7 @@
 #include "services/engine_error.h"
 #include "services/sync/cloud_documents.h"
 #include "services/sync/fb_config.h"
+#include "services/sync/remote_command_handlers.h"
 #include "services/sync/sync_service.h"
 
 #include <QHash>
@@ -146,10 +147,6 @@ class CloudSyncService final : public SyncService {
     qint64 nowMs() const;
 
     // --- Remote commands and the remote lock (cloud_sync_commands.cpp) ---
-    struct CmdResult {
-        QString msg;
-        mireld::Value data;  // null for kinds without data
-    };
     // Every delivery of the control node: the lock, then each command the delivery wrote that
     // is not run yet, queued.
     void _onCtl(const mireld::Value& tree, const QStringList& paths);
@@ -160,8 +157,6 @@ class CloudSyncService final : public SyncService {
     void _applyLock(const mireld::Value& lock);
     // One command, once: its effect, its answer, the deletion of the command and its audit.
     QCoro::Task<> _run(QString id, mireld::ValueMap command);
-    // Carries out one kind; throws EngineError for a refused command.
-    QCoro::Task<CmdResult> _handle(QString type, mireld::ValueMap command);
     // Uploads the state a command changed and waits, at most the answer's patience, for the
     // upload that carries it: the next one to start, since one running now gathered before.
     QCoro::Task<> _pushForCommand();
@@ -256,6 +251,7 @@ class CloudSyncService final : public SyncService {
     QList<QPair<QString, mireld::ValueMap>> _queuedCmds;
     QSet<QString> _unansweredCmds;  // carried out, but the answer could not be sent
     bool _startingCmds = false;
+    RemoteCommandHandlers _handlers;
     std::optional<PairSession> _pairing;
     QTimer _pairTimer;
     std::shared_ptr<cloud::FirebaseRest> _pairClient;
