@@ -93,7 +93,8 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
                                            QTimer::singleShot(_transport.timings.syncQuitMs, this, [this] {
                                                if (onQuit) onQuit();
                                            });
-                                       }}) {
+                                       }}),
+      _pairing(settings, auth, engine.clock(), _transport, [this] { notify(); }, [this] { start(); }) {
     setConnection(false, notLinkedText(), 0);
     // The phone's lock as last delivered: it holds until a delivery, an unlink or a lost
     // membership lifts it, also across a restart without a line.
@@ -102,9 +103,6 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
     connect(&_liveTimer, &QTimer::timeout, this, [this] { push(true, false); });
     connect(&_pushTimer, &QTimer::timeout, this, [this] { push(); });
     connect(&_debounce, &QTimer::timeout, this, [this] { push(); });
-    connect(&_pairTimer, &QTimer::timeout, this, [this] {
-        if (_pairClient) _pollPair(_pairClient);
-    });
 }
 
 CloudSyncService::~CloudSyncService() {
@@ -235,8 +233,7 @@ QCoro::Task<bool> CloudSyncService::_checkMembership(std::shared_ptr<cloud::Fire
 
 void CloudSyncService::_endLink(const QString& text) {
     stop();
-    _pairTimer.stop();
-    _pairing.reset();
+    _pairing.forget();
     _settings.setMany(ValueMap{{"cloudShop", QString()},
                                {"cloudBranch", QString()},
                                {"cloudShopName", QString()},

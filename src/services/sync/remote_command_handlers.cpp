@@ -10,6 +10,7 @@
 #include "data/pay.h"
 #include "data/sale.h"
 #include "mireld/json_writer.h"
+#include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/cart.h"
