@@ -1,14 +1,4 @@
-// Pairing with the owner's phone and the end of a link, on the shop computer's side.
-//
-// The computer publishes an offer at pair/<code> with its own cloud account, then polls it;
-// the owner's phone writes the member and device records and confirms on the offer. The
-// cloud's rules keep the offer as the computer wrote it and bind the confirmation to the
-// account that wrote it (its shop is that account's, its "owner" that account's e-mail); but
-// anyone who read the code can confirm from a shop of their own, so the link is taken only
-// when an owner here has seen the shop and account and approves. Only one offer exists at a
-// time, and it lives in memory only: a computer switched off while its offer is confirmed
-// stays unlinked.
-#include "services/sync/cloud_sync_service.h"
+#include "services/sync/cloud_pairing.h"
 
 #include "core/i18n.h"
 #include "data/app_user.h"
@@ -22,7 +12,6 @@
 #include "services/sync/retired_clients.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -68,13 +57,30 @@ QCoro::Task<> dropOffer(std::shared_ptr<cloud::FirebaseRest> client, QString pat
 
 }  // namespace
 
-QStringList CloudSyncService::_revokedPhones() const {
-    return _settings.get(setting::kMgrRevoked).split(u',', Qt::SkipEmptyParts);
+CloudPairing::CloudPairing(AppSettings& settings, Auth& auth, const platform::Clock& clock, cloud::FbTransport transport,
+                           std::function<void()> changed, std::function<void()> linkTaken)
+    : _settings(settings),
+      _auth(auth),
+      _clock(clock),
+      _transport(std::move(transport)),
+      _changed(std::move(changed)),
+      _linkTaken(std::move(linkTaken)) {
+    connect(&_timer, &QTimer::timeout, this, [this] {
+        if (_client) _poll(_client);
+    });
 }
 
-QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
-    cancelPairing();
-    const QPointer<CloudSyncService> self(this);
+CloudPairing::~CloudPairing() {
+    cancel();
+}
+
+qint64 CloudPairing::_nowMs() const {
+    return _clock.nowMs();
+}
+
+QCoro::Task<std::optional<QString>> CloudPairing::begin() {
+    cancel();
+    const QPointer<CloudPairing> self(this);
     const cloud::FbConfig cfg(_settings.fbApiKey(), _settings.fbDbUrl());
     if (!cfg.valid()) co_return pairText("إعدادات Firebase ناقصة");
 
@@ -156,7 +162,7 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
                            {"v", kPairAppVersion},
                            {"ts", ValueMap{{".sv", "timestamp"}}},
                            {"mgr", true}};
-            if (linked()) offer.insert(QStringLiteral("forShop"), _settings.cloudShop());
+            if (_settings.cloudLinked()) offer.insert(QStringLiteral("forShop"), _settings.cloudShop());
             co_await client->put(cloud::CloudPaths::pair(code), Value(offer));
         }
     } catch (const cloud::FbException& e) {
@@ -171,46 +177,51 @@ QCoro::Task<std::optional<QString>> CloudSyncService::beginPairing() {
         co_return failure;
     }
     // A second begin that overtook this one owns the offer now.
-    cancelPairing();
-    _pairing = PairSession{.code = code,
+    cancel();
+    _session = PairSession{.code = code,
                            .payload = cloud::pairQrPayload(code, cfg.dbHost()),
-                           .createdAt = nowMs(),
+                           .createdAt = _nowMs(),
                            .state = QStringLiteral("waiting"),
                            .note = note};
-    _pairClient = client;
-    _pairTimer.start(3 * _transport.timings.secondMs);
-    notify();
+    _client = client;
+    _timer.start(3 * _transport.timings.secondMs);
+    _changed();
     co_return std::nullopt;
 }
 
-void CloudSyncService::cancelPairing() {
-    _pairTimer.stop();
-    if (_pairClient) {
-        cloud::retire(std::move(_pairClient));
+void CloudPairing::cancel() {
+    _timer.stop();
+    if (_client) {
+        cloud::retire(std::move(_client));
     }
-    if (_pairing && (_pairing->state == QStringLiteral("waiting") || _pairing->state == QStringLiteral("confirm"))) {
+    if (_session && (_session->state == QStringLiteral("waiting") || _session->state == QStringLiteral("confirm"))) {
         auto client = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
                                                             _settings.cloudEmail(), _settings.cloudPass(), _transport);
-        const QString path = cloud::CloudPaths::pair(_pairing->code);
+        const QString path = cloud::CloudPaths::pair(_session->code);
         dropOffer(client, path, "a withdrawn");
     }
-    _pairing.reset();
+    _session.reset();
 }
 
-QCoro::Task<> CloudSyncService::_pollPair(std::shared_ptr<cloud::FirebaseRest> client) {
-    if (!_pairing || _pairing->state != QStringLiteral("waiting") || client != _pairClient) co_return;
-    const QPointer<CloudSyncService> self(this);
-    const QString path = cloud::CloudPaths::pair(_pairing->code);
-    if (nowMs() - _pairing->createdAt > kPairOfferLifeMs) {
-        _pairing->state = QStringLiteral("expired");
-        _pairTimer.stop();
-        _pairClient.reset();
+void CloudPairing::forget() {
+    _timer.stop();
+    _session.reset();
+}
+
+QCoro::Task<> CloudPairing::_poll(std::shared_ptr<cloud::FirebaseRest> client) {
+    if (!_session || _session->state != QStringLiteral("waiting") || client != _client) co_return;
+    const QPointer<CloudPairing> self(this);
+    const QString path = cloud::CloudPaths::pair(_session->code);
+    if (_nowMs() - _session->createdAt > kPairOfferLifeMs) {
+        _session->state = QStringLiteral("expired");
+        _timer.stop();
+        _client.reset();
         co_await dropOffer(client, path, "an expired");
-        if (self) notify();
+        if (self) _changed();
         co_return;
     }
-    if (_pairReading) co_return;
-    _pairReading = true;
+    if (_reading) co_return;
+    _reading = true;
     Value answer;
     bool read = true;
     try {
@@ -220,10 +231,10 @@ QCoro::Task<> CloudSyncService::_pollPair(std::shared_ptr<cloud::FirebaseRest> c
         read = false;
     }
     if (!self) co_return;
-    _pairReading = false;
+    _reading = false;
     if (!read) co_return;
     // Cancelled or overtaken meanwhile.
-    if (client != _pairClient || !_pairing || _pairing->state != QStringLiteral("waiting")) co_return;
+    if (client != _client || !_session || _session->state != QStringLiteral("waiting")) co_return;
     if (!answer.isMap()) co_return;
     const ValueMap confirmation = answer.asMap();
     const Value shop = confirmation.value(u"shop");
@@ -237,21 +248,21 @@ QCoro::Task<> CloudSyncService::_pollPair(std::shared_ptr<cloud::FirebaseRest> c
         qWarning() << "sync: a pairing confirmation without the confirming account; ignored";
         co_return;
     }
-    _pairTimer.stop();
-    _pairing->state = QStringLiteral("confirm");
-    _pairing->shop = shop.asText();
-    _pairing->deviceName = pairTextOf(confirmation.value(u"name"));
-    _pairing->branch = pairTextOf(confirmation.value(u"branch"));
-    _pairing->shopName = pairTextOf(confirmation.value(u"shopName"));
-    _pairing->owner = owner;
-    notify();
+    _timer.stop();
+    _session->state = QStringLiteral("confirm");
+    _session->shop = shop.asText();
+    _session->deviceName = pairTextOf(confirmation.value(u"name"));
+    _session->branch = pairTextOf(confirmation.value(u"branch"));
+    _session->shopName = pairTextOf(confirmation.value(u"shopName"));
+    _session->owner = owner;
+    _changed();
 }
 
-std::optional<QString> CloudSyncService::acceptPairing(const data::AppUser& approver) {
-    if (!_pairing || _pairing->state != QStringLiteral("confirm")) return pairText("الكود انتهى — اعمل كود جديد");
+std::optional<QString> CloudPairing::accept(const data::AppUser& approver) {
+    if (!_session || _session->state != QStringLiteral("confirm")) return pairText("الكود انتهى — اعمل كود جديد");
     if (approver.role != QStringLiteral("owner") || !approver.active) return pairText("دي لمدير النظام (المالك) بس");
-    const PairSession session = *_pairing;
-    const bool wasLinked = linked();
+    const PairSession session = *_session;
+    const bool wasLinked = _settings.cloudLinked();
     try {
         _auth.audit(QStringLiteral("cloudLink"), session.shopName + QStringLiteral(" — ") + session.owner +
                                                      QStringLiteral(" — ") + approver.name);
@@ -268,113 +279,12 @@ std::optional<QString> CloudSyncService::acceptPairing(const data::AppUser& appr
         qWarning() << "sync: the confirmed link could not be stored:" << e.what();
         return pairText("الربط ماتسجلش على الجهاز ده (مشكلة في الحفظ) — جرّب تاني");
     }
-    cancelPairing();
-    _pairing = session;
-    _pairing->state = QStringLiteral("done");
-    notify();
-    if (!wasLinked) start();
+    cancel();
+    _session = session;
+    _session->state = QStringLiteral("done");
+    _changed();
+    if (!wasLinked) _linkTaken();
     return std::nullopt;
-}
-
-QCoro::Task<> CloudSyncService::unlink() {
-    const QPointer<CloudSyncService> self(this);
-    bool cloudRemoved = false;
-    const bool wasLinked = linked();
-    if (_rest && wasLinked) {
-        const auto rest = _rest;
-        const QString shop = _settings.cloudShop();
-        const cloud::CloudPaths paths(shop);
-        try {
-            co_await rest->ensureAuth();
-            ValueMap mark;
-            mark.insert(QStringLiteral("t"), ValueMap{{".sv", "timestamp"}});
-            mark.insert(QStringLiteral("off"), true);
-            co_await rest->patch(paths.live(dev()), mark);
-            co_await rest->remove(cloud::CloudPaths::member(shop, rest->auth().uid));
-            cloudRemoved = true;
-        } catch (const std::exception& e) {
-            qWarning() << "sync: the cloud side of the unlink failed:" << e.what();
-        }
-        if (!self) co_return;
-    }
-    cancelPairing();
-    // Offline, the cloud still counts this computer as a member: the owner must know.
-    // Untranslated, as every status: status() translates it when read.
-    QString outcome = QStringLiteral("مش مربوط بموبايل المدير");
-    if (wasLinked && !cloudRemoved)
-        outcome = QStringLiteral("مش مربوط بموبايل المدير — بس الربط ماتشالش من السحابة، شيل الجهاز من موبايل المدير");
-    _endLink(outcome);
-}
-
-QCoro::Task<QString> CloudSyncService::test() {
-    if (!linked()) co_return pairText("الجهاز مش مربوط");
-    const QPointer<CloudSyncService> self(this);
-    auto client = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
-                                                        _settings.cloudEmail(), _settings.cloudPass(), _transport);
-    const QString shop = _settings.cloudShop();
-    QString result;
-    try {
-        QElapsedTimer watch;
-        watch.start();
-        co_await client->signIn();
-        const Value member = co_await client->get(cloud::CloudPaths::member(shop, client->auth().uid));
-        const qint64 elapsed = watch.elapsed();
-        if (member.isNull()) {
-            result = pairText("الجهاز مش مسجّل عند المدير — اربطه تاني");
-        } else {
-            QString branch = member.isMap() ? pairTextOf(member.asMap().value(u"branch")) : QString();
-            if (branch.isEmpty()) branch = QStringLiteral("—");
-            result = i18n::trf(QStringLiteral("تمام ✓ — الفرع: {0} — زمن الرد {1} مللي ثانية"),
-                               {branch, QString::number(elapsed)});
-        }
-    } catch (const cloud::FbException& e) {
-        result = e.forUser();
-    } catch (const std::exception& e) {
-        qWarning() << "sync: the connection test failed:" << e.what();
-        result = pairText("مفيش اتصال بالإنترنت");
-    }
-    cloud::retire(client);
-    co_return result;
-}
-
-QCoro::Task<QList<QPair<QString, QString>>> CloudSyncService::managerPhones() {
-    QList<QPair<QString, QString>> phones;
-    if (!_rest || !linked()) co_return phones;
-    const QPointer<CloudSyncService> self(this);
-    const auto rest = _rest;
-    Value answer;
-    try {
-        co_await rest->ensureAuth();
-        answer = co_await rest->get(cloud::CloudPaths(_settings.cloudShop()).device(dev()) + QStringLiteral("/phones"));
-    } catch (const std::exception& e) {
-        qWarning() << "sync: the manager phones could not be read:" << e.what();
-        co_return phones;
-    }
-    if (!self || !answer.isMap()) co_return phones;
-    const ValueMap entries = answer.asMap();
-    const QStringList revoked = _revokedPhones();
-    QStringList kept;
-    for (const QString& id : revoked)
-        if (entries.contains(id)) kept.append(id);
-    if (kept.size() < revoked.size()) _settings.set(setting::kMgrRevoked, kept.join(u','));
-    for (const auto& entry : entries) {
-        const QString& id = entry.key;
-        if (kept.contains(id)) continue;
-        QString name;
-        if (entry.value.isMap() && entry.value.asMap().contains(u"name")) name = pairTextOf(entry.value.asMap().value(u"name"));
-        if (name.isEmpty()) name = pairText("موبايل");
-        phones.append({id, name});
-    }
-    co_return phones;
-}
-
-QCoro::Task<> CloudSyncService::revokePhone(QString id) {
-    const QPointer<CloudSyncService> self(this);
-    QStringList revoked = _revokedPhones();
-    if (!id.isEmpty() && !revoked.contains(id)) revoked.append(id);
-    _settings.set(setting::kMgrRevoked, revoked.join(u','));
-    co_await push(true, false);
-    if (self) notify();
 }
 
 }  // namespace services

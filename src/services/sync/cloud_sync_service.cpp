@@ -78,7 +78,23 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
       _catalog(catalog),
       _reports(reports),
       _auth(auth),
-      _transport(std::move(transport)) {
+      _transport(std::move(transport)),
+      _handlers(db, settings, engine, catalog, auth,
+                RemoteCommandHooks{.pending = [this] {
+                                       _refreshPending();
+                                       return pending();
+                                   },
+                                   .showMessage = [this](const QString& text) { setManagerMessage(text, nowMs()); },
+                                   .requestClose = [this] { setCloseRequested(); },
+                                   .syncAll = [this] { return syncNowAsync(); },
+                                   .saleMade = [this](const data::Sale& sale) { _remember(sale); },
+                                   .quitSoon =
+                                       [this] {
+                                           QTimer::singleShot(_transport.timings.syncQuitMs, this, [this] {
+                                               if (onQuit) onQuit();
+                                           });
+                                       }}),
+      _pairing(settings, auth, engine.clock(), _transport, [this] { notify(); }, [this] { start(); }) {
     setConnection(false, notLinkedText(), 0);
     // The phone's lock as last delivered: it holds until a delivery, an unlink or a lost
     // membership lifts it, also across a restart without a line.
@@ -88,9 +104,6 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
     connect(&_liveTimer, &QTimer::timeout, this, [this] { push(true, false); });
     connect(&_pushTimer, &QTimer::timeout, this, [this] { push(); });
     connect(&_debounce, &QTimer::timeout, this, [this] { push(); });
-    connect(&_pairTimer, &QTimer::timeout, this, [this] {
-        if (_pairClient) _pollPair(_pairClient);
-    });
 }
 
 CloudSyncService::~CloudSyncService() {
@@ -221,8 +234,7 @@ QCoro::Task<bool> CloudSyncService::_checkMembership(std::shared_ptr<cloud::Fire
 
 void CloudSyncService::_endLink(const QString& text) {
     stop();
-    _pairTimer.stop();
-    _pairing.reset();
+    _pairing.forget();
     _settings.setMany(SettingsChange()
                           .put(setting::kCloudShop, QString())
                           .put(setting::kCloudBranch, QString())

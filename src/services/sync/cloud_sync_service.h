@@ -21,7 +21,9 @@
 #include "mireld/value.h"
 #include "services/engine_error.h"
 #include "services/sync/cloud_documents.h"
+#include "services/sync/cloud_pairing.h"
 #include "services/sync/fb_config.h"
+#include "services/sync/remote_command_handlers.h"
 #include "services/sync/sync_service.h"
 
 #include <QHash>
@@ -53,27 +55,6 @@ class Catalog;
 class Engine;
 class Reports;
 
-// The pairing offer this computer shows, from its publication to its outcome.
-struct PairSession {
-    QString code;
-    QString payload;     // the QR text
-    qint64 createdAt = 0;  // local clock, ms
-    // "waiting", "confirm" (a phone confirmed; an owner of this shop must approve it here),
-    // "done" or "expired".
-    QString state;
-    // Said to the owner beside the offer: a new device account was made because the stored one
-    // could not be opened on this computer. Empty otherwise.
-    QString note;
-    // From the confirmation: the shop, what the phone named this computer and its branch, the
-    // shop's name as the phone sent it, and the e-mail of the account that confirmed, which
-    // the cloud's rules bind to that account (what the owner checks before approving).
-    QString shop{};
-    QString deviceName{};
-    QString branch{};
-    QString shopName{};
-    QString owner{};
-};
-
 class CloudSyncService final : public SyncService {
     Q_OBJECT
 
@@ -101,21 +82,11 @@ class CloudSyncService final : public SyncService {
     // One upload (see the class comment); never throws. Public for the commands and the tests.
     QCoro::Task<> push(bool live = false, bool heavy = false);
 
-    // --- Pairing and membership (cloud_pairing.cpp) ---
-    // Publishes a new offer (withdrawing a waiting one) and polls it every three seconds of
-    // the transport's scale. None when the offer waits; else the owner's failure text.
-    QCoro::Task<std::optional<QString>> beginPairing();
-    // Stops waiting and withdraws a waiting or confirmed offer without waiting for the cloud;
-    // no notification.
-    void cancelPairing();
-    // Takes the confirmed link (state "confirm") on an owner's approval here: whoever read the
-    // code off the screen could have confirmed it from a shop of their own, so only an active
-    // owner who saw the confirming shop and account may hand this till to it. Audits, stores
-    // the link settings, withdraws the used offer, starts the link and notifies. None on
-    // success; else the owner's failure text, and the confirmation stays to be approved again
-    // (a link write that failed, say).
-    std::optional<QString> acceptPairing(const data::AppUser& approver);
-    const std::optional<PairSession>& pairing() const { return _pairing; }
+    // --- Pairing (cloud_pairing.h) and the link's end (cloud_link.cpp) ---
+    QCoro::Task<std::optional<QString>> beginPairing() { return _pairing.begin(); }
+    void cancelPairing() { _pairing.cancel(); }
+    std::optional<QString> acceptPairing(const data::AppUser& approver) { return _pairing.accept(approver); }
+    const std::optional<PairSession>& pairing() const { return _pairing.session(); }
     // Marks the live document off and deletes this computer's member record when it can, then
     // ends the link locally. Completes when the computer is unlinked here.
     QCoro::Task<> unlink();
@@ -146,12 +117,9 @@ class CloudSyncService final : public SyncService {
     qint64 nowMs() const;
 
     // --- Remote commands and the remote lock (cloud_sync_commands.cpp) ---
-    struct CmdResult {
-        QString msg;
-        mireld::Value data;  // null for kinds without data
-    };
-    // Every delivery of the control node: the lock, then each command not run yet, queued.
-    void _onCtl(const mireld::Value& tree);
+    // Every delivery of the control node: the lock, then each command the delivery wrote that
+    // is not run yet, queued.
+    void _onCtl(const mireld::Value& tree, const QStringList& paths);
     // Starts the queued commands a few milliseconds' worth per turn of the event loop.
     QCoro::Task<> _startQueuedCmds();
     // Forgets the commands not started yet (a stop), so that a later delivery runs them.
@@ -159,8 +127,6 @@ class CloudSyncService final : public SyncService {
     void _applyLock(const mireld::Value& lock);
     // One command, once: its effect, its answer, the deletion of the command and its audit.
     QCoro::Task<> _run(QString id, mireld::ValueMap command);
-    // Carries out one kind; throws EngineError for a refused command.
-    QCoro::Task<CmdResult> _handle(QString type, mireld::ValueMap command);
     // Uploads the state a command changed and waits, at most the answer's patience, for the
     // upload that carries it: the next one to start, since one running now gathered before.
     QCoro::Task<> _pushForCommand();
@@ -183,7 +149,6 @@ class CloudSyncService final : public SyncService {
     // changes nothing (still linked).
     QCoro::Task<bool> _checkMembership(std::shared_ptr<cloud::FirebaseRest> rest);
     void _onDenied();
-    QCoro::Task<> _pollPair(std::shared_ptr<cloud::FirebaseRest> client);
     QStringList _revokedPhones() const;
     // The link settings cleared, the lock lifted, the status given; notifies.
     void _endLink(const QString& status);
@@ -253,13 +218,10 @@ class CloudSyncService final : public SyncService {
     QList<cloud::RecentSaleDoc> _recent;
     QSet<QString> _seenCmds;  // queued or being carried out; a finished id leaves, so a resend is answered again
     QList<QPair<QString, mireld::ValueMap>> _queuedCmds;
+    QSet<QString> _unansweredCmds;  // carried out, but the answer could not be sent
     bool _startingCmds = false;
-    std::optional<PairSession> _pairing;
-    QTimer _pairTimer;
-    std::shared_ptr<cloud::FirebaseRest> _pairClient;
-    // A read of the offer is on its way: a tick meanwhile waits for the next, so a slow network
-    // never gathers a queue of reads.
-    bool _pairReading = false;
+    RemoteCommandHandlers _handlers;
+    CloudPairing _pairing;
 };
 
 // A cloud password that an earlier build stored in the clear is sealed by one settings write,

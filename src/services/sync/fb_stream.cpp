@@ -9,6 +9,7 @@
 #include "services/sync/tree_mirror.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,6 +21,18 @@ namespace cloud {
 namespace {
 // A connection up this long (platform clock) ends a series of failures.
 constexpr qint64 kLastedMs = 60000;
+// The time one turn of the event loop spends applying events; the rest of a frame is the counter's.
+constexpr qint64 kReadTurnMs = 4;
+
+// The paths a patch at path wrote: one per member of its map.
+QStringList patchedPaths(const QString& path, const mireld::Value& data) {
+    QStringList out;
+    if (!data.isMap()) return out;
+    const QString prefix = path.endsWith(u'/') ? path : path + u'/';
+    out.reserve(data.asMap().size());
+    for (const auto& e : data.asMap()) out.append(prefix + e.key);
+    return out;
+}
 }  // namespace
 
 using mireld::Value;
@@ -128,7 +141,17 @@ void FbStream::_read(quint64 gen, bool atEnd) {
     if (atEnd && !_buffer.isEmpty() && !_buffer.endsWith('\n')) _buffer += '\n';
     qsizetype start = 0;
     const qint64 lineLimit = _rest.transport().limits.lineBytes;
+    QElapsedTimer turn;
+    turn.start();
     while (true) {
+        // Events that piled up while the loop was busy (a node of thousands of orders answered
+        // one by one) are applied a few milliseconds' worth per turn; the rest wait for the next.
+        if (!atEnd && start > 0 && turn.elapsed() >= kReadTurnMs) {
+            _buffer.remove(0, start);
+            _scanned = 0;
+            QMetaObject::invokeMethod(this, [this, gen] { _read(gen, false); }, Qt::QueuedConnection);
+            return;
+        }
         const qsizetype nl = _buffer.indexOf('\n', std::max(start, _scanned));
         if (nl < 0) break;
         if (nl - start > lineLimit) return _lineTooLong();
@@ -179,9 +202,10 @@ bool FbStream::_handle(const QString& event, const QByteArray& data) {
         }
         const Value path = message["path"];
         const QString at = path.isNull() ? QStringLiteral("/") : path.asText();
-        _tree = put ? applyPut(_tree, at, message["data"]) : applyPatch(_tree, at, message["data"]);
+        const Value written = message["data"];
+        _tree = put ? applyPut(_tree, at, written) : applyPatch(_tree, at, written);
         _rest.usage().events += 1;
-        _publishTree();
+        _publishTree(put ? QStringList{at} : patchedPaths(at, written));
         return true;
     }
     if (event == u"auth_revoked") {
@@ -260,9 +284,10 @@ void FbStream::_setConnected(bool connected) {
     QMetaObject::invokeMethod(this, [this, connected] { emit statusChanges(connected); }, Qt::QueuedConnection);
 }
 
-void FbStream::_publishTree() {
+void FbStream::_publishTree(QStringList paths) {
     if (_disposed) return;
-    QMetaObject::invokeMethod(this, [this, tree = _tree] { emit changes(tree); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, tree = _tree, paths = std::move(paths)] { emit changes(tree, paths); }, Qt::QueuedConnection);
 }
 
 void FbStream::_callOnDenied() {

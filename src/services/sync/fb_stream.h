@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -60,7 +61,10 @@ class FbStream : public QObject {
     void dispose();
 
   signals:
-    void changes(const mireld::Value& tree);
+    // The tree after one event, and where that event wrote, relative to the stream's path:
+    // one path for a put ("/" when it replaced the whole tree), one per member of a patch. A
+    // listener that cares only about what is new looks at those, not at the whole tree.
+    void changes(const mireld::Value& tree, const QStringList& paths);
     void statusChanges(bool connected);
 
   private:
@@ -77,7 +81,7 @@ class FbStream : public QObject {
     // Ends the connection that sent a line past the transport's line limit.
     void _lineTooLong();
     void _setConnected(bool connected);
-    void _publishTree();
+    void _publishTree(QStringList paths);
     void _callOnDenied();
 
     FirebaseRest& _rest;

@@ -8,6 +8,7 @@
 #include "services/sync/answer_reader.h"
 #include "services/sync/fb_exception.h"
 #include "services/sync/fb_stream.h"
+#include "services/sync/reply_body.h"
 #include "services/sync/reply_deadline.h"
 
 #include <QDateTime>
@@ -131,24 +132,20 @@ QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl 
     const QPointer<QNetworkReply> guard(reply);
     _inFlight.append(guard);
     auto* deadline = new ReplyDeadline(reply, _transport.timings, _transport.timings.bodyMs);
-    // An answer past the bound is given up as it arrives (its announced length already counts):
-    // the reply would otherwise hold all of it in memory.
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, tooLarge, limit = _transport.limits.answerBytes](qint64 received, qint64 total) {
-                         if (*tooLarge || (received <= limit && total <= limit)) return;
-                         *tooLarge = true;
-                         reply->abort();
-                     });
+    // Read piece by piece as it arrives, and given up past the bound (its announced length
+    // already counts).
+    auto* answer = new ReplyBody(reply, _transport.limits.answerBytes);
     if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
     _inFlight.removeAll(guard);
-    const auto failure = ReplyDeadline::failureOf(*reply, deadline->timedOut());
+    const bool tooLarge = answer->tooLarge();
+    std::optional<FbNetworkError::Kind> failure;
+    if (!tooLarge) failure = ReplyDeadline::failureOf(*reply, deadline->timedOut());
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.date = reply->rawHeader("date");
-    response.bytes = failure ? QByteArray() : reply->readAll();
+    response.bytes = failure || tooLarge ? QByteArray() : answer->take();
     reply->deleteLater();
-    if (*tooLarge) {
+    if (tooLarge) {
         qWarning() << "cloud: an answer larger than" << _transport.limits.answerBytes << "bytes was given up";
         throw FbAnswerError(FbAnswerError::Kind::TooLarge);
     }

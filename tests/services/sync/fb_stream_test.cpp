@@ -67,7 +67,10 @@ class StreamTest : public CloudTest {
         server->setKeepAliveMs(100);
         rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
         stream = rest->stream(QStringLiteral("shops/S/ctl/D1"));
-        QObject::connect(stream.get(), &FbStream::changes, [this](const Value& t) { trees.append(t); });
+        QObject::connect(stream.get(), &FbStream::changes, [this](const Value& t, const QStringList& at) {
+            trees.append(t);
+            wrote.append(at);
+        });
         QObject::connect(stream.get(), &FbStream::statusChanges, [this](bool c) { states.append(c); });
         stream->onDenied = [this] { denials.append(QDateTime::currentMSecsSinceEpoch()); };
     }
@@ -80,6 +83,7 @@ class StreamTest : public CloudTest {
     std::unique_ptr<cloud::FirebaseRest> rest;
     std::unique_ptr<FbStream> stream;
     QList<Value> trees;
+    QList<QStringList> wrote;  // where each published event wrote
     QList<bool> states;
     QList<qint64> denials;
 };
@@ -101,9 +105,15 @@ TEST_F(StreamTest, MirrorsEveryWrite) {
     // Every applied event is published, later in the loop, in order.
     ASSERT_TRUE(waitUntil([&] { return trees.size() == rest->usage().events; }));
     EXPECT_EQ(text(trees.last()), text(stream->tree()));
+    // Each publication says where its event wrote: a listener reads what is new there only.
+    const QList<QStringList> expected = {
+        {"/"}, {"/cmds/c1"}, {"/lock/on", "/lock/msg"}, {"/cmds/c2"}, {"/cmds/c1"}};
+    EXPECT_EQ(wrote, expected);
     // A write above the node replaces the whole mirror.
     wait(rest->put(QStringLiteral("shops/S/ctl"), json(R"({"D1":{"lock":{"on":true}},"D2":{"x":1}})")));
     ASSERT_TRUE(waitUntil([&] { return text(stream->tree()) == R"({"lock":{"on":true}})"; })) << text(stream->tree());
+    ASSERT_TRUE(waitUntil([&] { return wrote.size() == trees.size() && trees.size() == rest->usage().events; }));
+    EXPECT_EQ(wrote.last(), QStringList{"/"});
     EXPECT_EQ(states, QList<bool>{true});
     EXPECT_EQ(streamRequests(), 1);
 }

@@ -276,6 +276,23 @@ TEST_F(CommandTest, AnOrderDeliveredAgainNeverRunsTwice) {
     EXPECT_EQ(audits("remote_cmd"), 1);
 }
 
+// An order whose answer could not be sent stays in the cloud: the next delivery, whatever it
+// brings, answers it from its record without carrying it out again.
+TEST_F(CommandTest, AnAnswerThatCouldNotBeSentGoesWithTheNextDelivery) {
+    server->addFault({"PUT", "shops/S/out/u1", FaultKind::Answer, 500, R"({"error":"boom"})", 1});
+    cloudtest::wait(phone->put("shops/S/ctl/D1/cmds/u1", ValueMap{{"type", "set_price"}, {"productId", "p1"},
+                                                                  {"price", 1200}, {"ts", _clock.nowMs()}}));
+    ASSERT_TRUE(waitUntil([this] { return audits("remote_cmd") == 1; }));
+    EXPECT_TRUE(cloud("shops/S/out/u1").isNull());
+    EXPECT_TRUE(send("u2", {{"type", "ping"}})["ok"].asBool());
+    ASSERT_TRUE(waitUntil([this] {
+        return !cloud("shops/S/out/u1").isNull() && cloud("shops/S/ctl/D1/cmds/u1").isNull();
+    }));
+    EXPECT_TRUE(cloud("shops/S/out/u1/ok").asBool());
+    EXPECT_EQ(audits("price_change"), 1);
+    EXPECT_EQ(_catalog->products().value("p1").price, 1200);
+}
+
 TEST_F(CommandTest, AnOrderCutShortIsAnsweredAsInterruptedAfterARestart) {
     // As a crash between the effect and the answer leaves it: started, not answered.
     _sync->stop();

@@ -1,0 +1,144 @@
+// The end of a link, the link panel's connection test and the manager phones, on the shop
+// computer's side.
+#include "services/sync/cloud_sync_service.h"
+
+#include "core/i18n.h"
+#include "services/app_settings.h"
+#include "services/sync/cloud_paths.h"
+#include "services/sync/fb_exception.h"
+#include "services/sync/firebase_rest.h"
+#include "services/sync/retired_clients.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace services {
+
+using mireld::Value;
+using mireld::ValueMap;
+
+namespace {
+
+QString linkText(const char* arabic) {
+    return i18n::tr(QString::fromUtf8(arabic));
+}
+
+QString linkTextOf(const Value& v) {
+    if (v.isNull()) return {};
+    if (v.isText()) return v.asText();
+    if (v.isInt()) return QString::number(v.asInt());
+    if (v.isDouble()) return QString::number(v.asDouble());
+    if (v.isBool()) return v.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+}  // namespace
+
+QStringList CloudSyncService::_revokedPhones() const {
+    return _settings.get(setting::kMgrRevoked).split(u',', Qt::SkipEmptyParts);
+}
+
+
+QCoro::Task<> CloudSyncService::unlink() {
+    const QPointer<CloudSyncService> self(this);
+    bool cloudRemoved = false;
+    const bool wasLinked = linked();
+    if (_rest && wasLinked) {
+        const auto rest = _rest;
+        const QString shop = _settings.cloudShop();
+        const cloud::CloudPaths paths(shop);
+        try {
+            co_await rest->ensureAuth();
+            ValueMap mark;
+            mark.insert(QStringLiteral("t"), ValueMap{{".sv", "timestamp"}});
+            mark.insert(QStringLiteral("off"), true);
+            co_await rest->patch(paths.live(dev()), mark);
+            co_await rest->remove(cloud::CloudPaths::member(shop, rest->auth().uid));
+            cloudRemoved = true;
+        } catch (const std::exception& e) {
+            qWarning() << "sync: the cloud side of the unlink failed:" << e.what();
+        }
+        if (!self) co_return;
+    }
+    _pairing.cancel();
+    // Offline, the cloud still counts this computer as a member: the owner must know.
+    // Untranslated, as every status: status() translates it when read.
+    QString outcome = QStringLiteral("مش مربوط بموبايل المدير");
+    if (wasLinked && !cloudRemoved)
+        outcome = QStringLiteral("مش مربوط بموبايل المدير — بس الربط ماتشالش من السحابة، شيل الجهاز من موبايل المدير");
+    _endLink(outcome);
+}
+
+QCoro::Task<QString> CloudSyncService::test() {
+    if (!linked()) co_return linkText("الجهاز مش مربوط");
+    const QPointer<CloudSyncService> self(this);
+    auto client = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
+                                                        _settings.cloudEmail(), _settings.cloudPass(), _transport);
+    const QString shop = _settings.cloudShop();
+    QString result;
+    try {
+        QElapsedTimer watch;
+        watch.start();
+        co_await client->signIn();
+        const Value member = co_await client->get(cloud::CloudPaths::member(shop, client->auth().uid));
+        const qint64 elapsed = watch.elapsed();
+        if (member.isNull()) {
+            result = linkText("الجهاز مش مسجّل عند المدير — اربطه تاني");
+        } else {
+            QString branch = member.isMap() ? linkTextOf(member.asMap().value(u"branch")) : QString();
+            if (branch.isEmpty()) branch = QStringLiteral("—");
+            result = i18n::trf(QStringLiteral("تمام ✓ — الفرع: {0} — زمن الرد {1} مللي ثانية"),
+                               {branch, QString::number(elapsed)});
+        }
+    } catch (const cloud::FbException& e) {
+        result = e.forUser();
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the connection test failed:" << e.what();
+        result = linkText("مفيش اتصال بالإنترنت");
+    }
+    cloud::retire(client);
+    co_return result;
+}
+
+QCoro::Task<QList<QPair<QString, QString>>> CloudSyncService::managerPhones() {
+    QList<QPair<QString, QString>> phones;
+    if (!_rest || !linked()) co_return phones;
+    const QPointer<CloudSyncService> self(this);
+    const auto rest = _rest;
+    Value answer;
+    try {
+        co_await rest->ensureAuth();
+        answer = co_await rest->get(cloud::CloudPaths(_settings.cloudShop()).device(dev()) + QStringLiteral("/phones"));
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the manager phones could not be read:" << e.what();
+        co_return phones;
+    }
+    if (!self || !answer.isMap()) co_return phones;
+    const ValueMap entries = answer.asMap();
+    const QStringList revoked = _revokedPhones();
+    QStringList kept;
+    for (const QString& id : revoked)
+        if (entries.contains(id)) kept.append(id);
+    if (kept.size() < revoked.size()) _settings.set(setting::kMgrRevoked, kept.join(u','));
+    for (const auto& entry : entries) {
+        const QString& id = entry.key;
+        if (kept.contains(id)) continue;
+        QString name;
+        if (entry.value.isMap() && entry.value.asMap().contains(u"name")) name = linkTextOf(entry.value.asMap().value(u"name"));
+        if (name.isEmpty()) name = linkText("موبايل");
+        phones.append({id, name});
+    }
+    co_return phones;
+}
+
+QCoro::Task<> CloudSyncService::revokePhone(QString id) {
+    const QPointer<CloudSyncService> self(this);
+    QStringList revoked = _revokedPhones();
+    if (!id.isEmpty() && !revoked.contains(id)) revoked.append(id);
+    _settings.set(setting::kMgrRevoked, revoked.join(u','));
+    co_await push(true, false);
+    if (self) notify();
+}
+
+}  // namespace services
