@@ -19,7 +19,7 @@
 #   third of its compile time; the sanitizer build keeps line tables only (LINES), which is all
 #   its reports read.
 option(TOVRA_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(TOVRA_UNITY_BATCH 12 CACHE STRING "Sources per batch of a unity build")
+set(TOVRA_UNITY_BATCH 24 CACHE STRING "Sources per batch of a unity build")
 option(TOVRA_PCH "Precompile the Qt, standard and GoogleTest headers" ON)
 option(TOVRA_FAST_LINKER "Link with lld when it is installed" ON)
 # ON: the debug information the build type asks for; LINES: line tables only (enough for a

@@ -17,7 +17,6 @@
 namespace manager {
 
 namespace {
-const QColor kTeal{0x0F, 0x76, 0x6E};
 }
 
 QColor toneColor(Tone tone) {
@@ -31,7 +30,7 @@ QColor toneColor(Tone tone) {
 }
 
 QColor payColor(int index) {
-    static const QColor palette[] = {kTeal, ui::colors::kAmber, ui::colors::kInfo, QColor(0x7C, 0x3A, 0xED),
+    static const QColor palette[] = {ui::colors::kBrand, ui::colors::kAmber, ui::colors::kInfo, QColor(0x7C, 0x3A, 0xED),
                                      ui::colors::kRed, ui::colors::kGrey};
     return palette[index % 6];
 }

@@ -19,7 +19,6 @@ namespace manager {
 
 namespace {
 
-const QColor kTeal(0x0F, 0x76, 0x6E);
 const QColor kRed(0xDC, 0x26, 0x26);
 const QColor kGreen(0x16, 0xA3, 0x4A);
 const QColor kBlue(0x25, 0x63, 0xEB);
@@ -145,7 +144,7 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
         case ListKind::shifts: {
             const cloud::ShiftDoc e = r.shift();
             const bool open = e.closedAt == 0;
-            h->addWidget(badge(open ? QStringLiteral("○") : QStringLiteral("●"), open ? kTeal : kGrey, box));
+            h->addWidget(badge(open ? QStringLiteral("○") : QStringLiteral("●"), open ? ui::colors::kBrand : kGrey, box));
             text->addWidget(plainLabel(e.cashier + QStringLiteral(" · ") + device, box, 0, true));
             const QString when = core::fmtDateTimeMs(e.openedAt) +
                                  (open ? i18n::tr(" — مفتوحة")
@@ -165,7 +164,7 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
         }
         case ListKind::debtors: {
             const cloud::DebtorDoc e = r.debtor();
-            h->addWidget(badge(e.name.left(1), kTeal, box));
+            h->addWidget(badge(e.name.left(1), ui::colors::kBrand, box));
             text->addWidget(plainLabel(e.name, box, 0, true));
             text->addWidget(muted(e.phone + QStringLiteral(" · ") + device, box));
             const QString owed = i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(e.balance)});
@@ -194,7 +193,7 @@ QWidget* ListPage::_row(const ListRow& r, QWidget* parent) const {
         }
         case ListKind::expenses: {
             const cloud::ExpenseDoc e = r.expense();
-            h->addWidget(badge(QStringLiteral("#"), kTeal, box));
+            h->addWidget(badge(QStringLiteral("#"), ui::colors::kBrand, box));
             text->addWidget(plainLabel(e.category, box, 0, true));
             QString line = core::fmtDateTimeMs(e.ts) + QStringLiteral(" · ") + e.user + QStringLiteral(" · ") + device;
             if (!e.note.isEmpty()) line += QStringLiteral(" · ") + e.note;

@@ -289,7 +289,6 @@ void HealthChip::_paintIn(QColor color) {
 }
 
 namespace {
-const QColor kTeal{0x0F, 0x76, 0x6E};
 constexpr int kLabelRow = 18;
 }  // namespace
 
@@ -318,7 +317,7 @@ void HourBars::setHours(const QMap<int, qint64>& byHour, int currentHour) {
     for (qint64 v : clamped) scale = std::max(scale, v);
     for (int h = clamped.firstKey(); h <= clamped.lastKey(); ++h) {
         const qint64 amount = clamped.value(h);
-        Bar bar{h, amount, kMaxBar * std::clamp(double(amount) / double(scale), 0.02, 1.0), kTeal};
+        Bar bar{h, amount, kMaxBar * std::clamp(double(amount) / double(scale), 0.02, 1.0), ui::colors::kBrand};
         if (h == currentHour) bar.color = QColor(0xF5, 0x9E, 0x0B);
         else if (amount != scale) bar.color.setAlphaF(0.55f);
         _bars.append(bar);

@@ -18,9 +18,7 @@ using services::ProductRefusal;
 using services::ProductSave;
 using Field = services::ProductRefusal::Field;
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
+using shoptest::u8;
 
 class CatalogProductsTest : public shoptest::ShopFixture {
   protected:

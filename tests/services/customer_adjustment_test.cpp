@@ -9,9 +9,7 @@ namespace {
 using services::AdjustmentResult;
 using services::CustomerAdjustment;
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
+using shoptest::u8;
 
 class CustomerAdjustmentTest : public shoptest::ShopFixture {
   protected:

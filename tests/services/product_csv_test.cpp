@@ -29,9 +29,7 @@ using services::ProductCsvImporter;
 using shoptest::SignalCount;
 using Status = services::ProductCsvImport::Status;
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
+using shoptest::u8;
 
 TEST(ProductCsvSplit, CellsFollowTheQuotes) {
     struct Case {

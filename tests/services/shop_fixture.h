@@ -28,6 +28,11 @@
 
 namespace shoptest {
 
+// Arabic text written in a test's source as it is.
+inline QString u8(const char* s) {
+    return QString::fromUtf8(s);
+}
+
 class ShopFixture : public ::testing::Test {
   protected:
     void SetUp() override {
