@@ -40,7 +40,7 @@ constexpr int kBalancesLimit = 600;
 constexpr int kMovesLimit = 500;
 
 QString unitLabel(const QString& unit) {
-    return core::kUnits().value(unit);
+    return core::unitName(unit);
 }
 
 }  // namespace
