@@ -366,10 +366,11 @@ void ProductEditor::build() {
     _cartonRow->setVisible(!p.weighted);
     updatePrice();
     body->adjustSize();
-    // Never taller than the window it opens over (else the screen): the fields scroll, and
-    // Cancel and Save stay in sight on a 720-pixel counter screen.
+    // Never taller than the window it opens over (else the screen), less room for the window
+    // system's title bar: the fields scroll, and Cancel and Save stay in sight on a 720-pixel
+    // counter screen.
     const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
-    const int room = over ? over->height() : screen()->availableGeometry().height();
+    const int room = (over ? over->height() : screen()->availableGeometry().height()) - 40;
     const int h = std::min({body->sizeHint().height() + 140, 760, std::max(room, 360)});
     resize(640, h);
     _name->setFocus();
