@@ -41,12 +41,32 @@ QStringList kAdjustReasons() {
     };
 }
 
-const LabelMap& kUnits() {
+namespace {
+
+// The units' keys with their Arabic names, the source of every translation.
+const LabelMap& unitSources() {
     static const LabelMap units{
-        {u"piece"_s, tr(u"قطعة"_s)},    {u"kg"_s, tr(u"كجم"_s)},    {u"pack"_s, tr(u"عبوة"_s)},
-        {u"carton"_s, tr(u"كرتونة"_s)}, {u"liter"_s, tr(u"لتر"_s)}, {u"meter"_s, tr(u"متر"_s)},
+        {u"piece"_s, u"قطعة"_s},    {u"kg"_s, u"كجم"_s},    {u"pack"_s, u"عبوة"_s},
+        {u"carton"_s, u"كرتونة"_s}, {u"liter"_s, u"لتر"_s}, {u"meter"_s, u"متر"_s},
     };
     return units;
+}
+
+}  // namespace
+
+const LabelMap& kUnits() {
+    static const LabelMap units = [] {
+        QList<LabelMap::Entry> translated;
+        for (const LabelMap::Entry& e : unitSources()) translated.append({e.key, tr(e.label)});
+        return LabelMap(std::move(translated));
+    }();
+    return units;
+}
+
+QString unitName(QStringView unit, const QString& fallback) {
+    for (const LabelMap::Entry& e : unitSources())
+        if (e.key == unit || e.label == unit) return tr(e.label);
+    return fallback;
 }
 
 const QStringList& kExpenseCategories() {

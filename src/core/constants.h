@@ -22,6 +22,7 @@ class LabelMap {
     };
 
     LabelMap(std::initializer_list<Entry> entries) : _entries(entries) {}
+    explicit LabelMap(QList<Entry> entries) : _entries(std::move(entries)) {}
 
     // The label of key, or fallback when the key is not listed.
     QString value(QStringView key, const QString& fallback = {}) const;
@@ -45,6 +46,10 @@ QStringList kAdjustReasons();
 
 // Product units by the key stored in Product.unit.
 const LabelMap& kUnits();
+// A product's unit as the interface names it now, whatever language kUnits kept: a listed key,
+// or a listed unit's Arabic name stored as the unit (an import), is named in the language of
+// this moment; fallback for any other unit.
+QString unitName(QStringView unit, const QString& fallback = {});
 // Expense categories; the last is the catch-all.
 const QStringList& kExpenseCategories();
 // User roles by the key stored in AppUser.role.

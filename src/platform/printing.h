@@ -148,9 +148,10 @@ class Printing : public Swappable<Printing> {
     // Prints rendered pages to the named printer: true when the job was accepted, as printPdf.
     virtual QCoro::Task<bool> printPages(QString printer, RasterDocument document) = 0;
 
-    // Opens the system print dialog for the document: true when it printed, false when the
-    // user cancelled. Throws PrintingError when printing failed after the user chose.
-    virtual QCoro::Task<bool> printWithDialog(RasterDocument document) = 0;
+    // Opens the system print dialog for the document: the name of the printer the user chose
+    // when it printed (empty when the dialog printed to a file), none when the user cancelled.
+    // Throws PrintingError when printing failed after the user chose.
+    virtual QCoro::Task<std::optional<QString>> printWithDialog(RasterDocument document) = 0;
 
     // Lets the user keep a PDF: asks where, offering fileName, and writes it there. False
     // when the user cancelled; throws PrintingError when the file could not be written.

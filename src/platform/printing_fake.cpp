@@ -77,13 +77,15 @@ QCoro::Task<bool> FakePrinting::printPages(QString printer, RasterDocument docum
     co_return true;
 }
 
-QCoro::Task<bool> FakePrinting::printWithDialog(RasterDocument document) {
+QCoro::Task<std::optional<QString>> FakePrinting::printWithDialog(RasterDocument document) {
     co_await waitWhileHeld();
-    if (!dialogPrints) co_return false;
+    if (!dialogPrints) co_return std::nullopt;
     if (!printError.isEmpty()) throw PrintingError(printError);
     jobs.append({QString(), document.format(), document.jobName, PdfWriter::write(document.pages),
                  document.pages, true});
-    co_return true;
+    // A copy: a member handed to co_return is moved out of the fake.
+    const QString chosen = dialogPrinter;
+    co_return chosen;
 }
 
 QCoro::Task<bool> FakePrinting::savePdf(QByteArray pdf, QString fileName) {

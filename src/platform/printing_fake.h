@@ -40,6 +40,8 @@ class FakePrinting final : public Printing {
     QSet<QString> refusing;
     // What the dialog does: print (true) or be cancelled (false).
     bool dialogPrints = true;
+    // The printer the dialog answers as the one the user chose.
+    QString dialogPrinter = QStringLiteral("Chosen in the dialog");
     // What saving does: save (true) or be cancelled (false).
     bool saveAccepted = true;
     // A raw send to a printer listed here ends with the status (printer name -> status).
@@ -75,7 +77,7 @@ class FakePrinting final : public Printing {
     QCoro::Task<QList<PrinterInfo>> printers() override;
     QCoro::Task<bool> printPdf(QString printer, PageFormat format, QString jobName, PdfSource pdf) override;
     QCoro::Task<bool> printPages(QString printer, RasterDocument document) override;
-    QCoro::Task<bool> printWithDialog(RasterDocument document) override;
+    QCoro::Task<std::optional<QString>> printWithDialog(RasterDocument document) override;
     QCoro::Task<bool> savePdf(QByteArray pdf, QString fileName) override;
     RawSendResult sendRaw(const QString& printer, QByteArrayView bytes, const QString& jobName) override;
     QCoro::Task<QList<PrinterInventoryRow>> inventory() override;

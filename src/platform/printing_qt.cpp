@@ -59,7 +59,7 @@ void paintPages(QPrinter& printer, const RasterDocument& document) {
     if (!painter.end()) throw PrintingError(QStringLiteral("the printer failed to finish the job"));
 }
 
-QCoro::Task<bool> printWithDialog(RasterDocument doc) {
+QCoro::Task<std::optional<QString>> printWithDialog(RasterDocument doc) {
     requireWidgets();
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setFullPage(true);
@@ -71,9 +71,10 @@ QCoro::Task<bool> printWithDialog(RasterDocument doc) {
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();
-    if (result != QDialog::Accepted) co_return false;
+    if (result != QDialog::Accepted) co_return std::nullopt;
     paintPages(*printer, doc);
-    co_return true;
+    const QString chosen = printer->outputFormat() == QPrinter::NativeFormat ? printer->printerName() : QString();
+    co_return chosen;
 }
 
 QCoro::Task<bool> savePdf(QByteArray bytes, QString fileName) {
@@ -103,8 +104,8 @@ QCoro::Task<bool> savePdf(QByteArray bytes, QString fileName) {
 
 namespace platform {
 
-QCoro::Task<bool> QtDialogPrinting::printWithDialog(RasterDocument document) {
-    const bool printed = co_await qtprint::printWithDialog(std::move(document));
+QCoro::Task<std::optional<QString>> QtDialogPrinting::printWithDialog(RasterDocument document) {
+    const std::optional<QString> printed = co_await qtprint::printWithDialog(std::move(document));
     co_return printed;
 }
 

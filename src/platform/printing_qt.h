@@ -13,8 +13,9 @@ namespace platform::qtprint {
 void paintPages(QPrinter& printer, const RasterDocument& document);
 
 // Opens the print dialog for the document (object name "tovraPrintDialog") and prints on the
-// printer the user chose: true when printed, false when cancelled.
-QCoro::Task<bool> printWithDialog(RasterDocument document);
+// printer the user chose: that printer's name when printed (empty for a file), none when
+// cancelled.
+QCoro::Task<std::optional<QString>> printWithDialog(RasterDocument document);
 
 // Asks where to keep the PDF (object name "tovraSavePdfDialog"), offering fileName in the
 // user's documents folder, and writes it there whole or not at all: true when saved, false
@@ -28,7 +29,7 @@ namespace platform {
 // A printing whose dialogs are Qt's: the print dialog and the save dialog above.
 class QtDialogPrinting : public Printing {
   public:
-    QCoro::Task<bool> printWithDialog(RasterDocument document) override;
+    QCoro::Task<std::optional<QString>> printWithDialog(RasterDocument document) override;
     QCoro::Task<bool> savePdf(QByteArray pdf, QString fileName) override;
 };
 

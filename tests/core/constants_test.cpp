@@ -111,3 +111,32 @@ TEST_F(ConstantsTest, RoleRankOutranksOnlyTheExactOwnerAndManagerKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit is named in the language of the moment, whatever language the kept list took: by its
+// key, or by its Arabic name when that is what was stored; any other unit answers the fallback.
+TEST_F(ConstantsTest, UnitNamesFollowTheLanguageAtEveryCall) {
+    struct Case {
+        const char* unit;
+        QString arabic, english;
+    };
+    const Case cases[] = {
+        {"piece", u"قطعة"_s, u"Piece"_s},
+        {"kg", u"كجم"_s, u"kg"_s},
+        {"carton", u"كرتونة"_s, u"Carton"_s},
+        {"قطعة", u"قطعة"_s, u"Piece"_s},  // stored as its Arabic name
+        {"bundle", u"?"_s, u"?"_s},
+        {"", u"?"_s, u"?"_s},
+    };
+    for (const char* lang : {"ar", "en", "ar"}) {
+        i18n::setAppLang(QString::fromLatin1(lang));
+        for (const Case& c : cases) {
+            const bool en = lang == std::string_view("en");
+            EXPECT_EQ(core::unitName(QString::fromUtf8(c.unit), u"?"_s), en ? c.english : c.arabic)
+                << lang << " " << c.unit;
+        }
+    }
+}
+
+}  // namespace

@@ -46,7 +46,7 @@ TEST_F(PrintingDialogsTest, CancelledPrintDialogPrintsNothing) {
     QDialog* dialog = openDialog<QDialog>("tovraPrintDialog");
     ASSERT_NE(dialog, nullptr);
     QTimer::singleShot(0, dialog, &QDialog::reject);
-    EXPECT_FALSE(QCoro::waitFor(task));
+    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
 }
 
 TEST_F(PrintingDialogsTest, SavedPdfIsWrittenWhereTheUserChose) {

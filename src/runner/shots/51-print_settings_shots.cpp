@@ -17,6 +17,7 @@
 #include "ui/checkout/fixed_session.h"
 #include "ui/settings/printing_tab.h"
 #include "ui/settings/receipt_tab.h"
+#include "ui/shell/no_printer_question.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 
@@ -49,7 +50,9 @@ class ShotPrinting final : public platform::Printing {
     }
     QCoro::Task<bool> printPdf(QString, platform::PageFormat, QString, platform::PdfSource) override { co_return true; }
     QCoro::Task<bool> printPages(QString, platform::RasterDocument) override { co_return true; }
-    QCoro::Task<bool> printWithDialog(platform::RasterDocument) override { co_return true; }
+    QCoro::Task<std::optional<QString>> printWithDialog(platform::RasterDocument) override {
+        co_return QString();
+    }
     QCoro::Task<bool> savePdf(QByteArray, QString) override { co_return false; }
     platform::RawSendResult sendRaw(const QString& printer, QByteArrayView, const QString&) override {
         return {platform::RawStatus::Sent, printer, {}};
@@ -118,6 +121,16 @@ void shootPrintSettings(const QString& dir) {
                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
                 shots::save(&tab, dir, QStringLiteral("51-printing-routes"));
             }
+        }
+        {
+            // The question at a receipt's first print with no printer to go to.
+            QWidget counter;
+            counter.resize(1280, 720);
+            counter.show();
+            auto asking = ui::askNoPrinter(&counter, QStringLiteral("receipt"));
+            waitFor([] { return shots::visibleTop(QStringLiteral("noPrinterQuestion")) != nullptr; });
+            shots::save(shots::visibleTop(QStringLiteral("noPrinterQuestion")), dir, QStringLiteral("51-no-printer-question"));
+            shots::closeDialogs();
         }
         s->db->close();
     }

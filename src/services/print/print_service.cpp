@@ -86,7 +86,7 @@ std::optional<platform::PrinterInfo> targetPrinter(const QList<platform::Printer
 
 }  // namespace
 
-PrintService::PrintService(const services::AppSettings& settings, QObject* parent)
+PrintService::PrintService(services::AppSettings& settings, QObject* parent)
     : QObject(parent), _settings(settings) {}
 
 PaperGeometry PrintService::_geometry(const QString& paper) const {
@@ -164,10 +164,15 @@ QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, serv
             i18n::trf(QStringLiteral("الطابعة \"{0}\" مش موجودة — راجع الإعدادات"), {route.printer})};
     }
     if (!target) {
-        const bool printed = co_await platform::Printing::instance().printWithDialog(document);
-        _log(kind, i18n::tr(QStringLiteral("نافذة النظام")), printed, QString());
-        if (printed) co_return PrintResult{};
-        co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("اتلغت الطباعة"))};
+        const NoPrinterChoice choice = co_await askNoPrinter(kind);
+        if (choice == NoPrinterChoice::openSettings)
+            co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("اختار الطابعة من إعدادات الطباعة"))};
+        const std::optional<QString> chosen = co_await platform::Printing::instance().printWithDialog(document);
+        _log(kind, i18n::tr(QStringLiteral("نافذة النظام")), chosen.has_value(), QString());
+        if (!chosen) co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("اتلغت الطباعة"))};
+        // A file has no printer to keep.
+        if (choice == NoPrinterChoice::printAndRemember && !chosen->isEmpty()) rememberPrinter(kind, *chosen);
+        co_return PrintResult{};
     }
     const bool accepted = co_await platform::Printing::instance().printPages(target->name, document);
     if (accepted) {
@@ -176,6 +181,26 @@ QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, serv
     }
     _log(kind, target->name, false, i18n::tr(QStringLiteral("رفضت الطابعة المهمة")));
     co_return PrintResult{PrintOutcome::failed, i18n::tr(QStringLiteral("الطابعة رفضت المهمة"))};
+}
+
+QCoro::Task<NoPrinterChoice> PrintService::askNoPrinter(QString kind) {
+    if (!_noPrinterQuestion || _askedKinds.contains(kind)) co_return NoPrinterChoice::printOnce;
+    _askedKinds.insert(kind);
+    // A copy: the question may be replaced or cleared while the owner reads it.
+    const NoPrinterQuestion ask = _noPrinterQuestion;
+    const NoPrinterChoice choice = co_await ask(kind);
+    co_return choice;
+}
+
+void PrintService::rememberPrinter(const QString& kind, const QString& printer) {
+    services::PrintRoute route = _settings.route(kind);
+    route.printer = printer;
+    try {
+        _settings.setRoute(kind, route);
+    } catch (const std::exception& e) {
+        // The page is printed; only the next print of the kind opens the dialog again.
+        qWarning().noquote() << "the printer" << printer << "was not kept for" << kind << ":" << e.what();
+    }
 }
 
 QCoro::Task<QByteArray> PrintService::preview(QString kind, Blocks blocks) {
@@ -189,12 +214,19 @@ QCoro::Task<QByteArray> PrintService::preview(QString kind, Blocks blocks) {
 
 QCoro::Task<PrintResult> PrintService::printReceipt(data::Sale sale, std::optional<qint64> customerBalance,
                                                     bool force, bool reprint) {
+    const ReceiptPrint printed = co_await printSaleReceipt(std::move(sale), customerBalance, force, reprint);
+    co_return printed.result;
+}
+
+QCoro::Task<ReceiptPrint> PrintService::printSaleReceipt(data::Sale sale, std::optional<qint64> customerBalance,
+                                                         bool force, bool reprint) {
     // Named arguments, no temporaries in the awaited call: GCC 12 can destroy those twice.
     const QString kind = receiptKind(sale);
     Blocks blocks = docs().receipt(sale, customerBalance, reprint);
-    const PrintResult result = co_await printDoc(kind, std::move(blocks), std::nullopt, force);
-    if (!reprint) drawerAfterSale(sale);
-    co_return result;
+    ReceiptPrint printed;
+    printed.result = co_await printDoc(kind, std::move(blocks), std::nullopt, force);
+    if (!reprint) printed.drawerFailure = drawerAfterSale(sale);
+    co_return printed;
 }
 
 QCoro::Task<QByteArray> PrintService::receiptPreview(data::Sale sale, std::optional<qint64> customerBalance) {
@@ -254,8 +286,9 @@ bool PrintService::opensDrawerAfter(const data::Sale& sale) const {
     return sale.kind != u"return" && _settings.openDrawerOnSale() && paidInCash(sale);
 }
 
-void PrintService::drawerAfterSale(const data::Sale& sale) {
-    if (opensDrawerAfter(sale)) kickDrawer(QStringLiteral("receipt"));
+std::optional<QString> PrintService::drawerAfterSale(const data::Sale& sale) {
+    if (!opensDrawerAfter(sale)) return std::nullopt;
+    return kickDrawer(QStringLiteral("receipt"));
 }
 
 QCoro::Task<QList<platform::PrinterInfo>> PrintService::listPrinters() {

@@ -26,7 +26,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -54,6 +56,21 @@ struct PrintResult {
     bool operator==(const PrintResult&) const = default;
 };
 
+// A printed sale receipt: the print's answer, and why the drawer did not open after it (none
+// when it opened or was not to open).
+struct ReceiptPrint {
+    PrintResult result;
+    std::optional<QString> drawerFailure;
+};
+
+// What the owner answers at the first print of a kind that has no printer to go to (no printer
+// named and no default printer): open the printing settings instead, print through the system
+// dialog this once, or print through it and keep the printer chosen there for the kind.
+enum class NoPrinterChoice { openSettings, printOnce, printAndRemember };
+
+// Asks the owner about a kind's first print without a printer; kind is the document kind.
+using NoPrinterQuestion = std::function<QCoro::Task<NoPrinterChoice>(QString kind)>;
+
 // A printed weighing label: the print's answer, and what became of the label's scale barcode so
 // the screen can warn when the label went out without one.
 struct WeighLabelPrint {
@@ -68,8 +85,14 @@ class PrintService : public QObject {
     // The most copies one request prints: a mistyped route must not empty the paper roll.
     static constexpr qint64 kMaxCopies = 99;
 
-    // Contacts no printer; the log starts empty. settings must outlive the service.
-    explicit PrintService(const services::AppSettings& settings, QObject* parent = nullptr);
+    // Contacts no printer; the log starts empty. settings must outlive the service; the service
+    // writes to it only a printer the owner asked it to keep for a kind.
+    explicit PrintService(services::AppSettings& settings, QObject* parent = nullptr);
+
+    // The question asked at the first print of each kind that would otherwise open the system
+    // print dialog (once per kind while the service lives); empty: nothing is asked and the
+    // dialog opens. The screen that shows it installs it and clears it before it goes.
+    void setNoPrinterQuestion(NoPrinterQuestion question) { _noPrinterQuestion = std::move(question); }
 
     // A document builder over the same settings.
     DocBuilder docs() const { return DocBuilder(_settings); }
@@ -81,7 +104,9 @@ class PrintService : public QObject {
     // logged. A print server that does not answer within the printing's call time-out answers
     // noAnswer ("the printer did not answer"). copies replaces the route's copies; below 1
     // prints one, above 99 prints 99. Pages go to a named or default printer through
-    // printPages, the call every system implements. Never throws.
+    // printPages, the call every system implements. With no printer to go to, the first print
+    // of a kind asks the NoPrinterQuestion: opening the settings answers skipped; a printer
+    // chosen in the dialog and asked to be kept becomes the kind's route printer. Never throws.
     QCoro::Task<PrintResult> printDoc(QString kind, Blocks blocks,
                                       std::optional<qint64> copies = std::nullopt, bool force = false,
                                       std::optional<services::PrintRoute> via = std::nullopt);
@@ -98,6 +123,10 @@ class PrintService : public QObject {
     QCoro::Task<PrintResult> printReceipt(data::Sale sale,
                                           std::optional<qint64> customerBalance = std::nullopt,
                                           bool force = false, bool reprint = false);
+
+    // printReceipt, answering also why the drawer did not open after the sale.
+    QCoro::Task<ReceiptPrint> printSaleReceipt(data::Sale sale, std::optional<qint64> customerBalance,
+                                               bool force, bool reprint);
 
     // PNG bytes of the sale's receipt on its route's paper, never marked as a reprint. Throws
     // RenderError.
@@ -122,8 +151,9 @@ class PrintService : public QObject {
     std::optional<QString> kickDrawer(const QString& kind = QStringLiteral("receipt"));
 
     // Opens the drawer after a sale when openDrawerOnSale is on (default), the sale is not a
-    // return and some payment is in cash. Synchronous; never throws.
-    void drawerAfterSale(const data::Sale& sale);
+    // return and some payment is in cash. Why the pulse failed, none when it was sent or not
+    // wanted. Synchronous; never throws.
+    std::optional<QString> drawerAfterSale(const data::Sale& sale);
 
     // The installed printers; the empty list when they cannot be listed. Never throws.
     QCoro::Task<QList<platform::PrinterInfo>> listPrinters();
@@ -155,9 +185,15 @@ class PrintService : public QObject {
     // shareReceipt, unguarded.
     QCoro::Task<PrintResult> share(data::Sale sale);
     bool opensDrawerAfter(const data::Sale& sale) const;
+    // With no printer to go to: the owner's answer the first time for the kind, else printOnce.
+    QCoro::Task<NoPrinterChoice> askNoPrinter(QString kind);
+    // Keeps printer as the kind's route printer; a failed write is logged, the print stands.
+    void rememberPrinter(const QString& kind, const QString& printer);
 
-    const services::AppSettings& _settings;
+    services::AppSettings& _settings;
     PrintLog _printLog;
+    NoPrinterQuestion _noPrinterQuestion;
+    QSet<QString> _askedKinds;  // kinds whose first print without a printer was asked about
 };
 
 }  // namespace print

@@ -40,10 +40,14 @@ class ServicePrinting final : public ReceiptPrinting {
     }
     QCoro::Task<PrintOutcome> printReceipt(data::Sale sale, std::optional<qint64> balance, bool force,
                                            bool reprint) override {
-        const print::PrintResult result = co_await _service.printReceipt(sale, balance, force, reprint);
-        co_return outcomeOf(result);
+        const print::ReceiptPrint printed = co_await _service.printSaleReceipt(sale, balance, force, reprint);
+        PrintOutcome outcome = outcomeOf(printed.result);
+        outcome.drawerFailure = printed.drawerFailure;
+        co_return outcome;
     }
-    void drawerAfterSale(const data::Sale& sale) override { _service.drawerAfterSale(sale); }
+    std::optional<QString> drawerAfterSale(const data::Sale& sale) override {
+        return _service.drawerAfterSale(sale);
+    }
     QCoro::Task<bool> showReceiptPreview(QWidget* context, data::Sale sale, QByteArray png) override {
         print::PrintService* service = &_service;
         ShareReceipt share = [service](data::Sale s) { return service->shareReceipt(std::move(s)); };

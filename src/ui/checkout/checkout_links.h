@@ -32,6 +32,8 @@ struct PrintOutcome {
     enum Kind { Printed, Skipped, Failed };
     Kind kind = Skipped;
     QString message;  // translated; empty when printed
+    // Why the drawer did not open after the sale's receipt; none when it opened or was not to.
+    std::optional<QString> drawerFailure{};
 };
 
 class ReceiptPrinting {
@@ -43,8 +45,9 @@ class ReceiptPrinting {
     // unless reprint, kicks the drawer after a sale with cash when the shop wants it.
     virtual QCoro::Task<PrintOutcome> printReceipt(data::Sale sale, std::optional<qint64> balance, bool force,
                                                    bool reprint) = 0;
-    // The drawer after a sale that was not printed: kicked for a cash sale when the shop wants it.
-    virtual void drawerAfterSale(const data::Sale& sale) = 0;
+    // The drawer after a sale that was not printed: kicked for a cash sale when the shop wants
+    // it. Why it did not open; none when it opened or was not to.
+    virtual std::optional<QString> drawerAfterSale(const data::Sale& sale) = 0;
     // The after-sale preview dialog; true when the cashier chose to print.
     virtual QCoro::Task<bool> showReceiptPreview(QWidget* context, data::Sale sale, QByteArray png) = 0;
 };

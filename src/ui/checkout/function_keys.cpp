@@ -23,8 +23,9 @@ using i18n::tr;
 const QColor kBarGreen{0x0B, 0x2E, 0x2A};
 
 // The label on one line, else broken into two at a space or after a "/", at 11 pixels or, where
-// that does not fit, down to 8; only then cut with an ellipsis. The whole text is its tooltip.
-// Twelve keys share a 1280-pixel window: one line at one size would cut most labels.
+// that does not fit the label's width and height, down to 8; only then cut with an ellipsis.
+// The whole text is its tooltip. Twelve keys share a 1280-pixel window: one line at one size
+// would cut most labels, and two lines must fit the bar's height as well as the key's width.
 class ElidedLabel final : public QLabel {
   public:
     explicit ElidedLabel(QWidget* parent) : QLabel(parent) {
@@ -52,9 +53,11 @@ class ElidedLabel final : public QLabel {
     static constexpr int kLargestPx = 11;
     static constexpr int kSmallestPx = 8;
 
-    // The text on one line or two as it fits in room at these metrics, else nothing.
-    std::optional<QString> fitted(const QFontMetrics& metrics, int room) const {
+    // The text on one line or two as it fits in room (width) and height at these metrics, else
+    // nothing.
+    std::optional<QString> fitted(const QFontMetrics& metrics, int room, int height) const {
         if (metrics.horizontalAdvance(_full) <= room) return _full;
+        if (metrics.height() + metrics.lineSpacing() > height) return std::nullopt;
         for (int i = 1; i < _full.size(); ++i) {
             if (_full[i] != u' ' && _full[i - 1] != u'/') continue;
             const QString first = _full.left(i).trimmed();
@@ -67,10 +70,11 @@ class ElidedLabel final : public QLabel {
 
     void refit() {
         const int room = std::max(width(), 1);
+        const int high = std::max(height(), 1);
         QFont f = font();
         for (int px = kLargestPx; px >= kSmallestPx; --px) {
             f.setPixelSize(px);
-            if (const std::optional<QString> text = fitted(QFontMetrics(f), room)) {
+            if (const std::optional<QString> text = fitted(QFontMetrics(f), room, high)) {
                 if (font().pixelSize() != px) setFont(f);
                 setText(*text);
                 return;

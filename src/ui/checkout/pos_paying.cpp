@@ -18,11 +18,21 @@
 #include "ui/widgets/toast.h"
 
 #include <QDebug>
+#include <QStringList>
 
 namespace ui {
 
 using i18n::tr;
 using i18n::trf;
+
+namespace {
+
+// The cashier is told the drawer stayed shut, so the change is not handed out of a closed drawer.
+QString drawerFailed(const QString& reason) {
+    return trf(QStringLiteral("الدرج مافتحش: {0}"), {reason});
+}
+
+}  // namespace
 
 // Holds the pay guard for the life of one payment, whatever way it ends.
 struct PosScreen::PayGuard {
@@ -126,8 +136,11 @@ QCoro::Task<> PosScreen::_afterSale(data::Sale sale) {
             if (print) {
                 co_await _print(sale, true);
             } else {
-                printing.drawerAfterSale(sale);
-                toast(this, trf(QStringLiteral("تم البيع من غير طباعة — {0}"), {core::fmtMoney(sale.total)}));
+                const std::optional<QString> drawer = printing.drawerAfterSale(sale);
+                if (drawer)
+                    toast(this, drawerFailed(*drawer), true);
+                else
+                    toast(this, trf(QStringLiteral("تم البيع من غير طباعة — {0}"), {core::fmtMoney(sale.total)}));
             }
             if (self) focusCode();
             co_return;
@@ -164,8 +177,12 @@ QCoro::Task<> PosScreen::_print(data::Sale sale, bool force, bool reprint) {
                                trf(QStringLiteral("فشلت الطباعة: {0}"), {QString::fromUtf8(e.what())})};
     }
     if (!self || !shown()) co_return;
-    if (outcome.kind == PrintOutcome::Failed)
-        toast(this, outcome.message, true);
+    // One toast replaces another: a failed print and a drawer that stayed shut are said together.
+    QStringList failures;
+    if (outcome.kind == PrintOutcome::Failed) failures << outcome.message;
+    if (outcome.drawerFailure) failures << drawerFailed(*outcome.drawerFailure);
+    if (!failures.isEmpty())
+        toast(this, failures.join(u'\n'), true);
     else if (outcome.kind == PrintOutcome::Printed)
         toast(this, i18n::tr(QStringLiteral("تم البيع وطباعة الفاتورة")));
 }

@@ -189,7 +189,7 @@ void BulkAddDialog::build() {
     newDept->setAutoDefault(false);
     _units = new QComboBox(body);
     _units->setObjectName(QStringLiteral("unitChoice"));
-    for (const auto& u : core::kUnits()) _units->addItem(u.label, u.key);
+    for (const QString& key : core::kUnits().keys()) _units->addItem(core::unitName(key), key);
     _tax = field("taxField", body, true, true);
     _tax->setText(_shop.settings.country() == u"sa" ? QStringLiteral("15") : QStringLiteral("0"));
     _minStock = field("minStockField", body, true, true);
@@ -336,9 +336,8 @@ void BulkAddDialog::build() {
             b->ensurePolished();
             b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 36);
         }
-        for (int i = 0; i < _units->count(); ++i)
-            for (const auto& u : core::kUnits())
-                if (u.key == _units->itemData(i).toString()) _units->setItemText(i, u.label);
+        for (int i = 0; i < _units->count(); ++i) _units->setItemText(i, core::unitName(_units->itemData(i).toString()));
+
     });
 }
 

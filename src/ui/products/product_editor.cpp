@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -195,8 +196,8 @@ void ProductEditor::build() {
     _category->setCurrentIndex(std::max(0, p.categoryId.isEmpty() ? 0 : _category->findData(p.categoryId)));
     _unit = new QComboBox(body);
     _unit->setObjectName(QStringLiteral("unitChoice"));
-    for (const auto& u : core::kUnits()) _unit->addItem(u.label, u.key);
-    if (_unit->findData(p.unit) < 0) _unit->addItem(p.unit, p.unit);  // an unknown unit stays as it is
+    for (const QString& key : core::kUnits().keys()) _unit->addItem(core::unitName(key), key);
+    if (_unit->findData(p.unit) < 0) _unit->addItem(core::unitName(p.unit, p.unit), p.unit);  // an unknown unit stays as it is
     _unit->setCurrentIndex(_unit->findData(p.unit));
     col->addWidget(row({labelled(i18n::tr(QStringLiteral("التصنيف")), _category, body),
                         labelled(i18n::tr(QStringLiteral("الوحدة")), _unit, body)},
@@ -365,7 +366,12 @@ void ProductEditor::build() {
     _cartonRow->setVisible(!p.weighted);
     updatePrice();
     body->adjustSize();
-    const int h = std::min(body->sizeHint().height() + 140, 760);
+    // Never taller than the window it opens over (else the screen), less room for the window
+    // system's title bar: the fields scroll, and Cancel and Save stay in sight on a 720-pixel
+    // counter screen.
+    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    const int room = (over ? over->height() : screen()->availableGeometry().height()) - 40;
+    const int h = std::min({body->sizeHint().height() + 140, 760, std::max(room, 360)});
     resize(640, h);
     _name->setFocus();
 }

@@ -146,9 +146,18 @@ bool giveRole(QWidget* context, services::AppSettings& s, const print::DetectedP
     return writeSetting(context, s, setting::kA4Printer, printer.name);
 }
 
+// The printer a kind left without one takes when there is no default printer to fall back on:
+// labels the label printer, everything else the receipt printer, else the office printer.
+std::optional<print::DetectedPrinter> printerForKindWithout(const QString& kind, const print::BestPrinters& best) {
+    const bool labelKind = kind == QStringLiteral("label") || kind == QStringLiteral("shelfLabel");
+    const std::optional<print::DetectedPrinter>& own = labelKind ? best.label : best.receipt;
+    return own ? own : best.office;
+}
+
 // Writes the chosen printers, then goes over every document kind's route as the settings now
 // give it: a printer the scan did not find is cleared, and a roll route on the default printer
-// takes the receipt printer's paper. Routes are read from the settings, never from the tab's
+// takes the receipt printer's paper. Without a default printer an empty one would open the
+// system dialog at every print, so such a kind takes a printer the scan found. Routes are read from the settings, never from the tab's
 // controls, so a rebuild of the tab between the writes takes nothing away. False when a write
 // was refused (said in an error toast over context, which may be null once the tab closed).
 bool applySetup(QWidget* context, services::AppSettings& s, const print::BestPrinters& best,
@@ -169,7 +178,11 @@ bool applySetup(QWidget* context, services::AppSettings& s, const print::BestPri
     if (best.office && !writeSetting(context, s, setting::kA4Printer, best.office->name)) return false;
 
     QSet<QString> names;
-    for (const print::DetectedPrinter& p : detected) names.insert(p.name);
+    bool aDefault = false;
+    for (const print::DetectedPrinter& p : detected) {
+        names.insert(p.name);
+        aDefault = aDefault || p.isDefault;
+    }
     for (const QString& kind : allKinds()) {
         services::PrintRoute route = s.route(kind);
         bool changed = false;
@@ -182,6 +195,12 @@ bool applySetup(QWidget* context, services::AppSettings& s, const print::BestPri
         if (!labelKind && roll && best.receipt && route.printer.isEmpty() && route.paper != best.receipt->paper) {
             route.paper = best.receipt->paper;
             changed = true;
+        }
+        if (route.printer.isEmpty() && !aDefault) {
+            if (const std::optional<print::DetectedPrinter> found = printerForKindWithout(kind, best)) {
+                route.printer = found->name;
+                changed = true;
+            }
         }
         if (changed && !storeRoute(context, s, kind, route)) return false;
     }

@@ -21,5 +21,6 @@ const QList<SettingsTab>& settingsTabs();
 
 // The tab indexes that controls of other tabs switch to.
 inline constexpr int kReceiptDesignTab = 1;
+inline constexpr int kPrintingTab = 3;
 
 }  // namespace ui

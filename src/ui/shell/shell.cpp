@@ -7,6 +7,7 @@
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/engine.h"
+#include "services/print/print_service.h"
 #include "services/sync/sync_service.h"
 #include "ui/calculator/calc_layer.h"
 #include "ui/widgets/glow_button.h"
@@ -15,7 +16,10 @@
 #include "ui_kit/logo.h"
 #include "ui/retranslate.h"
 #include "ui/login/session.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/settings/settings_tabs.h"
 #include "ui/shift/shift_state.h"
+#include "ui/shell/no_printer_question.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
@@ -275,10 +279,29 @@ Shell::Shell(ShopContext& shop, ShiftState& shift, QWidget* parent)
     onSync();
     // Over the whole body, rail included.
     new CalcLayer(this);
+    // While a user works, a kind's first print without a printer asks here; the settings open
+    // over this shell.
+    if (_shop.print) {
+        QPointer<Shell> self(this);
+        _shop.print->setNoPrinterQuestion([self](QString kind) { return askNoPrinterOver(self, std::move(kind)); });
+    }
 }
 
 Shell::~Shell() {
+    if (_shop.print) _shop.print->setNoPrinterQuestion({});
     if (qApp) qApp->removeEventFilter(this);
+}
+
+QCoro::Task<print::NoPrinterChoice> Shell::askNoPrinterOver(QPointer<Shell> shell, QString kind) {
+    if (!shell) co_return print::NoPrinterChoice::printOnce;
+    const print::NoPrinterChoice choice = co_await askNoPrinter(shell, kind);
+    if (choice == print::NoPrinterChoice::openSettings && shell) shell->openPrintingSettings();
+    co_return choice;
+}
+
+void Shell::openPrintingSettings() {
+    if (!goTo(QStringLiteral("الإعدادات"))) return;
+    if (auto* settings = qobject_cast<SettingsScreen*>(_pages.value(_selectedDest))) settings->selectTab(kPrintingTab);
 }
 
 int Shell::current() const {

@@ -12,6 +12,7 @@
 #include "ui/checkout/function_keys.h"
 #include "ui/shell/shell_pages.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -25,6 +26,10 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+
+namespace print {
+enum class NoPrinterChoice;
+}
 
 namespace ui {
 
@@ -77,6 +82,10 @@ class Shell final : public QWidget {
     // Milliseconds since the epoch at which the idle lock falls, 0 when none runs.
     qint64 idleDeadline() const { return _idleDeadline; }
 
+    // Shows the settings' printing tab, where printers are chosen; the "no permission" toast
+    // for a user who may not change settings.
+    void openPrintingSettings();
+
     bool railShown() const;
     bool railExtended() const;
     bool headerCompact() const;
@@ -102,6 +111,9 @@ class Shell final : public QWidget {
     bool onKey(QKeyEvent* event, QWidget* target);
     void pos(void (PosKeys::*hook)());
     void openDrawer();
+    // The no-printer question over the shell, opening the printing settings when asked; a shell
+    // gone asks nothing.
+    static QCoro::Task<print::NoPrinterChoice> askNoPrinterOver(QPointer<Shell> shell, QString kind);
 
     ShopContext& _shop;
     ShiftState& _shift;

@@ -41,7 +41,7 @@ constexpr int kBalancesLimit = 600;
 constexpr int kMovesLimit = int(services::kKeptMoves);  // as many as each month keeps beside its ledger
 
 QString unitLabel(const QString& unit) {
-    return core::kUnits().value(unit);
+    return core::unitName(unit);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class RecordingPrinting final : public platform::Printing {
         pdfs.append(platform::PdfWriter::write(document.pages));
         return _inner.printPages(printer, document);
     }
-    QCoro::Task<bool> printWithDialog(platform::RasterDocument document) override {
+    QCoro::Task<std::optional<QString>> printWithDialog(platform::RasterDocument document) override {
         return _inner.printWithDialog(document);
     }
     QCoro::Task<bool> savePdf(QByteArray pdf, QString fileName) override {

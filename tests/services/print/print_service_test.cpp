@@ -557,6 +557,113 @@ TEST_F(PrintServiceTest, KickDrawerLogsAndAnswersTheReason) {
     EXPECT_FALSE(_service.log().first().ok);
 }
 
+// A drawer that stays shut after a cash sale is answered beside the receipt's print, and by the
+// drawer alone after a sale not printed, so the counter can say so; nothing to say when it
+// opened or was not to open.
+TEST_F(PrintServiceTest, ADrawerThatStaysShutIsAnswered) {
+    struct Case {
+        const char* name;
+        data::Sale sale;
+        std::function<void(FakePrinting&)> script;
+        std::optional<QString> failure;
+    };
+    const Case cases[] = {
+        {"opened", sale("sale", {"cash"}), [](FakePrinting&) {}, std::nullopt},
+        {"spooler gone", sale("sale", {"cash"}), [](FakePrinting& f) { f.rawError = "gone"; },
+         QString("فشل إرسال الأمر للطابعة")},
+        {"job refused", sale("sale", {"cash"}),
+         [](FakePrinting& f) { f.rawStatus.insert("Counter 80", platform::RawStatus::StartFailed); },
+         QString("تعذر بدء المهمة الخام")},
+        {"card only, not to open", sale("sale", {"card"}), [](FakePrinting& f) { f.rawError = "gone"; },
+         std::nullopt},
+    };
+    route("receipt", {true, "", 1, "t80"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrinting fake;
+        fake.printerList = _fake.printerList;
+        c.script(fake);
+        platform::ScopedPrinting scope(fake);
+        const print::ReceiptPrint printed =
+            QCoro::waitFor(_service.printSaleReceipt(c.sale, std::nullopt, false, false));
+        EXPECT_TRUE(printed.result.ok());
+        EXPECT_EQ(printed.drawerFailure, c.failure);
+        EXPECT_EQ(_service.drawerAfterSale(c.sale), c.failure);
+        // A reprint never opens the drawer, so it has nothing to say about it.
+        EXPECT_EQ(QCoro::waitFor(_service.printSaleReceipt(c.sale, std::nullopt, false, true)).drawerFailure,
+                  std::nullopt);
+    }
+}
+
+// With no printer to go to, the first print of each kind asks the owner once: opening the
+// settings prints nothing; a printer chosen in the system dialog is kept for that kind only
+// when the owner asked, and never when the dialog printed to a file or was cancelled.
+TEST_F(PrintServiceTest, TheFirstPrintWithoutAPrinterAsksOncePerKind) {
+    struct Case {
+        const char* name;
+        print::NoPrinterChoice choice;
+        QString dialogPrinter;  // empty: a file
+        bool dialogPrints;
+        PrintOutcome outcome;
+        QString kept;  // the kind's route printer afterwards
+    };
+    const Case cases[] = {
+        {"open the settings", print::NoPrinterChoice::openSettings, "Kitchen", true, PrintOutcome::skipped, ""},
+        {"print once", print::NoPrinterChoice::printOnce, "Kitchen", true, PrintOutcome::printed, ""},
+        {"print and keep", print::NoPrinterChoice::printAndRemember, "Kitchen", true, PrintOutcome::printed,
+         "Kitchen"},
+        {"keep, but a file", print::NoPrinterChoice::printAndRemember, "", true, PrintOutcome::printed, ""},
+        {"keep, but cancelled", print::NoPrinterChoice::printAndRemember, "Kitchen", false, PrintOutcome::skipped,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrinting fake;
+        fake.printerList = {{"Office", "ipp://office.local/ipp", "LaserJet", false}};  // no default
+        fake.dialogPrinter = c.dialogPrinter;
+        fake.dialogPrints = c.dialogPrints;
+        platform::ScopedPrinting scope(fake);
+        receipttest::SettingsFixture settings;
+        PrintService service(settings.settings());
+        QStringList asked;
+        service.setNoPrinterQuestion([&asked, c](QString kind) -> QCoro::Task<print::NoPrinterChoice> {
+            asked << kind;
+            co_return c.choice;
+        });
+        const PrintResult first = QCoro::waitFor(service.printDoc("xReport", tallDoc(100)));
+        EXPECT_EQ(first.outcome, c.outcome);
+        EXPECT_EQ(fake.jobs.size(), c.choice == print::NoPrinterChoice::openSettings || !c.dialogPrints ? 0 : 1);
+        EXPECT_EQ(settings.settings().route(u"xReport").printer, c.kept);
+        EXPECT_EQ(settings.settings().route(u"xReport").paper, "t80") << "only the printer is kept";
+        EXPECT_EQ(settings.settings().route(u"dayReport").printer, "") << "no other kind takes it";
+
+        // Asked once for the kind; another kind is asked its own first time.
+        QCoro::waitFor(service.printDoc("xReport", tallDoc(100)));
+        QCoro::waitFor(service.printDoc("shiftClose", tallDoc(100)));
+        EXPECT_EQ(asked, QStringList({"xReport", "shiftClose"}));
+    }
+}
+
+// A printer to go to (named, or the system's default) asks nothing; nor does a service that was
+// given no question.
+TEST_F(PrintServiceTest, NothingIsAskedWhenAPrinterIsThere) {
+    int asked = 0;
+    _service.setNoPrinterQuestion([&asked](QString) -> QCoro::Task<print::NoPrinterChoice> {
+        ++asked;
+        co_return print::NoPrinterChoice::openSettings;
+    });
+    route("xReport", {true, "Office", 1, "t80"});
+    EXPECT_TRUE(print("xReport", tallDoc(100)).ok());
+    EXPECT_TRUE(print("dayReport", tallDoc(100)).ok());  // the default printer
+    EXPECT_EQ(asked, 0);
+
+    _fake.printerList[0].isDefault = false;
+    _service.setNoPrinterQuestion({});
+    EXPECT_TRUE(print("dayReport", tallDoc(100)).ok());
+    ASSERT_EQ(_fake.jobs.size(), 3);
+    EXPECT_TRUE(_fake.jobs[2].viaDialog);
+}
+
 // A preview renders whatever the route's switch: a roll as one image, A4 as its first page, a
 // label fitted to its size.
 TEST_F(PrintServiceTest, PreviewRendersTheRoutesPaper) {

@@ -42,11 +42,14 @@ class FakePrinting final : public ui::ReceiptPrinting {
         if (holdPrints->isActive()) co_await *holdPrints;
         ++printed;
         // As the print service does: a sale with cash opens the drawer after its print.
-        if (!reprint && sale.amountBy(QStringLiteral("cash")) > 0) ++drawer;
-        co_return outcome;
+        ui::PrintOutcome answer = outcome;
+        if (!reprint) answer.drawerFailure = drawerAfterSale(sale);
+        co_return answer;
     }
-    void drawerAfterSale(const data::Sale& sale) override {
-        if (sale.amountBy(QStringLiteral("cash")) > 0) ++drawer;
+    std::optional<QString> drawerAfterSale(const data::Sale& sale) override {
+        if (sale.amountBy(QStringLiteral("cash")) <= 0) return std::nullopt;
+        ++drawer;
+        return drawerFails;
     }
     QCoro::Task<bool> showReceiptPreview(QWidget*, data::Sale sale, QByteArray) override {
         shown.append(sale.no);
@@ -58,6 +61,7 @@ class FakePrinting final : public ui::ReceiptPrinting {
     bool previewFails = false;
     bool printFromPreview = false;
     int drawer = 0;
+    std::optional<QString> drawerFails;  // why the drawer stays shut, when it should
     int printed = 0;  // prints that came back
     std::function<void()> duringPreview;  // what happens while the cashier looks at the preview
     std::shared_ptr<QTimer> holdPrints = std::make_shared<QTimer>();

@@ -214,6 +214,7 @@ TEST_F(ReceiptPrintingTest, AFailedPrintIsSaidAndTheSaleStays) {
         QString rawError;      // the drawer's pulse cannot be sent
         QString toast;
         int pulses;
+        bool declined = false;  // the preview is closed without printing
     } cases[] = {
         {"refused", true, {}, true, {}, {}, u"الطابعة رفضت المهمة"_qs, 1},
         {"no printing system", false, {}, false, "scheduler down", {}, u"فشلت الطباعة: scheduler down"_qs, 1},
@@ -223,9 +224,20 @@ TEST_F(ReceiptPrintingTest, AFailedPrintIsSaidAndTheSaleStays) {
          false,
          {},
          {},
-         u"الطابعة \"Kitchen\" مش موجودة — راجع الإعدادات"_qs,
+         u"الطابعة \"Kitchen\" مش موجودة — راجع الإعدادات\nالدرج مافتحش: تعذر فتح الطابعة \"Kitchen\""_qs,
          0},
-        {"printed, drawer fails", true, {}, false, {}, "port busy", u"تم البيع وطباعة الفاتورة"_qs, 0},
+        // The cashier must not hand change out of a drawer that stayed shut.
+        {"printed, drawer fails", true, {}, false, {}, "port busy", u"الدرج مافتحش: فشل إرسال الأمر للطابعة"_qs, 0},
+        {"at once, drawer fails", false, {}, false, {}, "port busy", u"الدرج مافتحش: فشل إرسال الأمر للطابعة"_qs, 0},
+        {"not printed, drawer fails",
+         true,
+         {},
+         false,
+         {},
+         "port busy",
+         u"الدرج مافتحش: فشل إرسال الأمر للطابعة"_qs,
+         0,
+         true},
     };
     openPrinting();
     int sold = 0;
@@ -246,7 +258,7 @@ TEST_F(ReceiptPrintingTest, AFailedPrintIsSaidAndTheSaleStays) {
         if (c.preview) {
             ui::ReceiptPreviewDialog* d = preview();
             ASSERT_NE(d, nullptr);
-            QTest::keyClick(d, Qt::Key_Return);
+            QTest::keyClick(d, c.declined ? Qt::Key_Escape : Qt::Key_Return);
         }
         uitest::answer(task);
         bool error = false;

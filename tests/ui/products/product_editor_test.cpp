@@ -1,6 +1,9 @@
 #include "ui/products/product_editor.h"
 #include "products_test_support.h"
 
+#include "core/constants.h"
+#include "ui/products/products_screen.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 
@@ -11,9 +14,9 @@ using ui::ProductEditor;
 class ProductEditorTest : public productstest::CatalogueTest {
   public:
     // Opens the editor over a host window, as the products page does.
-    ProductEditor& open(std::optional<data::Product> p = std::nullopt) {
+    ProductEditor& open(std::optional<data::Product> p = std::nullopt, QSize host = {900, 700}) {
         _host = std::make_unique<QWidget>();
-        _host->resize(900, 700);
+        _host->resize(host);
         _host->show();
         _task.emplace(ui::editProduct(_host.get(), *_shop, std::move(p)));
         QApplication::processEvents();
@@ -249,6 +252,53 @@ TEST_F(ProductEditorTest, NumbersPlusAndKeepsTheUnitRules) {
     const QString code = field("barcodeField")->text();
     EXPECT_EQ(code.size(), 13);
     EXPECT_TRUE(code.startsWith(QStringLiteral("299000000001")));
+}
+
+// Over the counter's 1280x720 window the new-product form fits in both languages: its fields
+// scroll inside it, and Cancel and Save stay in sight, as do the extra options once opened.
+TEST_F(ProductEditorTest, FitsA720PixelWindowInBothLanguages) {
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        ProductEditor& e = open(std::nullopt, {1280, 720});
+        for (bool extra : {false, true}) {
+            if (extra) click(&e, "extraToggle");
+            QApplication::processEvents();
+            EXPECT_LE(e.frameGeometry().height(), 720) << "extra options " << extra;
+            for (const char* name : {"cancelButton", "saveButton"}) {
+                auto* b = e.findChild<QPushButton*>(QString::fromLatin1(name));
+                ASSERT_TRUE(b);
+                const QRect at(b->mapTo(&e, QPoint(0, 0)), b->size());
+                EXPECT_TRUE(e.rect().contains(at)) << name << " at " << at.y() << "+" << at.height()
+                                                   << " in " << e.height();
+            }
+        }
+        closeDialogs();
+    }
+}
+
+// Units are named in the language shown, though the list of units was first read in Arabic (as
+// the program reads it at start); a unit stored as its Arabic name is named too, as stored.
+TEST_F(ProductEditorTest, UnitsAreNamedInTheLanguageShown) {
+    i18n::setAppLang(QStringLiteral("ar"));
+    (void)core::kUnits();
+    i18n::setAppLang(QStringLiteral("en"));
+    open();
+    QStringList names;
+    for (int i = 0; i < choice("unitChoice")->count(); ++i) names << choice("unitChoice")->itemText(i);
+    EXPECT_EQ(names, QStringList({"Piece", "kg", "Pack", "Carton", "Liter", "Meter"}));
+    closeDialogs();
+
+    data::Product imported = catalog().newProduct(QStringLiteral("rice"));
+    imported.unit = QStringLiteral("قطعة");
+    open(imported);
+    EXPECT_EQ(choice("unitChoice")->currentText(), QStringLiteral("Piece"));
+    EXPECT_EQ(choice("unitChoice")->currentData().toString(), QStringLiteral("قطعة"));  // kept as stored
+    closeDialogs();
+
+    data::Product piece{.id = "a", .name = "a"};
+    EXPECT_EQ(ui::stockPillText(piece, 12000), QStringLiteral("12 Piece"));
+    EXPECT_EQ(ui::stockPillText(imported, 3000), QStringLiteral("3 Piece"));
 }
 
 // Cancel after changing switches, unit and category leaves the product as it was, in memory,

@@ -212,6 +212,46 @@ TEST_F(PrintingTabTest, AutoSetupFitsRollRoutesToTheReceiptPrinterAndStopsOnNo) 
     EXPECT_EQ(settings().route(QStringLiteral("receipt")).printer, QStringLiteral("XP-58"));
 }
 
+// With no default printer, a kind left without a printer would open the system dialog at every
+// print: each such kind takes a printer the scan found (labels the label printer, the rest the
+// receipt printer, else the office one); a kind that names a found printer keeps it.
+TEST_F(PrintingTabTest, AutoSetupWithoutADefaultPrinterGivesEveryKindAFoundPrinter) {
+    struct Case {
+        const char* name;
+        QList<platform::PrinterInventoryRow> rows;
+        QString roll, label;  // the printer a roll kind and a label kind end with
+    };
+    const Case cases[] = {
+        {"an office and a label printer", {row("Office", "HP LaserJet Pro M404"), row("Label", "ZDesigner GK420d")},
+         "Office", "Label"},
+        {"an office printer alone", {row("Office", "HP LaserJet Pro M404")}, "Office", "Office"},
+        {"a receipt and an office printer", {row("XP-80", "XP-80C"), row("Office", "HP LaserJet Pro M404")},
+         "XP-80", "Office"},
+        {"the office printer is the default", {row("Office", "HP LaserJet Pro M404", true)}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installed(c.rows);
+        settings().set(QStringLiteral("routes"), mireld::ValueMap());
+        for (const char* key : {"receiptPrinter", "labelPrinter", "a4Printer"}) settings().set(key, QString());
+        settings().setRoute(QStringLiteral("custPayment"), {true, QStringLiteral("Office"), 2, QStringLiteral("a4")});
+        ASSERT_TRUE(openLoaded());
+        find<QPushButton>(QStringLiteral("autoSetup"))->click();
+        QApplication::processEvents();
+        answerConfirm(true);
+        EXPECT_EQ(shownToast(), QStringLiteral("تمام — الطابعات اتظبطت"));
+        for (const char* kind : {"receipt", "returnReceipt", "xReport", "shiftClose", "purchase", "test"})
+            EXPECT_EQ(routePrinter(kind), c.roll) << kind;
+        for (const char* kind : {"label", "shelfLabel"}) EXPECT_EQ(routePrinter(kind), c.label) << kind;
+        EXPECT_EQ(settings().route(QStringLiteral("custPayment")),
+                  services::PrintRoute(true, QStringLiteral("Office"), 2, QStringLiteral("a4")));
+        // What the A4 kinds print on follows the office printer as the set-up always did.
+        if (!c.roll.isEmpty()) {
+            EXPECT_FALSE(routePrinter("dayReport").isEmpty());
+        }
+    }
+}
+
 TEST_F(PrintingTabTest, PickersShowAMissingStoredPrinterAsTheDefaultWithoutWritingIt) {
     installed({row("Label", "ZDesigner GK420d"), row("Label", "ZDesigner GK420d")});
     settings().set(QStringLiteral("a4Printer"), QStringLiteral("Gone"));

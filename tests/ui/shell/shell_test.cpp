@@ -154,6 +154,35 @@ TEST_F(ShellTest, EveryRailEntryShowsWholeAt720PixelsHigh) {
     }
 }
 
+// At the counter's 1280x720 every function key's label shows whole inside its key, in both
+// languages: no ellipsis, each line as wide as the label at most, and two lines as high as it.
+TEST_F(ShellTest, EveryFunctionKeyLabelShowsWholeAt1280By720) {
+    open({"sell"});
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        reopen(1280);
+        _shell->resize(1280, 720);
+        QApplication::processEvents();
+        for (int n = 1; n <= 12; ++n) {
+            SCOPED_TRACE(n);
+            auto* key = _shell->findChild<QWidget*>(QStringLiteral("fkey%1").arg(n));
+            ASSERT_NE(key, nullptr);
+            auto* label = key->findChild<QLabel*>(QStringLiteral("fkeyLabel"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(QString(label->text()).remove(u'\n').remove(u' '),
+                      QString(label->toolTip()).remove(u' '));  // all of it, nothing cut
+            const QStringList lines = label->text().split(u'\n');
+            ASSERT_LE(lines.size(), 2);
+            const QFontMetrics metrics(label->font());
+            for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+            EXPECT_LE(metrics.height() + (lines.size() - 1) * metrics.lineSpacing(), label->height());
+            const QRect inKey(label->mapTo(key, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(key->rect().contains(inKey));
+        }
+    }
+}
+
 // Rights change while signed in: the rail follows at once, built pages stay.
 TEST_F(ShellTest, ARightTakenAwayClosesItsDestinationAtOnce) {
     open({"sell", "customers"});
