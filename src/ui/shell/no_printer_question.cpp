@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "services/print/doc_labels.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui/dialogs/dialog_wait.h"
+#include "ui_kit/dialog_wait.h"
 
 #include <QCheckBox>
 #include <QLabel>
