@@ -6,6 +6,7 @@
 #include "services/app_settings.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_exception.h"
+#include "services/sync/lenient_value.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
 
@@ -18,27 +19,9 @@ namespace services {
 using mireld::Value;
 using mireld::ValueMap;
 
-namespace {
-
-QString linkText(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
-
-QString linkTextOf(const Value& v) {
-    if (v.isNull()) return {};
-    if (v.isText()) return v.asText();
-    if (v.isInt()) return QString::number(v.asInt());
-    if (v.isDouble()) return QString::number(v.asDouble());
-    if (v.isBool()) return v.asBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
-}
-
-}  // namespace
-
 QStringList CloudSyncService::_revokedPhones() const {
     return _settings.get(setting::kMgrRevoked).split(u',', Qt::SkipEmptyParts);
 }
-
 
 QCoro::Task<> CloudSyncService::unlink() {
     const QPointer<CloudSyncService> self(this);
@@ -71,7 +54,7 @@ QCoro::Task<> CloudSyncService::unlink() {
 }
 
 QCoro::Task<QString> CloudSyncService::test() {
-    if (!linked()) co_return linkText("الجهاز مش مربوط");
+    if (!linked()) co_return i18n::tr("الجهاز مش مربوط");
     const QPointer<CloudSyncService> self(this);
     auto client = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
                                                         _settings.cloudEmail(), _settings.cloudPass(), _transport);
@@ -84,9 +67,9 @@ QCoro::Task<QString> CloudSyncService::test() {
         const Value member = co_await client->get(cloud::CloudPaths::member(shop, client->auth().uid));
         const qint64 elapsed = watch.elapsed();
         if (member.isNull()) {
-            result = linkText("الجهاز مش مسجّل عند المدير — اربطه تاني");
+            result = i18n::tr("الجهاز مش مسجّل عند المدير — اربطه تاني");
         } else {
-            QString branch = member.isMap() ? linkTextOf(member.asMap().value(u"branch")) : QString();
+            QString branch = member.isMap() ? cloud::asPlainText(member.asMap().value(u"branch")) : QString();
             if (branch.isEmpty()) branch = QStringLiteral("—");
             result = i18n::trf(QStringLiteral("تمام ✓ — الفرع: {0} — زمن الرد {1} مللي ثانية"),
                                {branch, QString::number(elapsed)});
@@ -95,7 +78,7 @@ QCoro::Task<QString> CloudSyncService::test() {
         result = e.forUser();
     } catch (const std::exception& e) {
         qWarning() << "sync: the connection test failed:" << e.what();
-        result = linkText("مفيش اتصال بالإنترنت");
+        result = i18n::tr("مفيش اتصال بالإنترنت");
     }
     cloud::retire(client);
     co_return result;
@@ -125,8 +108,8 @@ QCoro::Task<QList<QPair<QString, QString>>> CloudSyncService::managerPhones() {
         const QString& id = entry.key;
         if (kept.contains(id)) continue;
         QString name;
-        if (entry.value.isMap() && entry.value.asMap().contains(u"name")) name = linkTextOf(entry.value.asMap().value(u"name"));
-        if (name.isEmpty()) name = linkText("موبايل");
+        if (entry.value.isMap() && entry.value.asMap().contains(u"name")) name = cloud::asPlainText(entry.value.asMap().value(u"name"));
+        if (name.isEmpty()) name = i18n::tr("موبايل");
         phones.append({id, name});
     }
     co_return phones;

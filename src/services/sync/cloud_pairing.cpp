@@ -8,6 +8,7 @@
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_exception.h"
+#include "services/sync/lenient_value.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
 
@@ -25,23 +26,11 @@ namespace {
 constexpr qint64 kPairOfferLifeMs = 600000;
 const QString kPairAppVersion = QStringLiteral("2.0.0");
 
-QString pairText(const char* arabic) {
-    return i18n::tr(QString::fromUtf8(arabic));
-}
 
 // The shop id becomes a path segment of every later call: only the id forms a uid can take.
 bool validPairShopId(const QString& id) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
     return re.match(id).hasMatch();
-}
-
-QString pairTextOf(const Value& v) {
-    if (v.isNull()) return {};
-    if (v.isText()) return v.asText();
-    if (v.isInt()) return QString::number(v.asInt());
-    if (v.isDouble()) return QString::number(v.asDouble());
-    if (v.isBool()) return v.asBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
 }
 
 // Deletes an offer that is no longer wanted, then lets its client go. A failure leaves the
@@ -82,7 +71,7 @@ QCoro::Task<std::optional<QString>> CloudPairing::begin() {
     cancel();
     const QPointer<CloudPairing> self(this);
     const cloud::FbConfig cfg(_settings.fbApiKey(), _settings.fbDbUrl());
-    if (!cfg.valid()) co_return pairText("إعدادات Firebase ناقصة");
+    if (!cfg.valid()) co_return i18n::tr("إعدادات Firebase ناقصة");
 
     QString dev = _settings.cloudDev();
     QString email = _settings.cloudEmail();
@@ -93,7 +82,7 @@ QCoro::Task<std::optional<QString>> CloudPairing::begin() {
         // computer): the old e-mail can neither sign in nor be made again, so this computer
         // takes a new device key and account.
         dev.clear();
-        note = pairText("اتعمل حساب جديد للجهاز ده لأن باسورد حسابه القديم مش موجود عليه");
+        note = i18n::tr("اتعمل حساب جديد للجهاز ده لأن باسورد حسابه القديم مش موجود عليه");
     }
     // Stored before the account is made: an account made with a password this computer could
     // not keep could never be signed in to again. False when the settings could not be written.
@@ -113,7 +102,7 @@ QCoro::Task<std::optional<QString>> CloudPairing::begin() {
         }
     };
     const QString notStored =
-        pairText("بيانات حساب الجهاز ماتحفظتش على الجهاز ده (مشكلة في الحفظ أو فولدر المفاتيح) — جرّب تاني");
+        i18n::tr("بيانات حساب الجهاز ماتحفظتش على الجهاز ده (مشكلة في الحفظ أو فولدر المفاتيح) — جرّب تاني");
     if ((dev.isEmpty() || email.isEmpty() || password.isEmpty()) && !newAccount(false)) co_return notStored;
     const QString unknownLogin = cloud::FirebaseRest::friendlyAuthError(QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
     const QString emailTaken = cloud::FirebaseRest::friendlyAuthError(QStringLiteral("EMAIL_EXISTS"));
@@ -169,7 +158,7 @@ QCoro::Task<std::optional<QString>> CloudPairing::begin() {
         failure = e.forUser();
     } catch (const std::exception& e) {
         qWarning() << "sync: the pairing offer could not be published:" << e.what();
-        failure = pairText("مفيش إنترنت على الجهاز ده");
+        failure = i18n::tr("مفيش إنترنت على الجهاز ده");
     }
     if (!self) co_return std::nullopt;
     if (failure) {
@@ -243,7 +232,7 @@ QCoro::Task<> CloudPairing::_poll(std::shared_ptr<cloud::FirebaseRest> client) {
         qWarning() << "sync: a pairing confirmation named a shop id that cannot be one; ignored";
         co_return;
     }
-    const QString owner = pairTextOf(confirmation.value(u"owner"));
+    const QString owner = cloud::asPlainText(confirmation.value(u"owner"));
     if (owner.isEmpty()) {
         qWarning() << "sync: a pairing confirmation without the confirming account; ignored";
         co_return;
@@ -251,16 +240,16 @@ QCoro::Task<> CloudPairing::_poll(std::shared_ptr<cloud::FirebaseRest> client) {
     _timer.stop();
     _session->state = QStringLiteral("confirm");
     _session->shop = shop.asText();
-    _session->deviceName = pairTextOf(confirmation.value(u"name"));
-    _session->branch = pairTextOf(confirmation.value(u"branch"));
-    _session->shopName = pairTextOf(confirmation.value(u"shopName"));
+    _session->deviceName = cloud::asPlainText(confirmation.value(u"name"));
+    _session->branch = cloud::asPlainText(confirmation.value(u"branch"));
+    _session->shopName = cloud::asPlainText(confirmation.value(u"shopName"));
     _session->owner = owner;
     _changed();
 }
 
 std::optional<QString> CloudPairing::accept(const data::AppUser& approver) {
-    if (!_session || _session->state != QStringLiteral("confirm")) return pairText("الكود انتهى — اعمل كود جديد");
-    if (approver.role != QStringLiteral("owner") || !approver.active) return pairText("دي لمدير النظام (المالك) بس");
+    if (!_session || _session->state != QStringLiteral("confirm")) return i18n::tr("الكود انتهى — اعمل كود جديد");
+    if (approver.role != QStringLiteral("owner") || !approver.active) return i18n::tr("دي لمدير النظام (المالك) بس");
     const PairSession session = *_session;
     const bool wasLinked = _settings.cloudLinked();
     try {
@@ -277,7 +266,7 @@ std::optional<QString> CloudPairing::accept(const data::AppUser& approver) {
         }
     } catch (const std::exception& e) {
         qWarning() << "sync: the confirmed link could not be stored:" << e.what();
-        return pairText("الربط ماتسجلش على الجهاز ده (مشكلة في الحفظ) — جرّب تاني");
+        return i18n::tr("الربط ماتسجلش على الجهاز ده (مشكلة في الحفظ) — جرّب تاني");
     }
     cancel();
     _session = session;

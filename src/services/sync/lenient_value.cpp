@@ -30,6 +30,14 @@ QString asStr(const Value& value) {
     }
 }
 
+QString asPlainText(const Value& value) {
+    if (value.isText()) return value.asText();
+    if (value.isInt()) return QString::number(value.asInt());
+    if (value.isDouble()) return QString::number(value.asDouble());
+    if (value.isBool()) return value.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
 qint64 asInt(const Value& value) {
     if (value.isInt()) return value.asInt();
     if (value.isDouble()) {
