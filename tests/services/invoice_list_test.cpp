@@ -159,8 +159,9 @@ TEST_F(InvoiceListTest, ASummaryIsBelievedOnlyWhileItsLedgerIsAsItWasMade) {
     files.write(u"2026-04"_s, *stamp, *altered);
     EXPECT_EQ(list.figures(yearFrom, to).net, truth.net + 100);
 
-    // A posting into the month (a sale recorded late) makes its summary stale: never used.
-    put("2026-04-12T11:00:00", 3300);
+    // A posting into the month (a sale recorded late on that same day) has the days it names
+    // counted again from the ledger: the hand-made change is gone with the rest of the day.
+    put("2026-04-30T11:00:00", 3300);
     expectAsEveryEntry(list, yearFrom, to);
     EXPECT_EQ(list.figures(yearFrom, to).net, truth.net + 3300);
 
