@@ -42,15 +42,6 @@ class MgrFrame : public MgrTest {
     static T* find(QWidget* in, const char* name) {
         return in->findChild<T*>(S(name));
     }
-    static QDialog* openDialog(const char* name) {
-        QDialog* found = nullptr;
-        waitUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == S(name) && w->isVisible()) found = qobject_cast<QDialog*>(w);
-            return found != nullptr;
-        }, 3000);
-        return found;
-    }
 };
 
 TEST_F(MgrFrame, SignInFromTheScreenShowsHomeAndErrors) {

@@ -8,7 +8,9 @@
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTimer>
+#include <QDialog>
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <chrono>
@@ -26,6 +28,16 @@ inline QString S(const char* s) { return QString::fromUtf8(s); }
 
 class MgrTest : public CloudTest {
   protected:
+    // The visible top-level dialog of this object name, waited for.
+    static QDialog* openDialog(const char* name) {
+        QDialog* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == S(name) && w->isVisible()) found = qobject_cast<QDialog*>(w);
+            return found != nullptr;
+        }, 3000);
+        return found;
+    }
     static constexpr auto kOwner = "owner@shop.test";
     static constexpr auto kPass = "secret-1";
 

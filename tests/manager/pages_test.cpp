@@ -45,15 +45,6 @@ class MgrPages : public MgrTest {
                               {"u", "piece"}});
         return m;
     }
-    static QDialog* openDialog(const char* name) {
-        QDialog* found = nullptr;
-        waitUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == S(name) && w->isVisible()) found = qobject_cast<QDialog*>(w);
-            return found != nullptr;
-        }, 3000);
-        return found;
-    }
 };
 
 TEST_F(MgrPages, ProductsLoadForTheDefaultDeviceAndFilter) {
