@@ -158,8 +158,7 @@ void CloudSyncService::_applyLock(const Value& lock) {
     }
     setLockStateQuietly(on, msg);
     _engine.audit(Actor::system(), on ? QStringLiteral("remote_lock") : QStringLiteral("remote_unlock"), msg);
-    _dirty = true;
-    ++_changes;
+    _uploads.markChanged();
     push(true, false);
     notify();
 }
@@ -199,20 +198,6 @@ QCoro::Task<> CloudSyncService::_pruneAnswers(std::shared_ptr<cloud::FirebaseRes
         co_await rest->patchJson(QStringLiteral("shops/") + shop, gone.json());
     } catch (const std::exception& e) {
         qWarning() << "sync: old answers could not be removed:" << e.what();
-    }
-}
-
-QCoro::Task<> CloudSyncService::_pushForCommand() {
-    if (!_rest) co_return;
-    const QPointer<CloudSyncService> self(this);
-    const quint64 carrier = _uploadsStarted + 1;
-    push(true, true);
-    QElapsedTimer waited;
-    waited.start();
-    const qint64 limit = _transport.timings.syncAnswerWaitMs;
-    while (self && _uploadsEnded < carrier && waited.elapsed() < limit) {
-        co_await qCoro(this, &CloudSyncService::uploadEnded,
-                       std::chrono::milliseconds(std::max<qint64>(1, limit - waited.elapsed())));
     }
 }
 
@@ -278,9 +263,8 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                 }
                 if (!self) co_return;
                 if (ok && RemoteCommandHandlers::changesState(type)) {
-                    _dirty = true;
-                    ++_changes;
-                    co_await _pushForCommand();
+                    _uploads.markChanged();
+                    co_await _uploads.pushForAnswer();
                     if (!self) co_return;
                 }
             }

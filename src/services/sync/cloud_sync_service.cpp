@@ -1,63 +1,28 @@
 #include "services/sync/cloud_sync_service.h"
 
-#include "core/dates.h"
 #include "core/i18n.h"
-#include "data/app_user.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
-#include "data/expense.h"
-#include "data/sale.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/catalog.h"
 #include "services/engine.h"
-#include "services/reports.h"
 #include "services/store_names.h"
 #include "services/sync/cloud_paths.h"
-#include "services/sync/fb_exception.h"
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
-#include "services/sync/sync_docs.h"
-#include "services/sync/upload_body.h"
-#include "services/sync/yield_to_loop.h"
-#include "mireld/json_writer.h"
 
 #include <QDebug>
 #include <QPointer>
-#include <QCoro/QCoroTimer>
-#include <algorithm>
-#include <chrono>
+#include <QTimer>
 
 namespace services {
 
 using mireld::Value;
-using mireld::ValueList;
 using mireld::ValueMap;
 
 namespace {
-
-constexpr int kSalesPerUpload = 60;
-constexpr qint64 kLiveAgeMs = 15000;
-constexpr qint64 kHeavyAgeMs = 300000;
-constexpr int kRecentKept = 10;
-constexpr int kLowShown = 8;
-constexpr int kShiftsSent = 30;
-constexpr int kBackfillDays = 30;
-// Products hashed between two returns to the event loop: a few milliseconds of work.
-constexpr int kStockSlice = 500;
-// The stock map goes up in merges of about this size, each its own call: on a mobile uplink
-// of 20 KB/s one still ends well inside a call's 25 s, where a whole map of a busy shop (10 MB
-// and more) would be cut every time.
-constexpr qsizetype kStockSliceBytes = 256 * 1024;
-const QString kVersion = QStringLiteral("2.0.0");
-
-// Local midnight of the day of ms (Cairo keeps daylight saving, so a day is not always 24 h).
-qint64 dayStartOf(const QDate& day) {
-    return day.startOfDay().toMSecsSinceEpoch();
-}
 
 // Kept untranslated: status() gives it in the language the screen is showing when read.
 QString statusText(const char* arabic) {
@@ -75,9 +40,6 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
     : _db(db),
       _settings(settings),
       _engine(engine),
-      _catalog(catalog),
-      _reports(reports),
-      _auth(auth),
       _transport(std::move(transport)),
       _handlers(db, settings, engine, catalog, auth,
                 RemoteCommandHooks{.pending = [this] {
@@ -87,23 +49,40 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
                                    .showMessage = [this](const QString& text) { setManagerMessage(text, nowMs()); },
                                    .requestClose = [this] { setCloseRequested(); },
                                    .syncAll = [this] { return syncNowAsync(); },
-                                   .saleMade = [this](const data::Sale& sale) { _remember(sale); },
+                                   .saleMade = [this](const data::Sale& sale) { _uploads.remember(sale); },
                                    .quitSoon =
                                        [this] {
                                            QTimer::singleShot(_transport.timings.syncQuitMs, this, [this] {
                                                if (onQuit) onQuit();
                                            });
                                        }}),
-      _pairing(settings, auth, engine.clock(), _transport, [this] { notify(); }, [this] { start(); }) {
+      _pairing(settings, auth, engine.clock(), _transport, [this] { notify(); }, [this] { start(); }),
+      _uploads(db, settings, engine, catalog, reports, auth, _transport.timings,
+               UploadHooks{.client = [this] { return _rest; },
+                           .connected = [this] { return connected(); },
+                           .locked = [this] { return locked(); },
+                           .checkMembership = [this](std::shared_ptr<cloud::FirebaseRest> rest) {
+                               return _checkMembership(std::move(rest));
+                           },
+                           .pruneAnswers = [this](std::shared_ptr<cloud::FirebaseRest> rest,
+                                                  QString shop) { _pruneAnswers(std::move(rest), std::move(shop)); },
+                           .sent = [this](std::shared_ptr<cloud::FirebaseRest> rest, qint64 atMs) { _onSent(rest, atMs); },
+                           .failed =
+                               [this](bool offline, const QString& cloudError) {
+                                   if (offline) _setStatus(false, offlineText());
+                                   else _setStatus(connected(), cloudError);
+                               },
+                           .ended =
+                               [this] {
+                                   _refreshPending();
+                                   notify();
+                               }}) {
     setConnection(false, notLinkedText(), 0);
     // The phone's lock as last delivered: it holds until a delivery, an unlink or a lost
     // membership lifts it, also across a restart without a line.
     if (_settings.get(setting::kRemoteLocked))
         setLockStateQuietly(true, _settings.get(setting::kRemoteLockMsg));
-    _debounce.setSingleShot(true);
-    connect(&_liveTimer, &QTimer::timeout, this, [this] { push(true, false); });
-    connect(&_pushTimer, &QTimer::timeout, this, [this] { push(); });
-    connect(&_debounce, &QTimer::timeout, this, [this] { push(); });
+    connect(&_uploads, &CloudUploads::uploadEnded, this, &CloudSyncService::uploadEnded);
 }
 
 CloudSyncService::~CloudSyncService() {
@@ -122,10 +101,6 @@ QString CloudSyncService::dev() const {
 void CloudSyncService::start() {
     stop();
     if (linked()) {
-        // What an earlier link sent says nothing of what this one's cloud holds (the owner may
-        // have unlinked and linked again, to another shop even): its first upload is whole.
-        _hashes.clear();
-        _stockHashes.clear();
         _rest = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
                                                       _settings.cloudEmail(), _settings.cloudPass(), _transport);
         _stream = _rest->stream(cloud::CloudPaths(_settings.cloudShop()).ctl(dev()));
@@ -134,13 +109,9 @@ void CloudSyncService::start() {
         connect(_stream.get(), &cloud::FbStream::statusChanges, this, &CloudSyncService::_onStreamStatus);
         _stream->start();
         setConnection(false, statusText("بيتصل…"), pending());
-        _engineListener = connect(&_engine, &Engine::changed, this, &CloudSyncService::_onBusinessChange);
-        _liveTimer.start(_transport.timings.syncLiveMs);
-        _pushTimer.start(_transport.timings.syncPushMs);
+        _uploads.begin();
         _refreshPending();
         _pruneCommands();
-        // Not cancelled by stop(): fired on a stopped link, the upload finds no client.
-        QTimer::singleShot(_transport.timings.syncStartMs, this, [this] { push(true, true); });
     } else {
         setConnection(false, notLinkedText(), pending());
     }
@@ -148,11 +119,7 @@ void CloudSyncService::start() {
 }
 
 void CloudSyncService::stop() {
-    disconnect(_engineListener);
-    _engineListener = {};
-    _liveTimer.stop();
-    _pushTimer.stop();
-    _debounce.stop();
+    _uploads.end();
     _dropQueuedCmds();
     // The client first: its calls in flight (the stream's sign-in among them) end now, while the
     // stream they resume into still exists.
@@ -172,17 +139,9 @@ void CloudSyncService::syncNow() {
 QCoro::Task<> CloudSyncService::syncNowAsync() {
     if (!linked()) co_return;
     if (!_rest) start();
-    _dirty = true;
-    ++_changes;
-    _hashes.clear();
-    _stockHashes.clear();
+    _uploads.markChanged();
+    _uploads.forgetSent();
     co_await push(true, true);
-}
-
-void CloudSyncService::_onBusinessChange() {
-    _dirty = true;
-    ++_changes;
-    _debounce.start(_transport.timings.syncDebounceMs);
 }
 
 qint64 CloudSyncService::nowMs() const {
@@ -202,6 +161,14 @@ void CloudSyncService::_refreshPending() {
         qWarning() << "sync: the outbox could not be counted:" << e.what();
     }
     setConnection(connected(), statusAsWritten(), count);
+}
+
+void CloudSyncService::_onSent(const std::shared_ptr<cloud::FirebaseRest>& rest, qint64 atMs) {
+    setLastOkQuietly(atMs);
+    if (rest == _rest) {
+        const bool streamUp = !_stream || _stream->connected();
+        setConnection(streamUp, streamUp ? connectedText() : statusAsWritten(), pending());
+    }
 }
 
 void CloudSyncService::_setStatus(bool isConnected, const QString& text) {
@@ -243,376 +210,6 @@ void CloudSyncService::_endLink(const QString& text) {
                           .put(setting::kRemoteLockMsg, QString()));
     setLockStateQuietly(false, QString());
     setConnection(false, text, pending());
-}
-
-QCoro::Task<cloud::LiveDoc> CloudSyncService::_liveDoc() {
-    const QPointer<CloudSyncService> self(this);
-    const qint64 now = nowMs();
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
-    cloud::LiveDoc doc;
-    doc.version = kVersion;
-    doc.name = _settings.deviceName();
-    doc.store = _settings.storeName();
-    doc.user = _auth.current() ? _auth.current()->name : QString();
-    doc.locked = locked();
-    const QStringList revoked = _settings.get(setting::kMgrRevoked).split(u',', Qt::SkipEmptyParts);
-    if (!revoked.isEmpty()) doc.revoked = revoked;
-    doc.pending = qint64(data::dbCount(_db.main(), data::st(stores::kOutbox)));
-    if (const auto shift = _engine.openShiftOf(_settings.deviceId()))
-        doc.shift = SyncDocs::openShift(_engine.shiftSummary(*shift));
-    doc.today = SyncDocs::day(_reports.period(dayStartOf(local.date()), now), core::dayKey(local), true);
-    doc.recent = _recent;
-    // Each of the two passes over a busy shop's products takes a few milliseconds: the counter
-    // gets a turn between them.
-    co_await yieldToLoop();
-    if (!self) co_return doc;
-    QList<data::Product> low = _catalog.lowStock();
-    doc.lowCount = low.size();
-    std::stable_sort(low.begin(), low.end(), [this](const data::Product& a, const data::Product& b) {
-        return _catalog.levelOf(a.id) < _catalog.levelOf(b.id);
-    });
-    doc.low.emplace();
-    for (qsizetype i = 0; i < std::min<qsizetype>(low.size(), kLowShown); ++i) {
-        const data::Product& p = low[i];
-        doc.low->append(cloud::LowStockDoc{p.id, p.name, _catalog.levelOf(p.id), p.minStock, p.weighted});
-    }
-    doc.expiring = _settings.expiryEnabled() ? qint64(_engine.expiringBatches(_settings.expiryWarnDays()).size()) : 0;
-    co_await yieldToLoop();
-    if (!self) co_return doc;
-    doc.stockValue = _catalog.stockValueAtCost();
-    doc.receivables = _catalog.totalReceivables();
-    co_return doc;
-}
-
-void CloudSyncService::_remember(const data::Sale& sale) {
-    if (sale.status == u"void") return;
-    _recent.removeIf([&sale](const cloud::RecentSaleDoc& e) { return e.id == sale.id; });
-    _recent.prepend(SyncDocs::recentEntry(sale));
-    std::stable_sort(_recent.begin(), _recent.end(),
-                     [](const cloud::RecentSaleDoc& a, const cloud::RecentSaleDoc& b) { return a.ts > b.ts; });
-    while (_recent.size() > kRecentKept) _recent.removeLast();
-}
-
-void CloudSyncService::_deleteRows(const QStringList& ids) {
-    if (ids.isEmpty()) return;
-    // One commit for the whole batch: a crash leaves either every row (the same sales go up
-    // again, which the cloud takes as the same keys) or none.
-    _db.main().transaction([&ids](mireld::MireldTransaction& txn) {
-        for (const QString& id : ids) data::dbDel(txn, data::st(stores::kOutbox), id);
-    });
-}
-
-void CloudSyncService::_addKeyed(UploadBody& up, const QString& key, const QString& dev, const ValueMap& doc) {
-    const qint64 hash = SyncDocs::hashOf(doc);
-    const auto known = _hashes.constFind(key);
-    if (known != _hashes.cend() && *known == hash) return;
-    _pendingHashes.insert(key, hash);
-    up.add(key + u'/' + dev, doc);
-}
-
-QCoro::Task<> CloudSyncService::_gatherStock() {
-    const QPointer<CloudSyncService> self(this);
-    _stockWrites.clear();
-    _stockWhole = _stockHashes.isEmpty();
-    // The ids as they stand now; a product removed during a pause is skipped here and sent as
-    // removed by the next gathering.
-    QStringList ids;
-    ids.reserve(_catalog.products().size());
-    for (const auto& slot : _catalog.products()) ids.append(slot.key);
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (i > 0 && i % kStockSlice == 0) {
-            co_await yieldToLoop();
-            if (!self) co_return;
-        }
-        const data::Product* product = _catalog.products().find(ids[i]);
-        if (!product) continue;
-        QByteArray entry = mireld::JsonWriter::write(SyncDocs::stockEntry(*product, _catalog.levelOf(ids[i])).toMap());
-        const qint64 hash = SyncDocs::hashOfJson(entry);
-        if (!_stockWhole) {
-            const auto known = _stockHashes.constFind(ids[i]);
-            if (known != _stockHashes.cend() && *known == hash) continue;
-        }
-        _stockWrites.append(StockWrite{ids[i], std::move(entry), hash});
-    }
-    if (_stockWhole) co_return;
-    for (auto it = _stockHashes.cbegin(); it != _stockHashes.cend(); ++it) {
-        if (!_catalog.products().contains(it.key())) _stockWrites.append(StockWrite{it.key(), {}, 0});
-    }
-}
-
-qsizetype CloudSyncService::_addStockSlice(UploadBody& up, const QString& dev, qsizetype first) const {
-    const QString node = QStringLiteral("stock/") + dev;
-    // A whole map replaces the node with its first slice, which also drops products removed
-    // before this run; the later slices add to it.
-    const bool replace = _stockWhole && first == 0;
-    JsonObjectText whole;
-    qsizetype bytes = 0;
-    qsizetype next = first;
-    while (next < _stockWrites.size() && (next == first || bytes < kStockSliceBytes)) {
-        const StockWrite& w = _stockWrites[next++];
-        bytes += w.id.size() + w.entry.size() + 16;
-        // A product id may hold characters no cloud key takes: its key is the id escaped.
-        const QString key = cloud::productKey(w.id);
-        if (replace) whole.add(key, w.entry);
-        else if (w.entry.isEmpty()) up.add(node + u'/' + key, Value());
-        else up.addJson(node + u'/' + key, w.entry);
-    }
-    if (replace) up.addJson(node, whole.finish());
-    return next;
-}
-
-void CloudSyncService::_keepStock(qsizetype first, qsizetype next) {
-    for (qsizetype i = first; i < next; ++i) {
-        const StockWrite& w = _stockWrites[i];
-        if (w.entry.isEmpty()) _stockHashes.remove(w.id);
-        else _stockHashes.insert(w.id, w.hash);
-    }
-}
-
-QCoro::Task<> CloudSyncService::_sendStock(std::shared_ptr<cloud::FirebaseRest> rest, QString shop, QString dev) {
-    const QPointer<CloudSyncService> self(this);
-    qsizetype next = _stockCarried;
-    while (next < _stockWrites.size()) {
-        co_await yieldToLoop();
-        if (!self) co_return;
-        const qsizetype first = next;
-        UploadBody up;
-        next = _addStockSlice(up, dev, first);
-        co_await rest->patchJson(QStringLiteral("shops/") + shop, up.json());
-        if (!self) co_return;
-        // Kept slice by slice: after a slice that fails, the next gathering sends only the rest.
-        _keepStock(first, next);
-    }
-}
-
-QCoro::Task<> CloudSyncService::_addHeavy(UploadBody& up, QString dev) {
-    const QPointer<CloudSyncService> self(this);
-    co_await _gatherStock();
-    if (!self) co_return;
-    // The first slice rides in the upload's own merge: a small shop's stock needs no other.
-    if (_stockWhole || !_stockWrites.isEmpty()) _stockCarried = _addStockSlice(up, dev, 0);
-
-    ValueMap expiry;
-    if (_settings.expiryEnabled()) {
-        for (const ValueMap& batch : _engine.expiringBatches(_settings.expiryWarnDays())) {
-            const data::Product* product = _catalog.products().find(batch.value(u"productId").asText());
-            expiry.insert(SyncDocs::batchKey(batch.value(u"id").asText()), SyncDocs::expiryEntry(batch, product).toMap());
-        }
-    }
-    const qint64 expiryHash = SyncDocs::hashOf(expiry);
-    const auto known = _hashes.constFind(QStringLiteral("expiry"));
-    if (known == _hashes.cend() || *known != expiryHash)
-        _expiryPending = ExpiryWrite{expiryHash, expiry.isEmpty() ? std::nullopt : std::optional<ValueMap>(expiry)};
-
-    ValueMap shifts;
-    const QList<data::Shift> all = _engine.allShifts();
-    for (qsizetype i = 0; i < std::min<qsizetype>(all.size(), kShiftsSent); ++i)
-        shifts.insert(all[i].id, SyncDocs::shiftEntry(all[i]).toMap());
-    _addKeyed(up, QStringLiteral("shifts"), dev, shifts);
-
-    ValueMap debtors;
-    for (const auto& slot : _catalog.customers()) {
-        const qint64 balance = _catalog.balanceOf(slot.key);
-        if (balance >= 1) debtors.insert(slot.key, SyncDocs::debtor(slot.value, balance).toMap());
-    }
-    _addKeyed(up, QStringLiteral("debtors"), dev, debtors);
-
-    const qint64 now = nowMs();
-    const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
-    ValueMap expenses;
-    for (const ValueMap& m : _db.queryRange(stores::kExpenses, dayStartOf(QDate(today.year(), today.month(), 1)), now)) {
-        const data::Expense e = data::Expense::fromMap(m);
-        expenses.insert(e.id, SyncDocs::expense(e).toMap());
-    }
-    _addKeyed(up, QStringLiteral("expenses"), dev, expenses);
-
-    if (!_settings.get(setting::kCloudBackfilled)) {
-        for (int back = 1; back <= kBackfillDays; ++back) {
-            co_await yieldToLoop();
-            if (!self) co_return;
-            const QDate day = today.addDays(-back);
-            const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
-            if (!SyncDocs::dayHadActivity(r)) continue;
-            const QString key = day.toString(QStringLiteral("yyyy-MM-dd"));
-            up.add(QStringLiteral("days/") + dev + u'/' + key, SyncDocs::day(r, key, false).toMap());
-        }
-        _backfillPending = true;
-    }
-}
-
-QCoro::Task<> CloudSyncService::push(bool live, bool heavy) {
-    if (!_rest) co_return;
-    if (_pushing) {
-        _rerun = true;
-        _rerunLive = _rerunLive || live;
-        _rerunHeavy = _rerunHeavy || heavy;
-        co_return;
-    }
-    const QPointer<CloudSyncService> self(this);
-    // This upload's link: stop() lets go of it, the upload's calls then fail and it ends.
-    const std::shared_ptr<cloud::FirebaseRest> rest = _rest;
-    const QString dev = this->dev();
-    const QString shop = _settings.cloudShop();
-    _pushing = true;
-    const quint64 run = ++_uploadsStarted;
-    _pendingHashes.clear();
-    _expiryPending.reset();
-    _stockWrites.clear();
-    _stockWhole = false;
-    _stockCarried = 0;
-    const qint64 now = nowMs();
-    UploadBody up;
-    QStringList rows;
-    bool more = false;
-    bool empty = false;
-    bool liveSent = false;
-    bool heavySent = false;
-    quint64 changesSeen = _changes;
-
-    enum class Failure { None, Offline, Refused, Cloud };
-    Failure failure = Failure::None;
-    QString cloudError;
-    try {
-        // The queued sales, oldest first, 60 at most. A sale that cannot be read because its
-        // ledger fails throws: the upload ends offline and the row stays for the next one.
-        QList<ValueMap> outbox = data::dbAll(_db.main(), data::st(stores::kOutbox));
-        std::stable_sort(outbox.begin(), outbox.end(), [](const ValueMap& a, const ValueMap& b) {
-            return Engine::_n(a.value(u"ts")) < Engine::_n(b.value(u"ts"));
-        });
-        more = outbox.size() > kSalesPerUpload;
-        for (qsizetype i = 0; i < std::min<qsizetype>(outbox.size(), kSalesPerUpload); ++i) {
-            const ValueMap& row = outbox[i];
-            const Value kindValue = row.value(u"kind");
-            const QString kind = kindValue.isNull() ? QStringLiteral("sale") : kindValue.asText();
-            if (kind == u"sale" || kind == u"sale_void") {
-                if (const auto sale = _engine.getSaleById(row.value(u"ref").asText(), Engine::_n(row.value(u"ts")))) {
-                    up.add(QStringLiteral("sales/") + dev + u'/' + sale->id, SyncDocs::compactSale(*sale).toMap());
-                    _remember(*sale);
-                }
-            }
-            rows.append(row.value(u"id").asText());
-        }
-        const bool changed = _dirty || !rows.isEmpty();
-
-        if (live || (changed && now - _lastLiveMs > kLiveAgeMs)) {
-            changesSeen = _changes;
-            const cloud::LiveDoc doc = co_await _liveDoc();
-            if (!self) co_return;
-            up.add(QStringLiteral("live/") + dev, doc.toMap());
-            liveSent = true;
-            const ValueMap td = doc.today.toMap();
-            const QString dayKey = QStringLiteral("day:") + doc.today.day;
-            const qint64 hash = SyncDocs::hashOf(td);
-            const auto known = _hashes.constFind(dayKey);
-            if (known == _hashes.cend() || *known != hash) {
-                up.add(QStringLiteral("days/") + dev + u'/' + doc.today.day, td);
-                _pendingHashes.insert(dayKey, hash);
-            }
-        }
-
-        if (heavy || (changed && now - _lastHeavyMs > kHeavyAgeMs)) {
-            co_await _addHeavy(up, dev);
-            if (!self) co_return;
-            _lastHeavyMs = now;
-            heavySent = true;
-        }
-
-        if (up.isEmpty()) {
-            empty = true;
-        } else {
-            if (up.size() > 1) {
-                co_await yieldToLoop();
-                if (!self) co_return;
-            }
-            co_await rest->patchJson(QStringLiteral("shops/") + shop, up.json());
-            if (!self) co_return;
-            for (auto it = _pendingHashes.cbegin(); it != _pendingHashes.cend(); ++it) _hashes.insert(it.key(), it.value());
-            _keepStock(0, _stockCarried);
-            if (liveSent) {
-                _lastLiveMs = now;
-                // A change that came while this upload gathered is still to be shown.
-                _dirty = _changes != changesSeen;
-            }
-            // A busy shop's 50,000 stock hashes, and each of the two commits below (forced to the
-            // device), are a turn of their own: the counter gets one between them.
-            if (_backfillPending) {
-                co_await yieldToLoop();
-                if (!self) co_return;
-                _backfillPending = false;
-                _settings.set(setting::kCloudBackfilled, true);
-            }
-            co_await yieldToLoop();
-            if (!self) co_return;
-            _deleteRows(rows);
-            if (auto expiry = std::move(_expiryPending)) {
-                _expiryPending.reset();
-                const QString path = cloud::CloudPaths(shop).expiry(dev);
-                try {
-                    if (expiry->doc) co_await rest->put(path, *expiry->doc);
-                    else co_await rest->remove(path);
-                    if (!self) co_return;
-                    _hashes.insert(QStringLiteral("expiry"), expiry->hash);
-                } catch (const std::exception& e) {
-                    // Sent again by the next heavy gathering, whose hash still differs.
-                    qWarning() << "sync: the expiry node could not be written:" << e.what();
-                }
-                if (!self) co_return;
-            }
-            // The rest of the stock map last, in slices of its own: the sales and the live
-            // document above never wait behind a large catalogue on a slow line.
-            co_await _sendStock(rest, shop, dev);
-            if (!self) co_return;
-            // Not waited for: the answers nobody reads are the cloud's clutter, not this upload's.
-            if (heavySent) _pruneAnswers(rest, shop);
-            setLastOkQuietly(now);
-            if (rest == _rest) {
-                const bool streamUp = !_stream || _stream->connected();
-                setConnection(streamUp, streamUp ? connectedText() : statusAsWritten(), pending());
-            }
-        }
-    } catch (const cloud::FbException& e) {
-        failure = (e.code() == 401 || e.code() == 403) ? Failure::Refused : Failure::Cloud;
-        cloudError = e.asCloudError();
-    } catch (const std::exception& e) {
-        qWarning() << "sync: upload failed:" << e.what();
-        failure = Failure::Offline;
-    }
-    if (!self) co_return;
-
-    // A failure of a link that was stopped or replaced meanwhile says nothing about the link now.
-    if (failure != Failure::None && rest == _rest) {
-        bool stillLinked = true;
-        if (failure == Failure::Refused) {
-            stillLinked = co_await _checkMembership(rest);
-            if (!self) co_return;
-        }
-        if (failure == Failure::Offline) _setStatus(false, offlineText());
-        // Refused while still a member (rules changed, a value refused): say so instead of
-        // showing "connected" while the queue grows.
-        else if (stillLinked && rest == _rest)
-            _setStatus(connected(), cloudError);
-    }
-
-    _pushing = false;
-    _uploadsEnded = run;
-    _stockWrites.clear();
-    _stockWhole = false;
-    _stockCarried = 0;
-    _backfillPending = false;
-    _expiryPending.reset();
-    _refreshPending();
-    notify();
-    emit uploadEnded();
-
-    // A rerun asked for while this one gathered runs even when this one had nothing to send.
-    if (_rerun || (!empty && failure == Failure::None && more && connected())) {
-        const bool rerunLive = _rerunLive;
-        const bool rerunHeavy = _rerunHeavy;
-        _rerun = _rerunLive = _rerunHeavy = false;
-        co_await yieldToLoop();
-        if (!self) co_return;
-        co_await push(rerunLive, rerunHeavy);
-    }
 }
 
 bool sealClearCloudPassword(data::Db& db, AppSettings& settings) {

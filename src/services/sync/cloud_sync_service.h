@@ -1,37 +1,26 @@
 #pragma once
 // The shop computer's side of the cloud link. While the computer is linked (settings
 // cloudShop and cloudEmail set) it keeps one cloud client and one event stream on its control
-// node, and uploads on its timers: everything 2 s after a start, a plain upload every 30 s
-// and 4 s after the last business change, the live document forced every 120 s. One upload
-// is one multi-path merge of shops/<shop> carrying the queued sales (60 at most), the live
-// document, today's summary when it changed and, at most every 300 s unless forced, the
-// heavier state (expiry, shifts, debtors, expenses, the 30-day backfill); the stock entries
-// that changed follow in merges of their own, each small enough for a slow line.
+// node, runs the orders that come on it, and uploads on its timers (cloud_uploads.h).
 //
-// Nothing uploaded is lost: outbox rows are deleted, and hashes and the backfill flag are
-// recorded, only after the merge that carried them succeeded. Uploads run one at a time; a request that comes
-// while one runs becomes one rerun after it. Failures never escape: they show in status()
-// (offline, a cloud error) and the next timer tries again. A refusal (401, 403) asks whether
-// this computer is still a member of the shop; when its member record is gone the link stops
-// and the link settings are cleared.
+// An upload's failure shows in status() (offline, a cloud error) and the next timer tries
+// again. A refusal (401, 403) asks whether this computer is still a member of the shop; when
+// its member record is gone the link stops and the link settings are cleared.
 //
-// Everything runs on the event loop; gathering the heavy state yields to it between slices so
-// the counter never waits on a busy shop's 50,000 products. Timer durations come from the
-// transport's timings (tests shrink them); ages and days read platform::Clock.
+// Everything runs on the event loop. Timer durations come from the transport's timings (tests
+// shrink them); ages and days read platform::Clock.
 #include "mireld/value.h"
 #include "services/engine_error.h"
 #include "services/sync/cloud_documents.h"
 #include "services/sync/cloud_pairing.h"
+#include "services/sync/cloud_uploads.h"
 #include "services/sync/fb_config.h"
 #include "services/sync/remote_command_handlers.h"
 #include "services/sync/sync_service.h"
 
-#include <QHash>
 #include <QList>
-#include <QMetaObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QCoro/QCoroTask>
 #include <memory>
 #include <optional>
@@ -50,7 +39,6 @@ namespace services {
 
 class AppSettings;
 class Auth;
-class UploadBody;
 class Catalog;
 class Engine;
 class Reports;
@@ -79,8 +67,8 @@ class CloudSyncService final : public SyncService {
     // When linked: starts the link when stopped, forgets every hash and uploads everything,
     // the whole stock map included. Completes when that upload (and its reruns) ended.
     QCoro::Task<> syncNowAsync();
-    // One upload (see the class comment); never throws. Public for the commands and the tests.
-    QCoro::Task<> push(bool live = false, bool heavy = false);
+    // One upload (cloud_uploads.h); never throws. Public for the commands and the tests.
+    QCoro::Task<> push(bool live = false, bool heavy = false) { return _uploads.push(live, heavy); }
 
     // --- Pairing (cloud_pairing.h) and the link's end (cloud_link.cpp) ---
     QCoro::Task<std::optional<QString>> beginPairing() { return _pairing.begin(); }
@@ -127,9 +115,6 @@ class CloudSyncService final : public SyncService {
     void _applyLock(const mireld::Value& lock);
     // One command, once: its effect, its answer, the deletion of the command and its audit.
     QCoro::Task<> _run(QString id, mireld::ValueMap command);
-    // Uploads the state a command changed and waits, at most the answer's patience, for the
-    // upload that carries it: the next one to start, since one running now gathered before.
-    QCoro::Task<> _pushForCommand();
     // The ids of commands started, kept in the main database with their answers so that a
     // redelivery after a restart or a crash never carries one out twice.
     std::optional<mireld::ValueMap> _storedCommand(const QString& id);
@@ -139,9 +124,6 @@ class CloudSyncService final : public SyncService {
     // at a time; never throws.
     QCoro::Task<> _pruneAnswers(std::shared_ptr<cloud::FirebaseRest> rest, QString shop);
 
-    // The live document as it goes up now; yields to the event loop between its parts.
-    QCoro::Task<cloud::LiveDoc> _liveDoc();
-    void _onBusinessChange();
     void _onStreamStatus(bool connected);
     void _refreshPending();
     // The membership check: when the computer's member record is gone, the link ends and its
@@ -152,76 +134,27 @@ class CloudSyncService final : public SyncService {
     QStringList _revokedPhones() const;
     // The link settings cleared, the lock lifted, the status given; notifies.
     void _endLink(const QString& status);
-    // Adds the heavy state to the upload map, yielding between slices.
-    QCoro::Task<> _addHeavy(UploadBody& up, QString dev);
-    // The stock entries that differ from what the cloud holds (every one when nothing is
-    // known), into _stockWrites; yields between slices.
-    QCoro::Task<> _gatherStock();
-    // Adds the writes from first on to up, about kStockSliceBytes of them; answers the next.
-    qsizetype _addStockSlice(UploadBody& up, const QString& dev, qsizetype first) const;
-    // Records the writes [first, next) as what the cloud holds.
-    void _keepStock(qsizetype first, qsizetype next);
-    // Sends the writes the upload's own merge did not carry, in merges of a bounded size, each
-    // recorded as it succeeds.
-    QCoro::Task<> _sendStock(std::shared_ptr<cloud::FirebaseRest> rest, QString shop, QString dev);
-    void _addKeyed(UploadBody& up, const QString& key, const QString& dev, const mireld::ValueMap& doc);
-    void _remember(const data::Sale& sale);
-    // Deletes the uploaded outbox rows in one transaction of the main database.
-    void _deleteRows(const QStringList& ids);
+    // An upload through rest went up: the line is known good, and the status of the running
+    // link says so.
+    void _onSent(const std::shared_ptr<cloud::FirebaseRest>& rest, qint64 atMs);
     void _setStatus(bool connected, const QString& status);
 
     data::Db& _db;
     AppSettings& _settings;
     Engine& _engine;
-    Catalog& _catalog;
-    Reports& _reports;
-    Auth& _auth;
     cloud::FbTransport _transport;
 
     // Shared with the upload under way, which keeps its client while stop() lets go of it.
     std::shared_ptr<cloud::FirebaseRest> _rest;
     std::unique_ptr<cloud::FbStream> _stream;
-    QMetaObject::Connection _engineListener;
-    QTimer _liveTimer;
-    QTimer _pushTimer;
-    QTimer _debounce;
 
-    bool _pushing = false;
-    // Uploads started and ended, counted: they run one at a time, so the upload numbered n has
-    // ended once _uploadsEnded reaches n.
-    quint64 _uploadsStarted = 0;
-    quint64 _uploadsEnded = 0;
-    bool _dirty = true;
-    quint64 _changes = 0;  // business changes seen; tells a change during an upload apart
-    qint64 _lastLiveMs = 0;
-    qint64 _lastHeavyMs = 0;
-    QHash<QString, qint64> _hashes;
-    QHash<QString, qint64> _pendingHashes;
-    QHash<QString, qint64> _stockHashes;
-    struct StockWrite {
-        QString id;
-        QByteArray entry;  // empty: the product was removed
-        qint64 hash = 0;
-    };
-    QList<StockWrite> _stockWrites;
-    bool _stockWhole = false;  // _stockWrites is the whole map, which replaces the node
-    qsizetype _stockCarried = 0;  // the writes the upload's own merge carries
-    struct ExpiryWrite {
-        qint64 hash = 0;
-        std::optional<mireld::ValueMap> doc;  // none deletes the node
-    };
-    std::optional<ExpiryWrite> _expiryPending;
-    bool _backfillPending = false;
-    bool _rerun = false;
-    bool _rerunLive = false;
-    bool _rerunHeavy = false;
-    QList<cloud::RecentSaleDoc> _recent;
     QSet<QString> _seenCmds;  // queued or being carried out; a finished id leaves, so a resend is answered again
     QList<QPair<QString, mireld::ValueMap>> _queuedCmds;
     QSet<QString> _unansweredCmds;  // carried out, but the answer could not be sent
     bool _startingCmds = false;
     RemoteCommandHandlers _handlers;
     CloudPairing _pairing;
+    CloudUploads _uploads;
 };
 
 // A cloud password that an earlier build stored in the clear is sealed by one settings write,
