@@ -75,12 +75,16 @@ TEST_F(SyncTest, StartTwiceKeepsOneClientStreamListenerAndTimers) {
     EXPECT_EQ(_sync->status(), i18n::tr(QStringLiteral("متصل بموبايل المدير")));
     EXPECT_GT(_sync->lastOkMs(), 0);  // the stream's connection counts before any upload
 
+    shoptest::SignalCount uploads(_sync.get(), &services::CloudSyncService::uploadEnded);
     addProducts(1);
     sell(openShift(), {"p1"});  // two business changes: the shift and the sale
-    ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
-    QTest::qWait(150);  // past the debounce again: no second upload follows
-    EXPECT_EQ(patches(), 1);  // one listener, one debounce
+    // The upload has ended once its answer came back and its rows went, however busy the machine.
+    ASSERT_TRUE(waitUntil([&] { return uploads.count() == 1; }));
+    EXPECT_EQ(patches(), 1);
     EXPECT_EQ(outboxRows(), 0);
+    QTest::qWait(150);  // past the debounce again: no second upload follows
+    EXPECT_EQ(uploads.count(), 1);  // one listener, one debounce
+    EXPECT_EQ(patches(), 1);
 }
 
 TEST_F(SyncTest, TenChangesInABurstUploadOnceAfterTheLast) {
@@ -91,16 +95,19 @@ TEST_F(SyncTest, TenChangesInABurstUploadOnceAfterTheLast) {
     }());
     addProducts(1);
     _sync->start();
+    shoptest::SignalCount uploads(_sync.get(), &services::CloudSyncService::uploadEnded);
     const data::Shift shift = openShift();
     for (int i = 0; i < 10; ++i) {
         sell(shift, {"p1"});
         QTest::qWait(30);  // the burst's pace, 0.3 s apart scaled: the input, not a wait
     }
     EXPECT_EQ(patches(), 0);
-    ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
-    QTest::qWait(500);  // past the debounce again: no second upload follows
+    ASSERT_TRUE(waitUntil([&] { return uploads.count() == 1; }));
     EXPECT_EQ(patches(), 1);
     EXPECT_EQ(outboxRows(), 0);
+    QTest::qWait(500);  // past the debounce again: no second upload follows
+    EXPECT_EQ(uploads.count(), 1);
+    EXPECT_EQ(patches(), 1);
     EXPECT_EQ(cloud("shops/S/sales/D1").asMap().size(), 10);
 }
 
