@@ -222,17 +222,12 @@ class Engine : public QObject {
     void changed();
 
   private:
-    friend class EnginePart;  // the engine's own posting parts share its steps
-
-    // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record
-    // exists and is open.
-    void _requireOpenShift(const data::Shift* shift);
+    // What the posting parts are made with: this engine's databases, journal, numbers and signal.
+    PostingContext _partContext() {
+        return {_db, _settings, _catalog, _clock, _journal, _numbers, [this] { _bump(); }};
+    }
     // The sale numbered no from the older months whose range holds it, newest first.
     std::optional<data::Sale> _saleFromRanges(const QString& no);
-    // prefix + the counter's next number padded to 6 digits ("PU-000001").
-    QString _reference(const QString& prefix, const QString& counter) {
-        return _numbers.reference(prefix, counter);
-    }
 
     data::Db& _db;
     AppSettings& _settings;
@@ -240,9 +235,9 @@ class Engine : public QObject {
     const platform::Clock& _clock;
     PostingJournal _journal;
     PostingNumbers _numbers{_db, _settings, _journal, _clock};
-    SalePostings _sales{*this};
-    StockPostings _stock{*this};
-    PartyPostings _parties{*this};
+    SalePostings _sales{_partContext()};
+    StockPostings _stock{_partContext()};
+    PartyPostings _parties{_partContext()};
 };
 
 }  // namespace services
