@@ -201,8 +201,6 @@ class Engine : public QObject {
     void _applyEffects(const mireld::ValueMap& effects) { _applyEffects(Effects::fromMap(effects)); }
     // The next number of a counter (see PostingNumbers).
     qint64 nextSeq(const QString& key) { return _numbers.nextSeq(key); }
-    // The next sale (or return) number of this device, as printed (see PostingNumbers).
-    QString _takeInvoiceNo(bool isReturn) { return _numbers.takeInvoiceNo(isReturn); }
     // One audit record in this month's ledger. Never fails: errors go to the console.
     void audit(const Actor& actor, const QString& action, const QString& detail) noexcept;
     // Emits changed().
