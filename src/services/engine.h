@@ -24,6 +24,7 @@
 #include "services/cart.h"
 #include "services/engine_error.h"
 #include "services/posting_journal.h"
+#include "services/posting_numbers.h"
 #include "services/sale_postings.h"
 #include "services/party_postings.h"
 #include "services/stock_postings.h"
@@ -198,13 +199,8 @@ class Engine : public QObject {
     }
     void _applyEffects(const Effects& effects) { _journal.apply(effects); }
     void _applyEffects(const mireld::ValueMap& effects) { _applyEffects(Effects::fromMap(effects)); }
-    // The next number of a counter (1 for a new one), in its own main transaction; whatever
-    // else the counter's record keeps stays.
-    qint64 nextSeq(const QString& key);
-    // The next sale (or return) number of this device, as printed ("01-P1-000123", a return
-    // "R-01-P1-000001"), taken in its own main transaction that also notes the branch code it
-    // was taken under, for the start's audit to read each number under its own code.
-    QString _takeInvoiceNo(bool isReturn);
+    // The next number of a counter (see PostingNumbers).
+    qint64 nextSeq(const QString& key) { return _numbers.nextSeq(key); }
     // One audit record in this month's ledger. Never fails: errors go to the console.
     void audit(const Actor& actor, const QString& action, const QString& detail) noexcept;
     // Emits changed().
@@ -224,30 +220,22 @@ class Engine : public QObject {
     void changed();
 
   private:
-    friend class EnginePart;  // the engine's own posting parts share its steps
-
-    void _requireRecovered() { _journal.requireRecovered(); }
-    // See init(). Never throws: errors go to the console.
-    void _auditUnusedNumbers() noexcept;
-    // Writes the audit lines the last check of the numbers found, if they are not written yet,
-    // then forgets them. The database's error reaches the caller.
-    void _writeOwedNumberLines();
-    // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record
-    // exists and is open.
-    void _requireOpenShift(const data::Shift* shift);
+    // What the posting parts are made with: this engine's databases, journal, numbers and signal.
+    PostingContext _partContext() {
+        return {_db, _settings, _catalog, _clock, _journal, _numbers, [this] { _bump(); }};
+    }
     // The sale numbered no from the older months whose range holds it, newest first.
     std::optional<data::Sale> _saleFromRanges(const QString& no);
-    // prefix + the counter's next number padded to 6 digits ("PU-000001").
-    QString _reference(const QString& prefix, const QString& counter);
 
     data::Db& _db;
     AppSettings& _settings;
     Catalog& _catalog;
     const platform::Clock& _clock;
     PostingJournal _journal;
-    SalePostings _sales{*this};
-    StockPostings _stock{*this};
-    PartyPostings _parties{*this};
+    PostingNumbers _numbers{_db, _settings, _journal, _clock};
+    SalePostings _sales{_partContext()};
+    StockPostings _stock{_partContext()};
+    PartyPostings _parties{_partContext()};
 };
 
 }  // namespace services

@@ -17,7 +17,7 @@ Engine::Engine(data::Db& db, AppSettings& settings, Catalog& catalog, const plat
       _settings(settings),
       _catalog(catalog),
       _clock(clock),
-      _journal(db, settings, catalog, clock, [this] { _bump(); }, [this] { _auditUnusedNumbers(); }) {}
+      _journal(db, settings, catalog, clock, [this] { _bump(); }, [this] { _numbers.auditUnused(); }) {}
 
 qint64 Engine::_n(const Value& v) {
     // The records' own reader: a level the catalogue shows must be the level a posting adds to.

@@ -1,42 +1,49 @@
 #include "services/engine_part.h"
 
-#include "services/engine.h"
+#include "data/lenient.h"
+#include "platform/clock.h"
+#include "services/audit_log.h"
+#include "services/open_shift_check.h"
+#include "services/posting_numbers.h"
 
 namespace services {
 
-EnginePart::EnginePart(Engine& engine)
-    : _engine(engine),
-      _db(engine.db()),
-      _settings(engine.settings()),
-      _catalog(engine.catalog()),
-      _clock(engine.clock()) {}
+EnginePart::EnginePart(const PostingContext& context)
+    : _db(context.db),
+      _settings(context.settings),
+      _catalog(context.catalog),
+      _clock(context.clock),
+      _journal(context.journal),
+      _numbers(context.numbers),
+      _changed(context.changed) {}
 
 void EnginePart::_commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer) {
-    _engine._commit(effects, ts, writer);
+    _journal.commit(effects, ts, writer);
 }
 
 void EnginePart::_requireOpenShift(const data::Shift* shift) {
-    _engine._requireOpenShift(shift);
+    requireOpenShift(_db, shift);
 }
 
 QString EnginePart::_takeInvoiceNo(bool isReturn) {
-    return _engine._takeInvoiceNo(isReturn);
+    return _numbers.takeInvoiceNo(isReturn);
 }
 
 QString EnginePart::_reference(const QString& prefix, const QString& counter) {
-    return _engine._reference(prefix, counter);
+    return _numbers.reference(prefix, counter);
 }
 
 void EnginePart::audit(const Actor& actor, const QString& action, const QString& detail) noexcept {
-    _engine.audit(actor, action, detail);
+    tryWriteAudit(_db, actor, action, detail, _clock.nowMs());
 }
 
 void EnginePart::_bump() {
-    _engine._bump();
+    _changed();
 }
 
 qint64 EnginePart::_n(const mireld::Value& v) {
-    return Engine::_n(v);
+    // The records' own reader, as the engine's.
+    return data::_i(v);
 }
 
 }  // namespace services

@@ -1,12 +1,14 @@
 #pragma once
 // What each posting part of the engine (sales, stock, accounts) works with: the engine's
 // databases, settings, catalogue and clock, the journal every posting goes through, and the
-// engine's steps the parts share (an open shift's check, a reference number, the audit, the
-// change signal). The engine owns its parts and outlives them.
+// steps the parts share (an open shift's check, a reference number, the audit, the change
+// signal). The engine composes its parts from these and outlives them; a part never sees the
+// engine itself.
 #include "mireld/value.h"
 #include "services/posting_journal.h"
 
 #include <QString>
+#include <functional>
 
 namespace data {
 class Db;
@@ -17,12 +19,24 @@ namespace services {
 
 class AppSettings;
 class Catalog;
-class Engine;
+class PostingNumbers;
 struct Actor;
+
+// What the engine hands each of its parts; everything named outlives them.
+struct PostingContext {
+    data::Db& db;
+    AppSettings& settings;
+    Catalog& catalog;
+    const platform::Clock& clock;
+    PostingJournal& journal;
+    PostingNumbers& numbers;
+    // Tells the engine's callers an operation changed what they show (the engine's changed()).
+    std::function<void()> changed;
+};
 
 class EnginePart {
   protected:
-    explicit EnginePart(Engine& engine);
+    explicit EnginePart(const PostingContext& context);
     EnginePart(const EnginePart&) = delete;
     EnginePart& operator=(const EnginePart&) = delete;
     ~EnginePart() = default;
@@ -43,11 +57,15 @@ class EnginePart {
     // The records' lenient integer, as the engine reads it.
     static qint64 _n(const mireld::Value& v);
 
-    Engine& _engine;
     data::Db& _db;
     AppSettings& _settings;
     Catalog& _catalog;
     const platform::Clock& _clock;
+
+  private:
+    PostingJournal& _journal;
+    PostingNumbers& _numbers;
+    std::function<void()> _changed;
 };
 
 }  // namespace services

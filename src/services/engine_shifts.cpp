@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/engine.h"
+#include "services/open_shift_check.h"
 #include "services/sale_tally.h"
 #include "services/store_names.h"
 
@@ -99,7 +100,7 @@ ShiftSummary Engine::closeShift(const data::Shift& shift, qint64 countedCash, co
 data::CashMove Engine::cashMove(const QString& type, qint64 amount, const Actor& actor,
                                 const data::Shift& shift, const QString& note) {
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
-    _requireOpenShift(&shift);
+    requireOpenShift(_db, &shift);
     const qint64 now = _clock.nowMs();
     const data::CashMove move{
         .id = core::uuidV7(now),
@@ -123,7 +124,7 @@ data::Expense Engine::addExpense(const Actor& actor, qint64 amount, const QStrin
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
     if (fromDrawer && !shift)
         throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول عشان تصرف من الدرج")));
-    if (fromDrawer) _requireOpenShift(&*shift);
+    if (fromDrawer) requireOpenShift(_db, &*shift);
 
     const qint64 now = _clock.nowMs();
     const data::Expense expense{
@@ -156,15 +157,6 @@ data::Expense Engine::addExpense(const Actor& actor, qint64 amount, const QStrin
     _db.journal(QStringLiteral("expense"), expense.toMap());
     _bump();
     return expense;
-}
-
-void Engine::_requireOpenShift(const data::Shift* shift) {
-    const QString refusal = i18n::tr(QStringLiteral("افتح وردية الأول"));
-    if (!shift || shift->id.isEmpty() || shift->closedAt != 0) throw EngineError(refusal);
-    // The stored record decides, as closing does: a screen's copy may be stale or made up, and
-    // money taken against a shift that is closed or missing falls in no drawer's count.
-    const auto stored = data::dbGet(_db.main(), data::st(kShifts), shift->id);
-    if (!stored || Shift::fromMap(*stored).closedAt != 0) throw EngineError(refusal);
 }
 
 ShiftSummary Engine::shiftSummary(const data::Shift& shift) {

@@ -1,6 +1,6 @@
 #pragma once
 // Customer and supplier accounts: payments, balance corrections and the account statements. A
-// part of the engine (engine_part.h): callers reach it through Engine.
+// part of the engine (engine_part.h): callers reach it through the engine.
 #include "data/customer.h"
 #include "data/ledger_entry.h"
 #include "data/shift.h"
@@ -16,7 +16,7 @@ namespace services {
 
 class PartyPostings : EnginePart {
   public:
-    explicit PartyPostings(Engine& engine) : EnginePart(engine) {}
+    explicit PartyPostings(const PostingContext& context) : EnginePart(context) {}
 
     // A customer pays off the account ("CP-" reference); a cash payment goes into the shift's
     // drawer. Throws EngineError: amount below 1; cash without a shift open as stored. Answers the entry.

@@ -1,7 +1,7 @@
 #pragma once
 // Sales, returns and voids: their checks, the sale record, and its posting through the journal;
 // and the reading of stored sales those checks rely on. A part of the engine (engine_part.h):
-// callers reach it through Engine.
+// callers reach it through the engine.
 #include "data/customer.h"
 #include "data/sale.h"
 #include "data/shift.h"
@@ -19,7 +19,7 @@ namespace services {
 
 class SalePostings : EnginePart {
   public:
-    explicit SalePostings(Engine& engine) : EnginePart(engine) {}
+    explicit SalePostings(const PostingContext& context) : EnginePart(context) {}
 
     // Posts a sale of the cart's totals paid by payments (only amounts above 0 count and are
     // kept). Throws EngineError, in this order: no lines; paid below the total; change above the

@@ -1,6 +1,6 @@
 #pragma once
 // Stock corrections, goods received from suppliers, and the batches about to expire. A part of
-// the engine (engine_part.h): callers reach it through Engine.
+// the engine (engine_part.h): callers reach it through the engine.
 #include "data/product.h"
 #include "data/purchase.h"
 #include "data/shift.h"
@@ -24,7 +24,7 @@ struct StockAdjustment {
 
 class StockPostings : EnginePart {
   public:
-    explicit StockPostings(Engine& engine) : EnginePart(engine) {}
+    explicit StockPostings(const PostingContext& context) : EnginePart(context) {}
 
     // Corrects a product's stock by delta (wins when both are given) or to newQty; without
     // either, or when the change is 0, nothing is written and nobody is notified.

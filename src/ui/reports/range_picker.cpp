@@ -18,7 +18,7 @@
 
 namespace ui {
 
-RangePicker::RangePicker(QDate firstAllowed, QDate lastAllowed, std::optional<DayRange> initial, QWidget* parent)
+RangePicker::RangePicker(QDate firstAllowed, QDate lastAllowed, DayRange initial, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("rangePicker"));
     setModal(true);
@@ -52,11 +52,9 @@ RangePicker::RangePicker(QDate firstAllowed, QDate lastAllowed, std::optional<Da
     _start = calendar(QStringLiteral("rangeStart"), QStringLiteral("من يوم"));
     _end = calendar(QStringLiteral("rangeEnd"), QStringLiteral("لحد يوم"));
     column->addLayout(row);
-    const QDate today = QDate::currentDate();
-    const DayRange start = initial.value_or(DayRange{today, today});
-    _start->setSelectedDate(std::clamp(start.first, firstAllowed, lastAllowed));
+    _start->setSelectedDate(std::clamp(initial.first, firstAllowed, lastAllowed));
     _end->setMinimumDate(_start->selectedDate());
-    _end->setSelectedDate(std::clamp(start.second, _start->selectedDate(), lastAllowed));
+    _end->setSelectedDate(std::clamp(initial.second, _start->selectedDate(), lastAllowed));
     // The last day follows the first: never before it.
     connect(_start, &QCalendarWidget::selectionChanged, this, [this] {
         const QDate last = _end->selectedDate();
@@ -87,7 +85,7 @@ DayRange RangePicker::range() const {
 }
 
 QCoro::Task<std::optional<DayRange>> RangePicker::pick(QWidget* context, QDate firstAllowed, QDate lastAllowed,
-                                                       std::optional<DayRange> initial) {
+                                                       DayRange initial) {
     QPointer<RangePicker> picker = new RangePicker(firstAllowed, lastAllowed, initial, context ? context->window() : nullptr);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     // Read when accepted: the dialog may be gone by the time the wait resumes.

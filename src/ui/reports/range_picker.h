@@ -15,8 +15,8 @@ class RangePicker final : public QDialog {
     Q_OBJECT
 
   public:
-    // Starts at initial when given, else with both days today (limited to the allowed span).
-    RangePicker(QDate firstAllowed, QDate lastAllowed, std::optional<DayRange> initial, QWidget* parent);
+    // Starts at initial (limited to the allowed span): the caller knows the shop's today.
+    RangePicker(QDate firstAllowed, QDate lastAllowed, DayRange initial, QWidget* parent);
 
     DayRange range() const;
     QCalendarWidget* startCalendar() const { return _start; }
@@ -24,7 +24,7 @@ class RangePicker final : public QDialog {
 
     // Shows the picker over context's window; the range chosen, or none when cancelled.
     static QCoro::Task<std::optional<DayRange>> pick(QWidget* context, QDate firstAllowed, QDate lastAllowed,
-                                                     std::optional<DayRange> initial = std::nullopt);
+                                                     DayRange initial);
 
   private:
     QCalendarWidget* _start;

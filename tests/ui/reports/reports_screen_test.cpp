@@ -282,7 +282,8 @@ TEST_F(ReportsScreenTest, ANewerChoiceDropsTheOlderLoad) {
 }
 
 TEST_F(ReportsScreenTest, TheRangePickerKeepsTheEndAfterTheStart) {
-    ui::RangePicker picker(QDate(2020, 1, 1), QDate(2026, 3, 6), std::nullopt, nullptr);
+    ui::RangePicker picker(QDate(2020, 1, 1), QDate(2026, 3, 6), ui::DayRange{QDate(2026, 3, 6), QDate(2026, 3, 6)},
+                           nullptr);
     EXPECT_EQ(picker.startCalendar()->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(picker.endCalendar()->maximumDate(), QDate(2026, 3, 6));
     picker.startCalendar()->setSelectedDate(QDate(2026, 1, 1));

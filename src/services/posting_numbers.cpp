@@ -1,9 +1,12 @@
 // Counters and the numbers they give, and the start's audit of sale and return numbers taken
 // but never used.
+#include "services/posting_numbers.h"
+
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
+#include "data/lenient.h"
 #include "mireld/immutable_record.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_store.h"
@@ -11,7 +14,7 @@
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/audit_log.h"
-#include "services/engine.h"
+#include "services/posting_journal.h"
 #include "services/store_names.h"
 
 #include <QDebug>
@@ -43,7 +46,7 @@ QString branchOf(const ValueMap& counter, qint64 n, const QString& current = {})
     const mireld::ValueList branches = branchesOf(counter);
     QString code = branches.isEmpty() ? current : branches.first()[u"code"].asText();
     for (const mireld::Value& b : branches)
-        if (Engine::_n(b[u"from"]) <= n) code = b[u"code"].asText();
+        if (data::_i(b[u"from"]) <= n) code = b[u"code"].asText();
     return code;
 }
 
@@ -52,7 +55,7 @@ QString branchOf(const ValueMap& counter, qint64 n, const QString& current = {})
 bool forgetCheckedBranches(ValueMap& counter, qint64 checked) {
     mireld::ValueList branches = branchesOf(counter);
     qsizetype drop = 0;
-    while (drop + 1 < branches.size() && Engine::_n(branches[drop + 1][u"from"]) <= checked + 1) ++drop;
+    while (drop + 1 < branches.size() && data::_i(branches[drop + 1][u"from"]) <= checked + 1) ++drop;
     if (drop == 0) return false;
     branches.remove(0, drop);
     counter.insert(QStringLiteral("branches"), branches);
@@ -61,7 +64,15 @@ bool forgetCheckedBranches(ValueMap& counter, qint64 checked) {
 
 }  // namespace
 
-qint64 Engine::nextSeq(const QString& key) {
+PostingNumbers::PostingNumbers(data::Db& db, AppSettings& settings, PostingJournal& journal,
+                               const platform::Clock& clock)
+    : _db(db), _settings(settings), _journal(journal), _clock(clock) {}
+
+qint64 PostingNumbers::_n(const mireld::Value& v) {
+    return data::_i(v);
+}
+
+qint64 PostingNumbers::nextSeq(const QString& key) {
     return _db.main().transaction([&](mireld::MireldTransaction& txn) {
         // What else a counter keeps (the codes of a number counter) stays.
         ValueMap counter = data::dbGet(txn, data::st(stores::kSeq), key).value_or(ValueMap());
@@ -72,13 +83,13 @@ qint64 Engine::nextSeq(const QString& key) {
     });
 }
 
-QString Engine::_reference(const QString& prefix, const QString& counter) {
-    _requireRecovered();  // before a number is taken for a posting that would be refused
+QString PostingNumbers::reference(const QString& prefix, const QString& counter) {
+    _journal.requireRecovered();  // before a number is taken for a posting that would be refused
     return prefix + QString::number(nextSeq(counter)).rightJustified(6, u'0');
 }
 
-QString Engine::_takeInvoiceNo(bool isReturn) {
-    _requireRecovered();  // before a number is taken for a sale that would be refused
+QString PostingNumbers::takeInvoiceNo(bool isReturn) {
+    _journal.requireRecovered();  // before a number is taken for a sale that would be refused
     const QString branch = _settings.branch();
     const QString deviceId = _settings.deviceId();
     const QString key = (isReturn ? kReturnCounter : kSaleCounter) + deviceId;
@@ -98,7 +109,7 @@ QString Engine::_takeInvoiceNo(bool isReturn) {
     return (isReturn ? QStringLiteral("R-") : QString()) + core::invoiceNo(branch, deviceId, n);
 }
 
-void Engine::_auditUnusedNumbers() noexcept {
+void PostingNumbers::auditUnused() noexcept {
     // A number is taken in its own commit before its sale or return is written; a crash or a
     // failed write between the two leaves a number no document carries. The gap stays (numbers
     // are never reused), but the audit log says why it is there. Each start checks the numbers
@@ -111,7 +122,7 @@ void Engine::_auditUnusedNumbers() noexcept {
     // again at the next start, which leaves one line per number, and a ledger without room
     // keeps them owed until it has some.
     try {
-        _writeOwedNumberLines();
+        _writeOwedLines();
         const mireld::MireldStoreRef seq = data::st(stores::kSeq);
         const mireld::MireldStoreRef index = data::st(stores::kInvoiceIndex);
         // Kept apart from the counters, whose store holds nothing but counters.
@@ -137,7 +148,8 @@ void Engine::_auditUnusedNumbers() noexcept {
                     checked.contains(key) ? _n(checked.value(key)) + 1 : qMax<qint64>(1, taken);
                 if (taken < from) continue;
                 for (qint64 n = from; n <= taken; ++n) {
-                    const QString no = prefix + core::invoiceNo(branchOf(counter, n, _settings.branch()), deviceId, n);
+                    const QString no =
+                        prefix + core::invoiceNo(branchOf(counter, n, _settings.branch()), deviceId, n);
                     if (!data::dbGet(txn, index, no))
                         lines.append(makeAuditLine(
                             Actor::system(), QStringLiteral("number_unused"),
@@ -153,13 +165,13 @@ void Engine::_auditUnusedNumbers() noexcept {
             if (!lines.isEmpty()) data::dbPut(txn, meta, kOwed, ValueMap{{"lines", lines}});
             return !lines.isEmpty();
         });
-        if (owed) _writeOwedNumberLines();
+        if (owed) _writeOwedLines();
     } catch (const std::exception& e) {
         qWarning().noquote() << "recovery: cannot check the numbers taken -" << e.what();
     }
 }
 
-void Engine::_writeOwedNumberLines() {
+void PostingNumbers::_writeOwedLines() {
     const mireld::MireldStoreRef meta = data::st(stores::kMeta);
     const auto owed = data::dbGet(_db.main(), meta, kOwed);
     if (!owed) return;
