@@ -5,6 +5,7 @@
 #include "manager/list_rows.h"
 #include "manager/views.h"
 #include "ui_kit/card_list.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +18,6 @@
 namespace manager {
 
 namespace {
-
-const QColor kRed(0xDC, 0x26, 0x26);
 
 QString summaryLabel(ListKind kind) {
     switch (kind) {
@@ -105,7 +104,7 @@ void ListPage::_show() {
     const qint64 sum = listSummary(_kind, rows());
     _summary->setText(_kind == ListKind::expiry ? QString::number(sum)
                                                 : i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(sum)}));
-    _summary->setStyleSheet(sum < 0 ? QStringLiteral("color: %1;").arg(kRed.name()) : QString());
+    _summary->setStyleSheet(sum < 0 ? QStringLiteral("color: %1;").arg(ui::colors::kRed.name()) : QString());
     const bool none = rows().isEmpty() && !busy();
     _empty->setVisible(none);
     _list->setVisible(!none);

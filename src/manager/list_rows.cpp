@@ -12,10 +12,8 @@ namespace manager {
 
 namespace {
 
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kGrey(0x94, 0xA3, 0xB8);
+// The closed shift's badge, lighter than the muted text.
+const QColor kPaleGrey(0x94, 0xA3, 0xB8);
 
 ui::CardLine title(const QString& text) { return {text, {}, true}; }
 ui::CardLine muted(const QString& text) { return {text, ui::colors::kGrey, false, 9}; }
@@ -48,7 +46,7 @@ ui::CardRow ListRowsModel::_card(const ListRow& r) const {
             const cloud::ShiftDoc e = r.shift();
             const bool open = e.closedAt == 0;
             c.glyph = open ? QStringLiteral("○") : QStringLiteral("●");
-            c.badge = open ? ui::colors::kBrand : kGrey;
+            c.badge = open ? ui::colors::kBrand : kPaleGrey;
             c.start.append(title(e.cashier + QStringLiteral(" · ") + device));
             c.start.append(muted(core::fmtDateTimeMs(e.openedAt) +
                                  (open ? i18n::tr(" — مفتوحة")
@@ -56,9 +54,9 @@ ui::CardRow ListRowsModel::_card(const ListRow& r) const {
             if (!e.note.isEmpty()) c.start.append(muted(e.note));
             if (!open) {
                 const qint64 va = e.variance;
-                c.end.append(va == 0  ? figure(i18n::tr("مظبوط"), kGreen)
-                             : va < 0 ? figure(i18n::tr("عجز") + u' ' + core::fmtMoneyShort(-va), kRed)
-                                      : figure(i18n::tr("زيادة") + u' ' + core::fmtMoneyShort(va), kBlue));
+                c.end.append(va == 0  ? figure(i18n::tr("مظبوط"), ui::colors::kGreen)
+                             : va < 0 ? figure(i18n::tr("عجز") + u' ' + core::fmtMoneyShort(-va), ui::colors::kRed)
+                                      : figure(i18n::tr("زيادة") + u' ' + core::fmtMoneyShort(va), ui::colors::kInfo));
                 c.end.append(muted(i18n::trf(QStringLiteral("متوقع {0}"), {core::fmtMoneyShort(e.expectedCash)})));
             }
             break;
@@ -70,7 +68,7 @@ ui::CardRow ListRowsModel::_card(const ListRow& r) const {
             c.start.append(title(e.name));
             c.start.append(muted(e.phone + QStringLiteral(" · ") + device));
             c.end.append(figure(i18n::trf(QStringLiteral("{0} ج"), {core::fmtMoneyShort(e.balance)}),
-                                overLimit(e.balance, e.limit) ? kRed : QColor()));
+                                overLimit(e.balance, e.limit) ? ui::colors::kRed : QColor()));
             if (e.limit > 0) c.end.append(muted(i18n::trf(QStringLiteral("الحد {0}"), {core::fmtMoneyShort(e.limit)})));
             break;
         }
