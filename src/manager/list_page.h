@@ -1,7 +1,8 @@
 #pragma once
 // One page for four read-only lists over the linked shop computers (or one): the recent shifts
 // and their drawer differences, the customers who owe, the batches near or past expiry, and
-// this month's expenses.
+// this month's expenses. The rows are painted, so a shop with thousands of them builds no
+// widget per row; the mirror's changes repaint them in place.
 #include "manager/picked_page.h"
 #include "manager/reports.h"
 
@@ -9,8 +10,11 @@
 #include <QWidget>
 
 class QLabel;
+class QListView;
 
 namespace manager {
+
+class ListRowsModel;
 
 class ListPage final : public PickedDevicePage {
     Q_OBJECT
@@ -18,19 +22,23 @@ class ListPage final : public PickedDevicePage {
   public:
     ListPage(MgrData& mgr, const QString& kind, QWidget* parent = nullptr);
     ListKind kind() const { return _kind; }
-    const QList<ListRow>& rows() const { return _rows; }
+    const QList<ListRow>& rows() const;
+    const ListRowsModel& model() const { return *_model; }
+    QListView* list() const { return _list; }
     QString title() const;
     static QString titleOf(ListKind kind);
     QCoro::Task<> load(bool force = false);
 
   private:
     void reload() override { load(); }
-    void _rebuild();
-    QWidget* _row(const ListRow& row, QWidget* parent) const;
+    // Shows the rows held now: the summary, and the list or, when there is nothing, the empty state.
+    void _show();
 
     ListKind _kind;
-    QList<ListRow> _rows;
-    QWidget* _content = nullptr;
+    ListRowsModel* _model;
+    QLabel* _summary;
+    QWidget* _empty;
+    QListView* _list;
 };
 
 }  // namespace manager

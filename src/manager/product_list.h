@@ -4,13 +4,13 @@
 // barcode, stock and its state), so 50,000 products cost one row's paint each on screen.
 #include "manager/catalog.h"
 
-#include "manager/records_model.h"
+#include "ui_kit/records_model.h"
 
 #include <QStyledItemDelegate>
 
 namespace manager {
 
-class ProductListModel final : public RecordsModel<MProduct> {
+class ProductListModel final : public ui::RecordsModel<MProduct> {
     Q_OBJECT
 
   public:

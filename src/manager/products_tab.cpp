@@ -8,6 +8,7 @@
 #include "manager/product_list.h"
 #include "manager/views.h"
 #include "platform/haptics.h"
+#include "ui_kit/card_list.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ ProductsTab::ProductsTab(MgrData& mgr, ScanFn scan, QWidget* parent)
 
     _body = new QStackedWidget(this);
     _model = new ProductListModel(this);
-    _list = cardList(_body, QStringLiteral("productsList"), _model, new ProductRowDelegate(), [this](int row) {
+    _list = ui::cardList(_body, QStringLiteral("productsList"), _model, new ProductRowDelegate(), [this](int row) {
         if (row < _model->products().size()) open(_model->products()[row]);
     });
     _list->setMouseTracking(true);

@@ -3,14 +3,14 @@
 // icon and colour, number, time and cashier, device, payments and customer, total).
 #include "manager/reports.h"
 
-#include "manager/records_model.h"
+#include "ui_kit/records_model.h"
 
 #include <QHash>
 #include <QStyledItemDelegate>
 
 namespace manager {
 
-class SaleListModel final : public RecordsModel<SaleRecord> {
+class SaleListModel final : public ui::RecordsModel<SaleRecord> {
     Q_OBJECT
 
   public:

@@ -7,6 +7,7 @@
 #include "manager/sale_details.h"
 #include "manager/sale_list.h"
 #include "manager/views.h"
+#include "ui_kit/card_list.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 
@@ -50,7 +51,7 @@ SalesTab::SalesTab(MgrData& mgr, QWidget* parent) : QWidget(parent), _mgr(mgr) {
     col->addWidget(_busyBar);
     _body = new QStackedWidget(this);
     _model = new SaleListModel(this);
-    _list = cardList(_body, QStringLiteral("salesList"), _model, new SaleTileDelegate(), [this](int row) {
+    _list = ui::cardList(_body, QStringLiteral("salesList"), _model, new SaleTileDelegate(), [this](int row) {
         if (row < _model->sales().size()) details(_model->sales()[row]);
     });
     new PullToRefresh(_list, [this] { load(true); });

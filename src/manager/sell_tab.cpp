@@ -9,6 +9,7 @@
 #include "manager/sell_tiles.h"
 #include "manager/views.h"
 #include "platform/haptics.h"
+#include "ui_kit/card_list.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ SellTab::SellTab(MgrData& mgr, ScanFn scanner, QWidget* parent) : QWidget(parent
 
     _body = new QStackedWidget(this);
     _model = new TileModel(this);
-    _grid = cardList(_body, QStringLiteral("sellGrid"), _model, new TileDelegate(), [this](int row) {
+    _grid = ui::cardList(_body, QStringLiteral("sellGrid"), _model, new TileDelegate(), [this](int row) {
         if (row < _model->products().size()) tap(_model->products()[row]);
     });
     _grid->setViewMode(QListView::IconMode);

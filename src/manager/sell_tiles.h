@@ -3,13 +3,13 @@
 // tiles (name, price, and the stock in its state colour or the quantity in the cart).
 #include "manager/catalog.h"
 
-#include "manager/records_model.h"
+#include "ui_kit/records_model.h"
 
 #include <QStyledItemDelegate>
 
 namespace manager {
 
-class TileModel final : public RecordsModel<MProduct> {
+class TileModel final : public ui::RecordsModel<MProduct> {
     Q_OBJECT
 
   public:

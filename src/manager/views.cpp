@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "manager/icons.h"
+#include "ui_kit/card_list.h"
 #include "ui_kit/manager_face.h"
 #include "ui_kit/sales_chart.h"
 #include "ui_kit/theme.h"
@@ -11,7 +12,6 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,23 +49,6 @@ QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout*& column, const QMargi
     column->setSpacing(spacing);
     scroll->setWidget(body);
     return scroll;
-}
-
-QListView* cardList(QWidget* parent, const QString& name, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
-                    std::function<void(int row)> onTap) {
-    auto* list = new QListView(parent);
-    list->setObjectName(name);
-    list->setModel(model);
-    list->setItemDelegate(delegate);
-    delegate->setParent(list);
-    list->setUniformItemSizes(true);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->viewport()->setAutoFillBackground(false);
-    QObject::connect(list, &QListView::clicked, list, [onTap = std::move(onTap)](const QModelIndex& index) {
-        if (index.isValid() && onTap) onTap(index.row());
-    });
-    return list;
 }
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea* area, std::function<void()> onPull)
@@ -107,26 +90,15 @@ MCard::MCard(QWidget* child, QWidget* parent, int padding, std::function<void()>
 
 void MCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ui::Theme& t = ui::TovraTheme::current();
-    QRectF r = QRectF(rect()).adjusted(1, 1, -1, t.dark ? -1 : -3);
-    if (!t.dark) {
-        // A soft shadow below the card.
-        for (int i = 3; i >= 1; --i) {
-            QPainterPath shadow;
-            shadow.addRoundedRect(r.translated(0, i), 22, 22);
-            p.fillPath(shadow, QColor(0, 0, 0, 6));
-        }
-    }
-    QPainterPath path;
-    path.addRoundedRect(r, 22, 22);
+    const QRectF r = rect();
     if (_gradient) {
-        QLinearGradient g(r.topLeft(), r.bottomRight());
+        const QRectF surface = ui::cardSurface(r);
+        QLinearGradient g(surface.topLeft(), surface.bottomRight());
         g.setColorAt(0, _gradient->first);
         g.setColorAt(1, _gradient->second);
-        p.fillPath(path, g);
+        ui::paintCard(p, r, g);
     } else {
-        p.fillPath(path, t.surface);
+        ui::paintCard(p, r, ui::TovraTheme::current().surface);
     }
 }
 

@@ -14,10 +14,7 @@
 #include <optional>
 
 class QLabel;
-class QAbstractItemDelegate;
-class QAbstractItemModel;
 class QAbstractScrollArea;
-class QListView;
 class QScrollArea;
 class QVBoxLayout;
 namespace ui {
@@ -178,11 +175,6 @@ class MgrLangSwitch : public QWidget {
 // A page body that scrolls up and down, never sideways, without a frame: the scroll area, with
 // its widget's column handed back in column.
 QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout*& column, const QMargins& margins, int spacing);
-
-// A frameless list of cards that delegate paints over model, scrolled by the pixel on the page's
-// own background; onTap is handed the row tapped.
-QListView* cardList(QWidget* parent, const QString& name, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
-                    std::function<void(int row)> onTap);
 
 // Pull-to-refresh on a scrolling view: a drag that starts while the view is at its top and pulls
 // down at least kPullDistance px calls onPull when let go. The filter lives with the viewport.

@@ -4,6 +4,7 @@
 #include "manager/days_page.h"
 #include "manager/device_picker.h"
 #include "manager/list_page.h"
+#include "manager/list_rows.h"
 #include "manager/products_tab.h"
 #include "manager/sale_details.h"
 #include "manager/sales_tab.h"
@@ -222,19 +223,19 @@ TEST_F(MgrPages, ListsShowShortagesDebtorsOverTheLimitAndExpiryDays) {
     EXPECT_EQ(manager::asStr(shifts.rows()[0].entry.value(S("c"))), S("Ali"));  // newest first
     auto* summary = shifts.findChild<QLabel*>(S("listSummary"));
     EXPECT_TRUE(summary->styleSheet().contains(S("#dc2626")));
-    EXPECT_EQ(shifts.findChildren<QLabel*>(S("shiftDiff")).size(), 1);  // the open shift has none
+    EXPECT_EQ(shifts.model().card(0).end.size(), 0);  // the open shift has no difference
+    EXPECT_EQ(shifts.model().card(1).end.value(0).color, QColor(0xDC, 0x26, 0x26));
 
     manager::ListPage debtors(*mgr, S("debtors"));
     ASSERT_TRUE(waitUntil([&] { return !debtors.busy(); }));
-    const QList<QLabel*> owed = debtors.findChildren<QLabel*>(S("debtorOwed"));
-    ASSERT_EQ(owed.size(), 2);
-    EXPECT_TRUE(owed[0]->styleSheet().contains(S("#dc2626")));  // 5001 first, over the limit
-    EXPECT_FALSE(owed[1]->styleSheet().contains(S("#dc2626")));
+    ASSERT_EQ(debtors.model().rowCount(), 2);
+    EXPECT_EQ(debtors.model().card(0).end.value(0).color, QColor(0xDC, 0x26, 0x26));  // 5001 first, over the limit
+    EXPECT_FALSE(debtors.model().card(1).end.value(0).color.isValid());
 
     manager::ListPage expiry(*mgr, S("expiry"));
     ASSERT_TRUE(waitUntil([&] { return !expiry.busy(); }));
     QStringList left;
-    for (QLabel* l : expiry.findChildren<QLabel*>(S("expiryLeft"))) left.append(l->text());
+    for (int i = 0; i < expiry.model().rowCount(); ++i) left.append(expiry.model().card(i).end.value(0).text);
     EXPECT_EQ(left, QStringList({S("خلصت"), S("النهارده"), S("فاضل 4 يوم")}));
 }
 

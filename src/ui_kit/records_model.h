@@ -4,7 +4,7 @@
 #include <QAbstractListModel>
 #include <QList>
 
-namespace manager {
+namespace ui {
 
 template <typename T>
 class RecordsModel : public QAbstractListModel {
@@ -12,6 +12,11 @@ class RecordsModel : public QAbstractListModel {
     using QAbstractListModel::QAbstractListModel;
     const QList<T>& records() const { return _records; }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(_records.size()); }
+    // Asks the views to paint every row again: what a row shows from outside its record (a
+    // device's name, today's date) changed. Rows, order and the scroll position stay.
+    void repaintRows() {
+        if (!_records.isEmpty()) emit dataChanged(index(0), index(int(_records.size()) - 1));
+    }
 
   protected:
     // The record of a valid index of this model; none beyond the rows.
@@ -28,4 +33,4 @@ class RecordsModel : public QAbstractListModel {
     QList<T> _records;
 };
 
-}  // namespace manager
+}  // namespace ui
