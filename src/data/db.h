@@ -166,11 +166,12 @@ class Db {
     // new folder "tovra_<day>_<hhmm>" of targetDir, or of <dir>/backups (then pruned to the 30
     // newest). A second backup in the same minute gets its own folder with a suffix. Every
     // copy is forced to the device. Answers the folder, or why a step failed: the file
-    // system's kind of failure (a full disk, no access) and its own text, so the person is
-    // told what to mend.
+    // system's kind of failure (a full disk, no access), the file or folder it met when known
+    // and its own text for the console, so the person is told what to mend and where.
     struct BackupResult {
         std::optional<QString> folder;
         platform::IoErrorKind failureKind = platform::IoErrorKind::None;
+        QString failurePath;
         QString failure;
     };
     BackupResult backup(bool full = false, const QString& targetDir = {});

@@ -117,8 +117,10 @@ namespace {
 Db::BackupResult backupFailure(const std::exception& e) {
     qWarning().noquote() << "backup failed:" << e.what();
     Db::BackupResult failed;
-    if (const auto* io = dynamic_cast<const platform::IoError*>(&e)) failed.failureKind = io->kind();
-    else if (const auto* db = dynamic_cast<const mireld::DatabaseException*>(&e)) failed.failureKind = db->ioKind();
+    if (const auto* io = dynamic_cast<const platform::IoError*>(&e)) {
+        failed.failureKind = io->kind();
+        failed.failurePath = io->path();
+    } else if (const auto* db = dynamic_cast<const mireld::DatabaseException*>(&e)) failed.failureKind = db->ioKind();
     failed.failure = QString::fromUtf8(e.what());
     if (failed.failureKind == platform::IoErrorKind::None) failed.failureKind = platform::IoErrorKind::Other;
     return failed;

@@ -11,6 +11,7 @@
 #include "services/sync/fb_exception.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
+#include "services/error_words.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,7 +49,7 @@ QString signInError(std::exception_ptr e, bool& offline) {
         offline = true;
         return offlineText();
     } catch (const std::exception& x) {
-        return i18n::trf(QStringLiteral("حصلت مشكلة: {0}"), {QString::fromUtf8(x.what())});
+        return services::errorSentence(x);
     } catch (...) {
         return i18n::trf(QStringLiteral("حصلت مشكلة: {0}"), {QStringLiteral("?")});
     }
@@ -421,7 +422,7 @@ QString MgrData::failureText(std::exception_ptr error) {
         if (e.code() == 401 || e.code() == 403) return i18n::trf(QStringLiteral("مفيش صلاحية ({0})"), {e.quoted()});
         return e.forUser();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return services::errorSentence(e);
     } catch (...) {
         return QStringLiteral("?");
     }

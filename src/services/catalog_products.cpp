@@ -6,6 +6,7 @@
 #include "core/money_limit.h"
 #include "services/catalog.h"
 #include "services/engine.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 #include <exception>
@@ -51,7 +52,7 @@ QString qtyTooLarge() {
 // A failed write in the words a screen shows: a rule's own sentence, else what the store said.
 QString failureText(const std::exception& e) {
     if (const auto* rule = dynamic_cast<const EngineError*>(&e)) return rule->message();
-    return i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())});
+    return i18n::trf(QStringLiteral("ماتحفظش: {0}"), {errorWords(e)});
 }
 
 class Checker {
@@ -199,7 +200,7 @@ ProductSave CatalogProducts::save(const Actor& actor, Product product, ProductDo
             // that only its opening stock is missing.
             qWarning().noquote() << "Product save, opening stock:" << e.what();
             answer.kind = ProductSave::Kind::StockFailed;
-            answer.message = i18n::trf(QStringLiteral("الرصيد الافتتاحي ما اتسجلش: {0}"), {QString::fromUtf8(e.what())});
+            answer.message = i18n::trf(QStringLiteral("الرصيد الافتتاحي ما اتسجلش: {0}"), {errorWords(e)});
         }
     }
     if (door == ProductDoor::QuickEdit) {

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "services/auth.h"
 #include "services/engine.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 #include <exception>
@@ -41,7 +42,7 @@ AdjustmentResult CustomerAdjustment::adjust(const data::Customer& customer, qint
         return refused(e.message());
     } catch (const std::exception& e) {
         qWarning().noquote() << "Customer adjustment:" << e.what();
-        return refused(i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())}));
+        return refused(i18n::trf(QStringLiteral("ماتحفظش: {0}"), {errorWords(e)}));
     }
     return AdjustmentResult{};
 }

@@ -18,6 +18,7 @@
 #include "data/lenient.h"
 #include "mireld/mireld_database.h"
 #include "services/product_csv.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 #include <QHash>
@@ -135,7 +136,7 @@ class ImportRun {
             result.error = e.message();
         } catch (const std::exception& e) {
             result.status = ProductCsvImport::Status::Failed;
-            result.error = QString::fromUtf8(e.what());
+            result.error = errorSentence(e);
         }
         result.count = _written;
         result.costMissing = _costMissing;
@@ -292,7 +293,7 @@ class ImportRun {
             throw StockNotBooked{.reason = i18n::trf(
                                      QStringLiteral("الرصيد الافتتاحي اتسجل ولسه ما اكتملش ({0}): هيكمل لوحده أول ما "
                                                     "البرنامج يفتح تاني، متستوردش الملف تاني عشانه"),
-                                     {QString::fromUtf8(e.what())})};
+                                     {errorWords(e)})};
         } catch (const std::exception& e) {
             owe(stock, e);
         }
@@ -304,7 +305,7 @@ class ImportRun {
     [[noreturn]] void owe(const QList<StockAdjustment>& stock, const std::exception& e) {
         qWarning().noquote() << "Product import: opening stocks not booked -" << e.what();
         StockNotBooked failure{.reason = i18n::trf(QStringLiteral("الرصيد الافتتاحي ما اتسجلش: {0}"),
-                                                   {QString::fromUtf8(e.what())})};
+                                                   {errorWords(e)})};
         for (const StockAdjustment& line : stock) failure.names.append(line.product.name);
         try {
             _catalog.db().main().transaction([&](mireld::MireldTransaction& txn) {

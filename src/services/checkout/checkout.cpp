@@ -10,6 +10,7 @@
 #include "services/catalog.h"
 #include "services/checkout/code_grammar.h"
 #include "services/engine.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 
@@ -63,7 +64,7 @@ EditResult Checkout::traced(const Cashier& cashier, const QString& action, const
     try {
         if (cashier.audit) cashier.audit(action, detail);
     } catch (const std::exception& e) {
-        return {EditResult::Failed, QString::fromUtf8(e.what())};
+        return {EditResult::Failed, errorSentence(e)};
     }
     change();
     return {EditResult::Done};
@@ -220,7 +221,7 @@ SettleResult Checkout::settle() {
         _cart.clear();
         return {SettleResult::Posted, stored};
     } catch (const std::exception& e) {
-        return {SettleResult::Unknown, std::nullopt, QString::fromUtf8(e.what())};
+        return {SettleResult::Unknown, std::nullopt, errorSentence(e)};
     }
 }
 
@@ -240,8 +241,8 @@ PayResult Checkout::pay(const Actor& actor, const CartTotals& asked, const QList
         return {PayResult::Refused, std::nullopt, e.message()};
     } catch (const std::exception& e) {
         // A storage failure: the posting journal knows what was written.
-        const QString why = QString::fromUtf8(e.what());
-        qWarning().noquote() << QStringLiteral("Sale not posted cleanly: ") + why;
+        qWarning().noquote() << QStringLiteral("Sale not posted cleanly: ") + QString::fromUtf8(e.what());
+        const QString why = errorSentence(e);
         try {
             out.sale = findPosted(shift, asked, since);
         } catch (const std::exception& unknown) {

@@ -7,6 +7,7 @@
 #include "services/print/block_renderer.h"
 #include "services/print/doc_labels.h"
 #include "services/print/raw_printer.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -46,7 +47,7 @@ QString errorText(const std::exception_ptr& error) {
     } catch (const platform::PrintingError& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return services::errorWords(e);
     } catch (...) {
         return QStringLiteral("unknown error");
     }

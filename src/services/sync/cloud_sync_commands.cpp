@@ -34,6 +34,7 @@
 #include "services/sync/remote_command_handlers.h"
 #include "services/sync/upload_body.h"
 #include "services/sync/yield_to_loop.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -248,7 +249,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                 _storeCommand(id, ValueMap{{"id", id}, {"at", at}, {"type", type}});
                 recorded = true;
             } catch (const std::exception& e) {
-                msg = QString::fromUtf8(e.what());
+                msg = errorSentence(e);
             }
             if (recorded) {
                 try {
@@ -259,7 +260,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                 } catch (const EngineError& e) {
                     msg = e.message();
                 } catch (const std::exception& e) {
-                    msg = QString::fromUtf8(e.what());
+                    msg = errorSentence(e);
                 }
                 if (!self) co_return;
                 if (ok && RemoteCommandHandlers::changesState(type)) {

@@ -10,6 +10,7 @@
 #include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -113,7 +114,7 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
                 made = co_await ed->newCustomer(picker);
             } catch (const std::exception& e) {
                 // A customer that could not be stored leaves the picker open for another try.
-                if (picker) toast(picker, QString::fromUtf8(e.what()), true);
+                if (picker) toast(picker, services::errorSentence(e), true);
             }
             *busy = false;
             if (made && picker) {

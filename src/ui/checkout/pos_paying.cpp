@@ -16,6 +16,7 @@
 #include "ui/login/session.h"
 #include "ui/shell/shop_context.h"
 #include "ui/widgets/toast.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -72,7 +73,7 @@ QCoro::Task<> PosScreen::_pay() {
     try {
         shift = co_await _links.shifts->ensureOpen(this);
     } catch (const std::exception& e) {
-        if (self) toast(this, QString::fromUtf8(e.what()), true);
+        if (self) toast(this, services::errorSentence(e), true);
     }
     if (!shift || !self) co_return;
 
@@ -174,7 +175,7 @@ QCoro::Task<> PosScreen::_print(data::Sale sale, bool force, bool reprint) {
         outcome = co_await _links.printing->printReceipt(sale, balance, force, reprint);
     } catch (const std::exception& e) {
         outcome = PrintOutcome{PrintOutcome::Failed,
-                               trf(QStringLiteral("فشلت الطباعة: {0}"), {QString::fromUtf8(e.what())})};
+                               trf(QStringLiteral("فشلت الطباعة: {0}"), {services::errorWords(e)})};
     }
     if (!self || !shown()) co_return;
     // One toast replaces another: a failed print and a drawer that stayed shut are said together.

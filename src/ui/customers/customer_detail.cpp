@@ -27,6 +27,7 @@
 #include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -128,7 +129,7 @@ void CustomerDetail::load() {
         _entries = _shop.engine.customerLedger(_id);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Reading the customer's account failed:" << QString::fromUtf8(e.what());
-        toast(this, QString::fromUtf8(e.what()), true);
+        toast(this, services::errorSentence(e), true);
     }
     _loading = false;
     _ledger->setEntries(_entries);

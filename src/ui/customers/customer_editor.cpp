@@ -11,6 +11,7 @@
 #include "ui_kit/theme.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
+#include "services/error_words.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -84,7 +85,7 @@ QCoro::Task<std::optional<data::Customer>> editCustomer(QWidget* context, servic
             return;
         } catch (const std::exception& e) {
             qWarning().noquote() << "Saving a customer failed:" << QString::fromUtf8(e.what());
-            toast(dialog, QString::fromUtf8(e.what()), true);
+            toast(dialog, services::errorSentence(e), true);
             return;
         }
         *saved = c;

@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "services/engine_error.h"
-#include "ui/settings/setting_write.h"
+#include "services/error_words.h"
 
 namespace ui {
 
@@ -11,9 +11,9 @@ PostingFailure postingFailure(const std::exception& e) {
     if (dynamic_cast<const services::PostingIncomplete*>(&e))
         return {i18n::trf(QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها أول ما البرنامج يفتح تاني، "
                                          "متدخلهاش تاني"),
-                          {storageProblem(e)}),
+                          {services::errorWords(e)}),
                 true};
-    return {i18n::trf(QStringLiteral("ماتحفظش: {0}"), {storageProblem(e)})};
+    return {i18n::trf(QStringLiteral("ماتحفظش: {0}"), {services::errorWords(e)})};
 }
 
 }  // namespace ui

@@ -1,6 +1,6 @@
 #pragma once
 // What a screen says when a posting it asked for failed, so that no failure leaves a page silent:
-// a refusal in its own words; a storage failure as the disk's kind of trouble (storageProblem);
+// a refusal in its own words; a storage failure as the disk's kind of trouble (errorWords);
 // and, when the documents reached the ledger and only their effects could not be applied, that
 // the next start completes the posting, so the person does not enter it a second time.
 #include <QString>

@@ -22,6 +22,7 @@
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,7 +110,7 @@ void ExpensesScreen::load() {
     } catch (const std::exception& e) {
         qWarning().noquote() << "Reading the month's expenses failed:" << QString::fromUtf8(e.what());
         _list.clear();
-        toast(this, QString::fromUtf8(e.what()), true);
+        toast(this, services::errorSentence(e), true);
     }
     rebuild();
 }

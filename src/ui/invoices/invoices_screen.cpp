@@ -18,6 +18,7 @@
 #include "ui/widgets/card_list.h"
 #include "ui_kit/flow_layout.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -178,7 +179,7 @@ void InvoicesScreen::load() {
             read = _invoices.newest(b.from, b.to, kMaxRows);
         }
     } catch (const std::exception& e) {
-        toast(this, QString::fromUtf8(e.what()), true);
+        toast(this, services::errorSentence(e), true);
         return;
     }
     ++_loads;
@@ -229,7 +230,7 @@ QCoro::Task<> InvoicesScreen::openTyped() {
     try {
         found = services::findInvoice(_shop.engine, _search->text());
     } catch (const std::exception& e) {
-        toast(this, QString::fromUtf8(e.what()), true);
+        toast(this, services::errorSentence(e), true);
     }
     if (!found || !isVisible()) co_return;
     SaleRef sale;

@@ -27,6 +27,7 @@
 #include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -195,8 +196,7 @@ std::optional<data::Sale> SmartReturnDialog::search(const QString& query) {
         if (matches.isEmpty())
             _message = trf(QStringLiteral("الصنف «{0}» مااتباعش في آخر {1} يوم"), {product->name, QString::number(kDays)});
     } catch (const std::exception& e) {
-        const auto* refusal = dynamic_cast<const services::EngineError*>(&e);
-        _message = refusal ? refusal->message() : QString::fromUtf8(e.what());
+        _message = services::errorSentence(e);
     }
     return std::nullopt;
 }
@@ -304,7 +304,7 @@ QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
         returned = _shop.engine.returnsOf(sale);
     } catch (const std::exception& e) {
         read = false;
-        _message = QString::fromUtf8(e.what());
+        _message = services::errorSentence(e);
     }
     setBusy(false);
     if (!read) {
@@ -352,8 +352,7 @@ QCoro::Task<> SmartReturnDialog::noInvoice() {
             trf(QStringLiteral("مرتجع بدون فاتورة — موافقة {0}"), {approver->name}));
         finish(posted);
     } catch (const std::exception& e) {
-        const auto* refusal = dynamic_cast<const services::EngineError*>(&e);
-        _message = refusal ? refusal->message() : QString::fromUtf8(e.what());
+        _message = services::errorSentence(e);
         showResults();
     }
 }

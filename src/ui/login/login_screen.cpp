@@ -15,7 +15,7 @@
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
 #include "ui/retranslate.h"
-#include "ui/settings/setting_write.h"
+#include "services/error_words.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
@@ -244,7 +244,7 @@ void LoginScreen::retryRecovery() {
     try {
         _shop.engine.retryRecovery();
     } catch (const std::exception& e) {
-        _error = storageProblem(e);
+        _error = services::errorSentence(e);
         refresh();
     }
     refreshRecovery();
@@ -311,8 +311,8 @@ void LoginScreen::submit() {
         result = _shop.auth.login(_selected->id, _pin);
     } catch (const std::exception& e) {
         // The PIN could not be checked to the end (the disk refused a write): say so and stay.
-        result.error = QString::fromUtf8(e.what());
-        qWarning().noquote() << "Login failed:" << result.error;
+        qWarning().noquote() << "Login failed:" << QString::fromUtf8(e.what());
+        result.error = services::errorSentence(e);
     }
     // A success makes the gate replace this screen; only a refusal is shown here.
     if (!self) return;

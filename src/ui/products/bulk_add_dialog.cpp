@@ -24,6 +24,7 @@
 #include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -116,12 +117,6 @@ QLabel* section(QWidget* parent) {
     l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
     l->setWordWrap(true);
     return l;
-}
-
-// A failure while storing, for the error line.
-QString storeFailureText(const std::exception& e) {
-    if (const auto* rule = dynamic_cast<const services::EngineError*>(&e)) return rule->message();
-    return QString::fromUtf8(e.what());
 }
 
 }  // namespace
@@ -563,7 +558,7 @@ bool BulkAddDialog::save() {
     } catch (const std::exception& e) {
         qWarning().noquote() << "Bulk add:" << e.what();
         answer = {.kind = services::ProductSave::Kind::Failed,
-                  .message = i18n::trf(QStringLiteral("ماتحفظش: {0}"), {storeFailureText(e)})};
+                  .message = i18n::trf(QStringLiteral("ماتحفظش: {0}"), {services::errorWords(e)})};
     }
     using Kind = services::ProductSave::Kind;
     const bool stored = answer.kind == Kind::Saved || answer.kind == Kind::StockFailed;
@@ -598,7 +593,7 @@ QCoro::Task<> BulkAddDialog::newCategory() {
         _shop.catalog->saveCategory(category);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Bulk add:" << e.what();
-        setError(i18n::trf(QStringLiteral("ماتحفظش: {0}"), {storeFailureText(e)}));
+        setError(i18n::trf(QStringLiteral("ماتحفظش: {0}"), {services::errorWords(e)}));
         co_return;
     }
     fillDepartments();
@@ -642,7 +637,7 @@ QCoro::Task<> BulkAddDialog::remove(QString productId) {
         _shop.catalog->deleteProduct(productId);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Bulk add:" << e.what();
-        setError(i18n::trf(QStringLiteral("ماتحفظش: {0}"), {storeFailureText(e)}));
+        setError(i18n::trf(QStringLiteral("ماتحفظش: {0}"), {services::errorWords(e)}));
         co_return;
     }
     _added.removeAll(productId);

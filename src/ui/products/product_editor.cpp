@@ -21,6 +21,7 @@
 #include "ui_kit/theme.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
+#include "services/error_words.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,7 +116,7 @@ QCheckBox* switchRow(const QString& objectName, const QString& title, const QStr
 
 QString saveFailureText(const std::exception& e) {
     if (const auto* engine = dynamic_cast<const services::EngineError*>(&e)) return engine->message();
-    return i18n::trf(QStringLiteral("ماتحفظش: {0}"), {QString::fromUtf8(e.what())});
+    return i18n::trf(QStringLiteral("ماتحفظش: {0}"), {services::errorWords(e)});
 }
 
 services::Actor sessionActor(const Session& session) {

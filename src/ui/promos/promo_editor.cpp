@@ -13,6 +13,7 @@
 #include "ui_kit/theme.h"
 #include "ui/widgets/date_picker.h"
 #include "ui/widgets/toast.h"
+#include "services/error_words.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -361,7 +362,7 @@ void PromoEditor::save() {
         return;
     } catch (const std::exception& e) {
         qWarning().noquote() << "Saving a promotion failed:" << QString::fromUtf8(e.what());
-        toast(this, QString::fromUtf8(e.what()), true);
+        toast(this, services::errorSentence(e), true);
         return;
     }
     _p = p;
@@ -373,7 +374,7 @@ void PromoEditor::remove() {
         _catalog.deletePromo(_p.id);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Deleting a promotion failed:" << QString::fromUtf8(e.what());
-        toast(this, QString::fromUtf8(e.what()), true);
+        toast(this, services::errorSentence(e), true);
         return;
     }
     accept();

@@ -5,7 +5,6 @@
 #include "core/money.h"
 #include "platform/clock.h"
 #include "services/catalog.h"
-#include "services/engine_error.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui/shell/shop_context.h"
@@ -13,6 +12,7 @@
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -55,11 +55,8 @@ QCoro::Task<std::optional<data::Supplier>> editSupplier(QWidget* context, ShopCo
         try {
             if (shop.catalog) shop.catalog->saveSupplier(s);
         } catch (const std::exception& e) {
-            const QString why = dynamic_cast<const services::EngineError*>(&e)
-                                    ? static_cast<const services::EngineError&>(e).message()
-                                    : QString::fromUtf8(e.what());
             qWarning().noquote() << "supplier: not saved -" << e.what();
-            toast(f.dialog, why, true);
+            toast(f.dialog, services::errorSentence(e), true);
             return;
         }
         *answer = s;

@@ -15,6 +15,7 @@
 #include "ui_kit/flow_layout.h"
 #include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -123,7 +124,7 @@ void ReportsScreen::runLoad(int generation) {
         report = _shop.reports->period(b.from, b.to);
     } catch (const std::exception& e) {
         qWarning().noquote() << "The period report failed:" << QString::fromUtf8(e.what());
-        _failure = QString::fromUtf8(e.what());
+        _failure = services::errorSentence(e);
         toast(this, _failure, true);
     }
     if (report) {

@@ -8,6 +8,7 @@
 #include "ui/login/session.h"
 #include "ui/settings/data_maintenance.h"
 #include "ui/settings/setting_write.h"
+#include "services/error_words.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
@@ -144,7 +145,7 @@ void BackupTab::backupNow() {
         self->showResult(done.folder ? trf(QStringLiteral("اتعملت نسخة: {0}"),
                                            {core::isolated(QDir::toNativeSeparators(*done.folder))})
                                      : trf(QStringLiteral("فشل النسخ: {0}"),
-                                           {storageProblem(done.failureKind, done.failure)}));
+                                           {services::storageProblem(done.failureKind, done.failurePath)}));
     }(QPointer<BackupTab>(this)));
 }
 
@@ -166,7 +167,7 @@ void BackupTab::copyToFolder() {
         self->showResult(done.folder ? trf(QStringLiteral("اتنسخت كل البيانات إلى: {0}"),
                                            {core::isolated(QDir::toNativeSeparators(*done.folder))})
                                      : trf(QStringLiteral("فشل النسخ: {0}"),
-                                           {storageProblem(done.failureKind, done.failure)}));
+                                           {services::storageProblem(done.failureKind, done.failurePath)}));
     }(QPointer<BackupTab>(this), target));
 }
 

@@ -7,6 +7,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/settings/setting_write.h"
+#include "services/error_words.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
@@ -65,7 +66,7 @@ void taxAtFifteen(QWidget* context, services::Catalog& catalog, const QStringLis
         catalog.saveProducts(taxed);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Settings: taxing products failed -" << QString::fromUtf8(e.what());
-        toast(context, i18n::trf(QStringLiteral("الأصناف ما اتحفظتش: {0}"), {storageProblem(e)}), true);
+        toast(context, i18n::trf(QStringLiteral("الأصناف ما اتحفظتش: {0}"), {services::errorWords(e)}), true);
     }
 }
 

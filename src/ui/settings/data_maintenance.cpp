@@ -13,6 +13,7 @@
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
+#include "services/error_words.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>
@@ -61,10 +62,13 @@ QCoro::Task<bool> ownerApproves(QWidget* context, ShopContext& shop, const QStri
 
 // A full backup before anything is deleted; none (with its toast) when it failed.
 std::optional<QString> backupFirst(QWidget* context, data::Db& db) {
-    std::optional<QString> path = db.backupNow(true);
-    if (!path && context)
-        toast(context, tr(QStringLiteral("ماقدرناش نعمل نسخة احتياطية — مفيش حاجة اتمسحت")), true);
-    return path;
+    const data::Db::BackupResult done = db.backup(true);
+    if (!done.folder && context)
+        toast(context,
+              i18n::trf(QStringLiteral("ماقدرناش نعمل نسخة احتياطية ({0}) — مفيش حاجة اتمسحت"),
+                        {services::storageProblem(done.failureKind, done.failurePath)}),
+              true);
+    return done.folder;
 }
 
 // The products of the purge list with their ticks; rows are drawn only as they scroll in, so
@@ -215,7 +219,7 @@ QCoro::Task<> deleteDemoProducts(QWidget* context, ShopContext& shop, data::Db& 
         if (alive)
             toast(alive,
                   trf(QStringLiteral("الحذف ما كملش: {0} — النسخة الاحتياطية في: {1}"),
-                      {QString::fromUtf8(e.what()), core::isolated(*backup)}),
+                      {services::errorWords(e), core::isolated(*backup)}),
                   true);
         co_return;
     }
@@ -295,7 +299,7 @@ QCoro::Task<> factoryReset(QWidget* context, ShopContext& shop, data::Db& db) {
         if (alive)
             toast(alive,
                   trf(QStringLiteral("الفرمتة ما كملتش: {0} — النسخة الاحتياطية في: {1}"),
-                      {QString::fromUtf8(e.what()), core::isolated(*backup)}),
+                      {services::errorWords(e), core::isolated(*backup)}),
                   true);
         co_return;
     }

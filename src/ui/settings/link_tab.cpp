@@ -14,6 +14,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/settings/setting_write.h"
+#include "services/error_words.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/flow_layout.h"
@@ -448,7 +449,7 @@ void LinkPanel::revoke(const QString& id, const QString& name) {
             co_await self->_sync.revokePhone(phone);
             stored = true;
         } catch (const std::exception& e) {
-            problem = storageProblem(e);
+            problem = services::errorWords(e);
         }
         if (!self) co_return;
         if (!stored) {

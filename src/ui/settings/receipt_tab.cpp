@@ -23,6 +23,7 @@
 #include "ui/widgets/qr_view.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -686,7 +687,7 @@ QCoro::Task<> ReceiptTab::pickLogo() {
             toast(this, i18n::tr(QStringLiteral("اتحط اللوجو — اتحوّل أبيض وأسود عشان يطلع واضح على الطابعة الحرارية")));
         }
     } catch (const std::exception& e) {
-        toast(this, i18n::trf(QStringLiteral("الصورة دي مش نافعة: {0}"), {QString::fromUtf8(e.what())}), true);
+        toast(this, i18n::trf(QStringLiteral("الصورة دي مش نافعة: {0}"), {services::errorWords(e)}), true);
     }
     _busy = false;
     sync();

@@ -1,9 +1,8 @@
 #include "ui/settings/setting_write.h"
 
 #include "core/i18n.h"
-#include "mireld/errors.h"
-#include "platform/file_system.h"
 #include "services/app_settings.h"
+#include "services/error_words.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
@@ -17,39 +16,13 @@
 
 namespace ui {
 
-QString storageProblem(const std::exception& e) {
-    platform::IoErrorKind kind = platform::IoErrorKind::None;
-    if (const auto* db = dynamic_cast<const mireld::DatabaseException*>(&e)) kind = db->ioKind();
-    else if (const auto* io = dynamic_cast<const platform::IoError*>(&e)) kind = io->kind();
-    return storageProblem(kind, QString::fromUtf8(e.what()));
-}
-
-QString storageProblem(platform::IoErrorKind kind, const QString& text) {
-    {
-        switch (kind) {
-            case platform::IoErrorKind::DiskFull:
-                return i18n::tr(QStringLiteral("الديسك مليان"));
-            case platform::IoErrorKind::AccessDenied:
-                return i18n::tr(QStringLiteral("مفيش صلاحية كتابة على الديسك"));
-            case platform::IoErrorKind::FileInUse:
-                return i18n::tr(QStringLiteral("ملف البيانات مفتوح في برنامج تاني"));
-            case platform::IoErrorKind::NotFound:
-                return i18n::tr(QStringLiteral("ملف البيانات مش موجود"));
-            case platform::IoErrorKind::Other:
-            case platform::IoErrorKind::None:
-                break;
-        }
-    }
-    return text;
-}
-
 bool guardedSettingsWrite(QWidget* context, const QString& what, const std::function<void()>& write) {
     try {
         write();
         return true;
     } catch (const std::exception& e) {
         qWarning().noquote() << "Settings: storing" << what << "failed -" << QString::fromUtf8(e.what());
-        toast(context, i18n::trf(QStringLiteral("الإعداد ما اتحفظش: {0}"), {storageProblem(e)}), true);
+        toast(context, i18n::trf(QStringLiteral("الإعداد ما اتحفظش: {0}"), {services::errorWords(e)}), true);
         return false;
     }
 }

@@ -5,10 +5,7 @@
 // full disk, a file held by another program) must not leave the control showing a value that
 // was never stored: the writers here catch the failure, say why in an error toast and answer
 // false, and the control then shows the stored value again.
-#include "platform/io_error_kind.h"
-
 #include <QString>
-#include <exception>
 #include <functional>
 
 class QPushButton;
@@ -25,12 +22,6 @@ struct TextSetting;
 }  // namespace services
 
 namespace ui {
-
-// Why a write failed, in the person's words: the disk's kind of failure when the database
-// names one (full, no permission, held by another program, missing), else the error's text.
-QString storageProblem(const std::exception& e);
-// The same from a failure's kind and its own text (the text when the kind says nothing).
-QString storageProblem(platform::IoErrorKind kind, const QString& text);
 
 // Runs write, which stores settings; on failure shows the error toast over context and
 // answers false. what names the write in the console's line.

@@ -8,6 +8,7 @@
 #include "ui_kit/dialog_wait.h"
 #include "ui/login/session.h"
 #include "ui/settings/setting_write.h"
+#include "services/error_words.h"
 #include "ui/settings/toggle_switch.h"
 #include "ui/settings/user_editing.h"
 #include "ui/shell/shop_context.h"
@@ -218,7 +219,7 @@ void UserEditorForm::save() {
         return;
     } catch (const std::exception& e) {
         qWarning().noquote() << "User editor: saving failed -" << QString::fromUtf8(e.what());
-        fail(i18n::trf(QStringLiteral("المستخدم ما اتحفظش: {0}"), {storageProblem(e)}));
+        fail(i18n::trf(QStringLiteral("المستخدم ما اتحفظش: {0}"), {services::errorWords(e)}));
         return;
     }
     _shop.engine.audit(_shop.auth.actor(), _e.isNew() ? QStringLiteral("user_add") : QStringLiteral("user_edit"),

@@ -14,6 +14,7 @@
 #include "ui/widgets/toast.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QAction>
 #include <QDebug>
@@ -41,11 +42,6 @@ QLineEdit* field(QWidget* parent, const QString& objectName, const QString& plac
     f->setMinimumHeight(42);
     onLanguageChange(f, [f, placeholder] { f->setPlaceholderText(i18n::tr(placeholder)); });
     return f;
-}
-
-QString describe(const std::exception& e) {
-    if (const auto* engine = dynamic_cast<const services::EngineError*>(&e)) return engine->message();
-    return QString::fromUtf8(e.what());
 }
 
 }  // namespace
@@ -214,8 +210,8 @@ void SetupScreen::go() {
         const services::LoginResult result = auth.login(ownerId, pin);
         if (!result.user) failure = result.error;
     } catch (const std::exception& e) {
-        failure = describe(e);
-        qWarning().noquote() << "First-run setup failed:" << failure;
+        qWarning().noquote() << "First-run setup failed:" << QString::fromUtf8(e.what());
+        failure = services::errorSentence(e);
     }
     if (failure.isEmpty()) return;
     if (self) {

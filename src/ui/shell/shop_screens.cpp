@@ -7,6 +7,7 @@
 #include "ui/shell/shop_context.h"
 #include "ui/widgets/toast.h"
 #include "ui/welcome/welcome_screen.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -23,7 +24,7 @@ GateScreens shopScreens(ShopContext& shop, ShiftState& shift) {
                 shop.settings.set(services::setting::kWelcomeSeen, true);
             } catch (const std::exception& e) {
                 qWarning().noquote() << "Storing welcomeSeen failed:" << QString::fromUtf8(e.what());
-                if (where) toast(where, QString::fromUtf8(e.what()), true);
+                if (where) toast(where, services::errorSentence(e), true);
             }
         };
         return new WelcomeScreen(shop.settings, done, true, parent);

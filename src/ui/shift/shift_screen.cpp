@@ -26,6 +26,7 @@
 #include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "services/error_words.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -110,7 +111,7 @@ void ShiftScreen::load() {
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << "Reading the shift's figures failed:" << QString::fromUtf8(e.what());
-        toast(this, QString::fromUtf8(e.what()), true);
+        toast(this, services::errorSentence(e), true);
         return;
     }
     _summary = std::move(summary);
@@ -295,12 +296,11 @@ QCoro::Task<> ShiftScreen::openShift() {
 }
 
 void ShiftScreen::storageFailed(const QString& message, const std::exception& e) {
-    const QString why = QString::fromUtf8(e.what());
-    qWarning().noquote() << "Shift page:" << why;
+    qWarning().noquote() << "Shift page:" << QString::fromUtf8(e.what());
     // The write may have gone through before the failure: show what the store now holds.
     _shift.refreshQuietly();
     load();
-    toast(this, i18n::trf(message, {why}), true);
+    toast(this, i18n::trf(message, {services::errorWords(e)}), true);
 }
 
 QCoro::Task<> ShiftScreen::move(QString type) {
@@ -358,7 +358,7 @@ QCoro::Task<> ShiftScreen::reprint(data::Shift shift) {
     try {
         summary = _shop.engine.shiftSummary(shift);
     } catch (const std::exception& e) {
-        toast(this, QString::fromUtf8(e.what()), true);
+        toast(this, services::errorSentence(e), true);
         co_return;
     }
     const print::PrintResult r = co_await _shop.print->printDoc(
@@ -391,7 +391,7 @@ QCoro::Task<> ShiftScreen::close() {
     try {
         fresh = _shop.engine.shiftSummary(*shift);
     } catch (const std::exception& e) {
-        toast(self, QString::fromUtf8(e.what()), true);
+        toast(self, services::errorSentence(e), true);
         co_return;
     }
 

@@ -363,7 +363,7 @@ TEST_F(ProductEditorTest, FailedSaveLeavesMemoryAndDiskAgreeing) {
     _fs.fillDisk();
     EXPECT_FALSE(e.save());
     EXPECT_TRUE(e.isVisible());
-    EXPECT_EQ(e.error(), QStringLiteral("ماتحفظش: append ") + dataDir() + QStringLiteral("/main.db: injected fault"));
+    EXPECT_EQ(e.error(), QStringLiteral("ماتحفظش: الديسك مليان"));
     _fs.clear();
     EXPECT_EQ(product("p-milk"), before);
     EXPECT_EQ(stored(QStringLiteral("p-milk")), before);

@@ -160,7 +160,7 @@ TEST_F(QuickEditTest, FailedSaveLeavesTheStoredProduct) {
     field(d, "quickPrice")->setText(QStringLiteral("12"));
     _fs.fillDisk();
     click(d, "okButton");
-    EXPECT_EQ(error(d), QStringLiteral("ماتحفظش: append ") + dataDir() + QStringLiteral("/main.db: injected fault"));
+    EXPECT_EQ(error(d), QStringLiteral("ماتحفظش: الديسك مليان"));
     EXPECT_TRUE(d->isVisible());
     _fs.clear();
     EXPECT_EQ(product("p-cola"), before);

@@ -252,8 +252,7 @@ TEST_F(ReportsScreenTest, AFailingReportEndsTheLoadingWithAToast) {
     settle();
     EXPECT_FALSE(_screen->loading());
     bool error = false;
-    EXPECT_EQ(toastText(&error),
-              QStringLiteral("open ") + dataDir() + QStringLiteral("/ledger/2025-06.db: injected fault"));
+    EXPECT_EQ(toastText(&error), QStringLiteral("الديسك رجّع خطأ"));
     EXPECT_TRUE(error);
     // The report held before comes back and stays printable, and the chips go back to its
     // period: no figure stands under a period that was not loaded.

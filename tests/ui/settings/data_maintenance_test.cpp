@@ -2,6 +2,8 @@
 // the backup right, the sample-products purge and the factory reset, each behind an owner's PIN
 // and a full backup that must succeed first.
 #include "../shop_fixture.h"
+#include "core/bidi_text.h"
+#include "core/i18n.h"
 #include "data/db_helpers.h"
 #include "data/product.h"
 #include "platform/recording_process.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <cerrno>
 
 namespace {
 
@@ -168,6 +171,37 @@ TEST_F(DataMaintenanceTest, BackupAndCopyAskTheBackupRightAndCheckThePath) {
     EXPECT_EQ(made(), 1) << "a copy to a folder is not one of the kept backups";
 }
 
+// A copy the disk refuses says what the trouble is and where, in the shop's words, in either
+// language: the person can free the drive or choose another.
+TEST_F(DataMaintenanceTest, AFailedCopySaysWhyAndWhere) {
+    signIn(_owner, "9999");
+    ui::BackupTab* t = tab();
+    const QString drive = _tmp.path() + "/full-usb";
+    t->findChild<QLineEdit*>("backupFolder")->setText(drive);
+    const struct {
+        const char* lang;
+        QString said;
+    } cases[] = {{"ar", u"فشل النسخ: الديسك اللي عليه {0} مليان"_s},
+                 {"en", u"Copy failed: the disk holding {0} is full"_s}};
+    for (const auto& c : cases) {
+        i18n::setAppLang(QString::fromLatin1(c.lang));
+        platform::Fault full;
+        full.op = platform::FileOp::Append;
+        full.always = true;
+        full.pathContains = drive;
+        full.osError = ENOSPC;
+        _fs.add(full);
+        QTest::mouseClick(t->findChild<QPushButton*>("copyToFolder"), Qt::LeftButton);
+        _fs.clear();
+        // The copy stopped at its first file, in the folder it had claimed (the newest name).
+        const QStringList claimed = QDir(drive).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        ASSERT_FALSE(claimed.isEmpty()) << c.lang;
+        const QString file = QDir::toNativeSeparators(drive + "/" + claimed.last() + "/main.db");
+        EXPECT_EQ(t->result(), QString(c.said).replace(u"{0}"_s, core::isolated(file))) << c.lang;
+    }
+    i18n::setAppLang(u"ar"_s);
+}
+
 TEST_F(DataMaintenanceTest, PurgeTicksTheSamplesAndDeletesAfterAnOwnersPinAndABackup) {
     product("d1", u"عينة ١"_s, "6221000100001");
     product("d2", u"عينة ٢"_s, "6221000500002", false);
@@ -212,7 +246,12 @@ TEST_F(DataMaintenanceTest, PurgeTicksTheSamplesAndDeletesAfterAnOwnersPinAndABa
     _fs.add(backupFails);
     approveWith("9999");
     _fs.clear();
-    EXPECT_EQ(errorToast(), u"ماقدرناش نعمل نسخة احتياطية — مفيش حاجة اتمسحت"_s);
+    // Why, and where: the first file of the backup the disk refused.
+    const QString toast = errorToast();
+    EXPECT_TRUE(toast.startsWith(u"ماقدرناش نعمل نسخة احتياطية (الديسك رجّع خطأ عند "_s + QChar(0x2068) + dataDir() +
+                                 "/backups/tovra_"))
+        << toast.toStdString();
+    EXPECT_TRUE(toast.endsWith(u"/main.db"_s + QChar(0x2069) + u") — مفيش حاجة اتمسحت"_s)) << toast.toStdString();
     EXPECT_EQ(catalog().products().size(), 4);
 
     d = purge();

@@ -135,7 +135,7 @@ TEST_P(SetupFailureTest, EachFailingStepIsShownAndRetried) {
     _fs.add(fault);
     _screen->go();
     EXPECT_FALSE(_screen->busy());
-    EXPECT_EQ(_screen->error(), QStringLiteral("append ") + dataDir() + QStringLiteral("/main.db: injected fault"));
+    EXPECT_EQ(_screen->error(), QStringLiteral("الديسك رجّع خطأ"));
     EXPECT_TRUE(_screen->findChild<QPushButton*>(QStringLiteral("setupStart"))->isEnabled());
     EXPECT_FALSE(auth().current());
     _fs.clear();
