@@ -43,15 +43,14 @@ class MonthSummaries {
     MonthSummary made(const QString& month);
     // The sales of the local day, added up, into the summary.
     void retallyDay(MonthSummary& summary, const QDate& day);
-
-    data::Db& _db;
-    const platform::Clock& _clock;
-    MonthSummaryFiles _files;
     // Writes the held month's summary in its file: when it was just made whole (which is worth
     // keeping at once) or last written a quarter of an hour ago.
     void keepHeldWhenDue(bool madeWhole);
     void keepHeld() noexcept;
 
+    data::Db& _db;
+    const platform::Clock& _clock;
+    MonthSummaryFiles _files;
     struct Held {
         QString month;
         StampedSummary kept;
