@@ -133,22 +133,34 @@ int main(int argc, char** argv) {
     const services::Actor actor{QStringLiteral("bench"), QStringLiteral("Owner")};
     const data::Shift shift{.id = QStringLiteral("bench-reports-shift"), .openedAt = clock.nowMs()};
     data::dbPut(services->db->main(), data::st(QStringLiteral("shifts")), shift.id, shift.toMap());
-    std::vector<double> afterSale;
     // At the clock's minute, not after it: the next run on the same shop then finds them in its today.
-    for (int run = 0; run < 6; ++run) {
+    const auto sell = [&](int run) {
         const data::Product p = services->catalog->products().value(shopgen::productId(run * 7919 % 50'000));
         const services::CartTotals totals = services::calcCart(
             {services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *services->settings, {});
         services->engine->commitSale(actor, totals, {data::Payment{QStringLiteral("cash"), totals.total, {}}}, shift,
                                      {});
+    };
+    std::vector<double> afterSale, reportAfterSale;
+    for (int run = 0; run < 6; ++run) {
+        sell(run);
         const auto start = Steady::now();
         screen.choose(QStringLiteral("today"));
         while (screen.loading()) QApplication::processEvents();
         const QPixmap shown = screen.grab();
         afterSale.push_back(msSince(start));
     }
-    std::printf("today after a sale, to the painted report: %.1f ms (median of %zu)\n", median(afterSale),
-                afterSale.size());
+    // The report alone, after each of a few more sales.
+    const ui::PeriodBounds today =
+        ui::periodBounds(QStringLiteral("today"), std::nullopt, QDateTime::fromMSecsSinceEpoch(clock.nowMs()));
+    for (int run = 6; run < 12; ++run) {
+        sell(run);
+        const auto start = Steady::now();
+        const services::PeriodReport report = services->reports->period(today.from, today.to);
+        reportAfterSale.push_back(msSince(start));
+    }
+    std::printf("today after a sale, to the painted report: %.1f ms; the report alone: %.1f ms (medians of %zu)\n",
+                median(afterSale), median(reportAfterSale), afterSale.size());
     std::printf("load average after: %s\n", loadAverage().c_str());
     services->db->close();
     return 0;

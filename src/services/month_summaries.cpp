@@ -16,6 +16,9 @@ namespace services {
 
 namespace {
 
+// How often the open month's file is written while reports bring its summary up to date.
+constexpr qint64 kKeepOpenMonthEveryMs = 15 * 60'000;
+
 // What the lines a ledger gained name: the local days of the sales they put, and whether they
 // touch the expenses or the stock adjustments.
 struct Touched {
@@ -93,20 +96,47 @@ std::optional<MonthSummary> MonthSummaries::of(const QString& month) {
     const std::optional<LedgerStamp> stamp = _files.stampOf(month);
     if (!stamp) return std::nullopt;
     const QString openMonth = core::monthKey(_clock.nowMs());
-    if (_open && _open->month != openMonth) _open.reset();  // a month that has closed since
+    if (_open && _open->month != openMonth) {  // a month that has closed since
+        if (_open->unkept) keepHeld();
+        _open.reset();
+    }
     const bool open = month == openMonth;
 
-    std::optional<StampedSummary> base = open && _open ? std::optional(_open->kept) : _files.readAny(month);
+    const bool held = open && _open;
+    std::optional<StampedSummary> base = held ? std::optional(_open->kept) : _files.readAny(month);
     if (base && base->stamp == *stamp) {
-        if (open) _open = Held{month, *base};
+        if (open && !held) _open = Held{month, *base, false, _clock.nowMs()};
+        if (held) keepHeldWhenDue(false);
         return std::move(base->summary);
     }
     std::optional<StampedSummary> now = base ? updated(month, std::move(*base)) : std::nullopt;
-    if (!now) now = StampedSummary{*stamp, made(month)};
+    const bool madeWhole = !now;
+    if (madeWhole) now = StampedSummary{*stamp, made(month)};
     // Kept only when the ledger read is the ledger stamped: else the next report reads the rest.
-    if (_files.stampOf(month) == now->stamp) _files.write(month, now->stamp, now->summary);
-    if (open) _open = Held{month, *now};
+    const bool keepable = _files.stampOf(month) == now->stamp;
+    if (!open) {
+        if (keepable) _files.write(month, now->stamp, now->summary);
+        return std::move(now->summary);
+    }
+    _open = Held{month, *now, keepable, held ? _open->keptAt : 0};
+    keepHeldWhenDue(madeWhole);
     return std::move(now->summary);
+}
+
+void MonthSummaries::keepHeldWhenDue(bool madeWhole) {
+    const qint64 now = _clock.nowMs();
+    if (!_open->unkept || (!madeWhole && now - _open->keptAt < kKeepOpenMonthEveryMs)) return;
+    keepHeld();
+    _open->keptAt = now;
+}
+
+MonthSummaries::~MonthSummaries() {
+    if (_open && _open->unkept) keepHeld();
+}
+
+void MonthSummaries::keepHeld() noexcept {
+    _files.write(_open->month, _open->kept.stamp, _open->kept.summary);
+    _open->unkept = false;
 }
 
 std::optional<StampedSummary> MonthSummaries::updated(const QString& month, StampedSummary base) {

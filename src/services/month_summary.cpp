@@ -263,7 +263,8 @@ void MonthSummary::setWholeFromDays() {
     whole.firstTs = days.last().firstTs;
     whole.lastTs = days.first().lastTs;
     PeriodReport& f = whole.figures;
-    QHash<QString, qsizetype> placeOf;  // product id -> its place among the whole's products
+    const QList<qint32>& productOf = productOfNames();
+    std::vector<qsizetype> placeOf(std::size_t(names.size()), -1);  // a product's place among the whole's
     for (const DaySales& day : std::as_const(days)) {
         const PeriodReport& d = day.figures;
         f.salesCount += d.salesCount;
@@ -282,13 +283,12 @@ void MonthSummary::setWholeFromDays() {
         addEach(f.byHour, d.byHour);
         for (const DayProduct& p : day.products) {
             // The newest day that sold the product names it, as its newest line would.
-            const QString& id = names[p.name].first;
-            auto place = placeOf.constFind(id);
-            if (place == placeOf.constEnd()) {
-                place = placeOf.insert(id, whole.products.size());
+            qsizetype& place = placeOf[std::size_t(productOf[p.name])];
+            if (place < 0) {
+                place = whole.products.size();
                 whole.products.append(DayProduct{.name = p.name});
             }
-            DayProduct& into = whole.products[*place];
+            DayProduct& into = whole.products[place];
             // A line with neither id nor name leaves the name to an older line, as a line at a time would.
             if (names[into.name].first.isEmpty() && names[into.name].second.isEmpty()) into.name = p.name;
             into.qty += p.qty;
@@ -298,6 +298,15 @@ void MonthSummary::setWholeFromDays() {
             into.weighted = into.weighted | p.weighted;
         }
     }
+}
+
+const QList<qint32>& MonthSummary::productOfNames() {
+    // Names are only ever added: those added since the last call are numbered.
+    for (qsizetype i = _productOf.size(); i < names.size(); ++i) {
+        const auto first = _firstNameOf.constFind(names[i].first);
+        _productOf.append(first != _firstNameOf.constEnd() ? *first : *_firstNameOf.insert(names[i].first, qint32(i)));
+    }
+    return _productOf;
 }
 
 DaySales MonthSummary::numbered(qint64 firstTs, qint64 lastTs, const SalesTally& tally) {

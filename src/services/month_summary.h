@@ -83,8 +83,13 @@ struct MonthSummary {
 
   private:
     DaySales numbered(qint64 firstTs, qint64 lastTs, const SalesTally& tally);
+    // For each name, the number of the first name of the same product: a product renamed during
+    // the month is one product.
+    const QList<qint32>& productOfNames();
 
     QHash<std::pair<QString, QString>, qint32> _numbers;  // of names, while days are added
+    QHash<QString, qint32> _firstNameOf;                  // product id -> its first name's number
+    QList<qint32> _productOf;
 };
 
 // A summary with the stamp of the ledger it was made from.

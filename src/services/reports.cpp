@@ -44,27 +44,13 @@ QString lossKey(const QString& stored) {
     return {};
 }
 
-// Category names of products as the catalogue stands now, looked up once per product.
-class CategoryNames {
-  public:
-    explicit CategoryNames(const Catalog& catalog) : _catalog(catalog) {}
-
-    const QString& of(const QString& productId) {
-        const auto it = _byProduct.constFind(productId);
-        if (it != _byProduct.constEnd()) return *it;
-        return *_byProduct.insert(productId, lookUp(productId));
-    }
-
-  private:
-    QString lookUp(const QString& productId) const {
-        const data::Product* product = _catalog.products().find(productId);
-        const data::Category* category = product ? _catalog.categories().find(product->categoryId) : nullptr;
-        return category ? category->name : i18n::tr(QStringLiteral("بدون تصنيف"));
-    }
-
-    const Catalog& _catalog;
-    QHash<QString, QString> _byProduct;
-};
+// The name of the product's category as the catalogue stands now; uncategorised for a product
+// without one or since removed.
+const QString& categoryOf(const Catalog& catalog, const QString& productId, const QString& uncategorised) {
+    const data::Product* product = catalog.products().find(productId);
+    const data::Category* category = product ? catalog.categories().find(product->categoryId) : nullptr;
+    return category ? category->name : uncategorised;
+}
 
 template <typename K, typename V>
 void addEach(FirstSeenMap<K, V>& into, const FirstSeenMap<K, V>& from) {
@@ -89,57 +75,87 @@ void addTotals(PeriodReport& r, const PeriodReport& m) {
     addEach(r.byHour, m.byHour);
 }
 
-void addProduct(PeriodReport& r, const QString& id, const QString& name, qint64 qty, qint64 revenue,
-                qint64 cost, bool weighted) {
-    ProductStat& into = r.products[id];
-    // The name of the newest line that has one, as a line at a time would keep it.
-    if (into.productId.isEmpty() && into.name.isEmpty()) {
-        into.productId = id;
-        into.name = name;
+// The products of a report added up under a number each, in the order they were first met: a
+// year of summaries then merges by numbers, and each product is filed under its category once
+// instead of once a month.
+class ProductSums {
+  public:
+    // The number of the product, made when it is first met.
+    qsizetype numberOf(const QString& id) {
+        const auto known = _numbers.constFind(id);
+        if (known != _numbers.constEnd()) return *known;
+        _sums.push_back(Sum{.id = id});
+        return *_numbers.insert(id, qsizetype(_sums.size()) - 1);
     }
-    into.weighted = into.weighted || weighted;
-    into.qty += qty;
-    into.revenue += revenue;
-    into.cost += cost;
-}
+
+    void add(qsizetype number, const QString& id, const QString& name, qint64 qty, qint64 revenue, qint64 cost,
+             qint64 net, bool weighted) {
+        Sum& into = _sums[std::size_t(number)];
+        // The name of the newest line that has one, as a line at a time would keep it.
+        if (into.stat.productId.isEmpty() && into.stat.name.isEmpty()) {
+            into.stat.productId = id;
+            into.stat.name = name;
+        }
+        into.stat.weighted = into.stat.weighted || weighted;
+        into.stat.qty += qty;
+        into.stat.revenue += revenue;
+        into.stat.cost += cost;
+        into.net += net;
+    }
+
+    // Into the report, in the order first met: the order of the categories is then the order
+    // in which their first product was met, as a line at a time would give it.
+    void addTo(PeriodReport& r, const Catalog& catalog) const {
+        const QString uncategorised = i18n::tr(QStringLiteral("بدون تصنيف"));
+        for (const Sum& sum : _sums) {
+            r.products[sum.id] = sum.stat;
+            r.byCategory[categoryOf(catalog, sum.id, uncategorised)] += sum.net;
+        }
+    }
+
+  private:
+    struct Sum {
+        QString id;
+        ProductStat stat{};
+        qint64 net = 0;
+    };
+    QHash<QString, qsizetype> _numbers;
+    std::vector<Sum> _sums;
+};
 
 // Adds a month of sales after the newer months already added.
-void addMonth(PeriodReport& r, const SalesTally& month, CategoryNames& categories) {
+void addMonth(PeriodReport& r, const SalesTally& month, ProductSums& products) {
     addTotals(r, month.figures);
+    // The products and their nets have the same keys in the same order.
     for (const auto& [id, stat] : month.figures.products)
-        addProduct(r, stat.productId, stat.name, stat.qty, stat.revenue, stat.cost, stat.weighted);
-    // In the products' first-seen order, which is the order their categories were first met.
-    for (const auto& [id, net] : month.netByProduct) r.byCategory[categories.of(id)] += net;
+        products.add(products.numberOf(id), stat.productId, stat.name, stat.qty, stat.revenue, stat.cost,
+                     month.netByProduct.value(id), stat.weighted);
 }
 
-// Adds a summary's day (or its whole month) after the newer sales already added.
+// Adds a summary's day (or its whole month) after the newer sales already added; numberOf holds
+// the report's number of each of the summary's names, found once a month.
 void addSummaryDay(PeriodReport& r, const MonthSummary& summary, const DaySales& day,
-                 std::vector<std::optional<QString>>& categoryOf, CategoryNames& categories) {
+                   std::vector<qsizetype>& numberOf, ProductSums& products) {
     addTotals(r, day.figures);
     for (const DayProduct& p : day.products) {
         const auto& [id, name] = summary.names[p.name];
-        addProduct(r, id, name, p.qty, p.revenue, p.cost, p.weighted != 0);
-    }
-    for (const DayProduct& p : day.products) {
-        std::optional<QString>& category = categoryOf[std::size_t(p.name)];
-        if (!category) category = categories.of(summary.names[p.name].first);
-        r.byCategory[*category] += p.net;
+        qsizetype& number = numberOf[std::size_t(p.name)];
+        if (number < 0) number = products.numberOf(id);
+        products.add(number, id, name, p.qty, p.revenue, p.cost, p.net, p.weighted != 0);
     }
 }
 
 // Adds the summary's days that lie within from..to after the newer sales already added: all of
 // them at once when the range takes every one, which adds each product of the month once.
-void addDays(PeriodReport& r, const MonthSummary& summary, qint64 from, qint64 to,
-             CategoryNames& categories) {
-    // A product's category is looked up once a month, not once a day.
-    std::vector<std::optional<QString>> categoryOf(std::size_t(summary.names.size()));
+void addDays(PeriodReport& r, const MonthSummary& summary, qint64 from, qint64 to, ProductSums& products) {
+    std::vector<qsizetype> numberOf(std::size_t(summary.names.size()), -1);
     const auto inside = [&](const DaySales& day) { return day.firstTs >= from && day.lastTs <= to; };
     if (!summary.days.isEmpty() && std::all_of(summary.days.begin(), summary.days.end(), inside)) {
-        addSummaryDay(r, summary, summary.whole, categoryOf, categories);
+        addSummaryDay(r, summary, summary.whole, numberOf, products);
         return;
     }
     for (const DaySales& day : summary.days)
-        if (inside(day)) addSummaryDay(r, summary, day, categoryOf, categories);
+        if (inside(day)) addSummaryDay(r, summary, day, numberOf, products);
 }
 
 // Whether each of the summary's days lies wholly inside from..to or wholly outside it: a day cut
@@ -164,7 +180,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
     PeriodReport r;
     r.from = fromMs;
     r.to = toMs;
-    CategoryNames categories(_catalog);
+    ProductSums products;
 
     // Sales newest month first, so every map filled from them follows the sales newest first.
     // Expenses and losses are kept aside and added afterwards in ascending time, as stored.
@@ -181,8 +197,8 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
         const qint64 to = std::min(toMs, nextMonth - 1);
         const std::optional<MonthSummary> summary = _summaries.of(months[i]);
         if (summary && takesWholeDays(*summary, from, to)) {
-            if (tallying.valid()) addMonth(r, tallying.get(), categories);
-            addDays(r, *summary, from, to, categories);
+            if (tallying.valid()) addMonth(r, tallying.get(), products);
+            addDays(r, *summary, from, to, products);
             for (const data::Expense& e : summary->expenses)
                 if (e.ts >= from && e.ts <= to) expenses[i].append(e);
             for (const data::StockMove& move : summary->adjustments)
@@ -191,7 +207,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
             continue;
         }
         QList<ValueMap> sales = _db.queryRange(stores::kSales, from, to);
-        if (tallying.valid()) addMonth(r, tallying.get(), categories);
+        if (tallying.valid()) addMonth(r, tallying.get(), products);
         tallying = std::async(std::launch::async, tallySales, std::move(sales));
         for (const ValueMap& m : _db.queryRange(stores::kExpenses, from, to))
             expenses[i].append(data::Expense::fromMap(m));
@@ -200,7 +216,8 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
             losses[i].append(data::StockMove::fromMap(m));
         _db.releaseLedger(months[i]);
     }
-    if (tallying.valid()) addMonth(r, tallying.get(), categories);
+    if (tallying.valid()) addMonth(r, tallying.get(), products);
+    products.addTo(r, _catalog);
 
     for (const QList<data::Expense>& month : std::as_const(expenses))
         for (const data::Expense& e : month) {

@@ -373,7 +373,6 @@ TEST_F(MonthSummaryTest, TheOpenMonthFollowsEveryPosting) {
     };
     const auto expectEveryPeriod = [&] {
         for (const auto& [from, to] : periods) expectRecordByRecord(from, to);
-        EXPECT_TRUE(summaryIsCurrent(u"2026-05"_s));
     };
     expectEveryPeriod();
     const Sale early = sale("2026-05-02T10:00:00", u"Ali"_s, 1200);
@@ -418,10 +417,61 @@ TEST_F(MonthSummaryTest, TheOpenMonthFollowsEveryPosting) {
         c.change();
         expectEveryPeriod();
     }
+    // What the reports brought up to date since is kept when the shop closes.
+    close();
+    EXPECT_TRUE(summaryIsCurrent(u"2026-05"_s));
+    open();
+    expectEveryPeriod();
     const PeriodReport today = _reports->period(localMs("2026-05-20T00:00:00"), now);
     EXPECT_EQ(today.returnsCount, 1);
     EXPECT_EQ(today.expenses, 400);
     EXPECT_EQ(today.losses, 1050);
+}
+
+// A report right after a posting writes no file: the open month's summary is kept in its file
+// when made whole, a quarter of an hour after it was last kept, and at the close. A file a crash
+// left behind is brought up to date from the ledger.
+TEST_F(MonthSummaryTest, TheOpenMonthsFileIsKeptNowAndThenAndAtTheClose) {
+    fillSpring();
+    const qint64 dayStart = localMs("2026-05-20T00:00:00");
+    const auto expectToday = [&] { expectRecordByRecord(dayStart, _clock.nowMs()); };
+    const auto summaryBytes = [&] {
+        QFile f(summaryPath(u"2026-05"_s));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    expectToday();
+    ASSERT_TRUE(summaryIsCurrent(u"2026-05"_s));  // made whole
+    const QByteArray made = summaryBytes();
+
+    sale("2026-05-20T19:00:00", u"Sara"_s, 800);
+    expectToday();
+    EXPECT_EQ(summaryBytes(), made);
+    _clock.advance(10 * 60'000);
+    sale("2026-05-20T20:05:00", u"Sara"_s, 700, true);
+    expectToday();
+    EXPECT_EQ(summaryBytes(), made);
+
+    // A quarter of an hour on, the next report keeps it, with or without a posting since.
+    _clock.advance(6 * 60'000);
+    expectToday();
+    EXPECT_TRUE(summaryIsCurrent(u"2026-05"_s));
+
+    // A crash before the close: the file is the one kept last, and the start brings it up to date.
+    sale("2026-05-20T20:15:00", u"Mona"_s, 600);
+    expectToday();
+    const QByteArray beforeTheCrash = summaryBytes();
+    close();
+    EXPECT_TRUE(summaryIsCurrent(u"2026-05"_s));  // the close keeps it
+    {
+        QFile f(summaryPath(u"2026-05"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(beforeTheCrash);
+    }
+    open();
+    EXPECT_FALSE(summaryIsCurrent(u"2026-05"_s));
+    expectToday();
+    expectRecordByRecord(localMs("2026-05-01T00:00:00"), _clock.nowMs());
+    EXPECT_TRUE(summaryIsCurrent(u"2026-05"_s));  // the first report after a start keeps what it caught up
 }
 
 // A summary that is gone, cut short or damaged is made again from the ledger, which loses nothing.
