@@ -273,7 +273,7 @@ int FsDatabaseStorage::appendLines(QByteArrayView lines) {
         _goodLength += append.size();
         if (_tail) _tail = newTail(*_tail, append);
         // Not the line end that closed an unfinished last line: the new file has no such line.
-        if (_sinceReplaceStart) _sinceReplaceStart->append(append.sliced(_needsLineEnd ? 1 : 0));
+        if (_sinceReplaceStart) _sinceReplaceStart->add(append.sliced(_needsLineEnd ? 1 : 0));
         _needsLineEnd = false;
     } catch (const platform::IoError& e) {
         // Cut the file back to its last whole line, so that a torn write can never glue itself
@@ -316,8 +316,19 @@ QString FsDatabaseStorage::writeDamagedCopy(QByteArrayView bytes) {
     return copy;
 }
 
-void FsDatabaseStorage::replaceStart() {
-    _sinceReplaceStart.emplace();
+void HeldAppends::add(QByteArrayView lines) {
+    std::lock_guard lock(_mutex);
+    _lines.append(lines);
+}
+
+QByteArray HeldAppends::take() {
+    std::lock_guard lock(_mutex);
+    return std::exchange(_lines, QByteArray());
+}
+
+std::shared_ptr<HeldAppends> FsDatabaseStorage::replaceStart() {
+    _sinceReplaceStart = std::make_shared<HeldAppends>();
+    return _sinceReplaceStart;
 }
 
 void FsDatabaseStorage::abandonReplace() {
@@ -330,15 +341,12 @@ void FsDatabaseStorage::abandonReplace() {
 }
 
 int FsDatabaseStorage::swapIn(ReplaceWriter& file) {
-    const QByteArray since = _sinceReplaceStart.value_or(QByteArray());
-    _sinceReplaceStart.reset();
-    const bool bounded = file.length() >= kBoundedFrom;
+    const std::shared_ptr<HeldAppends> held = std::move(_sinceReplaceStart);
     try {
-        // The bound of the walk back at the next open, then the commits made while the snapshot
-        // was written, exactly as they reached the file.
-        if (bounded) file.write(commitHeader(QByteArrayView()));
-        if (!since.isEmpty()) file.write(since);
-        if (bounded || !since.isEmpty()) file.flush();
+        // The commits made since the snapshot that the writer has not copied yet, exactly as
+        // they reached the file; they are on the device before the rename.
+        HeldAppends none;
+        file.catchUp(held ? *held : none);
         file.close();
         // A failed append that could not be cut back is still in the old file; the marker that
         // says so goes below, so the cut must come first: a crash between the two steps would
@@ -378,7 +386,7 @@ int FsDatabaseStorage::swapIn(ReplaceWriter& file) {
     _needsCut = false;
     _needsLineEnd = false;
     _needsDirSync = true;
-    return bounded ? 1 : 0;
+    return file.bounded() ? 1 : 0;
 }
 
 void FsDatabaseStorage::syncFolder() {
@@ -551,6 +559,21 @@ void ReplaceWriter::write(QByteArrayView lines) {
         _writebackFrom = _length;
     }
     if (_length - _flushedTo >= kFlushBytes) flush();
+}
+
+void ReplaceWriter::endRewrite() {
+    if (_rewriteEnded) return;
+    _rewriteEnded = true;
+    _bounded = _length >= FsDatabaseStorage::kBoundedFrom;
+    if (_bounded) write(commitHeader(QByteArrayView()));
+}
+
+qsizetype ReplaceWriter::catchUp(HeldAppends& held) {
+    endRewrite();
+    const QByteArray lines = held.take();
+    if (!lines.isEmpty()) write(lines);
+    if (_length > _flushedTo) flush();
+    return lines.size();
 }
 
 void ReplaceWriter::flush() {

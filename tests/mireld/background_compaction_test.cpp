@@ -143,6 +143,39 @@ TEST_F(BackgroundCompactionTest, TheNextCommitPutsAFinishedRunInPlace) {
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
 }
 
+// The worker copies the commits made while it wrote the snapshot after it, and forces them, before
+// the swap is asked for: the swap, which a commit waits for, copies only what came later. Until
+// the rename the database file alone holds every commit, as a crash at that moment would find.
+TEST_F(BackgroundCompactionTest, TheWorkerCopiesTheCommitsMadeMeanwhileBeforeTheSwap) {
+    platform::FileSystem& fs = platform::FileSystem::standard();
+    holdWorkerAt(FileOp::Sync);  // the snapshot is written, not yet forced
+    int round = commitUntilCompactionStarts();
+    ASSERT_TRUE(fake.waitUntilHeld());
+    const qint64 atStart = fs.fileSize(path);
+    const qint64 compactsBefore = db->exportStat().compactCount;
+    for (int n = 0; n < 5; ++n) commit(round++);
+    const QByteArray meanwhile = fs.readAll(path).sliced(atStart);
+    const int syncsBefore = fake.calls(FileOp::Sync);
+    fake.release();
+    QElapsedTimer timer;
+    timer.start();
+    while (!DatabaseInternals::compactionWritten(*db) && timer.elapsed() < 300000) QThread::msleep(2);
+    ASSERT_TRUE(DatabaseInternals::compactionWritten(*db));
+    const QByteArray copied = fs.readAll(tmpPath());
+    EXPECT_TRUE(copied.endsWith(meanwhile)) << "the worker left the commits made meanwhile to the swap";
+    EXPECT_EQ(fake.calls(FileOp::Sync), syncsBefore + 1) << "the snapshot and what followed it, forced once";
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+
+    // This commit puts the file in place: the worker's copy, then the commit's own lines.
+    commit(round++);
+    EXPECT_EQ(db->exportStat().compactCount, compactsBefore + 1);
+    const QByteArray swapped = fs.readAll(path);
+    EXPECT_TRUE(swapped.startsWith(copied));
+    EXPECT_EQ(swapped.sliced(copied.size()).count('\n'), 5) << "a header and the commit's four lines";
+    EXPECT_EQ(db->exportStat().lineCount, fs.readAll(path).count('\n'));
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+}
+
 #if defined(__linux__)
 // The file a swap replaced is let go off the committing call, but it is let go: after close no
 // handle of this process still points at a removed copy of the database file.
@@ -268,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WorkerFault{"CreateFails", FileOp::Open, 1, -1}, WorkerFault{"WriteFails", FileOp::Append, 1, -1},
         WorkerFault{"WriteTorn", FileOp::Append, 1, 9}, WorkerFault{"FlushFails", FileOp::Sync, 1, -1},
-        // On the owning thread: the lines committed meanwhile, then their flush.
+        // On the worker after the snapshot: the lines committed meanwhile, then their flush.
         WorkerFault{"TailCopyFails", FileOp::Append, 2, -1},
         WorkerFault{"TailCopyTorn", FileOp::Append, 2, 5}, WorkerFault{"TailFlushFails", FileOp::Sync, 2, -1},
         WorkerFault{"RenameFails", FileOp::Replace, 1, -1}),
