@@ -44,8 +44,11 @@ class CommitWaitMeter final : public platform::ForwardingFileSystem {
     void replace(const QString& from, const QString& to) override {
         _totals.rename += timed([&] { real().replace(from, to); });
     }
+    // The folder's flush after a swap may run on a thread of its own: only the committing
+    // thread's are counted.
     void syncDir(const QString& p) override {
-        _totals.folderFlush += timed([&] { real().syncDir(p); });
+        const double t = timed([&] { real().syncDir(p); });
+        if (std::this_thread::get_id() == _owner) _totals.folderFlush += t;
     }
 
     // The longest flush of a file written afresh since the last call; starts anew.
@@ -100,7 +103,7 @@ class CommitWaitMeter final : public platform::ForwardingFileSystem {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    // Only the owning thread appends, renames and flushes the folder: plain sums are enough.
+    // Only the owning thread's calls are summed: plain sums are enough.
     CommitWaits _totals;
     std::thread::id _owner = std::this_thread::get_id();
     std::atomic<qint64> _longestRewriteFlushNs{0};

@@ -116,7 +116,8 @@ bool MireldDatabase::finishCompaction() {
     stat.obsoleteLineCount = bound + _stat.obsoleteLineCount - atStart.obsoleteLineCount;
     _stat = stat;
     try {
-        _storage->syncFolder();
+        // Beside the next commit's own write, which waits for it before it returns.
+        _storage->startFolderFlush();
     } catch (const MireldError& e) {
         // The next append retries it before it writes.
         qWarning().noquote() << "Compaction of" << _path << "could not flush its folder:" << e.message();

@@ -255,10 +255,12 @@ int FsDatabaseStorage::appendLines(QByteArrayView lines) {
     if (several) joined.append(commitHeader(lines));
     if (!joined.isEmpty()) joined.append(lines);
     const QByteArrayView append = joined.isEmpty() ? lines : QByteArrayView(joined);
+    // A compaction whose folder entry is not yet on the device would lose this append with the
+    // new file at a power cut: no commit counts as written before it is. A flush of the folder
+    // already under way goes on while the append is written and forced.
+    const bool folderBeside = _needsDirSync && _folderFlush.valid();
     try {
-        // A compaction whose folder entry is not yet on the device would lose this append
-        // with the new file at a power cut: no commit counts as written before it is.
-        if (_needsDirSync) syncFolder();
+        if (_needsDirSync && !folderBeside) syncFolder();
         platform::AppendFile& file = appendFile();
         if (_needsCut) {
             file.truncate(_goodLength);
@@ -270,6 +272,7 @@ int FsDatabaseStorage::appendLines(QByteArrayView lines) {
             _tail = _fs.readAll(_path).right(kMarkerTail);
         file.append(append);
         file.sync();
+        if (folderBeside) flushFolder();  // failed: the append is cut back below
         _goodLength += append.size();
         if (_tail) _tail = newTail(*_tail, append);
         // Not the line end that closed an unfinished last line: the new file has no such line.
@@ -391,10 +394,33 @@ int FsDatabaseStorage::swapIn(ReplaceWriter& file) {
 
 void FsDatabaseStorage::syncFolder() {
     try {
-        _fs.syncDir(folderOf(_path));
-        _needsDirSync = false;
+        flushFolder();
     } catch (const platform::IoError& e) {
         rethrowIo(e);
+    }
+}
+
+void FsDatabaseStorage::flushFolder() {
+    if (_folderFlush.valid()) {
+        try {
+            _folderFlush.get();
+            _needsDirSync = false;
+            return;
+        } catch (const platform::IoError&) {
+            // Tried once more here.
+        }
+    }
+    _fs.syncDir(folderOf(_path));
+    _needsDirSync = false;
+}
+
+void FsDatabaseStorage::startFolderFlush() {
+    if (_folderFlush.valid()) syncFolder();  // not expected: one swap's flush at a time
+    try {
+        _folderFlush =
+            std::async(std::launch::async, [&fs = _fs, folder = folderOf(_path)] { fs.syncDir(folder); });
+    } catch (const std::system_error&) {
+        syncFolder();  // no thread to spare: here, then
     }
 }
 
@@ -402,6 +428,14 @@ void FsDatabaseStorage::close() {
     _append.reset();
     _marker.reset();
     joinRelease();
+    if (_folderFlush.valid()) {
+        try {
+            syncFolder();
+        } catch (const DatabaseException&) {
+            // No append is left to make durable; the rename reaches the device with the next
+            // flush of the folder.
+        }
+    }
 }
 
 QString FsDatabaseStorage::commitMarkerPath() const {

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -138,6 +139,11 @@ class FsDatabaseStorage {
     // Forces the folder's entries to the device; until it succeeds after a replace, every
     // append retries it first.
     void syncFolder();
+    // The same on a thread of its own, so that the swapping call does not wait for it. The next
+    // append writes and forces its lines meanwhile, and returns only once the folder is forced
+    // too (by that thread, or by itself when that failed); until then a crash keeps the old file
+    // and loses only an append whose call had not returned.
+    void startFolderFlush();
 
     // Closes the append handle (the database is closing).
     void close();
@@ -145,6 +151,8 @@ class FsDatabaseStorage {
   private:
     // Waits for the last release of a replaced file (see swapIn).
     void joinRelease();
+    // syncFolder(), taking the result of a flush started beside first; throws platform::IoError.
+    void flushFolder();
 
     platform::AppendFile& appendFile();
     // The note of a failed append that the file may still hold: "<start> <length> <tail
@@ -168,6 +176,8 @@ class FsDatabaseStorage {
     bool _needsCut = false;
     bool _needsLineEnd = false;
     bool _needsDirSync = false;
+    // The folder's flush after a swap, while it runs beside (startFolderFlush).
+    std::future<void> _folderFlush;
     // The file's last bytes (a few dozen), for the note of a failed append; none while unknown.
     std::optional<QByteArray> _tail;
     // The bytes appended since replaceStart(), while a compaction runs; shared with its worker.
