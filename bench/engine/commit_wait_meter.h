@@ -3,13 +3,16 @@
 // flush of the files opened for appending (the database file and nothing else a commit writes),
 // and the committing thread's wait for a processor as the kernel counts it. The benchmark reads
 // the three before and after each commit; what is left is the engine's own work. Beside them, the
-// longest device flush of a file written afresh (a compaction's, on its worker).
+// longest device flush of a file written afresh (a compaction's, on its worker), and what the
+// committing thread spends putting a compaction's file in place: its flush there, the rename and
+// the folder's flush.
 #include "platform/forwarding_file_system.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace enginebench {
 
@@ -17,9 +20,14 @@ struct CommitWaits {
     double write = 0;     // seconds inside write()
     double flush = 0;     // seconds inside the device flush
     double runQueue = 0;  // seconds the thread was ready to run but had no processor
+    // Putting a finished compaction in place, on the committing thread.
+    double tailFlush = 0;    // the device flush of the compaction's file
+    double rename = 0;       // the rename over the database file
+    double folderFlush = 0;  // the folder's device flush
 
     CommitWaits operator-(const CommitWaits& o) const {
-        return {write - o.write, flush - o.flush, runQueue - o.runQueue};
+        return {write - o.write,         flush - o.flush,   runQueue - o.runQueue,
+                tailFlush - o.tailFlush, rename - o.rename, folderFlush - o.folderFlush};
     }
 };
 
@@ -31,7 +39,16 @@ class CommitWaitMeter final : public platform::ForwardingFileSystem {
         return std::make_unique<File>(real().openAppend(p), _totals);
     }
     std::unique_ptr<platform::AppendFile> openTruncate(const QString& p) override {
-        return std::make_unique<RewrittenFile>(real().openTruncate(p), _longestRewriteFlushNs);
+        return std::make_unique<RewrittenFile>(real().openTruncate(p), _longestRewriteFlushNs, _totals, _owner);
+    }
+    void replace(const QString& from, const QString& to) override {
+        _totals.rename += timed([&] { real().replace(from, to); });
+    }
+    // The folder's flush after a swap may run on a thread of its own: only the committing
+    // thread's are counted.
+    void syncDir(const QString& p) override {
+        const double t = timed([&] { real().syncDir(p); });
+        if (std::this_thread::get_id() == _owner) _totals.folderFlush += t;
     }
 
     // The longest flush of a file written afresh since the last call; starts anew.
@@ -62,16 +79,21 @@ class CommitWaitMeter final : public platform::ForwardingFileSystem {
 
     class RewrittenFile final : public platform::ForwardingAppendFile {
       public:
-        RewrittenFile(std::unique_ptr<platform::AppendFile> file, std::atomic<qint64>& longestNs)
-            : ForwardingAppendFile(std::move(file)), _longestNs(longestNs) {}
+        RewrittenFile(std::unique_ptr<platform::AppendFile> file, std::atomic<qint64>& longestNs,
+                      CommitWaits& totals, std::thread::id owner)
+            : ForwardingAppendFile(std::move(file)), _longestNs(longestNs), _totals(totals), _owner(owner) {}
         void sync() override {
-            const auto ns = qint64(timed([&] { wrapped().sync(); }) * 1e9);
+            const double t = timed([&] { wrapped().sync(); });
+            if (std::this_thread::get_id() == _owner) _totals.tailFlush += t;
+            const auto ns = qint64(t * 1e9);
             for (qint64 was = _longestNs.load(); ns > was && !_longestNs.compare_exchange_weak(was, ns);) {
             }
         }
 
       private:
         std::atomic<qint64>& _longestNs;
+        CommitWaits& _totals;
+        std::thread::id _owner;
     };
 
     template <typename F>
@@ -81,8 +103,9 @@ class CommitWaitMeter final : public platform::ForwardingFileSystem {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    // Only the owning thread appends: plain sums are enough.
+    // Only the owning thread's calls are summed: plain sums are enough.
     CommitWaits _totals;
+    std::thread::id _owner = std::this_thread::get_id();
     std::atomic<qint64> _longestRewriteFlushNs{0};
 };
 

@@ -299,6 +299,7 @@ struct DuringCompaction {
     double runTime = 0;
     double startCommit = 0;
     double swapCommit = 0;
+    enginebench::CommitWaits swapWaits;     // of the commit that put the new file in place
     enginebench::CommitWaits slowestWaits;  // of the slowest commit
     enginebench::CommitWaits mostWaits;     // the longest of each wait over all the commits
     // The commits' times less their waits for a processor: what they take on a machine whose
@@ -355,7 +356,10 @@ DuringCompaction commitsDuringCompaction(MireldDatabase& db, enginebench::Commit
                          std::max(out.mostWaits.runQueue, waits.runQueue)};
         times.push_back(t);
         onOwnCore.push_back(std::max(0.0, t - waits.runQueue));
-        if (!DatabaseInternals::compactionUnderWay(db)) out.swapCommit = t;
+        if (!DatabaseInternals::compactionUnderWay(db)) {
+            out.swapCommit = t;
+            out.swapWaits = waits;
+        }
     }
     out.runTime = seconds(Clock::now() - start);
     out.longestCompactionFlush = meter.takeLongestRewriteFlush();
@@ -375,6 +379,14 @@ void printWaits(const DuringCompaction& d) {
                 "%.1f ms\n",
                 w.write * 1e3, w.flush * 1e3, (d.latency.slowest - w.write - w.flush) * 1e3, w.runQueue * 1e3,
                 d.mostWaits.write * 1e3, d.mostWaits.flush * 1e3, d.mostWaits.runQueue * 1e3);
+    const enginebench::CommitWaits& s = d.swapWaits;
+    std::printf("  the commit that put the file in place: %.1f ms, of it %.1f ms its own write and flush, %.1f ms "
+                "the new file's flush, %.1f ms the rename, %.1f ms the folder's flush, %.1f ms the rest; %.1f ms "
+                "waiting for a processor\n",
+                d.swapCommit * 1e3, (s.write + s.flush) * 1e3, s.tailFlush * 1e3, s.rename * 1e3,
+                s.folderFlush * 1e3,
+                (d.swapCommit - s.write - s.flush - s.tailFlush - s.rename - s.folderFlush) * 1e3,
+                s.runQueue * 1e3);
     std::printf("  less each commit's wait for a processor: slowest %.1f ms  p99 %.1f ms\n",
                 d.onOwnCore.slowest * 1e3, d.onOwnCore.p99 * 1e3);
     std::printf("  the compaction's own longest device flush %.1f ms; the same commits before it was due, with "

@@ -20,6 +20,10 @@ constexpr qsizetype kBatchBytes = 4 << 20;
 // Records encoded as one piece: a few hundred kilobytes of a main file, a megabyte or two of
 // a ledger's sale documents.
 constexpr std::size_t kPieceRecords = 2048;
+// The worker copies the appends held since the snapshot until a round finds less than this
+// (a few dozen sales' lines), or for this many rounds while commits come faster than it copies.
+constexpr qsizetype kCaughtUpBytes = 16 << 10;
+constexpr int kCatchUpRoundsAtMost = 16;
 
 std::atomic<int> g_compactionThreads{0};
 
@@ -217,13 +221,15 @@ qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
     }
     checkCancel(cancel);
     if (!batch.isEmpty()) file.write(batch);
+    file.endRewrite();
     file.flush();
     return 1 + qint64(gathered.records.size());
 }
 
 BackgroundCompaction::BackgroundCompaction(platform::FileSystem& fs, QString tmpPath,
-                                           CompactionSnapshot snapshot, std::function<void()> whenDone)
-    : _snapshot(std::move(snapshot)) {
+                                           CompactionSnapshot snapshot, std::shared_ptr<HeldAppends> held,
+                                           std::function<void()> whenDone)
+    : _snapshot(std::move(snapshot)), _held(std::move(held)) {
     _thread = std::thread([this, &fs, tmpPath = std::move(tmpPath), whenDone = std::move(whenDone)] {
         lowerThisThreadPriority();
         run(fs, tmpPath, whenDone);
@@ -239,13 +245,25 @@ void BackgroundCompaction::run(platform::FileSystem& fs, const QString& tmpPath,
     try {
         _file = std::make_unique<ReplaceWriter>(fs, tmpPath);
         _lines = writeCompaction(_snapshot, *_file, &_cancel, &_commits);
+        // The records go here, not on the owning thread, which may have dropped its own arrays.
+        _snapshot = CompactionSnapshot{};
+        catchUp();
     } catch (...) {
         _error = std::current_exception();
     }
-    // The records go here, not on the owning thread, which may have dropped its own arrays.
     _snapshot = CompactionSnapshot{};
     _done.store(true, std::memory_order_release);
     if (whenDone) whenDone();
+}
+
+// Each round copies and forces what was committed during the one before, so the rounds shrink
+// towards the few commits that the swap copies itself.
+void BackgroundCompaction::catchUp() {
+    for (int round = 0; round < kCatchUpRoundsAtMost; ++round) {
+        giveWayToCommits(&_commits);
+        checkCancel(&_cancel);
+        if (_file->catchUp(*_held) < kCaughtUpBytes) return;
+    }
 }
 
 void BackgroundCompaction::wait() {

@@ -35,9 +35,10 @@ struct CompactionSnapshot {
     std::vector<Store> stores;
 };
 
-// Writes the meta line and then every store's records in key order, and forces the file to the
-// device. The lines are encoded in pieces of a few thousand records on compactionThreadCount()
-// threads and written in order as they come, so the file is the same bytes whatever the count.
+// Writes the meta line and then every store's records in key order, ends the rewrite
+// (ReplaceWriter::endRewrite), and forces the file to the device. The lines are encoded in
+// pieces of a few thousand records on compactionThreadCount() threads and written in order as
+// they come, so the file is the same bytes whatever the count.
 // Answers the number of lines. Throws DatabaseException (kErrIo), the encoder's ArgumentError,
 // or StateError when cancel becomes true; the encoding threads have ended by then. While
 // commits (when given) is above 0 a commit is under way, and each piece waits a moment first.
@@ -51,13 +52,14 @@ qint64 writeCompaction(const CompactionSnapshot& snapshot, ReplaceWriter& file,
 int compactionThreadCount();
 void setCompactionThreadCount(int threads);
 
-// One run of writeCompaction on a thread of its own.
+// One run of writeCompaction on a thread of its own, which then copies the appends held since
+// the snapshot after it (FsDatabaseStorage::replaceStart) until little is left for the swap.
 class BackgroundCompaction {
   public:
     // Starts the worker at once. whenDone, when given, is called on the worker as its last step
     // (to queue a call to the owning thread).
     BackgroundCompaction(platform::FileSystem& fs, QString tmpPath, CompactionSnapshot snapshot,
-                         std::function<void()> whenDone = {});
+                         std::shared_ptr<HeldAppends> held, std::function<void()> whenDone = {});
     // Asks the worker to stop and waits for it.
     ~BackgroundCompaction();
     BackgroundCompaction(const BackgroundCompaction&) = delete;
@@ -69,7 +71,8 @@ class BackgroundCompaction {
     void wait();
     // Asks the worker to stop at its next batch and waits for it.
     void cancel();
-    // After wait(): the written and flushed file, or the worker's error thrown again.
+    // After wait(): the written and flushed file (the appends held since then still to copy),
+    // or the worker's error thrown again.
     ReplaceWriter& file();
     // Lines written (after a successful run).
     qint64 lineCount() const { return _lines; }
@@ -80,8 +83,10 @@ class BackgroundCompaction {
 
   private:
     void run(platform::FileSystem& fs, const QString& tmpPath, const std::function<void()>& whenDone);
+    void catchUp();
 
     CompactionSnapshot _snapshot;
+    std::shared_ptr<HeldAppends> _held;
     std::unique_ptr<ReplaceWriter> _file;
     qint64 _lines = 0;
     std::exception_ptr _error;

@@ -40,7 +40,8 @@ void thawStores(const std::vector<std::unique_ptr<MireldStore>>& stores) {
 }  // namespace
 
 void MireldDatabase::compactAfterCommit() {
-    // A finished run goes in first: its tail copy is the only compaction work a commit waits for.
+    // A finished run goes in first: the copy of the last few commits into its file, the rename
+    // and the folder's flush are the only compaction work a commit waits for.
     if (_compaction && _compaction->job->done() && !finishCompaction()) return;  // retried next time
     // A file left damaged for want of its copy is not rewritten: what could not be read is
     // only in it.
@@ -73,13 +74,14 @@ void MireldDatabase::startCompaction() {
         };
     }
     try {
-        run->job = std::make_unique<BackgroundCompaction>(_fs, _storage->tmpPath(),
-                                                          takeSnapshot(_meta, _stores), std::move(whenDone));
-        // No append can come between the snapshot and this mark: both happen on this thread.
-        _storage->replaceStart();
+        // No append can come between this mark and the snapshot: both happen on this thread.
+        std::shared_ptr<HeldAppends> held = _storage->replaceStart();
+        run->job = std::make_unique<BackgroundCompaction>(
+            _fs, _storage->tmpPath(), takeSnapshot(_meta, _stores), std::move(held), std::move(whenDone));
     } catch (...) {
         run.reset();  // stops the worker, if it started, and drops its snapshot
         thawStores(_stores);
+        _storage->abandonReplace();
         throw;
     }
     _compaction = std::move(run);
@@ -114,7 +116,8 @@ bool MireldDatabase::finishCompaction() {
     stat.obsoleteLineCount = bound + _stat.obsoleteLineCount - atStart.obsoleteLineCount;
     _stat = stat;
     try {
-        _storage->syncFolder();
+        // Beside the next commit's own write, which waits for it before it returns.
+        _storage->startFolderFlush();
     } catch (const MireldError& e) {
         // The next append retries it before it writes.
         qWarning().noquote() << "Compaction of" << _path << "could not flush its folder:" << e.message();

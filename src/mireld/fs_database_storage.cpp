@@ -255,10 +255,12 @@ int FsDatabaseStorage::appendLines(QByteArrayView lines) {
     if (several) joined.append(commitHeader(lines));
     if (!joined.isEmpty()) joined.append(lines);
     const QByteArrayView append = joined.isEmpty() ? lines : QByteArrayView(joined);
+    // A compaction whose folder entry is not yet on the device would lose this append with the
+    // new file at a power cut: no commit counts as written before it is. A flush of the folder
+    // already under way goes on while the append is written and forced.
+    const bool folderBeside = _needsDirSync && _folderFlush.valid();
     try {
-        // A compaction whose folder entry is not yet on the device would lose this append
-        // with the new file at a power cut: no commit counts as written before it is.
-        if (_needsDirSync) syncFolder();
+        if (_needsDirSync && !folderBeside) syncFolder();
         platform::AppendFile& file = appendFile();
         if (_needsCut) {
             file.truncate(_goodLength);
@@ -270,10 +272,11 @@ int FsDatabaseStorage::appendLines(QByteArrayView lines) {
             _tail = _fs.readAll(_path).right(kMarkerTail);
         file.append(append);
         file.sync();
+        if (folderBeside) flushFolder();  // failed: the append is cut back below
         _goodLength += append.size();
         if (_tail) _tail = newTail(*_tail, append);
         // Not the line end that closed an unfinished last line: the new file has no such line.
-        if (_sinceReplaceStart) _sinceReplaceStart->append(append.sliced(_needsLineEnd ? 1 : 0));
+        if (_sinceReplaceStart) _sinceReplaceStart->add(append.sliced(_needsLineEnd ? 1 : 0));
         _needsLineEnd = false;
     } catch (const platform::IoError& e) {
         // Cut the file back to its last whole line, so that a torn write can never glue itself
@@ -316,8 +319,19 @@ QString FsDatabaseStorage::writeDamagedCopy(QByteArrayView bytes) {
     return copy;
 }
 
-void FsDatabaseStorage::replaceStart() {
-    _sinceReplaceStart.emplace();
+void HeldAppends::add(QByteArrayView lines) {
+    std::lock_guard lock(_mutex);
+    _lines.append(lines);
+}
+
+QByteArray HeldAppends::take() {
+    std::lock_guard lock(_mutex);
+    return std::exchange(_lines, QByteArray());
+}
+
+std::shared_ptr<HeldAppends> FsDatabaseStorage::replaceStart() {
+    _sinceReplaceStart = std::make_shared<HeldAppends>();
+    return _sinceReplaceStart;
 }
 
 void FsDatabaseStorage::abandonReplace() {
@@ -330,15 +344,12 @@ void FsDatabaseStorage::abandonReplace() {
 }
 
 int FsDatabaseStorage::swapIn(ReplaceWriter& file) {
-    const QByteArray since = _sinceReplaceStart.value_or(QByteArray());
-    _sinceReplaceStart.reset();
-    const bool bounded = file.length() >= kBoundedFrom;
+    const std::shared_ptr<HeldAppends> held = std::move(_sinceReplaceStart);
     try {
-        // The bound of the walk back at the next open, then the commits made while the snapshot
-        // was written, exactly as they reached the file.
-        if (bounded) file.write(commitHeader(QByteArrayView()));
-        if (!since.isEmpty()) file.write(since);
-        if (bounded || !since.isEmpty()) file.flush();
+        // The commits made since the snapshot that the writer has not copied yet, exactly as
+        // they reached the file; they are on the device before the rename.
+        HeldAppends none;
+        file.catchUp(held ? *held : none);
         file.close();
         // A failed append that could not be cut back is still in the old file; the marker that
         // says so goes below, so the cut must come first: a crash between the two steps would
@@ -378,15 +389,38 @@ int FsDatabaseStorage::swapIn(ReplaceWriter& file) {
     _needsCut = false;
     _needsLineEnd = false;
     _needsDirSync = true;
-    return bounded ? 1 : 0;
+    return file.bounded() ? 1 : 0;
 }
 
 void FsDatabaseStorage::syncFolder() {
     try {
-        _fs.syncDir(folderOf(_path));
-        _needsDirSync = false;
+        flushFolder();
     } catch (const platform::IoError& e) {
         rethrowIo(e);
+    }
+}
+
+void FsDatabaseStorage::flushFolder() {
+    if (_folderFlush.valid()) {
+        try {
+            _folderFlush.get();
+            _needsDirSync = false;
+            return;
+        } catch (const platform::IoError&) {
+            // Tried once more here.
+        }
+    }
+    _fs.syncDir(folderOf(_path));
+    _needsDirSync = false;
+}
+
+void FsDatabaseStorage::startFolderFlush() {
+    if (_folderFlush.valid()) syncFolder();  // not expected: one swap's flush at a time
+    try {
+        _folderFlush =
+            std::async(std::launch::async, [&fs = _fs, folder = folderOf(_path)] { fs.syncDir(folder); });
+    } catch (const std::system_error&) {
+        syncFolder();  // no thread to spare: here, then
     }
 }
 
@@ -394,6 +428,14 @@ void FsDatabaseStorage::close() {
     _append.reset();
     _marker.reset();
     joinRelease();
+    if (_folderFlush.valid()) {
+        try {
+            syncFolder();
+        } catch (const DatabaseException&) {
+            // No append is left to make durable; the rename reaches the device with the next
+            // flush of the folder.
+        }
+    }
 }
 
 QString FsDatabaseStorage::commitMarkerPath() const {
@@ -551,6 +593,21 @@ void ReplaceWriter::write(QByteArrayView lines) {
         _writebackFrom = _length;
     }
     if (_length - _flushedTo >= kFlushBytes) flush();
+}
+
+void ReplaceWriter::endRewrite() {
+    if (_rewriteEnded) return;
+    _rewriteEnded = true;
+    _bounded = _length >= FsDatabaseStorage::kBoundedFrom;
+    if (_bounded) write(commitHeader(QByteArrayView()));
+}
+
+qsizetype ReplaceWriter::catchUp(HeldAppends& held) {
+    endRewrite();
+    const QByteArray lines = held.take();
+    if (!lines.isEmpty()) write(lines);
+    if (_length > _flushedTo) flush();
+    return lines.size();
 }
 
 void ReplaceWriter::flush() {

@@ -6,7 +6,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -20,6 +22,21 @@ class FileSystem;
 namespace mireld {
 
 class ReplaceWriter;
+
+// The lines appended to the database file since a compaction's snapshot, exactly as they
+// reached it. The owning thread adds each append once it is on the device; the compaction's
+// worker takes what has piled up into the new file while it runs, so that the swap, which a
+// commit waits for, takes only the last few.
+class HeldAppends {
+  public:
+    void add(QByteArrayView lines);
+    // What was added since the last take, in order.
+    QByteArray take();
+
+  private:
+    std::mutex _mutex;
+    QByteArray _lines;
+};
 
 class FsDatabaseStorage {
   public:
@@ -103,27 +120,30 @@ class FsDatabaseStorage {
     QString writeDamagedCopy(QByteArrayView bytes);
 
     // Compaction, in three steps. replaceStart() marks the moment the compaction's snapshot is
-    // taken: from then on every append is also kept in memory. A ReplaceWriter (on any thread)
-    // writes the snapshot's lines to the "~" file and forces them. swapIn() (on the owning
-    // thread) adds the lines appended since the start to the "~" file, forces it and renames it
-    // over the database file in one step; the caller then forces the folder with syncFolder().
-    // A run that fails or is given up calls abandonReplace(), which removes the "~" file.
-    void replaceStart();
-    bool replaceStarted() const { return _sinceReplaceStart.has_value(); }
+    // taken: from then on every append is also held in what it answers. A ReplaceWriter (on any
+    // thread) writes the snapshot's lines to the "~" file, forces them, and may copy what is held
+    // so far after them (catchUp). swapIn() (on the owning thread) adds the lines still held to
+    // the "~" file, forces it and renames it over the database file in one step; the caller then
+    // forces the folder with syncFolder(). A run that fails or is given up calls
+    // abandonReplace(), which removes the "~" file.
+    std::shared_ptr<HeldAppends> replaceStart();
+    bool replaceStarted() const { return _sinceReplaceStart != nullptr; }
     // Throws DatabaseException (kErrIo); the database file then stays as it was, with every
     // commit in it, and the "~" file is left for the next compaction to remove.
     //
-    // A compacted file holds no commit header, so the next open's walk back to the last one
-    // (tornAppend) would cross the whole file. When the rewritten lines reach kBoundedFrom
-    // bytes, they end with an empty header line, {"commit":0,...}: a whole commit of nothing,
-    // where the walk stops. Readers skip it as any header. Answers how many such lines it
-    // wrote (0 or 1), which count as superseded lines of the file.
+    // Ends the rewritten lines first (ReplaceWriter::endRewrite) when the writer has not. Answers
+    // how many bound lines the file has (0 or 1), which count as superseded lines of the file.
     int swapIn(ReplaceWriter& file);
     static constexpr qint64 kBoundedFrom = 16 << 20;
     void abandonReplace();
     // Forces the folder's entries to the device; until it succeeds after a replace, every
     // append retries it first.
     void syncFolder();
+    // The same on a thread of its own, so that the swapping call does not wait for it. The next
+    // append writes and forces its lines meanwhile, and returns only once the folder is forced
+    // too (by that thread, or by itself when that failed); until then a crash keeps the old file
+    // and loses only an append whose call had not returned.
+    void startFolderFlush();
 
     // Closes the append handle (the database is closing).
     void close();
@@ -131,6 +151,8 @@ class FsDatabaseStorage {
   private:
     // Waits for the last release of a replaced file (see swapIn).
     void joinRelease();
+    // syncFolder(), taking the result of a flush started beside first; throws platform::IoError.
+    void flushFolder();
 
     platform::AppendFile& appendFile();
     // The note of a failed append that the file may still hold: "<start> <length> <tail
@@ -154,10 +176,12 @@ class FsDatabaseStorage {
     bool _needsCut = false;
     bool _needsLineEnd = false;
     bool _needsDirSync = false;
+    // The folder's flush after a swap, while it runs beside (startFolderFlush).
+    std::future<void> _folderFlush;
     // The file's last bytes (a few dozen), for the note of a failed append; none while unknown.
     std::optional<QByteArray> _tail;
-    // The bytes appended since replaceStart(), while a compaction runs.
-    std::optional<QByteArray> _sinceReplaceStart;
+    // The bytes appended since replaceStart(), while a compaction runs; shared with its worker.
+    std::shared_ptr<HeldAppends> _sinceReplaceStart;
     // Lets go of the file a swap replaced: its last handle, whose closing frees the old file's
     // cached pages (a tenth of a second or more for a large file), closes here instead of in
     // the rename on the committing call.
@@ -179,6 +203,16 @@ class ReplaceWriter {
 
     const QString& path() const { return _path; }
     void write(QByteArrayView lines);
+    // Once the snapshot's lines are written, before any held append: a compacted file holds no
+    // commit header, so the next open's walk back to the last one (tornAppend) would cross the
+    // whole file. When the rewritten lines reach FsDatabaseStorage::kBoundedFrom bytes, they end
+    // with an empty header line, {"commit":0,...}: a whole commit of nothing, where the walk
+    // stops. Readers skip it as any header. Later calls do nothing.
+    void endRewrite();
+    bool bounded() const { return _bounded; }
+    // Ends the rewrite, then writes what is held (appends made since the snapshot) and forces
+    // whatever is not yet on the device. Answers the bytes copied.
+    qsizetype catchUp(HeldAppends& held);
     // Forces what was written to the device.
     void flush();
     // Closes the file; reports a failure of the close.
@@ -196,6 +230,8 @@ class ReplaceWriter {
     // Where the bytes not yet forced to the device start.
     qint64 _flushedTo = 0;
     QByteArray _tail;
+    bool _rewriteEnded = false;
+    bool _bounded = false;
 };
 
 }  // namespace mireld

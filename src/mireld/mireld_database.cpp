@@ -66,6 +66,9 @@ void MireldDatabase::runTransaction(const std::function<void(MireldTransaction&)
             QStringLiteral("A transaction cannot be started inside another transaction of the same "
                            "database (") +
             _running->toString() + QStringLiteral("); use the transaction it was given"));
+    // A finished compaction goes in before this transaction, whose lines then go to the new file
+    // alone: the swap forces only what came after the worker's last copy, often nothing.
+    if (_compaction && _compaction->job->done()) finishCompaction();
     auto txn = std::make_shared<MireldTransaction>(shared_from_this(), ++_transactionCounter);
     _running = txn;
     // A compaction under way gives this commit the processor while it runs.

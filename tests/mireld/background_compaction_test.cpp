@@ -20,6 +20,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+
 namespace mireld {
 namespace {
 
@@ -141,6 +146,107 @@ TEST_F(BackgroundCompactionTest, TheNextCommitPutsAFinishedRunInPlace) {
     EXPECT_EQ(db->exportStat().compactCount, compactsBefore + 1);
     EXPECT_EQ(db->exportStat().lineCount, platform::FileSystem::standard().readAll(path).count('\n'));
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+}
+
+// The worker copies the commits made while it wrote the snapshot after it, and forces them, before
+// the swap is asked for: the swap, which a commit waits for, copies only what came later. Until
+// the rename the database file alone holds every commit, as a crash at that moment would find.
+TEST_F(BackgroundCompactionTest, TheWorkerCopiesTheCommitsMadeMeanwhileBeforeTheSwap) {
+    platform::FileSystem& fs = platform::FileSystem::standard();
+    holdWorkerAt(FileOp::Sync);  // the snapshot is written, not yet forced
+    int round = commitUntilCompactionStarts();
+    ASSERT_TRUE(fake.waitUntilHeld());
+    const qint64 atStart = fs.fileSize(path);
+    const qint64 compactsBefore = db->exportStat().compactCount;
+    for (int n = 0; n < 5; ++n) commit(round++);
+    const QByteArray meanwhile = fs.readAll(path).sliced(atStart);
+    const int syncsBefore = fake.calls(FileOp::Sync);
+    fake.release();
+    QElapsedTimer timer;
+    timer.start();
+    while (!DatabaseInternals::compactionWritten(*db) && timer.elapsed() < 300000) QThread::msleep(2);
+    ASSERT_TRUE(DatabaseInternals::compactionWritten(*db));
+    const QByteArray copied = fs.readAll(tmpPath());
+    EXPECT_TRUE(copied.endsWith(meanwhile)) << "the worker left the commits made meanwhile to the swap";
+    EXPECT_EQ(fake.calls(FileOp::Sync), syncsBefore + 1) << "the snapshot and what followed it, forced once";
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+
+    // This commit puts the file in place before it writes: the worker's copy, then the commit's
+    // own lines, and nothing of the new file forced but them. (The next run it may start is held.)
+    holdWorkerAt(FileOp::Open);
+    const int syncsBeforeSwap = fake.calls(FileOp::Sync);
+    commit(round++);
+    EXPECT_EQ(fake.calls(FileOp::Sync), syncsBeforeSwap + 1) << "the swap forced the new file again";
+    if (DatabaseInternals::compactionUnderWay(*db)) {
+        EXPECT_TRUE(fake.waitUntilHeld());
+    }
+    fake.clear();
+    fake.release();
+    EXPECT_EQ(db->exportStat().compactCount, compactsBefore + 1);
+    const QByteArray swapped = fs.readAll(path);
+    EXPECT_TRUE(swapped.startsWith(copied));
+    EXPECT_EQ(swapped.sliced(copied.size()).count('\n'), 5) << "a header and the commit's four lines";
+    EXPECT_EQ(db->exportStat().lineCount, fs.readAll(path).count('\n'));
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+}
+
+// The folder's flush after the rename runs beside the committing thread: the swap does not wait
+// for it, and the next commit, which writes its lines meanwhile, returns only once it is done.
+// When it fails, that commit fails whole, and the one after it flushes the folder first.
+TEST_F(BackgroundCompactionTest, TheNextCommitReturnsOnlyOnceTheRenameIsOnTheDevice) {
+    platform::FileSystem& fs = platform::FileSystem::standard();
+    auto waitUntil = [](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 300000) QThread::msleep(2);
+        return done();
+    };
+    auto swapBeside = [&] {
+        std::future<bool> swapped =
+            std::async(std::launch::async, [&] { return DatabaseInternals::finishCompaction(*db); });
+        const bool returned = swapped.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!returned) fake.release();  // the swap waits for the held flush itself
+        EXPECT_TRUE(returned) << "the swap waited for the folder's flush";
+        EXPECT_TRUE(swapped.get());
+    };
+    int round = commitUntilCompactionStarts();
+    ASSERT_TRUE(waitUntil([&] { return DatabaseInternals::compactionWritten(*db); }));
+    platform::Fault hold;
+    hold.op = FileOp::SyncDir;
+    hold.hold = true;
+    fake.add(hold);
+    swapBeside();
+    ASSERT_TRUE(fake.waitUntilHeld());
+    const qint64 before = fs.fileSize(path);
+    std::atomic<bool> returned{false};
+    std::future<void> committed = std::async(std::launch::async, [&] {
+        commit(round);
+        returned = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return fs.fileSize(path) > before; })) << "the commit waited to write";
+    EXPECT_FALSE(returned) << "a commit returned before the rename was on the device";
+    fake.release();
+    committed.get();
+    ++round;
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+
+    // The folder's flush fails, beside and again when the commit tries it itself.
+    commitUntilCompactionStarts(round);
+    ASSERT_TRUE(waitUntil([&] { return DatabaseInternals::compactionWritten(*db); }));
+    platform::Fault fails;
+    fails.op = FileOp::SyncDir;
+    fails.always = true;
+    fake.add(fails);
+    swapBeside();
+    const QByteArray file = fs.readAll(path);
+    const snapshot::State state = snapshot::read(*db);
+    EXPECT_THROW(commit(round), DatabaseException);
+    EXPECT_EQ(fs.readAll(path), file) << "the failed commit's lines stayed";
+    EXPECT_EQ(snapshot::diff(snapshot::read(*db), state).toStdString(), "");
+    fake.clear();
+    commit(round);
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+    EXPECT_EQ(db->exportStat().lineCount, fs.readAll(path).count('\n'));
 }
 
 #if defined(__linux__)
@@ -268,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WorkerFault{"CreateFails", FileOp::Open, 1, -1}, WorkerFault{"WriteFails", FileOp::Append, 1, -1},
         WorkerFault{"WriteTorn", FileOp::Append, 1, 9}, WorkerFault{"FlushFails", FileOp::Sync, 1, -1},
-        // On the owning thread: the lines committed meanwhile, then their flush.
+        // On the worker after the snapshot: the lines committed meanwhile, then their flush.
         WorkerFault{"TailCopyFails", FileOp::Append, 2, -1},
         WorkerFault{"TailCopyTorn", FileOp::Append, 2, 5}, WorkerFault{"TailFlushFails", FileOp::Sync, 2, -1},
         WorkerFault{"RenameFails", FileOp::Replace, 1, -1}),

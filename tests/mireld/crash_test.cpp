@@ -50,15 +50,17 @@ const KillPoint kKillPoints[] = {
     {"commit before flush", FileOp::Sync, "/main.db", 25, false},
     {"commit mark torn", FileOp::Append, "/main.db.commit", 25, true},
     {"commit mark before flush", FileOp::Sync, "/main.db.commit", 25, false},
-    // The compaction's worker writes the snapshot and forces it while commits go on; the
-    // committing thread then copies the lines committed meanwhile (the second append and flush
-    // of the "~" file), renames it over the database file and forces the folder.
+    // The compaction's worker writes the snapshot and forces it while commits go on, then
+    // copies the lines committed meanwhile and forces them (the later appends and flushes of the
+    // "~" file); the committing thread copies the last few, closes the file, renames it over the
+    // database file and forces the folder.
     {"compaction start", FileOp::Open, "/~main.db", 3, false},
     {"compaction write torn", FileOp::Append, "/~main.db", 1, true},
     {"compaction before flush", FileOp::Sync, "/~main.db", 1, false},
-    {"tail copy torn", FileOp::Append, "/~main.db", 2, true, 2},
-    {"tail copy before flush", FileOp::Sync, "/~main.db", 2, false, 2},
+    {"tail copy torn", FileOp::Append, "/~main.db", 3, true, 2},
+    {"tail copy before flush", FileOp::Sync, "/~main.db", 3, false, 2},
     {"later compactions", FileOp::Append, "/~main.db", 6, true, 3},
+    {"tail copied, before the rename", FileOp::Close, "/~main.db", 2, false},
     {"compaction before rename", FileOp::Replace, "/main.db", 3, false},
     {"compaction before folder flush", FileOp::SyncDir, "/data", 3, false},
 };
