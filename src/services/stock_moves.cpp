@@ -1,8 +1,8 @@
 #include "services/stock_moves.h"
 
 #include "data/db.h"
+#include "data/lenient.h"
 #include "mireld/value.h"
-#include "services/engine.h"
 #include "services/ledger_cache_file.h"
 #include "services/store_names.h"
 
@@ -137,7 +137,7 @@ QList<StockMove> StockMoves::readWindow(qint64 from, qint64 to, qsizetype limit)
     const QList<ValueMap> maps = _db.queryRangeNewest(stores::kStockMoves, from, to, limit);
     QList<TimedPlace> order;
     order.reserve(maps.size());
-    for (qsizetype i = 0; i < maps.size(); ++i) order.append({Engine::_n(maps[i].value(u"ts")), i});
+    for (qsizetype i = 0; i < maps.size(); ++i) order.append({data::_i(maps[i].value(u"ts")), i});
     const qsizetype kept = limit < 0 ? order.size() : std::min<qsizetype>(limit, order.size());
     std::partial_sort(order.begin(), order.begin() + kept, order.end(), newestPlaceFirst);
     QList<StockMove> out;

@@ -14,8 +14,8 @@
 #include "platform/clock.h"
 #include "services/audit_log.h"
 #include "services/catalog.h"
+#include "services/purchase_rules.h"
 #include "services/stock_postings.h"
-#include "services/stock_records.h"
 #include "services/store_names.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #pragma once
-// Typed readers of the stock and purchase records the back office lists, and the checks a
-// screen runs before it asks for a shift, with the posting engine's own messages, so that a
-// payment or receipt the engine would refuse never opens one first.
+// Typed readers of the stock and purchase records the back office lists (the rules of a
+// receipt are in purchase_rules.h).
 //
 // The readers go through the posting engine's database and answer records, never stored
 // maps; a database error reaches the caller.
@@ -11,7 +10,6 @@
 
 #include <QList>
 #include <QString>
-#include <optional>
 
 namespace services {
 
@@ -42,28 +40,5 @@ QList<data::StockMove> stockMovesBetween(Engine& engine, qint64 from, qint64 to,
 
 // The goods receipts stamped from..to (both included), newest first.
 QList<data::Purchase> purchasesBetween(Engine& engine, qint64 from, qint64 to);
-
-// The largest quantity a receipt line takes (one million units, as a counter line), thousandths.
-inline constexpr qint64 kMaxReceiptQty = 1'000'000'000;
-// Above this quantity (ten thousand units) a receipt line is more likely a barcode or a price
-// typed into the quantity field than goods received: the screen asks before saving.
-inline constexpr qint64 kPlausibleReceiptQty = 10'000'000;
-
-// The line's amount, lineGross(unitCost, qty); throws the EngineError of a quantity or unit cost
-// beyond the bounds above (either sign), naming the product.
-qint64 purchaseLineAmount(const data::PurchaseLine& line);
-// A receipt's total as the engine posts it: the sum of the lines' amounts. Throws as
-// purchaseLineAmount.
-qint64 purchaseTotal(const QList<data::PurchaseLine>& lines);
-// The first line whose quantity is above kPlausibleReceiptQty, or none.
-std::optional<data::PurchaseLine> implausibleLine(const QList<data::PurchaseLine>& lines);
-
-// Throws the EngineError Engine::receivePurchase would throw for these lines and paid, other
-// than the shift's: no lines; a line beyond the bounds; paid above the total.
-void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid);
-
-// Throws the EngineError of a payment amount below 1 piaster (Engine::supplierPayment,
-// Engine::customerPayment).
-void checkPaymentAmount(qint64 amount);
 
 }  // namespace services

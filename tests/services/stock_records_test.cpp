@@ -1,6 +1,7 @@
 // The typed readers of stock moves, goods receipts and expiry batches, and the checks a screen
 // runs before it asks for a shift: the engine's own sums and messages.
 #include "mireld/mireld_transaction.h"
+#include "services/purchase_rules.h"
 #include "services/stock_records.h"
 #include "shop_fixture.h"
 

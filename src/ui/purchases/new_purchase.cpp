@@ -9,7 +9,7 @@
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
-#include "services/stock_records.h"
+#include "services/purchase_rules.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"

@@ -8,7 +8,7 @@
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
-#include "services/stock_records.h"
+#include "services/purchase_rules.h"
 #include "ui/guarded.h"
 #include "ui/purchases/supplier_dialogs.h"
 #include "ui/shell/shop_context.h"

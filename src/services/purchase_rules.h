@@ -1,0 +1,36 @@
+#pragma once
+// The rules of a goods receipt and of a party payment, with the posting engine's own messages:
+// the engine posts by them, and a screen runs them before it asks for a shift, so that a
+// payment or receipt the engine would refuse never opens one first. Pure: no database, no
+// engine.
+#include "data/purchase.h"
+
+#include <QList>
+#include <optional>
+
+namespace services {
+
+// The largest quantity a receipt line takes (one million units, as a counter line), thousandths.
+inline constexpr qint64 kMaxReceiptQty = 1'000'000'000;
+// Above this quantity (ten thousand units) a receipt line is more likely a barcode or a price
+// typed into the quantity field than goods received: the screen asks before saving.
+inline constexpr qint64 kPlausibleReceiptQty = 10'000'000;
+
+// The line's amount, lineGross(unitCost, qty); throws the EngineError of a quantity or unit cost
+// beyond the bounds above (either sign), naming the product.
+qint64 purchaseLineAmount(const data::PurchaseLine& line);
+// A receipt's total as the engine posts it: the sum of the lines' amounts. Throws as
+// purchaseLineAmount.
+qint64 purchaseTotal(const QList<data::PurchaseLine>& lines);
+// The first line whose quantity is above kPlausibleReceiptQty, or none.
+std::optional<data::PurchaseLine> implausibleLine(const QList<data::PurchaseLine>& lines);
+
+// Throws the EngineError Engine::receivePurchase would throw for these lines and paid, other
+// than the shift's: no lines; a line beyond the bounds; paid above the total.
+void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid);
+
+// Throws the EngineError of a payment amount below 1 piaster (Engine::supplierPayment,
+// Engine::customerPayment).
+void checkPaymentAmount(qint64 amount);
+
+}  // namespace services
