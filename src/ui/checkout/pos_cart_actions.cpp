@@ -1,5 +1,6 @@
 // What the checkout's cart keys do: the line actions (void, price, discount, quantity), the
 // invoice discount, holding and resuming carts, clearing, and the cart's customer. The screen
+#include "services/auth.h"
 // asks the person (dialogs, approvals); the checkout service says when a supervisor is needed,
 // makes the change and writes its trace.
 #include "core/i18n.h"
@@ -76,7 +77,7 @@ QCoro::Task<> PosScreen::_removeLine(QString uid) {
     const auto line = lineOf(uid);
     if (!line) co_return;
     const auto approver =
-        co_await askApproval(this, _session, QStringLiteral("voidLine"), line->product.name);
+        co_await askApproval(this, _session, services::perm::kVoidLine, line->product.name);
     if (!self) co_return;
     if (approver) showEdit(_checkout.voidLine(cashierOf(_session), uid));
     focusCode();
@@ -112,7 +113,7 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
     if (!line) co_return;
     const QString name = line->product.name;
     const QString reason = trf(QStringLiteral("تعديل سعر {0}"), {name});
-    const auto approver = co_await askApproval(this, _session, QStringLiteral("priceChange"), reason);
+    const auto approver = co_await askApproval(this, _session, services::perm::kPriceChange, reason);
     if (!approver || !self) co_return;
     const QString title = trf(QStringLiteral("سعر {0}"), {name});
     PromptMoneyOptions options;
@@ -136,7 +137,7 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
     if (!line) co_return;
     const QString name = line->product.name;
     const QString reason = trf(QStringLiteral("خصم على {0}"), {name});
-    const auto approver = co_await askApproval(this, _session, QStringLiteral("discount"), reason);
+    const auto approver = co_await askApproval(this, _session, services::perm::kDiscount, reason);
     if (!approver || !self) co_return;
     const QString title = trf(QStringLiteral("خصم على {0} (مبلغ)"), {name});
     PromptMoneyOptions options;
@@ -146,7 +147,7 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
     const qint64 amount = qMax<qint64>(0, *answer);
     if (_checkout.lineDiscountNeedsSupervisor(cashierOf(_session), uid, amount)) {
         const QString why = trf(QStringLiteral("خصم {0} على {1}"), {core::fmtMoney(amount), name});
-        const auto supervisor = co_await askApproval(this, _session, QStringLiteral("discount"), why, true);
+        const auto supervisor = co_await askApproval(this, _session, services::perm::kDiscount, why, true);
         if (!supervisor || !self || !lineOf(uid)) co_return;
     }
     showEdit(_checkout.discountLine(cashierOf(_session), uid, amount));
@@ -167,7 +168,7 @@ QCoro::Task<> PosScreen::_invoiceDiscount() {
     if (_checkout.invoiceDiscountNeedsSupervisor(cashierOf(_session), choice->percent, v)) {
         const QString why = trf(QStringLiteral("خصم {0} على الفاتورة"),
                                 {choice->percent ? core::fmtBps(v) : core::fmtMoney(v)});
-        const auto ok = co_await askApproval(this, _session, QStringLiteral("discount"), why, true);
+        const auto ok = co_await askApproval(this, _session, services::perm::kDiscount, why, true);
         if (!ok || !self) co_return;
     }
     _checkout.discountInvoice(choice->percent, v);
@@ -206,7 +207,7 @@ QCoro::Task<> PosScreen::_dropHeld(QPointer<QDialog> dialog, qint64 seq) {
     QPointer<PosScreen> self = this;
     QWidget* over = dialog ? static_cast<QWidget*>(dialog) : this;
     const QString why = i18n::tr(QStringLiteral("مسح الفاتورة"));
-    const auto ok = co_await askApproval(over, _session, QStringLiteral("voidLine"), why);
+    const auto ok = co_await askApproval(over, _session, services::perm::kVoidLine, why);
     if (!ok || !self) co_return;
     _checkout.dropHeld(seq);
     if (dialog) dialog->reject();
@@ -222,7 +223,7 @@ QCoro::Task<> PosScreen::_clear() {
                                             i18n::tr(QStringLiteral("هتمسح كل الأصناف من الفاتورة الحالية؟")),
                                             QStringLiteral("امسح"), danger);
     if (!yes || !self) co_return;
-    const auto ok = co_await askApproval(this, _session, QStringLiteral("voidLine"),
+    const auto ok = co_await askApproval(this, _session, services::perm::kVoidLine,
                                          i18n::tr(QStringLiteral("مسح الفاتورة")));
     if (!ok || !self) co_return;
     showEdit(_checkout.clearCart(cashierOf(_session)));

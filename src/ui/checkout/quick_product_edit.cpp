@@ -3,6 +3,7 @@
 #include "core/digits.h"
 #include "core/i18n.h"
 #include "core/money.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/catalog_products.h"
 #include "services/engine.h"
@@ -38,7 +39,7 @@ class QuickEditDialog final : public QDialog {
         : QDialog(parent),
           _shop(shop),
           _product(product),
-          _full(shop.session.can(QStringLiteral("products"))) {
+          _full(shop.session.can(services::perm::kProducts)) {
         setObjectName(QStringLiteral("quickEditDialog"));
         setAttribute(Qt::WA_DeleteOnClose);
         setModal(true);
@@ -173,7 +174,7 @@ class QuickEditDialog final : public QDialog {
 }  // namespace
 
 bool canQuickEdit(const Session& session) {
-    return session.can(QStringLiteral("products")) || session.can(QStringLiteral("priceChange"));
+    return session.can(services::perm::kProducts) || session.can(services::perm::kPriceChange);
 }
 
 QCoro::Task<bool> showQuickEditProduct(QWidget* context, ShopContext& shop, QString productId) {

@@ -86,18 +86,18 @@ QToolButton* headerButton(QWidget* parent, const QString& objectName, const QStr
 
 const QList<Dest>& kDests() {
     static const QList<Dest> dests{
-        {kSalesLabel, QStringLiteral("⊞"), QStringLiteral("sell"), &salesPage},
-        {kInvoicesLabel, QStringLiteral("≣"), QStringLiteral("sell"), &invoicesPage},
-        {QStringLiteral("الأصناف"), QStringLiteral("▦"), QStringLiteral("products"), &productsPage},
-        {QStringLiteral("المخزون"), QStringLiteral("⌂"), QStringLiteral("stock"), &stockPage},
-        {QStringLiteral("العملاء"), QStringLiteral("☺"), QStringLiteral("customers"), &customersPage},
-        {QStringLiteral("المشتريات"), QStringLiteral("⇩"), QStringLiteral("purchases"), &purchasesPage},
-        {kShiftLabel, QStringLiteral("◫"), QStringLiteral("sell"), &shiftPage},
-        {QStringLiteral("المصروفات"), QStringLiteral("¤"), QStringLiteral("expenses"), &expensesPage},
+        {kSalesLabel, QStringLiteral("⊞"), services::perm::kSell, &salesPage},
+        {kInvoicesLabel, QStringLiteral("≣"), services::perm::kSell, &invoicesPage},
+        {QStringLiteral("الأصناف"), QStringLiteral("▦"), services::perm::kProducts, &productsPage},
+        {QStringLiteral("المخزون"), QStringLiteral("⌂"), services::perm::kStock, &stockPage},
+        {QStringLiteral("العملاء"), QStringLiteral("☺"), services::perm::kCustomers, &customersPage},
+        {QStringLiteral("المشتريات"), QStringLiteral("⇩"), services::perm::kPurchases, &purchasesPage},
+        {kShiftLabel, QStringLiteral("◫"), services::perm::kSell, &shiftPage},
+        {QStringLiteral("المصروفات"), QStringLiteral("¤"), services::perm::kExpenses, &expensesPage},
         {QStringLiteral("ليبل الميزان"), QStringLiteral("⚖"), QString(), &labelsPage},
-        {QStringLiteral("العروض"), QStringLiteral("★"), QStringLiteral("promos"), &promosPage},
-        {QStringLiteral("التقارير"), QStringLiteral("▮"), QStringLiteral("viewReports"), &reportsPage},
-        {QStringLiteral("الإعدادات"), QStringLiteral("⚙"), QStringLiteral("settings"), &settingsPage},
+        {QStringLiteral("العروض"), QStringLiteral("★"), services::perm::kPromos, &promosPage},
+        {QStringLiteral("التقارير"), QStringLiteral("▮"), services::perm::kViewReports, &reportsPage},
+        {QStringLiteral("الإعدادات"), QStringLiteral("⚙"), services::perm::kSettings, &settingsPage},
         {QStringLiteral("شرح البرنامج"), QStringLiteral("?"), QString(), &guidePage},
     };
     return dests;
@@ -668,7 +668,7 @@ void Shell::pos(void (PosKeys::*hook)()) {
 }
 
 void Shell::openDrawer() {
-    if (!_shop.session.can(QStringLiteral("openDrawer"))) {
+    if (!_shop.session.can(services::perm::kOpenDrawer)) {
         toast(this, i18n::tr(QStringLiteral("مفيش صلاحية لفتح الدرج")), true);
         return;
     }
