@@ -1,30 +1,31 @@
 #include "ui/shell/shell.h"
 
-#include "core/dates.h"
 #include "core/bidi_text.h"
+#include "core/dates.h"
 #include "core/i18n.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
+#include "services/cash_drawer.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/sync/sync_service.h"
 #include "ui/calculator/calc_layer.h"
-#include "ui/widgets/glow_button.h"
-#include "ui_kit/glyph_icons.h"
 #include "ui/key_handler.h"
-#include "ui_kit/logo.h"
-#include "ui/retranslate.h"
 #include "ui/login/session.h"
+#include "ui/retranslate.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/settings/settings_tabs.h"
-#include "ui/shift/shift_state.h"
 #include "ui/shell/no_printer_question.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
+#include "ui/shift/shift_state.h"
+#include "ui/widgets/glow_button.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/glyph_icons.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -668,19 +669,19 @@ void Shell::pos(void (PosKeys::*hook)()) {
 }
 
 void Shell::openDrawer() {
-    if (!_shop.session.can(services::perm::kOpenDrawer)) {
-        toast(this, i18n::tr(QStringLiteral("مفيش صلاحية لفتح الدرج")), true);
-        return;
+    const services::DrawerResult opened =
+        services::CashDrawer(_shop.auth, _shop.engine).openWithoutSale(_shop.actions.kickDrawer);
+    switch (opened.kind) {
+        case services::DrawerResult::Kind::Opened:
+            toast(this, i18n::tr(QStringLiteral("الدرج اتفتح")));
+            break;
+        case services::DrawerResult::Kind::Failed:
+            toast(this, i18n::trf(QStringLiteral("الدرج مافتحش: {0}"), {opened.message}), true);
+            break;
+        case services::DrawerResult::Kind::Refused:
+            toast(this, opened.message, true);
+            break;
     }
-    std::optional<QString> failure = i18n::tr(QStringLiteral("الطابعة مش متوصلة"));
-    if (_shop.actions.kickDrawer) failure = _shop.actions.kickDrawer();
-    // Written whatever the pulse did: the drawer may have opened by hand.
-    _shop.engine.audit(_shop.auth.actor(), QStringLiteral("drawer_no_sale"),
-                       i18n::tr(QStringLiteral("فتح الدرج بالاختصار F10")));
-    if (failure)
-        toast(this, i18n::trf(QStringLiteral("الدرج مافتحش: {0}"), {*failure}), true);
-    else
-        toast(this, i18n::tr(QStringLiteral("الدرج اتفتح")));
 }
 
 void Shell::onSync() {
