@@ -41,29 +41,29 @@ QString roleLabel(const QString& role) {
 
 }  // namespace
 
-core::LabelMap Perm::labels() {
+core::LabelMap perm::labels() {
     return {
-        {QStringLiteral("sell"), i18n::tr(QStringLiteral("البيع"))},
-        {QStringLiteral("discount"), i18n::tr(QStringLiteral("خصم على الفاتورة"))},
-        {QStringLiteral("priceChange"), i18n::tr(QStringLiteral("تعديل السعر"))},
-        {QStringLiteral("voidLine"), i18n::tr(QStringLiteral("حذف صنف من الفاتورة"))},
-        {QStringLiteral("voidSale"), i18n::tr(QStringLiteral("إلغاء فاتورة"))},
-        {QStringLiteral("refund"), i18n::tr(QStringLiteral("المرتجعات"))},
-        {QStringLiteral("openDrawer"), i18n::tr(QStringLiteral("فتح الدرج"))},
-        {QStringLiteral("shiftClose"), i18n::tr(QStringLiteral("إغلاق الوردية"))},
-        {QStringLiteral("viewReports"), i18n::tr(QStringLiteral("التقارير"))},
-        {QStringLiteral("viewCost"), i18n::tr(QStringLiteral("رؤية التكلفة والربح"))},
-        {QStringLiteral("products"), i18n::tr(QStringLiteral("إدارة الأصناف"))},
-        {QStringLiteral("stock"), i18n::tr(QStringLiteral("المخزون والجرد"))},
-        {QStringLiteral("customers"), i18n::tr(QStringLiteral("العملاء"))},
-        {QStringLiteral("purchases"), i18n::tr(QStringLiteral("المشتريات والموردين"))},
-        {QStringLiteral("expenses"), i18n::tr(QStringLiteral("المصروفات"))},
-        {QStringLiteral("credit"), i18n::tr(QStringLiteral("البيع الآجل"))},
-        {QStringLiteral("settings"), i18n::tr(QStringLiteral("الإعدادات"))},
-        {QStringLiteral("users"), i18n::tr(QStringLiteral("المستخدمين"))},
-        {QStringLiteral("backup"), i18n::tr(QStringLiteral("النسخ الاحتياطي"))},
-        {QStringLiteral("promos"), i18n::tr(QStringLiteral("العروض"))},
-        {QStringLiteral("managerFace"), i18n::tr(QStringLiteral("واجهة المدير على الموبايل"))},
+        {perm::kSell, i18n::tr(QStringLiteral("البيع"))},
+        {perm::kDiscount, i18n::tr(QStringLiteral("خصم على الفاتورة"))},
+        {perm::kPriceChange, i18n::tr(QStringLiteral("تعديل السعر"))},
+        {perm::kVoidLine, i18n::tr(QStringLiteral("حذف صنف من الفاتورة"))},
+        {perm::kVoidSale, i18n::tr(QStringLiteral("إلغاء فاتورة"))},
+        {perm::kRefund, i18n::tr(QStringLiteral("المرتجعات"))},
+        {perm::kOpenDrawer, i18n::tr(QStringLiteral("فتح الدرج"))},
+        {perm::kShiftClose, i18n::tr(QStringLiteral("إغلاق الوردية"))},
+        {perm::kViewReports, i18n::tr(QStringLiteral("التقارير"))},
+        {perm::kViewCost, i18n::tr(QStringLiteral("رؤية التكلفة والربح"))},
+        {perm::kProducts, i18n::tr(QStringLiteral("إدارة الأصناف"))},
+        {perm::kStock, i18n::tr(QStringLiteral("المخزون والجرد"))},
+        {perm::kCustomers, i18n::tr(QStringLiteral("العملاء"))},
+        {perm::kPurchases, i18n::tr(QStringLiteral("المشتريات والموردين"))},
+        {perm::kExpenses, i18n::tr(QStringLiteral("المصروفات"))},
+        {perm::kCredit, i18n::tr(QStringLiteral("البيع الآجل"))},
+        {perm::kSettings, i18n::tr(QStringLiteral("الإعدادات"))},
+        {perm::kUsers, i18n::tr(QStringLiteral("المستخدمين"))},
+        {perm::kBackup, i18n::tr(QStringLiteral("النسخ الاحتياطي"))},
+        {perm::kPromos, i18n::tr(QStringLiteral("العروض"))},
+        {perm::kManagerFace, i18n::tr(QStringLiteral("واجهة المدير على الموبايل"))},
     };
 }
 
@@ -132,7 +132,7 @@ void Auth::checkHierarchy(const AppUser& user, const QString& byUserId) const {
         return;
     }
     const std::optional<AppUser> by = this->user(byUserId);
-    if (!by || !by->active || !by->can(Perm::users.toString())) throw EngineError(noRight);
+    if (!by || !by->active || !by->can(perm::kUsers)) throw EngineError(noRight);
     const std::optional<AppUser> stored = this->user(user.id);
 
     if (user.id == by->id) {

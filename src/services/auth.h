@@ -28,33 +28,34 @@ class Clock;
 
 namespace services {
 
-// The permission keys, in the order the user editor lists them.
-struct Perm {
-    static constexpr QStringView sell = u"sell";
-    static constexpr QStringView discount = u"discount";
-    static constexpr QStringView priceChange = u"priceChange";
-    static constexpr QStringView voidLine = u"voidLine";
-    static constexpr QStringView voidSale = u"voidSale";
-    static constexpr QStringView refund = u"refund";
-    static constexpr QStringView openDrawer = u"openDrawer";
-    static constexpr QStringView shiftClose = u"shiftClose";
-    static constexpr QStringView viewReports = u"viewReports";
-    static constexpr QStringView viewCost = u"viewCost";
-    static constexpr QStringView products = u"products";
-    static constexpr QStringView stock = u"stock";
-    static constexpr QStringView customers = u"customers";
-    static constexpr QStringView purchases = u"purchases";
-    static constexpr QStringView expenses = u"expenses";
-    static constexpr QStringView credit = u"credit";
-    static constexpr QStringView settings = u"settings";
-    static constexpr QStringView users = u"users";
-    static constexpr QStringView backup = u"backup";
-    static constexpr QStringView promos = u"promos";
-    static constexpr QStringView managerFace = u"managerFace";
+// The permissions a user's record holds (its "perms"), named once for every caller: a key
+// stored in the users' records must not change. In the order the user editor lists them.
+namespace perm {
+inline const QString kSell = QStringLiteral("sell");
+inline const QString kDiscount = QStringLiteral("discount");
+inline const QString kPriceChange = QStringLiteral("priceChange");
+inline const QString kVoidLine = QStringLiteral("voidLine");
+inline const QString kVoidSale = QStringLiteral("voidSale");
+inline const QString kRefund = QStringLiteral("refund");
+inline const QString kOpenDrawer = QStringLiteral("openDrawer");
+inline const QString kShiftClose = QStringLiteral("shiftClose");
+inline const QString kViewReports = QStringLiteral("viewReports");
+inline const QString kViewCost = QStringLiteral("viewCost");
+inline const QString kProducts = QStringLiteral("products");
+inline const QString kStock = QStringLiteral("stock");
+inline const QString kCustomers = QStringLiteral("customers");
+inline const QString kPurchases = QStringLiteral("purchases");
+inline const QString kExpenses = QStringLiteral("expenses");
+inline const QString kCredit = QStringLiteral("credit");
+inline const QString kSettings = QStringLiteral("settings");
+inline const QString kUsers = QStringLiteral("users");
+inline const QString kBackup = QStringLiteral("backup");
+inline const QString kPromos = QStringLiteral("promos");
+inline const QString kManagerFace = QStringLiteral("managerFace");
 
-    // Every key with its label in the language of the moment; a new list on each call.
-    static core::LabelMap labels();
-};
+// Every key with its label in the language of the moment; a new list on each call.
+core::LabelMap labels();
+}  // namespace perm
 
 // The outcome of a login: the user now logged in, or the message to show.
 struct LoginResult {

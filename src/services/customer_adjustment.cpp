@@ -12,7 +12,7 @@ namespace services {
 
 namespace {
 
-const QString kRight = QStringLiteral("customers");
+const QString kRight = perm::kCustomers;
 
 AdjustmentResult refused(const QString& message) {
     return AdjustmentResult{AdjustmentResult::Kind::Refused, message};

@@ -300,8 +300,8 @@ TEST_F(AuthTest, CanFollowsTheLoggedInUser) {
     ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
     for (const QString& key : data::allPermKeys())
         EXPECT_EQ(_auth->can(key), cashier.perms.contains(key)) << key.toStdString();
-    EXPECT_TRUE(_auth->can(services::Perm::sell));
-    EXPECT_FALSE(_auth->can(services::Perm::voidSale));
+    EXPECT_TRUE(_auth->can(services::perm::kSell));
+    EXPECT_FALSE(_auth->can(services::perm::kVoidSale));
     ASSERT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
     for (const QString& key : data::allPermKeys()) EXPECT_TRUE(_auth->can(key)) << key.toStdString();
 }
@@ -645,15 +645,34 @@ TEST_F(AuthTest, RepeatedPinClashesLockApprovalsAndPinSaving) {
 
 TEST(PermTest, LabelsFollowTheLanguageInKeyOrder) {
     i18n::setAppLang(u"ar"_s);
-    const core::LabelMap ar = services::Perm::labels();
+    const core::LabelMap ar = services::perm::labels();
     EXPECT_EQ(ar.keys(), data::allPermKeys());
     EXPECT_EQ(ar.value(u"voidSale"), u"إلغاء فاتورة"_s);
     EXPECT_EQ(ar.value(u"managerFace"), u"واجهة المدير على الموبايل"_s);
     i18n::setAppLang(u"en"_s);
-    EXPECT_EQ(services::Perm::labels().value(u"sell"), i18n::tr(u"البيع"_s));
-    EXPECT_NE(services::Perm::labels().value(u"sell"), u"البيع"_s);
+    EXPECT_EQ(services::perm::labels().value(u"sell"), i18n::tr(u"البيع"_s));
+    EXPECT_NE(services::perm::labels().value(u"sell"), u"البيع"_s);
     i18n::setAppLang(u"ar"_s);
-    EXPECT_EQ(services::Perm::users, u"users"_s);
+    EXPECT_EQ(services::perm::kUsers, u"users"_s);
+}
+
+// The names are the keys the users' records hold: renaming one would take the right away from
+// every user who has it.
+TEST(PermTest, NamesAreTheStoredKeys) {
+    namespace perm = services::perm;
+    const QStringList named{perm::kSell,      perm::kDiscount,  perm::kPriceChange, perm::kVoidLine,
+                            perm::kVoidSale,  perm::kRefund,    perm::kOpenDrawer,  perm::kShiftClose,
+                            perm::kViewReports, perm::kViewCost, perm::kProducts,   perm::kStock,
+                            perm::kCustomers, perm::kPurchases, perm::kExpenses,    perm::kCredit,
+                            perm::kSettings,  perm::kUsers,     perm::kBackup,      perm::kPromos,
+                            perm::kManagerFace};
+    const QStringList stored{u"sell"_s,      u"discount"_s,  u"priceChange"_s, u"voidLine"_s,   u"voidSale"_s,
+                             u"refund"_s,    u"openDrawer"_s, u"shiftClose"_s, u"viewReports"_s, u"viewCost"_s,
+                             u"products"_s,  u"stock"_s,     u"customers"_s,   u"purchases"_s,  u"expenses"_s,
+                             u"credit"_s,    u"settings"_s,  u"users"_s,       u"backup"_s,     u"promos"_s,
+                             u"managerFace"_s};
+    EXPECT_EQ(named, stored);
+    EXPECT_EQ(named, data::allPermKeys());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/rounding.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/beep.h"
 #include "services/catalog.h"
 #include "services/checkout/code_grammar.h"
@@ -15,6 +16,34 @@
 #include <QDebug>
 
 namespace services {
+
+namespace {
+
+const QString& rightFor(CartAction action) {
+    switch (action) {
+        case CartAction::OverridePrice:
+            return perm::kPriceChange;
+        case CartAction::DiscountLine:
+        case CartAction::DiscountInvoice:
+            return perm::kDiscount;
+        case CartAction::VoidLine:
+        case CartAction::ClearCart:
+        case CartAction::DropHeld:
+            break;
+    }
+    return perm::kVoidLine;
+}
+
+EditResult noRight(const QString& right) {
+    return {EditResult::Refused,
+            i18n::trf(QStringLiteral("مفيش صلاحية لـ «{0}»"), {perm::labels().value(right)})};
+}
+
+EditResult needsSupervisor() {
+    return {EditResult::Refused, i18n::tr(QStringLiteral("محتاج موافقة مدير"))};
+}
+
+}  // namespace
 
 Checkout::Checkout(const AppSettings& settings, Catalog& catalog, Engine& engine, const platform::Clock& clock,
                    QObject* parent)
@@ -59,6 +88,22 @@ const CartLine* Checkout::lineOf(const QString& uid) const {
     return nullptr;
 }
 
+Need Checkout::needs(CartAction action, const Cashier& cashier) const {
+    const QString& right = rightFor(action);
+    return {cashier.holds(right) ? Need::None : Need::Supervisor, right};
+}
+
+QuickEdit Checkout::quickEdit(const Cashier& cashier) const {
+    if (cashier.holds(perm::kProducts)) return QuickEdit::Full;
+    return cashier.holds(perm::kPriceChange) ? QuickEdit::PriceOnly : QuickEdit::None;
+}
+
+std::optional<EditResult> Checkout::refusal(CartAction action, const Cashier& cashier) const {
+    const QString& right = rightFor(action);
+    if (cashier.holds(right) || cashier.approvedFor(right)) return std::nullopt;
+    return noRight(right);
+}
+
 EditResult Checkout::traced(const Cashier& cashier, const QString& action, const QString& detail,
                             const std::function<void()>& change) {
     try {
@@ -80,6 +125,7 @@ EditResult Checkout::setLineQty(const QString& uid, qint64 qty) {
 }
 
 EditResult Checkout::voidLine(const Cashier& cashier, const QString& uid) {
+    if (auto refused = refusal(CartAction::VoidLine, cashier)) return *refused;
     const CartLine* line = lineOf(uid);
     if (!line) return {EditResult::Gone};
     return traced(cashier, QStringLiteral("line_void"),
@@ -99,6 +145,7 @@ EditResult Checkout::takeBackOne(const QString& productId) {
 }
 
 EditResult Checkout::overridePrice(const Cashier& cashier, const QString& uid, qint64 price) {
+    if (auto refused = refusal(CartAction::OverridePrice, cashier)) return *refused;
     const CartLine* line = lineOf(uid);
     if (!line) return {EditResult::Gone};
     if (price <= 0) return {EditResult::Unchanged};
@@ -114,6 +161,9 @@ EditResult Checkout::overridePrice(const Cashier& cashier, const QString& uid, q
 EditResult Checkout::discountLine(const Cashier& cashier, const QString& uid, qint64 amount) {
     const CartLine* line = lineOf(uid);
     if (!line) return {EditResult::Gone};
+    if (auto refused = refusal(CartAction::DiscountLine, cashier)) return *refused;
+    if (lineDiscountNeedsSupervisor(cashier, uid, amount) && !cashier.approvedFor(perm::kDiscount))
+        return needsSupervisor();
     const qint64 off = qMax<qint64>(0, amount);
     return traced(cashier, QStringLiteral("line_discount"),
                   line->product.name + QStringLiteral(": ") + core::fmtMoney(off),
@@ -121,16 +171,22 @@ EditResult Checkout::discountLine(const Cashier& cashier, const QString& uid, qi
 }
 
 EditResult Checkout::clearCart(const Cashier& cashier) {
+    if (auto refused = refusal(CartAction::ClearCart, cashier)) return *refused;
     return traced(cashier, QStringLiteral("cart_clear"), i18n::trf(QStringLiteral("{0} صنف"), {_cart.lines().size()}),
                   [&] { _cart.clear(); });
 }
 
-void Checkout::discountInvoice(bool percent, qint64 value) {
+EditResult Checkout::discountInvoice(const Cashier& cashier, bool percent, qint64 value) {
     const qint64 v = qMax<qint64>(0, value);
+    if (v > 0 && invoiceDiscountNeedsSupervisor(cashier, percent, v)) {
+        if (auto refused = refusal(CartAction::DiscountInvoice, cashier)) return *refused;
+        if (!cashier.approvedFor(perm::kDiscount)) return needsSupervisor();
+    }
     if (percent)
         _cart.setInvoiceDiscountPercent(v);
     else
         _cart.setInvoiceDiscountAmount(v);
+    return {EditResult::Done};
 }
 
 qint64 Checkout::discountLimitBps(const Cashier& cashier) const {
@@ -155,7 +211,7 @@ bool Checkout::invoiceDiscountNeedsSupervisor(const Cashier& cashier, bool perce
         const qint64 subtotal = totals().subtotal;
         share = subtotal > 0 ? core::roundHalfUp(v * 10000, subtotal) : 0;
     }
-    return !(cashier.mayDiscount && share <= discountLimitBps(cashier));
+    return !(cashier.holds(perm::kDiscount) && share <= discountLimitBps(cashier));
 }
 
 PaymentTerms Checkout::paymentTerms(std::optional<data::Customer> customer, qint64 total, bool canCredit) const {
@@ -194,10 +250,11 @@ bool Checkout::resume(qint64 seq) {
     return true;
 }
 
-bool Checkout::dropHeld(qint64 seq) {
-    if (_held.removeIf([seq](const HeldCart& c) { return c.seq == seq; }) == 0) return false;
+EditResult Checkout::dropHeld(const Cashier& cashier, qint64 seq) {
+    if (auto refused = refusal(CartAction::DropHeld, cashier)) return *refused;
+    if (_held.removeIf([seq](const HeldCart& c) { return c.seq == seq; }) == 0) return {EditResult::Gone};
     emit heldChanged();
-    return true;
+    return {EditResult::Done};
 }
 
 std::optional<data::Sale> Checkout::findPosted(const data::Shift& shift, const CartTotals& totals,

@@ -7,6 +7,7 @@
 // The cart and the held carts live as long as this object (the program's: its whole run), so
 // leaving the checkout page and coming back finds them as they were. Nothing here is stored:
 // a held cart is lost with the process, as the shop expects of a cart not yet paid.
+#include "data/app_user.h"
 #include "data/customer.h"
 #include "data/product.h"
 #include "data/sale.h"
@@ -19,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -67,10 +69,45 @@ struct AddResult {
 
 // Who works the till, as the rules of a change to the cart see them.
 struct Cashier {
-    bool mayDiscount = false;   // holds the "discount" right
+    QStringList rights{};       // the rights they hold (every one for an owner)
     qint64 maxDiscountBps = 0;  // their own largest discount without a supervisor
     // Writes an audit line under this cashier; throws when the line cannot be written.
     std::function<void(const QString& action, const QString& detail)> audit{};
+    // The supervisor who approved the action at hand by PIN, when one did.
+    std::optional<data::AppUser> approver{};
+
+    bool holds(const QString& right) const { return rights.contains(right); }
+    // Whether the approver, active, holds the right (an owner holds every one).
+    bool approvedFor(const QString& right) const {
+        return approver && approver->active && approver->can(right);
+    }
+};
+
+// The cart actions that need a right.
+enum class CartAction {
+    VoidLine,         // takes a line out (a quantity brought to nothing too)
+    OverridePrice,    // a price for this sale only
+    DiscountLine,     // a line's manual discount, before its amount is known
+    DiscountInvoice,  // the invoice discount, before its amount is known
+    ClearCart,        // empties the cart
+    DropHeld,         // drops a held cart
+};
+
+// What an action asks of the person at the till before it is taken.
+struct Need {
+    enum Kind {
+        None,        // the cashier holds the right: nothing to ask
+        Supervisor,  // a holder of permission approves by PIN
+    };
+    Kind kind = None;
+    QString permission{};  // the right the action needs
+};
+
+// What the quick edit of a product from the cart may change for the cashier.
+enum class QuickEdit {
+    None,       // not offered
+    PriceOnly,  // the price right: its permanent price only
+    Full,       // the products right: its name, barcode, category and price too
 };
 
 // What a change to a line or to the whole cart answered.
@@ -82,6 +119,7 @@ struct EditResult {
         NeedsVoid,  // a quantity of zero or less takes the line out: a void, with its approval
         TooLarge,   // more than one line can hold: nothing changed
         Failed,     // its audit line could not be written, so nothing changed (message)
+        Refused,    // taken without the right or a supervisor's approval: nothing changed (message)
     };
     Kind kind = Done;
     QString message{};
@@ -142,12 +180,21 @@ class Checkout final : public QObject {
     // setting scanBeep on; read at each scan, so a change is heard at the next one.
     void beep(bool accepted) const;
 
-    // Changes to the cart's lines and to the whole cart. A change with a trace writes its audit
-    // line first: a change that could not be traced does not happen (Failed).
+    // What action asks before it is taken by cashier: nothing when they hold its right, else a
+    // supervisor's approval. A discount above the cashier's share asks a supervisor again once
+    // its amount is known (lineDiscountNeedsSupervisor, invoiceDiscountNeedsSupervisor).
+    Need needs(CartAction action, const Cashier& cashier) const;
+    // What the quick edit of a product from the cart may change for cashier.
+    QuickEdit quickEdit(const Cashier& cashier) const;
+
+    // Changes to the cart's lines and to the whole cart. Each is Refused, changing nothing, when
+    // taken without what needs() and the discount checks ask: the right, or an approver
+    // (Cashier::approver) who holds it. A change with a trace writes its audit line first: a
+    // change that could not be traced does not happen (Failed).
     //
     // The line's quantity (thousandths); zero or less answers NeedsVoid, changing nothing.
     EditResult setLineQty(const QString& uid, qint64 qty);
-    // Takes the line out, traced as "line_void". The screen asks the void's approval first.
+    // Takes the line out, traced as "line_void".
     EditResult voidLine(const Cashier& cashier, const QString& uid);
     // One piece of the product back from its last line (a tile's take-back key): Done when that
     // line keeps at least a piece; NeedsVoid (uid: that line) for its last piece or a weighed
@@ -160,7 +207,8 @@ class Checkout final : public QObject {
     // Empties the cart, traced as "cart_clear" with its line count.
     EditResult clearCart(const Cashier& cashier);
     // The invoice discount as a percentage (basis points) or an amount (piasters); negative as 0.
-    void discountInvoice(bool percent, qint64 value);
+    // Removing it (0) asks nothing.
+    EditResult discountInvoice(const Cashier& cashier, bool percent, qint64 value);
 
     // The largest share of a sum the cashier may take off without a supervisor: their own
     // maximum, capped by the shop's maximum without approval (approvalDiscountBps) when set.
@@ -184,8 +232,8 @@ class Checkout final : public QObject {
     // Puts the held cart seq back; a cart being built is held in its place. False when seq is
     // no longer held.
     bool resume(qint64 seq);
-    // Drops the held cart seq; false when it is no longer held.
-    bool dropHeld(qint64 seq);
+    // Drops the held cart seq (Gone when it is no longer held); Refused as a void is.
+    EditResult dropHeld(const Cashier& cashier, qint64 seq);
     // What closing the program now would lose: the cart being built and the held carts.
     UnpaidCarts unpaid() const { return {!_cart.isEmpty(), _held.size()}; }
 
@@ -208,6 +256,9 @@ class Checkout final : public QObject {
   private:
     std::optional<data::Sale> findPosted(const data::Shift& shift, const CartTotals& totals, qint64 since) const;
     const CartLine* lineOf(const QString& uid) const;
+    // Refused with its text when cashier may not take action: neither holds its right nor
+    // carries an approver who does.
+    std::optional<EditResult> refusal(CartAction action, const Cashier& cashier) const;
     // Writes the trace, then makes the change; a trace that fails leaves the cart as it was.
     EditResult traced(const Cashier& cashier, const QString& action, const QString& detail,
                       const std::function<void()>& change);

@@ -1,5 +1,5 @@
 #pragma once
-// The signed-in user as the checkout's rules see them: whether they hold the discount right,
+// The signed-in user as the checkout's rules see them: the rights they hold,
 // their own largest discount, and their audit lines, written through the session.
 #include "services/checkout/checkout.h"
 

@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "data/pay.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/checkout/checkout.h"
 #include "ui/checkout/discard_later.h"
 #include "ui_kit/dialog_wait.h"
@@ -259,7 +260,7 @@ void PaymentDialog::redraw() {
 }
 
 services::PaymentTerms paymentTerms(ShopContext& shop, std::optional<data::Customer> customer, qint64 total) {
-    return shop.checkout->paymentTerms(std::move(customer), total, shop.session.can(QStringLiteral("credit")));
+    return shop.checkout->paymentTerms(std::move(customer), total, shop.session.can(services::perm::kCredit));
 }
 
 QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* context, ShopContext& shop,

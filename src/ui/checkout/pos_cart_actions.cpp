@@ -60,6 +60,7 @@ bool PosScreen::showEdit(const services::EditResult& result) {
         case services::EditResult::Done:
             return true;
         case services::EditResult::Failed:
+        case services::EditResult::Refused:
             toast(this, result.message, true);
             break;
         case services::EditResult::Gone:
@@ -71,14 +72,24 @@ bool PosScreen::showEdit(const services::EditResult& result) {
     return false;
 }
 
+QCoro::Task<std::optional<services::Cashier>> PosScreen::_approved(services::CartAction action,
+                                                                   QString reason, QWidget* over) {
+    services::Cashier cashier = cashierOf(_session);
+    const services::Need need = _checkout.needs(action, cashier);
+    if (need.kind == services::Need::None) co_return cashier;
+    const auto approver = co_await askApproval(over ? over : this, _session, need.permission, reason, true);
+    if (!approver) co_return std::nullopt;
+    cashier.approver = *approver;
+    co_return cashier;
+}
+
 QCoro::Task<> PosScreen::_removeLine(QString uid) {
     QPointer<PosScreen> self = this;
     const auto line = lineOf(uid);
     if (!line) co_return;
-    const auto approver =
-        co_await askApproval(this, _session, QStringLiteral("voidLine"), line->product.name);
+    const auto cashier = co_await _approved(services::CartAction::VoidLine, line->product.name);
     if (!self) co_return;
-    if (approver) showEdit(_checkout.voidLine(cashierOf(_session), uid));
+    if (cashier) showEdit(_checkout.voidLine(*cashier, uid));
     focusCode();
 }
 
@@ -112,15 +123,15 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
     if (!line) co_return;
     const QString name = line->product.name;
     const QString reason = trf(QStringLiteral("تعديل سعر {0}"), {name});
-    const auto approver = co_await askApproval(this, _session, QStringLiteral("priceChange"), reason);
-    if (!approver || !self) co_return;
+    const auto cashier = co_await _approved(services::CartAction::OverridePrice, reason);
+    if (!cashier || !self) co_return;
     const QString title = trf(QStringLiteral("سعر {0}"), {name});
     PromptMoneyOptions options;
     options.initial = line->unitPrice;
     const auto price = co_await promptMoney(this, title, options);
     if (!self) co_return;
     if (price) {
-        const services::EditResult set = _checkout.overridePrice(cashierOf(_session), uid, *price);
+        const services::EditResult set = _checkout.overridePrice(*cashier, uid, *price);
         if (set.kind == services::EditResult::TooLarge) {
             toast(this, i18n::tr(QStringLiteral("السعر كبير قوي")), true);
             co_return;
@@ -136,20 +147,21 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
     if (!line) co_return;
     const QString name = line->product.name;
     const QString reason = trf(QStringLiteral("خصم على {0}"), {name});
-    const auto approver = co_await askApproval(this, _session, QStringLiteral("discount"), reason);
-    if (!approver || !self) co_return;
+    auto cashier = co_await _approved(services::CartAction::DiscountLine, reason);
+    if (!cashier || !self) co_return;
     const QString title = trf(QStringLiteral("خصم على {0} (مبلغ)"), {name});
     PromptMoneyOptions options;
     options.initial = line->discount;
     const auto answer = co_await promptMoney(this, title, options);
     if (!answer || !self || !lineOf(uid)) co_return;
     const qint64 amount = qMax<qint64>(0, *answer);
-    if (_checkout.lineDiscountNeedsSupervisor(cashierOf(_session), uid, amount)) {
+    if (_checkout.lineDiscountNeedsSupervisor(*cashier, uid, amount)) {
         const QString why = trf(QStringLiteral("خصم {0} على {1}"), {core::fmtMoney(amount), name});
-        const auto supervisor = co_await askApproval(this, _session, QStringLiteral("discount"), why, true);
+        const auto supervisor = co_await askApproval(this, _session, services::perm::kDiscount, why, true);
         if (!supervisor || !self || !lineOf(uid)) co_return;
+        cashier->approver = *supervisor;
     }
-    showEdit(_checkout.discountLine(cashierOf(_session), uid, amount));
+    showEdit(_checkout.discountLine(*cashier, uid, amount));
     focusCode();
 }
 
@@ -158,20 +170,21 @@ QCoro::Task<> PosScreen::_invoiceDiscount() {
     if (_checkout.cart().isEmpty()) co_return;
     const auto choice = co_await InvoiceDiscountDialog::ask(this);
     if (!choice || !self) co_return;
+    services::Cashier cashier = cashierOf(_session);
     if (choice->remove) {
-        _checkout.discountInvoice(false, 0);
+        _checkout.discountInvoice(cashier, false, 0);
         focusCode();
         co_return;
     }
     const qint64 v = qMax<qint64>(0, choice->value);
-    if (_checkout.invoiceDiscountNeedsSupervisor(cashierOf(_session), choice->percent, v)) {
+    if (_checkout.invoiceDiscountNeedsSupervisor(cashier, choice->percent, v)) {
         const QString why = trf(QStringLiteral("خصم {0} على الفاتورة"),
                                 {choice->percent ? core::fmtBps(v) : core::fmtMoney(v)});
-        const auto ok = co_await askApproval(this, _session, QStringLiteral("discount"), why, true);
-        if (!ok || !self) co_return;
+        const auto supervisor = co_await askApproval(this, _session, services::perm::kDiscount, why, true);
+        if (!supervisor || !self) co_return;
+        cashier.approver = *supervisor;
     }
-    _checkout.discountInvoice(choice->percent, v);
-    focusCode();
+    if (showEdit(_checkout.discountInvoice(cashier, choice->percent, v))) focusCode();
 }
 
 void PosScreen::_hold() {
@@ -206,9 +219,9 @@ QCoro::Task<> PosScreen::_dropHeld(QPointer<QDialog> dialog, qint64 seq) {
     QPointer<PosScreen> self = this;
     QWidget* over = dialog ? static_cast<QWidget*>(dialog) : this;
     const QString why = i18n::tr(QStringLiteral("مسح الفاتورة"));
-    const auto ok = co_await askApproval(over, _session, QStringLiteral("voidLine"), why);
-    if (!ok || !self) co_return;
-    _checkout.dropHeld(seq);
+    const auto cashier = co_await _approved(services::CartAction::DropHeld, why, over);
+    if (!cashier || !self) co_return;
+    if (!showEdit(_checkout.dropHeld(*cashier, seq))) co_return;
     if (dialog) dialog->reject();
     if (self) rebuildCart();
 }
@@ -222,10 +235,10 @@ QCoro::Task<> PosScreen::_clear() {
                                             i18n::tr(QStringLiteral("هتمسح كل الأصناف من الفاتورة الحالية؟")),
                                             QStringLiteral("امسح"), danger);
     if (!yes || !self) co_return;
-    const auto ok = co_await askApproval(this, _session, QStringLiteral("voidLine"),
-                                         i18n::tr(QStringLiteral("مسح الفاتورة")));
-    if (!ok || !self) co_return;
-    showEdit(_checkout.clearCart(cashierOf(_session)));
+    const auto cashier =
+        co_await _approved(services::CartAction::ClearCart, i18n::tr(QStringLiteral("مسح الفاتورة")));
+    if (!cashier || !self) co_return;
+    showEdit(_checkout.clearCart(*cashier));
     focusCode();
 }
 

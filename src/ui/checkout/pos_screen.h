@@ -41,6 +41,8 @@ class QVBoxLayout;
 namespace services {
 class Catalog;
 class Checkout;
+struct Cashier;
+enum class CartAction;
 struct EditResult;
 }  // namespace services
 
@@ -84,6 +86,10 @@ class PosScreen final : public QWidget, public PosKeys {
     // The quick product edit (a tile's pencil, a line's menu), then the screen rebuilt.
     bool _canQuickEdit() const;
     QCoro::Task<> _quickEdit(QString productId, bool refocus);
+    // The cashier for action, carrying the supervisor who approved it (asked over over, else
+    // this screen, for reason) when the checkout asks for one; none when no approval was given.
+    QCoro::Task<std::optional<services::Cashier>> _approved(services::CartAction action, QString reason,
+                                                            QWidget* over = nullptr);
     // Line actions (by the line's uid: a line gone meanwhile is left alone)
     QCoro::Task<> _removeLine(QString uid);
     QCoro::Task<> _editPrice(QString uid);

@@ -5,18 +5,20 @@
 #include "core/money.h"
 #include "services/catalog.h"
 #include "services/catalog_products.h"
+#include "services/checkout/checkout.h"
 #include "services/engine.h"
 #include "services/engine_error.h"
+#include "ui/checkout/cashier.h"
 #include "ui/checkout/pos_screen.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/login/session.h"
 #include "ui/products/product_editor.h"
 #include "ui/products/product_icons.h"
 #include "ui/scan_guard.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +40,7 @@ class QuickEditDialog final : public QDialog {
         : QDialog(parent),
           _shop(shop),
           _product(product),
-          _full(shop.session.can(QStringLiteral("products"))) {
+          _full(shop.checkout->quickEdit(cashierOf(shop.session)) == services::QuickEdit::Full) {
         setObjectName(QStringLiteral("quickEditDialog"));
         setAttribute(Qt::WA_DeleteOnClose);
         setModal(true);
@@ -172,12 +174,8 @@ class QuickEditDialog final : public QDialog {
 
 }  // namespace
 
-bool canQuickEdit(const Session& session) {
-    return session.can(QStringLiteral("products")) || session.can(QStringLiteral("priceChange"));
-}
-
 QCoro::Task<bool> showQuickEditProduct(QWidget* context, ShopContext& shop, QString productId) {
-    if (!canQuickEdit(shop.session)) {
+    if (shop.checkout->quickEdit(cashierOf(shop.session)) == services::QuickEdit::None) {
         toast(context, i18n::tr(QStringLiteral("مفيش صلاحية لتعديل الأصناف")), true);
         co_return false;
     }
@@ -196,7 +194,7 @@ QCoro::Task<bool> showQuickEditProduct(QWidget* context, ShopContext& shop, QStr
 }
 
 bool PosScreen::_canQuickEdit() const {
-    return canQuickEdit(_session);
+    return _checkout.quickEdit(cashierOf(_session)) != services::QuickEdit::None;
 }
 
 QCoro::Task<> PosScreen::_quickEdit(QString productId, bool refocus) {

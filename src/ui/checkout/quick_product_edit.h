@@ -1,7 +1,8 @@
 #pragma once
 // The quick product edit of the checkout: a cashier corrects a product without leaving the
-// sale. With "priceChange" only its permanent price; with "products" also its name, barcode,
-// category and active flag. Opened from a catalogue tile's pencil and a cart line's menu.
+// sale. The checkout says what the cashier may change: with "priceChange" only its permanent
+// price; with "products" also its name, barcode, category and active flag. Opened from a
+// catalogue tile's pencil and a cart line's menu.
 //
 // The dialog works on a copy of the catalogue's product: the catalogue changes only when the
 // save succeeded. A barcode another product rings up is refused, as the product editor does;
@@ -14,11 +15,7 @@ class QWidget;
 
 namespace ui {
 
-class Session;
 struct ShopContext;
-
-// Whether the signed-in user may use the quick edit ("products" or "priceChange").
-bool canQuickEdit(const Session& session);
 
 // Shows the dialog over context for the catalogue's product of that id. Without the right: the
 // error toast "مفيش صلاحية لتعديل الأصناف" and false. Answers true when the product was saved;

@@ -254,7 +254,7 @@ QCoro::Task<> CustomerDetail::adjust() {
     // Confirmed by PIN every time; whose PIN is the service's rule.
     services::CustomerAdjustment rule(_shop.auth, _shop.engine);
     const QString reason = i18n::trf(QStringLiteral("تسوية رصيد {0}"), {c->name});
-    const QString right = QStringLiteral("customers");
+    const QString right = services::perm::kCustomers;
     std::optional<data::AppUser> approver;
     if (rule.confirmation() == services::CustomerAdjustment::Confirmation::OwnPin)
         approver = co_await askPinConfirmation(this, _shop.session, right, reason);

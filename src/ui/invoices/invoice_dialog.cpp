@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "data/pay.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
@@ -162,7 +163,7 @@ void InvoiceDialog::rebuild() {
     for (const data::Payment& p : s.payments)
         addKv(QStringLiteral("kvPay_") + p.method, labels.value(p.method, p.method), core::fmtMoney(p.amount));
     if (s.change > 0) addKv(QStringLiteral("kvChange"), i18n::tr(QStringLiteral("الباقي")), core::fmtMoney(s.change));
-    if (_shop.session.can(QStringLiteral("viewCost"))) {
+    if (_shop.session.can(services::perm::kViewCost)) {
         addKv(QStringLiteral("kvCost"), i18n::tr(QStringLiteral("تكلفة البضاعة")), core::fmtMoney(s.cost));
         addKv(QStringLiteral("kvProfit"), i18n::tr(QStringLiteral("الربح")), core::fmtMoney(s.total - s.tax - s.cost), false,
               colors::kGreen);
@@ -217,7 +218,7 @@ QCoro::Task<> InvoiceDialog::voidSale() {
     const std::shared_ptr<const bool> self = _alive.watch();
     const SaleRef sale = _sale;
     // Texts made before each wait: GCC cannot keep a literal's array inside an awaited call.
-    const QString permission = QStringLiteral("voidSale");
+    const QString permission = services::perm::kVoidSale;
     const QString why = trf(QStringLiteral("إلغاء فاتورة {0}"), {sale->no});
     const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
     if (!*self) co_return;
@@ -259,7 +260,7 @@ QCoro::Task<> InvoiceDialog::returnGoods() {
     _busy = true;
     const std::shared_ptr<const bool> self = _alive.watch();
     const SaleRef sale = _sale;
-    const QString permission = QStringLiteral("refund");
+    const QString permission = services::perm::kRefund;
     const QString why = trf(QStringLiteral("مرتجع من فاتورة {0}"), {sale->no});
     const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
     if (!*self) co_return;

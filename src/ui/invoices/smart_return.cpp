@@ -7,6 +7,7 @@
 #include "core/quantity.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/invoice_lookup.h"
@@ -335,7 +336,7 @@ QCoro::Task<> SmartReturnDialog::noInvoice() {
     const data::Product product = *_product;
     const std::shared_ptr<const bool> self = _alive.watch();
     // Texts made before each wait: GCC cannot keep a literal's array inside an awaited call.
-    const QString permission = QStringLiteral("voidSale");
+    const QString permission = services::perm::kVoidSale;
     const QString why = trf(QStringLiteral("مرتجع بدون فاتورة — {0}"), {product.name});
     const QString title = trf(QStringLiteral("كمية «{0}» المرتجعة"), {product.name});
     const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
@@ -364,7 +365,7 @@ void SmartReturnDialog::finish(data::Sale posted) {
 
 QCoro::Task<> startSmartReturn(QWidget* context, ShopContext& shop, ShiftState& shiftState) {
     QPointer<QWidget> guard = context;
-    const QString permission = QStringLiteral("refund");
+    const QString permission = services::perm::kRefund;
     const QString why = i18n::tr(QStringLiteral("مرتجع"));
     const std::optional<data::AppUser> approver = co_await askApproval(context, shop.session, permission, why);
     if (!guard || !approver) co_return;

@@ -333,7 +333,7 @@ void LoginScreen::newUser() {
             co_return;
         }
         std::optional<data::AppUser> approver = co_await askApproval(
-            self, shop.session, QStringLiteral("users"), i18n::tr(QStringLiteral("إضافة مستخدم جديد")), true);
+            self, shop.session, services::perm::kUsers, i18n::tr(QStringLiteral("إضافة مستخدم جديد")), true);
         if (!approver || !self) co_return;
         const bool saved = co_await shop.actions.newUserEditor(self, *approver);
         if (saved && self) self->rebuildChips();

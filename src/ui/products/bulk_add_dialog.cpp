@@ -7,6 +7,7 @@
 #include "core/percent.h"
 #include "core/quantity.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/catalog_products.h"
 #include "services/engine.h"
@@ -647,7 +648,7 @@ QCoro::Task<> BulkAddDialog::remove(QString productId) {
 }
 
 QCoro::Task<> showBulkAdd(QWidget* context, ShopContext& shop) {
-    if (!shop.session.can(QStringLiteral("products"))) {
+    if (!shop.session.can(services::perm::kProducts)) {
         toast(context, i18n::tr(QStringLiteral("مفيش صلاحية لإدارة الأصناف")), true);
         co_return;
     }

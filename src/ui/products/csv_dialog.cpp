@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "platform/clock.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/product_csv.h"
 #include "services/product_csv_import.h"
@@ -216,7 +217,7 @@ QCoro::Task<CsvOutcome> ProductCsvDialog::save(QString fileName, QString text) {
 QCoro::Task<CsvOutcome> ProductCsvDialog::exportCsv() {
     QPointer<ProductCsvDialog> self(this);
     const services::ProductCsvExport exported =
-        services::exportProductCsv(*_shop.catalog, _shop.session.can(QStringLiteral("viewCost")));
+        services::exportProductCsv(*_shop.catalog, _shop.session.can(services::perm::kViewCost));
     const QString name = services::productCsvExportName(platform::Clock::instance().nowMs());
     CsvOutcome outcome = co_await save(name, exported.text);
     if (outcome.kind == CsvOutcome::Kind::Done)
@@ -259,7 +260,7 @@ QCoro::Task<CsvOutcome> ProductCsvDialog::importPicked() {
         outcome = {CsvOutcome::Kind::Failed, i18n::trf(QStringLiteral("الملف مش سليم: {0}"), {file.error})};
     } else {
         const services::ProductCsvImporter::Options options{
-            .withCost = _shop.session.can(QStringLiteral("viewCost"))};
+            .withCost = _shop.session.can(services::perm::kViewCost)};
         const services::ProductCsvImport r =
             services::ProductCsvImporter(*_shop.catalog, _shop.engine, sessionActor(_shop.session), options)
                 .importText(*file.text);

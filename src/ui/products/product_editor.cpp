@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "core/percent.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/catalog_products.h"
 #include "services/engine.h"
@@ -131,7 +132,7 @@ ProductEditor::ProductEditor(ShopContext& shop, std::optional<data::Product> pro
       _shop(shop),
       _product(product ? *product : shop.catalog->newProduct(QString())),
       _isNew(!product),
-      _viewCost(shop.session.can(QStringLiteral("viewCost"))) {
+      _viewCost(shop.session.can(services::perm::kViewCost)) {
     setObjectName(QStringLiteral("productEditor"));
     setModal(true);
     setWindowTitle(i18n::tr(_isNew ? QStringLiteral("صنف جديد") : QStringLiteral("تعديل صنف")));

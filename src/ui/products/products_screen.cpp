@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/money.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
@@ -169,7 +170,7 @@ void ProductsScreen::buildCategoryChoices() {
 
 void ProductsScreen::refresh() {
     const services::Catalog& catalog = *_shop.catalog;
-    _viewCost = _shop.session.can(QStringLiteral("viewCost"));
+    _viewCost = _shop.session.can(services::perm::kViewCost);
     buildCategoryChoices();
     const QList<data::Product> found = catalog.search(_search->text(), _categoryId, kLimit, !_showStopped);
     QList<ProductRow> rows;

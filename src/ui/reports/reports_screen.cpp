@@ -3,6 +3,7 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "platform/clock.h"
+#include "services/auth.h"
 #include "services/print/print_service.h"
 #include "services/reports.h"
 #include "ui/guarded.h"
@@ -203,7 +204,7 @@ void ReportsScreen::rebuildBody() {
         v->addWidget(busy, 0, Qt::AlignCenter);
     } else {
         // Who may see cost is asked at every build: a change of user shows at the next one.
-        _view = new ReportView(*_report, _shop.session.can(QStringLiteral("viewCost")));
+        _view = new ReportView(*_report, _shop.session.can(services::perm::kViewCost));
         _body = _view;
     }
     _column->insertWidget(1, _body);

@@ -3,6 +3,7 @@
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "data/db.h"
+#include "services/auth.h"
 #include "ui/dialogs/approval.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
@@ -137,7 +138,7 @@ void BackupTab::showResult(const QString& text) {
 
 void BackupTab::backupNow() {
     runGuarded([](QPointer<BackupTab> self) -> QCoro::Task<> {
-        const auto approver = co_await askApproval(self, self->_shop.session, QStringLiteral("backup"),
+        const auto approver = co_await askApproval(self, self->_shop.session, services::perm::kBackup,
                                                    i18n::tr(QStringLiteral("نسخة احتياطية الآن")));
         if (!approver || !self) co_return;
         const data::Db::BackupResult done = self->_db.backup();
@@ -153,7 +154,7 @@ void BackupTab::copyToFolder() {
     const QString target = _folder->text().trimmed();
     if (target.isEmpty()) return;
     runGuarded([](QPointer<BackupTab> self, QString folder) -> QCoro::Task<> {
-        const auto approver = co_await askApproval(self, self->_shop.session, QStringLiteral("backup"),
+        const auto approver = co_await askApproval(self, self->_shop.session, services::perm::kBackup,
                                                    i18n::tr(QStringLiteral("نسخ كامل لمجلد خارجي")));
         if (!approver || !self) co_return;
         // Only a full path names a drive: a relative one would land wherever the program

@@ -5,6 +5,7 @@
 #include "data/db.h"
 #include "data/product.h"
 #include "platform/process.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialog_frame.h"
@@ -51,7 +52,7 @@ void auditQuietly(Session& session, const QString& action, const QString& detail
 // The owner's PIN, asked even of a signed-in owner; anyone else is refused with refusal.
 QCoro::Task<bool> ownerApproves(QWidget* context, ShopContext& shop, const QString& reason, const QString& refusal) {
     QPointer<QWidget> alive = context;
-    const auto approver = co_await askPinConfirmation(context, shop.session, QStringLiteral("users"), tr(reason));
+    const auto approver = co_await askPinConfirmation(context, shop.session, services::perm::kUsers, tr(reason));
     if (!approver || !alive) co_return false;
     if (approver->role != QStringLiteral("owner")) {
         toast(alive, tr(refusal), true);

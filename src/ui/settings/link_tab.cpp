@@ -6,6 +6,7 @@
 #include "data/app_user.h"
 #include "platform/cloud_defaults.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_sync_service.h"
 #include "services/sync/fb_config.h"
@@ -82,7 +83,7 @@ QString linkColor(const QColor& c, const QString& extra = {}) {
 // An owner's PIN, asked every time, for what hands the link to someone; the signed-in owner's
 // own PIN counts (a shop has often one owner).
 QCoro::Task<bool> ownerApproves(QPointer<LinkPanel> panel, ShopContext* shop, QString reason) {
-    const auto approver = co_await askPinConfirmation(panel, shop->session, QStringLiteral("users"), reason);
+    const auto approver = co_await askPinConfirmation(panel, shop->session, services::perm::kUsers, reason);
     if (!approver || !panel) co_return false;
     if (approver->role != QStringLiteral("owner")) {
         toast(panel, linkTr("دي لمدير النظام (المالك) بس"), true);
@@ -400,7 +401,7 @@ void LinkPanel::accept() {
         if (!pairing) co_return;
         const QString reason = trf(QStringLiteral("الربط بمحل «{0}» ({1})"), {pairing->shopName, pairing->owner});
         const auto approver =
-            co_await askPinConfirmation(self, self->_shop.session, QStringLiteral("users"), reason);
+            co_await askPinConfirmation(self, self->_shop.session, services::perm::kUsers, reason);
         if (!approver || !self) co_return;
         self->_result = self->_sync.acceptPairing(*approver);
         self->_rebuild();

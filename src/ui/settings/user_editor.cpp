@@ -160,7 +160,7 @@ void UserEditorForm::build() {
     _ownerLine = editorLabel(i18n::tr(QStringLiteral("المالك عنده كل الصلاحيات")), body, QStringLiteral("muted"));
     _ownerLine->setObjectName(QStringLiteral("ownerHasAll"));
     v->addWidget(_ownerLine);
-    const core::LabelMap labels = services::Perm::labels();
+    const core::LabelMap labels = services::perm::labels();
     for (const QString& key : data::allPermKeys()) {
         auto* row = new QWidget(body);
         auto* rv = new QVBoxLayout(row);
@@ -234,7 +234,7 @@ QCoro::Task<bool> showUserEditor(QWidget* context, ShopContext& shop, std::optio
                                  UserEditorOptions options) {
     std::optional<data::AppUser> editor = options.by;
     if (!editor && shop.session.current()) editor = *shop.session.current();
-    if (!editor || (!options.approved && !shop.session.can(QStringLiteral("users")))) {
+    if (!editor || (!options.approved && !shop.session.can(services::perm::kUsers))) {
         toast(context, i18n::tr(QStringLiteral("مفيش صلاحية لإدارة المستخدمين")), true);
         co_return false;
     }

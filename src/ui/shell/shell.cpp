@@ -1,30 +1,31 @@
 #include "ui/shell/shell.h"
 
-#include "core/dates.h"
 #include "core/bidi_text.h"
+#include "core/dates.h"
 #include "core/i18n.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
+#include "services/cash_drawer.h"
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/sync/sync_service.h"
 #include "ui/calculator/calc_layer.h"
-#include "ui/widgets/glow_button.h"
-#include "ui_kit/glyph_icons.h"
 #include "ui/key_handler.h"
-#include "ui_kit/logo.h"
-#include "ui/retranslate.h"
 #include "ui/login/session.h"
+#include "ui/retranslate.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/settings/settings_tabs.h"
-#include "ui/shift/shift_state.h"
 #include "ui/shell/no_printer_question.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
+#include "ui/shift/shift_state.h"
+#include "ui/widgets/glow_button.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/glyph_icons.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -86,18 +87,18 @@ QToolButton* headerButton(QWidget* parent, const QString& objectName, const QStr
 
 const QList<Dest>& kDests() {
     static const QList<Dest> dests{
-        {kSalesLabel, QStringLiteral("⊞"), QStringLiteral("sell"), &salesPage},
-        {kInvoicesLabel, QStringLiteral("≣"), QStringLiteral("sell"), &invoicesPage},
-        {QStringLiteral("الأصناف"), QStringLiteral("▦"), QStringLiteral("products"), &productsPage},
-        {QStringLiteral("المخزون"), QStringLiteral("⌂"), QStringLiteral("stock"), &stockPage},
-        {QStringLiteral("العملاء"), QStringLiteral("☺"), QStringLiteral("customers"), &customersPage},
-        {QStringLiteral("المشتريات"), QStringLiteral("⇩"), QStringLiteral("purchases"), &purchasesPage},
-        {kShiftLabel, QStringLiteral("◫"), QStringLiteral("sell"), &shiftPage},
-        {QStringLiteral("المصروفات"), QStringLiteral("¤"), QStringLiteral("expenses"), &expensesPage},
+        {kSalesLabel, QStringLiteral("⊞"), services::perm::kSell, &salesPage},
+        {kInvoicesLabel, QStringLiteral("≣"), services::perm::kSell, &invoicesPage},
+        {QStringLiteral("الأصناف"), QStringLiteral("▦"), services::perm::kProducts, &productsPage},
+        {QStringLiteral("المخزون"), QStringLiteral("⌂"), services::perm::kStock, &stockPage},
+        {QStringLiteral("العملاء"), QStringLiteral("☺"), services::perm::kCustomers, &customersPage},
+        {QStringLiteral("المشتريات"), QStringLiteral("⇩"), services::perm::kPurchases, &purchasesPage},
+        {kShiftLabel, QStringLiteral("◫"), services::perm::kSell, &shiftPage},
+        {QStringLiteral("المصروفات"), QStringLiteral("¤"), services::perm::kExpenses, &expensesPage},
         {QStringLiteral("ليبل الميزان"), QStringLiteral("⚖"), QString(), &labelsPage},
-        {QStringLiteral("العروض"), QStringLiteral("★"), QStringLiteral("promos"), &promosPage},
-        {QStringLiteral("التقارير"), QStringLiteral("▮"), QStringLiteral("viewReports"), &reportsPage},
-        {QStringLiteral("الإعدادات"), QStringLiteral("⚙"), QStringLiteral("settings"), &settingsPage},
+        {QStringLiteral("العروض"), QStringLiteral("★"), services::perm::kPromos, &promosPage},
+        {QStringLiteral("التقارير"), QStringLiteral("▮"), services::perm::kViewReports, &reportsPage},
+        {QStringLiteral("الإعدادات"), QStringLiteral("⚙"), services::perm::kSettings, &settingsPage},
         {QStringLiteral("شرح البرنامج"), QStringLiteral("?"), QString(), &guidePage},
     };
     return dests;
@@ -668,19 +669,19 @@ void Shell::pos(void (PosKeys::*hook)()) {
 }
 
 void Shell::openDrawer() {
-    if (!_shop.session.can(QStringLiteral("openDrawer"))) {
-        toast(this, i18n::tr(QStringLiteral("مفيش صلاحية لفتح الدرج")), true);
-        return;
+    const services::DrawerResult opened =
+        services::CashDrawer(_shop.auth, _shop.engine).openWithoutSale(_shop.actions.kickDrawer);
+    switch (opened.kind) {
+        case services::DrawerResult::Kind::Opened:
+            toast(this, i18n::tr(QStringLiteral("الدرج اتفتح")));
+            break;
+        case services::DrawerResult::Kind::Failed:
+            toast(this, i18n::trf(QStringLiteral("الدرج مافتحش: {0}"), {opened.message}), true);
+            break;
+        case services::DrawerResult::Kind::Refused:
+            toast(this, opened.message, true);
+            break;
     }
-    std::optional<QString> failure = i18n::tr(QStringLiteral("الطابعة مش متوصلة"));
-    if (_shop.actions.kickDrawer) failure = _shop.actions.kickDrawer();
-    // Written whatever the pulse did: the drawer may have opened by hand.
-    _shop.engine.audit(_shop.auth.actor(), QStringLiteral("drawer_no_sale"),
-                       i18n::tr(QStringLiteral("فتح الدرج بالاختصار F10")));
-    if (failure)
-        toast(this, i18n::trf(QStringLiteral("الدرج مافتحش: {0}"), {*failure}), true);
-    else
-        toast(this, i18n::tr(QStringLiteral("الدرج اتفتح")));
 }
 
 void Shell::onSync() {

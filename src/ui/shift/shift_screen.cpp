@@ -307,7 +307,7 @@ QCoro::Task<> ShiftScreen::move(QString type) {
     QPointer<ShiftScreen> self(this);
     if (!_shift.shift()) co_return;
     if (type != QStringLiteral("deposit")) {
-        const auto approver = co_await askApproval(this, _shop.session, QStringLiteral("shiftClose"),
+        const auto approver = co_await askApproval(this, _shop.session, services::perm::kShiftClose,
                                                    i18n::tr(QStringLiteral("سحب نقدية من الدرج")));
         if (!approver || !self) co_return;
     }
@@ -382,7 +382,7 @@ QCoro::Task<> ShiftScreen::close() {
         }
     } done{self};
 
-    const auto approver = co_await askApproval(this, _shop.session, QStringLiteral("shiftClose"),
+    const auto approver = co_await askApproval(this, _shop.session, services::perm::kShiftClose,
                                                i18n::tr(QStringLiteral("تقفيل الوردية")));
     if (!approver || !self) co_return;
     const std::optional<data::Shift> shift = _shift.shift();

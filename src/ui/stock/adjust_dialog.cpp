@@ -81,7 +81,7 @@ QCoro::Task<std::optional<CountAnswer>> askCount(QWidget* context, data::Product
 QCoro::Task<> adjustDialog(QWidget* context, ShopContext& shop, data::Product product) {
     QPointer<QWidget> guard(context);
     // Named first: a literal built inside a co_await expression trips the compiler's coroutines.
-    const QString permission = QStringLiteral("stock");
+    const QString permission = services::perm::kStock;
     const QString reason = trf(QStringLiteral("تسوية مخزون {0}"), {product.name});
     const auto approver = co_await askApproval(context, shop.session, permission, reason);
     if (!approver || !guard) co_return;

@@ -9,6 +9,7 @@
 #include "core/rounding.h"
 #include "platform/clock.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/stock_moves.h"
@@ -275,7 +276,7 @@ void StockScreen::paintBalance(const CardPaint& c) const {
         _paintCache.level = cardpaint::font(c.font, 14, QFont::ExtraBold);
         _paintCache.value = cardpaint::font(c.font, 13.5);
         _paintCache.action = cardpaint::font(c.font, 13.5, QFont::DemiBold);
-        _paintCache.cost = _shop.session.can(QStringLiteral("viewCost"));
+        _paintCache.cost = _shop.session.can(services::perm::kViewCost);
         _paintCache.actionText = i18n::tr(QStringLiteral("تسوية / جرد"));
     }
     _paintCache.row = c.row;

@@ -12,6 +12,8 @@
 #include <limits>
 #include <QTemporaryDir>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 class CheckoutServiceTest : public shoptest::ShopFixture {
@@ -39,6 +41,9 @@ class CheckoutServiceTest : public shoptest::ShopFixture {
     QList<data::Sale> sales() { return _engine->salesBetween(0, 4102444800000LL); }
 
     std::unique_ptr<services::Checkout> _checkout;
+    // A cashier who holds every right of the cart's actions.
+    const services::Cashier _trusted{
+        {services::perm::kVoidLine, services::perm::kPriceChange, services::perm::kDiscount}, 500};
     services::Actor _actor{QStringLiteral("u1"), QStringLiteral("سارة")};
 };
 
@@ -150,7 +155,7 @@ TEST_F(CheckoutServiceTest, HeldCartsComeBackWhole) {
     EXPECT_EQ(_checkout->cart().lines().first().qty, 2000);
     EXPECT_EQ(_checkout->cart().invoiceDiscountAmount(), 300);
     EXPECT_FALSE(_checkout->resume(first));  // no longer held
-    EXPECT_TRUE(_checkout->dropHeld(_checkout->held().first().seq));
+    EXPECT_EQ(_checkout->dropHeld(_trusted, _checkout->held().first().seq).kind, services::EditResult::Done);
     EXPECT_TRUE(_checkout->held().isEmpty());
 }
 
@@ -172,7 +177,7 @@ TEST_F(CheckoutServiceTest, UnpaidCartsCountTheCurrentAndTheHeld) {
              _checkout->add(product("p-rice"), 2000);
          },
          true, 2},
-        {"one dropped", [&] { _checkout->dropHeld(_checkout->held().first().seq); }, true, 1},
+        {"one dropped", [&] { _checkout->dropHeld(_trusted, _checkout->held().first().seq); }, true, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -222,7 +227,8 @@ TEST_F(CheckoutServiceTest, HeldCartsAreStampedByTheHandedClock) {
 // Each traced change writes its audit line first; a line that cannot be written stops it.
 TEST_F(CheckoutServiceTest, CartEditsAreTracedBeforeTheyHappen) {
     services::Auth auth(*_db, platform::Clock::instance());
-    const services::Cashier cashier{true, 500, [&](const QString& a, const QString& d) { auth.audit(a, d); }};
+    services::Cashier cashier = _trusted;
+    cashier.audit = [&](const QString& a, const QString& d) { auth.audit(a, d); };
     using Edit = std::function<services::EditResult(const QString& uid)>;
     struct Case {
         const char* action;
@@ -260,7 +266,7 @@ TEST_F(CheckoutServiceTest, CartEditsAreTracedBeforeTheyHappen) {
 }
 
 TEST_F(CheckoutServiceTest, CartEditsRefuseWhatCannotBe) {
-    const services::Cashier cashier{true, 500, {}};
+    const services::Cashier& cashier = _trusted;
     using K = services::EditResult::Kind;
     _checkout->add(product("p-rice"), 2000);
     const QString uid = _checkout->cart().lines().first().uid;
@@ -314,12 +320,126 @@ TEST_F(CheckoutServiceTest, DiscountsAboveTheLimitNeedASupervisor) {
     };
     for (const auto& c : cases) {
         _settings->set("approvalDiscountBps", c.shopBps);
-        const services::Cashier cashier{c.mayDiscount, c.ownBps, {}};
+        const services::Cashier cashier{
+            c.mayDiscount ? QStringList{services::perm::kDiscount} : QStringList{}, c.ownBps};
         const bool asked = c.line ? _checkout->lineDiscountNeedsSupervisor(cashier, uid, c.value)
                                   : _checkout->invoiceDiscountNeedsSupervisor(cashier, c.percent, c.value);
         EXPECT_EQ(asked, c.supervisor) << c.name;
     }
     EXPECT_FALSE(_checkout->lineDiscountNeedsSupervisor({}, QStringLiteral("L99"), 100000));
+}
+
+// Each cart action names its right: taken by a holder, or with a supervisor who holds it, it is
+// done; taken without either, whoever calls, it is refused with its words and changes nothing.
+TEST_F(CheckoutServiceTest, CartActionsNeedTheirRightOrAnApproval) {
+    using services::CartAction;
+    using services::EditResult;
+    using Act = std::function<EditResult(const services::Cashier&)>;
+    const auto uid = [&] { return _checkout->cart().lines().first().uid; };
+    const struct {
+        const char* name;
+        CartAction action;
+        QString right;
+        QString refusal;
+        Act act;
+    } actions[] = {
+        {"void", CartAction::VoidLine, services::perm::kVoidLine, u"مفيش صلاحية لـ «حذف صنف من الفاتورة»"_s,
+         [&](const services::Cashier& c) { return _checkout->voidLine(c, uid()); }},
+        {"price", CartAction::OverridePrice, services::perm::kPriceChange, u"مفيش صلاحية لـ «تعديل السعر»"_s,
+         [&](const services::Cashier& c) { return _checkout->overridePrice(c, uid(), 3000); }},
+        {"line discount", CartAction::DiscountLine, services::perm::kDiscount,
+         u"مفيش صلاحية لـ «خصم على الفاتورة»"_s,
+         [&](const services::Cashier& c) { return _checkout->discountLine(c, uid(), 100); }},
+        {"invoice discount", CartAction::DiscountInvoice, services::perm::kDiscount,
+         u"مفيش صلاحية لـ «خصم على الفاتورة»"_s,
+         [&](const services::Cashier& c) { return _checkout->discountInvoice(c, false, 100); }},
+        {"clear", CartAction::ClearCart, services::perm::kVoidLine, u"مفيش صلاحية لـ «حذف صنف من الفاتورة»"_s,
+         [&](const services::Cashier& c) { return _checkout->clearCart(c); }},
+        {"drop a held cart", CartAction::DropHeld, services::perm::kVoidLine,
+         u"مفيش صلاحية لـ «حذف صنف من الفاتورة»"_s,
+         [&](const services::Cashier& c) { return _checkout->dropHeld(c, _checkout->held().first().seq); }},
+    };
+    const auto supervisor = [](const QString& right, bool active = true) {
+        return data::AppUser{
+            .id = u"u9"_s, .name = u"Sup"_s, .role = u"manager"_s, .perms = {right}, .active = active};
+    };
+    for (const auto& a : actions) {
+        const struct {
+            const char* name;
+            services::Cashier cashier;
+            bool done;
+        } who[] = {
+            {"holds the right", {{a.right}, 1000}, true},
+            {"approved by a holder", {{}, 1000, {}, supervisor(a.right)}, true},
+            {"approved by the owner",
+             {{}, 1000, {}, data::AppUser{.id = u"o"_s, .role = u"owner"_s, .perms = {}}},
+             true},
+            {"neither", {{services::perm::kSell}, 1000}, false},
+            {"approved by one without it", {{}, 1000, {}, supervisor(services::perm::kSell)}, false},
+            {"approved by an inactive holder", {{}, 1000, {}, supervisor(a.right, false)}, false},
+        };
+        for (const auto& w : who) {
+            SCOPED_TRACE(std::string(a.name) + ", " + w.name);
+            _checkout->cart().clear();
+            while (!_checkout->held().isEmpty()) _checkout->dropHeld(_trusted, _checkout->held().first().seq);
+            _checkout->add(product("p-rice"), 1000);
+            _checkout->hold();
+            _checkout->add(product("p-rice"), 2000);
+            const services::Need need = _checkout->needs(a.action, w.cashier);
+            EXPECT_EQ(need.permission, a.right);
+            EXPECT_EQ(need.kind,
+                      w.cashier.holds(a.right) ? services::Need::None : services::Need::Supervisor);
+
+            const services::CartTotals before = _checkout->totals();
+            const EditResult got = a.act(w.cashier);
+            EXPECT_EQ(got.kind, w.done ? EditResult::Done : EditResult::Refused);
+            EXPECT_EQ(got.message, w.done ? QString() : a.refusal);
+            if (!w.done) {
+                EXPECT_EQ(_checkout->totals().total, before.total);
+                EXPECT_EQ(_checkout->cart().lines().size(), 1);
+                EXPECT_EQ(_checkout->held().size(), 1);
+            }
+        }
+    }
+}
+
+// A discount above the cashier's share is refused unless a supervisor who holds the right
+// approved it; taking the invoice discount off asks nothing.
+TEST_F(CheckoutServiceTest, DiscountsAboveTheLimitAreRefusedWithoutASupervisor) {
+    _checkout->add(product("p-rice"), 2000);  // 70.00 gross
+    const QString uid = _checkout->cart().lines().first().uid;
+    const services::Cashier own{{services::perm::kDiscount}, 1000};
+    services::Cashier approved = own;
+    approved.approver =
+        data::AppUser{.id = u"u9"_s, .role = u"manager"_s, .perms = {services::perm::kDiscount}};
+    const QString needsOne = u"محتاج موافقة مدير"_s;
+    EXPECT_EQ(_checkout->discountLine(own, uid, 701).message, needsOne);
+    EXPECT_EQ(_checkout->discountInvoice(own, true, 1001).message, needsOne);
+    EXPECT_EQ(_checkout->cart().lines().first().discount, 0);
+    EXPECT_EQ(_checkout->cart().invoiceDiscountPercent(), 0);
+    EXPECT_EQ(_checkout->discountLine(approved, uid, 701).kind, services::EditResult::Done);
+    EXPECT_EQ(_checkout->discountInvoice(approved, true, 1001).kind, services::EditResult::Done);
+    EXPECT_EQ(_checkout->cart().invoiceDiscountPercent(), 1001);
+    EXPECT_EQ(_checkout->discountInvoice({}, true, 0).kind, services::EditResult::Done);
+    EXPECT_EQ(_checkout->cart().invoiceDiscountPercent(), 0);
+}
+
+// The quick edit of a product from the cart: the products right changes all of it, the price
+// right its price only, neither is not offered.
+TEST_F(CheckoutServiceTest, QuickEditFollowsTheRights) {
+    using services::QuickEdit;
+    const struct {
+        QStringList rights;
+        QuickEdit want;
+    } cases[] = {
+        {{services::perm::kProducts}, QuickEdit::Full},
+        {{services::perm::kPriceChange, services::perm::kProducts}, QuickEdit::Full},
+        {{services::perm::kPriceChange}, QuickEdit::PriceOnly},
+        {{services::perm::kSell, services::perm::kDiscount}, QuickEdit::None},
+        {{}, QuickEdit::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(_checkout->quickEdit({c.rights}), c.want) << c.rights.join(u',').toStdString();
 }
 
 TEST_F(CheckoutServiceTest, PaymentTermsComeFromTheShopAndTheCustomer) {
