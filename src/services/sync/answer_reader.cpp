@@ -34,12 +34,12 @@ Read readNow(const QByteArray& bytes) {
 
 }  // namespace
 
-QCoro::Task<mireld::Value> readAnswer(QByteArrayList pieces) {
+QCoro::Task<mireld::Value> readAnswer(QByteArrayList pieces, qsizetype apartFrom) {
     qsizetype size = 0;
     for (const QByteArray& piece : std::as_const(pieces)) size += piece.size();
     if (size == 0) co_return mireld::Value();
     Read read;
-    if (size < kAnswerReadApartBytes) {
+    if (size < apartFrom) {
         read = readNow(joined(pieces));
     } else {
         // The result comes through a slot of its own, not the future's result store: the

@@ -11,11 +11,12 @@
 
 namespace cloud {
 
-// The value of the answer's pieces, read in order (null for an empty answer). Throws
-// FbAnswerError when they are not UTF-8 or not JSON.
-QCoro::Task<mireld::Value> readAnswer(QByteArrayList pieces);
-
 // Answers from this size on are read apart from the caller's thread.
 inline constexpr qsizetype kAnswerReadApartBytes = 256 * 1024;
+
+// The value of the answer's pieces, read in order (null for an empty answer), apart from the
+// caller's thread from apartFrom bytes on. Throws FbAnswerError when they are not UTF-8 or
+// not JSON.
+QCoro::Task<mireld::Value> readAnswer(QByteArrayList pieces, qsizetype apartFrom = kAnswerReadApartBytes);
 
 }  // namespace cloud
