@@ -5,21 +5,11 @@
 //   longest hold of the loop);
 // - one delivery of 3,000 orders to a linked shop computer: the time until every one is
 //   answered and the longest hold of the loop meanwhile.
-#include "cloud_server.h"
-#include "platform/clock.h"
+#include "support/cloud_bench_shop.h"
 #include "support/hold_meter.h"
 #include "wait_task.h"
-#include "data/db.h"
-#include "mireld/database_factory_io.h"
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
-#include "mireld/mireld_database.h"
-#include "platform/secret_box.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/catalog.h"
-#include "services/engine.h"
-#include "services/reports.h"
 #include "services/sync/cloud_sync_service.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/sync_docs.h"
@@ -27,7 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 using mireld::Value;
@@ -37,12 +27,6 @@ namespace {
 
 constexpr int kProducts = 50'000;
 constexpr int kOrders = 3'000;
-
-// Runs f on the server's thread and waits for it.
-template <typename F>
-void onServer(QObject* context, F&& f) {
-    QMetaObject::invokeMethod(context, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
 
 // The stock map as the computer uploads it: names of a grocery ("شاي العروسة ٢٥٠ جم 123"), or
 // every name at the catalogue's longest.
@@ -76,37 +60,25 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::printf("load average %.1f\n", benchsupport::loadAverage());
 
-    QThread serverThread;
-    serverThread.start();
-    QObject serverContext;
-    serverContext.moveToThread(&serverThread);
-    cloudtest::CloudServer* server = nullptr;
-    cloud::FbTransport transport;
-    QString dbUrl, apiKey;
+    benchsupport::CloudOnThread cloud;
     const QByteArray grocery = stockMap(false);
     const QByteArray longest = stockMap(true);
     std::printf("stock map of %d products: %.1f MB as a grocery names them, %.1f MB with every name at %lld characters "
                 "(the client takes %.0f MB)\n",
                 kProducts, grocery.size() / 1e6, longest.size() / 1e6,
-                static_cast<long long>(services::Catalog::kMaxNameLength), double(transport.limits.answerBytes) / 1e6);
-    onServer(&serverContext, [&] {
-        server = new cloudtest::CloudServer;
-        server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"), QStringLiteral("S"));
-        server->addAccount(QStringLiteral("d1@devices.test"), QStringLiteral("device-pass"), QStringLiteral("U1"));
-        server->setTree(Value(ValueMap{
+                static_cast<long long>(services::Catalog::kMaxNameLength),
+                double(cloud.transport().limits.answerBytes) / 1e6);
+    cloud.onServer([&](cloudtest::CloudServer& server) {
+        server.addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"), QStringLiteral("S"));
+        server.setTree(Value(ValueMap{
             {"members", ValueMap{{"S", ValueMap{{"U1", ValueMap{{"role", "device"}, {"dev", "D1"}}}}}}},
             {"shops", ValueMap{{"S", ValueMap{{"stock", ValueMap{{"D1", mireld::JsonReader().read(longest)}}}}}}}}));
-        cloud::FbTimings timings;
-        timings.syncStartMs = timings.syncDebounceMs = timings.syncPushMs = timings.syncLiveMs = 3'600'000;
-        transport = server->transport(timings);
-        dbUrl = server->dbUrl();
-        apiKey = server->apiKey();
     });
 
     // The phone's read of the stock map.
     {
-        cloud::FirebaseRest phone(cloud::FbConfig(apiKey, dbUrl), QStringLiteral("owner@shop.test"),
-                                  QStringLiteral("owner-pass"), transport);
+        cloud::FirebaseRest phone(cloud::FbConfig(cloud.apiKey(), cloud.dbUrl()), QStringLiteral("owner@shop.test"),
+                                  QStringLiteral("owner-pass"), cloud.transport());
         cloudtest::wait(phone.signIn());
         for (int run = 0; run < 3; ++run) {
             benchsupport::HoldMeter hold;
@@ -125,32 +97,17 @@ int main(int argc, char** argv) {
     // One delivery of 3,000 orders to a linked computer.
     {
         QTemporaryDir tmp;
-        mireld::DatabaseFactoryIo& factory = mireld::databaseFactoryIo();
-        const auto box = platform::makeKeyFileSecretBox(tmp.filePath(QStringLiteral("bench.key")));
-        auto db = data::Db::openAt(tmp.filePath(QStringLiteral("data")), factory);
-        auto settings = services::AppSettings::load(*db, *box);
-        services::Catalog catalog(*db, *settings, platform::Clock::instance());
-        catalog.load();
-        services::Engine engine(*db, *settings, catalog, platform::Clock::instance());
-        engine.init();
-        services::Auth auth(*db, platform::Clock::instance());
-        auth.load();
-        services::Reports reports(*db, catalog);
-        settings->setMany(ValueMap{{"cloudShop", "S"},
-                                   {"cloudEmail", "d1@devices.test"},
-                                   {"cloudPass", "device-pass"},
-                                   {"cloudDev", "D1"},
-                                   {"fbApiKey", apiKey},
-                                   {"fbDbUrl", dbUrl}});
+        benchsupport::LinkedShop shop(tmp.filePath(QStringLiteral("data")), tmp.filePath(QStringLiteral("bench.key")), cloud);
         ValueMap cmds;
         for (int i = 0; i < kOrders; ++i)
             cmds.insert(QStringLiteral("c%1").arg(i, 5, 10, QChar(u'0')), ValueMap{{"type", "ping"}, {"ts", qint64(0)}});
-        onServer(&serverContext, [&] {
-            server->setTree(Value(ValueMap{
+        cloud.onServer([&](cloudtest::CloudServer& server) {
+            server.setTree(Value(ValueMap{
                 {"members", ValueMap{{"S", ValueMap{{"U1", ValueMap{{"role", "device"}, {"dev", "D1"}}}}}}},
                 {"shops", ValueMap{{"S", ValueMap{{"ctl", ValueMap{{"D1", ValueMap{{"cmds", cmds}}}}}}}}}}));
         });
-        services::CloudSyncService sync(*db, *settings, engine, catalog, reports, auth, transport);
+        services::CloudSyncService sync(*shop.db, *shop.settings, shop.engine, shop.catalog, shop.reports, shop.auth,
+                                        cloud.transport());
         benchsupport::HoldMeter hold;
         hold.start();
         QElapsedTimer took;
@@ -159,7 +116,9 @@ int main(int argc, char** argv) {
         qsizetype answered = 0;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            onServer(&serverContext, [&] { answered = server->valueAt(QStringLiteral("shops/S/out")).asMap().size(); });
+            cloud.onServer([&](cloudtest::CloudServer& server) {
+                answered = server.valueAt(QStringLiteral("shops/S/out")).asMap().size();
+            });
         });
         poll.start(100);
         while (answered < kOrders && took.elapsed() < 300'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -169,11 +128,7 @@ int main(int argc, char** argv) {
                     kOrders, static_cast<long long>(answered), took.elapsed() / 1000.0, hold.cpuMs(), hold.wallMs());
         sync.stop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        db->close();
     }
     std::printf("load average at the end %.1f\n", benchsupport::loadAverage());
-    onServer(&serverContext, [&] { delete server; });
-    serverThread.quit();
-    serverThread.wait();
     return 0;
 }

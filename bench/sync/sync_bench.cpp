@@ -8,23 +8,14 @@
 // Usage: tovra_sync_bench [--shop DIR]. Without a folder the shop is generated in a temporary
 // one (a year of trading, the last two months posted through the engine); the uploads change
 // the outbox, so a folder given is copied first.
-#include "cloud_server.h"
 #include "wait_task.h"
-#include "data/db.h"
 #include "data/db_helpers.h"
-#include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
-#include "platform/clock.h"
-#include "platform/secret_box.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
 #include "services/cart.h"
-#include "services/catalog.h"
-#include "services/engine.h"
-#include "services/reports.h"
 #include "services/sync/cloud_sync_service.h"
 #include "services/sync/firebase_rest.h"
 #include "shop/shop_generator.h"
+#include "support/cloud_bench_shop.h"
 #include "support/hold_meter.h"
 
 #include <QCoreApplication>
@@ -33,7 +24,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -48,12 +38,6 @@ namespace {
 
 using benchsupport::HoldMeter;
 using benchsupport::loadAverage;
-
-// Runs f on the server's thread and waits for it.
-template <typename F>
-void onServer(QObject* context, F&& f) {
-    QMetaObject::invokeMethod(context, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
 
 }  // namespace
 
@@ -87,46 +71,12 @@ int main(int argc, char** argv) {
     platform::FixedClock clock(shopgen::shopNow(shape) + 10 * 60'000);
     platform::ScopedClock pin(clock);
 
-    // The cloud on its own thread.
-    QThread serverThread;
-    serverThread.start();
-    QObject serverContext;
-    serverContext.moveToThread(&serverThread);
-    cloudtest::CloudServer* server = nullptr;
-    onServer(&serverContext, [&] {
-        server = new cloudtest::CloudServer;
-        server->addAccount(QStringLiteral("d1@devices.test"), QStringLiteral("device-pass"), QStringLiteral("U1"));
-        server->setTree(mireld::Value(ValueMap{
-            {"members", ValueMap{{"S", ValueMap{{"U1", ValueMap{{"role", "device"}, {"dev", "D1"}}}}}}}}));
-    });
-    cloud::FbTimings timings;
-    timings.syncStartMs = timings.syncDebounceMs = timings.syncPushMs = timings.syncLiveMs = 3'600'000;
-    cloud::FbTransport transport;
-    QString dbUrl, apiKey;
-    onServer(&serverContext, [&] {
-        transport = server->transport(timings);
-        dbUrl = server->dbUrl();
-        apiKey = server->apiKey();
-    });
-
-    mireld::DatabaseFactoryIo& factory = mireld::databaseFactoryIo();
-    const auto box = platform::makeKeyFileSecretBox(keyFile);
-    auto db = data::Db::openAt(dir, factory);
-    auto settings = services::AppSettings::load(*db, *box);
-    services::Catalog catalog(*db, *settings, platform::Clock::instance());
-    catalog.load();
-    services::Engine engine(*db, *settings, catalog, platform::Clock::instance());
-    engine.init();
-    services::Auth auth(*db, platform::Clock::instance());
-    auth.load();
-    services::Reports reports(*db, catalog);
-    settings->setMany(ValueMap{{"cloudShop", "S"},
-                               {"cloudEmail", "d1@devices.test"},
-                               {"cloudPass", "device-pass"},
-                               {"cloudDev", "D1"},
-                               {"fbApiKey", apiKey},
-                               {"fbDbUrl", dbUrl},
-                               {"cloudBackfilled", false}});
+    benchsupport::CloudOnThread cloud;
+    benchsupport::LinkedShop shop(dir, keyFile, cloud);
+    shop.settings->setMany(ValueMap{{"cloudBackfilled", false}});
+    data::Db* const db = shop.db.get();
+    services::Catalog& catalog = shop.catalog;
+    services::Engine& engine = shop.engine;
     const int queued = int(data::dbCount(db->main(), data::st(QStringLiteral("outbox"))));
     std::printf("shop: %lld products, %d sales queued; load average %.1f\n",
                 static_cast<long long>(catalog.products().size()), queued, loadAverage());
@@ -141,7 +91,7 @@ int main(int argc, char** argv) {
         std::printf("the ledgers of this month and of the queued sales opened in %.0f ms (before the uploads)\n",
                     double(open.nsecsElapsed()) / 1e6);
     }
-    services::CloudSyncService sync(*db, *settings, engine, catalog, reports, auth, transport);
+    services::CloudSyncService sync(*db, *shop.settings, engine, catalog, shop.reports, shop.auth, cloud.transport());
     sync.start();
     QElapsedTimer connecting;
     connecting.start();
@@ -152,7 +102,9 @@ int main(int argc, char** argv) {
     }
 
     int patchesBefore = 0;
-    onServer(&serverContext, [&] { patchesBefore = server->count(QStringLiteral("PATCH"), QStringLiteral("/shops/S")); });
+    cloud.onServer([&](cloudtest::CloudServer& server) {
+        patchesBefore = server.count(QStringLiteral("PATCH"), QStringLiteral("/shops/S"));
+    });
     HoldMeter hold;
     hold.start();
     QElapsedTimer first;
@@ -162,11 +114,11 @@ int main(int argc, char** argv) {
     hold.stop();
     int patches = 0;
     qsizetype stock = 0, days = 0, sales = 0;
-    onServer(&serverContext, [&] {
-        patches = server->count(QStringLiteral("PATCH"), QStringLiteral("/shops/S")) - patchesBefore;
-        stock = server->valueAt(QStringLiteral("shops/S/stock/D1")).asMap().size();
-        days = server->valueAt(QStringLiteral("shops/S/days/D1")).asMap().size();
-        sales = server->valueAt(QStringLiteral("shops/S/sales/D1")).asMap().size();
+    cloud.onServer([&](cloudtest::CloudServer& server) {
+        patches = server.count(QStringLiteral("PATCH"), QStringLiteral("/shops/S")) - patchesBefore;
+        stock = server.valueAt(QStringLiteral("shops/S/stock/D1")).asMap().size();
+        days = server.valueAt(QStringLiteral("shops/S/days/D1")).asMap().size();
+        sales = server.valueAt(QStringLiteral("shops/S/sales/D1")).asMap().size();
     });
     std::printf("first upload after start: %.0f ms in %d merges (%lld sales, %lld stock entries, %lld days), "
                 "longest hold of the event loop %.1f ms of processor time (%.1f ms on the wall clock); %s left queued "
@@ -182,7 +134,7 @@ int main(int argc, char** argv) {
         clock.advance(16'000);
         const data::Product p = catalog.products().value(shopgen::productId(i * 97));
         const services::CartTotals t =
-            services::calcCart({services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *settings, {});
+            services::calcCart({services::CartLine{QStringLiteral("L1"), p, 1000, p.price, 0}}, *shop.settings, {});
         engine.commitSale(services::Actor{"u1", "bench"}, t, {data::Payment{"cash", t.total, {}}}, shift, {});
         hold.start();
         QElapsedTimer took;
@@ -204,10 +156,11 @@ int main(int argc, char** argv) {
                 wallHolds[wallHolds.size() / 2], wallHolds.back());
     // Commands from the phone: from its write of the order to the answer it can read.
     {
-        auto phone = std::make_unique<cloud::FirebaseRest>(cloud::FbConfig(apiKey, dbUrl), QStringLiteral("owner@shop.test"),
-                                                           QStringLiteral("owner-pass"), transport);
-        onServer(&serverContext, [&] {
-            server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"), QStringLiteral("S"));
+        auto phone = std::make_unique<cloud::FirebaseRest>(cloud::FbConfig(cloud.apiKey(), cloud.dbUrl()),
+                                                           QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"),
+                                                           cloud.transport());
+        cloud.onServer([&](cloudtest::CloudServer& server) {
+            server.addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"), QStringLiteral("S"));
         });
         cloudtest::wait(phone->signIn());
         int next = 0;
@@ -220,7 +173,9 @@ int main(int argc, char** argv) {
             bool answered = false;
             while (!answered && took.elapsed() < 60'000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                onServer(&serverContext, [&] { answered = !server->valueAt(QStringLiteral("shops/S/out/") + id).isNull(); });
+                cloud.onServer([&](cloudtest::CloudServer& server) {
+                    answered = !server.valueAt(QStringLiteral("shops/S/out/") + id).isNull();
+                });
             }
             return answered ? double(took.nsecsElapsed()) / 1e6 : -1.0;
         };
@@ -251,9 +206,5 @@ int main(int argc, char** argv) {
     std::printf("load average at the end %.1f\n", loadAverage());
 
     sync.stop();
-    onServer(&serverContext, [&] { delete server; });
-    serverThread.quit();
-    serverThread.wait();
-    db->close();
     return 0;
 }

@@ -3,12 +3,15 @@
 #include "mireld/errors.h"
 #include "mireld/json_reader.h"
 #include "services/sync/fb_exception.h"
+#include "services/sync/reply_body.h"
 
 #include <QByteArrayView>
 #include <QFuture>
 #include <QPromise>
 #include <QCoro/QCoroFuture>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <thread>
 
 namespace cloud {
@@ -31,25 +34,32 @@ Read readNow(const QByteArray& bytes) {
 
 }  // namespace
 
-QCoro::Task<mireld::Value> readAnswer(QByteArray bytes) {
-    if (bytes.isEmpty()) co_return mireld::Value();
+QCoro::Task<mireld::Value> readAnswer(QByteArrayList pieces, qsizetype apartFrom) {
+    qsizetype size = 0;
+    for (const QByteArray& piece : std::as_const(pieces)) size += piece.size();
+    if (size == 0) co_return mireld::Value();
     Read read;
-    if (bytes.size() < kAnswerReadApartBytes) {
-        read = readNow(bytes);
+    if (size < apartFrom) {
+        read = readNow(joined(pieces));
     } else {
-        QPromise<Read> promise;
-        QFuture<Read> future = promise.future();
+        // The result comes through a slot of its own, not the future's result store: the
+        // future's watcher is deleted in a later turn, and the tree's last share must not be
+        // there. The thread fills the slot before finish(), whose lock publishes it.
+        auto slot = std::make_shared<Read>();
+        QPromise<void> promise;
+        QFuture<void> future = promise.future();
         // Joined when this call ends: by then the thread has handed its result over and only
-        // returns.
-        std::jthread reader([promise = std::move(promise), bytes]() mutable {
+        // returns. It owns the pieces, so they and their joined copy are freed there too.
+        std::jthread reader([promise = std::move(promise), pieces = std::move(pieces), slot]() mutable {
             promise.start();
-            promise.addResult(readNow(bytes));
+            *slot = readNow(joined(std::exchange(pieces, {})));
             promise.finish();
         });
-        read = co_await future;
+        co_await future;
+        read = std::move(*slot);
     }
     if (read.error) throw FbAnswerError(*read.error);
-    co_return read.value;
+    co_return std::move(read.value);
 }
 
 }  // namespace cloud

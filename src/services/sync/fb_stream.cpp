@@ -3,6 +3,7 @@
 #include "mireld/errors.h"
 #include "mireld/json_reader.h"
 #include "platform/clock.h"
+#include "services/sync/answer_reader.h"
 #include "services/sync/fb_exception.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/reply_deadline.h"
@@ -23,6 +24,9 @@ namespace {
 constexpr qint64 kLastedMs = 60000;
 // The time one turn of the event loop spends applying events; the rest of a frame is the counter's.
 constexpr qint64 kReadTurnMs = 4;
+// An event this long is parsed apart from the loop's thread: the first delivery of a node of
+// thousands of orders took the counter 12-30 ms to parse.
+constexpr qsizetype kEventReadApartBytes = 16 * 1024;
 
 // The paths a patch at path wrote: one per member of its map.
 QStringList patchedPaths(const QString& path, const mireld::Value& data) {
@@ -59,6 +63,7 @@ void FbStream::stop() {
     ++_gen;
     _delay.stop();
     _idle.stop();
+    _finishedWhileParsing = nullptr;
     if (_reply) {
         QNetworkReply* reply = _reply;
         _reply = nullptr;
@@ -112,11 +117,14 @@ void FbStream::_connect(quint64 gen) {
     _event.clear();
     _endedAs.reset();
     _counted = false;
+    ++_connection;
+    _parsing = false;
+    _finishedWhileParsing = nullptr;
     _reply = _http->get(request);
     new ReplyDeadline(_reply, timings, 0);
     connect(_reply, &QNetworkReply::metaDataChanged, this, [this, gen] { _headers(gen); });
     connect(_reply, &QNetworkReply::readyRead, this, [this, gen] { _read(gen, false); });
-    connect(_reply, &QNetworkReply::finished, this, [this, gen] { _finished(gen); });
+    connect(_reply, &QNetworkReply::finished, this, [this, gen, reply = _reply] { _finished(gen, reply); });
 }
 
 void FbStream::_headers(quint64 gen) {
@@ -132,7 +140,8 @@ void FbStream::_headers(quint64 gen) {
 }
 
 void FbStream::_read(quint64 gen, bool atEnd) {
-    if (_gen != gen || !_reply || _endedAs) return;
+    // Lines wait in the reply while an event before them is parsed.
+    if (_gen != gen || !_reply || _endedAs || _parsing) return;
     const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200) return;  // a refusal's body is read whole when it ends
     _headers(gen);
@@ -173,7 +182,14 @@ void FbStream::_read(quint64 gen, bool atEnd) {
             _lastEventAt = platform::Clock::instance().nowMs();
             _setConnected(true);
             const QString event = std::exchange(_event, QString());
-            if (!_handle(event, line.mid(5).trimmed())) return;
+            QByteArray data = line.mid(5).trimmed();
+            if ((event == u"put" || event == u"patch") && data.size() >= kEventReadApartBytes) {
+                _buffer.remove(0, start);
+                _scanned = 0;
+                _applyApart(gen, event == u"put", std::move(data));
+                return;
+            }
+            if (!_handle(event, data)) return;
         }
     }
     _buffer.remove(0, start);
@@ -188,6 +204,42 @@ void FbStream::_lineTooLong() {
     _endConnection(Outcome::Failed);
 }
 
+QCoro::Task<> FbStream::_applyApart(quint64 gen, bool put, QByteArray data) {
+    const QPointer<FbStream> self(this);
+    const quint64 connection = _connection;
+    _parsing = true;
+    QByteArrayList pieces;
+    pieces.append(std::move(data));
+    Value message;
+    try {
+        message = co_await readAnswer(std::move(pieces), 0);
+    } catch (const FbAnswerError&) {
+    }
+    if (!self || _connection != connection) co_return;
+    _parsing = false;
+    const bool applied = _gen == gen && _reply && !_endedAs && _apply(put, message);
+    if (QNetworkReply* finished = _finishedWhileParsing.data()) {
+        _finishedWhileParsing = nullptr;
+        _finished(gen, finished);
+    } else if (applied) {
+        _read(gen, false);
+    }
+}
+
+bool FbStream::_apply(bool put, const Value& message) {
+    if (!message.isMap()) {
+        _endConnection(Outcome::Failed);
+        return false;
+    }
+    const Value path = message["path"];
+    const QString at = path.isNull() ? QStringLiteral("/") : path.asText();
+    const Value written = message["data"];
+    _tree = put ? applyPut(_tree, at, written) : applyPatch(_tree, at, written);
+    _rest.usage().events += 1;
+    _publishTree(put ? QStringList{at} : patchedPaths(at, written));
+    return true;
+}
+
 bool FbStream::_handle(const QString& event, const QByteArray& data) {
     const bool put = event == u"put";
     if (put || event == u"patch") {
@@ -196,17 +248,7 @@ bool FbStream::_handle(const QString& event, const QByteArray& data) {
             message = mireld::JsonReader().read(data);
         } catch (const mireld::MireldError&) {
         }
-        if (!message.isMap()) {
-            _endConnection(Outcome::Failed);
-            return false;
-        }
-        const Value path = message["path"];
-        const QString at = path.isNull() ? QStringLiteral("/") : path.asText();
-        const Value written = message["data"];
-        _tree = put ? applyPut(_tree, at, written) : applyPatch(_tree, at, written);
-        _rest.usage().events += 1;
-        _publishTree(put ? QStringList{at} : patchedPaths(at, written));
-        return true;
+        return _apply(put, message);
     }
     if (event == u"auth_revoked") {
         _rest.auth().expiresAtMs = 0;
@@ -228,10 +270,16 @@ void FbStream::_endConnection(Outcome outcome) {
     _reply->abort();  // finishes the reply at once: _finished ends the connection
 }
 
-void FbStream::_finished(quint64 gen) {
-    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
-    if (reply) reply->deleteLater();
-    if (_gen != gen || reply != _reply) return;
+void FbStream::_finished(quint64 gen, QNetworkReply* reply) {
+    if (_gen != gen || reply != _reply) {
+        reply->deleteLater();
+        return;
+    }
+    // The end waits for the event being parsed: the lines after it come first.
+    if (_parsing) {
+        _finishedWhileParsing = reply;
+        return;
+    }
     _idle.stop();
     Outcome outcome = Outcome::Failed;
     if (_endedAs) {
@@ -240,7 +288,14 @@ void FbStream::_finished(quint64 gen) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status == 200) {
             _read(gen, true);
-            if (_gen != gen) return;  // a listener stopped the stream meanwhile
+            if (_gen != gen) {  // a listener stopped the stream meanwhile
+                reply->deleteLater();
+                return;
+            }
+            if (_parsing) {
+                _finishedWhileParsing = reply;
+                return;
+            }
             outcome = _endedAs.value_or(Outcome::Normal);
         } else if (status == 401 && reply->readAll().contains("expired")) {
             // "Auth token is expired": the token ran out on the way; the next attempt renews it.
@@ -251,6 +306,7 @@ void FbStream::_finished(quint64 gen) {
             _backoffS = 30;
         }
     }
+    reply->deleteLater();
     _reply = nullptr;
     if (_http) {
         _http->deleteLater();

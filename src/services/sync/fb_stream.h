@@ -73,10 +73,15 @@ class FbStream : public QObject {
     void _connect(quint64 gen);
     void _headers(quint64 gen);
     void _read(quint64 gen, bool atEnd);
-    void _finished(quint64 gen);
+    void _finished(quint64 gen, QNetworkReply* reply);
     void _ended(quint64 gen, Outcome outcome);
     // Handles one data line; false when the connection must end (outcome set).
     bool _handle(const QString& event, const QByteArray& data);
+    // A put or patch too long to parse on this thread: parsed apart, then applied, then the
+    // lines after it are read.
+    QCoro::Task<> _applyApart(quint64 gen, bool put, QByteArray data);
+    // Applies a parsed put or patch message; false when it is not one (the connection ends).
+    bool _apply(bool put, const mireld::Value& message);
     void _endConnection(Outcome outcome);
     // Ends the connection that sent a line past the transport's line limit.
     void _lineTooLong();
@@ -101,6 +106,9 @@ class FbStream : public QObject {
     qsizetype _scanned = 0;
     QString _event;
     std::optional<Outcome> _endedAs;
+    quint64 _connection = 0;  // one per connection: a parse of an earlier one is dropped
+    bool _parsing = false;
+    QPointer<QNetworkReply> _finishedWhileParsing;
     bool _counted = false;
     QTimer _delay;
     QTimer _idle;

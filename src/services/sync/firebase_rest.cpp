@@ -10,6 +10,7 @@
 #include "services/sync/fb_stream.h"
 #include "services/sync/reply_body.h"
 #include "services/sync/reply_deadline.h"
+#include "services/sync/yield_to_loop.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -137,13 +138,25 @@ QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl 
     auto* answer = new ReplyBody(reply, _transport.limits.answerBytes);
     if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
     _inFlight.removeAll(guard);
-    const bool tooLarge = answer->tooLarge();
     std::optional<FbNetworkError::Kind> failure;
-    if (!tooLarge) failure = ReplyDeadline::failureOf(*reply, deadline->timedOut());
+    if (!answer->tooLarge()) failure = ReplyDeadline::failureOf(*reply, deadline->timedOut());
+    if (!failure) {
+        // What is left is read a turn's worth at a time too. The reply is gone when the client
+        // is: nothing of it is touched then.
+        while (answer->readMore()) {
+            co_await services::yieldToLoop();
+            if (!guard || _closed) {
+                if (guard) reply->deleteLater();
+                throw FbNetworkError(FbNetworkError::Kind::Closed);
+            }
+        }
+    }
+    const bool tooLarge = answer->tooLarge();
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.date = reply->rawHeader("date");
-    response.bytes = failure || tooLarge ? QByteArray() : answer->take();
+    if (!failure && !tooLarge) response.pieces = answer->take();
+    for (const QByteArray& piece : std::as_const(response.pieces)) response.size += piece.size();
     reply->deleteLater();
     if (tooLarge) {
         qWarning() << "cloud: an answer larger than" << _transport.limits.answerBytes << "bytes was given up";
@@ -151,13 +164,13 @@ QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl 
     }
     if (failure) throw FbNetworkError(*failure);
     // A large answer is checked where it is read, apart from this thread.
-    if (response.bytes.size() < kAnswerReadApartBytes) {
+    if (response.size < kAnswerReadApartBytes) {
         QStringDecoder decoder(QStringDecoder::Utf8);
-        response.body = decoder.decode(response.bytes);
+        response.body = decoder.decode(joined(response.pieces));
         if (decoder.hasError()) throw FbAnswerError(FbAnswerError::Kind::NotUtf8);
         _usage.downBytes += response.body.size() + 200;
     } else {
-        _usage.downBytes += response.bytes.size() + 200;
+        _usage.downBytes += response.size + 200;
     }
     _usage.requests += 1;
     _learnClock(response.date);
@@ -165,9 +178,9 @@ QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl 
 }
 
 QString FirebaseRest::Response::text() const {
-    if (bytes.size() < kAnswerReadApartBytes) return body;
+    if (size < kAnswerReadApartBytes) return body;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString out = decoder.decode(bytes);
+    const QString out = decoder.decode(joined(pieces));
     if (decoder.hasError()) throw FbAnswerError(FbAnswerError::Kind::NotUtf8);
     return out;
 }
@@ -381,7 +394,7 @@ QCoro::Task<Value> FirebaseRest::_dbCall(QByteArray method, QString path, FbQuer
         co_await ensureAuth();
         r = co_await _send(method, dbUri(path, query), bytes, headers);
     }
-    if (r.status >= 200 && r.status <= 299) co_return co_await readAnswer(r.bytes);
+    if (r.status >= 200 && r.status <= 299) co_return co_await readAnswer(std::move(r.pieces));
     QString message = r.text();
     if (const auto v = readJson(message); v && v->isMap() && v->asMap().contains(u"error"))
         message = textForm((*v)["error"]);

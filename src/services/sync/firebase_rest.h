@@ -17,6 +17,7 @@
 #include "services/sync/fb_exception.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -120,8 +121,9 @@ class FirebaseRest {
 
     struct Response {
         int status = 0;
-        QByteArray bytes;
-        QString body;     // bytes as text; empty for a large answer, whose bytes are read apart
+        QByteArrayList pieces;  // the body as it came
+        qsizetype size = 0;     // of the body
+        QString body;     // the body as text; empty for a large answer, which is read apart
         QByteArray date;  // the "date" header, empty when absent
         // The answer as text: body, or the bytes decoded. Throws FbAnswerError when not UTF-8.
         QString text() const;

@@ -118,6 +118,33 @@ TEST_F(StreamTest, MirrorsEveryWrite) {
     EXPECT_EQ(streamRequests(), 1);
 }
 
+// An event long enough to be parsed apart from the loop's thread (a node of many orders) is
+// applied in its place among the others: those behind it wait for it.
+TEST_F(StreamTest, ALongEventIsAppliedInItsTurn) {
+    const auto orders = [](const QString& prefix) {
+        ValueMap cmds;
+        for (int i = 0; i < 1500; ++i) cmds.insert(prefix + QString::number(i), ValueMap{{"type", "ping"}});
+        return cmds;
+    };
+    wait(rest->put(QStringLiteral("shops/S/ctl/D1/cmds"), orders(QStringLiteral("a"))));
+    stream->start();
+    ASSERT_TRUE(waitUntil([&] { return !trees.isEmpty(); }));
+    EXPECT_EQ(stream->tree()["cmds"].asMap().size(), 1500);
+    // A long patch and a short write right behind it, sent together.
+    const QByteArray longPatch = mireld::JsonWriter::write(Value(orders(QStringLiteral("b"))));
+    ASSERT_GE(longPatch.size(), 16 * 1024);
+    wait(rest->patch(QStringLiteral("shops/S/ctl/D1/cmds"), orders(QStringLiteral("b"))));
+    wait(rest->remove(QStringLiteral("shops/S/ctl/D1/cmds/b7")));
+    wait(rest->put(QStringLiteral("shops/S/ctl/D1/lock"), json(R"({"on":true})")));
+    ASSERT_TRUE(waitUntil([&] { return wrote.size() == 4; })) << wrote.size();
+    EXPECT_EQ(wrote[2], QStringList{"/cmds/b7"});
+    EXPECT_EQ(wrote[3], QStringList{"/lock"});
+    EXPECT_EQ(stream->tree()["cmds"].asMap().size(), 2999);
+    EXPECT_TRUE(stream->tree()["cmds"]["b7"].isNull());
+    EXPECT_EQ(stream->tree()["lock"]["on"], Value(true));
+    EXPECT_EQ(streamRequests(), 1);
+}
+
 TEST_F(StreamTest, RefusedStreamTellsItsOwnerOncePerAttemptThirtySecondsApart) {
     server->addFault({"GET", "shops/S/ctl/D1", FaultKind::Answer, 403, R"({"error":"Permission denied"})", -1});
     stream->start();

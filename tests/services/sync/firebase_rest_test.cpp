@@ -331,6 +331,23 @@ TEST_F(CloudTest, AnswersAreBoundedAndLargeOnesReadApart) {
     EXPECT_EQ(wait(rest.get(QStringLiteral("shops/S/meta"))), Value(7));
 }
 
+// A large answer's value is its caller's alone: were a share of it kept by the reading (the
+// thread's future), the whole tree would be freed on the counter's thread at a later turn,
+// in the middle of whatever the counter does then.
+TEST_F(CloudTest, ALargeAnswerIsItsCallersAlone) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    const QByteArray fill(600 * 1024, 'x');  // past the size read apart
+    server->addFault({"GET", "shops/S/meta", FaultKind::Answer, 200, "{\"a\":\"" + fill + "\",\"b\":1}"});
+    Value read = wait(rest->get(QStringLiteral("shops/S/meta")));
+    ValueMap map = read.asMap();
+    read = Value();
+    // A change of a map no one else shares is made in place; a shared one is copied first.
+    const Value* a = map.find(u"a");
+    map.remove(u"b");
+    EXPECT_EQ(map.find(u"a"), a);
+    EXPECT_EQ(map.value(u"a").asText().size(), fill.size());
+}
+
 TEST_F(CloudTest, WritesReachTheTree) {
     auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
     const qint64 before = CloudServer::nowMs();

@@ -1,6 +1,6 @@
-// An answer's body is read piece by piece as it arrives, into one buffer, and given up past
-// its bound whether the bound shows in the announced length or only in what came: a plain
-// HTTP server on 127.0.0.1 sends the pieces with pauses between them.
+// An answer's body is read piece by piece as it arrives, each piece kept as it came, and given
+// up past its bound whether the bound shows in the announced length or only in what came: a
+// plain HTTP server on 127.0.0.1 sends the pieces with pauses between them.
 #include "cloud_fixture.h"
 #include "services/sync/reply_body.h"
 
@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 
 namespace cloudtest {
 namespace {
@@ -80,7 +81,9 @@ TEST_F(ReplyBodyTest, ReadsEachPieceAsItComesAndGivesUpPastTheBound) {
         EXPECT_EQ(reader->tooLarge(), c.tooLarge) << c.name;
         EXPECT_EQ(leftInReply, 0) << c.name;
         EXPECT_LE(pieces, c.piecesAtMost) << c.name;
-        const QByteArray read = reader->take();
+        while (reader->readMore()) {
+        }
+        const QByteArray read = cloud::joined(reader->take());
         if (c.tooLarge) {
             EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError) << c.name;
             EXPECT_TRUE(read.isEmpty()) << c.name;
@@ -90,6 +93,23 @@ TEST_F(ReplyBodyTest, ReadsEachPieceAsItComesAndGivesUpPastTheBound) {
         }
         delete reply;
     }
+}
+
+// What piles up while the counter is busy (the network's thread hands over pieces faster than
+// it turns) is read a turn's worth at a time, never all at once.
+TEST_F(ReplyBodyTest, WhatPiledUpIsReadATurnsWorthAtATime) {
+    const QByteArray body = QByteArray(3 * cloud::ReplyBody::kBytesPerTurn, 'p') + "end";
+    PieceServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n", body,
+                       body.size());
+    QNetworkAccessManager http;
+    std::unique_ptr<QNetworkReply> reply(http.get(QNetworkRequest(server.url())));
+    auto* reader = new cloud::ReplyBody(reply.get(), 1 << 30);
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }, 10000));
+    while (reader->readMore()) {
+    }
+    const QByteArrayList pieces = reader->take();
+    for (const QByteArray& piece : pieces) EXPECT_LE(piece.size(), cloud::ReplyBody::kBytesPerTurn);
+    EXPECT_EQ(cloud::joined(pieces), body);
 }
 
 }  // namespace
