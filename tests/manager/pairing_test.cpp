@@ -60,8 +60,8 @@ class MgrPairing : public synctest::SyncTest {
     }
 
     QString begin() {
-        const std::optional<QString> failure = wait(_sync->beginPairing());
-        EXPECT_FALSE(failure.has_value()) << failure.value_or(QString()).toStdString();
+        const services::LinkResult outcome = wait(_sync->beginPairing(kShopOwner));
+        EXPECT_TRUE(outcome.done()) << outcome.message.toStdString();
         return _sync->pairing() ? _sync->pairing()->code : QString();
     }
     int writes() const {
@@ -256,7 +256,7 @@ TEST_F(MgrPairing, RevokedFromTheLinkPanelThePhoneSignsOutAndForgetsItsRegistrat
     const QString id = _mgr->phoneId();
     const QString dev = _settings->cloudDev();
     ASSERT_FALSE(id.isEmpty());
-    wait(_sync->revokePhone(id));
+    ASSERT_TRUE(wait(_sync->revokePhone(id, kShopOwner)).done());
     ASSERT_TRUE(waitUntil([&] { return !_mgr->loggedIn(); }));
     EXPECT_FALSE(_mgr->unlocked());
     EXPECT_TRUE(_mgr->phoneId().isEmpty());

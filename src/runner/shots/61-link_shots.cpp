@@ -126,7 +126,7 @@ void shootLink(const QString& dir) {
             screen.show();
             screen.selectTab(6);
             QApplication::processEvents();
-            run([](services::CloudSyncService& c) -> QCoro::Task<> { co_await c.beginPairing(); }(cloud));
+            run([](services::CloudSyncService& c, data::AppUser by) -> QCoro::Task<> { co_await c.beginPairing(by); }(cloud, owner));
             (void)QTest::qWaitFor([&] { return shows(screen.page(), "pairQr"); }, 3000);
             shots::save(&screen, dir, QStringLiteral("64-settings-link-waiting"));
             clock.advance(600001);
@@ -135,7 +135,7 @@ void shootLink(const QString& dir) {
             clock.advance(-600001);
 
             QWidget* dialog = openDialog(screen, shop);
-            run([](services::CloudSyncService& c) -> QCoro::Task<> { co_await c.beginPairing(); }(cloud));
+            run([](services::CloudSyncService& c, data::AppUser by) -> QCoro::Task<> { co_await c.beginPairing(by); }(cloud, owner));
             (void)QTest::qWaitFor([&] { return shows(dialog, "pairQr"); }, 3000);
             shots::save(dialog, dir, QStringLiteral("62-link-waiting"));
             if (offerIs(cloud, "waiting")) confirmAsThePhone(server, transport, demo, cloud.pairing()->code);

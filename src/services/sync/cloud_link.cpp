@@ -3,7 +3,10 @@
 #include "services/sync/cloud_sync_service.h"
 
 #include "core/i18n.h"
+#include "mireld/errors.h"
+#include "platform/file_system.h"
 #include "services/app_settings.h"
+#include "services/error_words.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_exception.h"
 #include "services/sync/lenient_value.h"
@@ -19,11 +22,28 @@ namespace services {
 using mireld::Value;
 using mireld::ValueMap;
 
+namespace {
+
+LinkResult refused(const QString& why) {
+    return {LinkResult::Kind::Refused, why};
+}
+
+// A settings write the database refused, with the disk's kind of trouble when it names one.
+LinkResult notStored(const std::exception& e) {
+    platform::IoErrorKind kind = platform::IoErrorKind::None;
+    if (const auto* db = dynamic_cast<const mireld::DatabaseException*>(&e)) kind = db->ioKind();
+    else if (const auto* io = dynamic_cast<const platform::IoError*>(&e)) kind = io->kind();
+    return {LinkResult::Kind::NotStored, errorWords(e), kind};
+}
+
+}  // namespace
+
 QStringList CloudSyncService::_revokedPhones() const {
     return _settings.get(setting::kMgrRevoked).split(u',', Qt::SkipEmptyParts);
 }
 
-QCoro::Task<> CloudSyncService::unlink() {
+QCoro::Task<LinkResult> CloudSyncService::unlink(data::AppUser approver) {
+    if (const auto refusal = ownerRefusal(approver)) co_return refused(*refusal);
     const QPointer<CloudSyncService> self(this);
     bool cloudRemoved = false;
     const bool wasLinked = linked();
@@ -42,7 +62,7 @@ QCoro::Task<> CloudSyncService::unlink() {
         } catch (const std::exception& e) {
             qWarning() << "sync: the cloud side of the unlink failed:" << e.what();
         }
-        if (!self) co_return;
+        if (!self) co_return LinkResult{};
     }
     _pairing.cancel();
     // Offline, the cloud still counts this computer as a member: the owner must know.
@@ -51,6 +71,7 @@ QCoro::Task<> CloudSyncService::unlink() {
     if (wasLinked && !cloudRemoved)
         outcome = QStringLiteral("مش مربوط بموبايل المدير — بس الربط ماتشالش من السحابة، شيل الجهاز من موبايل المدير");
     _endLink(outcome);
+    co_return LinkResult{};
 }
 
 QCoro::Task<QString> CloudSyncService::test() {
@@ -115,13 +136,43 @@ QCoro::Task<QList<QPair<QString, QString>>> CloudSyncService::managerPhones() {
     co_return phones;
 }
 
-QCoro::Task<> CloudSyncService::revokePhone(QString id) {
+QCoro::Task<LinkResult> CloudSyncService::revokePhone(QString id, data::AppUser approver) {
+    if (const auto refusal = ownerRefusal(approver)) co_return refused(*refusal);
     const QPointer<CloudSyncService> self(this);
     QStringList revoked = _revokedPhones();
     if (!id.isEmpty() && !revoked.contains(id)) revoked.append(id);
-    _settings.set(setting::kMgrRevoked, revoked.join(u','));
+    try {
+        _settings.set(setting::kMgrRevoked, revoked.join(u','));
+    } catch (const std::exception& e) {
+        // Not revoked: the phone still opens the shop, and the owner must know it.
+        qWarning() << "sync: the revocation could not be stored:" << e.what();
+        co_return notStored(e);
+    }
     co_await push(true, false);
     if (self) notify();
+    co_return LinkResult{};
+}
+
+std::optional<QString> CloudSyncService::cloudProjectProblem(const QString& dbUrl) {
+    const QString url = dbUrl.trimmed();
+    if (!url.isEmpty() && !cloud::isHttpsUrl(url)) return i18n::tr("رابط قاعدة البيانات لازم يبدأ بـ https://");
+    return std::nullopt;
+}
+
+LinkResult CloudSyncService::saveCloudProject(const QString& apiKey, const QString& dbUrl,
+                                              const data::AppUser& approver) {
+    if (const auto problem = cloudProjectProblem(dbUrl)) return refused(*problem);
+    if (const auto refusal = ownerRefusal(approver)) return refused(*refusal);
+    try {
+        _settings.setMany(SettingsChange()
+                              .put(setting::kFbApiKey, apiKey.trimmed())
+                              .put(setting::kFbDbUrl, dbUrl.trimmed()));
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the cloud project could not be stored:" << e.what();
+        return notStored(e);
+    }
+    if (linked()) start();
+    return LinkResult{};
 }
 
 }  // namespace services

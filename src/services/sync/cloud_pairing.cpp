@@ -46,6 +46,11 @@ QCoro::Task<> dropOffer(std::shared_ptr<cloud::FirebaseRest> client, QString pat
 
 }  // namespace
 
+std::optional<QString> ownerRefusal(const data::AppUser& approver) {
+    if (approver.role != QStringLiteral("owner") || !approver.active) return i18n::tr("دي لمدير النظام (المالك) بس");
+    return std::nullopt;
+}
+
 CloudPairing::CloudPairing(AppSettings& settings, Auth& auth, const platform::Clock& clock, cloud::FbTransport transport,
                            std::function<void()> changed, std::function<void()> linkTaken)
     : _settings(settings),
@@ -67,11 +72,13 @@ qint64 CloudPairing::_nowMs() const {
     return _clock.nowMs();
 }
 
-QCoro::Task<std::optional<QString>> CloudPairing::begin() {
+QCoro::Task<LinkResult> CloudPairing::begin(data::AppUser approver) {
+    if (const auto refusal = ownerRefusal(approver)) co_return LinkResult{LinkResult::Kind::Refused, *refusal};
+    const auto failed = [](QString text) { return LinkResult{LinkResult::Kind::Failed, std::move(text)}; };
     cancel();
     const QPointer<CloudPairing> self(this);
     const cloud::FbConfig cfg(_settings.fbApiKey(), _settings.fbDbUrl());
-    if (!cfg.valid()) co_return i18n::tr("إعدادات Firebase ناقصة");
+    if (!cfg.valid()) co_return failed(i18n::tr("إعدادات Firebase ناقصة"));
 
     QString dev = _settings.cloudDev();
     QString email = _settings.cloudEmail();
@@ -103,7 +110,7 @@ QCoro::Task<std::optional<QString>> CloudPairing::begin() {
     };
     const QString notStored =
         i18n::tr("بيانات حساب الجهاز ماتحفظتش على الجهاز ده (مشكلة في الحفظ أو فولدر المفاتيح) — جرّب تاني");
-    if ((dev.isEmpty() || email.isEmpty() || password.isEmpty()) && !newAccount(false)) co_return notStored;
+    if ((dev.isEmpty() || email.isEmpty() || password.isEmpty()) && !newAccount(false)) co_return failed(notStored);
     const QString unknownLogin = cloud::FirebaseRest::friendlyAuthError(QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
     const QString emailTaken = cloud::FirebaseRest::friendlyAuthError(QStringLiteral("EMAIL_EXISTS"));
 
@@ -127,7 +134,7 @@ QCoro::Task<std::optional<QString>> CloudPairing::begin() {
                 if (e.message() != emailTaken) throw;
                 taken = true;
             }
-            if (!self) co_return std::nullopt;
+            if (!self) co_return LinkResult{};
             if (taken) {
                 // The device's e-mail belongs to an account whose password this computer does
                 // not have: a new device key and account are the way out.
@@ -141,7 +148,7 @@ QCoro::Task<std::optional<QString>> CloudPairing::begin() {
                 }
             }
         }
-        if (!self) co_return std::nullopt;
+        if (!self) co_return LinkResult{};
         if (!failure) {
             code = cloud::newPairCode();
             ValueMap offer{{"uid", client->auth().uid},
@@ -160,10 +167,10 @@ QCoro::Task<std::optional<QString>> CloudPairing::begin() {
         qWarning() << "sync: the pairing offer could not be published:" << e.what();
         failure = i18n::tr("مفيش إنترنت على الجهاز ده");
     }
-    if (!self) co_return std::nullopt;
+    if (!self) co_return LinkResult{};
     if (failure) {
         cloud::retire(client);
-        co_return failure;
+        co_return failed(*failure);
     }
     // A second begin that overtook this one owns the offer now.
     cancel();
@@ -175,7 +182,7 @@ QCoro::Task<std::optional<QString>> CloudPairing::begin() {
     _client = client;
     _timer.start(3 * _transport.timings.secondMs);
     _changed();
-    co_return std::nullopt;
+    co_return LinkResult{};
 }
 
 void CloudPairing::cancel() {
@@ -249,7 +256,7 @@ QCoro::Task<> CloudPairing::_poll(std::shared_ptr<cloud::FirebaseRest> client) {
 
 std::optional<QString> CloudPairing::accept(const data::AppUser& approver) {
     if (!_session || _session->state != QStringLiteral("confirm")) return i18n::tr("الكود انتهى — اعمل كود جديد");
-    if (approver.role != QStringLiteral("owner") || !approver.active) return i18n::tr("دي لمدير النظام (المالك) بس");
+    if (const auto refusal = ownerRefusal(approver)) return refusal;
     const PairSession session = *_session;
     const bool wasLinked = _settings.cloudLinked();
     try {

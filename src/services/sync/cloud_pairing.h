@@ -9,6 +9,8 @@
 // when an owner here has seen the shop and account and approves. Only one offer exists at a
 // time, and it lives in memory only: a computer switched off while its offer is confirmed
 // stays unlinked.
+#include "data/app_user.h"
+#include "platform/io_error_kind.h"
 #include "services/sync/fb_config.h"
 
 #include <QObject>
@@ -19,9 +21,6 @@
 #include <memory>
 #include <optional>
 
-namespace data {
-struct AppUser;
-}  // namespace data
 namespace cloud {
 class FirebaseRest;
 }  // namespace cloud
@@ -33,6 +32,26 @@ namespace services {
 
 class AppSettings;
 class Auth;
+
+// What an owner-only action of the link (a code, an unlink, a revocation, another cloud project)
+// answered. Whoever holds this computer's link reads the shop, so only an active owner's
+// approval hands it on or ends it.
+struct LinkResult {
+    enum class Kind {
+        Done,
+        Refused,    // nothing done (message: why)
+        Failed,     // tried and failed (message: the owner's failure text)
+        NotStored,  // a settings write failed, nothing changed (message: its error in words, storage: its kind)
+    };
+    Kind kind = Kind::Done;
+    QString message{};
+    platform::IoErrorKind storage = platform::IoErrorKind::None;
+
+    bool done() const { return kind == Kind::Done; }
+};
+
+// The refusal's text when approver is not an active owner; none when an owner approves.
+std::optional<QString> ownerRefusal(const data::AppUser& approver);
 
 // The pairing offer this computer shows, from its publication to its outcome.
 struct PairSession {
@@ -66,9 +85,10 @@ class CloudPairing : public QObject {
                  std::function<void()> changed, std::function<void()> linkTaken);
     ~CloudPairing() override;
 
-    // Publishes a new offer (withdrawing a waiting one) and polls it every three seconds of
-    // the transport's scale. None when the offer waits; else the owner's failure text.
-    QCoro::Task<std::optional<QString>> begin();
+    // On an owner's approval, publishes a new offer (withdrawing a waiting one) and polls it
+    // every three seconds of the transport's scale. Done when the offer waits; else refused or
+    // failed with the owner's text.
+    QCoro::Task<LinkResult> begin(data::AppUser approver);
     // Stops waiting and withdraws a waiting or confirmed offer without waiting for the cloud;
     // no notification.
     void cancel();

@@ -71,21 +71,29 @@ class CloudSyncService final : public SyncService {
     QCoro::Task<> push(bool live = false, bool heavy = false) { return _uploads.push(live, heavy); }
 
     // --- Pairing (cloud_pairing.h) and the link's end (cloud_link.cpp) ---
-    QCoro::Task<std::optional<QString>> beginPairing() { return _pairing.begin(); }
+    // Owner-only, as everything that hands this computer's link on or ends it (LinkResult).
+    QCoro::Task<LinkResult> beginPairing(const data::AppUser& approver) { return _pairing.begin(approver); }
     void cancelPairing() { _pairing.cancel(); }
     std::optional<QString> acceptPairing(const data::AppUser& approver) { return _pairing.accept(approver); }
     const std::optional<PairSession>& pairing() const { return _pairing.session(); }
-    // Marks the live document off and deletes this computer's member record when it can, then
-    // ends the link locally. Completes when the computer is unlinked here.
-    QCoro::Task<> unlink();
+    // On an owner's approval, marks the live document off and deletes this computer's member
+    // record when it can, then ends the link locally (status() says how it went). Completes
+    // when the computer is unlinked here, or at once when refused.
+    QCoro::Task<LinkResult> unlink(data::AppUser approver);
     // The link panel's result line for a fresh sign-in and member read.
     QCoro::Task<QString> test();
     // The manager phones registered on this computer and not revoked: id -> name, in order.
     QCoro::Task<QList<QPair<QString, QString>>> managerPhones();
-    // Adds id to the revoked phones and pushes the live document that tells the phones. A
-    // failed write of the revocation throws the settings' error; then nothing changed and
+    // On an owner's approval, adds id to the revoked phones and pushes the live document that
+    // tells the phones. A failed write of the revocation is NotStored: nothing changed and
     // nothing was sent.
-    QCoro::Task<> revokePhone(QString id);
+    QCoro::Task<LinkResult> revokePhone(QString id, data::AppUser approver);
+    // Why dbUrl cannot be a cloud project's database (the computer's token and sales travel
+    // to it, so over https only); none when it can, or when empty (the built-in project).
+    static std::optional<QString> cloudProjectProblem(const QString& dbUrl);
+    // On an owner's approval, stores another cloud project (both empty: the built-in one),
+    // trimmed, and restarts a linked computer's sync on it.
+    LinkResult saveCloudProject(const QString& apiKey, const QString& dbUrl, const data::AppUser& approver);
 
     // The actor of the work a remote command does.
     static Actor remoteActor();

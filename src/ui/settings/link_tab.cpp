@@ -9,13 +9,11 @@
 #include "services/auth.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_sync_service.h"
-#include "services/sync/fb_config.h"
 #include "services/sync/firebase_rest.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/settings/setting_write.h"
-#include "services/error_words.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/flow_layout.h"
@@ -80,16 +78,21 @@ QString linkColor(const QColor& c, const QString& extra = {}) {
     return QStringLiteral("color: %1; font-weight: bold;%2").arg(c.name(), extra);
 }
 
-// An owner's PIN, asked every time, for what hands the link to someone; the signed-in owner's
-// own PIN counts (a shop has often one owner).
-QCoro::Task<bool> ownerApproves(QPointer<LinkPanel> panel, ShopContext* shop, QString reason) {
-    const auto approver = co_await askPinConfirmation(panel, shop->session, services::perm::kUsers, reason);
-    if (!approver || !panel) co_return false;
-    if (approver->role != QStringLiteral("owner")) {
-        toast(panel, linkTr("دي لمدير النظام (المالك) بس"), true);
-        co_return false;
-    }
-    co_return true;
+// The PIN of whoever approves, asked every time, for what hands the link to someone; the link
+// service decides whether that approval counts (an owner's, the signed-in owner's own too).
+QCoro::Task<std::optional<data::AppUser>> askApproval(QPointer<LinkPanel> panel, ShopContext* shop, QString reason) {
+    auto approver = co_await askPinConfirmation(panel, shop->session, services::perm::kUsers, reason);
+    if (!panel) co_return std::nullopt;
+    co_return approver;
+}
+
+// A refusal or a settings write that failed, in an error toast; false when so.
+bool saidIfNotDone(QWidget* panel, const services::LinkResult& result) {
+    using Kind = services::LinkResult::Kind;
+    if (result.kind == Kind::Refused) toast(panel, result.message, true);
+    if (result.kind == Kind::NotStored)
+        toast(panel, trf(QStringLiteral("الإعداد ما اتحفظش: {0}"), {result.message}), true);
+    return result.kind != Kind::Refused && result.kind != Kind::NotStored;
 }
 
 }  // namespace
@@ -385,12 +388,13 @@ void LinkPanel::_rebuild() {
 void LinkPanel::begin() {
     runGuarded([](QPointer<LinkPanel> self) -> QCoro::Task<> {
         const QString reason = linkTr("كود فتح المدير على موبايل");
-        if (!co_await ownerApproves(self, &self->_shop, reason)) co_return;
+        const auto approver = co_await askApproval(self, &self->_shop, reason);
+        if (!approver) co_return;
         self->_result.reset();
         self->_setBusy(true);
-        const std::optional<QString> failure = co_await self->_sync.beginPairing();
+        const services::LinkResult outcome = co_await self->_sync.beginPairing(*approver);
         if (!self) co_return;
-        self->_result = failure;
+        if (saidIfNotDone(self, outcome) && !outcome.done()) self->_result = outcome.message;
         self->_setBusy(false);
     }(this));
 }
@@ -430,11 +434,12 @@ void LinkPanel::unlink() {
         if (!sure || !self) co_return;
         // Unlinking stops what the owner watches from the phone: the owner's own decision.
         const QString reason = linkTr("فك الربط");
-        if (!co_await ownerApproves(self, &self->_shop, reason)) co_return;
+        const auto approver = co_await askApproval(self, &self->_shop, reason);
+        if (!approver) co_return;
         self->_setBusy(true);
-        co_await self->_sync.unlink();
+        const services::LinkResult outcome = co_await self->_sync.unlink(*approver);
         if (!self) co_return;
-        self->_result = self->_sync.status();
+        if (saidIfNotDone(self, outcome)) self->_result = self->_sync.status();
         self->_setBusy(false);
     }(this));
 }
@@ -443,21 +448,10 @@ void LinkPanel::revoke(const QString& id, const QString& name) {
     const QString asking = trf(QStringLiteral("سحب المدير من «{0}»"), {name});
     const QString done = trf(QStringLiteral("اتسحب من «{0}»"), {name});
     runGuarded([](QPointer<LinkPanel> self, QString phone, QString reason, QString revoked) -> QCoro::Task<> {
-        if (!co_await ownerApproves(self, &self->_shop, reason)) co_return;
-        bool stored = false;
-        QString problem;
-        try {
-            co_await self->_sync.revokePhone(phone);
-            stored = true;
-        } catch (const std::exception& e) {
-            problem = services::errorWords(e);
-        }
-        if (!self) co_return;
-        if (!stored) {
-            // Not revoked: the phone still opens the shop, and the owner must know it.
-            toast(self, trf(QStringLiteral("الإعداد ما اتحفظش: {0}"), {problem}), true);
-            co_return;
-        }
+        const auto approver = co_await askApproval(self, &self->_shop, reason);
+        if (!approver) co_return;
+        const services::LinkResult outcome = co_await self->_sync.revokePhone(phone, *approver);
+        if (!self || !saidIfNotDone(self, outcome)) co_return;
         toast(self, revoked);
         ++self->_phonesKey;
         self->_loadPhones();
@@ -466,21 +460,17 @@ void LinkPanel::revoke(const QString& id, const QString& name) {
 
 void LinkPanel::save() {
     runGuarded([](QPointer<LinkPanel> self) -> QCoro::Task<> {
-        const QString apiKey = self->_apiKey.trimmed();
-        const QString dbUrl = self->_dbUrl.trimmed();
-        // The computer's token and its sales go to this address.
-        if (!dbUrl.isEmpty() && !cloud::isHttpsUrl(dbUrl)) {
-            self->_result = linkTr("رابط قاعدة البيانات لازم يبدأ بـ https://");
+        // Said before any PIN is asked for nothing.
+        if (const auto problem = services::CloudSyncService::cloudProjectProblem(self->_dbUrl)) {
+            self->_result = *problem;
             self->_rebuild();
             co_return;
         }
         const QString reason = linkTr("إعدادات Firebase متقدمة (للمبرمج)");
-        if (!co_await ownerApproves(self, &self->_shop, reason)) co_return;
-        const services::SettingsChange project = services::SettingsChange()
-                                                     .put(services::setting::kFbApiKey, apiKey)
-                                                     .put(services::setting::kFbDbUrl, dbUrl);
-        if (!writeSettings(self, self->_shop.settings, project)) co_return;
-        if (self->_shop.settings.cloudLinked()) self->_sync.start();
+        const auto approver = co_await askApproval(self, &self->_shop, reason);
+        if (!approver) co_return;
+        const services::LinkResult outcome = self->_sync.saveCloudProject(self->_apiKey, self->_dbUrl, *approver);
+        if (!saidIfNotDone(self, outcome)) co_return;
         self->_result = linkTr("تمام — اتحفظت");
         self->_rebuild();
     }(this));

@@ -5,8 +5,8 @@
 // header's cloud icon. Leaving it withdraws an offer still waiting.
 //
 // Everything that hands this computer's cloud link to someone (a code, a revocation, unlinking,
-// another project) asks for an owner's PIN; another project must be reached over https, since
-// the computer's token and sales travel to it.
+// another project) asks for a PIN, and the link service takes only an owner's; another project
+// must be reached over https, since the computer's token and sales travel to it.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -45,7 +45,6 @@ class LinkPanel final : public QWidget {
   private:
     void _rebuild();
     void _loadPhones();
-    // The approver of an owner-only action, none when cancelled or refused (with its toast).
     void _setBusy(bool busy);
 
     ShopContext& _shop;

@@ -5,6 +5,7 @@
 // computer's account and member record, and the sync service with timers scaled down.
 #include "../posting_test_support.h"
 #include "cloud_fixture.h"
+#include "data/app_user.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "mireld/database_factory_io.h"
@@ -79,6 +80,8 @@ class SyncTest : public cloudtest::CloudTest {
   protected:
     static constexpr auto kEmail = "d1@devices.test";
     static constexpr auto kPass = "device-pass-1";
+    // The shop's owner, whose approval hands the link on or ends it.
+    inline static const data::AppUser kOwner{.id = "u-owner", .name = "صاحب المحل", .role = "owner"};
 
     SyncTest() {
         server->addAccount(QString::fromLatin1(kEmail), QString::fromLatin1(kPass), QStringLiteral("U1"));

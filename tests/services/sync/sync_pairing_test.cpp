@@ -7,8 +7,13 @@
 
 #include "core/i18n.h"
 #include "data/app_user.h"
+#include "services/error_words.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/tree_mirror.h"
+
+#include <cerrno>
+#include <functional>
+#include <vector>
 
 namespace synctest {
 namespace {
@@ -27,8 +32,8 @@ class PairingTest : public SyncTest {
     }
 
     QString begin() {
-        const std::optional<QString> failure = wait(_sync->beginPairing());
-        EXPECT_FALSE(failure.has_value()) << failure.value_or(QString()).toStdString();
+        const services::LinkResult outcome = wait(_sync->beginPairing(kOwner));
+        EXPECT_TRUE(outcome.done()) << outcome.message.toStdString();
         return _sync->pairing() ? _sync->pairing()->code : QString();
     }
 
@@ -52,7 +57,7 @@ class PairingTest : public SyncTest {
         return waitUntil([&] { return _sync->pairing() && _sync->pairing()->state == "confirm"; });
     }
 
-    const data::AppUser _owner{.id = "u-owner", .name = "صاحب المحل", .role = "owner"};
+    const data::AppUser& _owner = kOwner;
 
     int pairReads(const QString& code) const { return server->count(QStringLiteral("GET"), "/pair/" + code); }
 };
@@ -90,9 +95,9 @@ TEST_F(PairingTest, BeginPublishesTheOfferAndASecondBeginWithdrawsTheFirst) {
 
 TEST_F(PairingTest, IncompleteCloudSettingsWriteNothing) {
     _settings->setMany(ValueMap{{"fbDbUrl", "not a url"}});
-    const std::optional<QString> failure = wait(_sync->beginPairing());
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(*failure, i18n::tr(QStringLiteral("إعدادات Firebase ناقصة")));
+    const services::LinkResult failure = wait(_sync->beginPairing(kOwner));
+    EXPECT_EQ(failure.kind, services::LinkResult::Kind::Failed);
+    EXPECT_EQ(failure.message, i18n::tr(QStringLiteral("إعدادات Firebase ناقصة")));
     EXPECT_FALSE(_sync->pairing().has_value());
     EXPECT_TRUE(_settings->cloudEmail().isEmpty());
 }
@@ -135,7 +140,7 @@ TEST_F(PairingTest, AConfirmationLinksTheComputerAndStartsItsSync) {
         EXPECT_TRUE(waitUntil([&] { return ctlReads() >= 1; }));
         QTest::qWait(150);  // a few ticks in which a second start would read again
         EXPECT_EQ(ctlReads(), 1);
-        wait(_sync->unlink());
+        wait(_sync->unlink(kOwner));
         server->clearLog();
     }
 }
@@ -239,8 +244,9 @@ TEST_F(PairingTest, ALockedDeviceAccountIsSaidAndNotMadeAgain) {
     _sync->cancelPairing();
     server->lockOut(_settings->cloudEmail());
     server->clearLog();
-    const std::optional<QString> failure = wait(_sync->beginPairing());
-    EXPECT_EQ(failure, i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية")));
+    const services::LinkResult failure = wait(_sync->beginPairing(kOwner));
+    EXPECT_EQ(failure.kind, services::LinkResult::Kind::Failed);
+    EXPECT_EQ(failure.message, i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية")));
     EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/accounts:signUp")), 0);
 }
 
@@ -251,9 +257,9 @@ TEST_F(PairingTest, ADeviceAccountThatCannotBeStoredIsNeverMade) {
     full.op = platform::FileOp::Append;
     full.pathEndsWith = QStringLiteral("main.db");
     _fs.add(full);
-    const std::optional<QString> failure = wait(_sync->beginPairing());
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(*failure, i18n::tr(QStringLiteral("بيانات حساب الجهاز ماتحفظتش على الجهاز ده (مشكلة في الحفظ أو فولدر المفاتيح) — جرّب تاني")));
+    const services::LinkResult failure = wait(_sync->beginPairing(kOwner));
+    EXPECT_EQ(failure.kind, services::LinkResult::Kind::Failed);
+    EXPECT_EQ(failure.message, i18n::tr(QStringLiteral("بيانات حساب الجهاز ماتحفظتش على الجهاز ده (مشكلة في الحفظ أو فولدر المفاتيح) — جرّب تاني")));
     EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/accounts:signUp")), 0);
     EXPECT_FALSE(begin().isEmpty());
     EXPECT_EQ(server->passwordOf(_settings->cloudEmail()), _settings->cloudPass());
@@ -283,8 +289,7 @@ class LinkedPairingTest : public SyncTest {};
 
 TEST_F(LinkedPairingTest, AnOfferWhileLinkedNamesTheShopAndItsConfirmationChangesNothing) {
     _sync->start();
-    const std::optional<QString> failure = wait(_sync->beginPairing());
-    ASSERT_FALSE(failure.has_value());
+    ASSERT_TRUE(wait(_sync->beginPairing(kOwner)).done());
     const QString code = _sync->pairing()->code;
     EXPECT_EQ(cloud(QStringLiteral("pair/") + code)["forShop"].asText(), "S");
     auto phone = client(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"));
@@ -297,10 +302,83 @@ TEST_F(LinkedPairingTest, AnOfferWhileLinkedNamesTheShopAndItsConfirmationChange
     EXPECT_EQ(_settings->deviceName(), "كاشير ١");
 }
 
+// Whoever holds the link reads the shop: only an active owner's approval hands it on or ends
+// it, whatever the screen asking. A refusal says why and changes nothing; the owner's approval
+// does the action (the unlink last, the project after it so that no sync starts on it).
+TEST_F(LinkedPairingTest, OnlyAnOwnersApprovalHandsTheLinkOnOrEndsIt) {
+    using Kind = services::LinkResult::Kind;
+    const QString ownerOnly = i18n::tr(QStringLiteral("دي لمدير النظام (المالك) بس"));
+    struct Action {
+        const char* name;
+        std::function<services::LinkResult(const data::AppUser&)> run;
+        std::function<bool()> done;
+    };
+    const std::vector<Action> actions{
+        {"a pairing code", [&](const data::AppUser& by) { return wait(_sync->beginPairing(by)); },
+         [&] { return _sync->pairing().has_value(); }},
+        {"a phone's revocation", [&](const data::AppUser& by) { return wait(_sync->revokePhone("P1", by)); },
+         [&] { return _settings->str(u"mgrRevoked") == "P1"; }},
+        {"the unlink", [&](const data::AppUser& by) { return wait(_sync->unlink(by)); },
+         [&] { return !_settings->cloudLinked(); }},
+        {"another cloud project",
+         [&](const data::AppUser& by) { return _sync->saveCloudProject(QStringLiteral(" key-2 "), server->dbUrl(), by); },
+         [&] { return _settings->fbApiKey() == "key-2"; }},
+    };
+    const data::AppUser manager{.id = "u-mgr", .name = "المدير", .role = "manager"};
+    const data::AppUser formerOwner{.id = "u-old", .name = "قديم", .role = "owner", .active = false};
+    const std::vector<std::pair<const char*, data::AppUser>> refused{
+        {"another user", manager}, {"an owner no longer active", formerOwner}, {"nobody", data::AppUser{}}};
+    for (const Action& action : actions) {
+        const bool linked = _settings->cloudLinked();
+        for (const auto& [who, approver] : refused) {
+            SCOPED_TRACE(std::string(action.name) + " approved by " + who);
+            const services::LinkResult outcome = action.run(approver);
+            EXPECT_EQ(outcome.kind, Kind::Refused);
+            EXPECT_EQ(outcome.message, ownerOnly);
+            EXPECT_FALSE(action.done());
+        }
+        EXPECT_EQ(_settings->cloudLinked(), linked);
+        SCOPED_TRACE(std::string(action.name) + " approved by the owner");
+        const services::LinkResult outcome = action.run(kOwner);
+        EXPECT_TRUE(outcome.done()) << outcome.message.toStdString();
+        EXPECT_TRUE(action.done());
+    }
+}
+
+// Another project's database is reached over https only, whoever approves: the computer's
+// token and sales travel to it.
+TEST_F(LinkedPairingTest, AProjectNotReachedOverHttpsIsNeverStored) {
+    const QString https = i18n::tr(QStringLiteral("رابط قاعدة البيانات لازم يبدأ بـ https://"));
+    const QString url = _settings->fbDbUrl();
+    EXPECT_EQ(services::CloudSyncService::cloudProjectProblem(QStringLiteral(" http://x.test ")), https);
+    EXPECT_FALSE(services::CloudSyncService::cloudProjectProblem(QStringLiteral(" https://x.test ")).has_value());
+    EXPECT_FALSE(services::CloudSyncService::cloudProjectProblem(QString()).has_value());
+    const services::LinkResult outcome = _sync->saveCloudProject(QStringLiteral("k"), QStringLiteral("http://x.test"), kOwner);
+    EXPECT_EQ(outcome.kind, services::LinkResult::Kind::Refused);
+    EXPECT_EQ(outcome.message, https);
+    EXPECT_EQ(_settings->fbDbUrl(), url);
+}
+
+// A revocation the disk refuses is not a revocation: said with the disk's trouble, nothing sent.
+TEST_F(LinkedPairingTest, ARevocationThatCannotBeStoredIsSaidWithItsCause) {
+    platform::Fault full;
+    full.always = true;
+    full.pathEndsWith = QStringLiteral("/main.db");
+    full.osError = ENOSPC;
+    _fs.add(full);
+    const services::LinkResult outcome = wait(_sync->revokePhone("P1", kOwner));
+    _fs.clear();
+    EXPECT_EQ(outcome.kind, services::LinkResult::Kind::NotStored);
+    EXPECT_EQ(outcome.storage, platform::IoErrorKind::DiskFull);
+    EXPECT_EQ(outcome.message, services::storageProblem(platform::IoErrorKind::DiskFull));
+    EXPECT_TRUE(_settings->str(u"mgrRevoked").isEmpty());
+    EXPECT_TRUE(cloud("shops/S/live/D1/rv").isNull());
+}
+
 TEST_F(LinkedPairingTest, UnlinkMarksTheLiveDocumentAndDeletesTheMemberRecord) {
     _sync->start();
     ASSERT_TRUE(streamConnected());
-    wait(_sync->unlink());
+    wait(_sync->unlink(kOwner));
     EXPECT_TRUE(cloud("members/S/U1").isNull());
     EXPECT_TRUE(cloud("shops/S/live/D1/off").asBool());
     EXPECT_FALSE(_settings->cloudLinked());
@@ -316,7 +394,7 @@ TEST_F(LinkedPairingTest, UnlinkOfflineSaysTheCloudStillHoldsTheComputer) {
     ASSERT_TRUE(streamConnected());
     server->addFault({QStringLiteral("PATCH"), QStringLiteral("shops/S/live/D1"), cloudtest::FaultKind::ResetBeforeHead,
                       0, {}, -1});
-    wait(_sync->unlink());
+    wait(_sync->unlink(kOwner));
     EXPECT_FALSE(cloud("members/S/U1").isNull());
     EXPECT_FALSE(_settings->cloudLinked());
     EXPECT_NE(_sync->status(), i18n::tr(QStringLiteral("مش مربوط بموبايل المدير")));
@@ -328,7 +406,7 @@ TEST_F(LinkedPairingTest, ALostMemberRecordEndsTheLinkTheOfferAndTheLock) {
     makeSync(quietTimings());
     ASSERT_TRUE(_sync->locked());
     _sync->start();
-    ASSERT_FALSE(wait(_sync->beginPairing()).has_value());
+    ASSERT_TRUE(wait(_sync->beginPairing(kOwner)).done());
     server->setTree(cloud::applyPut(server->tree(), "members/S/U1", Value()));
     // On a slow machine a push can meet the start's own first upload: it then only asks for a
     // rerun and returns at once, or finds that upload's client closed. Push again until one
@@ -371,8 +449,8 @@ TEST_F(LinkedPairingTest, PhonesLeaveOutTheRevokedAndForgetRevocationsWhosePhone
     EXPECT_EQ(phones[1], (QPair<QString, QString>{"E", i18n::tr(QStringLiteral("موبايل"))}));
     EXPECT_EQ(_settings->str(u"mgrRevoked"), "B");
 
-    wait(_sync->revokePhone("C"));
-    wait(_sync->revokePhone("C"));
+    wait(_sync->revokePhone("C", kOwner));
+    wait(_sync->revokePhone("C", kOwner));
     EXPECT_EQ(_settings->str(u"mgrRevoked"), "B,C");
     EXPECT_EQ(json(cloud("shops/S/live/D1/rv")), R"({"0":"B","1":"C"})");  // the cloud keeps a list as a map
     EXPECT_EQ(wait(_sync->managerPhones()).size(), 1);

@@ -165,7 +165,7 @@ TEST_F(SyncTest, ALinkMadeAgainUploadsTheWholeState) {
     _sync->start();
     push(true, true);
     ASSERT_EQ(cloud("shops/S/stock/D1").asMap().size(), 3);
-    cloudtest::wait(_sync->unlink());
+    ASSERT_TRUE(cloudtest::wait(_sync->unlink(kOwner)).done());
     ASSERT_FALSE(_settings->cloudLinked());
     // The owner's cloud starts empty, with this computer a member again.
     server->setTree(mireld::JsonReader().read(QByteArray(R"({"members":{"S":{"U1":{"role":"device","dev":"D1"}}}})")));
