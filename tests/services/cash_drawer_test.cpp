@@ -1,8 +1,7 @@
 // Opening the drawer without a sale: only a holder of the drawer right; an allowed opening is
 // audited whatever the pulse did, a refused one sends no pulse and writes nothing.
 #include "services/cash_drawer.h"
-#include "services/auth.h"
-#include "shop_fixture.h"
+#include "owner_fixture.h"
 
 namespace {
 
@@ -10,29 +9,14 @@ using services::CashDrawer;
 using services::DrawerResult;
 using shoptest::u8;
 
-class CashDrawerTest : public shoptest::ShopFixture {
+class CashDrawerTest : public shoptest::OwnerFixture {
   protected:
-    void SetUp() override {
-        ShopFixture::SetUp();
-        i18n::setAppLang("ar");
-        _auth = std::make_unique<services::Auth>(*_db, platform::Clock::instance());
-        _auth->load();
-        _owner = _auth->saveUser(_auth->newUser(u8("المالك"), "owner"), "9999", {});
-    }
-    void TearDown() override {
-        _auth.reset();
-        ShopFixture::TearDown();
-    }
     void signIn(const QStringList& perms) {
-        data::AppUser u = _auth->newUser(u8("منى"), "cashier");
-        u.perms = perms;
         const QString pin = QString::number(1000 + ++_users);  // a PIN no other user has
-        u = _auth->saveUser(u, pin, _owner.id);
+        const data::AppUser u = user(u8("منى"), pin, perms);
         ASSERT_TRUE(_auth->login(u.id, pin).user);
     }
 
-    std::unique_ptr<services::Auth> _auth;
-    data::AppUser _owner;
     int _users = 0;
 };
 

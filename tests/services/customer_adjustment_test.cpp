@@ -1,8 +1,7 @@
 // Who confirms an adjustment of a customer's account: a holder of the customers right with its
 // own PIN, anyone else with another holder's; every refusal writes nothing.
-#include "services/auth.h"
+#include "owner_fixture.h"
 #include "services/customer_adjustment.h"
-#include "shop_fixture.h"
 
 namespace {
 
@@ -11,31 +10,17 @@ using services::CustomerAdjustment;
 
 using shoptest::u8;
 
-class CustomerAdjustmentTest : public shoptest::ShopFixture {
+class CustomerAdjustmentTest : public shoptest::OwnerFixture {
   protected:
     void SetUp() override {
-        ShopFixture::SetUp();
-        i18n::setAppLang("ar");
-        _auth = std::make_unique<services::Auth>(*_db, platform::Clock::instance());
-        _auth->load();
-        _owner = _auth->saveUser(_auth->newUser(u8("المالك"), "owner"), "9999", {});
+        OwnerFixture::SetUp();
         _holder = user(u8("منى"), "1111", {"customers"});
         _clerk = user(u8("علي"), "2222", {"sell"});
         _catalog->saveCustomer(_customer);
     }
-    void TearDown() override {
-        _auth.reset();
-        ShopFixture::TearDown();
-    }
-    data::AppUser user(const QString& name, const QString& pin, const QStringList& perms) {
-        data::AppUser u = _auth->newUser(name, "cashier");
-        u.perms = perms;
-        return _auth->saveUser(u, pin, _owner.id);
-    }
     CustomerAdjustment rule() { return CustomerAdjustment(*_auth, *_engine); }
 
-    std::unique_ptr<services::Auth> _auth;
-    data::AppUser _owner, _holder, _clerk;
+    data::AppUser _holder, _clerk;
     data::Customer _customer{.id = "c1", .name = u8("أحمد")};
 };
 
