@@ -121,15 +121,19 @@ TEST_F(StreamTest, MirrorsEveryWrite) {
 // An event long enough to be parsed apart from the loop's thread (a node of many orders) is
 // applied in its place among the others: those behind it wait for it.
 TEST_F(StreamTest, ALongEventIsAppliedInItsTurn) {
+    // Few orders with long texts: a long line, without the sanitizers' cost of thousands of
+    // nodes on the loopback server within the test's time limit.
+    constexpr int kOrders = 300;
     const auto orders = [](const QString& prefix) {
         ValueMap cmds;
-        for (int i = 0; i < 1500; ++i) cmds.insert(prefix + QString::number(i), ValueMap{{"type", "ping"}});
+        for (int i = 0; i < kOrders; ++i)
+            cmds.insert(prefix + QString::number(i), ValueMap{{"type", "ping"}, {"note", QString(60, u'x')}});
         return cmds;
     };
     wait(rest->put(QStringLiteral("shops/S/ctl/D1/cmds"), orders(QStringLiteral("a"))));
     stream->start();
     ASSERT_TRUE(waitUntil([&] { return !trees.isEmpty(); }));
-    EXPECT_EQ(stream->tree()["cmds"].asMap().size(), 1500);
+    EXPECT_EQ(stream->tree()["cmds"].asMap().size(), kOrders);
     // A long patch and a short write right behind it, sent together.
     const QByteArray longPatch = mireld::JsonWriter::write(Value(orders(QStringLiteral("b"))));
     ASSERT_GE(longPatch.size(), 16 * 1024);
@@ -139,7 +143,7 @@ TEST_F(StreamTest, ALongEventIsAppliedInItsTurn) {
     ASSERT_TRUE(waitUntil([&] { return wrote.size() == 4; })) << wrote.size();
     EXPECT_EQ(wrote[2], QStringList{"/cmds/b7"});
     EXPECT_EQ(wrote[3], QStringList{"/lock"});
-    EXPECT_EQ(stream->tree()["cmds"].asMap().size(), 2999);
+    EXPECT_EQ(stream->tree()["cmds"].asMap().size(), 2 * kOrders - 1);
     EXPECT_TRUE(stream->tree()["cmds"]["b7"].isNull());
     EXPECT_EQ(stream->tree()["lock"]["on"], Value(true));
     EXPECT_EQ(streamRequests(), 1);
