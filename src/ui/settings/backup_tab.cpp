@@ -10,7 +10,6 @@
 #include "ui/login/session.h"
 #include "ui/settings/data_maintenance.h"
 #include "ui/settings/setting_write.h"
-#include "services/error_words.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
