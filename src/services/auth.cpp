@@ -67,6 +67,14 @@ core::LabelMap perm::labels() {
     };
 }
 
+bool perm::allows(const data::AppUser* user, const QString& right) {
+    return user && user->active && user->can(right);
+}
+
+QString perm::refusalText(const QString& right) {
+    return i18n::trf(QStringLiteral("مفيش صلاحية لـ «{0}»"), {labels().value(right)});
+}
+
 Auth::Auth(data::Db& db, const platform::Clock& clock) : _db(db), _clock(clock) {}
 
 void Auth::load() {

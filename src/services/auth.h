@@ -55,6 +55,11 @@ inline const QString kManagerFace = QStringLiteral("managerFace");
 
 // Every key with its label in the language of the moment; a new list on each call.
 core::LabelMap labels();
+
+// Whether user (null: nobody signed in) may act under right: active, and an owner or holding it.
+bool allows(const data::AppUser* user, const QString& right);
+// What a refused act under right is told: "مفيش صلاحية لـ «…»" with the right's label.
+QString refusalText(const QString& right);
 }  // namespace perm
 
 // The outcome of a login: the user now logged in, or the message to show.

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/money_limit.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/engine.h"
 #include "services/error_words.h"
@@ -213,6 +214,21 @@ ProductSave CatalogProducts::save(const Actor& actor, Product product, ProductDo
         _engine.audit(actor, isNew ? QStringLiteral("product_add") : QStringLiteral("product_edit"), product.name);
     }
     return answer;
+}
+
+ProductSave CatalogProducts::addInBulk(const data::AppUser* user, Product product, qint64 opening, bool internalCode) {
+    if (!perm::allows(user, perm::kProducts))
+        return ProductSave{.kind = ProductSave::Kind::Refused,
+                           .refusal = ProductRefusal{.text = i18n::tr(QStringLiteral("مفيش صلاحية لإدارة الأصناف"))}};
+    if (internalCode && product.barcode.isEmpty() && !product.weighted) {
+        try {
+            product.barcode = _catalog.nextInternalBarcode();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Bulk add, internal code:" << e.what();
+            return ProductSave{.kind = ProductSave::Kind::Failed, .message = failureText(e)};
+        }
+    }
+    return save(Actor{user->id, user->name}, std::move(product), ProductDoor::BulkAdd, opening);
 }
 
 }  // namespace services

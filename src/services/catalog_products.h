@@ -12,6 +12,7 @@
 //
 // The save writes the product, then its opening stock, then the audit line: the screens only
 // show the answer.
+#include "data/app_user.h"
 #include "data/product.h"
 #include "services/engine_error.h"
 
@@ -76,6 +77,12 @@ class CatalogProducts {
     // ("product_add", "product_edit", or at the counter "product_quick_edit" with "price_change"
     // when the price moved) is written. Never throws: what failed is in the answer.
     ProductSave save(const Actor& actor, data::Product product, ProductDoor door, qint64 opening = 0);
+
+    // The bulk add's save as user (null: nobody signed in). Refused, with nothing written,
+    // unless the user may manage products; then a product without a code gets the next internal
+    // one when internalCode asks (never a weighed one: its scale code names it), and it is
+    // saved as save() does through the bulk add's door.
+    ProductSave addInBulk(const data::AppUser* user, data::Product product, qint64 opening, bool internalCode);
 
     // The reason an opening stock is booked under, as the stock report shows it.
     static QString openingReason(ProductDoor door);

@@ -40,6 +40,7 @@
 
 namespace data {
 class Db;
+struct AppUser;
 }
 namespace mireld {
 class MireldTransaction;
@@ -151,6 +152,10 @@ class Engine : public QObject {
     // with one not open as stored.
     data::Expense addExpense(const Actor& actor, qint64 amount, const QString& category, bool fromDrawer,
                              const QString& note, const std::optional<data::Shift>& shift);
+    // The same as user (null: nobody signed in), who must be allowed "expenses": else refused
+    // with EngineError ("مفيش صلاحية لـ «المصروفات»") before the other checks and any write.
+    data::Expense addExpense(const data::AppUser* user, qint64 amount, const QString& category, bool fromDrawer,
+                             const QString& note, const std::optional<data::Shift>& shift);
     // The shift's totals from the sales and cash moves carrying its id, stamped from one second
     // before its opening to one second after its close (now for an open shift).
     ShiftSummary shiftSummary(const data::Shift& shift);
@@ -171,6 +176,11 @@ class Engine : public QObject {
                                    const std::optional<data::Supplier>& supplier, const QString& note = {}) {
         return _stock.receivePurchase(actor, lines, paid, paidFromDrawer, shift, supplier, note);
     }
+    // The same as user (null: nobody signed in), who must be allowed "purchases": else refused
+    // with EngineError (the right's "مفيش صلاحية لـ «…»") before the other checks and any write.
+    data::Purchase receivePurchase(const data::AppUser* user, const QList<data::PurchaseLine>& lines, qint64 paid,
+                                   bool paidFromDrawer, const std::optional<data::Shift>& shift,
+                                   const std::optional<data::Supplier>& supplier, const QString& note = {});
     QList<mireld::ValueMap> expiringBatches(qint64 days) { return _stock.expiringBatches(days); }
 
     // --- Party accounts (PartyPostings: their rules and refusals) ---

@@ -2,9 +2,11 @@
 // change signal every operation ends with. The postings live in the journal and the parts.
 #include "services/engine.h"
 
+#include "data/app_user.h"
 #include "data/lenient.h"
 #include "platform/clock.h"
 #include "services/audit_log.h"
+#include "services/auth.h"
 
 namespace services {
 
@@ -34,6 +36,28 @@ void Engine::audit(const Actor& actor, const QString& action, const QString& det
 
 void Engine::_bump() {
     emit changed();
+}
+
+namespace {
+
+// The back office's postings are refused, before any of their own checks, to whoever does not
+// hold their right; the posting then names the user as its actor.
+Actor actingAs(const data::AppUser* user, const QString& right) {
+    if (!perm::allows(user, right)) throw EngineError(perm::refusalText(right));
+    return Actor{user->id, user->name};
+}
+
+}  // namespace
+
+data::Purchase Engine::receivePurchase(const data::AppUser* user, const QList<data::PurchaseLine>& lines, qint64 paid,
+                                       bool paidFromDrawer, const std::optional<data::Shift>& shift,
+                                       const std::optional<data::Supplier>& supplier, const QString& note) {
+    return receivePurchase(actingAs(user, perm::kPurchases), lines, paid, paidFromDrawer, shift, supplier, note);
+}
+
+data::Expense Engine::addExpense(const data::AppUser* user, qint64 amount, const QString& category, bool fromDrawer,
+                                 const QString& note, const std::optional<data::Shift>& shift) {
+    return addExpense(actingAs(user, perm::kExpenses), amount, category, fromDrawer, note, shift);
 }
 
 }  // namespace services

@@ -4,6 +4,7 @@
 #include "services/catalog_products.h"
 #include "core/money.h"
 #include "core/money_limit.h"
+#include "data/app_user.h"
 #include "data/category.h"
 #include "shop_fixture.h"
 
@@ -226,6 +227,47 @@ TEST_F(CatalogProductsTest, AFailedWriteSaysWhichPartFailed) {
     EXPECT_TRUE(half.message.startsWith(u8("الرصيد الافتتاحي ما اتسجلش: "))) << half.message.toStdString();
     EXPECT_EQ(_catalog->products().value(kept.id), half.product);
     EXPECT_EQ(_catalog->levelOf(kept.id), 0);
+}
+
+// The bulk add decides who may add: a holder of the products right or an owner; anyone else,
+// an inactive holder or nobody signed in is refused in the screen's words, and nothing is
+// written, not even an internal code drawn.
+TEST_F(CatalogProductsTest, TheBulkAddAddsOnlyForWhoMayManageProducts) {
+    const data::AppUser holder{.id = "u1", .name = u8("سارة"), .role = "stock", .perms = {"products"}};
+    data::AppUser retired = holder;
+    retired.active = false;
+    const struct {
+        const char* name;
+        std::optional<data::AppUser> user;
+        bool allowed;
+    } cases[] = {
+        {"holds the right", holder, true},
+        {"an owner", data::AppUser{.id = "o1", .name = u8("عم حسن"), .role = "owner", .perms = {}}, true},
+        {"neither", data::AppUser{.id = "c1", .name = u8("منى"), .role = "cashier", .perms = {"sell"}}, false},
+        {"an inactive holder", retired, false},
+        {"nobody signed in", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype products = _catalog->products().size();
+        const QStringList audits = auditActions(_clock.nowMs());
+        const auto seq = mainAll("seq");
+        Product p = fresh();
+        p.name = p.name + u' ' + QString::fromUtf8(c.name);  // a name of its own for each case
+        const ProductSave answer = rule().addInBulk(c.user ? &*c.user : nullptr, p, 2000, true);
+        if (!c.allowed) {
+            ASSERT_EQ(answer.kind, ProductSave::Kind::Refused);
+            EXPECT_EQ(answer.refusal->text, u8("مفيش صلاحية لإدارة الأصناف"));
+            EXPECT_EQ(_catalog->products().size(), products);
+            EXPECT_EQ(auditActions(_clock.nowMs()), audits);
+            EXPECT_EQ(mainAll("seq"), seq);
+            continue;
+        }
+        ASSERT_EQ(answer.kind, ProductSave::Kind::Saved) << answer.message.toStdString();
+        EXPECT_TRUE(answer.product.barcode.startsWith(u"299")) << answer.product.barcode.toStdString();
+        EXPECT_EQ(_catalog->levelOf(answer.product.id), 2000);
+        EXPECT_EQ(auditActions(_clock.nowMs()).count("product_add"), audits.count("product_add") + 1);
+    }
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ const QString& rightFor(CartAction action) {
 }
 
 EditResult noRight(const QString& right) {
-    return {EditResult::Refused,
-            i18n::trf(QStringLiteral("مفيش صلاحية لـ «{0}»"), {perm::labels().value(right)})};
+    return {EditResult::Refused, perm::refusalText(right)};
 }
 
 EditResult needsSupervisor() {

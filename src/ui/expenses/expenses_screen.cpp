@@ -254,7 +254,7 @@ QCoro::Task<> ExpensesScreen::add() {
             if (!shift || !self) co_return;
         }
         const data::Expense expense =
-            shop.engine.addExpense(shop.auth.actor(), typed->amount, typed->category, typed->fromDrawer, typed->note, shift);
+            shop.engine.addExpense(shop.session.current(), typed->amount, typed->category, typed->fromDrawer, typed->note, shift);
         if (shop.print) {
             // The voucher's outcome is not shown: the expense is recorded either way.
             co_await shop.print->printDoc(QStringLiteral("expenseVoucher"),

@@ -552,15 +552,7 @@ bool BulkAddDialog::save() {
     _saving = true;
     _add->setEnabled(false);
     setError({});
-    services::ProductSave answer;
-    try {
-        if (p.barcode.isEmpty() && _autoBarcode->isChecked() && !weighed) p.barcode = catalog.nextInternalBarcode();
-        answer = products.save(sessionActor(_shop.session), p, services::ProductDoor::BulkAdd, opening);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Bulk add:" << e.what();
-        answer = {.kind = services::ProductSave::Kind::Failed,
-                  .message = i18n::trf(QStringLiteral("ماتحفظش: {0}"), {services::errorWords(e)})};
-    }
+    const services::ProductSave answer = products.addInBulk(_shop.session.current(), p, opening, _autoBarcode->isChecked());
     using Kind = services::ProductSave::Kind;
     const bool stored = answer.kind == Kind::Saved || answer.kind == Kind::StockFailed;
     if (answer.kind == Kind::Refused) setError(answer.refusal->text);

@@ -412,7 +412,7 @@ QCoro::Task<> NewPurchase::save() {
     std::optional<data::Purchase> purchase;
     std::optional<PostingFailure> failure;
     try {
-        purchase = _shop.engine.receivePurchase(_shop.auth.actor(), lines, paid, fromDrawer, shift, _supplier,
+        purchase = _shop.engine.receivePurchase(_shop.session.current(), lines, paid, fromDrawer, shift, _supplier,
                                                 QString());
     } catch (const std::exception& e) {
         failure = postingFailure(e);

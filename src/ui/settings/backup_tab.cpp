@@ -4,12 +4,12 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "services/auth.h"
+#include "services/backups.h"
 #include "ui/dialogs/approval.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/settings/data_maintenance.h"
 #include "ui/settings/setting_write.h"
-#include "services/error_words.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
@@ -141,12 +141,11 @@ void BackupTab::backupNow() {
         const auto approver = co_await askApproval(self, self->_shop.session, services::perm::kBackup,
                                                    i18n::tr(QStringLiteral("نسخة احتياطية الآن")));
         if (!approver || !self) co_return;
-        const data::Db::BackupResult done = self->_db.backup();
+        const services::BackupAnswer done = services::backUp(self->_db, *approver);
         if (!self) co_return;
-        self->showResult(done.folder ? trf(QStringLiteral("اتعملت نسخة: {0}"),
-                                           {core::isolated(QDir::toNativeSeparators(*done.folder))})
-                                     : trf(QStringLiteral("فشل النسخ: {0}"),
-                                           {services::storageProblem(done.failureKind, done.failurePath)}));
+        self->showResult(done.kind == services::BackupAnswer::Kind::Done
+                             ? trf(QStringLiteral("اتعملت نسخة: {0}"), {core::isolated(QDir::toNativeSeparators(done.folder))})
+                             : done.message);
     }(QPointer<BackupTab>(this)));
 }
 
@@ -157,18 +156,12 @@ void BackupTab::copyToFolder() {
         const auto approver = co_await askApproval(self, self->_shop.session, services::perm::kBackup,
                                                    i18n::tr(QStringLiteral("نسخ كامل لمجلد خارجي")));
         if (!approver || !self) co_return;
-        // Only a full path names a drive: a relative one would land wherever the program
-        // happens to run from.
-        if (!QDir::isAbsolutePath(folder)) {
-            self->showResult(i18n::tr(QStringLiteral("فشل النسخ — اتأكد من المسار")));
-            co_return;
-        }
-        const data::Db::BackupResult done = self->_db.backup(true, folder);
+        const services::BackupAnswer done = services::backUp(self->_db, *approver, true, folder);
         if (!self) co_return;
-        self->showResult(done.folder ? trf(QStringLiteral("اتنسخت كل البيانات إلى: {0}"),
-                                           {core::isolated(QDir::toNativeSeparators(*done.folder))})
-                                     : trf(QStringLiteral("فشل النسخ: {0}"),
-                                           {services::storageProblem(done.failureKind, done.failurePath)}));
+        self->showResult(done.kind == services::BackupAnswer::Kind::Done
+                             ? trf(QStringLiteral("اتنسخت كل البيانات إلى: {0}"),
+                                   {core::isolated(QDir::toNativeSeparators(done.folder))})
+                             : done.message);
     }(QPointer<BackupTab>(this), target));
 }
 
