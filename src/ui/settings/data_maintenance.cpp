@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "services/auth.h"
 #include "services/catalog.h"
+#include "services/data_maintenance.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui_kit/dialog_wait.h"
@@ -14,7 +15,6 @@
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
-#include "services/error_words.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>
@@ -37,39 +37,6 @@ namespace {
 bool signedInOwner(const ShopContext& shop) {
     const data::AppUser* user = shop.session.current();
     return user && user->role == QStringLiteral("owner");
-}
-
-// The audit line of an operation already carried out: a failure to write it is said on the
-// console and stops nothing.
-void auditQuietly(Session& session, const QString& action, const QString& detail) {
-    try {
-        session.audit(action, detail);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("audit %1 not written: %2").arg(action, QString::fromUtf8(e.what()));
-    }
-}
-
-// The owner's PIN, asked even of a signed-in owner; anyone else is refused with refusal.
-QCoro::Task<bool> ownerApproves(QWidget* context, ShopContext& shop, const QString& reason, const QString& refusal) {
-    QPointer<QWidget> alive = context;
-    const auto approver = co_await askPinConfirmation(context, shop.session, services::perm::kUsers, tr(reason));
-    if (!approver || !alive) co_return false;
-    if (approver->role != QStringLiteral("owner")) {
-        toast(alive, tr(refusal), true);
-        co_return false;
-    }
-    co_return true;
-}
-
-// A full backup before anything is deleted; none (with its toast) when it failed.
-std::optional<QString> backupFirst(QWidget* context, data::Db& db) {
-    const data::Db::BackupResult done = db.backup(true);
-    if (!done.folder && context)
-        toast(context,
-              i18n::trf(QStringLiteral("ماقدرناش نعمل نسخة احتياطية ({0}) — مفيش حاجة اتمسحت"),
-                        {services::storageProblem(done.failureKind, done.failurePath)}),
-              true);
-    return done.folder;
 }
 
 // The products of the purge list with their ticks; rows are drawn only as they scroll in, so
@@ -207,29 +174,17 @@ QCoro::Task<> deleteDemoProducts(QWidget* context, ShopContext& shop, data::Db& 
     f.dialog->open();
     if (co_await waitForDialog(f.dialog) != QDialog::Accepted || !alive || selection.isEmpty()) co_return;
 
-    if (!co_await ownerApproves(alive, shop, QStringLiteral("حذف الأصناف التجريبية"),
-                                QStringLiteral("الحذف لمدير النظام (المالك) بس")))
-        co_return;
-    const std::optional<QString> backup = backupFirst(alive, db);
-    if (!backup) co_return;
-    auditQuietly(shop.session, QStringLiteral("purge_products"),
-                 QStringLiteral("count=%1 backup=%2").arg(selection.size()).arg(*backup));
-    try {
-        shop.catalog->purgeProducts(selection);
-    } catch (const std::exception& e) {
-        if (alive)
-            toast(alive,
-                  trf(QStringLiteral("الحذف ما كملش: {0} — النسخة الاحتياطية في: {1}"),
-                      {services::errorWords(e), core::isolated(*backup)}),
-                  true);
-        co_return;
-    }
-    if (alive)
-        toast(alive, trf(QStringLiteral("اتحذف {0} صنف — وفيه نسخة احتياطية قبل الحذف"), {QString::number(selection.size())}));
+    // The owner's PIN is asked even of a signed-in owner; the service decides whether it approves.
+    const auto approver = co_await askPinConfirmation(alive, shop.session, services::perm::kUsers,
+                                                      tr(QStringLiteral("حذف الأصناف التجريبية")));
+    if (!approver || !alive) co_return;
+    const services::MaintenanceAnswer answer =
+        services::DataMaintenance(db, *shop.catalog).purgeProducts(*approver, selection);
+    if (alive) toast(alive, answer.message, answer.kind != services::MaintenanceAnswer::Kind::Done);
 }
 
 QCoro::Task<> factoryReset(QWidget* context, ShopContext& shop, data::Db& db) {
-    if (!signedInOwner(shop)) co_return;
+    if (!signedInOwner(shop) || !shop.catalog) co_return;
     QPointer<QWidget> alive = context;
 
     DialogFrame f = makeDialogFrame(context, QStringLiteral("resetDialog"),
@@ -288,35 +243,24 @@ QCoro::Task<> factoryReset(QWidget* context, ShopContext& shop, data::Db& db) {
     f.dialog->open();
     if (co_await waitForDialog(f.dialog) != QDialog::Accepted || !alive) co_return;
 
-    if (!co_await ownerApproves(alive, shop, QStringLiteral("فرمتة البيانات"),
-                                QStringLiteral("الفرمتة لمدير النظام (المالك) بس")))
-        co_return;
-    const std::optional<QString> backup = backupFirst(alive, db);
-    if (!backup) co_return;
-    try {
-        db.wipe(sets);
-    } catch (const std::exception& e) {
-        // The wipe's transaction left the data as it was: the program goes on over it.
-        if (alive)
-            toast(alive,
-                  trf(QStringLiteral("الفرمتة ما كملتش: {0} — النسخة الاحتياطية في: {1}"),
-                      {services::errorWords(e), core::isolated(*backup)}),
-                  true);
+    // The owner's PIN is asked even of a signed-in owner; the service decides whether it approves.
+    const auto approver = co_await askPinConfirmation(alive, shop.session, services::perm::kUsers,
+                                                      tr(QStringLiteral("فرمتة البيانات")));
+    if (!approver || !alive) co_return;
+    const services::MaintenanceAnswer answer =
+        services::DataMaintenance(db, *shop.catalog).factoryReset(*approver, sets);
+    if (answer.kind != services::MaintenanceAnswer::Kind::Done) {
+        if (alive) toast(alive, answer.message, true);
         co_return;
     }
-    // Written after the wipe, which empties the ledgers, so the reset's own line survives it.
-    const auto yes = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    auditQuietly(shop.session, QStringLiteral("factory_reset"),
-                 QStringLiteral("moves=%1 catalog=%2 people=%3 users=%4 backup=%5")
-                     .arg(yes(sets.moves), yes(sets.catalog), yes(sets.people), yes(sets.users), *backup));
-
+    const QString backup = answer.backup;
     if (alive) {
         DialogFrame done = makeDialogFrame(alive, QStringLiteral("resetDoneDialog"), tr(QStringLiteral("تمت الفرمتة")),
                                            QStringLiteral("إلغاء"), QStringLiteral("تمام"));
         done.cancel->hide();
         done.content->addWidget(greyText(
             trf(QStringLiteral("النسخة الاحتياطية اللي قبل المسح محفوظة في:\n{0}\n\nالبرنامج هيتقفل ويفتح من جديد."),
-                {core::isolated(*backup)}),
+                {core::isolated(backup)}),
             done.dialog));
         done.dialog->open();
         co_await waitForDialog(done.dialog);
