@@ -56,8 +56,10 @@ QString pick(const T (&words)[N], std::mt19937& rng) {
     return QString::fromUtf8(words[rng() % N]);
 }
 
+// The wall-clock time of that day: not midnight plus seconds, since the day a daylight-saving
+// change skips midnight has no midnight to add to (its sales went to 1970).
 qint64 at(const QDate& day, int secondsOfDay) {
-    return QDateTime(day, QTime(0, 0)).addSecs(secondsOfDay).toMSecsSinceEpoch();
+    return QDateTime(day, QTime::fromMSecsSinceStartOfDay(secondsOfDay * 1000)).toMSecsSinceEpoch();
 }
 
 constexpr int kOpenAt = 8 * 3600;           // the first sale of a day
