@@ -47,7 +47,8 @@ QLayoutItem* ChipRowLayout::takeAt(int index) {
 QSize ChipRowLayout::minimumSize() const {
     QSize size;
     for (const QLayoutItem* item : _items)
-        size = size.expandedTo(QSize(std::min(item->sizeHint().width(), kNarrowest), item->sizeHint().height()));
+        size =
+            size.expandedTo(QSize(std::min(item->sizeHint().width(), kNarrowest), item->sizeHint().height()));
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }

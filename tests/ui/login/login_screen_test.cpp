@@ -226,7 +226,8 @@ TEST_F(LoginTest, TheWholeFormShowsWithoutScrolling) {
                 EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << where;
                 const QRect viewport = scroll->viewport()->rect();
                 const auto shows = [&](const QWidget* w) {
-                    return w->isVisible() && viewport.contains(QRect(w->mapTo(scroll->viewport(), QPoint()), w->size()));
+                    return w->isVisible() &&
+                           viewport.contains(QRect(w->mapTo(scroll->viewport(), QPoint()), w->size()));
                 };
                 const auto chips = _screen->findChildren<QPushButton*>(QStringLiteral("userChip"));
                 ASSERT_EQ(chips.size(), users) << where;
@@ -241,7 +242,8 @@ TEST_F(LoginTest, TheWholeFormShowsWithoutScrolling) {
                     EXPECT_EQ(chip->toolTip(), shown == chip->text() ? QString() : chip->text()) << label;
                 }
                 for (const char* name : {"loginPin", "loginPad", "loginSubmit", "loginNewUser"})
-                    EXPECT_TRUE(shows(_screen->findChild<QWidget*>(QLatin1String(name)))) << where << " " << name;
+                    EXPECT_TRUE(shows(_screen->findChild<QWidget*>(QLatin1String(name))))
+                        << where << " " << name;
             }
             _screen.reset();
         }
