@@ -7,8 +7,9 @@
 #include "services/auth.h"
 #include "services/engine.h"
 #include "ui/dialogs/approval.h"
-#include "ui_kit/flow_layout.h"
 #include "ui/guarded.h"
+#include "ui/login/chip_row_layout.h"
+#include "ui/login/user_chip.h"
 #include "ui/key_handler.h"
 #include "ui/widgets/lang_switch.h"
 #include "ui_kit/logo.h"
@@ -95,6 +96,12 @@ LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
     auto* form = new QWidget(page);
     form->setMaximumWidth(380);
     auto* v = new QVBoxLayout(form);
+    // The form is centred on the screen's height, so margins above and below it only decide
+    // when a short screen starts scrolling "Sign in" out of sight: they go.
+    for (QLayout* layout : {static_cast<QLayout*>(centre), static_cast<QLayout*>(v)}) {
+        const QMargins m = layout->contentsMargins();
+        layout->setContentsMargins(m.left(), 0, m.right(), 0);
+    }
     v->setSpacing(10);
     _narrowLogo = new TovraLogo(84, form);
     v->addWidget(_narrowLogo, 0, Qt::AlignHCenter);
@@ -123,7 +130,7 @@ LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
     recovery->addWidget(retry, 0, Qt::AlignHCenter);
     v->addWidget(_recovery);
     _chipsBox = new QWidget(form);
-    _chips = new FlowLayout(_chipsBox, 8);
+    _chips = new ChipRowLayout(_chipsBox, 8);
     v->addWidget(_chipsBox);
     _display = new PinDisplay(32, form);
     _display->setObjectName(QStringLiteral("loginPin"));
@@ -207,14 +214,10 @@ void LoginScreen::rebuildChips() {
         delete item;
     }
     for (const data::AppUser& user : _shop.auth.activeUsers()) {
-        auto* chip = new QPushButton(_chipsBox);
-        chip->setObjectName(QStringLiteral("userChip"));
-        chip->setProperty("userId", user.id);
-        chip->setCheckable(true);
-        chip->setChecked(_selected && _selected->id == user.id);
         // The role list keeps the language of its first use; its label is shown in today's.
-        chip->setText(user.name + QStringLiteral(" · ") +
-                      i18n::tr(core::kRoleNames().value(user.role, user.role)));
+        auto* chip = new UserChip(user.id, user.name,
+                                  i18n::tr(core::kRoleNames().value(user.role, user.role)), _chipsBox);
+        chip->setChecked(_selected && _selected->id == user.id);
         setButtonKind(chip, chip->isChecked() ? QStringLiteral("filled") : QStringLiteral("outlined"));
         connect(chip, &QPushButton::clicked, this, [this, id = user.id] { select(id); });
         _chips->addWidget(chip);

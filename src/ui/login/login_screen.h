@@ -20,7 +20,7 @@ class QKeyEvent;
 
 namespace ui {
 
-class FlowLayout;
+class ChipRowLayout;
 class PinDisplay;
 struct ShopContext;
 
@@ -65,7 +65,7 @@ class LoginScreen final : public QWidget {
     QWidget* _brand;
     QWidget* _narrowLogo;
     QWidget* _chipsBox;
-    FlowLayout* _chips;
+    ChipRowLayout* _chips;
     PinDisplay* _display;
     QLabel* _errorLine;
     QWidget* _recovery;

@@ -1,5 +1,6 @@
 // The PIN login: keys of every digit form, the pad, choosing users, refusals and lockout.
 #include "ui/login/login_screen.h"
+#include "ui/login/user_chip.h"
 #include "../shop_fixture.h"
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
@@ -8,6 +9,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -25,6 +28,7 @@ class LoginTest : public ShopTest {
     }
     void TearDown() override {
         _screen.reset();
+        qApp->setLayoutDirection(Qt::RightToLeft);
         ShopTest::TearDown();
     }
     QPushButton* padKey(const QString& text) {
@@ -184,6 +188,65 @@ TEST_F(LoginTest, NewUserAsksForApprovalOnlyWhenTheEditorIsThere) {
             << editor;
         closeDialogs();
         _screen.reset();
+    }
+}
+
+// The whole form shows without scrolling on the shop's 1280x720 screen and at the pictures'
+// sizes, in both languages, with the demo shop's two users and with one user of each role:
+// every chip on one row, the PIN, the pad, "Sign in" and "New user".
+TEST_F(LoginTest, TheWholeFormShowsWithoutScrolling) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1280, 720}, {1100, 760}, {700, 760}};
+    // The sizes that matter are the shop's: its typeface, buttons and keys.
+    ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    addUser(QStringLiteral("منى"), QStringLiteral("cashier"), QStringLiteral("1111"));
+    for (const int users : {2, 4}) {
+        if (users == 4) {
+            addUser(QStringLiteral("كريم"), QStringLiteral("manager"), QStringLiteral("2222"));
+            addUser(QStringLiteral("سارة"), QStringLiteral("stock"), QStringLiteral("3333"));
+        }
+        for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
+            i18n::setAppLang(lang);
+            qApp->setLayoutDirection(i18n::appDirection());
+            open();
+            for (const Size& size : sizes) {
+                const std::string where = QStringLiteral("%1 users, %2, %3x%4")
+                                              .arg(users)
+                                              .arg(lang)
+                                              .arg(size.width)
+                                              .arg(size.height)
+                                              .toStdString();
+                _screen->resize(size.width, size.height);
+                QApplication::processEvents();
+                auto* scroll = _screen->findChild<QScrollArea*>();
+                ASSERT_TRUE(scroll);
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << where;
+                const QRect viewport = scroll->viewport()->rect();
+                const auto shows = [&](const QWidget* w) {
+                    return w->isVisible() &&
+                           viewport.contains(QRect(w->mapTo(scroll->viewport(), QPoint()), w->size()));
+                };
+                const auto chips = _screen->findChildren<QPushButton*>(QStringLiteral("userChip"));
+                ASSERT_EQ(chips.size(), users) << where;
+                // Each on the one row shows at least its user's whole name; a label cut short
+                // is whole in the tooltip.
+                for (const QPushButton* chip : chips) {
+                    const std::string label = where + " " + chip->text().toStdString();
+                    const QString shown = static_cast<const ui::UserChip*>(chip)->shownText();
+                    EXPECT_TRUE(shows(chip)) << label;
+                    EXPECT_EQ(chip->y(), chips.first()->y()) << label;
+                    EXPECT_TRUE(shown.startsWith(chip->text().section(QStringLiteral(" · "), 0, 0))) << label;
+                    EXPECT_EQ(chip->toolTip(), shown == chip->text() ? QString() : chip->text()) << label;
+                }
+                for (const char* name : {"loginPin", "loginPad", "loginSubmit", "loginNewUser"})
+                    EXPECT_TRUE(shows(_screen->findChild<QWidget*>(QLatin1String(name))))
+                        << where << " " << name;
+            }
+            _screen.reset();
+        }
     }
 }
 
