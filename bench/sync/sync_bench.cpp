@@ -102,8 +102,10 @@ int main(int argc, char** argv) {
     }
 
     int patchesBefore = 0;
+    qint64 servingBefore = 0;
     cloud.onServer([&](cloudtest::CloudServer& server) {
         patchesBefore = server.count(QStringLiteral("PATCH"), QStringLiteral("/shops/S"));
+        servingBefore = server.servingNs();
     });
     HoldMeter hold;
     hold.start();
@@ -113,18 +115,22 @@ int main(int argc, char** argv) {
     const double firstMs = double(first.nsecsElapsed()) / 1e6;
     hold.stop();
     int patches = 0;
+    double servingMs = 0;
     qsizetype stock = 0, days = 0, sales = 0;
     cloud.onServer([&](cloudtest::CloudServer& server) {
         patches = server.count(QStringLiteral("PATCH"), QStringLiteral("/shops/S")) - patchesBefore;
+        servingMs = double(server.servingNs() - servingBefore) / 1e6;
         stock = server.valueAt(QStringLiteral("shops/S/stock/D1")).asMap().size();
         days = server.valueAt(QStringLiteral("shops/S/days/D1")).asMap().size();
         sales = server.valueAt(QStringLiteral("shops/S/sales/D1")).asMap().size();
     });
+    // The loopback cloud shares the two cores: its answering is printed apart, the rest is the shop's.
     std::printf("first upload after start: %.0f ms in %d merges (%lld sales, %lld stock entries, %lld days), "
+                "of which the loopback cloud answering %.0f ms; "
                 "longest hold of the event loop %.1f ms of processor time (%.1f ms on the wall clock); %s left queued "
                 "[targets: under 5000 ms, no hold over 16 ms]\n",
                 firstMs, patches, static_cast<long long>(sales), static_cast<long long>(stock),
-                static_cast<long long>(days), hold.cpuMs(), hold.wallMs(), sync.pending() == 0 ? "nothing" : "some");
+                static_cast<long long>(days), servingMs, hold.cpuMs(), hold.wallMs(), sync.pending() == 0 ? "nothing" : "some");
 
     // One sale at a time, each uploaded with the live document and today's summary. The runs are
     // 16 s apart, so one of them passes the 300 s mark and also compares the whole stock: the max.

@@ -163,8 +163,13 @@ void ValueMap::insert(const QString& keyRef, const Value& valueRef) {
             }
         }
     }
+    appendNew(key, value);
+}
+
+void ValueMap::appendNew(QString key, Value value) {
+    detach();
     if (!_d || _d->size == _d->capacity) grow(_d ? std::max<qsizetype>(4, qsizetype(_d->capacity) * 2) : 4);
-    ::new (&_d->entries()[_d->size]) Entry{key, value};
+    ::new (&_d->entries()[_d->size]) Entry{std::move(key), std::move(value)};
     ++_d->size;
 }
 

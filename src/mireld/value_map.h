@@ -35,6 +35,9 @@ class ValueMap {
 
     // Replaces the value in place (keeping the key's position) or appends a new key.
     void insert(const QString& key, const Value& value);
+    // Appends a key the caller knows is not in the map, without looking for it: a large map
+    // rebuilt from one whose keys are already unique costs one pass, not one search per key.
+    void appendNew(QString key, Value value);
     void remove(QStringView key);
     // Room for n entries, so a map built member by member allocates once.
     void reserve(qsizetype n);

@@ -138,6 +138,11 @@ TEST(ValueModel, MapKeepsInsertionOrderReplacesInPlaceAndRemoves) {
     c.insert("z", 3);
     EXPECT_EQ(a.size(), 2);
     EXPECT_EQ(c.size(), 3);
+    ValueMap d = a;  // appended without a search, still on a copy of its own
+    for (int i = 0; i < 5; ++i) d.appendNew(QStringLiteral("n%1").arg(i), i);
+    EXPECT_EQ(a.keys(), (QStringList{"x", "y"}));
+    EXPECT_EQ(d.keys(), (QStringList{"x", "y", "n0", "n1", "n2", "n3", "n4"}));
+    EXPECT_EQ(d[u"n3"].asInt(), 3);
 }
 
 TEST(ValueModel, InsertingAnEntryOfTheSameMapIsSafe) {

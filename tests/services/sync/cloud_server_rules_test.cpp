@@ -151,6 +151,28 @@ TEST_F(CloudServerRules, TheTreeIsKeptAsTheServiceKeepsIt) {
     EXPECT_TRUE(server->valueAt(QStringLiteral("shops/S/t")).isNull());
 }
 
+TEST_F(CloudServerRules, AMergeWhoseKeysOverlapIsRefusedWhole) {
+    wait(owner->put(QStringLiteral("shops/S/t"), js(R"({"a":{"b":1},"k":1})")));
+    struct Case {
+        const char* what;
+        ValueMap merge;
+        const char* failure;
+    };
+    const QList<Case> cases{
+        {"a key and one below it", ValueMap{{"z", 2}, {"a/b", 5}, {"a", 3}},
+         "FbException 400: Invalid data; path shops/S/t/a is an ancestor of shops/S/t/a/b"},
+        {"one path written twice", ValueMap{{"a/b", 5}, {"a//b", 6}},
+         "FbException 400: Invalid data; path shops/S/t/a/b is an ancestor of shops/S/t/a/b"},
+        {"neighbours only", ValueMap{{"a/b", 5}, {"a/bc", 6}, {"ab", 7}}, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string failure = failureOf([&] { return owner->patch(QStringLiteral("shops/S/t"), c.merge); });
+        EXPECT_EQ(failure.substr(0, std::strlen(c.failure)), c.failure) << failure;
+    }
+    EXPECT_EQ(server->valueAt(QStringLiteral("shops/S/t")), js(R"({"a":{"b":5,"bc":6},"k":1,"ab":7})"));
+}
+
 TEST_F(CloudServerRules, IdentityAndTokenAnswerOnTheirOwnHostsOnly) {
     server->clearLog();
     auto c = client(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"));

@@ -293,6 +293,9 @@ TEST_F(SyncTest, AStockMapTooLargeForOneCallOnASlowLineGoesUpInSlices) {
     addProducts(kProducts);
     cloudtest::ThrottledLink line(server->port(), 128 * 1024);
     _settings->set("fbDbUrl", QStringLiteral("https://") + line.host());
+    // The control stream hears nothing through this upload, longer than the client lets a
+    // silent stream live here: the cloud's keep-alives hold it, as the real cloud's do.
+    server->setKeepAliveMs(1000);
     _sync->start();
     server->clearLog();
     // The third slice is refused: the first two stay known to the cloud and to this computer.

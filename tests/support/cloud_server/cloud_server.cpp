@@ -8,10 +8,12 @@
 #include "test_certificates.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSslSocket>
 #include <QTimeZone>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
 
 namespace cloudtest {
@@ -226,6 +228,20 @@ bool startsWith(const QStringList& path, const QStringList& prefix) {
         if (path[i] != prefix[i]) return false;
     }
     return true;
+}
+
+// Whether one of the paths is another's ancestor, or the same path twice.
+bool anyAncestorIn(const QList<QStringList>& paths) {
+    QList<const QStringList*> sorted;
+    sorted.reserve(paths.size());
+    for (const QStringList& p : paths) sorted.append(&p);
+    std::sort(sorted.begin(), sorted.end(), [](const QStringList* a, const QStringList* b) {
+        return std::lexicographical_compare(a->begin(), a->end(), b->begin(), b->end());
+    });
+    for (qsizetype i = 0; i + 1 < sorted.size(); ++i) {
+        if (startsWith(*sorted[i + 1], *sorted[i])) return true;
+    }
+    return false;
 }
 
 // The deepest a node may sit, counted from the root.
@@ -488,6 +504,13 @@ void CloudServer::_readFrom(Conn* conn) {
 }
 
 void CloudServer::_serve(Conn* conn, const HttpRequest& request) {
+    QElapsedTimer serving;
+    serving.start();
+    _answer(conn, request);
+    _servingNs += serving.nsecsElapsed();
+}
+
+void CloudServer::_answer(Conn* conn, const HttpRequest& request) {
     LogEntry entry;
     entry.method = QString::fromLatin1(request.method);
     entry.path = QString::fromUtf8(request.rawPath());
@@ -723,17 +746,21 @@ void CloudServer::_database(Conn* conn, const HttpRequest& request, LogEntry& en
             paths.append(at + key);
             values.append(e.value);
         }
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            for (qsizetype j = 0; j < paths.size(); ++j) {
-                if (i != j && startsWith(paths[j], paths[i]))
-                    return _send(conn, 400, errorBody(QStringLiteral("Invalid data; path ") + paths[i].join(u'/') +
-                                                      QStringLiteral(" is an ancestor of ") + paths[j].join(u'/')), entry);
+        // Sorted, a path and one below it have only paths below the first between them, so
+        // neighbours tell whether any key is another's ancestor; which one is named is found
+        // the long way, as it is rare.
+        if (anyAncestorIn(paths)) {
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                for (qsizetype j = 0; j < paths.size(); ++j) {
+                    if (i != j && startsWith(paths[j], paths[i]))
+                        return _send(conn, 400, errorBody(QStringLiteral("Invalid data; path ") + paths[i].join(u'/') +
+                                                          QStringLiteral(" is an ancestor of ") + paths[j].join(u'/')), entry);
+                }
             }
         }
     } else {
         return _send(conn, 405, errorBody(QStringLiteral("Method not allowed")), entry);
     }
-    Value after = _tree;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (const QString bad = badKeyIn(values[i]); !bad.isNull())
             return _send(conn, 400, errorBody(QStringLiteral("Invalid data; couldn't parse key beginning at \"%1\". Keys must "
@@ -741,13 +768,15 @@ void CloudServer::_database(Conn* conn, const HttpRequest& request, LogEntry& en
                                                              "\"#\", \"$\", \"[\", \"]\" or control characters").arg(bad)), entry);
         if (paths[i].size() + depthOf(values[i]) > kMaxDepth)
             return _send(conn, 400, errorBody(QStringLiteral("Invalid data; data exceeds the maximum depth of %1 levels").arg(kMaxDepth)), entry);
-        after = withNode(after, paths[i], values[i]);
     }
+    const Value after = withNodes(_tree, paths, values);
     if (!_rules.canWrite(auth, _tree, after, paths)) return _send(conn, 401, denied, entry);
     _tree = after;
     if (method == "PATCH") {
+        // The keys are distinct paths, checked above.
         ValueMap echoed;
-        for (qsizetype i = 0; i < paths.size(); ++i) echoed.insert(paths[i].mid(at.size()).join(u'/'), values[i]);
+        echoed.reserve(paths.size());
+        for (qsizetype i = 0; i < paths.size(); ++i) echoed.appendNew(paths[i].mid(at.size()).join(u'/'), values[i]);
         _send(conn, silent ? 204 : 200, silent ? QByteArray() : json(Value(echoed)), entry);
         _afterWrite(at, &paths);
     } else {

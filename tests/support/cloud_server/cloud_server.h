@@ -135,6 +135,10 @@ class CloudServer : public QObject {
     QStringList logLines() const;
     void clearLog() { _log.clear(); }
     int count(const QString& method, const QString& pathPrefix) const;
+    // How long this server has spent answering requests, from a request read whole to its
+    // answer written (wall clock): what a benchmark takes off its own figure to tell the
+    // shop's time from this cloud's.
+    qint64 servingNs() const { return _servingNs; }
 
     // The server's clock in ms: the system's.
     static qint64 nowMs();
@@ -157,7 +161,9 @@ class CloudServer : public QObject {
     void _listen(Role role, quint16 port);
     void _accept(Role role);
     void _readFrom(Conn* conn);
+    // Answers the request, its time counted in _servingNs.
     void _serve(Conn* conn, const HttpRequest& request);
+    void _answer(Conn* conn, const HttpRequest& request);
     bool _applyFault(Conn* conn, const HttpRequest& request, LogEntry& entry);
     void _identity(Conn* conn, const HttpRequest& request, LogEntry& entry);
     void _database(Conn* conn, const HttpRequest& request, LogEntry& entry);
@@ -196,6 +202,7 @@ class CloudServer : public QObject {
     int _delayMs = 0;
     QTimer _keepAliveTimer;
     QList<LogEntry> _log;
+    qint64 _servingNs = 0;
 };
 
 }  // namespace cloudtest
