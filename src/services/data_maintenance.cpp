@@ -3,9 +3,9 @@
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "services/audit_log.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/error_words.h"
-#include "services/sync/cloud_pairing.h"
 
 #include <variant>
 
@@ -34,7 +34,7 @@ Actor actorOf(const data::AppUser& user) {
 DataMaintenance::DataMaintenance(data::Db& db, Catalog& catalog) : _db(db), _catalog(catalog) {}
 
 MaintenanceAnswer DataMaintenance::purgeProducts(const data::AppUser& approver, const QStringList& ids) {
-    if (ownerRefusal(approver))
+    if (perm::ownerRefusal(approver))
         return {Kind::Refused, {}, i18n::tr(QStringLiteral("الحذف لمدير النظام (المالك) بس"))};
     auto backup = backupFirst(_db);
     if (auto* stop = std::get_if<MaintenanceAnswer>(&backup)) return *stop;
@@ -54,7 +54,7 @@ MaintenanceAnswer DataMaintenance::purgeProducts(const data::AppUser& approver, 
 }
 
 MaintenanceAnswer DataMaintenance::factoryReset(const data::AppUser& approver, const data::WipeSets& sets) {
-    if (ownerRefusal(approver))
+    if (perm::ownerRefusal(approver))
         return {Kind::Refused, {}, i18n::tr(QStringLiteral("الفرمتة لمدير النظام (المالك) بس"))};
     auto backup = backupFirst(_db);
     if (auto* stop = std::get_if<MaintenanceAnswer>(&backup)) return *stop;
