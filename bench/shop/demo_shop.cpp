@@ -7,6 +7,7 @@
 // owner's PIN. scripts/run.sh --demo runs it under a home folder of its own, so the user's real
 // data folder is never touched.
 #include "core/constants.h"
+#include "data/app_user.h"
 #include "data/category.h"
 #include "data/customer.h"
 #include "data/product.h"
@@ -43,6 +44,10 @@ class DemoLife final : public shopgen::ShopLife {
     qint64 openingLevel(const data::Product& p, int i) override { return target(p, i); }
 
     void begin(shopgen::PostingDay& at) override {
+        // Receipts and expenses are taken only from one allowed them: the year's go in under the
+        // cashier's name with an owner's rights.
+        _poster =
+            data::AppUser{.id = at.actor.userId, .name = at.actor.name, .role = QStringLiteral("owner")};
         // The goods that spoil keep their batches' expiry dates.
         QList<data::Product> dated;
         for (int i = 0; i < kProducts; ++i) {
@@ -80,12 +85,14 @@ class DemoLife final : public shopgen::ShopLife {
         if (day.dayOfWeek() == Qt::Monday) customersPay(at, shift);
         if (day.day() == 1) monthlyExpenses(at);
         if (day.dayOfWeek() == Qt::Wednesday)
-            at.engine.addExpense(at.actor, 5'000 + qint64(at.rng() % 10'000), category(5), true,
+            at.engine.addExpense(&_poster, 5'000 + qint64(at.rng() % 10'000), category(5), true,
                                  QStringLiteral("منظفات للمحل"), shift);
         if (day.day() == 15) paySuppliers(at);
     }
 
   private:
+    data::AppUser _poster;
+
     static bool popular(int i) { return i < kProducts / 5; }
     // The stock a delivery brings a product back to: two weeks of its sales.
     static qint64 target(const data::Product& p, int i) {
@@ -124,7 +131,7 @@ class DemoLife final : public shopgen::ShopLife {
             for (const data::PurchaseLine& l : lines) total += l.qty * l.unitCost / 1000;
             const data::Supplier supplier =
                 at.catalog.suppliers().value(QStringLiteral("sup%1").arg(s, 3, 10, QLatin1Char('0')));
-            at.engine.receivePurchase(at.actor, lines, total * 2 / 3 / 100 * 100, false, shift, supplier);
+            at.engine.receivePurchase(&_poster, lines, total * 2 / 3 / 100 * 100, false, shift, supplier);
         }
     }
 
@@ -142,9 +149,12 @@ class DemoLife final : public shopgen::ShopLife {
     }
 
     void monthlyExpenses(shopgen::PostingDay& at) {
-        at.engine.addExpense(at.actor, 600'000, category(0), false, QStringLiteral("إيجار المحل"), std::nullopt);
-        at.engine.addExpense(at.actor, 90'000 + qint64(at.rng() % 60'000), category(1), false, {}, std::nullopt);
-        at.engine.addExpense(at.actor, 900'000, category(2), false, QStringLiteral("مرتبات الشهر"), std::nullopt);
+        at.engine.addExpense(&_poster, 600'000, category(0), false, QStringLiteral("إيجار المحل"),
+                             std::nullopt);
+        at.engine.addExpense(&_poster, 90'000 + qint64(at.rng() % 60'000), category(1), false, {},
+                             std::nullopt);
+        at.engine.addExpense(&_poster, 900'000, category(2), false, QStringLiteral("مرتبات الشهر"),
+                             std::nullopt);
     }
 
     // Mid-month the shop pays each supplier half of what it owes.

@@ -75,6 +75,11 @@ QString perm::refusalText(const QString& right) {
     return i18n::trf(QStringLiteral("مفيش صلاحية لـ «{0}»"), {labels().value(right)});
 }
 
+std::optional<QString> perm::ownerRefusal(const data::AppUser& approver) {
+    if (!isOwner(approver) || !approver.active) return i18n::tr("دي لمدير النظام (المالك) بس");
+    return std::nullopt;
+}
+
 Auth::Auth(data::Db& db, const platform::Clock& clock) : _db(db), _clock(clock) {}
 
 void Auth::load() {

@@ -60,6 +60,9 @@ core::LabelMap labels();
 bool allows(const data::AppUser* user, const QString& right);
 // What a refused act under right is told: "مفيش صلاحية لـ «…»" with the right's label.
 QString refusalText(const QString& right);
+// For what only an active owner may approve (the cloud link, the data maintenance): the refusal's
+// text when approver is not one, none when an active owner approves.
+std::optional<QString> ownerRefusal(const data::AppUser& approver);
 }  // namespace perm
 
 // The outcome of a login: the user now logged in, or the message to show.

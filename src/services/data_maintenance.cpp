@@ -3,10 +3,11 @@
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "services/audit_log.h"
+#include "services/auth.h"
 #include "services/catalog.h"
 #include "services/error_words.h"
-#include "services/sync/cloud_pairing.h"
 
+#include <functional>
 #include <variant>
 
 namespace services {
@@ -31,49 +32,63 @@ Actor actorOf(const data::AppUser& user) {
 
 }  // namespace
 
+// One operation: its texts, its work and its audit line.
+struct DataMaintenance::Operation {
+    // Said to anyone but an active owner (translated).
+    QString refusal;
+    // Said when the work throws, translated here: "{0}" its error in words, "{1}" the copy's folder.
+    QString failure;
+    // Leaves the data as it was when it throws (one transaction).
+    std::function<void()> work;
+    // The audit line's action, and its detail naming the copy.
+    QString action;
+    std::function<QString(const QString& backup)> detail;
+    // What a done operation says (translated; may be empty).
+    QString done{};
+};
+
 DataMaintenance::DataMaintenance(data::Db& db, Catalog& catalog) : _db(db), _catalog(catalog) {}
 
-MaintenanceAnswer DataMaintenance::purgeProducts(const data::AppUser& approver, const QStringList& ids) {
-    if (ownerRefusal(approver))
-        return {Kind::Refused, {}, i18n::tr(QStringLiteral("الحذف لمدير النظام (المالك) بس"))};
+MaintenanceAnswer DataMaintenance::run(const data::AppUser& approver, const Operation& op) {
+    if (perm::ownerRefusal(approver)) return {Kind::Refused, {}, op.refusal};
     auto backup = backupFirst(_db);
     if (auto* stop = std::get_if<MaintenanceAnswer>(&backup)) return *stop;
     const QString folder = std::get<QString>(backup);
     try {
-        _catalog.purgeProducts(ids);
+        op.work();
     } catch (const std::exception& e) {
-        return {Kind::Failed, folder,
-                i18n::trf(QStringLiteral("الحذف ما كملش: {0} — النسخة الاحتياطية في: {1}"),
-                          {errorWords(e), core::isolated(folder)})};
+        // The program goes on over the data as it was.
+        return {Kind::Failed, folder, i18n::trf(op.failure, {errorWords(e), core::isolated(folder)})};
     }
-    tryWriteAudit(_db, actorOf(approver), QStringLiteral("purge_products"),
-                  QStringLiteral("count=%1 backup=%2").arg(ids.size()).arg(folder), _catalog.clock().nowMs());
-    return {Kind::Done, folder,
-            i18n::trf(QStringLiteral("اتحذف {0} صنف — وفيه نسخة احتياطية قبل الحذف"),
-                      {QString::number(ids.size())})};
+    tryWriteAudit(_db, actorOf(approver), op.action, op.detail(folder), _catalog.clock().nowMs());
+    return {Kind::Done, folder, op.done};
+}
+
+MaintenanceAnswer DataMaintenance::purgeProducts(const data::AppUser& approver, const QStringList& ids) {
+    return run(approver,
+               {.refusal = i18n::tr(QStringLiteral("الحذف لمدير النظام (المالك) بس")),
+                .failure = QStringLiteral("الحذف ما كملش: {0} — النسخة الاحتياطية في: {1}"),
+                .work = [&] { _catalog.purgeProducts(ids); },
+                .action = QStringLiteral("purge_products"),
+                .detail = [&](const QString& backup) {
+                    return QStringLiteral("count=%1 backup=%2").arg(ids.size()).arg(backup);
+                },
+                .done = i18n::trf(QStringLiteral("اتحذف {0} صنف — وفيه نسخة احتياطية قبل الحذف"),
+                                  {QString::number(ids.size())})});
 }
 
 MaintenanceAnswer DataMaintenance::factoryReset(const data::AppUser& approver, const data::WipeSets& sets) {
-    if (ownerRefusal(approver))
-        return {Kind::Refused, {}, i18n::tr(QStringLiteral("الفرمتة لمدير النظام (المالك) بس"))};
-    auto backup = backupFirst(_db);
-    if (auto* stop = std::get_if<MaintenanceAnswer>(&backup)) return *stop;
-    const QString folder = std::get<QString>(backup);
-    try {
-        _db.wipe(sets);
-    } catch (const std::exception& e) {
-        // The wipe's transaction left the data as it was: the program goes on over it.
-        return {Kind::Failed, folder,
-                i18n::trf(QStringLiteral("الفرمتة ما كملتش: {0} — النسخة الاحتياطية في: {1}"),
-                          {errorWords(e), core::isolated(folder)})};
-    }
-    // Written after the wipe, which empties the ledgers, so the reset's own line survives it.
+    // The audit line is written after the wipe, which empties the ledgers, so it survives it.
     const auto yes = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    tryWriteAudit(_db, actorOf(approver), QStringLiteral("factory_reset"),
-                  QStringLiteral("moves=%1 catalog=%2 people=%3 users=%4 backup=%5")
-                      .arg(yes(sets.moves), yes(sets.catalog), yes(sets.people), yes(sets.users), folder),
-                  _catalog.clock().nowMs());
-    return {Kind::Done, folder, {}};
+    return run(approver,
+               {.refusal = i18n::tr(QStringLiteral("الفرمتة لمدير النظام (المالك) بس")),
+                .failure = QStringLiteral("الفرمتة ما كملتش: {0} — النسخة الاحتياطية في: {1}"),
+                .work = [&] { _db.wipe(sets); },
+                .action = QStringLiteral("factory_reset"),
+                .detail = [&](const QString& backup) {
+                    return QStringLiteral("moves=%1 catalog=%2 people=%3 users=%4 backup=%5")
+                        .arg(yes(sets.moves), yes(sets.catalog), yes(sets.people), yes(sets.users), backup);
+                }});
 }
 
 }  // namespace services

@@ -39,6 +39,12 @@ class DataMaintenance {
     MaintenanceAnswer factoryReset(const data::AppUser& approver, const data::WipeSets& sets);
 
   private:
+    struct Operation;
+    // The steps both operations take, in their order: the active-owner check, a full copy
+    // (nothing is removed when it fails), the work, and only after the work the audit line
+    // under the approver, so a failed removal is never recorded as done.
+    MaintenanceAnswer run(const data::AppUser& approver, const Operation& op);
+
     data::Db& _db;
     Catalog& _catalog;
 };

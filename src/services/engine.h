@@ -147,13 +147,10 @@ class Engine : public QObject {
     // not open as stored. Answers the move as stored, for its voucher.
     data::CashMove cashMove(const QString& type, qint64 amount, const Actor& actor, const data::Shift& shift,
                             const QString& note);
-    // Records an expense, and its "expense" cash move when paid from the drawer of a shift.
-    // Throws EngineError, in this order: amount below 1; from the drawer without a shift, or
-    // with one not open as stored.
-    data::Expense addExpense(const Actor& actor, qint64 amount, const QString& category, bool fromDrawer,
-                             const QString& note, const std::optional<data::Shift>& shift);
-    // The same as user (null: nobody signed in), who must be allowed "expenses": else refused
-    // with EngineError ("مفيش صلاحية لـ «المصروفات»") before the other checks and any write.
+    // Records an expense under user (null: nobody signed in), and its "expense" cash move when
+    // paid from the drawer of a shift. Throws EngineError before any write, in this order: user
+    // not allowed "expenses" ("مفيش صلاحية لـ «المصروفات»"); amount below 1; from the drawer
+    // without a shift, or with one not open as stored.
     data::Expense addExpense(const data::AppUser* user, qint64 amount, const QString& category, bool fromDrawer,
                              const QString& note, const std::optional<data::Shift>& shift);
     // The shift's totals from the sales and cash moves carrying its id, stamped from one second
@@ -171,13 +168,9 @@ class Engine : public QObject {
         _stock.adjustStock(actor, product, reason, delta, newQty);
     }
     void adjustStock(const Actor& actor, const QList<StockAdjustment>& lines) { _stock.adjustStock(actor, lines); }
-    data::Purchase receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines, qint64 paid,
-                                   bool paidFromDrawer, const std::optional<data::Shift>& shift,
-                                   const std::optional<data::Supplier>& supplier, const QString& note = {}) {
-        return _stock.receivePurchase(actor, lines, paid, paidFromDrawer, shift, supplier, note);
-    }
-    // The same as user (null: nobody signed in), who must be allowed "purchases": else refused
-    // with EngineError (the right's "مفيش صلاحية لـ «…»") before the other checks and any write.
+    // Receives goods under user (null: nobody signed in), who must be allowed "purchases": else
+    // refused with EngineError (the right's "مفيش صلاحية لـ «…»") before StockPostings' own
+    // checks and any write.
     data::Purchase receivePurchase(const data::AppUser* user, const QList<data::PurchaseLine>& lines, qint64 paid,
                                    bool paidFromDrawer, const std::optional<data::Shift>& shift,
                                    const std::optional<data::Supplier>& supplier, const QString& note = {});
@@ -236,6 +229,10 @@ class Engine : public QObject {
     }
     // The sale numbered no from the older months whose range holds it, newest first.
     std::optional<data::Sale> _saleFromRanges(const QString& no);
+    // The expense as addExpense posts it once the user's right is checked: the only way in is
+    // through that check, so no screen can post one without it.
+    data::Expense _addExpense(const Actor& actor, qint64 amount, const QString& category, bool fromDrawer,
+                              const QString& note, const std::optional<data::Shift>& shift);
 
     data::Db& _db;
     AppSettings& _settings;

@@ -52,12 +52,13 @@ Actor actingAs(const data::AppUser* user, const QString& right) {
 data::Purchase Engine::receivePurchase(const data::AppUser* user, const QList<data::PurchaseLine>& lines, qint64 paid,
                                        bool paidFromDrawer, const std::optional<data::Shift>& shift,
                                        const std::optional<data::Supplier>& supplier, const QString& note) {
-    return receivePurchase(actingAs(user, perm::kPurchases), lines, paid, paidFromDrawer, shift, supplier, note);
+    return _stock.receivePurchase(actingAs(user, perm::kPurchases), lines, paid, paidFromDrawer, shift,
+                                  supplier, note);
 }
 
 data::Expense Engine::addExpense(const data::AppUser* user, qint64 amount, const QString& category, bool fromDrawer,
                                  const QString& note, const std::optional<data::Shift>& shift) {
-    return addExpense(actingAs(user, perm::kExpenses), amount, category, fromDrawer, note, shift);
+    return _addExpense(actingAs(user, perm::kExpenses), amount, category, fromDrawer, note, shift);
 }
 
 }  // namespace services

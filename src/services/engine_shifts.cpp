@@ -119,8 +119,8 @@ data::CashMove Engine::cashMove(const QString& type, qint64 amount, const Actor&
     return move;
 }
 
-data::Expense Engine::addExpense(const Actor& actor, qint64 amount, const QString& category, bool fromDrawer,
-                                 const QString& note, const std::optional<data::Shift>& shift) {
+data::Expense Engine::_addExpense(const Actor& actor, qint64 amount, const QString& category, bool fromDrawer,
+                                  const QString& note, const std::optional<data::Shift>& shift) {
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
     if (fromDrawer && !shift)
         throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول عشان تصرف من الدرج")));

@@ -4,6 +4,7 @@
 #include "data/app_user.h"
 #include "data/supplier.h"
 #include "services/auth.h"
+#include "services/engine.h"
 #include "shop_fixture.h"
 
 #include <optional>
@@ -12,6 +13,19 @@ namespace {
 
 using data::AppUser;
 using shoptest::u8;
+
+// The engine has no form of these postings that skips the check: none takes a bare Actor, which
+// carries no rights, so no screen can pick an unchecked one.
+template <typename Who>
+concept ReceivesGoodsAs = requires(services::Engine& engine, const Who& who) {
+    engine.receivePurchase(who, QList<data::PurchaseLine>{}, 0, false, std::nullopt, std::nullopt);
+};
+template <typename Who>
+concept RecordsExpensesAs = requires(services::Engine& engine, const Who& who) {
+    engine.addExpense(who, 0, QString(), false, QString(), std::nullopt);
+};
+static_assert(ReceivesGoodsAs<const AppUser*> && RecordsExpensesAs<const AppUser*>);
+static_assert(!ReceivesGoodsAs<services::Actor> && !RecordsExpensesAs<services::Actor>);
 
 class BackOfficeRightsTest : public shoptest::ShopFixture {
   protected:

@@ -2,6 +2,7 @@
 // drawer moves, balance corrections of any sign, the refusals, and statements that gather a
 // party's entries from every month file.
 #include "core/money.h"
+#include "data/app_user.h"
 #include "data/cash_move.h"
 #include "shop_fixture.h"
 
@@ -36,6 +37,8 @@ class PartiesTest : public shoptest::ShopFixture {
     }
 
     const Actor _actor{QStringLiteral("u1"), QStringLiteral("سارة")};
+    // Receipts are posted by someone allowed them: an owner under the same name.
+    const data::AppUser _owner{.id = _actor.userId, .name = _actor.name, .role = QStringLiteral("owner")};
     const Shift _shift{.id = QStringLiteral("sh1"), .deviceId = QStringLiteral("P1"), .openedAt = 1};
     Customer _customer, _other;
     Supplier _supplier;
@@ -202,7 +205,7 @@ TEST_F(PartiesTest, StatementsGatherEveryMonthOldestFirst) {
     // A goods receipt brings the supplier's invoice and payment entries in a month of its own.
     _clock.set(cairo("2026-03-04T12:00:00"));
     const data::Purchase p = _engine->receivePurchase(
-        _actor, {data::PurchaseLine{.productId = "A", .name = "A", .qty = 2000, .unitCost = 1000}}, 500,
+        &_owner, {data::PurchaseLine{.productId = "A", .name = "A", .qty = 2000, .unitCost = 1000}}, 500,
         false, std::nullopt, _supplier);
     // A credit sale of the customer written by a sale, in the month before.
     _clock.set(cairo("2026-02-10T10:00:00"));

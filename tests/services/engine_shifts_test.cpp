@@ -2,6 +2,7 @@
 // opening cash written before the shift, a void inside a shift, the summary's window and item
 // counts, drawer moves and expenses.
 #include "core/money.h"
+#include "data/app_user.h"
 #include "data/cash_move.h"
 #include "mireld/errors.h"
 #include "shop_fixture.h"
@@ -70,6 +71,8 @@ class ShiftTest : public shoptest::ShopFixture {
     void tick() { _clock.advance(kMinute); }
 
     const Actor _actor{QStringLiteral("u1"), QStringLiteral("سارة")};
+    // Expenses are posted by someone allowed them: an owner under the same name.
+    const data::AppUser _owner{.id = _actor.userId, .name = _actor.name, .role = QStringLiteral("owner")};
     data::Customer _customer;
 };
 
@@ -86,7 +89,7 @@ TEST_F(ShiftTest, WorkedDayGivesExpectedCashAndVariance) {
     tick();
     _engine->cashMove(QStringLiteral("withdraw"), 10000, _actor, shift, QStringLiteral("للبنك"));
     tick();
-    _engine->addExpense(_actor, 2000, QStringLiteral("نقل"), true, {}, shift);
+    _engine->addExpense(&_owner, 2000, QStringLiteral("نقل"), true, {}, shift);
     tick();
     _engine->customerPayment(_actor, _customer, 5000, QStringLiteral("cash"), shift);
     tick();
@@ -348,10 +351,10 @@ TEST_F(ShiftTest, DrawerMovesAndExpenses) {
     const qsizetype movesBefore = ledgerAll(_clock.nowMs(), QStringLiteral("cash_moves")).size();
     EXPECT_EQ(refusal([&] { _engine->cashMove(QStringLiteral("drop"), 0, _actor, shift, {}); }), zero);
     EXPECT_EQ(
-        refusal([&] { _engine->addExpense(_actor, -5, QStringLiteral("نقل"), true, {}, std::nullopt); }),
+        refusal([&] { _engine->addExpense(&_owner, -5, QStringLiteral("نقل"), true, {}, std::nullopt); }),
         zero);
     EXPECT_EQ(
-        refusal([&] { _engine->addExpense(_actor, 500, QStringLiteral("نقل"), true, {}, std::nullopt); }),
+        refusal([&] { _engine->addExpense(&_owner, 500, QStringLiteral("نقل"), true, {}, std::nullopt); }),
         i18n::tr(QStringLiteral("افتح وردية الأول عشان تصرف من الدرج")));
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(ledgerAll(_clock.nowMs(), QStringLiteral("cash_moves")).size(), movesBefore);
@@ -370,7 +373,7 @@ TEST_F(ShiftTest, DrawerMovesAndExpenses) {
         SCOPED_TRACE(c.name);
         tick();
         const data::Expense e =
-            _engine->addExpense(_actor, 700, QStringLiteral("كهربا"), c.fromDrawer, QStringLiteral("فاتورة"),
+            _engine->addExpense(&_owner, 700, QStringLiteral("كهربا"), c.fromDrawer, QStringLiteral("فاتورة"),
                                 c.withShift ? std::optional<Shift>(shift) : std::nullopt);
         EXPECT_EQ(e, (data::Expense{.id = e.id,
                                     .ts = _clock.nowMs(),

@@ -2,6 +2,7 @@
 // supplier, from the drawer or not), their refusals and rounding, and the expiring batches.
 #include "core/money.h"
 #include "core/quantity.h"
+#include "data/app_user.h"
 #include "data/cash_move.h"
 #include "data/ledger_entry.h"
 #include "data/stock_move.h"
@@ -60,6 +61,8 @@ class StockTest : public shoptest::ShopFixture {
     }
 
     const Actor _actor{QStringLiteral("u1"), QStringLiteral("سارة")};
+    // Receipts are posted by someone allowed them: an owner under the same name.
+    const data::AppUser _owner{.id = _actor.userId, .name = _actor.name, .role = QStringLiteral("owner")};
     const Shift _shift{.id = QStringLiteral("sh1"), .deviceId = QStringLiteral("P1"), .openedAt = 1};
     Supplier _supplier;
 };
@@ -117,7 +120,7 @@ TEST_F(StockTest, AdjustmentByChangeOrCountedQuantity) {
 
 TEST_F(StockTest, AdjustingATrackedProductMakesOrTakesBatchesAndKeepsItsCost) {
     const qint64 soon = cairo("2026-03-20T00:00:00"), later = cairo("2026-05-01T00:00:00");
-    _engine->receivePurchase(_actor, {line("T", 2000, 700, later), line("T", 1000, 800, soon)}, 0, false,
+    _engine->receivePurchase(&_owner, {line("T", 2000, 700, later), line("T", 1000, 800, soon)}, 0, false,
                              std::nullopt, std::nullopt);
     const qint64 cost = _catalog->products().value(QStringLiteral("T")).cost;
     const Product t = _catalog->products().value(QStringLiteral("T"));
@@ -168,7 +171,7 @@ TEST_F(StockTest, ReceiptsPaidInFullInPartOrNotAtAll) {
         const auto supplier = c.withSupplier ? std::optional<Supplier>(_supplier) : std::nullopt;
         const QList<PurchaseLine> lines = {line("A", 2000, 1000), line("T", 1500, 600)};
         shoptest::SignalCount spy(_engine.get(), &services::Engine::changed);
-        const Purchase p = _engine->receivePurchase(_actor, lines, c.paid, c.fromDrawer, _shift, supplier,
+        const Purchase p = _engine->receivePurchase(&_owner, lines, c.paid, c.fromDrawer, _shift, supplier,
                                                     QStringLiteral("فاتورة ٥"));
         EXPECT_EQ(spy.count(), 1);
         const QString no = QStringLiteral("PU-%1").arg(++n, 6, 10, QChar(u'0'));
@@ -248,8 +251,8 @@ TEST_F(StockTest, ReceiptsPaidInFullInPartOrNotAtAll) {
 TEST_F(StockTest, ReceiptCostAveragesAndMakesBatchesOfTrackedProducts) {
     setLevel(QStringLiteral("A"), 1000);  // 1 at 10.00
     const qint64 exp = cairo("2026-04-01T00:00:00");
-    const Purchase p = _engine->receivePurchase(_actor, {line("A", 3000, 1400), line("T", 2000, 650, exp)}, 0,
-                                                false, std::nullopt, _supplier);
+    const Purchase p = _engine->receivePurchase(&_owner, {line("A", 3000, 1400), line("T", 2000, 650, exp)},
+                                                0, false, std::nullopt, _supplier);
     EXPECT_EQ(_catalog->products().value(QStringLiteral("A")).cost, 1300);  // (1 x 10 + 3 x 14) / 4
     EXPECT_EQ(_catalog->products().value(QStringLiteral("T")).cost, 650);   // nothing in stock before
     EXPECT_TRUE(batches(QStringLiteral("A")).isEmpty());
@@ -282,14 +285,14 @@ TEST_F(StockTest, ReceiptRefusalsInOrderWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(refusal([&] {
-                      _engine->receivePurchase(_actor, c.lines, c.paid, c.fromDrawer, c.shift, _supplier);
+                      _engine->receivePurchase(&_owner, c.lines, c.paid, c.fromDrawer, c.shift, _supplier);
                   }),
                   i18n::tr(c.message));
     }
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(mainGet(QStringLiteral("seq"), QStringLiteral("pu"))->value(u"n").asInt(), 1);
     EXPECT_EQ(ledgerAll(_clock.nowMs(), QStringLiteral("purchases")).size(), 1);
-    EXPECT_EQ(_engine->receivePurchase(_actor, thirds, 6, false, std::nullopt, _supplier).total, 6);
+    EXPECT_EQ(_engine->receivePurchase(&_owner, thirds, 6, false, std::nullopt, _supplier).total, 6);
 }
 
 // Stored records written by another program (a level as text, a flag as a number) mean to a
@@ -308,7 +311,7 @@ TEST_F(StockTest, PostingsReadStoredRecordsAsTheCatalogueDoes) {
     EXPECT_EQ(level(QStringLiteral("A")), 41000);
     EXPECT_EQ(_catalog->levelOf(QStringLiteral("A")), 41000);
     const qint64 exp = cairo("2026-04-01T00:00:00");
-    _engine->receivePurchase(_actor, {line("N", 2000, 650, exp)}, 0, false, std::nullopt, std::nullopt);
+    _engine->receivePurchase(&_owner, {line("N", 2000, 650, exp)}, 0, false, std::nullopt, std::nullopt);
     EXPECT_EQ(batches(QStringLiteral("N")), (QList<std::pair<qint64, qint64>>{{2000, exp}}));
 }
 

@@ -5,6 +5,7 @@
 // numbers, the sync outbox, the day's sales) must be what it was before, and what the cashier's
 // own sums say.
 #include "core/ids.h"
+#include "data/app_user.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/purchase.h"
@@ -214,7 +215,7 @@ class ShopDayTest : public ::testing::Test {
         }
         const data::Supplier su = _s->catalog->suppliers().value(supplierId(supplier));
         const data::Purchase bought =
-            _s->engine->receivePurchase(_actor, lines, paid, fromDrawer, _shift, su);
+            _s->engine->receivePurchase(&_owner, lines, paid, fromDrawer, _shift, su);
         EXPECT_EQ(bought.total, total);
         _expected.supplierBalances[su.id] += total - paid;
         if (fromDrawer) _expected.drawer -= paid;
@@ -238,8 +239,8 @@ class ShopDayTest : public ::testing::Test {
             _expected.supplierBalances[supplierId(0)] -= 100'000;
             _expected.drawer -= 100'000;
         } else if (n == 300) {
-            _s->engine->addExpense(_actor, 15'000, QStringLiteral("كهرباء"), true, {}, _shift);
-            _s->engine->addExpense(_actor, 200'000, QStringLiteral("إيجار"), false, {}, _shift);
+            _s->engine->addExpense(&_owner, 15'000, QStringLiteral("كهرباء"), true, {}, _shift);
+            _s->engine->addExpense(&_owner, 200'000, QStringLiteral("إيجار"), false, {}, _shift);
             _expected.expenses += 215'000;
             _expected.drawer -= 15'000;
         } else if (n == 350) {
@@ -424,6 +425,8 @@ class ShopDayTest : public ::testing::Test {
     std::unique_ptr<services::Services> _s;
     std::mt19937 _rng{20260305};
     const services::Actor _actor{"u-mona", QStringLiteral("منى")};
+    // Receipts and expenses are posted by someone allowed them: an owner under the same name.
+    const data::AppUser _owner{.id = _actor.userId, .name = _actor.name, .role = QStringLiteral("owner")};
     data::Shift _shift;
     QSet<QString> _returned;
     Expected _expected;

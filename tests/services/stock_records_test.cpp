@@ -1,5 +1,6 @@
 // The typed readers of stock moves, goods receipts and expiry batches, and the checks a screen
 // runs before it asks for a shift: the engine's own sums and messages.
+#include "data/app_user.h"
 #include "mireld/mireld_transaction.h"
 #include "services/purchase_rules.h"
 #include "services/stock_records.h"
@@ -91,15 +92,18 @@ TEST_F(StockRecordsTest, ReceiptsOfAWindowNewestFirstAndTheEnginesTotal) {
     data::Product a = shoptest::product(QStringLiteral("A"), 1500, 1000);
     addProduct(a);
     _catalog->load();
-    const services::Actor actor{QStringLiteral("u1"), QStringLiteral("سارة")};
+    const data::AppUser owner{
+        .id = QStringLiteral("u1"), .name = QStringLiteral("سارة"), .role = QStringLiteral("owner")};
     const QList<PurchaseLine> lines{{.productId = a.id, .name = a.name, .qty = 1500, .unitCost = 235}};
     EXPECT_EQ(services::purchaseTotal(lines), 353);  // 352.5 rounded half away from zero
     _clock.set(shoptest::cairo("2025-09-01T10:00:00"));
-    _engine->receivePurchase(actor, lines, 0, false, std::nullopt, std::nullopt);
+    _engine->receivePurchase(&owner, lines, 0, false, std::nullopt, std::nullopt);
     _clock.set(shoptest::cairo("2026-02-01T10:00:00"));
-    const data::Purchase older = _engine->receivePurchase(actor, lines, 0, false, std::nullopt, std::nullopt);
+    const data::Purchase older =
+        _engine->receivePurchase(&owner, lines, 0, false, std::nullopt, std::nullopt);
     _clock.set(shoptest::cairo("2026-03-05T10:00:00"));
-    const data::Purchase newer = _engine->receivePurchase(actor, lines, 100, false, std::nullopt, std::nullopt);
+    const data::Purchase newer =
+        _engine->receivePurchase(&owner, lines, 100, false, std::nullopt, std::nullopt);
     const qint64 now = _clock.nowMs();
     const QList<data::Purchase> got = services::purchasesBetween(*_engine, now - 180 * kRecordsDay, now + 1000);
     ASSERT_EQ(got.size(), 2);

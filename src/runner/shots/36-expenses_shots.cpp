@@ -36,6 +36,8 @@ void shootExpenses(const QString& dir) {
         services::Services& s = *demo;
         const bool ar = lang == u"ar";
         const services::Actor actor{QStringLiteral("u1"), ar ? QStringLiteral("سارة") : QStringLiteral("Sara")};
+        // The owner records the month's expenses and is the one signed in on the screen.
+        const data::AppUser owner{.id = actor.userId, .name = actor.name, .role = QStringLiteral("owner")};
         clock.set(at(1, 9));
         const data::Shift shift = s.engine->openShift(actor, 50000);
         // kExpenseCategories keeps the language it was first read in; the shop's texts here
@@ -58,13 +60,13 @@ void shootExpenses(const QString& dir) {
                             {5, 9, 5, 12000, true, u"تصليح التلاجة", "Fridge repair"}};
         for (const Row& r : rows) {
             clock.set(at(r.day, r.hour));
-            s.engine->addExpense(actor, r.amount, cats[r.cat], r.drawer,
+            s.engine->addExpense(&owner, r.amount, cats[r.cat], r.drawer,
                                  ar ? QString::fromUtf16(r.ar) : QString::fromLatin1(r.en),
                                  r.drawer ? std::optional<data::Shift>(shift) : std::nullopt);
         }
         clock.set(at(5, 10));
         {
-            ui::FixedSession session(data::AppUser{.id = "u1", .name = actor.name, .role = "owner"});
+            ui::FixedSession session(owner);
             ui::ShopContext shop = ui::shopContextOf(s, session);
             ui::ShiftState state(ui::ShiftBook{});
             ui::ExpensesScreen screen(shop, state);

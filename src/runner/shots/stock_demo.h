@@ -3,6 +3,7 @@
 // limits and expiry batches, two suppliers, receipts and payments, all posted through the
 // engine on a clock that walks back over the last weeks, in the language of the pictures.
 #include "core/i18n.h"
+#include "data/app_user.h"
 #include "data/db.h"
 #include "data/product.h"
 #include "data/purchase.h"
@@ -75,21 +76,24 @@ inline void seed(services::Catalog& catalog, services::Engine& engine, bool arab
     platform::FixedClock walk(now - 20 * kDay);
     platform::ScopedClock scope(walk);
     const services::Actor actor{QStringLiteral("u1"), pick(arabic, u"سارة", "Sara")};
+    // Goods are received by someone allowed to: the owner, under the same name.
+    const data::AppUser owner{.id = actor.userId, .name = actor.name, .role = QStringLiteral("owner")};
     const auto line = [&](const char* id, qint64 qty, qint64 cost, qint64 exp) {
         const data::Product* p = catalog.products().find(QString::fromLatin1(id));
         return data::PurchaseLine{.productId = p->id, .name = p->name, .qty = qty, .unitCost = cost, .expiry = exp};
     };
-    engine.receivePurchase(actor,
-                           {line("p1", 40000, 2900, 0), line("p5", 24000, 3500, 0), line("p6", 12000, 7600, 0),
-                            line("p7", 3000, 1300, 0)},
+    engine.receivePurchase(&owner,
+                           {line("p1", 40000, 2900, 0), line("p5", 24000, 3500, 0),
+                            line("p6", 12000, 7600, 0), line("p7", 3000, 1300, 0)},
                            100000, false, std::nullopt, old);
     walk.set(now - 12 * kDay);
-    engine.receivePurchase(actor,
+    engine.receivePurchase(&owner,
                            {line("p2", 30000, 3200, now + 5 * kDay), line("p3", 6500, 19000, now + 2 * kDay),
                             line("p4", 48000, 700, now - 2 * kDay)},
                            0, false, std::nullopt, juhayna);
     walk.set(now - 6 * kDay);
-    engine.receivePurchase(actor, {line("p8", 24000, 1100, now + 11 * kDay)}, 26399, false, std::nullopt, pepsi);
+    engine.receivePurchase(&owner, {line("p8", 24000, 1100, now + 11 * kDay)}, 26399, false, std::nullopt,
+                           pepsi);
     walk.set(now - 3 * kDay);
     engine.supplierPayment(actor, juhayna, 150000, false, std::nullopt);
     engine.supplierPayment(actor, pepsi, 30000, false, std::nullopt);

@@ -6,6 +6,7 @@
 #include "mireld/errors.h"
 #include "platform/file_system.h"
 #include "services/app_settings.h"
+#include "services/auth.h"
 #include "services/error_words.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_exception.h"
@@ -43,7 +44,7 @@ QStringList CloudSyncService::_revokedPhones() const {
 }
 
 QCoro::Task<LinkResult> CloudSyncService::unlink(data::AppUser approver) {
-    if (const auto refusal = ownerRefusal(approver)) co_return refused(*refusal);
+    if (const auto refusal = perm::ownerRefusal(approver)) co_return refused(*refusal);
     const QPointer<CloudSyncService> self(this);
     bool cloudRemoved = false;
     const bool wasLinked = linked();
@@ -137,7 +138,7 @@ QCoro::Task<QList<QPair<QString, QString>>> CloudSyncService::managerPhones() {
 }
 
 QCoro::Task<LinkResult> CloudSyncService::revokePhone(QString id, data::AppUser approver) {
-    if (const auto refusal = ownerRefusal(approver)) co_return refused(*refusal);
+    if (const auto refusal = perm::ownerRefusal(approver)) co_return refused(*refusal);
     const QPointer<CloudSyncService> self(this);
     QStringList revoked = _revokedPhones();
     if (!id.isEmpty() && !revoked.contains(id)) revoked.append(id);
@@ -162,7 +163,7 @@ std::optional<QString> CloudSyncService::cloudProjectProblem(const QString& dbUr
 LinkResult CloudSyncService::saveCloudProject(const QString& apiKey, const QString& dbUrl,
                                               const data::AppUser& approver) {
     if (const auto problem = cloudProjectProblem(dbUrl)) return refused(*problem);
-    if (const auto refusal = ownerRefusal(approver)) return refused(*refusal);
+    if (const auto refusal = perm::ownerRefusal(approver)) return refused(*refusal);
     try {
         _settings.setMany(SettingsChange()
                               .put(setting::kFbApiKey, apiKey.trimmed())

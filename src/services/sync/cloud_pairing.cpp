@@ -46,11 +46,6 @@ QCoro::Task<> dropOffer(std::shared_ptr<cloud::FirebaseRest> client, QString pat
 
 }  // namespace
 
-std::optional<QString> ownerRefusal(const data::AppUser& approver) {
-    if (approver.role != QStringLiteral("owner") || !approver.active) return i18n::tr("دي لمدير النظام (المالك) بس");
-    return std::nullopt;
-}
-
 CloudPairing::CloudPairing(AppSettings& settings, Auth& auth, const platform::Clock& clock, cloud::FbTransport transport,
                            std::function<void()> changed, std::function<void()> linkTaken)
     : _settings(settings),
@@ -73,7 +68,7 @@ qint64 CloudPairing::_nowMs() const {
 }
 
 QCoro::Task<LinkResult> CloudPairing::begin(data::AppUser approver) {
-    if (const auto refusal = ownerRefusal(approver)) co_return LinkResult{LinkResult::Kind::Refused, *refusal};
+    if (const auto refusal = perm::ownerRefusal(approver)) co_return LinkResult{LinkResult::Kind::Refused, *refusal};
     const auto failed = [](QString text) { return LinkResult{LinkResult::Kind::Failed, std::move(text)}; };
     cancel();
     const QPointer<CloudPairing> self(this);
@@ -256,7 +251,7 @@ QCoro::Task<> CloudPairing::_poll(std::shared_ptr<cloud::FirebaseRest> client) {
 
 std::optional<QString> CloudPairing::accept(const data::AppUser& approver) {
     if (!_session || _session->state != QStringLiteral("confirm")) return i18n::tr("الكود انتهى — اعمل كود جديد");
-    if (const auto refusal = ownerRefusal(approver)) return refusal;
+    if (const auto refusal = perm::ownerRefusal(approver)) return refusal;
     const PairSession session = *_session;
     const bool wasLinked = _settings.cloudLinked();
     try {

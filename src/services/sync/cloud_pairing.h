@@ -50,9 +50,6 @@ struct LinkResult {
     bool done() const { return kind == Kind::Done; }
 };
 
-// The refusal's text when approver is not an active owner; none when an owner approves.
-std::optional<QString> ownerRefusal(const data::AppUser& approver);
-
 // The pairing offer this computer shows, from its publication to its outcome.
 struct PairSession {
     QString code;

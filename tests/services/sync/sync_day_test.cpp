@@ -3,6 +3,7 @@
 // nothing and send the same keys again. TOVRA_UPDATE_GOLDENS=1 rewrites the golden file.
 #include "sync_fixture.h"
 
+#include "data/app_user.h"
 #include "data/customer.h"
 #include "data/purchase.h"
 
@@ -126,9 +127,11 @@ class SyncDayTest : public SyncTest {
         _engine->commitReturn(_actor, {first.lines[1]}, {{"cash", first.lines[1].net, {}}}, today,
                               QStringLiteral("تالف"), first);
         _clock.advance(60'000);
-        _engine->addExpense(_actor, 2500, QStringLiteral("نظافة"), true, QStringLiteral("منظفات"), today);
+        // Expenses and receipts are posted by someone allowed them: an owner under the same name.
+        const data::AppUser owner{.id = _actor.userId, .name = _actor.name, .role = QStringLiteral("owner")};
+        _engine->addExpense(&owner, 2500, QStringLiteral("نظافة"), true, QStringLiteral("منظفات"), today);
         _clock.advance(60'000);
-        _engine->receivePurchase(_actor,
+        _engine->receivePurchase(&owner,
                                  {data::PurchaseLine{.productId = "p2", .name = "p2", .qty = 12'000, .unitCost = 2100,
                                                      .expiry = cairo("2026-03-10T00:00:00")}},
                                  0, false, std::nullopt, std::nullopt);

@@ -36,7 +36,7 @@ class ExpensesTest : public customerstest::CustomersTest {
     // An expense recorded by the engine at the clock's time ms.
     void expenseAt(const char* iso, const QString& category, qint64 amount, bool fromDrawer = false) {
         _clock.set(cairo(iso));
-        engine().addExpense(auth().actor(), amount, category, fromDrawer, {}, _shift->shift());
+        engine().addExpense(&auth().current().value(), amount, category, fromDrawer, {}, _shift->shift());
         _clock.set(cairo("2026-03-05T10:00:00"));
     }
     // Records through the page's dialog; openingCash answers the shift question (none: cancel).

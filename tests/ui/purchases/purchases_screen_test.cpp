@@ -30,7 +30,7 @@ class PurchasesScreenTest : public uitest::StockTest {
     data::Purchase receive(qint64 total, qint64 paid, std::optional<data::Supplier> s, bool fromDrawer = false,
                            std::optional<data::Shift> shift = std::nullopt) {
         const QList<data::PurchaseLine> lines{{.productId = "p-tea", .name = "شاي", .qty = 1000, .unitCost = total}};
-        return engine().receivePurchase(auth().actor(), lines, paid, fromDrawer, shift, s);
+        return engine().receivePurchase(&auth().current().value(), lines, paid, fromDrawer, shift, s);
     }
     // Pays from the open supplier page: amount typed, drawer switch as given.
     void pay(ui::SupplierDetail& page, const QString& amount, bool fromDrawer) {
