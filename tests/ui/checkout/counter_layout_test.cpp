@@ -154,6 +154,19 @@ TEST_P(CounterLayoutTest, TheCartShowsFourLinesAndTheWholeTotals) {
         EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
         EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
     }
+
+    // On a taller screen the pay key is back under the other keys, and the cart is drawn again
+    // when the screen shrinks.
+    auto payUnderDiscount = [pos] {
+        const QWidget* pay = pos->findChild<QWidget*>("payButton");
+        const QWidget* discount = pos->findChild<QWidget*>("discountButton");
+        return pay && discount && pay->isVisible() && pay->y() > discount->y() + discount->height() / 2;
+    };
+    EXPECT_FALSE(payUnderDiscount());
+    _shell->resize(1400, 860);
+    EXPECT_TRUE(QTest::qWaitFor(payUnderDiscount));
+    _shell->resize(1280, 720);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !payUnderDiscount(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, CounterLayoutTest, testing::Values("ar", "en"));
