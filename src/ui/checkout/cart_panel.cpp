@@ -16,11 +16,13 @@
 #include "ui/widgets/views.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -47,6 +49,25 @@ class LineRow final : public QFrame {
   private:
     std::function<void()> _onRightClick;
 };
+
+// A panel shorter than this is compact: under the shell's header and function keys, a 1280 x 720
+// or 1366 x 768 screen would otherwise show two or three lines of the cart.
+constexpr int kCompactBelow = 720;
+
+// The rows' one sheet. Compact, the price under a line's name is as tall as its text rather
+// than a whole key: the row is then as tall as its amount keys.
+QString linesSheet(bool compact) {
+    return themed(
+        QStringLiteral(
+            "QFrame#cartLine { border: none; border-bottom: 1px solid {line}; }"
+            "QLabel#lineName, QLabel#lineNet { font-weight: 700; }"
+            "QPushButton#linePrice { color: {muted}; border: none; padding: 0; text-align: left; }"
+            "QPushButton#linePrice[changed=\"true\"] { color: {warning}; }"
+            "QPushButton#lineMinus, QPushButton#linePlus { min-width: 28px; max-width: 28px; padding: 0; }"
+            "QPushButton#lineQty { min-width: 40px; padding: 0 4px; }"
+            "QPushButton#lineMenu { min-width: 22px; max-width: 22px; padding: 0; }") +
+        (compact ? QStringLiteral("QPushButton#linePrice { min-height: 0; }") : QString()));
+}
 
 QString qtyLabel(const services::CartLine& l) {
     return l.product.weighted ? trf(QStringLiteral("{0} كجم"), {core::fmtQty(l.qty, true)})
@@ -105,15 +126,7 @@ CartPanel::CartPanel(services::Checkout& checkout, const services::Catalog& cata
     auto* list = new QWidget(_linesScroll);
     list->setObjectName(QStringLiteral("cartLineList"));
     // One sheet for every row: a sheet set on each row's widgets costs a style pass per widget.
-    list->setStyleSheet(themed(
-        QStringLiteral(
-            "QFrame#cartLine { border: none; border-bottom: 1px solid {line}; }"
-            "QLabel#lineName, QLabel#lineNet { font-weight: 700; }"
-            "QPushButton#linePrice { color: {muted}; border: none; padding: 0; text-align: left; }"
-            "QPushButton#linePrice[changed=\"true\"] { color: {warning}; }"
-            "QPushButton#lineMinus, QPushButton#linePlus { min-width: 28px; max-width: 28px; padding: 0; }"
-            "QPushButton#lineQty { min-width: 40px; padding: 0 4px; }"
-            "QPushButton#lineMenu { min-width: 22px; max-width: 22px; padding: 0; }")));
+    list->setStyleSheet(linesSheet(_compact));
     _linesLayout = new QVBoxLayout(list);
     _linesLayout->setContentsMargins(0, 0, 0, 0);
     _linesLayout->setSpacing(0);
@@ -150,6 +163,15 @@ void CartPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Another palette: the totals, drawn in the palette's colour, are drawn again.
     if (event->type() == QEvent::PaletteChange && _totalsHost) refresh();
+}
+
+void CartPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool compact = height() < kCompactBelow;
+    if (compact == _compact) return;
+    _compact = compact;
+    _linesScroll->widget()->setStyleSheet(linesSheet(compact));
+    refresh();  // the totals in the other arrangement
 }
 
 void CartPanel::refresh() {
@@ -328,21 +350,39 @@ QWidget* CartPanel::totalsBox(const services::CartTotals& totals) {
     box->setObjectName(QStringLiteral("totalsBox"));
     box->setProperty("card", true);
     auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(12, 10, 12, 10);
+    col->setContentsMargins(12, _compact ? 6 : 10, 12, _compact ? 6 : 10);
     col->setSpacing(4);
+    if (_compact) {
+        // Narrower side keys leave the pay key beside them room for its large text.
+        box->setStyleSheet(QStringLiteral(
+            "QPushButton#discountButton, QPushButton#holdButton, QPushButton#clearButton"
+            " { min-width: 0; padding: 0 8px; }"
+            "QPushButton#reprintButton { min-height: 0; padding: 2px 10px; }"));
+    }
+
+    QList<QWidget*> figures;
     if (totals.discount > 0) {
-        col->addWidget(new KV(i18n::tr(QStringLiteral("الإجمالي")), core::fmtMoney(totals.subtotal)));
+        figures.append(new KV(i18n::tr(QStringLiteral("الإجمالي")), core::fmtMoney(totals.subtotal)));
         auto* d = new KV(i18n::tr(QStringLiteral("الخصم")), QStringLiteral("-") + core::fmtMoney(totals.discount),
                          false, colors::kGreen);
         d->setObjectName(QStringLiteral("discountRow"));
-        col->addWidget(d);
+        figures.append(d);
     }
     if (totals.tax > 0)
-        col->addWidget(new KV(_settings.pricesIncludeTax() ? i18n::tr(QStringLiteral("منها ضريبة"))
+        figures.append(new KV(_settings.pricesIncludeTax() ? i18n::tr(QStringLiteral("منها ضريبة"))
                                                            : i18n::tr(QStringLiteral("الضريبة")),
                               core::fmtMoney(totals.tax)));
     if (totals.rounding != 0)
-        col->addWidget(new KV(i18n::tr(QStringLiteral("التقريب")), core::fmtMoney(totals.rounding, true)));
+        figures.append(new KV(i18n::tr(QStringLiteral("التقريب")), core::fmtMoney(totals.rounding, true)));
+    if (_compact) {
+        auto* grid = new QGridLayout();
+        grid->setHorizontalSpacing(24);
+        grid->setVerticalSpacing(0);
+        for (int i = 0; i < figures.size(); ++i) grid->addWidget(figures[i], i / 2, i % 2);
+        if (!figures.isEmpty()) col->addLayout(grid);
+    } else {
+        for (QWidget* figure : figures) col->addWidget(figure);
+    }
 
     auto* main = new QHBoxLayout();
     auto* items = new QLabel(trf(QStringLiteral("{0} قطعة"), {totals.items}), box);
@@ -387,7 +427,11 @@ QWidget* CartPanel::totalsBox(const services::CartTotals& totals) {
     pay->setStyleSheet(QStringLiteral("font: 800 18pt '%1';").arg(kFontFamily));
     setButtonKind(pay, QStringLiteral("filled"));
     connect(pay, &QPushButton::clicked, this, &CartPanel::payPressed);
-    col->addWidget(pay);
+    // Compact, the pay key ends the row of the other keys, twice their width.
+    if (_compact)
+        actions->addWidget(pay, 2);
+    else
+        col->addWidget(pay);
 
     if (_lastSale) {
         auto* last = new QHBoxLayout();

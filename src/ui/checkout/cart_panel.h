@@ -7,6 +7,10 @@
 //
 // Rows are kept while what they show is unchanged: a scan builds one new row, not the whole
 // cart again, so the counter keeps up with a scanner on a long cart.
+//
+// On a short screen (1280 x 720, 1366 x 768) the panel is compact: lower line rows, the totals'
+// figures two to a row and the pay key beside the discount, hold and clear keys, so a basket
+// being scanned shows four lines or more with nothing of the totals left out.
 #include "data/sale.h"
 #include "services/cart.h"
 
@@ -67,6 +71,7 @@ class CartPanel final : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QWidget* lineRow(const services::CartLine& line, const data::SaleLine* calc);
@@ -94,6 +99,7 @@ class CartPanel final : public QWidget {
     void showLastTouched();
     std::optional<data::Sale> _lastSale;
     bool _paying = false;
+    bool _compact = false;
 };
 
 }  // namespace ui

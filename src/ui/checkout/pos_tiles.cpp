@@ -190,7 +190,16 @@ QLayoutItem* TileFlowLayout::takeAt(int index) {
 }
 
 int TileFlowLayout::columns(int width) const {
-    return qMax(1, (width + _gap) / (_w + _gap));
+    // The fewest columns whose tiles are no wider than the tile width; when that would shrink
+    // them below five sixths of it (a name no longer reads on two lines), one column fewer at
+    // the full width, which leaves less than a tile empty.
+    const int fitting = qMax(1, (width + _gap + _w + _gap - 1) / (_w + _gap));
+    if (fitting > 1 && tileWidth(width, fitting) < _w * 5 / 6) return fitting - 1;
+    return fitting;
+}
+
+int TileFlowLayout::tileWidth(int width, int cols) const {
+    return qMax(0, qMin(_w, (width - (cols - 1) * _gap) / cols));
 }
 
 int TileFlowLayout::heightForWidth(int width) const {
@@ -209,8 +218,7 @@ QSize TileFlowLayout::minimumSize() const {
 void TileFlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const int cols = columns(rect.width());
-    // Tiles widen to share the row's spare width, never beyond the tile width.
-    const int w = qMin(_w, (rect.width() - (cols - 1) * _gap) / cols);
+    const int w = tileWidth(rect.width(), cols);
     for (int i = 0; i < _items.size(); ++i) {
         const QRect r(rect.x() + (i % cols) * (w + _gap), rect.y() + (i / cols) * (_h + _gap), w, _h);
         _items[i]->setGeometry(QStyle::visualRect(

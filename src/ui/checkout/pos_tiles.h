@@ -47,7 +47,8 @@ class QuickRow final : public QWidget {
              const CatalogTaps& taps, const QString& objectName, QWidget* parent = nullptr);
 };
 
-// Lays out items of one fixed size in rows, as many per row as fit, from the reading start.
+// Lays out items of one height in rows from the reading start, at most itemWidth wide: a row
+// takes one more item, each a little narrower, rather than leave a tile's width empty.
 class TileFlowLayout final : public QLayout {
   public:
     TileFlowLayout(int itemWidth, int itemHeight, int spacing);
@@ -64,6 +65,7 @@ class TileFlowLayout final : public QLayout {
 
   private:
     int columns(int width) const;
+    int tileWidth(int width, int columns) const;
     QList<QLayoutItem*> _items;
     int _w, _h, _gap;
 };

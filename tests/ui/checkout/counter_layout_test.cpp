@@ -1,0 +1,202 @@
+// The checkout on a counter's 1280 x 720 screen, in Arabic and in English: the product tiles
+// share the catalogue's whole width, and the cart shows several lines beside every figure and
+// key of its totals. The tile layout's rule is also checked over a range of widths.
+#include "checkout_fixture.h"
+#include "ui/checkout/cart_panel.h"
+#include "ui/checkout/pos_tiles.h"
+#include "ui/retranslate.h"
+#include "ui/shell/shell.h"
+#include "ui/shift/shift_state.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+
+namespace {
+
+using checkouttest::CheckoutTest;
+
+constexpr int kTileWidth = 170;
+
+// The part of a widget the window shows: its rect in the window's coordinates, cut by every
+// ancestor's (a scroll area's viewport hides what lies outside it).
+QRect shownRect(const QWidget* w) {
+    QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        r &= QRect(p->mapTo(p->window(), QPoint(0, 0)), p->size());
+    return r;
+}
+
+class CounterLayoutTest : public CheckoutTest, public testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        CheckoutTest::SetUp();
+        // Sizes as the shop sees them: the application's look, its buttons' heights included.
+        ui::TovraTheme::apply(*qApp, ui::TovraTheme::build("green", false));
+        i18n::setAppLang(QString::fromLatin1(GetParam()));
+        ui::broadcastLanguageChange();
+    }
+    void TearDown() override {
+        _shell.reset();
+        i18n::setAppLang(QStringLiteral("ar"));
+        ui::broadcastLanguageChange();
+        CheckoutTest::TearDown();
+    }
+    // The shell at the counter's screen size, on its sales page.
+    ui::PosScreen* openAtCounter() {
+        _shell = std::make_unique<ui::Shell>(*_shop, _shift);
+        _shell->resize(1280, 720);
+        _shell->show();
+        auto* stack = _shell->findChild<QStackedWidget*>();
+        auto* pos = stack ? qobject_cast<ui::PosScreen*>(stack->currentWidget()) : nullptr;
+        if (pos) {
+            EXPECT_TRUE(QTest::qWaitFor([pos] { return !pos->findChildren<QWidget*>("productTile").isEmpty(); }));
+        }
+        QApplication::processEvents();
+        return pos;
+    }
+    // A basket with every figure the totals can show: a discount, tax within the prices, a
+    // rounding, and a sale paid before it.
+    void fillTheBasket(ui::PosScreen* pos) {
+        services::Catalog& c = *S().catalog;
+        for (const char* id : {"p-milk", "p-rice", "p-tea1", "p-tea2"}) {
+            data::Product p = *c.products().find(QString::fromLatin1(id));
+            p.taxRateBps = 1400;
+            c.saveProduct(p);
+        }
+        services::CartState& cart = S().checkout->cart();
+        for (const auto& [id, qty] : QList<QPair<const char*, qint64>>{
+                 {"p-milk", 2000}, {"p-rice", 1000}, {"p-cheese", 350}, {"p-tea1", 3000}, {"p-tea2", 1000}})
+            cart.add(*c.products().find(QString::fromLatin1(id)), qty);
+        cart.add(*c.products().find("p-milk"), 1000);
+        cart.setPrice(cart.lines()[0].uid, 2300);  // a price for this sale: the next milk is a line of its own
+        cart.add(*c.products().find("p-milk"), 1000);
+        cart.setInvoiceDiscountPercent(500);
+        data::Sale last;
+        last.no = QStringLiteral("01-P1-000127");
+        last.total = 12345;
+        pos->findChild<ui::CartPanel*>()->setLastSale(last);
+        QApplication::processEvents();
+    }
+
+    ui::ShiftState _shift{ui::ShiftBook{}};
+    std::unique_ptr<ui::Shell> _shell;
+};
+
+// At 1280 x 720 the catalogue is a little narrower than three tiles of full width: its tiles
+// narrow a little and take a third column instead of leaving a tile's width empty.
+TEST_P(CounterLayoutTest, TheTilesShareTheCataloguesWidth) {
+    // A shop's shelf: more products than the grid shows at once, so it scrolls.
+    for (int i = 0; i < 30; ++i)
+        S().catalog->saveProduct(uitest::product(QStringLiteral("p-shelf-%1").arg(i),
+                                                 QStringLiteral("صنف رف %1").arg(i), 1000 + i));
+    ui::PosScreen* pos = openAtCounter();
+    ASSERT_NE(pos, nullptr);
+    auto* grid = pos->findChild<QScrollArea*>("productGrid");
+    ASSERT_NE(grid, nullptr);
+    const QList<QWidget*> tiles = grid->widget()->findChildren<QWidget*>("productTile");
+    ASSERT_GE(tiles.size(), 3);
+    int left = INT_MAX, right = INT_MIN;
+    for (const QWidget* t : tiles) {
+        left = qMin(left, t->geometry().left());
+        right = qMax(right, t->geometry().right());
+        EXPECT_LE(t->width(), kTileWidth);
+    }
+    ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+    const int spare = grid->viewport()->width() - (right - left + 1);
+    EXPECT_LT(spare, tiles.first()->width()) << "catalogue " << grid->viewport()->width() << " px, tiles "
+                                             << tiles.first()->width() << " px";
+}
+
+// A cashier scanning a basket at 1280 x 720 sees at least four of its lines, and every figure
+// and key of the totals whole.
+TEST_P(CounterLayoutTest, TheCartShowsFourLinesAndTheWholeTotals) {
+    ui::PosScreen* pos = openAtCounter();
+    ASSERT_NE(pos, nullptr);
+    fillTheBasket(pos);
+    const services::CartTotals totals = S().checkout->totals();
+    ASSERT_GT(totals.discount, 0);
+    ASSERT_GT(totals.tax, 0);
+    ASSERT_NE(totals.rounding, 0);
+    ASSERT_EQ(S().checkout->cart().lines().size(), 6);
+
+    auto* panel = pos->findChild<ui::CartPanel*>();
+    const QRect panelRect = shownRect(panel);
+    // The last line scanned is brought into view; count the lines shown whole.
+    auto* lines = pos->findChild<QScrollArea*>("cartLines");
+    int whole = 0;
+    (void)QTest::qWaitFor([&] {
+        whole = 0;
+        for (const QWidget* row : lines->widget()->findChildren<QWidget*>("cartLine"))
+            if (row->isVisible() && shownRect(row).size() == row->size()) ++whole;
+        return whole >= 4;
+    });
+    EXPECT_GE(whole, 4) << "cart list " << lines->viewport()->height() << " px high";
+
+    auto* box = pos->findChild<QWidget*>("totalsBox");
+    ASSERT_NE(box, nullptr);
+    QStringList names{"itemsCount", "cartTotal", "discountButton", "holdButton", "clearButton",
+                      "payButton",  "lastInvoice", "reprintButton"};
+    QList<QWidget*> parts;
+    for (const QString& name : names) parts.append(box->findChild<QWidget*>(name));
+    // The subtotal, the discount, the tax and the rounding.
+    const QList<QWidget*> figures = box->findChildren<QWidget*>("kv") + box->findChildren<QWidget*>("discountRow");
+    EXPECT_EQ(figures.size(), 4);
+    parts += figures;
+    for (int i = 0; i < parts.size(); ++i) {
+        QWidget* w = parts[i];
+        const std::string name = i < names.size() ? names[i].toStdString() : "figure";
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(w->isVisible()) << name;
+        EXPECT_TRUE(panelRect.contains(shownRect(w))) << name;
+        EXPECT_EQ(shownRect(w).size(), w->size()) << name;
+        // Not squeezed: its text and frame are whole.
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+    }
+
+    // On a taller screen the pay key is back under the other keys, and the cart is drawn again
+    // when the screen shrinks.
+    auto payUnderDiscount = [pos] {
+        const QWidget* pay = pos->findChild<QWidget*>("payButton");
+        const QWidget* discount = pos->findChild<QWidget*>("discountButton");
+        return pay && discount && pay->isVisible() && pay->y() > discount->y() + discount->height() / 2;
+    };
+    EXPECT_FALSE(payUnderDiscount());
+    _shell->resize(1400, 860);
+    EXPECT_TRUE(QTest::qWaitFor(payUnderDiscount));
+    _shell->resize(1280, 720);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !payUnderDiscount(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, CounterLayoutTest, testing::Values("ar", "en"));
+
+// Tiles of at most 170 px over any width: a row never leaves a tile's width empty, and a tile
+// narrows by at most a sixth to make room for one more.
+TEST(TileFlowLayout, TilesShareTheRowWithinBounds) {
+    QWidget host;
+    auto* layout = new ui::TileFlowLayout(kTileWidth, 92, 8);
+    host.setLayout(layout);
+    QList<QWidget*> items;
+    for (int i = 0; i < 12; ++i) {
+        items.append(new QWidget(&host));
+        layout->addWidget(items.last());
+    }
+    for (int width = 200; width <= 1400; width += 7) {
+        SCOPED_TRACE(width);
+        layout->setGeometry(QRect(0, 0, width, 2000));
+        const int w = items.first()->width();
+        int right = 0;
+        for (const QWidget* item : items) {
+            EXPECT_EQ(item->width(), w);
+            EXPECT_EQ(item->height(), 92);
+            right = qMax(right, item->geometry().right() + 1);
+        }
+        EXPECT_LE(w, kTileWidth);
+        EXPECT_GE(w, kTileWidth * 5 / 6);
+        EXPECT_LE(right, width);
+        EXPECT_LT(width - right, w);
+    }
+}
+
+}  // namespace
