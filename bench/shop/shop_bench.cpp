@@ -6,9 +6,11 @@
 //
 // DIR keeps the generated shop between runs (made there when it holds none; TOVRA_SHOP_DIR
 // does the same); without it the shop is made in a temporary folder and removed afterwards.
-// The shop is generated, and every start-up measured, in a child process of its own, so each
-// figure carries no memory or warm cache of the process but the files' pages in the system's
-// cache, as on a shop computer that was used yesterday.
+// Each run works on a fresh copy of it ("DIR.run", removed at the end): the sales, crashed
+// postings and month summaries a run leaves never reach the next run, so every run measures
+// the same shop. The shop is generated, and every start-up measured, in a child process of its
+// own, so each figure carries no memory or warm cache of the process but the files' pages in
+// the system's cache, as on a shop computer that was used yesterday.
 #include "shop_generator.h"
 
 #include "support/no_flush_file_system.h"
@@ -45,6 +47,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <random>
@@ -73,7 +76,8 @@ double percentile(std::vector<double> v, double q) {
 }
 
 struct Places {
-    QString dir;
+    QString shop;  // the generated shop, kept as made
+    QString dir;   // this run's copy of it, which the figures are taken on
     QString keyFile;
 };
 
@@ -120,15 +124,15 @@ std::string inChild(F&& work) {
 }
 
 void generateIfMissing() {
-    if (QFileInfo::exists(places().dir + QStringLiteral("/main.db"))) {
-        std::printf("shop: %s (kept from an earlier run)\n", qPrintable(places().dir));
+    if (QFileInfo::exists(places().shop + QStringLiteral("/main.db"))) {
+        std::printf("shop: %s (kept from an earlier run)\n", qPrintable(places().shop));
         return;
     }
-    std::printf("generating the shop in %s ...\n", qPrintable(places().dir));
+    std::printf("generating the shop in %s ...\n", qPrintable(places().shop));
     const auto start = Steady::now();
     const std::string line = inChild([] {
         const shopgen::GeneratedShop made = shopgen::generateShop(
-            places().dir, places().keyFile, kShape,
+            places().shop, places().keyFile, kShape,
             [](const QString& text) { std::printf("  %s\n", qPrintable(text)), std::fflush(stdout); });
         char out[256];
         std::snprintf(out, sizeof out, "%lld older postings, %lld sales, %lld returns, %lld voids posted",
@@ -167,6 +171,48 @@ std::string startedChild(qint64 at, F&& work) {
         const auto box = platform::makeKeyFileSecretBox(places().keyFile);
         return work(box.get());
     });
+}
+
+// The clock of the running shop: an hour into the first day after the five years.
+qint64 shopStartMs() {
+    return shopgen::shopNow(kShape) + 3'600'000;
+}
+
+qint64 yearFrom() {
+    return QDateTime::fromMSecsSinceEpoch(shopgen::shopNow(kShape)).addYears(-1).toMSecsSinceEpoch();
+}
+
+// Brings the generated shop's month summaries up to date (made once after the generation, as
+// the first report of a shop makes them), so that every run's copy holds them as kept by a shop
+// in use: a year report in a child process on the generated shop.
+void keepSummariesOfTheShop() {
+    const auto start = Steady::now();
+    const std::string line = startedChild(shopStartMs(), [](const platform::SecretBox* box) {
+        auto services = services::Services::init(services::StartOptions{.dataDir = places().shop, .box = box});
+        services->reports->period(yearFrom(), platform::Clock::instance().nowMs());
+        services->db->close();
+        return std::string("kept");
+    });
+    if (line.empty()) {
+        std::fprintf(stderr, "could not report on the shop\n");
+        std::exit(1);
+    }
+    std::printf("the shop's month summaries brought up to date in %.1f s\n", since(start));
+}
+
+// This run's copy of the generated shop, made afresh.
+void copyShop() {
+    QDir(places().dir).removeRecursively();
+    QDirIterator it(places().shop, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDir().mkpath(places().dir);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = places().dir + from.mid(places().shop.size());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(to) : !QFile::copy(from, to)) {
+            std::fprintf(stderr, "could not copy %s\n", qPrintable(from));
+            std::exit(1);
+        }
+    }
 }
 
 // One start in a fresh process: the whole composition, then its resident memory.
@@ -392,7 +438,7 @@ void printStartAndFirstSale(qint64 at) {
 // --- The running shop, for the counter's figures -----------------------------------------------
 
 platform::FixedClock& shopClock() {
-    static platform::FixedClock clock(shopgen::shopNow(kShape) + 3'600'000);
+    static platform::FixedClock clock(shopStartMs());
     return clock;
 }
 
@@ -494,10 +540,6 @@ void BM_SearchByName(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchByName)->Iterations(2'000)->Unit(benchmark::kMicrosecond);
 
-qint64 yearFrom() {
-    return QDateTime::fromMSecsSinceEpoch(shopgen::shopNow(kShape)).addYears(-1).toMSecsSinceEpoch();
-}
-
 // The last twelve months, as the reports screen asks for them: each month but the open one from
 // its summary beside its ledger (made on the first report of a fresh shop, kept afterwards).
 void BM_YearReport(benchmark::State& state) {
@@ -513,18 +555,57 @@ void BM_YearReport(benchmark::State& state) {
 BENCHMARK(BM_YearReport)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaleWithoutDeviceFlush)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-void printColdYear() {
-    services::Services& s = shop();
+// The year report in this process: its time and processor time, the peak resident memory and
+// the memory before it, its sales and returns.
+std::string yearReportFigures(services::Reports& reports) {
     const double before = residentMb();
     resetPeak();
     const double cpuBefore = cpuSeconds();
     const auto start = Steady::now();
-    const services::PeriodReport r = s.reports->period(yearFrom(), shopClock().nowMs());
-    std::printf(
-        "year report, cold: %.2f s (%.2f s processor), peak resident %.0f MB (%.0f MB before); %lld sales, "
-        "%lld returns\n",
-        since(start), cpuSeconds() - cpuBefore, double(statusKb("VmHWM")) / 1024.0, before,
-        static_cast<long long>(r.salesCount), static_cast<long long>(r.returnsCount));
+    const services::PeriodReport r = reports.period(yearFrom(), platform::Clock::instance().nowMs());
+    char out[160];
+    std::snprintf(out, sizeof out, "%f %f %f %f %lld %lld", since(start), cpuSeconds() - cpuBefore,
+                  double(statusKb("VmHWM")) / 1024.0, before, static_cast<long long>(r.salesCount),
+                  static_cast<long long>(r.returnsCount));
+    return out;
+}
+
+void printYearFigures(const char* what, const std::string& figures) {
+    double seconds = 0, cpu = 0, peak = 0, before = 0;
+    long long sales = 0, returns = 0;
+    if (std::sscanf(figures.c_str(), "%lf %lf %lf %lf %lld %lld", &seconds, &cpu, &peak, &before, &sales,
+                    &returns) != 6) {
+        std::printf("%s: failed\n", what);
+        return;
+    }
+    std::printf("%s: %.2f s (%.2f s processor), peak resident %.0f MB (%.0f MB before); %lld sales, %lld returns\n",
+                what, seconds, cpu, peak, before, sales, returns);
+}
+
+// The year as the owner meets it after a start: a fresh process on the shop as it was kept,
+// every month reported from its summary. The median of three processes, each timed from the
+// composition's end; taken before this run posts anything.
+void printColdYear() {
+    std::vector<std::string> runs;
+    for (int run = 0; run < 3; ++run)
+        runs.push_back(startedChild(shopStartMs(), [](const platform::SecretBox* box) {
+            auto services = services::Services::init(services::StartOptions{.dataDir = places().dir, .box = box});
+            std::string figures = yearReportFigures(*services->reports);
+            services->db->close();
+            return figures;
+        }));
+    std::sort(runs.begin(), runs.end(), [](const std::string& a, const std::string& b) {
+        return std::atof(a.c_str()) < std::atof(b.c_str());
+    });
+    printYearFigures("year report from cold (median of three fresh processes)", runs[1]);
+}
+
+// The year again in this process, right after its start: the first-sale figures have posted
+// sales into the last day of the month before since its summary was kept, so that month's
+// summary is brought up to date from its ledger first, as after a day of sales with no report.
+void printYearAfterPostings() {
+    services::Services& s = shop();
+    printYearFigures("year report after sales on the last day of a closed month", yearReportFigures(*s.reports));
     // The same year's sales as the checkout's engine gives them, all decoded at once.
     const double salesCpu = cpuSeconds();
     const auto salesStart = Steady::now();
@@ -549,10 +630,13 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir tmp;
     if (dir.isEmpty()) dir = tmp.filePath(QStringLiteral("data"));
-    places().dir = QDir(dir).absolutePath();
-    places().keyFile = QFileInfo(places().dir).absolutePath() + QStringLiteral("/tovra-shop-bench.key");
+    places().shop = QDir(dir).absolutePath();
+    places().dir = places().shop + QStringLiteral(".run");
+    places().keyFile = QFileInfo(places().shop).absolutePath() + QStringLiteral("/tovra-shop-bench.key");
 
     generateIfMissing();
+    keepSummariesOfTheShop();
+    copyShop();
     printSizes();
     // The first start of a day also makes the daily backup; the later ones are the usual start.
     const qint64 now = shopgen::shopNow(kShape);
@@ -568,6 +652,7 @@ int main(int argc, char** argv) {
                 first.c_str());
     for (int i = 1; i <= 3; ++i) std::printf("  start %d: %s\n", i + 1, startOnce(now + i * 60'000).c_str());
     std::printf("where a start's time goes:\n%s", startSteps(now + 5 * 60'000).c_str());
+    printColdYear();
     // The shop's day is the first of a month: its figures are taken on the last day of the month
     // before, whose ledger holds a whole month.
     printStartAndFirstSale(now - 86'400'000);
@@ -580,12 +665,14 @@ int main(int argc, char** argv) {
     const auto start = Steady::now();
     shop();
     std::printf("this process: started in %.3f s, resident %.0f MB\n", since(start), residentMb());
-    printColdYear();
+    printYearAfterPostings();
 
     int benchArgc = int(rest.size());
     benchmark::Initialize(&benchArgc, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     shop().db->close();
+    running().reset();
+    QDir(places().dir).removeRecursively();
     return 0;
 }

@@ -131,11 +131,6 @@ std::vector<std::pair<qint64, qsizetype>> newestFirst(const QList<mireld::ValueM
     return order;
 }
 
-template <typename K, typename V>
-void addEach(FirstSeenMap<K, V>& into, const FirstSeenMap<K, V>& from) {
-    for (const auto& [key, value] : from) into[key] += value;
-}
-
 // A month names the same products day after day: their ids and names are written once, and a
 // day's product figures name them by number.
 void writeBody(QDataStream& out, const MonthSummary& s) {
@@ -262,25 +257,10 @@ void MonthSummary::setWholeFromDays() {
     if (days.isEmpty()) return;
     whole.firstTs = days.last().firstTs;
     whole.lastTs = days.first().lastTs;
-    PeriodReport& f = whole.figures;
     const QList<qint32>& productOf = productOfNames();
     std::vector<qsizetype> placeOf(std::size_t(names.size()), -1);  // a product's place among the whole's
     for (const DaySales& day : std::as_const(days)) {
-        const PeriodReport& d = day.figures;
-        f.salesCount += d.salesCount;
-        f.salesTotal += d.salesTotal;
-        f.returnsCount += d.returnsCount;
-        f.returnsTotal += d.returnsTotal;
-        f.voidsCount += d.voidsCount;
-        f.voidsTotal += d.voidsTotal;
-        f.discount += d.discount;
-        f.tax += d.tax;
-        f.cost += d.cost;
-        f.items += d.items;
-        addEach(f.byMethod, d.byMethod);
-        addEach(f.byCashier, d.byCashier);
-        addEach(f.byDay, d.byDay);
-        addEach(f.byHour, d.byHour);
+        addSalesFigures(whole.figures, day.figures);
         for (const DayProduct& p : day.products) {
             // The newest day that sold the product names it, as its newest line would.
             qsizetype& place = placeOf[std::size_t(productOf[p.name])];

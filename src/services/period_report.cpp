@@ -32,7 +32,29 @@ QList<ProductStat> sortedStats(const FirstSeenMap<QString, ProductStat>& product
     return out;
 }
 
+template <typename K, typename V>
+void addEach(FirstSeenMap<K, V>& into, const FirstSeenMap<K, V>& from) {
+    for (const auto& [key, value] : from) into[key] += value;
+}
+
 }  // namespace
+
+void addSalesFigures(PeriodReport& into, const PeriodReport& older) {
+    into.salesCount += older.salesCount;
+    into.salesTotal += older.salesTotal;
+    into.returnsCount += older.returnsCount;
+    into.returnsTotal += older.returnsTotal;
+    into.voidsCount += older.voidsCount;
+    into.voidsTotal += older.voidsTotal;
+    into.discount += older.discount;
+    into.tax += older.tax;
+    into.cost += older.cost;
+    into.items += older.items;
+    addEach(into.byMethod, older.byMethod);
+    addEach(into.byCashier, older.byCashier);
+    addEach(into.byDay, older.byDay);
+    addEach(into.byHour, older.byHour);
+}
 
 qint64 PeriodReport::netProfit() const {
     const qint64 variance = shiftVariance < 0 ? shiftVariance : 0;

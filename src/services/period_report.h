@@ -62,4 +62,10 @@ struct PeriodReport {
     QList<ProductStat> worstByProfit() const;
 };
 
+// Adds the sales figures of older (counts, totals, discount, tax, cost, items, and by method,
+// cashier, day and hour) after the newer sales already in into; products, categories, expenses,
+// losses and the shift variance are left to the caller. Keys first met in older come after
+// into's, so sales added newest first keep their first-seen orders.
+void addSalesFigures(PeriodReport& into, const PeriodReport& older);
+
 }  // namespace services

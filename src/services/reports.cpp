@@ -52,29 +52,6 @@ const QString& categoryOf(const Catalog& catalog, const QString& productId, cons
     return category ? category->name : uncategorised;
 }
 
-template <typename K, typename V>
-void addEach(FirstSeenMap<K, V>& into, const FirstSeenMap<K, V>& from) {
-    for (const auto& [key, value] : from) into[key] += value;
-}
-
-// Adds the figures of sales but their products after the newer sales already added.
-void addTotals(PeriodReport& r, const PeriodReport& m) {
-    r.salesCount += m.salesCount;
-    r.salesTotal += m.salesTotal;
-    r.returnsCount += m.returnsCount;
-    r.returnsTotal += m.returnsTotal;
-    r.voidsCount += m.voidsCount;
-    r.voidsTotal += m.voidsTotal;
-    r.discount += m.discount;
-    r.tax += m.tax;
-    r.cost += m.cost;
-    r.items += m.items;
-    addEach(r.byMethod, m.byMethod);
-    addEach(r.byCashier, m.byCashier);
-    addEach(r.byDay, m.byDay);
-    addEach(r.byHour, m.byHour);
-}
-
 // The products of a report added up under a number each, in the order they were first met: a
 // year of summaries then merges by numbers, and each product is filed under its category once
 // instead of once a month.
@@ -125,7 +102,7 @@ class ProductSums {
 
 // Adds a month of sales after the newer months already added.
 void addMonth(PeriodReport& r, const SalesTally& month, ProductSums& products) {
-    addTotals(r, month.figures);
+    addSalesFigures(r, month.figures);
     // The products and their nets have the same keys in the same order.
     for (const auto& [id, stat] : month.figures.products)
         products.add(products.numberOf(id), stat.productId, stat.name, stat.qty, stat.revenue, stat.cost,
@@ -136,7 +113,7 @@ void addMonth(PeriodReport& r, const SalesTally& month, ProductSums& products) {
 // the report's number of each of the summary's names, found once a month.
 void addSummaryDay(PeriodReport& r, const MonthSummary& summary, const DaySales& day,
                    std::vector<qsizetype>& numberOf, ProductSums& products) {
-    addTotals(r, day.figures);
+    addSalesFigures(r, day.figures);
     for (const DayProduct& p : day.products) {
         const auto& [id, name] = summary.names[p.name];
         qsizetype& number = numberOf[std::size_t(p.name)];
