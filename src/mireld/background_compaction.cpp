@@ -248,6 +248,7 @@ void BackgroundCompaction::run(platform::FileSystem& fs, const QString& tmpPath,
         // The records go here, not on the owning thread, which may have dropped its own arrays.
         _snapshot = CompactionSnapshot{};
         catchUp();
+        _file->putInPlace(fs, *_held, _cancel);
     } catch (...) {
         _error = std::current_exception();
     }

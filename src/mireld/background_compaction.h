@@ -5,7 +5,8 @@
 // are immutable and shared with atomic counts, so the worker reads them while the owning thread goes on
 // committing (a frozen store leaves its records alone and keeps later changes aside until the run ends). The
 // worker (and the threads it encodes lines on, which only read the snapshot) touches nothing of the database
-// but its own "~" file; putting that file in place is the owning thread's job (FsDatabaseStorage::swapIn).
+// but its own "~" file, until it renames that file over the database file between two appends
+// (ReplaceWriter::putInPlace); the owning thread takes the new file over (FsDatabaseStorage::swapIn).
 #include "mireld/fs_database_storage.h"
 #include "mireld/immutable_record.h"
 #include "mireld/internal_only.h"
@@ -53,7 +54,9 @@ int compactionThreadCount();
 void setCompactionThreadCount(int threads);
 
 // One run of writeCompaction on a thread of its own, which then copies the appends held since
-// the snapshot after it (FsDatabaseStorage::replaceStart) until little is left for the swap.
+// the snapshot after it (FsDatabaseStorage::replaceStart) until little is left, and puts the
+// file in place between two appends and forces the folder (ReplaceWriter::putInPlace), unless
+// the owning thread keeps that to itself.
 class BackgroundCompaction {
   public:
     // Starts the worker at once. whenDone, when given, is called on the worker as its last step
@@ -71,8 +74,8 @@ class BackgroundCompaction {
     void wait();
     // Asks the worker to stop at its next batch and waits for it.
     void cancel();
-    // After wait(): the written and flushed file (the appends held since then still to copy),
-    // or the worker's error thrown again.
+    // After wait(): the written and flushed file, already in place or with the appends held
+    // since then still to copy, or the worker's error thrown again.
     ReplaceWriter& file();
     // Lines written (after a successful run).
     qint64 lineCount() const { return _lines; }

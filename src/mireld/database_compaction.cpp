@@ -40,8 +40,9 @@ void thawStores(const std::vector<std::unique_ptr<MireldStore>>& stores) {
 }  // namespace
 
 void MireldDatabase::compactAfterCommit() {
-    // A finished run goes in first: the copy of the last few commits into its file, the rename
-    // and the folder's flush are the only compaction work a commit waits for.
+    // A finished run goes in first: its worker has mostly put the file in place already; else
+    // the copy of the last few commits into it, the rename and the folder's flush are the only
+    // compaction work a commit waits for.
     if (_compaction && _compaction->job->done() && !finishCompaction()) return;  // retried next time
     // A file left damaged for want of its copy is not rewritten: what could not be read is
     // only in it.
@@ -116,7 +117,8 @@ bool MireldDatabase::finishCompaction() {
     stat.obsoleteLineCount = bound + _stat.obsoleteLineCount - atStart.obsoleteLineCount;
     _stat = stat;
     try {
-        // Beside the next commit's own write, which waits for it before it returns.
+        // Beside the next commit's own write, which waits for it before it returns (nothing
+        // when the worker renamed and flushes the folder itself).
         _storage->startFolderFlush();
     } catch (const MireldError& e) {
         // The next append retries it before it writes.
@@ -128,6 +130,11 @@ bool MireldDatabase::finishCompaction() {
 void MireldDatabase::abandonCompaction() {
     if (!_compaction) return;
     _compaction->job->cancel();
+    // Too late to give up: the worker had put its file in place.
+    if (_storage->putInPlaceBeside()) {
+        finishCompaction();
+        return;
+    }
     _compaction.reset();
     thawStores(_stores);
     _storage->abandonReplace();

@@ -35,6 +35,10 @@ bool isUtf8(QByteArrayView bytes) {
 constexpr qint64 kWritebackBytes = 1 << 20;
 constexpr qint64 kFlushBytes = 2 << 20;
 
+// Rounds of copying what commits appended since the last copy outside the hand-over lock before
+// the worker copies the rest inside it (commits wait for that small copy).
+constexpr int kPutInPlaceRounds = 4;
+
 // How many bytes before an append its marker keeps, to tell this file from another one.
 constexpr qsizetype kMarkerTail = 64;
 
@@ -248,6 +252,13 @@ platform::AppendFile& FsDatabaseStorage::appendFile() {
 
 int FsDatabaseStorage::appendLines(QByteArrayView lines) {
     if (lines.isEmpty()) return 0;
+    // While a compaction's worker may put its file in place, no append runs beside the rename.
+    const std::shared_ptr<HeldAppends> held = _sinceReplaceStart;
+    std::unique_lock<std::mutex> handOver;
+    if (held) {
+        handOver = std::unique_lock(held->appending());
+        takeOverInPlace();
+    }
     // One line proves itself; several go behind their header, all in the one write.
     const bool several = lines.indexOf('\n') < lines.size() - 1;
     QByteArray joined;
@@ -289,6 +300,7 @@ int FsDatabaseStorage::appendLines(QByteArrayView lines) {
                 _needsCut = false;
             } catch (const platform::IoError&) {
                 _needsCut = true;
+                if (_sinceReplaceStart) _sinceReplaceStart->keepRename();
                 _append.reset();
                 try {
                     writeCommitMarker(_goodLength, append);
@@ -319,6 +331,10 @@ QString FsDatabaseStorage::writeDamagedCopy(QByteArrayView bytes) {
     return copy;
 }
 
+HeldAppends::HeldAppends(QString path) : _path(std::move(path)) {}
+
+HeldAppends::~HeldAppends() = default;
+
 void HeldAppends::add(QByteArrayView lines) {
     std::lock_guard lock(_mutex);
     _lines.append(lines);
@@ -330,7 +346,8 @@ QByteArray HeldAppends::take() {
 }
 
 std::shared_ptr<HeldAppends> FsDatabaseStorage::replaceStart() {
-    _sinceReplaceStart = std::make_shared<HeldAppends>();
+    _sinceReplaceStart = std::make_shared<HeldAppends>(_path);
+    _takenOverBound.reset();
     return _sinceReplaceStart;
 }
 
@@ -343,12 +360,44 @@ void FsDatabaseStorage::abandonReplace() {
     }
 }
 
+bool FsDatabaseStorage::putInPlaceBeside() {
+    if (_takenOverBound) return true;
+    if (!_sinceReplaceStart) return false;
+    const std::lock_guard lock(_sinceReplaceStart->appending());
+    return _sinceReplaceStart->inPlace().has_value();
+}
+
+void FsDatabaseStorage::takeOverInPlace() {
+    std::optional<HeldAppends::InPlace>& in = _sinceReplaceStart->inPlace();
+    if (!in) return;
+    // The handle points at the replaced file, whose pages the worker's handle keeps.
+    _append.reset();
+    release(std::move(in->replaced));
+    _goodLength = in->length;
+    _tail = in->tail;
+    _needsCut = false;
+    _needsLineEnd = false;
+    _needsDirSync = true;
+    _folderFlush = std::move(in->folderFlush);
+    _takenOverBound = in->bounded ? 1 : 0;
+    in.reset();
+    _sinceReplaceStart.reset();
+}
+
 int FsDatabaseStorage::swapIn(ReplaceWriter& file) {
+    if (const std::shared_ptr<HeldAppends> held = _sinceReplaceStart) {
+        const std::lock_guard lock(held->appending());
+        takeOverInPlace();
+    }
+    if (_takenOverBound) return *std::exchange(_takenOverBound, std::nullopt);
     const std::shared_ptr<HeldAppends> held = std::move(_sinceReplaceStart);
     try {
+        // A flush of the folder still pending began before this rename: it must not stand for
+        // the flush after it.
+        if (_folderFlush.valid()) flushFolder();
         // The commits made since the snapshot that the writer has not copied yet, exactly as
         // they reached the file; they are on the device before the rename.
-        HeldAppends none;
+        HeldAppends none(_path);
         file.catchUp(held ? *held : none);
         file.close();
         // A failed append that could not be cut back is still in the old file; the marker that
@@ -373,14 +422,7 @@ int FsDatabaseStorage::swapIn(ReplaceWriter& file) {
         }
 #endif
         _fs.replace(file.path(), _path);
-        if (old) {
-            joinRelease();
-            try {
-                _release = std::thread([held = std::move(old)]() mutable { held.reset(); });
-            } catch (const std::system_error&) {
-                // No thread to spare: the handle closes here.
-            }
-        }
+        release(std::move(old));
     } catch (const platform::IoError& e) {
         rethrowIo(e);
     }
@@ -390,6 +432,16 @@ int FsDatabaseStorage::swapIn(ReplaceWriter& file) {
     _needsLineEnd = false;
     _needsDirSync = true;
     return file.bounded() ? 1 : 0;
+}
+
+void FsDatabaseStorage::release(std::unique_ptr<platform::ReadFile> replaced) {
+    if (!replaced) return;
+    joinRelease();
+    try {
+        _release = std::thread([held = std::move(replaced)]() mutable { held.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the handle closes here.
+    }
 }
 
 void FsDatabaseStorage::syncFolder() {
@@ -415,7 +467,9 @@ void FsDatabaseStorage::flushFolder() {
 }
 
 void FsDatabaseStorage::startFolderFlush() {
-    if (_folderFlush.valid()) syncFolder();  // not expected: one swap's flush at a time
+    // swapIn() waits for an earlier flush before its rename: one pending now is the worker's,
+    // begun after its own.
+    if (!_needsDirSync || _folderFlush.valid()) return;
     try {
         _folderFlush =
             std::async(std::launch::async, [&fs = _fs, folder = folderOf(_path)] { fs.syncDir(folder); });
@@ -608,6 +662,53 @@ qsizetype ReplaceWriter::catchUp(HeldAppends& held) {
     if (!lines.isEmpty()) write(lines);
     if (_length > _flushedTo) flush();
     return lines.size();
+}
+
+bool ReplaceWriter::putInPlace(platform::FileSystem& fs, HeldAppends& held, const std::atomic<bool>& cancel) {
+    endRewrite();
+    for (int round = 1;; ++round) {
+        std::unique_lock lock(held.appending());
+        if (held.renameKept()) return false;
+        if (cancel.load(std::memory_order_relaxed)) throw StateError(QStringLiteral("compaction given up"));
+        const QByteArray lines = held.take();
+        if (!lines.isEmpty() && round < kPutInPlaceRounds) {
+            // Commits came since the last copy: copied and forced while others may come.
+            lock.unlock();
+            write(lines);
+            flush();
+            continue;
+        }
+        if (!lines.isEmpty()) write(lines);
+        if (_length > _flushedTo) flush();
+        std::unique_ptr<platform::ReadFile> replaced;
+        try {
+#if !defined(_WIN32)
+            // As in FsDatabaseStorage::swapIn: the replaced file's pages are let go off the
+            // committing call. (Windows refuses a rename over a file open without delete sharing.)
+            try {
+                replaced = fs.openRead(held.path());
+            } catch (const platform::IoError&) {
+                // Then the owning thread's handle frees them.
+            }
+#endif
+            close();
+            fs.replace(_path, held.path());
+        } catch (const platform::IoError& e) {
+            rethrowIo(e);
+        }
+        std::promise<void> folderFlushed;
+        held.inPlace() = HeldAppends::InPlace{_length, _tail, _bounded, std::move(replaced),
+                                              folderFlushed.get_future()};
+        lock.unlock();
+        try {
+            fs.syncDir(folderOf(held.path()));
+            folderFlushed.set_value();
+        } catch (...) {
+            // The owning thread's next append tries again before it returns.
+            folderFlushed.set_exception(std::current_exception());
+        }
+        return true;
+    }
 }
 
 void ReplaceWriter::flush() {

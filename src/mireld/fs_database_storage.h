@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -17,6 +18,7 @@ namespace platform {
 class AppendFile;
 class FileLock;
 class FileSystem;
+class ReadFile;
 }  // namespace platform
 
 namespace mireld {
@@ -24,18 +26,49 @@ namespace mireld {
 class ReplaceWriter;
 
 // The lines appended to the database file since a compaction's snapshot, exactly as they
-// reached it. The owning thread adds each append once it is on the device; the compaction's
-// worker takes what has piled up into the new file while it runs, so that the swap, which a
-// commit waits for, takes only the last few.
+// reached it, and where the compaction's worker hands its file over. The owning thread adds
+// each append once it is on the device; the worker takes what has piled up into the new file
+// while it runs, so that little is left at its end. Then the worker renames its file over the
+// database file itself, holding appending() so that no append comes between its last copy and
+// the rename; the owning thread, which holds it around each append, finds the file in place at
+// its next append (or when it finishes the compaction) and appends there from then on.
 class HeldAppends {
   public:
+    // path: the database file's.
+    explicit HeldAppends(QString path);
+    ~HeldAppends();
+    const QString& path() const { return _path; }
+
     void add(QByteArrayView lines);
     // What was added since the last take, in order.
     QByteArray take();
 
+    // The compaction's file once the worker has put it in place.
+    struct InPlace {
+        qint64 length = 0;
+        QByteArray tail;  // its last bytes, for the note of a failed append
+        bool bounded = false;
+        // The replaced file, held open so that its pages are let go off the committing call.
+        std::unique_ptr<platform::ReadFile> replaced;
+        // The worker's flush of the folder, begun after the rename.
+        std::future<void> folderFlush;
+    };
+    // Held by the owning thread around each append, by the worker around its last copy and the
+    // rename. The members below are read and set only under it.
+    std::mutex& appending() { return _appending; }
+    std::optional<InPlace>& inPlace() { return _inPlace; }
+    // The owning thread keeps the rename to itself: a failed append it could not cut back is
+    // still in the old file, and its note must go before the rename.
+    void keepRename() { _renameKept = true; }
+    bool renameKept() const { return _renameKept; }
+
   private:
+    const QString _path;
     std::mutex _mutex;
     QByteArray _lines;
+    std::mutex _appending;
+    std::optional<InPlace> _inPlace;
+    bool _renameKept = false;
 };
 
 class FsDatabaseStorage {
@@ -122,24 +155,29 @@ class FsDatabaseStorage {
     // Compaction, in three steps. replaceStart() marks the moment the compaction's snapshot is
     // taken: from then on every append is also held in what it answers. A ReplaceWriter (on any
     // thread) writes the snapshot's lines to the "~" file, forces them, and may copy what is held
-    // so far after them (catchUp). swapIn() (on the owning thread) adds the lines still held to
-    // the "~" file, forces it and renames it over the database file in one step; the caller then
-    // forces the folder with syncFolder(). A run that fails or is given up calls
-    // abandonReplace(), which removes the "~" file.
+    // so far after them (catchUp). Then either the worker puts the file in place itself
+    // (ReplaceWriter::putInPlace) and forces the folder, or swapIn() (on the owning thread) adds
+    // the lines still held to the "~" file, forces it and renames it over the database file in
+    // one step, and the caller then forces the folder (startFolderFlush() or syncFolder()). A run
+    // that fails or is given up calls abandonReplace(), which removes the "~" file.
     std::shared_ptr<HeldAppends> replaceStart();
     bool replaceStarted() const { return _sinceReplaceStart != nullptr; }
     // Throws DatabaseException (kErrIo); the database file then stays as it was, with every
-    // commit in it, and the "~" file is left for the next compaction to remove.
+    // commit in it, and the "~" file is left for the next compaction to remove. When the worker
+    // has already put the file in place, only takes it over.
     //
     // Ends the rewritten lines first (ReplaceWriter::endRewrite) when the writer has not. Answers
     // how many bound lines the file has (0 or 1), which count as superseded lines of the file.
     int swapIn(ReplaceWriter& file);
     static constexpr qint64 kBoundedFrom = 16 << 20;
+    // Whether the worker has put its file in place (then the run is finished, not abandoned).
+    bool putInPlaceBeside();
     void abandonReplace();
     // Forces the folder's entries to the device; until it succeeds after a replace, every
     // append retries it first.
     void syncFolder();
-    // The same on a thread of its own, so that the swapping call does not wait for it. The next
+    // The same on a thread of its own, so that the swapping call does not wait for it; nothing
+    // when the folder needs no flush or the worker that renamed is flushing it. The next
     // append writes and forces its lines meanwhile, and returns only once the folder is forced
     // too (by that thread, or by itself when that failed); until then a crash keeps the old file
     // and loses only an append whose call had not returned.
@@ -151,6 +189,10 @@ class FsDatabaseStorage {
   private:
     // Waits for the last release of a replaced file (see swapIn).
     void joinRelease();
+    // Lets go of a replaced file's last handle on a thread of its own.
+    void release(std::unique_ptr<platform::ReadFile> replaced);
+    // Under the hand-over lock: when the worker has put its file in place, appends go there.
+    void takeOverInPlace();
     // syncFolder(), taking the result of a flush started beside first; throws platform::IoError.
     void flushFolder();
 
@@ -182,6 +224,8 @@ class FsDatabaseStorage {
     std::optional<QByteArray> _tail;
     // The bytes appended since replaceStart(), while a compaction runs; shared with its worker.
     std::shared_ptr<HeldAppends> _sinceReplaceStart;
+    // The bound lines of a file the worker put in place, once taken over, until swapIn().
+    std::optional<int> _takenOverBound;
     // Lets go of the file a swap replaced: its last handle, whose closing frees the old file's
     // cached pages (a tenth of a second or more for a large file), closes here instead of in
     // the rename on the committing call.
@@ -220,6 +264,14 @@ class ReplaceWriter {
     qint64 length() const { return _length; }
     // The file's last bytes, for the commit marker of the first append after the swap.
     const QByteArray& tail() const { return _tail; }
+    // On the compaction's worker, once it has caught up: copies and forces what is still held
+    // and renames the file over the database file (held.path()) while no append runs, so that
+    // no commit falls between the last copy and the rename; then forces the folder, which the
+    // owning thread's next append waits for. Commits that keep coming are copied outside the
+    // hold for a few rounds, then inside it (they wait for that copy). Answers false, with
+    // nothing renamed, when the owning thread keeps the rename (HeldAppends::keepRename).
+    // Throws DatabaseException (kErrIo), or StateError when cancel becomes true before the rename.
+    bool putInPlace(platform::FileSystem& fs, HeldAppends& held, const std::atomic<bool>& cancel);
 
   private:
     QString _path;

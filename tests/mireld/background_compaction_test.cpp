@@ -130,6 +130,11 @@ TEST_F(BackgroundCompactionTest, CommitsGoOnWhileTheWorkerWritesAndFollowItIntoT
     // Appends and their commit note go on in the new file.
     commit(round++);
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+    // A compaction this commit started may have put its file in place already: the counts
+    // follow once it is taken over.
+    if (DatabaseInternals::compactionUnderWay(*db)) {
+        ASSERT_TRUE(DatabaseInternals::finishCompaction(*db));
+    }
     EXPECT_EQ(db->exportStat().lineCount, platform::FileSystem::standard().readAll(path).count('\n'));
 }
 
@@ -149,8 +154,8 @@ TEST_F(BackgroundCompactionTest, TheNextCommitPutsAFinishedRunInPlace) {
 }
 
 // The worker copies the commits made while it wrote the snapshot after it, and forces them, before
-// the swap is asked for: the swap, which a commit waits for, copies only what came later. Until
-// the rename the database file alone holds every commit, as a crash at that moment would find.
+// it puts its file in place. Until the rename the database file alone holds every commit, as a
+// crash at that moment would find.
 TEST_F(BackgroundCompactionTest, TheWorkerCopiesTheCommitsMadeMeanwhileBeforeTheSwap) {
     platform::FileSystem& fs = platform::FileSystem::standard();
     holdWorkerAt(FileOp::Sync);  // the snapshot is written, not yet forced
@@ -166,33 +171,37 @@ TEST_F(BackgroundCompactionTest, TheWorkerCopiesTheCommitsMadeMeanwhileBeforeThe
     timer.start();
     while (!DatabaseInternals::compactionWritten(*db) && timer.elapsed() < 300000) QThread::msleep(2);
     ASSERT_TRUE(DatabaseInternals::compactionWritten(*db));
-    const QByteArray copied = fs.readAll(tmpPath());
-    EXPECT_TRUE(copied.endsWith(meanwhile)) << "the worker left the commits made meanwhile to the swap";
+    EXPECT_FALSE(fs.exists(tmpPath())) << "the worker left the rename to the next commit";
+    const QByteArray copied = fs.readAll(path);
+    EXPECT_TRUE(copied.endsWith(meanwhile)) << "the worker left the commits made meanwhile out";
     EXPECT_EQ(fake.calls(FileOp::Sync), syncsBefore + 1) << "the snapshot and what followed it, forced once";
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
 
-    // This commit puts the file in place before it writes: the worker's copy, then the commit's
-    // own lines, and nothing of the new file forced but them. (The next run it may start is held.)
+    // The next commit takes the file over and appends there: the worker's copy, then the
+    // commit's own lines, and nothing of the new file forced but them. (The next run it may
+    // start is held until the checks are done.)
     holdWorkerAt(FileOp::Open);
     const int syncsBeforeSwap = fake.calls(FileOp::Sync);
     commit(round++);
     EXPECT_EQ(fake.calls(FileOp::Sync), syncsBeforeSwap + 1) << "the swap forced the new file again";
-    if (DatabaseInternals::compactionUnderWay(*db)) {
-        EXPECT_TRUE(fake.waitUntilHeld());
-    }
-    fake.clear();
-    fake.release();
     EXPECT_EQ(db->exportStat().compactCount, compactsBefore + 1);
     const QByteArray swapped = fs.readAll(path);
     EXPECT_TRUE(swapped.startsWith(copied));
     EXPECT_EQ(swapped.sliced(copied.size()).count('\n'), 5) << "a header and the commit's four lines";
     EXPECT_EQ(db->exportStat().lineCount, fs.readAll(path).count('\n'));
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+    if (DatabaseInternals::compactionUnderWay(*db)) {
+        EXPECT_TRUE(fake.waitUntilHeld());
+    }
+    fake.clear();
+    fake.release();
 }
 
-// The folder's flush after the rename runs beside the committing thread: the swap does not wait
-// for it, and the next commit, which writes its lines meanwhile, returns only once it is done.
-// When it fails, that commit fails whole, and the one after it flushes the folder first.
+// The worker renames its file over the database file and then forces the folder; a commit that
+// comes meanwhile writes its lines to the new file, and returns only once the folder is forced:
+// until then a power cut could bring the old file back without it. When the worker's flush
+// fails, that commit tries it itself; failing too, it fails whole, and the one after it flushes
+// the folder first.
 TEST_F(BackgroundCompactionTest, TheNextCommitReturnsOnlyOnceTheRenameIsOnTheDevice) {
     platform::FileSystem& fs = platform::FileSystem::standard();
     auto waitUntil = [](const std::function<bool()>& done) {
@@ -201,22 +210,13 @@ TEST_F(BackgroundCompactionTest, TheNextCommitReturnsOnlyOnceTheRenameIsOnTheDev
         while (!done() && timer.elapsed() < 300000) QThread::msleep(2);
         return done();
     };
-    auto swapBeside = [&] {
-        std::future<bool> swapped =
-            std::async(std::launch::async, [&] { return DatabaseInternals::finishCompaction(*db); });
-        const bool returned = swapped.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-        if (!returned) fake.release();  // the swap waits for the held flush itself
-        EXPECT_TRUE(returned) << "the swap waited for the folder's flush";
-        EXPECT_TRUE(swapped.get());
-    };
-    int round = commitUntilCompactionStarts();
-    ASSERT_TRUE(waitUntil([&] { return DatabaseInternals::compactionWritten(*db); }));
     platform::Fault hold;
     hold.op = FileOp::SyncDir;
     hold.hold = true;
     fake.add(hold);
-    swapBeside();
+    int round = commitUntilCompactionStarts();
     ASSERT_TRUE(fake.waitUntilHeld());
+    ASSERT_FALSE(fs.exists(tmpPath())) << "held before the rename";
     const qint64 before = fs.fileSize(path);
     std::atomic<bool> returned{false};
     std::future<void> committed = std::async(std::launch::async, [&] {
@@ -224,20 +224,26 @@ TEST_F(BackgroundCompactionTest, TheNextCommitReturnsOnlyOnceTheRenameIsOnTheDev
         returned = true;
     });
     EXPECT_TRUE(waitUntil([&] { return fs.fileSize(path) > before; })) << "the commit waited to write";
-    EXPECT_FALSE(returned) << "a commit returned before the rename was on the device";
+    EXPECT_EQ(committed.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "a commit returned before the rename was on the device";
+    EXPECT_FALSE(returned);
     fake.release();
     committed.get();
     ++round;
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
 
-    // The folder's flush fails, beside and again when the commit tries it itself.
-    commitUntilCompactionStarts(round);
-    ASSERT_TRUE(waitUntil([&] { return DatabaseInternals::compactionWritten(*db); }));
+    // The folder's flush fails, on the worker and again when the commit tries it itself.
+    if (DatabaseInternals::compactionUnderWay(*db)) {
+        ASSERT_TRUE(DatabaseInternals::finishCompaction(*db));
+    }
+    fake.clear();
     platform::Fault fails;
     fails.op = FileOp::SyncDir;
     fails.always = true;
     fake.add(fails);
-    swapBeside();
+    commitUntilCompactionStarts(round);
+    ASSERT_TRUE(waitUntil([&] { return DatabaseInternals::compactionWritten(*db); }));
+    ASSERT_FALSE(fs.exists(tmpPath())) << "the worker did not put its file in place";
     const QByteArray file = fs.readAll(path);
     const snapshot::State state = snapshot::read(*db);
     EXPECT_THROW(commit(round), DatabaseException);
@@ -246,7 +252,49 @@ TEST_F(BackgroundCompactionTest, TheNextCommitReturnsOnlyOnceTheRenameIsOnTheDev
     fake.clear();
     commit(round);
     EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+    if (DatabaseInternals::compactionUnderWay(*db)) {
+        ASSERT_TRUE(DatabaseInternals::finishCompaction(*db));
+    }
     EXPECT_EQ(db->exportStat().lineCount, fs.readAll(path).count('\n'));
+}
+
+// The worker renames only while no append runs, after copying every line appended to the old
+// file: a commit that comes while it is between its last copy and the rename waits, and then
+// appends to the new file. Were it to append to the old file then, the rename would lose it.
+TEST_F(BackgroundCompactionTest, NoCommitFallsBetweenTheWorkersLastCopyAndItsRename) {
+    platform::FileSystem& fs = platform::FileSystem::standard();
+    holdWorkerAt(FileOp::Close);  // the last copy is forced; the rename comes next
+    int round = commitUntilCompactionStarts();
+    ASSERT_TRUE(fake.waitUntilHeld());
+    std::future<void> committed = std::async(std::launch::async, [&] { commit(round); });
+    EXPECT_EQ(committed.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "a commit ran between the worker's last copy and its rename";
+    fake.release();
+    committed.get();
+    EXPECT_FALSE(fs.exists(tmpPath()));
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
+    if (DatabaseInternals::compactionUnderWay(*db)) {
+        ASSERT_TRUE(DatabaseInternals::finishCompaction(*db));
+    }
+    EXPECT_EQ(db->exportStat().lineCount, fs.readAll(path).count('\n'));
+}
+
+// compact() after a background run that has put its file in place but whose folder flush no
+// commit has waited for yet: the explicit run's own rename is forced too, not taken as done by
+// the earlier flush.
+TEST_F(BackgroundCompactionTest, AnExplicitCompactionForcesItsOwnRename) {
+    commitUntilCompactionStarts();
+    QElapsedTimer timer;
+    timer.start();
+    while (!DatabaseInternals::compactionWritten(*db) && timer.elapsed() < 300000) QThread::msleep(2);
+    ASSERT_TRUE(DatabaseInternals::compactionWritten(*db));
+    const int replaces = fake.calls(FileOp::Replace);
+    const int folderFlushes = fake.calls(FileOp::SyncDir);
+    db->compact();
+    EXPECT_GE(fake.calls(FileOp::Replace), replaces + 1);
+    EXPECT_EQ(fake.calls(FileOp::SyncDir) - folderFlushes, fake.calls(FileOp::Replace) - replaces)
+        << "a rename of compact()'s was taken as forced by a flush begun before it";
+    EXPECT_EQ(snapshot::diff(reopened(), snapshot::read(*db)).toStdString(), "");
 }
 
 #if defined(__linux__)

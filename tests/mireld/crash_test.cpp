@@ -52,8 +52,8 @@ const KillPoint kKillPoints[] = {
     {"commit mark before flush", FileOp::Sync, "/main.db.commit", 25, false},
     // The compaction's worker writes the snapshot and forces it while commits go on, then
     // copies the lines committed meanwhile and forces them (the later appends and flushes of the
-    // "~" file); the committing thread copies the last few, closes the file, renames it over the
-    // database file and forces the folder.
+    // "~" file); then, while no commit appends, it copies the last few, closes the file, renames
+    // it over the database file, and forces the folder; the next commit appends to the new file.
     {"compaction start", FileOp::Open, "/~main.db", 3, false},
     {"compaction write torn", FileOp::Append, "/~main.db", 1, true},
     {"compaction before flush", FileOp::Sync, "/~main.db", 1, false},
@@ -62,6 +62,9 @@ const KillPoint kKillPoints[] = {
     {"later compactions", FileOp::Append, "/~main.db", 6, true, 3},
     {"tail copied, before the rename", FileOp::Close, "/~main.db", 2, false},
     {"compaction before rename", FileOp::Replace, "/main.db", 3, false},
+    // The worker's hold on the old file just before its rename, and the committing thread's
+    // first open of the new file after it.
+    {"compaction hand-over", FileOp::Open, "/main.db", 4, false, 2},
     {"compaction before folder flush", FileOp::SyncDir, "/data", 3, false},
 };
 
