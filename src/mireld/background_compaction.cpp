@@ -248,7 +248,11 @@ void BackgroundCompaction::run(platform::FileSystem& fs, const QString& tmpPath,
         // The records go here, not on the owning thread, which may have dropped its own arrays.
         _snapshot = CompactionSnapshot{};
         catchUp();
+#if !defined(_WIN32)
+        // On Windows the owning thread renames, after closing its handle on the old file: a
+        // rename over a file another handle still appends to is not to be relied on there.
         _file->putInPlace(fs, *_held, _cancel);
+#endif
     } catch (...) {
         _error = std::current_exception();
     }

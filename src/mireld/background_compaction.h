@@ -56,7 +56,7 @@ void setCompactionThreadCount(int threads);
 // One run of writeCompaction on a thread of its own, which then copies the appends held since
 // the snapshot after it (FsDatabaseStorage::replaceStart) until little is left, and puts the
 // file in place between two appends and forces the folder (ReplaceWriter::putInPlace), unless
-// the owning thread keeps that to itself.
+// the owning thread keeps that to itself (always on Windows).
 class BackgroundCompaction {
   public:
     // Starts the worker at once. whenDone, when given, is called on the worker as its last step
