@@ -375,11 +375,13 @@ QWidget* CartPanel::totalsBox(const services::CartTotals& totals) {
     if (totals.rounding != 0)
         figures.append(new KV(i18n::tr(QStringLiteral("التقريب")), core::fmtMoney(totals.rounding, true)));
     if (_compact) {
-        auto* grid = new QGridLayout();
-        grid->setHorizontalSpacing(24);
-        grid->setVerticalSpacing(0);
-        for (int i = 0; i < figures.size(); ++i) grid->addWidget(figures[i], i / 2, i % 2);
-        if (!figures.isEmpty()) col->addLayout(grid);
+        if (!figures.isEmpty()) {
+            auto* grid = new QGridLayout();
+            col->addLayout(grid);
+            grid->setHorizontalSpacing(24);
+            grid->setVerticalSpacing(0);
+            for (int i = 0; i < figures.size(); ++i) grid->addWidget(figures[i], i / 2, i % 2);
+        }
     } else {
         for (QWidget* figure : figures) col->addWidget(figure);
     }

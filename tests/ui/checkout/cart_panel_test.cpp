@@ -99,7 +99,7 @@ TEST_F(CartPanelTest, QuantityToZeroIsAVoidWithItsTrace) {
 // the newest at the bottom, and an earlier line scanned again where it stands.
 TEST_F(CartPanelTest, TheLineJustAddedOrChangedIsInView) {
     open();
-    _screen->resize(1280, 470);  // a short cart: three lines fill it
+    _screen->resize(1280, 400);  // a short cart: three lines fill it
     QApplication::processEvents();
     auto inView = [this](int i) {
         QWidget* row = lineRow(i);
