@@ -27,35 +27,8 @@ QList<int> shareRow(const QList<int>& wanted, int room) {
 
 }  // namespace
 
-ChipRowLayout::ChipRowLayout(QWidget* parent, int spacing) : QLayout(parent), _gap(spacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-ChipRowLayout::~ChipRowLayout() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-void ChipRowLayout::addItem(QLayoutItem* item) {
-    _items.append(item);
-}
-
-QLayoutItem* ChipRowLayout::takeAt(int index) {
-    if (index < 0 || index >= _items.size()) return nullptr;
-    return _items.takeAt(index);
-}
-
-QSize ChipRowLayout::minimumSize() const {
-    QSize size;
-    for (const QLayoutItem* item : _items)
-        size =
-            size.expandedTo(QSize(std::min(item->sizeHint().width(), kNarrowest), item->sizeHint().height()));
-    const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-void ChipRowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
+QSize ChipRowLayout::smallest(const QLayoutItem& item) const {
+    return {std::min(item.sizeHint().width(), kNarrowest), item.sizeHint().height()};
 }
 
 // Lays each row out left to right, then mirrors it for a right-to-left direction.
