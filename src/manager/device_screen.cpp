@@ -299,10 +299,14 @@ QWidget* DeviceScreen::_logCard(QWidget* parent) {
 
 QCoro::Task<> DeviceScreen::_cmd(QString type, ValueMap args) {
     QPointer<DeviceScreen> self(this);
-    CmdResult r = co_await runCmd(_mgr, this, _id, type, args);
-    if (r.ok) _mgr.reads().invalidate(QString());
+    // The hub outlives every screen: held here, the answer still empties the reads when the
+    // screen has gone meanwhile, and no member of a gone screen is read.
+    MgrData& mgr = _mgr;
+    const QString dev = _id;
+    CmdResult r = co_await runCmd(mgr, this, dev, type, args);
+    if (r.ok) mgr.reads().invalidate(QString());
     if (!self) co_return;
-    _log.prepend({_mgr.nowMs(), r, type});
+    _log.prepend({mgr.nowMs(), r, type});
     rebuild();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "manager/command_dialog.h"
 #include "manager/icons.h"
 #include "manager/views.h"
 #include "services/sync/cloud_paths.h"
@@ -83,14 +84,17 @@ void showCmdState(QDialog* dialog, const QString& type, const std::optional<CmdR
 
 QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type, mireld::ValueMap args,
                               QString id) {
-    QPointer<QDialog> dialog = new QDialog(context);
+    QPointer<CommandDialog> dialog = new CommandDialog(context);
     dialog->setObjectName(QStringLiteral("cmdDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinimumWidth(300);
     showCmdState(dialog, type, std::nullopt);
     dialog->open();
     CmdResult r = co_await mgr.commands().send(dev, type, args, 25, id);
-    if (dialog) showCmdState(dialog, type, r);
+    if (dialog) {
+        dialog->settle();
+        showCmdState(dialog, type, r);
+    }
     co_return r;
 }
 

@@ -268,6 +268,9 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
 
 QCoro::Task<> MgrData::logout() {
     ++_generation;
+    // The watcher signs in on its own: left running, it would show the shop's sales to a phone
+    // that signed out. The chosen mode stays for the next sign-in.
+    MgrNotify::stop();
     _mirror.stop();
     _closeClient();
     _loggedIn = false;
@@ -393,6 +396,8 @@ QCoro::Task<std::optional<qint64>> MgrData::measureLatency() {
 // ---- a revocation ----
 
 QCoro::Task<> MgrData::_revoked(QString dev) {
+    // No sale of the shop reaches a revoked phone, also while its registration is removed.
+    MgrNotify::stop();
     const QString phone = _phoneId;
     _unlocked = false;
     _phoneId.clear();

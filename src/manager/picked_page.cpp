@@ -4,6 +4,7 @@
 #include "manager/views.h"
 
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace manager {

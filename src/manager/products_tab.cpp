@@ -8,10 +8,10 @@
 #include "manager/product_list.h"
 #include "manager/views.h"
 #include "platform/haptics.h"
+#include "services/beep.h"
 #include "ui_kit/card_list.h"
 #include "ui_kit/theme.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -236,7 +236,7 @@ QCoro::Task<> ProductsTab::scanSearch() {
         co_await open(*p);
         co_return;
     }
-    QApplication::beep();
+    services::Beep::error();
     const QString title = i18n::tr("صنف جديد؟");
     const QString body = i18n::trf(QStringLiteral("الباركود {0} مش متسجّل. تضيفه دلوقتي؟"), {*code});
     const QString ok = QStringLiteral("أضيفه");
@@ -256,7 +256,7 @@ QCoro::Task<> ProductsTab::quickCount() {
         if (!self || !code) break;
         const std::optional<MProduct> p = byBarcode(products, *code);
         if (!p) {
-            QApplication::beep();
+            services::Beep::error();
             snack(this, i18n::trf(QStringLiteral("الباركود {0} مش متسجّل"), {*code}), false);
             continue;
         }

@@ -41,6 +41,10 @@ void MgrNotify::uninstall() {
     installed().reset();
 }
 
+void MgrNotify::stop() {
+    if (installed()) installed()->host->stop();
+}
+
 platform::BackgroundTaskHost* MgrNotify::host() {
     return installed() ? installed()->host.get() : nullptr;
 }
@@ -52,7 +56,7 @@ int MgrNotify::periodMs(const QString& mode) {
 std::optional<QString> MgrNotify::apply(const QString& mode, const mireld::ValueMap& creds) {
     Installed* state = installed().get();
     if (mode == u"off") {
-        if (state) state->host->stop();
+        stop();
         return std::nullopt;
     }
     if (!state || !state->env.notifier || !state->env.notifier->available())

@@ -34,6 +34,9 @@ class MgrNotify {
     static void install(NotifyEnv env);
     // Stops the watcher and forgets the environment.
     static void uninstall();
+    // Stops the watcher and forgets its start data, as a sign-out needs: the environment stays
+    // for the next sign-in, whose apply starts it again.
+    static void stop();
     static platform::BackgroundTaskHost* host();
     // The repeat period of a mode: a quarter of an hour grouped, a minute instant.
     static int periodMs(const QString& mode);

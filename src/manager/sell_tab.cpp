@@ -9,10 +9,10 @@
 #include "manager/sell_tiles.h"
 #include "manager/views.h"
 #include "platform/haptics.h"
+#include "services/beep.h"
 #include "ui_kit/card_list.h"
 #include "ui_kit/theme.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -215,7 +215,7 @@ QCoro::Task<> SellTab::scan() {
         co_await tap(*p);
         co_return;
     }
-    QApplication::beep();
+    services::Beep::error();
     snack(this, i18n::trf(QStringLiteral("الباركود {0} مش متسجّل"), {*code}), false);
 }
 

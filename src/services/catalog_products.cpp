@@ -153,6 +153,11 @@ class Checker {
         // Written so that the most negative quantity cannot overflow on the way.
         if (_opening > CatalogProducts::kMaxQty || _opening < -CatalogProducts::kMaxQty)
             return refusal(Field::Opening, qtyTooLarge());
+        // Only the product file may start a product short; from any other door a negative
+        // opening stock is a slip the save would otherwise drop without a word. An edit books
+        // none, so it refuses nothing there.
+        if (_opening < 0 && _door != ProductDoor::Import && !_catalog.products().find(_p.id))
+            return refusal(Field::Opening, i18n::tr(QStringLiteral("الرصيد الافتتاحي مينفعش يكون بالسالب")));
         return std::nullopt;
     }
 

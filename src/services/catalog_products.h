@@ -67,9 +67,10 @@ class CatalogProducts {
     CatalogProducts(Catalog& catalog, Engine& engine);
 
     // The first refusal of the product as door hands it over, with opening the stock it would
-    // book (thousandths; 0 for none); none when the product may be saved. Names are checked as
-    // the catalogue keeps them; codes against every other product's main, alternate and carton
-    // codes and scale code, its own never counting. Reads only.
+    // book (thousandths; 0 for none; below 0 only for a product file's new product); none when
+    // the product may be saved. Names are checked as the catalogue keeps them; codes against
+    // every other product's main, alternate and carton codes and scale code, its own never
+    // counting. Reads only.
     std::optional<ProductRefusal> check(const data::Product& product, ProductDoor door, qint64 opening = 0) const;
 
     // Checks, then saves the product as actor: a weighed product without a scale code gets the

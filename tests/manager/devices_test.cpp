@@ -159,6 +159,44 @@ TEST_F(DevicesUi, ForceCloseSendsItsModeAfterTheConfirmation) {
     EXPECT_EQ(commandsSent(), 1);
 }
 
+// Escape leaves the progress dialog up while the order is on its way; a screen left all the
+// same (closed from under it) is not touched by the answer, which still empties the reads.
+TEST_F(DevicesUi, TheProgressStaysThroughEscapeAndLeavingTheScreenMidCommandIsSafe) {
+    wait(mgr->reads().sales(S("D1")));
+    ASSERT_TRUE(mgr->reads().cached(S("sales:D1")));
+    server->setDelayMs(300);  // the order stays on its way while the owner presses keys
+    QPointer<manager::DeviceScreen> screen = new manager::DeviceScreen(*mgr, nullptr, S("D1"));
+    auto shown = manager::openPage(screen.data());
+    auto running = screen->ping();
+    QPointer<QDialog> progress = shownDialog("cmdDialog");
+    ASSERT_NE(progress, nullptr);
+    QTest::keyClick(progress, Qt::Key_Escape);
+    QTest::qWait(20);  // a moment in which a dismissed dialog would have gone
+    EXPECT_TRUE(progress && progress->isVisible());
+    EXPECT_EQ(screen->log().size(), 0);
+
+    QTest::keyClick(screen, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
+    EXPECT_TRUE(progress.isNull());  // it went with its screen
+    answer(true, "pong");
+    server->setDelayMs(0);
+    wait(std::move(running));
+    wait(std::move(shown));
+    EXPECT_FALSE(mgr->reads().cached(S("sales:D1")));
+}
+
+// Once the answer is shown, Escape closes the dialog as its button does.
+TEST_F(DevicesUi, TheAnsweredProgressClosesWithEscape) {
+    manager::DeviceScreen screen(*mgr, nullptr, S("D1"));
+    answer(true, "pong");
+    wait(screen.ping());
+    QPointer<QDialog> done = shownDialog("cmdDialog");
+    ASSERT_NE(done, nullptr);
+    ASSERT_NE(done->findChild<QPushButton*>(S("cmdOk")), nullptr);
+    QTest::keyClick(done, Qt::Key_Escape);
+    EXPECT_TRUE(noDialog("cmdDialog"));
+}
+
 TEST_F(DevicesUi, UnlinkedElsewhereTurnsTheScreenAndAFailedUnlinkKeepsItOpen) {
     manager::DeviceScreen screen(*mgr, nullptr, S("D2"));
     screen.show();

@@ -9,12 +9,16 @@
 #include "manager/sale_details.h"
 #include "manager/sales_tab.h"
 #include "manager/sell_tab.h"
+#include "platform/recording_sound.h"
+#include "services/beep.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace mgrtest {
 namespace {
@@ -122,6 +126,65 @@ TEST_F(MgrPages, AWeighedProductAsksItsWeightAndAddsUp) {
     EXPECT_EQ(tab.cart().qtyOf(S("w")), 1250);
     tab.minus(S("w"));
     EXPECT_TRUE(tab.cart().isEmpty());
+}
+
+// A scanned code that no product has is met with the scanner's error sound (the counter's own
+// falling two-tone) on each of the three scans: the products' search, the stock count and the
+// sale; none of them changes anything.
+TEST_F(MgrPages, AnUnknownScannedCodePlaysTheErrorBeepOnEveryScan) {
+    signInWith({{S("D1"), {}}});
+    setAt(S("shops/S/stock/D1"), stockOf(3));
+    QTemporaryDir sounds;
+    services::Beep::_useFolder(sounds.path());
+    platform::RecordingSound sound;
+    platform::ScopedSound scopedSound{sound};
+    const auto forgetSounds = qScopeGuard([] { services::Beep::_useFolder(QString()); });
+    // Answers each code in turn, then none (the camera closed).
+    auto scanning = [](QStringList codes) {
+        auto left = std::make_shared<QStringList>(std::move(codes));
+        return [left](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+            if (left->isEmpty()) co_return std::nullopt;
+            co_return left->takeFirst();
+        };
+    };
+    auto unknownAnswered = [] {
+        if (QDialog* ask = openDialog("confirmDialog")) ask->findChild<QPushButton*>(S("confirmNo"))->click();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"the products' scan search",
+         [&] {
+             manager::ProductsTab tab(*mgr, scanning({S("999")}));
+             ASSERT_TRUE(waitUntil([&] { return tab.products().size() == 3; }));
+             auto pending = tab.scanSearch();
+             unknownAnswered();
+             wait(std::move(pending));
+         }},
+        {"the stock count",
+         [&] {
+             manager::ProductsTab tab(*mgr, scanning({S("999")}));
+             tab.setReloadDelayMs(0);
+             ASSERT_TRUE(waitUntil([&] { return tab.products().size() == 3; }));
+             wait(tab.quickCount());
+         }},
+        {"the sale",
+         [&] {
+             manager::SellTab tab(*mgr, scanning({S("999")}));
+             ASSERT_TRUE(waitUntil([&] { return tab.sellable().size() == 3; }));
+             wait(tab.scan());
+             EXPECT_TRUE(tab.cart().isEmpty());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = sound.plays().size();
+        c.run();
+        ASSERT_EQ(sound.plays().size(), before + 1);
+        EXPECT_EQ(sound.plays().last().path, services::Beep::_files().value(S("err")));
+    }
+    EXPECT_EQ(server->count(S("PUT"), S("/shops/S/ctl")), 0);
 }
 
 // Sales of three devices: D1 with returns and a void, D2 and D3 plain.

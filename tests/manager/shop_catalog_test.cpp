@@ -1,5 +1,6 @@
 // The phone's sales and product edits carried out by a real shop computer: its sync service
 // over a temporary data folder, linked to the same loopback cloud as the phone's hub.
+#include "core/i18n.h"
 #include "manager/catalog.h"
 #include "shop_phone_fixture.h"
 
@@ -135,6 +136,22 @@ TEST_F(MgrShopCatalog, ANewProductWithACategoryReachesTheCatalogueAndTheStockMir
     EXPECT_EQ(seen.qty(), 2500);
     EXPECT_EQ(seen.min(), 1000);
     EXPECT_TRUE(seen.weighted());
+}
+
+// A shortfall typed as a new product's quantity is refused with its reason, and nothing is added.
+TEST_F(MgrShopCatalog, ANewProductWithANegativeQuantityIsRefusedAndNotAdded) {
+    ProductForm form = ProductForm::from(std::nullopt, QStringLiteral("622009"));
+    form.name = QStringLiteral("Dates");
+    form.price = QStringLiteral("15");
+    form.qty = QStringLiteral("-5");
+    ASSERT_FALSE(form.problem().has_value());
+    const qsizetype before = _catalog->products().size();
+    const CmdResult r = send(QStringLiteral("upsert_product"), form.upsertArgs(std::nullopt));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.answered);  // the shop's refusal, not a time-out
+    EXPECT_EQ(r.msg, i18n::tr(QStringLiteral("الرصيد الافتتاحي مينفعش يكون بالسالب")));
+    EXPECT_EQ(_catalog->products().size(), before);
+    EXPECT_FALSE(_catalog->barcodeIndex().contains(QStringLiteral("622009")));
 }
 
 TEST_F(MgrShopCatalog, EditingKeepsAnEmptiedCostAndSendsTheCountOnlyWhenItChanged) {

@@ -148,6 +148,11 @@ TEST_F(CatalogProductsTest, EveryDoorGetsTheSameRuleInItsOwnWords) {
          std::nullopt},
         {"a file's shortfall", ProductDoor::Import, [](Product&, qint64& opening) { opening = -2000; },
          std::nullopt},
+        {"the phone's negative opening stock", ProductDoor::Phone,
+         [](Product&, qint64& opening) { opening = -2000; }, Field::Opening,
+         u8("الرصيد الافتتاحي مينفعش يكون بالسالب")},
+        {"the editor's too", ProductDoor::Editor, [](Product&, qint64& opening) { opening = -1; },
+         Field::Opening, u8("الرصيد الافتتاحي مينفعش يكون بالسالب")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,6 +169,8 @@ TEST_F(CatalogProductsTest, EveryDoorGetsTheSameRuleInItsOwnWords) {
     // A product's own codes never count.
     for (const char* id : {"milk", "cheese", "oil"})
         EXPECT_EQ(rule().check(_catalog->products().value(id), ProductDoor::Editor), std::nullopt) << id;
+    // An edit books no opening stock, so none it is handed can refuse it.
+    EXPECT_EQ(rule().check(_catalog->products().value("milk"), ProductDoor::Phone, -2000), std::nullopt);
 }
 
 // A new product: stored, its opening stock booked, a weighed one numbered, the audit written;

@@ -109,6 +109,45 @@ TEST_F(MgrNotifyShop, ASaleOnTheShopGivesOneNoticeAndOffStopsThem) {
     EXPECT_EQ(_notifier.shown.size(), 1);
 }
 
+// A phone that signed out, or that the shop revoked, hears of no further sale: the task stops
+// and its start data is gone, while the chosen mode waits for the next sign-in.
+TEST_F(MgrNotifyShop, SignOutAndRevocationStopTheNoticesAndForgetTheStartData) {
+    const data::Shift shift = openShift();
+    push(true);
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } cases[] = {
+        {"sign-out", [this] { cloudtest::wait(_mgr->logout()); }},
+        {"revocation",
+         [this] {
+             ASSERT_FALSE(_mgr->phoneId().isEmpty());
+             ASSERT_TRUE(cloudtest::wait(_sync->revokePhone(_mgr->phoneId(), kOwner)).done());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(
+            cloudtest::wait(_mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass"))));
+        auto* host = manager::MgrNotify::host();
+        ASSERT_TRUE(host->running());
+        ASSERT_TRUE(primed());
+        const qsizetype before = _notifier.shown.size();
+
+        c.end();
+        ASSERT_TRUE(waitUntil([this] { return !_mgr->loggedIn(); }));
+        EXPECT_FALSE(host->running());
+        EXPECT_FALSE(host->savedCfg().has_value());
+        EXPECT_FALSE(QFile::exists(host->filePath()));
+        EXPECT_EQ(_mgr->notifyMode(), QStringLiteral("instant"));
+
+        sell(shift, {QStringLiteral("p1")});
+        push(true);
+        waitUntil([] { return false; }, 300);  // a moment in which a notice would have come
+        EXPECT_EQ(_notifier.shown.size(), before);
+    }
+}
+
 TEST_F(MgrNotifyShop, GroupedModeRepeatsEveryQuarterHourAndPostsTheSummary) {
     const data::Shift shift = openShift();
     push(true);
