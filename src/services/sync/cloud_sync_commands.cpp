@@ -54,7 +54,8 @@ using mireld::ValueMap;
 namespace {
 
 constexpr qint64 kLateMs = 900000;       // 15 minutes
-constexpr qint64 kAheadMs = 60000;       // a stamp this far ahead of the server's time is wrong
+// A stamp this far ahead of the server's time is wrong.
+constexpr qint64 kAheadMs = cloud::FirebaseRest::kClockMovedMs;
 constexpr qint64 kKeptMs = 30LL * 86'400'000;
 // A phone waits 25 s for its answer and never reads one later; an answer sent again to an order
 // delivered again may find its phone long gone. Past this age an answer is deleted, at most

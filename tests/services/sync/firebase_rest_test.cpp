@@ -449,7 +449,7 @@ TEST_F(CloudTest, AnHttpsSchemeInAnyCaseReachesTheDatabase) {
 
 // ----- the server's clock -----
 
-TEST_F(TokenTest, ServerClockLearnedAgainPeriodicallyAndAtEachStreamConnection) {
+TEST_F(TokenTest, ServerClockLearnedAgainWhenMovedPeriodicallyAndAtEachStreamConnection) {
     const struct {
         CloudServer::DateHeader mode;
         bool known;
@@ -466,14 +466,20 @@ TEST_F(TokenTest, ServerClockLearnedAgainPeriodicallyAndAtEachStreamConnection) 
             // HTTP dates hold whole seconds.
             EXPECT_NEAR(double(rest->serverNow()), double(serverTime), 5000.0);
             const qint64 learned = rest->serverNow();
-            server->setClockSkewMs(-7200000);
+            // A move within the orders' minute of tolerance waits for the period...
+            server->setClockSkewMs(3600000 + 30000);
             wait(rest->get(QStringLiteral("pair/ABCDEFGHJK")));
             EXPECT_EQ(rest->serverNow(), learned);  // not again within the period
-            // A server clock moved is followed an answer after the period, and at once by a
-            // stream's connection.
             clock.advance(FirebaseRest::kClockRelearnMs);
             wait(rest->get(QStringLiteral("pair/ABCDEFGHJK")));
-            EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() - 7200000), 5000.0);
+            EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() + 3630000), 5000.0);
+            // ...a larger one is followed by the next dated answer, and a stream's connection
+            // follows any.
+            for (const qint64 skew : {qint64(-7200000), qint64(-7200000 + 61000)}) {
+                server->setClockSkewMs(skew);
+                wait(rest->get(QStringLiteral("pair/ABCDEFGHJK")));
+                EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() + skew), 5000.0) << skew;
+            }
             server->setClockSkewMs(1500000);
             auto stream = rest->stream(QStringLiteral("pair/ABCDEFGHJK"));
             stream->start();
