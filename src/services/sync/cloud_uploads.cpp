@@ -453,7 +453,10 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
         }
     } catch (const cloud::FbException& e) {
         failure = (e.code() == 401 || e.code() == 403) ? Failure::Refused : Failure::Cloud;
-        cloudError = e.asCloudError();
+        // A cloud that fails (its page is in the log) is tried again by the next timer: the
+        // status says so in a few words, translated when read.
+        cloudError =
+            e.unavailable() ? QStringLiteral("السحابة مش بترد دلوقتي — هيحاول تاني لوحده") : e.asCloudError();
     } catch (const std::exception& e) {
         qWarning() << "sync: upload failed:" << e.what();
         failure = Failure::Offline;

@@ -355,7 +355,9 @@ QString FirebaseRest::friendlyAuthError(const QString& body) {
 FbException FirebaseRest::authFailure(int status, const QString& body) {
     QString said;
     if (const auto known = knownAuthError(authCodeOf(body, said))) return FbException(status, *known);
-    return FbException::fromCloud(status, said);
+    // The service answers its own errors in JSON: anything else is a page of whatever stands
+    // in front of it.
+    return FbException::fromCloud(status, said, !readJson(body).has_value());
 }
 
 void FirebaseRest::requireSecureDb() const {

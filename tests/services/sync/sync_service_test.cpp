@@ -373,13 +373,11 @@ TEST_F(SyncTest, StatusTable) {
         // Refused while still a member: the server's words, not "connected".
         {"refused, still a member", {"PATCH", "shops/S", FaultKind::Answer, 403, R"({"error":"Permission denied"})", -1},
          i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {QStringLiteral("«Permission denied»")})},
-        // A page of the cloud's front door: its words, plain and short, not its markup.
+        // A page of the cloud's front door: one sentence in the screen's language, not its words.
         {"an error page", {"PATCH", "shops/S", FaultKind::Answer, 503,
                            "<html><head><title>503 Service Unavailable</title></head><body>" + QByteArray(100000, 'x') +
                                "</body></html>", -1},
-         i18n::trf(QStringLiteral("خطأ في السحابة: {0}"),
-                   {QStringLiteral("«503 Service Unavailable ") +
-                    QString(cloud::FbException::kCloudWordsMax - 25, u'x') + QChar(0x2026) + u'»'})},
+         i18n::tr(QStringLiteral("السحابة مش بترد دلوقتي — هيحاول تاني لوحده"))},
     };
     for (const auto& c : cases) {
         sell(openShift(), {"p1"});
