@@ -72,6 +72,11 @@ QCoro::Task<LinkResult> CloudPairing::begin(data::AppUser approver) {
     const auto failed = [](QString text) { return LinkResult{LinkResult::Kind::Failed, std::move(text)}; };
     cancel();
     const QPointer<CloudPairing> self(this);
+    // Nothing could be signed in to: no setting here names the hosts, only the build does.
+    if (_transport.identityHost.isEmpty() || _transport.tokenHost.isEmpty())
+        co_return failed(
+            i18n::tr("النسخة دي من البرنامج مفيهاش خدمة سحابة — بتتحدد وقت البناء بـ "
+                     "TOVRA_FB_IDENTITY_HOST و TOVRA_FB_TOKEN_HOST (شوف README.md)"));
     const cloud::FbConfig cfg(_settings.fbApiKey(), _settings.fbDbUrl());
     if (!cfg.valid()) co_return failed(i18n::tr("إعدادات Firebase ناقصة"));
 

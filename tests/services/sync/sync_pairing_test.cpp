@@ -145,6 +145,29 @@ TEST_F(PairingTest, AConfirmationLinksTheComputerAndStartsItsSync) {
     }
 }
 
+// A build that names no cloud service says so, and where to read how to name one, instead of
+// "no internet"; nothing is sent and no account is made.
+TEST_F(PairingTest, ABuildWithoutTheCloudServicesHostsSaysSo) {
+    const cloud::FbTransport full = server->transport(quietTimings());
+    const struct {
+        QString identity, token;
+    } cases[] = {{{}, {}}, {{}, full.tokenHost}, {full.identityHost, {}}};
+    for (const auto& c : cases) {
+        cloud::FbTransport transport = full;
+        transport.identityHost = c.identity;
+        transport.tokenHost = c.token;
+        services::CloudSyncService sync(*_db, *_settings, *_engine, *_catalog, *_reports, *_auth, transport);
+        const services::LinkResult failure = wait(sync.beginPairing(kOwner));
+        EXPECT_EQ(failure.kind, services::LinkResult::Kind::Failed);
+        EXPECT_EQ(failure.message,
+                  i18n::tr(QStringLiteral("النسخة دي من البرنامج مفيهاش خدمة سحابة — بتتحدد وقت البناء بـ "
+                                          "TOVRA_FB_IDENTITY_HOST و TOVRA_FB_TOKEN_HOST (شوف README.md)")));
+        EXPECT_FALSE(sync.pairing().has_value());
+    }
+    EXPECT_TRUE(_settings->cloudEmail().isEmpty());
+    EXPECT_TRUE(server->log().isEmpty());
+}
+
 TEST_F(PairingTest, AnOfferExpiresOnTheFirstTickAfterTenMinutes) {
     const QString code = begin();
     _clock.advance(600000);
