@@ -279,7 +279,7 @@ void LinkPanel::_rebuild() {
         a->addLayout(buttons);
         col->addWidget(ask);
     } else if (pairing && pairing->state == QStringLiteral("done")) {
-        auto* done = linkLabel(QStringLiteral("✔ ") + linkTr("تم الربط بنجاح ✓"), _content, linkColor(colors::kGreen));
+        auto* done = linkLabel(linkTr("تم الربط بنجاح ✓"), _content, linkColor(colors::kGreen));
         done->setObjectName(QStringLiteral("pairDone"));
         col->addWidget(done);
     } else if (pairing && pairing->state == QStringLiteral("expired")) {

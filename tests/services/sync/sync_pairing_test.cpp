@@ -145,6 +145,36 @@ TEST_F(PairingTest, AConfirmationLinksTheComputerAndStartsItsSync) {
     }
 }
 
+// Linking signs this computer in once: the offer's sign-in (or its new account) also serves the
+// withdrawal of the offer and the sync the link starts.
+TEST_F(PairingTest, ALinkSignsInOnce) {
+    _settings->set("cloudBackfilled", true);
+    const auto identity = [this](const char* op) {
+        return server->count(QStringLiteral("POST"),
+                             QStringLiteral("/v1/accounts:") + QString::fromLatin1(op));
+    };
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "the account of an earlier link" : "a new account");
+        server->clearLog();
+        const QString code = begin();
+        const int offerSignIns = identity("signInWithPassword");
+        EXPECT_EQ(identity("signUp"), earlier ? 0 : 1);
+        confirm(code, ValueMap{{"name", ""}});  // the phone's own sign-in is not counted
+        ASSERT_TRUE(confirmShown());
+        server->clearLog();
+        ASSERT_FALSE(_sync->acceptPairing(_owner).has_value());
+        ASSERT_TRUE(
+            waitUntil([&] { return cloud(QStringLiteral("pair/") + code).isNull() && _sync->connected(); }));
+        push(true);
+        EXPECT_EQ(offerSignIns, 1);
+        EXPECT_EQ(identity("signInWithPassword"), 0);
+        EXPECT_EQ(identity("signUp"), 0);
+        EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/token")), 0);
+        EXPECT_FALSE(cloud("shops/S/live/" + _settings->cloudDev()).isNull());
+        wait(_sync->unlink(kOwner));
+    }
+}
+
 // A build that names no cloud service says so, and where to read how to name one, instead of
 // "no internet"; nothing is sent and no account is made.
 TEST_F(PairingTest, ABuildWithoutTheCloudServicesHostsSaysSo) {

@@ -310,6 +310,8 @@ TEST_F(LinkPanelCloudTest, AConfirmationShowsWhoConfirmedAndLinksOnAnOwnersPin) 
         click("pairAccept");
         approveWith("9999");
         ASSERT_TRUE(QTest::qWaitFor([&] { return _panel->findChild<QWidget*>("pairDone") != nullptr; }, 5000));
+        EXPECT_EQ(_panel->findChild<QLabel*>("pairDone")->text(),
+                  i18n::tr(QStringLiteral("تم الربط بنجاح ✓")));
         EXPECT_EQ(settings().cloudShop(), "S");
         EXPECT_EQ(settings().str(u"cloudShopName"), "سوبر ماركت النيل");
         EXPECT_TRUE(offerGone(code));
