@@ -22,7 +22,10 @@ namespace {
 
 QString mayStillRun() { return i18n::tr("الأمر ممكن لسه يتنفذ لما الجهاز يوصله"); }
 QString timeoutText(int seconds) {
-    return i18n::trf("الجهاز مارَدّش خلال {0} ثانية — غالباً مقفول أو مفيش نت عنده", {seconds});
+    // Silence is no proof that the order did not run: the computer may have carried it out
+    // and failed to answer.
+    return i18n::trf("الجهاز مارَدّش خلال {0} ثانية — الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني",
+                     {seconds});
 }
 
 // Deletes; a failure only costs a stale node.

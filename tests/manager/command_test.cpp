@@ -2,6 +2,8 @@
 // wait, and the script answers (or not) when the clock reaches its time.
 #include "hub_fixture.h"
 
+#include "core/i18n.h"
+
 namespace mgrtest {
 namespace {
 
@@ -73,6 +75,12 @@ TEST_F(MgrCommand, SilenceIsWithdrawnAtTheTimeOutExceptForAMessage) {
         auto r = wait(mgr->commands().send(S("D1"), S(kind)));
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.msg.contains(u"25")) << r.msg.toStdString();
+        // Silence is not proof that the order did not run: its answer may have been lost.
+        EXPECT_EQ(
+            r.msg,
+            i18n::trf("الجهاز مارَدّش خلال {0} ثانية — الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني",
+                      {25}))
+            << kind;
         EXPECT_GE(r.ms, 25000);
         EXPECT_FALSE(r.mayRun);
         EXPECT_EQ(pendingId().isEmpty(), QString::fromUtf8(kind) != S("message")) << kind;

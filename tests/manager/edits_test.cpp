@@ -98,8 +98,8 @@ TEST_F(MgrEdits, UnlinkRemovesTheComputersNodes) {
     server->addFault({S("DELETE"), S("members/S/u3"), cloudtest::FaultKind::Answer, 500, "{\"error\":\"boom\"}"});
     auto failed = wait(mgr->edits().unlink(S("D3")));
     ASSERT_TRUE(failed.has_value());
-    // The cloud's own words, quoted as its.
-    EXPECT_EQ(*failed, i18n::trf(S("خطأ في السحابة: {0}"), {S("«boom»")}));
+    // A server failure reads as one sentence of the program's; its words go to the log.
+    EXPECT_EQ(*failed, i18n::tr(S("السحابة مش بترد دلوقتي — جرّب تاني بعد شوية")));
     EXPECT_FALSE(server->valueAt(S("shops/S/devices/D3")).isNull());
 
     EXPECT_EQ(wait(mgr->edits().unlink(S("D9"))), S("الجهاز مش موجود"));

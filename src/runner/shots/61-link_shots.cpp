@@ -158,6 +158,20 @@ void shootLink(const QString& dir) {
             (void)QTest::qWaitFor([&] { return shows(dialog, "linkPhones"); }, 5000);
             shots::save(dialog, dir, QStringLiteral("67-link-dialog"));
             shots::closeDialogs();
+
+            // The cloud refusing an upload at length: the status wraps inside the panel.
+            server.addFault(
+                {QStringLiteral("PATCH"), QStringLiteral("shops/S"), cloudtest::FaultKind::Answer, 400,
+                 R"({"error":"Invalid data; couldn't parse JSON object, array, or value. The write to )"
+                 R"(/shops/S/live was refused by the database because a value was not what it expected"})",
+                 -1});
+            run(cloud.push(true));
+            // An upload already under way takes this one as its rerun.
+            (void)QTest::qWaitFor([&] { return cloud.status().contains(QChar(0x00AB)); }, 5000);
+            server.clearFaults();
+            dialog = openDialog(screen, shop);
+            shots::save(dialog, dir, QStringLiteral("67-link-dialog-refused"));
+            shots::closeDialogs();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

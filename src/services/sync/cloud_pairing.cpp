@@ -46,8 +46,9 @@ QCoro::Task<> dropOffer(std::shared_ptr<cloud::FirebaseRest> client, QString pat
 
 }  // namespace
 
-CloudPairing::CloudPairing(AppSettings& settings, Auth& auth, const platform::Clock& clock, cloud::FbTransport transport,
-                           std::function<void()> changed, std::function<void()> linkTaken)
+CloudPairing::CloudPairing(AppSettings& settings, Auth& auth, const platform::Clock& clock,
+                           cloud::FbTransport transport, std::function<void()> changed,
+                           std::function<void(const cloud::FbAuth&)> linkTaken)
     : _settings(settings),
       _auth(auth),
       _clock(clock),
@@ -72,6 +73,11 @@ QCoro::Task<LinkResult> CloudPairing::begin(data::AppUser approver) {
     const auto failed = [](QString text) { return LinkResult{LinkResult::Kind::Failed, std::move(text)}; };
     cancel();
     const QPointer<CloudPairing> self(this);
+    // Nothing could be signed in to: no setting here names the hosts, only the build does.
+    if (_transport.identityHost.isEmpty() || _transport.tokenHost.isEmpty())
+        co_return failed(
+            i18n::tr("النسخة دي من البرنامج مفيهاش خدمة سحابة — بتتحدد وقت البناء بـ "
+                     "TOVRA_FB_IDENTITY_HOST و TOVRA_FB_TOKEN_HOST (شوف README.md)"));
     const cloud::FbConfig cfg(_settings.fbApiKey(), _settings.fbDbUrl());
     if (!cfg.valid()) co_return failed(i18n::tr("إعدادات Firebase ناقصة"));
 
@@ -182,14 +188,18 @@ QCoro::Task<LinkResult> CloudPairing::begin(data::AppUser approver) {
 
 void CloudPairing::cancel() {
     _timer.stop();
-    if (_client) {
-        cloud::retire(std::move(_client));
-    }
+    std::shared_ptr<cloud::FirebaseRest> client = std::move(_client);
     if (_session && (_session->state == QStringLiteral("waiting") || _session->state == QStringLiteral("confirm"))) {
-        auto client = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
-                                                            _settings.cloudEmail(), _settings.cloudPass(), _transport);
+        // The offer's own client, already signed in, withdraws it; a read of it under way ends
+        // unheard, as it no longer speaks for the session.
+        if (!client)
+            client = std::make_shared<cloud::FirebaseRest>(
+                cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()), _settings.cloudEmail(),
+                _settings.cloudPass(), _transport);
         const QString path = cloud::CloudPaths::pair(_session->code);
         dropOffer(client, path, "a withdrawn");
+    } else if (client) {
+        cloud::retire(std::move(client));
     }
     _session.reset();
 }
@@ -270,11 +280,12 @@ std::optional<QString> CloudPairing::accept(const data::AppUser& approver) {
         qWarning() << "sync: the confirmed link could not be stored:" << e.what();
         return i18n::tr("الربط ماتسجلش على الجهاز ده (مشكلة في الحفظ) — جرّب تاني");
     }
+    const cloud::FbAuth signedIn = _client ? _client->auth() : cloud::FbAuth{};
     cancel();
     _session = session;
     _session->state = QStringLiteral("done");
     _changed();
-    if (!wasLinked) _linkTaken();
+    if (!wasLinked) _linkTaken(signedIn);
     return std::nullopt;
 }
 

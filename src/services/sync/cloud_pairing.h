@@ -77,9 +77,10 @@ class CloudPairing : public QObject {
   public:
     // Nothing runs until begin(). changed is called after each change of the session that the
     // owner sees; linkTaken after an approved link to a shop was stored on an unlinked
-    // computer, to start it.
-    CloudPairing(AppSettings& settings, Auth& auth, const platform::Clock& clock, cloud::FbTransport transport,
-                 std::function<void()> changed, std::function<void()> linkTaken);
+    // computer, to start it with the sign-in the offer was published with (the same account).
+    CloudPairing(AppSettings& settings, Auth& auth, const platform::Clock& clock,
+                 cloud::FbTransport transport, std::function<void()> changed,
+                 std::function<void(const cloud::FbAuth& signedIn)> linkTaken);
     ~CloudPairing() override;
 
     // On an owner's approval, publishes a new offer (withdrawing a waiting one) and polls it
@@ -109,7 +110,7 @@ class CloudPairing : public QObject {
     const platform::Clock& _clock;
     cloud::FbTransport _transport;
     std::function<void()> _changed;
-    std::function<void()> _linkTaken;
+    std::function<void(const cloud::FbAuth&)> _linkTaken;
     std::optional<PairSession> _session;
     QTimer _timer;
     std::shared_ptr<cloud::FirebaseRest> _client;

@@ -41,6 +41,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -54,7 +55,8 @@ using mireld::ValueMap;
 namespace {
 
 constexpr qint64 kLateMs = 900000;       // 15 minutes
-constexpr qint64 kAheadMs = 60000;       // a stamp this far ahead of the server's time is wrong
+// A stamp this far ahead of the server's time is wrong.
+constexpr qint64 kAheadMs = cloud::FirebaseRest::kClockMovedMs;
 constexpr qint64 kKeptMs = 30LL * 86'400'000;
 // A phone waits 25 s for its answer and never reads one later; an answer sent again to an order
 // delivered again may find its phone long gone. Past this age an answer is deleted, at most
@@ -209,6 +211,8 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     const cloud::CloudPaths paths(_settings.cloudShop());
     const QString dev = this->dev();
     const QString type = commandText(command.value(u"type"));
+    QElapsedTimer arrived;
+    arrived.start();
 
     std::optional<ValueMap> stored;
     try {
@@ -281,27 +285,40 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     }
 
     const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data}.toMap();
-    try {
-        // A kept answer goes out again only to an order that is really there (the phone sent it
-        // again after missing the answer), not to an old picture of the node.
-        if (!fresh) {
-            const QString cmdPath = paths.cmd(dev, id);
-            const Value still = co_await rest->get(cmdPath);
-            if (!self) co_return;
-            if (still.isNull()) {
-                _seenCmds.remove(id);
-                co_return;
+    const int retryMs = _transport.timings.syncAnswerRetryMs;
+    for (;;) {
+        bool sent = false;
+        try {
+            // A kept answer goes out again only to an order that is really there (the phone sent
+            // it again after missing the answer), not to an old picture of the node.
+            if (!fresh) {
+                const QString cmdPath = paths.cmd(dev, id);
+                const Value still = co_await rest->get(cmdPath);
+                if (!self) co_return;
+                if (still.isNull()) {
+                    _seenCmds.remove(id);
+                    co_return;
+                }
             }
+            co_await rest->put(paths.out(id), answer);
+            co_await rest->remove(paths.cmd(dev, id));
+            sent = true;
+        } catch (const std::exception& e) {
+            qWarning() << "sync: a command could not be answered:" << e.what();
         }
-        co_await rest->put(paths.out(id), answer);
-        co_await rest->remove(paths.cmd(dev, id));
-    } catch (const std::exception& e) {
-        // The command stays in the cloud, answered again from its record at the next delivery
-        // while it is there; the phone deletes it after its time-out.
-        qWarning() << "sync: a command could not be answered:" << e.what();
-        if (self) _unansweredCmds.insert(id);
+        if (!self) co_return;
+        if (sent) break;
+        // While its phone still waits the answer goes again soon: an order that ran must not
+        // read as lost, or be sent again by its owner and run twice. After that the command
+        // stays in the cloud, answered again from its record at the next delivery while it is
+        // there; the phone deletes it after its time-out.
+        if (rest != _rest || arrived.elapsed() + retryMs >= _transport.timings.syncPhoneWaitMs) {
+            _unansweredCmds.insert(id);
+            break;
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(retryMs));
+        if (!self) co_return;
     }
-    if (!self) co_return;
     // Done: the same id sent again is answered from the kept record.
     _seenCmds.remove(id);
     if (fresh) _engine.audit(Actor::system(), QStringLiteral("remote_cmd"), labelOf(type) + QStringLiteral(" — ") + msg);

@@ -56,7 +56,8 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
                                                if (onQuit) onQuit();
                                            });
                                        }}),
-      _pairing(settings, auth, engine.clock(), _transport, [this] { notify(); }, [this] { start(); }),
+      _pairing(settings, auth, engine.clock(), _transport, [this] { notify(); },
+               [this](const cloud::FbAuth& signedIn) { _start(signedIn); }),
       _uploads(db, settings, engine, catalog, reports, auth, _transport.timings,
                UploadHooks{.client = [this] { return _rest; },
                            .connected = [this] { return connected(); },
@@ -99,10 +100,15 @@ QString CloudSyncService::dev() const {
 }
 
 void CloudSyncService::start() {
+    _start(cloud::FbAuth{});
+}
+
+void CloudSyncService::_start(const cloud::FbAuth& signedIn) {
     stop();
     if (linked()) {
         _rest = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
                                                       _settings.cloudEmail(), _settings.cloudPass(), _transport);
+        if (signedIn.valid()) _rest->auth() = signedIn;
         _stream = _rest->stream(cloud::CloudPaths(_settings.cloudShop()).ctl(dev()));
         _stream->onDenied = [this] { _onDenied(); };
         connect(_stream.get(), &cloud::FbStream::changes, this, &CloudSyncService::_onCtl);

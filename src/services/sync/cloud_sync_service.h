@@ -111,6 +111,9 @@ class CloudSyncService final : public SyncService {
   private:
     // The composition's clock, which the engine was handed: what the shop stamps, the cloud sees.
     qint64 nowMs() const;
+    // start(), its client taking signedIn when that is still valid (the pairing's sign-in to
+    // the same account), so a new link signs in once.
+    void _start(const cloud::FbAuth& signedIn);
 
     // --- Remote commands and the remote lock (cloud_sync_commands.cpp) ---
     // Every delivery of the control node: the lock, then each command the delivery wrote that

@@ -130,7 +130,7 @@ QCoro::Task<> CloudUploads::pushForAnswer() {
     }
 }
 
-QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc() {
+QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc(qsizetype carried) {
     const QPointer<CloudUploads> self(this);
     const qint64 now = _nowMs();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
@@ -142,7 +142,8 @@ QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc() {
     doc.locked = _hooks.locked();
     const QStringList revoked = _settings.get(setting::kMgrRevoked).split(u',', Qt::SkipEmptyParts);
     if (!revoked.isEmpty()) doc.revoked = revoked;
-    doc.pending = qint64(data::dbCount(_db.main(), data::st(stores::kOutbox)));
+    // The rows this upload carries are in the cloud when the phone reads this document.
+    doc.pending = std::max<qint64>(0, qint64(data::dbCount(_db.main(), data::st(stores::kOutbox))) - carried);
     if (const auto shift = _engine.openShiftOf(_settings.deviceId()))
         doc.shift = SyncDocs::openShift(_engine.shiftSummary(*shift));
     doc.today = SyncDocs::day(_reports.period(dayStartOf(local.date()), now), core::dayKey(local), true);
@@ -193,6 +194,27 @@ void CloudUploads::_addKeyed(UploadBody& up, const QString& key, const QString& 
     if (known != _hashes.cend() && *known == hash) return;
     _pendingHashes.insert(key, hash);
     up.add(key + u'/' + dev, doc);
+}
+
+void CloudUploads::_addPastDays(UploadBody& up, const QString& dev, const QSet<QDate>& days,
+                                const QDate& today) {
+    // A day's summary is otherwise written only while the day is today: the sales that go up
+    // after it ended (the last seconds before midnight, an evening offline, a later void) would
+    // be missing from it for good. Today's goes with the live document.
+    for (const QDate& day : days) {
+        if (day >= today) continue;
+        const QString key = day.toString(QStringLiteral("yyyy-MM-dd"));
+        const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
+        // A day left without activity (its only sale voided) has no summary, as the backfill
+        // leaves it: one sent before is deleted.
+        const ValueMap doc = SyncDocs::dayHadActivity(r) ? SyncDocs::day(r, key, false).toMap() : ValueMap();
+        const QString hashKey = QStringLiteral("day:") + key;
+        const qint64 hash = SyncDocs::hashOf(doc);
+        const auto known = _hashes.constFind(hashKey);
+        if (known != _hashes.cend() && *known == hash) continue;
+        _pendingHashes.insert(hashKey, hash);
+        up.add(QStringLiteral("days/") + dev + u'/' + key, doc.isEmpty() ? Value() : Value(doc));
+    }
 }
 
 QCoro::Task<> CloudUploads::_gatherStock() {
@@ -365,6 +387,7 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
             return Engine::_n(a.value(u"ts")) < Engine::_n(b.value(u"ts"));
         });
         more = outbox.size() > kSalesPerUpload;
+        QSet<QDate> salesDays;
         for (qsizetype i = 0; i < std::min<qsizetype>(outbox.size(), kSalesPerUpload); ++i) {
             const ValueMap& row = outbox[i];
             const Value kindValue = row.value(u"kind");
@@ -373,15 +396,17 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
                 if (const auto sale = _engine.getSaleById(row.value(u"ref").asText(), Engine::_n(row.value(u"ts")))) {
                     up.add(QStringLiteral("sales/") + dev + u'/' + sale->id, SyncDocs::compactSale(*sale).toMap());
                     remember(*sale);
+                    salesDays.insert(QDateTime::fromMSecsSinceEpoch(sale->ts).date());
                 }
             }
             rows.append(row.value(u"id").asText());
         }
         const bool changed = _dirty || !rows.isEmpty();
+        _addPastDays(up, dev, salesDays, QDateTime::fromMSecsSinceEpoch(now).date());
 
         if (live || (changed && now - _lastLiveMs > kLiveAgeMs)) {
             changesSeen = _changes;
-            const cloud::LiveDoc doc = co_await _liveDoc();
+            const cloud::LiveDoc doc = co_await _liveDoc(rows.size());
             if (!self) co_return;
             up.add(QStringLiteral("live/") + dev, doc.toMap());
             liveSent = true;
@@ -453,7 +478,10 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
         }
     } catch (const cloud::FbException& e) {
         failure = (e.code() == 401 || e.code() == 403) ? Failure::Refused : Failure::Cloud;
-        cloudError = e.asCloudError();
+        // A cloud that fails (its page is in the log) is tried again by the next timer: the
+        // status says so in a few words, translated when read.
+        cloudError =
+            e.unavailable() ? QStringLiteral("السحابة مش بترد دلوقتي — هيحاول تاني لوحده") : e.asCloudError();
     } catch (const std::exception& e) {
         qWarning() << "sync: upload failed:" << e.what();
         failure = Failure::Offline;

@@ -2,7 +2,8 @@
 // What the shop computer sends up to its cloud, on its timers: everything 2 s after a start, a
 // plain upload every 30 s and 4 s after the last business change, the live document forced
 // every 120 s. One upload is one multi-path merge of shops/<shop> carrying the queued sales (60
-// at most), the live document, today's summary when it changed and, at most every 300 s unless
+// at most), the live document, today's summary when it changed, the summary of each earlier
+// day its sales belong to (they went up after that day ended) and, at most every 300 s unless
 // forced, the heavier state (expiry, shifts, debtors, expenses, the 30-day backfill); the stock
 // entries that changed follow in merges of their own, each small enough for a slow line.
 //
@@ -16,10 +17,12 @@
 #include "services/sync/cloud_documents.h"
 #include "services/sync/fb_config.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QCoro/QCoroTask>
@@ -96,8 +99,11 @@ class CloudUploads final : public QObject {
   private:
     qint64 _nowMs() const;
     void _onBusinessChange();
-    // The live document as it goes up now; yields to the event loop between its parts.
-    QCoro::Task<cloud::LiveDoc> _liveDoc();
+    // The live document as it goes up now, with the carried outbox rows no longer waiting;
+    // yields to the event loop between its parts.
+    QCoro::Task<cloud::LiveDoc> _liveDoc(qsizetype carried);
+    // The summaries of the days before today that the upload's sales belong to.
+    void _addPastDays(UploadBody& up, const QString& dev, const QSet<QDate>& days, const QDate& today);
     // Adds the heavy state to the upload map, yielding between slices.
     QCoro::Task<> _addHeavy(UploadBody& up, QString dev);
     // The stock entries that differ from what the cloud holds (every one when nothing is

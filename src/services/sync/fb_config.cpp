@@ -44,6 +44,8 @@ FbTimings FbTimings::scaled(double factor) {
     t.syncPushMs = scale(t.syncPushMs);
     t.syncLiveMs = scale(t.syncLiveMs);
     t.syncAnswerWaitMs = scale(t.syncAnswerWaitMs);
+    t.syncAnswerRetryMs = scale(t.syncAnswerRetryMs);
+    t.syncPhoneWaitMs = scale(t.syncPhoneWaitMs);
     t.syncQuitMs = scale(t.syncQuitMs);
     return t;
 }

@@ -70,6 +70,10 @@ struct FbTimings {
     // How long a command's answer waits for the upload of what it changed: well inside the
     // phone's 25 s, so an order carried out is never reported as failed.
     int syncAnswerWaitMs = 10000;
+    // An answer the cloud did not take is sent again this often while its phone still waits
+    // (syncPhoneWaitMs from the order's arrival, the phone's 25 s).
+    int syncAnswerRetryMs = 2000;
+    int syncPhoneWaitMs = 25000;
     // The quit command ends the program this long after its answer.
     int syncQuitMs = 3000;
 

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 
 namespace cloud {
@@ -44,11 +45,14 @@ QString plainCloudWords(const QString& said, qsizetype max) {
     return text.left(cut).trimmed() + QChar(0x2026);
 }
 
-FbException FbException::fromCloud(int code, const QString& said) {
+FbException FbException::fromCloud(int code, const QString& said, bool page) {
     QString words = plainCloudWords(said);
     if (words.isEmpty()) words = QString::number(code);
     FbException e(code, words);
     e._cloudsWords = true;
+    e._unavailable = page || code >= 500;
+    // Its words are for whoever looks into the failure, in any language the page was in.
+    if (e._unavailable) qWarning().noquote() << "cloud: the service failed with" << code << words;
     return e;
 }
 
@@ -57,7 +61,13 @@ QString FbException::quoted() const {
 }
 
 QString FbException::asCloudError() const {
+    if (_unavailable) return forUser();
     return i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {quoted()});
+}
+
+QString FbException::forUser() const {
+    if (_unavailable) return i18n::tr(QStringLiteral("السحابة مش بترد دلوقتي — جرّب تاني بعد شوية"));
+    return _cloudsWords ? asCloudError() : _message;
 }
 
 const char* FbNetworkError::textOf(Kind kind) {

@@ -19,23 +19,29 @@ class FbException : public std::runtime_error {
     FbException(int code, const QString& message)
         : std::runtime_error(message.toStdString()), _code(code), _message(message) {}
     // The cloud's own failure text, kept as plain words of at most kCloudWordsMax characters.
-    static FbException fromCloud(int code, const QString& said);
+    // A server failure (5xx), or a page where the service answers its own errors (page), is
+    // the cloud not answering: the user reads one sentence of this program's, the log the words.
+    static FbException fromCloud(int code, const QString& said, bool page = false);
     static constexpr qsizetype kCloudWordsMax = 160;
 
     int code() const { return _code; }
     const QString& message() const { return _message; }
     bool cloudsWords() const { return _cloudsWords; }
+    // The cloud failed rather than refused (see fromCloud): trying again later may work.
+    bool unavailable() const { return _unavailable; }
     // The message within a line of this program's: the cloud's words in quotes.
     QString quoted() const;
-    // "Cloud error: …" with the message quoted as above.
+    // "Cloud error: …" with the message quoted as above; forUser() when unavailable.
     QString asCloudError() const;
-    // What the user reads on its own: this program's words as they are, the cloud's as a cloud error.
-    QString forUser() const { return _cloudsWords ? asCloudError() : _message; }
+    // What the user reads on its own: this program's words as they are, the cloud's as a cloud
+    // error, the cloud not answering as one sentence whatever it said.
+    QString forUser() const;
 
   private:
     int _code;
     QString _message;
     bool _cloudsWords = false;
+    bool _unavailable = false;
 };
 
 // A cloud's failure text as plain words: tags, scripts and styles of an HTML page dropped, its

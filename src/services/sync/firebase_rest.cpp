@@ -22,6 +22,7 @@
 #include <QTimeZone>
 #include <QCoro/QCoroSignal>
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace cloud {
@@ -186,8 +187,14 @@ QString FirebaseRest::Response::text() const {
 }
 
 void FirebaseRest::_learnClock(const QByteArray& date) {
-    if (_clockKnown && nowMs() - _clockLearnedAtMs < kClockRelearnMs) return;
-    learnClock(date);
+    if (!_clockKnown || nowMs() - _clockLearnedAtMs >= kClockRelearnMs) {
+        learnClock(date);
+        return;
+    }
+    // Between the periodic looks, a date further from the learned time than the orders'
+    // tolerance means a clock moved: orders checked against the old offset would be refused.
+    const auto ms = date.isEmpty() ? std::nullopt : parseHttpDate(date);
+    if (ms && std::abs(*ms - serverNow()) > kClockMovedMs) learnClock(date);
 }
 
 void FirebaseRest::learnClock(const QByteArray& date) {
@@ -348,7 +355,9 @@ QString FirebaseRest::friendlyAuthError(const QString& body) {
 FbException FirebaseRest::authFailure(int status, const QString& body) {
     QString said;
     if (const auto known = knownAuthError(authCodeOf(body, said))) return FbException(status, *known);
-    return FbException::fromCloud(status, said);
+    // The service answers its own errors in JSON: anything else is a page of whatever stands
+    // in front of it.
+    return FbException::fromCloud(status, said, !readJson(body).has_value());
 }
 
 void FirebaseRest::requireSecureDb() const {

@@ -104,13 +104,17 @@ class FirebaseRest {
     std::unique_ptr<FbStream> stream(const QString& path);
 
     // The local clock corrected by the offset learned from the dated answers: the first, then
-    // one every kClockRelearnMs, and each connection of a stream (learnClock), so that a clock
-    // moved on either side is followed without a restart.
+    // one every kClockRelearnMs, any that is more than kClockMovedMs from the time learned, and
+    // each connection of a stream (learnClock), so that a clock moved on either side is
+    // followed without a restart.
     qint64 serverNow() const;
     bool clockKnown() const { return _clockKnown; }
     // Learns the offset from an answer's "date" header; nothing when it does not parse.
     void learnClock(const QByteArray& date);
     static constexpr qint64 kClockRelearnMs = 10 * 60'000;
+    // The minute by which a phone's order may be stamped ahead of the server's time: a clock
+    // moved by more would have orders refused.
+    static constexpr qint64 kClockMovedMs = 60'000;
 
     // Ends every call in flight (they fail with FbNetworkError::Kind::Closed) and closes
     // the kept-alive connections; later calls fail the same way.

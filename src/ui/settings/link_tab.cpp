@@ -57,6 +57,33 @@ QLabel* linkNote(const QString& text, QWidget* parent) {
     return linkLabel(text, parent, themed(QStringLiteral("color: {muted}; font-size: 13px;")));
 }
 
+// A line that holds the link's status: the cloud's words may be long, in one word even, so it
+// takes the width it is given, wraps at spaces and clips the rest instead of widening the panel
+// (the whole text stays in its tooltip).
+QLabel* statusFitted(QLabel* label) {
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+    label->setToolTip(label->text());
+    return label;
+}
+
+// The status row of the health list: its name, then the status in the room left.
+QWidget* statusRow(const QString& status, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("linkStatusRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 3, 0, 3);
+    auto* name = linkLabel(linkTr("الحالة"), row,
+                           QStringLiteral("color: %1; font-weight: 500;").arg(colors::kGrey.name()));
+    name->setWordWrap(false);
+    line->addWidget(name);
+    auto* value = statusFitted(linkLabel(status, row, QStringLiteral("font-weight: 600;")));
+    value->setObjectName(QStringLiteral("linkStatus"));
+    value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    line->addWidget(value, 1);
+    return row;
+}
+
 QPushButton* linkButton(const QString& text, const QString& kind, const QString& name, QWidget* parent) {
     return namedButton(text, kind, name, parent, 40);
 }
@@ -172,10 +199,11 @@ void LinkPanel::_rebuild() {
     if (linked) {
         const QString shopName = settings.cloudShopName();
         const QString branch = settings.cloudBranch();
-        titles->addWidget(linkNote(trf(QStringLiteral("{0}الفرع: {1} · {2}"),
-                                   {shopName.isEmpty() ? QString() : shopName + QStringLiteral(" · "),
-                                    branch.isEmpty() ? QStringLiteral("—") : branch, _sync.status()}),
-                               _content));
+        titles->addWidget(
+            statusFitted(linkNote(trf(QStringLiteral("{0}الفرع: {1} · {2}"),
+                                      {shopName.isEmpty() ? QString() : shopName + QStringLiteral(" · "),
+                                       branch.isEmpty() ? QStringLiteral("—") : branch, _sync.status()}),
+                                  _content)));
     } else {
         titles->addWidget(
             linkNote(linkTr("على الموبايل: «أتابع محلي من الموبايل» ← امسح الكود، وبعدها اكتب حسابك أول مرة."), _content));
@@ -251,7 +279,7 @@ void LinkPanel::_rebuild() {
         a->addLayout(buttons);
         col->addWidget(ask);
     } else if (pairing && pairing->state == QStringLiteral("done")) {
-        auto* done = linkLabel(QStringLiteral("✔ ") + linkTr("تم الربط بنجاح ✓"), _content, linkColor(colors::kGreen));
+        auto* done = linkLabel(linkTr("تم الربط بنجاح ✓"), _content, linkColor(colors::kGreen));
         done->setObjectName(QStringLiteral("pairDone"));
         col->addWidget(done);
     } else if (pairing && pairing->state == QStringLiteral("expired")) {
@@ -296,14 +324,15 @@ void LinkPanel::_rebuild() {
     // 4. The outcome line.
     if (_result) {
         const bool ok = _result->startsWith(linkTr("تمام"));
-        auto* line = linkLabel(*_result, _content, linkColor(ok ? colors::kGreen : colors::kAmber));
+        auto* line =
+            statusFitted(linkLabel(*_result, _content, linkColor(ok ? colors::kGreen : colors::kAmber)));
         line->setObjectName(QStringLiteral("linkResult"));
         col->addWidget(line);
     }
 
     // 5. Health.
     if (linked) {
-        col->addWidget(new KV(linkTr("الحالة"), _sync.status(), false, {}, _content));
+        col->addWidget(statusRow(_sync.status(), _content));
         col->addWidget(
             new KV(linkTr("في انتظار الرفع"), trf(QStringLiteral("{0} عملية"), {QString::number(_sync.pending())}), false, {}, _content));
         col->addWidget(new KV(linkTr("آخر رفع ناجح"),

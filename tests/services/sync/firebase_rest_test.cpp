@@ -250,33 +250,55 @@ TEST_F(CloudTest, ErrorBodiesBecomeTheMessage) {
         EXPECT_EQ(failureOf([&] { return rest->put(QStringLiteral("shops/S/meta"), Value(1)); }), c.expected)
             << c.body.left(60).toStdString();
     }
-    server->addFault({"PUT", "shops/S/meta", FaultKind::Answer, 503, page});
-    try {
-        wait(rest->put(QStringLiteral("shops/S/meta"), Value(1)));
-        ADD_FAILURE() << "no failure";
-    } catch (const cloud::FbException& e) {
-        EXPECT_TRUE(e.cloudsWords());
-        EXPECT_EQ(e.forUser(), i18n::trf(QStringLiteral("خطأ في السحابة: {0}"),
-                                         {QStringLiteral("«503 Service Unavailable Service Unavailable Back & running soon.»")}));
-    }
-    // This program's own words for a sign-in failure are not the cloud's; an unknown answer is.
+    // What the user reads: a refusal in the cloud's words; a server failure (any page of it in
+    // the log, not on the screen) as one sentence of this program's.
+    const QString notAnswering = i18n::tr(QStringLiteral("السحابة مش بترد دلوقتي — جرّب تاني بعد شوية"));
     const struct {
+        int status;
+        QByteArray body;
+        QString forUser;
+    } shown[] = {
+        {503, page, notAnswering},
+        {500, R"({"error":"Internal failure"})", notAnswering},
+        {502, "", notAnswering},
+        {400, R"({"error":"Invalid data"})",
+         i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {QStringLiteral("«Invalid data»")})},
+    };
+    for (const auto& c : shown) {
+        server->addFault({"PUT", "shops/S/meta", FaultKind::Answer, c.status, c.body});
+        try {
+            wait(rest->put(QStringLiteral("shops/S/meta"), Value(1)));
+            ADD_FAILURE() << "no failure";
+        } catch (const cloud::FbException& e) {
+            EXPECT_TRUE(e.cloudsWords()) << c.status;
+            EXPECT_EQ(e.forUser(), c.forUser) << c.status;
+            EXPECT_EQ(e.unavailable(), c.status >= 500) << c.status;
+        }
+    }
+    // This program's own words for a sign-in failure are not the cloud's; an unknown answer is,
+    // unless it is a page or a failure of the service.
+    const struct {
+        int status;
         QByteArray body;
         bool cloudsWords;
         QString forUser;
     } signIns[] = {
-        {R"({"error":{"message":"USER_DISABLED : gone"}})", false, i18n::tr(QStringLiteral("الحساب ده متوقف"))},
-        {page, true, i18n::trf(QStringLiteral("خطأ في السحابة: {0}"),
-                               {QStringLiteral("«503 Service Unavailable Service Unavailable Back & running soon.»")})},
+        {400, R"({"error":{"message":"USER_DISABLED : gone"}})", false,
+         i18n::tr(QStringLiteral("الحساب ده متوقف"))},
+        {400, R"({"error":{"message":"SOMETHING_NEW : details"}})", true,
+         i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {QStringLiteral("«SOMETHING_NEW : details»")})},
+        {400, page, true, notAnswering},
+        {404, "<html><body><h1>Not Found</h1></body></html>", true, notAnswering},
+        {503, R"({"error":{"message":"UNAVAILABLE"}})", true, notAnswering},
     };
     for (const auto& c : signIns) {
-        server->addFault({"POST", "v1/accounts:signInWithPassword", FaultKind::Answer, 400, c.body});
+        server->addFault({"POST", "v1/accounts:signInWithPassword", FaultKind::Answer, c.status, c.body});
         try {
             wait(rest->signIn());
             ADD_FAILURE() << "no failure";
         } catch (const cloud::FbException& e) {
-            EXPECT_EQ(e.cloudsWords(), c.cloudsWords);
-            EXPECT_EQ(e.forUser(), c.forUser);
+            EXPECT_EQ(e.cloudsWords(), c.cloudsWords) << c.body.left(40).toStdString();
+            EXPECT_EQ(e.forUser(), c.forUser) << c.body.left(40).toStdString();
         }
     }
 }
@@ -449,7 +471,7 @@ TEST_F(CloudTest, AnHttpsSchemeInAnyCaseReachesTheDatabase) {
 
 // ----- the server's clock -----
 
-TEST_F(TokenTest, ServerClockLearnedAgainPeriodicallyAndAtEachStreamConnection) {
+TEST_F(TokenTest, ServerClockLearnedAgainWhenMovedPeriodicallyAndAtEachStreamConnection) {
     const struct {
         CloudServer::DateHeader mode;
         bool known;
@@ -466,14 +488,20 @@ TEST_F(TokenTest, ServerClockLearnedAgainPeriodicallyAndAtEachStreamConnection) 
             // HTTP dates hold whole seconds.
             EXPECT_NEAR(double(rest->serverNow()), double(serverTime), 5000.0);
             const qint64 learned = rest->serverNow();
-            server->setClockSkewMs(-7200000);
+            // A move within the orders' minute of tolerance waits for the period...
+            server->setClockSkewMs(3600000 + 30000);
             wait(rest->get(QStringLiteral("pair/ABCDEFGHJK")));
             EXPECT_EQ(rest->serverNow(), learned);  // not again within the period
-            // A server clock moved is followed an answer after the period, and at once by a
-            // stream's connection.
             clock.advance(FirebaseRest::kClockRelearnMs);
             wait(rest->get(QStringLiteral("pair/ABCDEFGHJK")));
-            EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() - 7200000), 5000.0);
+            EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() + 3630000), 5000.0);
+            // ...a larger one is followed by the next dated answer, and a stream's connection
+            // follows any.
+            for (const qint64 skew : {qint64(-7200000), qint64(-7200000 + 61000)}) {
+                server->setClockSkewMs(skew);
+                wait(rest->get(QStringLiteral("pair/ABCDEFGHJK")));
+                EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() + skew), 5000.0) << skew;
+            }
             server->setClockSkewMs(1500000);
             auto stream = rest->stream(QStringLiteral("pair/ABCDEFGHJK"));
             stream->start();

@@ -293,6 +293,27 @@ TEST_F(CommandTest, AnAnswerThatCouldNotBeSentGoesWithTheNextDelivery) {
     EXPECT_EQ(_catalog->products().value("p1").price, 1200);
 }
 
+// An answer the cloud refused (a failure page) is sent again on a short timer while the phone
+// still waits for it: the phone reads the order's outcome, not a time-out, and the order ran once.
+TEST_F(CommandTest, AnAnswerThatFailedIsSentAgainWhileThePhoneWaits) {
+    _sync->stop();
+    auto t = quietTimings();
+    t.syncAnswerRetryMs = 20;  // 2 s, scaled
+    makeSync(t);
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    const QByteArray page =
+        "<html><title>Error 503 (Service Unavailable)!!1</title><p>503. That's an error.</p></html>";
+    server->addFault({"PUT", "shops/S/out/m1", FaultKind::Answer, 503, page, 2});
+    const Value answer = send("m1", ValueMap{{"type", "set_price"}, {"productId", "p1"}, {"price", 1300}});
+    EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
+    EXPECT_EQ(server->count("PUT", "/shops/S/out/m1"), 3);
+    EXPECT_EQ(_catalog->products().value("p1").price, 1300);
+    // The audit is written once the order is deleted.
+    EXPECT_TRUE(waitUntil([this] { return audits("remote_cmd") == 1; }));
+    EXPECT_EQ(audits("price_change"), 1);
+}
+
 TEST_F(CommandTest, AnOrderCutShortIsAnsweredAsInterruptedAfterARestart) {
     // As a crash between the effect and the answer leaves it: started, not answered.
     _sync->stop();

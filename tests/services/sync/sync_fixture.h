@@ -73,6 +73,7 @@ inline cloud::FbTimings quietTimings() {
     t.syncPushMs = 600000;
     t.syncLiveMs = 600000;
     t.syncQuitMs = 30;  // the quit command's 3 s, scaled: a test sees the quit come, or not
+    t.syncAnswerRetryMs = 600000;  // an answer that failed waits for the next delivery
     return t;
 }
 

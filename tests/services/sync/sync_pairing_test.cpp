@@ -145,6 +145,59 @@ TEST_F(PairingTest, AConfirmationLinksTheComputerAndStartsItsSync) {
     }
 }
 
+// Linking signs this computer in once: the offer's sign-in (or its new account) also serves the
+// withdrawal of the offer and the sync the link starts.
+TEST_F(PairingTest, ALinkSignsInOnce) {
+    _settings->set("cloudBackfilled", true);
+    const auto identity = [this](const char* op) {
+        return server->count(QStringLiteral("POST"),
+                             QStringLiteral("/v1/accounts:") + QString::fromLatin1(op));
+    };
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "the account of an earlier link" : "a new account");
+        server->clearLog();
+        const QString code = begin();
+        const int offerSignIns = identity("signInWithPassword");
+        EXPECT_EQ(identity("signUp"), earlier ? 0 : 1);
+        confirm(code, ValueMap{{"name", ""}});  // the phone's own sign-in is not counted
+        ASSERT_TRUE(confirmShown());
+        server->clearLog();
+        ASSERT_FALSE(_sync->acceptPairing(_owner).has_value());
+        ASSERT_TRUE(
+            waitUntil([&] { return cloud(QStringLiteral("pair/") + code).isNull() && _sync->connected(); }));
+        push(true);
+        EXPECT_EQ(offerSignIns, 1);
+        EXPECT_EQ(identity("signInWithPassword"), 0);
+        EXPECT_EQ(identity("signUp"), 0);
+        EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/token")), 0);
+        EXPECT_FALSE(cloud("shops/S/live/" + _settings->cloudDev()).isNull());
+        wait(_sync->unlink(kOwner));
+    }
+}
+
+// A build that names no cloud service says so, and where to read how to name one, instead of
+// "no internet"; nothing is sent and no account is made.
+TEST_F(PairingTest, ABuildWithoutTheCloudServicesHostsSaysSo) {
+    const cloud::FbTransport full = server->transport(quietTimings());
+    const struct {
+        QString identity, token;
+    } cases[] = {{{}, {}}, {{}, full.tokenHost}, {full.identityHost, {}}};
+    for (const auto& c : cases) {
+        cloud::FbTransport transport = full;
+        transport.identityHost = c.identity;
+        transport.tokenHost = c.token;
+        services::CloudSyncService sync(*_db, *_settings, *_engine, *_catalog, *_reports, *_auth, transport);
+        const services::LinkResult failure = wait(sync.beginPairing(kOwner));
+        EXPECT_EQ(failure.kind, services::LinkResult::Kind::Failed);
+        EXPECT_EQ(failure.message,
+                  i18n::tr(QStringLiteral("النسخة دي من البرنامج مفيهاش خدمة سحابة — بتتحدد وقت البناء بـ "
+                                          "TOVRA_FB_IDENTITY_HOST و TOVRA_FB_TOKEN_HOST (شوف README.md)")));
+        EXPECT_FALSE(sync.pairing().has_value());
+    }
+    EXPECT_TRUE(_settings->cloudEmail().isEmpty());
+    EXPECT_TRUE(server->log().isEmpty());
+}
+
 TEST_F(PairingTest, AnOfferExpiresOnTheFirstTickAfterTenMinutes) {
     const QString code = begin();
     _clock.advance(600000);

@@ -356,6 +356,44 @@ TEST_F(SyncTest, ADayWithOnlyAVoidIsNotBackfilled) {
     EXPECT_TRUE(_settings->flag(u"cloudBackfilled"));
 }
 
+// A sale goes up after its day ended (in the last seconds before midnight, or after an evening
+// offline): the day it belongs to gets its summary written again, as does the day of a sale
+// voided later; the live document does not count the sales of its own upload as waiting.
+TEST_F(SyncTest, ADaysSummaryTakesTheSalesThatWentUpAfterItEnded) {
+    addProducts(1);
+    _settings->set("cloudBackfilled", true);  // the backfill of the link ran before these days
+    _clock.set(cairo("2026-03-03T20:00:00"));
+    data::Shift shift = openShift();
+    data::Sale evening = sell(shift, {"p1"});  // the evening offline: up the next morning
+    _clock.set(cairo("2026-03-04T23:59:00"));
+    sell(shift, {"p1"});
+    _clock.set(cairo("2026-03-04T23:59:30"));
+    _sync->start();
+    push(true);  // both up while the 4th is today
+    EXPECT_EQ(cloud("shops/S/days/D1/2026-03-03/n").asInt(), 1);
+    ASSERT_EQ(cloud("shops/S/days/D1/2026-03-04/n").asInt(), 1);
+    _clock.set(cairo("2026-03-04T23:59:50"));
+    sell(shift, {"p1"});
+    sell(shift, {"p1"});
+    _clock.set(cairo("2026-03-05T00:00:04"));
+    push(true);
+    const auto shopsCount = [this](const char* day) {
+        const QDate d = QDate::fromString(QString::fromLatin1(day), Qt::ISODate);
+        const qint64 start = d.startOfDay().toMSecsSinceEpoch();
+        return _reports->period(start, d.addDays(1).startOfDay().toMSecsSinceEpoch() - 1).salesCount;
+    };
+    EXPECT_EQ(shopsCount("2026-03-04"), 3);
+    EXPECT_EQ(cloud("shops/S/days/D1/2026-03-04/n").asInt(), 3);
+    EXPECT_EQ(cloud("shops/S/live/D1/pend").asInt(), 0);
+    // The evening's sale voided a day later: its day, left without activity, has no summary
+    // (as the backfill leaves such a day).
+    _engine->voidSale(evening, "غلط", _actor, shift);
+    push(true);
+    EXPECT_EQ(shopsCount("2026-03-03"), 0);
+    EXPECT_TRUE(cloud("shops/S/days/D1/2026-03-03").isNull());
+    EXPECT_EQ(cloud("shops/S/days/D1/2026-03-04/n").asInt(), 3);
+}
+
 // The status line after an upload that met each kind of failure.
 TEST_F(SyncTest, StatusTable) {
     addProducts(1);
@@ -373,13 +411,11 @@ TEST_F(SyncTest, StatusTable) {
         // Refused while still a member: the server's words, not "connected".
         {"refused, still a member", {"PATCH", "shops/S", FaultKind::Answer, 403, R"({"error":"Permission denied"})", -1},
          i18n::trf(QStringLiteral("خطأ في السحابة: {0}"), {QStringLiteral("«Permission denied»")})},
-        // A page of the cloud's front door: its words, plain and short, not its markup.
+        // A page of the cloud's front door: one sentence in the screen's language, not its words.
         {"an error page", {"PATCH", "shops/S", FaultKind::Answer, 503,
                            "<html><head><title>503 Service Unavailable</title></head><body>" + QByteArray(100000, 'x') +
                                "</body></html>", -1},
-         i18n::trf(QStringLiteral("خطأ في السحابة: {0}"),
-                   {QStringLiteral("«503 Service Unavailable ") +
-                    QString(cloud::FbException::kCloudWordsMax - 25, u'x') + QChar(0x2026) + u'»'})},
+         i18n::tr(QStringLiteral("السحابة مش بترد دلوقتي — هيحاول تاني لوحده"))},
     };
     for (const auto& c : cases) {
         sell(openShift(), {"p1"});

@@ -6,15 +6,17 @@
 
 #include "cloud_server.h"
 #include "core/i18n.h"
+#include "mireld/json_reader.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_sync_service.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
-#include "wait_task.h"
 #include "ui/settings/link_tab.h"
+#include "wait_task.h"
 
 #include <QPushButton>
 #include <algorithm>
+#include <optional>
 
 namespace settingstest {
 namespace {
@@ -308,6 +310,8 @@ TEST_F(LinkPanelCloudTest, AConfirmationShowsWhoConfirmedAndLinksOnAnOwnersPin) 
         click("pairAccept");
         approveWith("9999");
         ASSERT_TRUE(QTest::qWaitFor([&] { return _panel->findChild<QWidget*>("pairDone") != nullptr; }, 5000));
+        EXPECT_EQ(_panel->findChild<QLabel*>("pairDone")->text(),
+                  i18n::tr(QStringLiteral("تم الربط بنجاح ✓")));
         EXPECT_EQ(settings().cloudShop(), "S");
         EXPECT_EQ(settings().str(u"cloudShopName"), "سوبر ماركت النيل");
         EXPECT_TRUE(offerGone(code));
@@ -349,6 +353,58 @@ TEST_F(LinkPanelCloudTest, ClosingThePanelDeletesTheOffer) {
         screen.selectTab(0);
         EXPECT_TRUE(offerGone(code));
         EXPECT_FALSE(_cloud->pairing().has_value());
+    }
+}
+
+// Whatever the cloud answers, the panel keeps its shape: a failure page reads as one short
+// sentence, and the longest refusal the cloud's words can make wraps or is cut inside the
+// panel's width, its title and every button whole.
+TEST_F(LinkPanelCloudTest, ACloudFailureNeverBreaksThePanel) {
+    _server->setTree(
+        mireld::JsonReader().read(QByteArray(R"({"members":{"S":{"U1":{"role":"device","dev":"D1"}}}})")));
+    linkToServer();
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        std::optional<QString> shown;
+    } cases[] = {
+        {"a failure page", 503,
+         "<html><title>Error 503 (Service Unavailable)!!1</title><p><b>503.</b> That's an error.</p><p>The "
+         "service you "
+         "requested is not available at this time. Service error -27. That's all we know.</p></html>",
+         i18n::tr(QStringLiteral("السحابة مش بترد دلوقتي — هيحاول تاني لوحده"))},
+        {"a refusal in one long word", 400, R"({"error":")" + QByteArray(300, 'x') + R"("})", std::nullopt},
+        {"a refusal of many words", 400, R"({"error":")" + QByteArray("refused ").repeated(40) + R"("})",
+         std::nullopt},
+    };
+    constexpr int kWidth = 520;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel();
+        _cloud->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return _cloud->connected(); }, 10000));
+        _server->addFault({"PATCH", "shops/S", cloudtest::FaultKind::Answer, c.status, c.body, -1});
+        cloudtest::wait(_cloud->push(true));
+        _server->clearFaults();
+        if (c.shown) {
+            EXPECT_EQ(_cloud->status(), *c.shown);
+        }
+        QApplication::processEvents();
+        _panel->resize(kWidth, 900);
+        QApplication::processEvents();
+        EXPECT_LE(_panel->minimumSizeHint().width(), kWidth);
+        for (const char* name : {"linkTitle", "linkUnlink", "linkSync", "linkTest"}) {
+            auto* w = _panel->findChild<QWidget*>(name);
+            ASSERT_NE(w, nullptr) << name;
+            const int least = qobject_cast<QPushButton*>(w) ? w->sizeHint().width() : kWidth / 2;
+            EXPECT_GE(w->width(), least) << name;
+            EXPECT_GE(w->mapTo(_panel, QPoint(0, 0)).x(), 0) << name;
+            EXPECT_LE(w->mapTo(_panel, QPoint(w->width(), 0)).x(), kWidth) << name;
+        }
+        _cloud->stop();
+        delete _window;
+        _window = nullptr;
     }
 }
 
