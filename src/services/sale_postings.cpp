@@ -125,6 +125,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     sale.cost = totals.cost;
     sale.pointsEarned = customer ? _pointsFor(totals.total) : 0;
     sale.note = note;
+    sale.pricesIncludeTax = totals.pricesIncludeTax;
     _postSale(sale, QStringLiteral("sale"));
     return sale;
 }
@@ -160,8 +161,10 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
         cost += core::lineGross(l.unitCost, l.qty);
     }
 
-    // The lines' amount as the customer paid it (taxes added when prices exclude them).
-    const qint64 linesAmount = net + (_settings.pricesIncludeTax() ? 0 : tax);
+    // The lines' amount as the customer paid it (taxes added when prices excluded them): priced
+    // as the sale was, whatever the setting says now; without a sale, at today's pricing.
+    const bool pricesIncludeTax = original ? original->pricesIncludeTax : _settings.pricesIncludeTax();
+    const qint64 linesAmount = net + (pricesIncludeTax ? 0 : tax);
     if (original) {
         // A second press, a second open return dialog or a return in parts must never take back
         // more goods or money than the sale had: every check counts what earlier returns took.
@@ -234,6 +237,7 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
     ret.cost = cost;
     ret.pointsEarned = ret.customerId.isEmpty() ? 0 : _pointsFor(refund);
     ret.note = note;
+    ret.pricesIncludeTax = pricesIncludeTax;
     _postSale(ret, QStringLiteral("sale"));
     return ret;
 }
