@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/rounding.h"
 #include "data/pay.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
@@ -24,6 +25,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
+#include <limits>
 
 namespace ui {
 namespace {
@@ -183,9 +185,18 @@ qint64 PaymentDialog::amount(const QString& method) const {
 }
 
 qint64 PaymentDialog::paidSum() const {
+    // Held at the largest amount instead of wrapping around: past the limit nothing is paid
+    // (validate says so), but the sum shown is never a small wrong one.
     qint64 sum = 0;
-    for (const QString& m : _methods) sum += amount(m);
+    for (const QString& m : _methods)
+        sum = core::addAmounts(sum, amount(m)).value_or(std::numeric_limits<qint64>::max());
     return sum;
+}
+
+bool PaymentDialog::withinLimit() const {
+    QList<data::Payment> typed;
+    for (const QString& m : _methods) typed.append(data::Payment{m, amount(m), {}});
+    return services::paymentSum(typed).has_value();
 }
 
 qint64 PaymentDialog::remaining() const {
@@ -193,6 +204,7 @@ qint64 PaymentDialog::remaining() const {
 }
 
 qint64 PaymentDialog::change() const {
+    if (!withinLimit()) return 0;
     const qint64 paid = paidSum();
     return paid > _terms.total ? paid - _terms.total : 0;
 }

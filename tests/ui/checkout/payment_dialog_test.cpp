@@ -118,6 +118,20 @@ TEST_F(PaymentDialogTest, AmountsRulesAndAnswers) {
          {},
          0},
         {"Arabic-Indic digits", {.total = 5000}, {{"cash", u"٥٠"_qs}}, {}, {{"cash", 5000, {}}}, 0},
+        // A scan's digits in the fields: two amounts of 90,000,000,000,000,000.00 and a third that
+        // brings their sum, wrapped past 2^64, back to the total.
+        {"sums that wrap around to the total",
+         {.total = 10000},
+         {{"cash", "90000000000000000"}, {"card", "90000000000000000"}, {"wallet", "4467440737095616.16"}},
+         u"المبلغ أكبر من المسموح (10,000,000.00)"_qs,
+         {},
+         0},
+        {"one field past the limit",
+         {.total = 10000},
+         {{"cash", "10000000.01"}},
+         u"المبلغ أكبر من المسموح (10,000,000.00)"_qs,
+         {},
+         0},
     };
     for (const Case& c : cases) {
         make(c.terms);
