@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
@@ -40,6 +41,11 @@ QString plain(qint64 amount) {
 
 constexpr qint64 kChips[] = {5000, 10000, 20000, 50000, 100000, 200000};
 
+// Room a window's title bar and frame take above the dialog.
+constexpr int kWindowFrame = 40;
+// The methods' part shows at least the chips and one method however small the screen.
+constexpr int kLeastMethodsHeight = 120;
+
 }  // namespace
 
 PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
@@ -50,16 +56,17 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     setMaximumWidth(560);
     setMinimumWidth(520);
 
-    // One column sized to its content, so no figure is ever squeezed under another.
-    QWidget* body = this;
-    auto* col = new QVBoxLayout(body);
+    // One column sized to its content, so no figure is ever squeezed under another; on a screen
+    // too low for all of it the chips and methods scroll, and the due amount, the sums and the
+    // confirm key stay in view.
+    auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 16, 22, 16);
     col->setSpacing(10);
 
     auto* head = new QHBoxLayout();
-    auto* title = new QLabel(i18n::tr(QStringLiteral("الدفع")), body);
+    auto* title = new QLabel(i18n::tr(QStringLiteral("الدفع")), this);
     title->setFont(QFont(kFontFamily, 20, QFont::ExtraBold));
-    auto* close = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString(), body);
+    auto* close = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString(), this);
     close->setObjectName(QStringLiteral("paymentClose"));
     close->setAutoDefault(false);
     setButtonKind(close, QStringLiteral("text"));
@@ -69,7 +76,7 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     head->addWidget(close);
     col->addLayout(head);
 
-    auto* due = new QFrame(body);
+    auto* due = new QFrame(this);
     due->setObjectName(QStringLiteral("paymentDue"));
     due->setStyleSheet(
         themed(QStringLiteral("#paymentDue { background: {ink}; border-radius: 14px; } QLabel { color: white; }")));
@@ -91,6 +98,10 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     }
     col->addWidget(due);
 
+    auto* body = new QWidget();
+    auto* methodsCol = new QVBoxLayout(body);
+    methodsCol->setContentsMargins(0, 0, 0, 0);
+    methodsCol->setSpacing(10);
     auto* chips = new QHBoxLayout();
     chips->setSpacing(6);
     auto addChip = [&](const QString& label, qint64 amount, const QString& name) {
@@ -106,7 +117,7 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     for (qint64 a : kChips)
         addChip(QLocale(QLocale::English).toString(a / 100), a, QStringLiteral("chip%1").arg(a / 100));
     chips->addStretch();
-    col->addLayout(chips);
+    methodsCol->addLayout(chips);
 
     const core::LabelMap labels = data::Pay::labels();
     for (const QString& m : std::as_const(_methods)) {
@@ -147,18 +158,28 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
         row->addWidget(label);
         row->addLayout(fieldCol, 1);
         row->addWidget(rest);
-        col->addLayout(row);
+        methodsCol->addLayout(row);
         connect(f, &QLineEdit::textChanged, this, [this] { redraw(); });
         connect(f, &QLineEdit::returnPressed, this, [this] { confirm(); });
     }
 
-    auto* line = new QFrame(body);
+    methodsCol->addStretch(1);
+    auto* methods = new QScrollArea(this);
+    methods->setObjectName(QStringLiteral("paymentMethods"));
+    methods->setWidget(body);
+    methods->setWidgetResizable(true);
+    methods->setFrameShape(QFrame::NoFrame);
+    methods->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    methods->setMinimumHeight(kLeastMethodsHeight);
+    col->addWidget(methods, 1);
+
+    auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     col->addWidget(line);
     _sums = new QVBoxLayout();
     col->addLayout(_sums);
 
-    _confirm = new QPushButton(body);
+    _confirm = new QPushButton(this);
     _confirm->setObjectName(QStringLiteral("paymentConfirm"));
     _confirm->setAutoDefault(false);
     _confirm->setMinimumHeight(52);
@@ -166,8 +187,13 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     connect(_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     col->addWidget(_confirm);
 
+    // Never taller than the screen it opens on, under a window's title bar.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        setMaximumHeight(
+            qMax(minimumSizeHint().height(), screen->availableGeometry().height() - kWindowFrame));
+
     // The whole total in cash, selected, so Enter pays it exactly and typing replaces it.
-    col->setSizeConstraint(QLayout::SetMinimumSize);
     MoneyField* cash = _fields.value(QStringLiteral("cash"));
     cash->setText(plain(_terms.total));
     cash->selectAll();
@@ -269,6 +295,12 @@ void PaymentDialog::redraw() {
     _confirm->setEnabled(!why);
     _confirm->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     _confirm->setText(why ? *why : i18n::tr(QStringLiteral("تأكيد الدفع")));
+    // A row that appears takes room from the methods, which scroll; the dialog grows back to
+    // its whole height as far as the screen allows. Before it shows, showing sizes it.
+    if (isVisible()) {
+        const int wanted = qMin(sizeHint().height(), maximumHeight());
+        if (height() < wanted) resize(width(), wanted);
+    }
 }
 
 services::PaymentTerms paymentTerms(ShopContext& shop, std::optional<data::Customer> customer, qint64 total) {
