@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <limits>
@@ -171,6 +172,10 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     methods->setFrameShape(QFrame::NoFrame);
     methods->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     methods->setMinimumHeight(kLeastMethodsHeight);
+    // As wide as the chips and fields need beside the scroll bar: nothing is cut at its edge.
+    body->ensurePolished();
+    methods->setMinimumWidth(body->minimumSizeHint().width() +
+                             methods->verticalScrollBar()->sizeHint().width());
     col->addWidget(methods, 1);
 
     auto* line = new QFrame(this);
