@@ -203,6 +203,10 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     cash->setText(plain(_terms.total));
     cash->selectAll();
     redraw();
+    // As tall as all of it, up to the screen: a window sized when shown would take at most two
+    // thirds of the screen, and scroll methods that fit.
+    ensurePolished();
+    resize(sizeHint().boundedTo(maximumSize()).expandedTo(minimumSizeHint()));
     QTimer::singleShot(0, cash, [cash] {
         cash->setFocus();
         cash->selectAll();

@@ -202,6 +202,8 @@ TEST_F(PaymentDialogTest, ConfirmAndTheChangeStayInViewOnA720PixelScreen) {
               .balance = 1000,
               .points = 30});
         ASSERT_EQ(_dialog->methods().size(), 5);
+        // It opens as tall as all of it, up to what its screen gives.
+        EXPECT_EQ(_dialog->height(), qMin(_dialog->sizeHint().height(), _dialog->maximumHeight()));
         type("cash", "200");
         EXPECT_LE(_dialog->minimumHeight(), kUnderTheTitleBar);
         // Never taller than the screen it opens on.
