@@ -51,6 +51,7 @@ constexpr std::tuple kSaleFields{
     field(u"voidReason", &Sale::voidReason),
     field(u"note", &Sale::note),
     field(u"printed", &Sale::printed),
+    field(u"pricesIncludeTax", &Sale::pricesIncludeTax),
 };
 
 }  // namespace
@@ -76,7 +77,22 @@ mireld::ValueMap Sale::toMap() const {
 }
 
 Sale Sale::fromMap(const mireld::ValueMap& m) {
-    return readFields(m, kSaleFields);
+    Sale s = readFields(m, kSaleFields);
+    // A stored flag that is present and readable as a bool wins over what the figures say.
+    const mireld::Value* kept = m.find(u"pricesIncludeTax");
+    if (kept == nullptr || _b(*kept, true) != _b(*kept, false)) s.pricesIncludeTax = s.figuresIncludeTax();
+    return s;
+}
+
+bool Sale::figuresIncludeTax() const {
+    if (tax == 0) return true;
+    qint64 paid = 0, lines = 0;
+    // Figures that do not fit in 64 bits are no sale's: they say nothing either way.
+    if (__builtin_sub_overflow(total, rounding, &paid) ||
+        __builtin_sub_overflow(subtotal, invoiceDiscount, &lines) ||
+        __builtin_add_overflow(lines, tax, &lines))
+        return true;
+    return paid != lines;
 }
 
 qint64 Sale::amountBy(const QString& method) const {

@@ -68,11 +68,19 @@ struct Sale {
     QString voidReason{};
     QString note{};
     bool printed = false;
+    // How the sale was priced: tax inside the prices (true) or added on top. A return gives
+    // back what was paid under the sale's own pricing, whatever the setting says by then.
+    bool pricesIncludeTax = true;
 
     mireld::ValueMap toMap() const;
     // Elements of lines or payments that are not maps are skipped, so one damaged record
-    // cannot break the reports of its month.
+    // cannot break the reports of its month. A record stored before the pricing was kept (or
+    // with it unreadable) has it read from its own figures (figuresIncludeTax).
     static Sale fromMap(const mireld::ValueMap& m);
+    // Whether the figures say the tax was inside the prices: with tax added on top, the total
+    // less the rounding is the subtotal less the discount plus the tax. Without tax the two
+    // pricings pay the same, and inside is said.
+    bool figuresIncludeTax() const;
     // Sum of the payments made with the method; 0 when there is none.
     qint64 amountBy(const QString& method) const;
     bool operator==(const Sale&) const = default;

@@ -64,6 +64,7 @@ CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings, c
     const QList<data::Promo>& promos = promosAt.promos;
     const qint64 now = promosAt.now;
     const bool includeTax = settings.pricesIncludeTax();
+    t.pricesIncludeTax = includeTax;
 
     const qsizetype n = lines.size();
     QList<qint64> gross(n), lineDiscount(n), after(n);

@@ -47,6 +47,7 @@ struct CartTotals {
     qint64 total = 0;     // what the customer pays
     qint64 items = 0;     // piece count: a weighed line counts 1
     qint64 cost = 0;      // cost of goods at the products' cost
+    bool pricesIncludeTax = true;  // the setting the tax was worked out under
 
     bool operator==(const CartTotals&) const = default;
 };

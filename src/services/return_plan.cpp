@@ -4,8 +4,8 @@
 
 namespace services {
 
-ReturnPlan::ReturnPlan(data::Sale sale, SaleReturns returned, bool pricesIncludeTax)
-    : _sale(std::move(sale)), _returned(std::move(returned)), _pricesIncludeTax(pricesIncludeTax) {
+ReturnPlan::ReturnPlan(data::Sale sale, SaleReturns returned)
+    : _sale(std::move(sale)), _returned(std::move(returned)) {
     QHash<QString, qint64> left = _returned.quantities();
     _avail.reserve(_sale.lines.size());
     for (const data::SaleLine& l : std::as_const(_sale.lines)) {
@@ -126,7 +126,7 @@ QList<data::SaleLine> ReturnPlan::lines() const {
 qint64 ReturnPlan::total() const {
     // The sale's rounding was paid (or not) on the whole: the last return settles it.
     if (takesTheLast()) return qMax<qint64>(0, _sale.total - _returned.refunded);
-    return refundOf(lines(), _pricesIncludeTax);
+    return refundOf(lines(), _sale.pricesIncludeTax);
 }
 
 data::SaleLine ReturnPlan::lineWithoutInvoice(const data::Product& product, qint64 qty, bool pricesIncludeTax) {

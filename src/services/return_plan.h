@@ -7,8 +7,9 @@
 // of it (never less after a partial return, never more).
 //
 // The refund is what the customer paid for the lines: their nets, plus their prorated tax when
-// prices exclude tax (the tax was added on top at the counter and the return records it as
-// given back). The engine checks the same amount when it posts.
+// the sale's prices excluded tax (the tax was added on top at the counter and the return records
+// it as given back). The sale's own pricing decides, not today's setting. The engine checks the
+// same amount when it posts.
 //
 // Returns in parts add up to the whole: a return that takes the last of a product takes what is
 // left of its gross, net and tax (three returns of one piece of a 20.00 line give 6.67, 6.67 and
@@ -29,7 +30,7 @@ class ReturnPlan {
   public:
     // returned: what earlier returns that are not void took back (Engine::returnsOf). Nothing is
     // chosen at first.
-    ReturnPlan(data::Sale sale, SaleReturns returned, bool pricesIncludeTax);
+    ReturnPlan(data::Sale sale, SaleReturns returned);
 
     const data::Sale& sale() const { return _sale; }
     int lineCount() const { return int(_sale.lines.size()); }
@@ -53,8 +54,8 @@ class ReturnPlan {
     // The return line of every chosen line, in the order they were first chosen; where the
     // chosen quantities take the last of a product, its lines take what is left of its amounts.
     QList<data::SaleLine> lines() const;
-    // The refund of lines(): their nets, plus their tax when prices exclude tax; when they take
-    // the last of the sale, what is left of its total.
+    // The refund of lines(): their nets, plus their tax when the sale's prices excluded tax; when
+    // they take the last of the sale, what is left of its total.
     qint64 total() const;
 
     // A return without invoice of qty of the product at its current price: net = gross, tax
@@ -74,7 +75,6 @@ class ReturnPlan {
     QList<qint64> _avail;
     QHash<int, qint64> _chosen;
     QList<int> _order;
-    bool _pricesIncludeTax;
 };
 
 }  // namespace services

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "core/rounding.h"
 #include "data/cash_move.h"
 #include "data/db.h"
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
+#include "services/checkout/payment_terms.h"
 #include "services/sale_postings.h"
 #include "services/store_names.h"
 
@@ -51,6 +53,14 @@ qint64 sumOf(const QList<Payment>& payments, const QString& method = {}) {
     throw EngineError(message);
 }
 
+// The sum of the kept payments; refused past the limit, where it would post a wrapped amount.
+qint64 tenderedOf(const QList<Payment>& kept) {
+    const std::optional<qint64> sum = paymentSum(kept);
+    if (!sum)
+        refuse(i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(core::kMaxAmount)}));
+    return *sum;
+}
+
 }  // namespace
 
 qint64 SalePostings::_pointsFor(qint64 amount) const {
@@ -68,7 +78,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
         chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Customer>();
     if (totals.lines.isEmpty()) refuse(i18n::tr(QStringLiteral("الفاتورة فاضية")));
     const QList<Payment> kept = keptPayments(payments);
-    const qint64 tendered = sumOf(kept);
+    const qint64 tendered = tenderedOf(kept);
     if (tendered < totals.total) refuse(i18n::tr(QStringLiteral("المدفوع أقل من الإجمالي")));
     const qint64 change = tendered - totals.total;
     if (change > sumOf(kept, kCash)) refuse(i18n::tr(QStringLiteral("الباقي أكبر من النقدي المدفوع")));
@@ -125,6 +135,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     sale.cost = totals.cost;
     sale.pointsEarned = customer ? _pointsFor(totals.total) : 0;
     sale.note = note;
+    sale.pricesIncludeTax = totals.pricesIncludeTax;
     _postSale(sale, QStringLiteral("sale"));
     return sale;
 }
@@ -143,7 +154,7 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
         if (original->kind == u"return") refuse(i18n::tr(QStringLiteral("مينفعش مرتجع على مرتجع")));
     }
     const QList<Payment> kept = keptPayments(payments);
-    const qint64 refund = sumOf(kept);
+    const qint64 refund = tenderedOf(kept);
     // Cash handed back leaves a drawer, and a drawer is counted per shift.
     if (sumOf(kept, kCash) > 0) _requireOpenShift(shift ? &*shift : nullptr);
     // Credit and points given back belong to someone's account; without one they vanish.
@@ -160,8 +171,10 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
         cost += core::lineGross(l.unitCost, l.qty);
     }
 
-    // The lines' amount as the customer paid it (taxes added when prices exclude them).
-    const qint64 linesAmount = net + (_settings.pricesIncludeTax() ? 0 : tax);
+    // The lines' amount as the customer paid it (taxes added when prices excluded them): priced
+    // as the sale was, whatever the setting says now; without a sale, at today's pricing.
+    const bool pricesIncludeTax = original ? original->pricesIncludeTax : _settings.pricesIncludeTax();
+    const qint64 linesAmount = net + (pricesIncludeTax ? 0 : tax);
     if (original) {
         // A second press, a second open return dialog or a return in parts must never take back
         // more goods or money than the sale had: every check counts what earlier returns took.
@@ -234,6 +247,7 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
     ret.cost = cost;
     ret.pointsEarned = ret.customerId.isEmpty() ? 0 : _pointsFor(refund);
     ret.note = note;
+    ret.pricesIncludeTax = pricesIncludeTax;
     _postSale(ret, QStringLiteral("sale"));
     return ret;
 }

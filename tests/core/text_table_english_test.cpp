@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -180,6 +181,54 @@ TEST(TextTableEnglishTest, EnglishKeepsEdgeBlanksAndLineBreaks) {
             faults << rowRef(r) + QStringLiteral(": line breaks differ in \"%1\"").arg(r.en);
     }
     EXPECT_TRUE(faults.isEmpty()) << describe(faults);
+}
+
+// The literal as the program holds it: the escapes the sources use for quotes, backslashes
+// and line breaks undone.
+QString unescaped(const QString& literal) {
+    QString out;
+    out.reserve(literal.size());
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        const QChar c = literal.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == literal.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar next = literal.at(++i);
+        out.append(next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next);
+    }
+    return out;
+}
+
+// Every Arabic text the business core writes (its refusals, its documents' words) reaches a user
+// through tr: one without a row stays Arabic in an English shop.
+TEST(TextTableEnglishTest, EveryArabicTextOfTheBusinessCoreHasARow) {
+    QSet<QString> keys;
+    for (const Row& r : table().rows) keys.insert(r.ar);
+    static const QRegularExpression literal(
+        QStringLiteral(R"re(QStringLiteral\(\s*"((?:[^"\\]|\\.)*)"\s*\))re"));
+    QStringList faults;
+    int files = 0;
+    QDirIterator it(QString::fromUtf8(TOVRA_SERVICES_SOURCE_DIR),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        ++files;
+        const QString source = QString::fromUtf8(file.readAll());
+        for (auto m = literal.globalMatch(source); m.hasNext();) {
+            const QRegularExpressionMatch hit = m.next();
+            const QString text = unescaped(hit.captured(1));
+            if (hasArabicScript(text) && !keys.contains(text))
+                faults << QStringLiteral("%1:%2 \"%3\"")
+                              .arg(QFileInfo(file.fileName()).fileName())
+                              .arg(source.left(hit.capturedStart()).count(QLatin1Char('\n')) + 1)
+                              .arg(text);
+        }
+    }
+    EXPECT_GT(files, 50);
+    EXPECT_TRUE(faults.isEmpty()) << "texts without a row:\n" << describe(faults);
 }
 
 }  // namespace

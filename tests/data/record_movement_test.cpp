@@ -13,6 +13,9 @@
 #include "record_round_trip.h"
 #include "record_samples.h"
 
+#include <limits>
+#include <optional>
+
 using mireld::Value;
 using mireld::ValueList;
 using mireld::ValueMap;
@@ -37,7 +40,7 @@ using namespace record_samples;
 const QStringList kSaleKeys = keyList(
     "id no kind ts shiftId deviceId cashierId cashierName customerId customerName lines payments subtotal "
     "invoiceDiscount tax rounding total paid change cost pointsEarned refSaleId refSaleNo status voidReason "
-    "note printed");
+    "note printed pricesIncludeTax");
 const QStringList kLineKeys = keyList(
     "productId name barcode unit weighted qty unitPrice gross discount net taxRateBps tax unitCost promoId "
     "promoName");
@@ -114,6 +117,48 @@ TEST(MovementRecords, EmptyMapsReadAsTheReadDefaults) {
     EXPECT_TRUE(PurchaseLine::fromMap({}) == PurchaseLine{});
     EXPECT_TRUE(LedgerEntry::fromMap({}) == LedgerEntry{});
     EXPECT_TRUE(Expense::fromMap({}).fromDrawer);
+}
+
+// A sale stored before its pricing was kept is read as its own figures say: tax added on top
+// shows in the total (less the rounding) beside the subtotal less the discount. A stored flag
+// readable as a bool wins over the figures.
+TEST(MovementRecords, ASalesPricingIsReadFromItsFiguresWhereNotStored) {
+    struct Case {
+        const char* name;
+        qint64 subtotal, discount, tax, rounding, total;
+        std::optional<Value> stored;
+        bool inclusive;
+    } cases[] = {
+        // Two pieces at 35.00 with 14 % tax.
+        {"tax on top", 7000, 0, 980, 0, 7980, {}, false},
+        {"tax on top, discounted and rounded", 7000, 100, 966, 9, 7875, {}, false},
+        {"tax inside", 7000, 0, 860, 0, 7000, {}, true},
+        {"tax inside, rounded down", 7010, 0, 861, -10, 7000, {}, true},
+        {"no tax: either way the same", 7000, 0, 0, 0, 7000, {}, true},
+        {"figures no sale has",
+         std::numeric_limits<qint64>::max(),
+         -1,
+         5,
+         std::numeric_limits<qint64>::min(),
+         0,
+         {},
+         true},
+        {"stored inside over figures on top", 7000, 0, 980, 0, 7980, Value(true), true},
+        {"stored on top over figures inside", 7000, 0, 860, 0, 7000, Value(false), false},
+        {"stored unreadably", 7000, 0, 980, 0, 7980, Value(u"yes"_s), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sale written{.subtotal = c.subtotal,
+                     .invoiceDiscount = c.discount,
+                     .tax = c.tax,
+                     .rounding = c.rounding,
+                     .total = c.total};
+        ValueMap m = written.toMap();
+        m.remove(u"pricesIncludeTax");
+        if (c.stored) m.insert(u"pricesIncludeTax"_s, *c.stored);
+        EXPECT_EQ(Sale::fromMap(m).pricesIncludeTax, c.inclusive);
+    }
 }
 
 TEST(MovementRecords, StoredValuesOfOtherTypesAreCoerced) {

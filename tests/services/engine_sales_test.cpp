@@ -1,6 +1,7 @@
 // Sales, returns and voids: the check ladders in order, one customer's sale with its return
 // and void (every document and effect), a void across months, numbering and the sale readers.
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "data/cash_move.h"
 #include "data/journal.h"
 #include "data/ledger_entry.h"
@@ -96,6 +97,19 @@ TEST_F(SalesTest, SaleChecksRefuseInOrderAndWriteNothing) {
     };
     const Case cases[] = {
         {"no lines before anything else", CartTotals{}, {}, std::nullopt, "الفاتورة فاضية"},
+        // Two payments of 90,000,000,000,000,000.00 and a third that brings their sum, wrapped
+        // past 2^64, back to the total: 2 x 9e18 - 2^64 = -446744073709551616.
+        {"payments whose sum wraps around to the total",
+         one,
+         {pay("cash", 9'000'000'000'000'000'000), pay("card", 9'000'000'000'000'000'000),
+          pay("wallet", 446'744'073'709'551'616 + 2000)},
+         std::nullopt,
+         i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {QStringLiteral("10,000,000.00")})},
+        {"a cash payment past the limit",
+         one,
+         {pay("cash", core::kMaxAmount + 1)},
+         std::nullopt,
+         i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {QStringLiteral("10,000,000.00")})},
         {"paid less; amounts of 0 or below do not count",
          one,
          {pay("cash", 1999), pay("card", 0), pay("cash", -50)},
@@ -551,6 +565,13 @@ TEST_F(SalesTest, ReturnChecks) {
          true,
          i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"), {QStringLiteral("20.00")})},
         {"refund of the lines and one step", {a}, {pay("card", 2025)}, _shift, true, "<accepted>"},
+        {"refunds whose sum wraps around to the lines, without original",
+         {a},
+         {pay("cash", 9'000'000'000'000'000'000), pay("card", 9'000'000'000'000'000'000),
+          pay("wallet", 446'744'073'709'551'616 + 2000)},
+         _shift,
+         false,
+         i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {QStringLiteral("10,000,000.00")})},
         {"card without a shift, without original",
          {a},
          {pay("card", 2000)},

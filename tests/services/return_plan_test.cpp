@@ -70,10 +70,11 @@ TEST(ReturnPlanTest, PartProratesNetTaxAndDiscountOverTheLine) {
 }
 
 TEST(ReturnPlanTest, RefundAddsTheProratedTaxOnlyWhenPricesExcludeIt) {
-    const Sale sale = saleWith({soldLine("A", 3000, 2000, 2000, 300), soldLine("B", 1000, 1000, 1000, 140)});
+    Sale sale = saleWith({soldLine("A", 3000, 2000, 2000, 300), soldLine("B", 1000, 1000, 1000, 140)});
     for (bool inclusive : {true, false}) {
         SCOPED_TRACE(inclusive);
-        ReturnPlan plan(sale, {}, inclusive);
+        sale.pricesIncludeTax = inclusive;
+        ReturnPlan plan(sale, {});
         plan.setQty(0, 1000);
         plan.setQty(1, 1000);
         // Nets 667 + 1000; taxes 100 + 140 paid on top when prices exclude them.
@@ -87,8 +88,7 @@ TEST(ReturnPlanTest, AvailabilityTakesWhatWasReturnedFromTheProductsLinesInOrder
                               soldLine("A", 3000, 600, 600, 0)});
     ReturnPlan plan(sale,
                     earlier({ReturnPlan::part(sale.lines[0], 2000), ReturnPlan::part(sale.lines[2], 1000),
-                             ReturnPlan::part(sale.lines[1], 1000)}),
-                    true);
+                             ReturnPlan::part(sale.lines[1], 1000)}));
     EXPECT_EQ(plan.avail(0), 0);
     EXPECT_EQ(plan.avail(1), 0);
     EXPECT_EQ(plan.avail(2), 2000);
@@ -117,8 +117,9 @@ TEST(ReturnPlanTest, PreselectionAndTypedQuantities) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The product also on an earlier line that is fully returned: it is passed over.
-        ReturnPlan plan(saleWith({soldLine("B", 1000, 100, 100, 0), c.sold}),
-                        c.returned ? earlier({ReturnPlan::part(c.sold, c.returned)}) : services::SaleReturns{}, true);
+        ReturnPlan plan(
+            saleWith({soldLine("B", 1000, 100, 100, 0), c.sold}),
+            c.returned ? earlier({ReturnPlan::part(c.sold, c.returned)}) : services::SaleReturns{});
         const std::optional<int> got = plan.preselect(QStringLiteral("A"));
         EXPECT_EQ(got.has_value(), c.line.has_value());
         if (got) {
@@ -128,7 +129,7 @@ TEST(ReturnPlanTest, PreselectionAndTypedQuantities) {
         EXPECT_EQ(plan.qty(0), 0);
     }
     // 5 typed where 2 are left counts 2; a negative counts 0.
-    ReturnPlan plan(saleWith({soldLine("A", 2000, 200, 200, 0)}), {}, true);
+    ReturnPlan plan(saleWith({soldLine("A", 2000, 200, 200, 0)}), {});
     plan.setQty(0, 5000);
     EXPECT_EQ(plan.qty(0), 2000);
     plan.setQty(0, -1000);
@@ -137,8 +138,8 @@ TEST(ReturnPlanTest, PreselectionAndTypedQuantities) {
 
 TEST(ReturnPlanTest, LinesFollowTheOrderInWhichTheyWereFirstChosen) {
     ReturnPlan plan(saleWith({soldLine("A", 1000, 100, 100, 0), soldLine("B", 1000, 200, 200, 0),
-                            soldLine("C", 1000, 300, 300, 0)}),
-                    {}, true);
+                              soldLine("C", 1000, 300, 300, 0)}),
+                    {});
     plan.setQty(2, 1000);
     plan.setQty(0, 1000);
     plan.setQty(2, 0);
@@ -195,17 +196,17 @@ class ReturnPostingTest : public shoptest::ShopFixture {
 
 TEST_F(ReturnPostingTest, AProductOnTwoLinesCanBeReturnedWholeAfterAPartialReturn) {
     const Sale sale = sell({2000, 3000});
-    ReturnPlan first(sale, _engine->returnsOf(sale), _settings->pricesIncludeTax());
+    ReturnPlan first(sale, _engine->returnsOf(sale));
     first.setQty(1, 3000);
     post(first, sale);
-    ReturnPlan rest(sale, _engine->returnsOf(sale), _settings->pricesIncludeTax());
+    ReturnPlan rest(sale, _engine->returnsOf(sale));
     EXPECT_EQ(rest.avail(0) + rest.avail(1), 2000);
     rest.fillAll(0);
     rest.fillAll(1);
     const Sale r = post(rest, sale);
     EXPECT_EQ(r.lines.size(), 1);
     EXPECT_EQ(r.total, 2000);
-    ReturnPlan none(sale, _engine->returnsOf(sale), _settings->pricesIncludeTax());
+    ReturnPlan none(sale, _engine->returnsOf(sale));
     EXPECT_EQ(none.avail(0) + none.avail(1), 0);
 }
 
@@ -213,7 +214,7 @@ TEST_F(ReturnPostingTest, PricesExcludingTaxRefundWhatTheCustomerPaid) {
     _settings->setMany({{"pricesIncludeTax", false}});
     const Sale sale = sell({3000});
     ASSERT_EQ(sale.total, 3420);  // 30.00 and 14 % on top
-    ReturnPlan plan(sale, {}, false);
+    ReturnPlan plan(sale, {});
     plan.setQty(0, 1000);
     EXPECT_EQ(plan.total(), 1000 + 140);
     const Sale r = post(plan, sale);
@@ -221,9 +222,53 @@ TEST_F(ReturnPostingTest, PricesExcludingTaxRefundWhatTheCustomerPaid) {
     EXPECT_EQ(r.tax, 140);
     EXPECT_EQ(r.rounding, 0);
     // The rest of the sale gives back exactly what is left of what was paid.
-    ReturnPlan rest(sale, _engine->returnsOf(sale), false);
+    ReturnPlan rest(sale, _engine->returnsOf(sale));
     rest.fillAll(0);
     EXPECT_EQ(post(rest, sale).total, 3420 - 1140);
+}
+
+// A return gives back what was paid for its goods under the sale's own pricing: the setting
+// turned since (a country chosen, the switch) neither lowers nor raises it, in the plan or in the
+// engine's check. Two pieces at 35.00 with 14 % tax.
+TEST_F(ReturnPostingTest, AReturnIsPricedAsItsSaleWasWhateverTheSettingSaysNow) {
+    addProduct(shoptest::product(QStringLiteral("T"), 3500, 2000, 1400));
+    putMain(QStringLiteral("levels"), "T", mireld::ValueMap{{"id", "T"}, {"qty", qint64(50000)}});
+    _catalog->load();
+    const data::Product p = _catalog->products().value(QStringLiteral("T"));
+    struct Case {
+        const char* name;
+        bool inclusiveAtSale;
+        qint64 paid, onePiece;
+    } cases[] = {
+        {"tax on top at the sale, inside now", false, 7980, 3990},
+        {"tax inside at the sale, on top now", true, 7000, 3500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _settings->setMany({{"pricesIncludeTax", c.inclusiveAtSale}});
+        const services::CartTotals t = services::calcCart(
+            {services::CartLine{QStringLiteral("L1"), p, 2000, p.price, 0}}, *_settings, {});
+        const Sale sold = _engine->commitSale(_actor, t, {{QStringLiteral("cash"), t.total, {}}}, _shift, {});
+        ASSERT_EQ(sold.total, c.paid);
+        _settings->setMany({{"pricesIncludeTax", !c.inclusiveAtSale}});
+        const Sale sale = *_engine->getSaleById(sold.id, sold.ts);
+        EXPECT_EQ(sale.pricesIncludeTax, c.inclusiveAtSale);
+        ReturnPlan one(sale, _engine->returnsOf(sale));
+        one.setQty(0, 1000);
+        EXPECT_EQ(one.total(), c.onePiece);
+        EXPECT_EQ(refusal([&] {
+                      _engine->commitReturn(_actor, one.lines(),
+                                            {{QStringLiteral("card"), c.onePiece + 1, {}}}, _shift, {}, sale);
+                  }),
+                  i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"),
+                            {core::fmtMoney(c.onePiece)}));
+        const Sale first = post(one, sale);
+        EXPECT_EQ(first.total, c.onePiece);
+        EXPECT_EQ(first.pricesIncludeTax, c.inclusiveAtSale);
+        ReturnPlan rest(sale, _engine->returnsOf(sale));
+        rest.fillAll(0);
+        EXPECT_EQ(post(rest, sale).total, c.paid - c.onePiece);
+    }
 }
 
 // A line returned piece by piece gives back the line, not a piaster more: the last piece takes
@@ -242,7 +287,7 @@ TEST_F(ReturnPostingTest, ALineReturnedPieceByPieceAddsUpToTheLine) {
     QList<qint64> refunds;
     services::LineSums back;
     for (int k = 0; k < 3; ++k) {
-        ReturnPlan plan(sale, _engine->returnsOf(sale), true);
+        ReturnPlan plan(sale, _engine->returnsOf(sale));
         plan.setQty(0, 1000);
         const Sale r = post(plan, sale);
         refunds.append(r.total);
@@ -329,7 +374,7 @@ TEST_F(ReturnPostingTest, TheLastReturnOfARoundedSaleGivesBackWhatWasPaid) {
         ASSERT_EQ(sale.total, c.paid);
         QList<qint64> refunds;
         for (const QList<int>& part : c.inTwoParts ? QList<QList<int>>{{0}, {1}} : QList<QList<int>>{{0, 1}}) {
-            ReturnPlan plan(sale, _engine->returnsOf(sale), true);
+            ReturnPlan plan(sale, _engine->returnsOf(sale));
             for (int i : part) plan.fillAll(i);
             const Sale r = post(plan, sale);
             qint64 nets = 0;

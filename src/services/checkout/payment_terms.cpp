@@ -2,6 +2,8 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/money_limit.h"
+#include "core/rounding.h"
 
 namespace services {
 
@@ -16,6 +18,17 @@ qint64 paidWith(const QList<data::Payment>& payments, QStringView method = {}) {
 
 }  // namespace
 
+std::optional<qint64> paymentSum(const QList<data::Payment>& payments) {
+    qint64 sum = 0;
+    for (const data::Payment& p : payments) {
+        if (p.amount > core::kMaxAmount || p.amount < -core::kMaxAmount) return std::nullopt;
+        const std::optional<qint64> next = core::addAmounts(sum, p.amount);
+        if (!next || *next > core::kMaxAmount) return std::nullopt;
+        sum = *next;
+    }
+    return sum;
+}
+
 QStringList offeredMethods(const PaymentTerms& t) {
     QStringList m{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("wallet")};
     if (t.customer && t.customer->creditLimit > 0 && t.canCredit) m << QStringLiteral("credit");
@@ -28,6 +41,9 @@ std::optional<QString> paymentProblem(const PaymentTerms& t, const QList<data::P
     QList<data::Payment> counted;
     for (const data::Payment& p : payments)
         if (offered.contains(p.method)) counted.append(p);
+    // Past the limit nothing below is asked: its sums could not be trusted.
+    if (!paymentSum(counted))
+        return i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(core::kMaxAmount)});
     const qint64 paid = paidWith(counted);
     if (paid < t.total) return i18n::trf(QStringLiteral("لسه ناقص {0}"), {core::fmtMoney(t.total - paid)});
     const qint64 change = paid - t.total;

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/rounding.h"
 #include "data/pay.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
@@ -21,9 +22,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <limits>
 
 namespace ui {
 namespace {
@@ -38,6 +42,11 @@ QString plain(qint64 amount) {
 
 constexpr qint64 kChips[] = {5000, 10000, 20000, 50000, 100000, 200000};
 
+// Room a window's title bar and frame take above the dialog.
+constexpr int kWindowFrame = 40;
+// The methods' part shows at least the chips and one method however small the screen.
+constexpr int kLeastMethodsHeight = 120;
+
 }  // namespace
 
 PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
@@ -48,16 +57,17 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     setMaximumWidth(560);
     setMinimumWidth(520);
 
-    // One column sized to its content, so no figure is ever squeezed under another.
-    QWidget* body = this;
-    auto* col = new QVBoxLayout(body);
+    // One column sized to its content, so no figure is ever squeezed under another; on a screen
+    // too low for all of it the chips and methods scroll, and the due amount, the sums and the
+    // confirm key stay in view.
+    auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 16, 22, 16);
     col->setSpacing(10);
 
     auto* head = new QHBoxLayout();
-    auto* title = new QLabel(i18n::tr(QStringLiteral("الدفع")), body);
+    auto* title = new QLabel(i18n::tr(QStringLiteral("الدفع")), this);
     title->setFont(QFont(kFontFamily, 20, QFont::ExtraBold));
-    auto* close = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString(), body);
+    auto* close = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString(), this);
     close->setObjectName(QStringLiteral("paymentClose"));
     close->setAutoDefault(false);
     setButtonKind(close, QStringLiteral("text"));
@@ -67,7 +77,7 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     head->addWidget(close);
     col->addLayout(head);
 
-    auto* due = new QFrame(body);
+    auto* due = new QFrame(this);
     due->setObjectName(QStringLiteral("paymentDue"));
     due->setStyleSheet(
         themed(QStringLiteral("#paymentDue { background: {ink}; border-radius: 14px; } QLabel { color: white; }")));
@@ -89,6 +99,10 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     }
     col->addWidget(due);
 
+    auto* body = new QWidget();
+    auto* methodsCol = new QVBoxLayout(body);
+    methodsCol->setContentsMargins(0, 0, 0, 0);
+    methodsCol->setSpacing(10);
     auto* chips = new QHBoxLayout();
     chips->setSpacing(6);
     auto addChip = [&](const QString& label, qint64 amount, const QString& name) {
@@ -104,7 +118,7 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     for (qint64 a : kChips)
         addChip(QLocale(QLocale::English).toString(a / 100), a, QStringLiteral("chip%1").arg(a / 100));
     chips->addStretch();
-    col->addLayout(chips);
+    methodsCol->addLayout(chips);
 
     const core::LabelMap labels = data::Pay::labels();
     for (const QString& m : std::as_const(_methods)) {
@@ -145,18 +159,32 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
         row->addWidget(label);
         row->addLayout(fieldCol, 1);
         row->addWidget(rest);
-        col->addLayout(row);
+        methodsCol->addLayout(row);
         connect(f, &QLineEdit::textChanged, this, [this] { redraw(); });
         connect(f, &QLineEdit::returnPressed, this, [this] { confirm(); });
     }
 
-    auto* line = new QFrame(body);
+    methodsCol->addStretch(1);
+    auto* methods = new QScrollArea(this);
+    methods->setObjectName(QStringLiteral("paymentMethods"));
+    methods->setWidget(body);
+    methods->setWidgetResizable(true);
+    methods->setFrameShape(QFrame::NoFrame);
+    methods->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    methods->setMinimumHeight(kLeastMethodsHeight);
+    // As wide as the chips and fields need beside the scroll bar: nothing is cut at its edge.
+    body->ensurePolished();
+    methods->setMinimumWidth(body->minimumSizeHint().width() +
+                             methods->verticalScrollBar()->sizeHint().width());
+    col->addWidget(methods, 1);
+
+    auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     col->addWidget(line);
     _sums = new QVBoxLayout();
     col->addLayout(_sums);
 
-    _confirm = new QPushButton(body);
+    _confirm = new QPushButton(this);
     _confirm->setObjectName(QStringLiteral("paymentConfirm"));
     _confirm->setAutoDefault(false);
     _confirm->setMinimumHeight(52);
@@ -164,12 +192,21 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     connect(_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     col->addWidget(_confirm);
 
+    // Never taller than the screen it opens on, under a window's title bar.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        setMaximumHeight(
+            qMax(minimumSizeHint().height(), screen->availableGeometry().height() - kWindowFrame));
+
     // The whole total in cash, selected, so Enter pays it exactly and typing replaces it.
-    col->setSizeConstraint(QLayout::SetMinimumSize);
     MoneyField* cash = _fields.value(QStringLiteral("cash"));
     cash->setText(plain(_terms.total));
     cash->selectAll();
     redraw();
+    // As tall as all of it, up to the screen: a window sized when shown would take at most two
+    // thirds of the screen, and scroll methods that fit.
+    ensurePolished();
+    resize(sizeHint().boundedTo(maximumSize()).expandedTo(minimumSizeHint()));
     QTimer::singleShot(0, cash, [cash] {
         cash->setFocus();
         cash->selectAll();
@@ -183,9 +220,18 @@ qint64 PaymentDialog::amount(const QString& method) const {
 }
 
 qint64 PaymentDialog::paidSum() const {
+    // Held at the largest amount instead of wrapping around: past the limit nothing is paid
+    // (validate says so), but the sum shown is never a small wrong one.
     qint64 sum = 0;
-    for (const QString& m : _methods) sum += amount(m);
+    for (const QString& m : _methods)
+        sum = core::addAmounts(sum, amount(m)).value_or(std::numeric_limits<qint64>::max());
     return sum;
+}
+
+bool PaymentDialog::withinLimit() const {
+    QList<data::Payment> typed;
+    for (const QString& m : _methods) typed.append(data::Payment{m, amount(m), {}});
+    return services::paymentSum(typed).has_value();
 }
 
 qint64 PaymentDialog::remaining() const {
@@ -193,6 +239,7 @@ qint64 PaymentDialog::remaining() const {
 }
 
 qint64 PaymentDialog::change() const {
+    if (!withinLimit()) return 0;
     const qint64 paid = paidSum();
     return paid > _terms.total ? paid - _terms.total : 0;
 }
@@ -257,6 +304,12 @@ void PaymentDialog::redraw() {
     _confirm->setEnabled(!why);
     _confirm->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     _confirm->setText(why ? *why : i18n::tr(QStringLiteral("تأكيد الدفع")));
+    // A row that appears takes room from the methods, which scroll; the dialog grows back to
+    // its whole height as far as the screen allows. Before it shows, showing sizes it.
+    if (isVisible()) {
+        const int wanted = qMin(sizeHint().height(), maximumHeight());
+        if (height() < wanted) resize(width(), wanted);
+    }
 }
 
 services::PaymentTerms paymentTerms(ShopContext& shop, std::optional<data::Customer> customer, qint64 total) {

@@ -35,8 +35,10 @@ class PaymentDialog final : public QDialog {
 
     MoneyField* field(const QString& method) const { return _fields.value(method); }
     qint64 amount(const QString& method) const;
+    // The sum of the fields, held at the largest qint64 instead of wrapping around.
     qint64 paidSum() const;
     qint64 remaining() const;
+    // 0 while the payment is past the limit of an amount.
     qint64 change() const;
     // The message of the first rule the typed payment breaks, or none when it is valid.
     std::optional<QString> validate() const;
@@ -50,6 +52,8 @@ class PaymentDialog final : public QDialog {
 
   private:
     void redraw();
+    // Each field and the sum within core::kMaxAmount.
+    bool withinLimit() const;
 
     services::PaymentTerms _terms;
     QStringList _methods;

@@ -29,10 +29,7 @@ using i18n::trf;
 
 ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, services::SaleReturns returned,
                            data::Shift shift, const QString& preselect, QWidget* parent)
-    : QDialog(parent),
-      _shop(shop),
-      _plan(std::move(sale), std::move(returned), shop.settings.pricesIncludeTax()),
-      _shift(std::move(shift)) {
+    : QDialog(parent), _shop(shop), _plan(std::move(sale), std::move(returned)), _shift(std::move(shift)) {
     setObjectName(QStringLiteral("returnDialog"));
     setModal(true);
     setWindowTitle(i18n::tr(QStringLiteral("مرتجع")));

@@ -212,9 +212,11 @@ void NewPurchase::showSuggestions() {
 
 void NewPurchase::submitSearch() {
     if (!_shop.catalog) return;
-    // The quantity a carton code or a scale label carries is not used: a scan adds one unit.
+    // A carton's code brings its pieces, priced at the piece's cost: a carton received as one
+    // piece would understate the stock and the supplier's bill. A scale label's weight is what
+    // one sold piece weighed, not what arrived: it adds one unit.
     if (const auto scanned = _shop.catalog->scan(_search->text())) {
-        add(scanned->product);
+        add(scanned->product, scanned->weighed ? 1000 : scanned->qty);
         return;
     }
     if (!_suggestions.isEmpty()) add(_suggestions.first());
@@ -226,15 +228,15 @@ int NewPurchase::indexOf(const QWidget* card) const {
     return -1;
 }
 
-void NewPurchase::add(const data::Product& product) {
+void NewPurchase::add(const data::Product& product, qint64 qty) {
     for (Line& l : _lines) {
         if (l.product.id != product.id) continue;
-        l.qty += 1000;
+        l.qty += qty;
         l.qtyField->setText(core::fmtQty(l.qty));
         _search->clear();
         return;
     }
-    Line line{product, 1000, product.cost, 0};
+    Line line{product, qty, product.cost, 0};
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);

@@ -58,9 +58,10 @@ class NewPurchase final : public QWidget {
     std::optional<qint64> total() const;
     const std::optional<data::Supplier>& supplier() const { return _supplier; }
 
-    // Adds one unit of product: a new line at its cost, or one more on its line.
-    void add(const data::Product& product);
-    // Enter in the search: a scanned code first, then the first suggestion, else nothing.
+    // Adds qty (thousandths) of product: a new line at its cost, or that much more on its line.
+    void add(const data::Product& product, qint64 qty = 1000);
+    // Enter in the search: a scanned code first (a carton's code adds the carton's pieces, as at
+    // the counter; a scale label one unit), then the first suggestion, else nothing.
     void submitSearch();
     // Picks the expiry of line i with the date picker.
     QCoro::Task<> pickExpiry(int i);

@@ -1,6 +1,7 @@
 // The checkout service: adding under the counter's rules, holding and resuming whole carts, and
 // paying, with a storage failure that leaves the cart to be paid again but never twice.
 #include "../shop_fixture.h"
+#include "core/money_limit.h"
 #include "services/checkout/checkout.h"
 #include "services/checkout/code_grammar.h"
 #include "platform/recording_sound.h"
@@ -460,6 +461,11 @@ TEST_F(CheckoutServiceTest, PaymentTermsComeFromTheShopAndTheCustomer) {
 // The rules a typed payment keeps before it may be posted; a method the sale does not offer
 // counts nothing.
 TEST(PaymentProblem, TheFirstBrokenRuleIsSaid) {
+    // Two fields of 90,000,000,000,000,000.00 and a third that brings their wrapped sum back to
+    // the amount: 2 x 9e18 - 2^64 is -446744073709551616.
+    constexpr qint64 kHuge = 9'000'000'000'000'000'000;
+    const auto kWrapsTo = [](qint64 amount) { return qint64(446'744'073'709'551'616) + amount; };
+    const QString kPastTheLimit = u"المبلغ أكبر من المسموح (10,000,000.00)"_qs;
     data::Customer ali;
     ali.id = QStringLiteral("c-ali");
     ali.creditLimit = 50000;
@@ -492,6 +498,17 @@ TEST(PaymentProblem, TheFirstBrokenRuleIsSaid) {
          {.total = 305, .customer = ali, .pointsEnabled = true, .points = 31, .pointValue = 10},
          {pay("cash", 10), pay("points", 295)},
          u"النقاط بتتدفع بالنقطة الكاملة (النقطة بـ 0.10)"_qs},
+        // Amounts a scan can type: each, and their sum, within the limit of every money field.
+        {"sums that wrap around to the total",
+         {.total = 10000},
+         {pay("cash", kHuge), pay("card", kHuge), pay("wallet", kWrapsTo(10000))},
+         kPastTheLimit},
+        {"one amount past the limit", {.total = 10000}, {pay("cash", core::kMaxAmount + 1)}, kPastTheLimit},
+        {"a sum past the limit",
+         {.total = 10000},
+         {pay("cash", core::kMaxAmount), pay("card", 1)},
+         kPastTheLimit},
+        {"the limit itself", {.total = 10000}, {pay("cash", core::kMaxAmount)}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(services::paymentProblem(c.terms, c.payments), c.problem) << c.name;
 }

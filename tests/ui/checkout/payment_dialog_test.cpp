@@ -5,6 +5,8 @@
 #include "ui/widgets/money_field.h"
 
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 
 namespace {
 
@@ -118,6 +120,20 @@ TEST_F(PaymentDialogTest, AmountsRulesAndAnswers) {
          {},
          0},
         {"Arabic-Indic digits", {.total = 5000}, {{"cash", u"٥٠"_qs}}, {}, {{"cash", 5000, {}}}, 0},
+        // A scan's digits in the fields: two amounts of 90,000,000,000,000,000.00 and a third that
+        // brings their sum, wrapped past 2^64, back to the total.
+        {"sums that wrap around to the total",
+         {.total = 10000},
+         {{"cash", "90000000000000000"}, {"card", "90000000000000000"}, {"wallet", "4467440737095616.16"}},
+         u"المبلغ أكبر من المسموح (10,000,000.00)"_qs,
+         {},
+         0},
+        {"one field past the limit",
+         {.total = 10000},
+         {{"cash", "10000000.01"}},
+         u"المبلغ أكبر من المسموح (10,000,000.00)"_qs,
+         {},
+         0},
     };
     for (const Case& c : cases) {
         make(c.terms);
@@ -169,6 +185,48 @@ TEST_F(PaymentDialogTest, ChangeHereAndChips) {
     QTest::mouseClick(_dialog->findChild<QPushButton*>("chipExact"), Qt::LeftButton);
     EXPECT_EQ(_dialog->field("cash")->text(), "180.00");
     EXPECT_EQ(_dialog->findChild<QPushButton*>("chip1000")->text(), "1,000");
+}
+
+// With a customer who may pay on credit and with points, five methods: on a counter's 1280x720
+// screen, less a window's title bar, the confirm key and the change stay whole in view in either
+// language; the dialog is never wider than 560.
+TEST_F(PaymentDialogTest, ConfirmAndTheChangeStayInViewOnA720PixelScreen) {
+    constexpr int kUnderTheTitleBar = 720 - 40;
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        make({.total = 18000,
+              .customer = ali,
+              .canCredit = true,
+              .pointsEnabled = true,
+              .balance = 1000,
+              .points = 30});
+        ASSERT_EQ(_dialog->methods().size(), 5);
+        // It opens as tall as all of it, up to what its screen gives.
+        EXPECT_EQ(_dialog->height(), qMin(_dialog->sizeHint().height(), _dialog->maximumHeight()));
+        type("cash", "200");
+        EXPECT_LE(_dialog->minimumHeight(), kUnderTheTitleBar);
+        // Never taller than the screen it opens on.
+        EXPECT_LE(_dialog->maximumHeight(), _dialog->screen()->availableGeometry().height());
+        EXPECT_LE(_dialog->width(), 560);
+        _dialog->resize(_dialog->width(), kUnderTheTitleBar);
+        QApplication::processEvents();
+        EXPECT_LE(_dialog->height(), kUnderTheTitleBar);
+        for (const char* name : {"paymentConfirm", "changeRow", "paidRow"}) {
+            auto* w = _dialog->findChild<QWidget*>(name);
+            ASSERT_NE(w, nullptr) << name;
+            EXPECT_TRUE(w->isVisible()) << name;
+            const QRect inDialog(w->mapTo(_dialog.get(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(_dialog->rect().contains(inDialog)) << name;
+            EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name;
+        }
+        // The last method is reached by scrolling.
+        auto* methods = _dialog->findChild<QScrollArea*>("paymentMethods");
+        ASSERT_NE(methods, nullptr);
+        methods->ensureWidgetVisible(_dialog->field("points"));
+        QApplication::processEvents();
+        EXPECT_FALSE(_dialog->field("points")->visibleRegion().isEmpty());
+    }
 }
 
 TEST_F(PaymentDialogTest, TheCloseButtonAnswersNothing) {

@@ -89,6 +89,40 @@ TEST_F(ReturnDialogTest, AStorageFailureIsSaidAndAStoredReturnIsNotOfferedTwice)
     delete d;
 }
 
+// A return gives back what was paid for its goods under the sale's own pricing: a change of the
+// setting since (a country chosen, the switch turned) prices neither the refund nor its check.
+TEST_F(ReturnDialogTest, TheRefundIsPricedAsTheSaleWasWhateverTheSettingSaysNow) {
+    S().settings->setMany({{"roundingEnabled", false}});
+    struct Case {
+        const char* name;
+        bool inclusiveAtSale;
+        qint64 paid;
+        const char* onePiece;
+        const char* whole;
+    } cases[] = {
+        // Two soaps at 10.00 with 14 % tax: on top, 22.80 paid; inside, 20.00 with 2.46 of tax.
+        {"tax on top at the sale, inside now", false, 2280, "11.40", "22.80"},
+        {"tax inside at the sale, on top now", true, 2000, "10.00", "20.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S().settings->setMany({{"pricesIncludeTax", c.inclusiveAtSale}});
+        const data::Sale sale = sell({{"p-soap", 2000}});
+        ASSERT_EQ(sale.total, c.paid);
+        S().settings->setMany({{"pricesIncludeTax", !c.inclusiveAtSale}});
+        auto d = dialogFor(*S().engine->getSaleById(sale.id, sale.ts));
+        uitest::typeText(field(d.get(), 0), "1");
+        EXPECT_EQ(total(d.get()), c.onePiece);
+        QTest::mouseClick(all(d.get(), 0), Qt::LeftButton);
+        EXPECT_EQ(total(d.get()), c.whole);
+        const qint64 cash = drawerCash();
+        QTest::mouseClick(uitest::child<QPushButton>(d.get(), "commitReturn"), Qt::LeftButton);
+        ASSERT_TRUE(d->posted().has_value()) << toastText(d.get()).toStdString();
+        EXPECT_EQ(d->posted()->total, c.paid);
+        EXPECT_EQ(drawerCash(), cash - c.paid);
+    }
+}
+
 TEST_F(ReturnDialogTest, PreselectionFillsOneLine) {
     const data::Sale sale = sell({{"p-rice", 1000}, {"p-cheese", 1250}, {"p-cheese", 500}});
     auto d = dialogFor(sale, QStringLiteral("p-cheese"));

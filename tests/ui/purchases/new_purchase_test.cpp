@@ -56,17 +56,27 @@ class NewPurchaseTest : public uitest::StockTest {
     QPointer<ui::NewPurchase> _page;
 };
 
+// A carton's code adds the carton's pieces, as it rings them at the counter, at the piece's cost.
 TEST_F(NewPurchaseTest, ScansAddUnitsToOneLinePerProduct) {
     ui::NewPurchase& p = open();
     enter(QStringLiteral("6221000000028"));
     enter(QStringLiteral("6221000000028"));
-    enter(QStringLiteral("16221000000025"));  // the carton's code adds one unit, not 24
+    enter(QStringLiteral("16221000000025"));  // the carton of 24
     ASSERT_EQ(p.lines().size(), 1);
-    EXPECT_EQ(p.lines()[0].qty, 3000);
-    EXPECT_EQ(p.lines()[0].qtyField->text(), "3");
+    EXPECT_EQ(p.lines()[0].qty, 26000);
+    EXPECT_EQ(p.lines()[0].qtyField->text(), "26");
     EXPECT_EQ(p.lines()[0].unitCost, 800);
     EXPECT_EQ(search()->text(), "");
-    EXPECT_EQ(p.total(), 2400);
+    EXPECT_EQ(p.total(), 26 * 800);
+    // A carton first makes the line of its pieces.
+    p.findChild<QToolButton*>("lineRemove")->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(p.lines().isEmpty());
+    QTest::keyClicks(search(), QStringLiteral("16221000000025"));
+    QTest::keyClick(search(), Qt::Key_Return);
+    ASSERT_EQ(p.lines().size(), 1);
+    EXPECT_EQ(p.lines()[0].qty, 24000);
+    EXPECT_EQ(p.total(), 24 * 800);
 }
 
 TEST_F(NewPurchaseTest, LineFieldsUpdateTheAmountAndTotalAsTypedWithoutRemakingTheLine) {
