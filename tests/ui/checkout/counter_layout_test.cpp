@@ -216,6 +216,43 @@ TEST_P(CounterLayoutTest, TheSearchListShowsEveryMatchAndTheArrowsChooseOne) {
     }
 }
 
+// The catalogue's tiles stay where they are under the pointer while the quick rows come and go:
+// a search hides the best sellers and the similar products, and taking it away shows them
+// again, with the grid in the same place all along.
+TEST_P(CounterLayoutTest, TheGridStaysPutWhileTheQuickRowsComeAndGo) {
+    data::Product rice = *S().catalog->products().find("p-rice");
+    rice.trend = true;
+    S().catalog->saveProduct(rice);
+    ui::PosScreen* pos = openAtCounter();
+    ASSERT_NE(pos, nullptr);
+    auto gridTop = [pos] {
+        QApplication::processEvents();
+        auto* grid = pos->findChild<QScrollArea*>("productGrid");
+        return grid && grid->isVisible() ? grid->mapTo(grid->window(), QPoint(0, 0)).y() : -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("trendRow") != nullptr; }));
+    // A tap on a tea: its like joins the quick rows.
+    QWidget* tea = nullptr;
+    for (QWidget* tile : pos->findChildren<QWidget*>("productTile"))
+        if (tile->property("productId").toString() == u"p-tea1") tea = tile;
+    ASSERT_NE(tea, nullptr);
+    QTest::mouseClick(tea, Qt::LeftButton, {}, tea->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("similarRow") != nullptr; }));
+    const int top = gridTop();
+    ASSERT_GT(top, 0);
+
+    uitest::WindowKeys keys;
+    pos->codeField()->setFocus();
+    keys.type(QStringLiteral("شاي"), uitest::WindowKeys::kPerson);
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->results().has_value(); }));
+    EXPECT_EQ(pos->findChild<QWidget*>("similarRow"), nullptr);
+    EXPECT_EQ(gridTop(), top) << "while searching";
+    for (int i = 0; i < 3; ++i) keys.press(Qt::Key_Backspace, uitest::WindowKeys::kPerson);
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return !pos->results().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("similarRow") != nullptr; }));
+    EXPECT_EQ(gridTop(), top) << "after the search";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, CounterLayoutTest, testing::Values("ar", "en"));
 
 // Tiles of at most 170 px over any width: a row never leaves a tile's width empty, and a tile
