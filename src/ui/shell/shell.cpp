@@ -294,7 +294,7 @@ Shell::~Shell() {
 }
 
 QCoro::Task<print::NoPrinterChoice> Shell::askNoPrinterOver(QPointer<Shell> shell, QString kind) {
-    if (!shell) co_return print::NoPrinterChoice::printOnce;
+    if (!shell) co_return print::NoPrinterChoice::printWithDialog;
     const print::NoPrinterChoice choice = co_await askNoPrinter(shell, kind);
     if (choice == print::NoPrinterChoice::openSettings && shell) shell->openPrintingSettings();
     co_return choice;
