@@ -156,14 +156,14 @@ int main(int argc, char** argv) {
             page.setPeriod(QStringLiteral("month"));
             page.setPeriod(QStringLiteral("year"));
             QApplication::processEvents();
-            QElapsedTimer clock;
+            QElapsedTimer wall;
             qint64 last = 0, longest = 0;
             bool chosen = false;
             QEventLoop loop;
             QTimer ticker;
             ticker.setInterval(0);
             QObject::connect(&ticker, &QTimer::timeout, [&] {
-                const qint64 now = clock.nsecsElapsed();
+                const qint64 now = wall.nsecsElapsed();
                 longest = std::max(longest, now - last);
                 last = now;
                 if (!chosen) {
@@ -177,10 +177,10 @@ int main(int argc, char** argv) {
                     loop.quit();
                 }
             });
-            clock.start();
+            wall.start();
             ticker.start();
             loop.exec();
-            const double whole = double(clock.nsecsElapsed()) / 1e6;
+            const double whole = double(wall.nsecsElapsed()) / 1e6;
             std::printf("  %-16s longest hold %7.1f ms, painted after %7.1f ms (%lld sales read, %d rows)\n",
                         name, double(longest) / 1e6, whole, static_cast<long long>(page.sales().size()),
                         page.rows()->size());
