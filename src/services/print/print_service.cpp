@@ -205,7 +205,8 @@ QCoro::Task<NoPrinterChoice> PrintService::askNoPrinter(QString kind) {
     const NoPrinterQuestion ask = _noPrinterQuestion;
     const NoPrinterChoice choice = co_await ask(kind);
     _asking = false;
-    if (choice != NoPrinterChoice::openSettings) keepAnswer(choice);
+    if (choice != NoPrinterChoice::openSettings && choice != NoPrinterChoice::printWithDialogOnce)
+        keepAnswer(choice);
     co_return choice;
 }
 

@@ -66,8 +66,15 @@ struct ReceiptPrint {
 // What the owner answers at the first print that has no printer to go to (no printer named and
 // no default printer): open the printing settings instead (no answer yet), print every kind
 // through the system dialog, the same keeping the printer chosen there for this kind, or print
-// nothing without a printer.
-enum class NoPrinterChoice { openSettings, printWithDialog, printAndRemember, dontPrint };
+// nothing without a printer. A user who may not change the settings is not asked: the page goes
+// through the dialog this once and nothing is kept.
+enum class NoPrinterChoice {
+    openSettings,
+    printWithDialog,
+    printAndRemember,
+    dontPrint,
+    printWithDialogOnce
+};
 
 // Asks the owner about a kind's first print without a printer; kind is the document kind.
 using NoPrinterQuestion = std::function<QCoro::Task<NoPrinterChoice>(QString kind)>;

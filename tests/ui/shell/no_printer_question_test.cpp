@@ -121,6 +121,20 @@ TEST_F(NoPrinterQuestionTest, OneAnswerForEveryKindAndEscapeMeansDontPrint) {
     }
 }
 
+// The answer stands for the whole shop: a user who may not change the settings is not asked,
+// the page goes through the system dialog, and the next print is the owner's to answer.
+TEST_F(NoPrinterQuestionTest, AUserWhoMayNotChangeTheSettingsIsNotAsked) {
+    const data::AppUser cashier =
+        addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("1234"));
+    ASSERT_TRUE(auth().login(cashier.id, QStringLiteral("1234")).user);
+    auto task = printReport(QStringLiteral("receipt"));
+    EXPECT_TRUE(uitest::answer(task).ok());
+    EXPECT_EQ(uitest::topLevel("noPrinterQuestion"), nullptr);
+    ASSERT_EQ(_printing.jobs.size(), 1);
+    EXPECT_TRUE(_printing.jobs[0].viaDialog);
+    EXPECT_EQ(settings().get(services::setting::kWithoutPrinter), QString());
+}
+
 // A shell that has gone leaves no question behind: printing goes back to the dialog alone.
 TEST_F(NoPrinterQuestionTest, NoQuestionOnceTheShellIsGone) {
     _shell.reset();
