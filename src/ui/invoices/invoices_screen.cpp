@@ -301,8 +301,15 @@ void InvoicesScreen::refreshView() {
     // Only a list of every entry of the period gives the figures of what it keeps; the newest
     // rows alone came with the figures of the whole period.
     const JournalFigures f = _whole || narrowed() ? journalFigures(kept) : _figures;
-    _count->valueLabel()->setText(QString::number(f.count));
-    _net->valueLabel()->setText(QStringLiteral("\u2066") + core::fmtMoney(f.net) + QStringLiteral("\u2069"));
+    if (_reading) {
+        // The rows read so far are not the period's: no figure until every entry is in.
+        _count->valueLabel()->setText(QStringLiteral("…"));
+        _net->valueLabel()->setText(QStringLiteral("…"));
+    } else {
+        _count->valueLabel()->setText(QString::number(f.count));
+        _net->valueLabel()->setText(QStringLiteral("\u2066") + core::fmtMoney(f.net) +
+                                    QStringLiteral("\u2069"));
+    }
     _rows->setRows(kept.mid(0, kMaxRows));
     _body->setCurrentIndex(_loading ? 0 : 1);
 }
