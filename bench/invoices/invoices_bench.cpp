@@ -1,7 +1,9 @@
 // The sales journal on a shop five years old: how long choosing a period takes until its list
 // is painted (today, this month, this year), and what a counter sale costs with the journal's
 // page kept hidden beside one without it, with the reloads the sales caused. The year's figures
-// and newest rows are also timed alone and checked against a read of every sale of the year.
+// and newest rows are also timed alone and checked against a read of every sale of the year. A
+// type and a search chosen on the year read every sale of it: for each, the longest the window
+// went without a turn until its list was painted, and the whole time.
 //
 //   tovra_invoices_bench [--shop DIR]
 //
@@ -28,11 +30,15 @@
 #include "ui_kit/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -134,6 +140,55 @@ int main(int argc, char** argv) {
                     figures == whole && newest == all.mid(0, newest.size()) && newest.size() == page.rows()->size()
                         ? "yes"
                         : "NO");
+    }
+
+    {
+        // A type, then a search, chosen on the year's newest rows: every sale of the year is read.
+        std::printf(
+            "narrowing the year until its list is painted (longest hold of the window, whole time):\n");
+        const std::pair<const char*, std::function<void()>> choices[] = {
+            {"type \"return\"", [&page] { page.setType(QStringLiteral("return")); }},
+            {"search \"000123\"", [&page] { page.searchField()->setText(QStringLiteral("000123")); }},
+        };
+        for (const auto& [name, choose] : choices) {
+            page.setType(QStringLiteral("all"));
+            page.searchField()->clear();
+            page.setPeriod(QStringLiteral("month"));
+            page.setPeriod(QStringLiteral("year"));
+            QApplication::processEvents();
+            QElapsedTimer wall;
+            qint64 last = 0, longest = 0;
+            bool chosen = false;
+            QEventLoop loop;
+            QTimer ticker;
+            ticker.setInterval(0);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                const qint64 now = wall.nsecsElapsed();
+                longest = std::max(longest, now - last);
+                last = now;
+                if (!chosen) {
+                    chosen = true;
+                    choose();
+                    return;
+                }
+                const QWidget* line = page.findChild<QWidget*>(QStringLiteral("invoicesReading"));
+                if (!line || !line->isVisible()) {
+                    page.list()->view()->viewport()->repaint();
+                    loop.quit();
+                }
+            });
+            wall.start();
+            ticker.start();
+            loop.exec();
+            const double whole = double(wall.nsecsElapsed()) / 1e6;
+            std::printf("  %-16s longest hold %7.1f ms, painted after %7.1f ms (%lld sales read, %d rows)\n",
+                        name, double(longest) / 1e6, whole, static_cast<long long>(page.sales().size()),
+                        page.rows()->size());
+        }
+        page.setType(QStringLiteral("all"));
+        page.searchField()->clear();
+        page.setPeriod(QStringLiteral("year"));
+        QApplication::processEvents();
     }
 
     // The same sales with the journal's page kept hidden on this year.

@@ -68,6 +68,10 @@ QList<data::Sale> InvoiceList::all(qint64 from, qint64 to) {
     return _engine.salesBetween(from, to, true);
 }
 
+std::unique_ptr<InvoiceReading> InvoiceList::readAll(qint64 from, qint64 to) {
+    return std::make_unique<InvoiceReading>(_engine.db(), from, to);
+}
+
 QList<data::Sale> InvoiceList::newest(qint64 from, qint64 to, qsizetype count) {
     if (count <= 0) return {};
     // The newest months first, one more at a time, until they hold count entries: the months

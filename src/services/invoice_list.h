@@ -10,8 +10,10 @@
 // again) is counted at once; the rest come from the records themselves. Storage errors reach
 // the caller.
 #include "data/sale.h"
+#include "services/invoice_reading.h"
 
 #include <QList>
+#include <memory>
 
 namespace services {
 
@@ -36,6 +38,8 @@ class InvoiceList {
     // Every sale, return and void stamped from..to (both included), newest first; entries of
     // one time keep their stored order.
     QList<data::Sale> all(qint64 from, qint64 to);
+    // The entries of all(from, to) read a month at a time, for a caller that must keep its turns.
+    std::unique_ptr<InvoiceReading> readAll(qint64 from, qint64 to);
     // The first count entries of all(from, to), in its order; only those are decoded.
     QList<data::Sale> newest(qint64 from, qint64 to, qsizetype count);
     // The figures of every entry of all(from, to).

@@ -94,6 +94,9 @@ inline constexpr FlagSetting kReceiptPreview{u"receiptPreview", true};
 inline constexpr FlagSetting kAutoPrintSale{u"autoPrintSale", true};
 inline constexpr FlagSetting kAskBeforePrint{u"askBeforePrint", false};
 inline constexpr FlagSetting kOpenDrawerOnSale{u"openDrawerOnSale", true};
+// What a print does with no printer to go to: "dialog" the system print dialog, "none" nothing;
+// empty: the owner has not answered yet and is asked.
+inline constexpr TextSetting kWithoutPrinter{u"withoutPrinter"};
 
 // Scale labels
 inline constexpr TextSetting kScalePricePrefix{u"scalePricePrefix", u"21"};

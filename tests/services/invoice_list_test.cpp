@@ -1,6 +1,6 @@
-// The sales journal's reads over months of a shop: the newest rows and the two figures of any
-// period must be what reading every entry of it one by one gives, whether they come from the
-// months' summaries or from the records, and a summary that no longer matches its ledger (a late
+// The sales journal's reads over months of a shop: the newest rows, the two figures and the read
+// a month at a time of any period must be what reading every entry of it one by one gives, whether they come
+// from the months' summaries or from the records, and a summary that no longer matches its ledger (a late
 // posting, a void of an old sale) must never be believed.
 #include "services/invoice_list.h"
 
@@ -9,6 +9,7 @@
 #include "shop_fixture.h"
 
 #include <QDate>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -87,6 +88,17 @@ class InvoiceListTest : public shoptest::ShopFixture {
             EXPECT_EQ(numbers(newest), numbers(every.mid(0, rows)));
             EXPECT_TRUE(newest == every.mid(0, rows));
         }
+        // Read a month at a time, as the journal reads a narrowed period between its turns.
+        const std::unique_ptr<services::InvoiceReading> reading = list.readAll(from, to);
+        int steps = 0;
+        while (!reading->done()) {
+            reading->step();
+            ++steps;
+            std::this_thread::yield();
+        }
+        EXPECT_GE(steps, reading->monthCount());
+        EXPECT_EQ(reading->monthsRead(), reading->monthCount());
+        EXPECT_TRUE(reading->take() == every);
     }
     bool summaryIsCurrent(const QString& month) const {
         const services::MonthSummaryFiles files(_db->fileSystem(), _db->dir() + u"/ledger"_s);
@@ -139,6 +151,22 @@ TEST_F(InvoiceListTest, EveryPeriodGivesWhatEveryEntryGivesOneByOne) {
     EXPECT_EQ(april.count, 12 + 4);
     // 12 x 10.00 + 0.37 x (12 + ... + 23) - 15.00 + 9.00 - 8.00
     EXPECT_EQ(april.net, 12 * 1000 + 37 * 210 - 1500 + 900 - 800);
+}
+
+// A read a month at a time that is dropped half way leaves the ledgers as they were: the next
+// read, and a posting into a month it had read, see every entry.
+TEST_F(InvoiceListTest, AReadDroppedHalfWayLeavesNothingBehind) {
+    fillSpring();
+    services::InvoiceList list(*_engine, _reports.get());
+    const qint64 from = at("2026-01-01T00:00:00"), to = _clock.nowMs() + 1000;
+    {
+        const std::unique_ptr<services::InvoiceReading> reading = list.readAll(from, to);
+        ASSERT_EQ(reading->monthCount(), 3);
+        reading->step();
+        EXPECT_FALSE(reading->done());
+    }
+    put("2026-04-11T10:00:00", 1234);
+    expectAsEveryEntry(list, from, to);
 }
 
 TEST_F(InvoiceListTest, ASummaryIsBelievedOnlyWhileItsLedgerIsAsItWasMade) {

@@ -18,6 +18,9 @@ namespace print {
 namespace {
 
 const QString kOpenDrawer = QStringLiteral("openDrawer");
+// The kept answers of the question without a printer (setting withoutPrinter).
+const QString kNoPrinterDialog = QStringLiteral("dialog");
+const QString kNoPrinterNone = QStringLiteral("none");
 
 QString receiptKind(const data::Sale& sale) {
     return sale.kind == u"return" ? QStringLiteral("returnReceipt") : QStringLiteral("receipt");
@@ -168,6 +171,10 @@ QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, serv
         const NoPrinterChoice choice = co_await askNoPrinter(kind);
         if (choice == NoPrinterChoice::openSettings)
             co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("اختار الطابعة من إعدادات الطباعة"))};
+        if (choice == NoPrinterChoice::dontPrint)
+            co_return PrintResult{
+                PrintOutcome::skipped,
+                i18n::tr(QStringLiteral("مفيش طابعة، فماتطبعش حاجة — غيّر ده من إعدادات الطباعة"))};
         const std::optional<QString> chosen = co_await platform::Printing::instance().printWithDialog(document);
         _log(kind, i18n::tr(QStringLiteral("نافذة النظام")), chosen.has_value(), QString());
         if (!chosen) co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("اتلغت الطباعة"))};
@@ -185,12 +192,33 @@ QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, serv
 }
 
 QCoro::Task<NoPrinterChoice> PrintService::askNoPrinter(QString kind) {
-    if (!_noPrinterQuestion || _askedKinds.contains(kind)) co_return NoPrinterChoice::printOnce;
-    _askedKinds.insert(kind);
+    const QString kept = _settings.get(services::setting::kWithoutPrinter);
+    if (kept == kNoPrinterNone) co_return NoPrinterChoice::dontPrint;
+    if (kept == kNoPrinterDialog) co_return NoPrinterChoice::printWithDialog;
+    if (_answer) co_return *_answer;
+    // One question at a time, for every kind: a print that comes while it is open prints
+    // nothing rather than open the system dialog over it.
+    if (_asking) co_return NoPrinterChoice::openSettings;
+    if (!_noPrinterQuestion) co_return NoPrinterChoice::printWithDialog;
+    _asking = true;
     // A copy: the question may be replaced or cleared while the owner reads it.
     const NoPrinterQuestion ask = _noPrinterQuestion;
     const NoPrinterChoice choice = co_await ask(kind);
+    _asking = false;
+    if (choice != NoPrinterChoice::openSettings && choice != NoPrinterChoice::printWithDialogOnce)
+        keepAnswer(choice);
     co_return choice;
+}
+
+void PrintService::keepAnswer(NoPrinterChoice choice) {
+    const QString answer = choice == NoPrinterChoice::dontPrint ? kNoPrinterNone : kNoPrinterDialog;
+    try {
+        _settings.set(services::setting::kWithoutPrinter, answer);
+    } catch (const std::exception& e) {
+        // Kept for this run at least: the owner is not asked again before the next start.
+        qWarning().noquote() << "the answer without a printer was not kept:" << e.what();
+        _answer = choice == NoPrinterChoice::dontPrint ? choice : NoPrinterChoice::printWithDialog;
+    }
 }
 
 void PrintService::rememberPrinter(const QString& kind, const QString& printer) {
@@ -289,7 +317,16 @@ bool PrintService::opensDrawerAfter(const data::Sale& sale) const {
 
 std::optional<QString> PrintService::drawerAfterSale(const data::Sale& sale) {
     if (!opensDrawerAfter(sale)) return std::nullopt;
-    return kickDrawer(QStringLiteral("receipt"));
+    const QString kind = QStringLiteral("receipt");
+    const std::optional<QString> failure = kickDrawer(kind);
+    if (!failure || !_settings.route(kind).printer.isEmpty()) return failure;
+    // No receipt printer chosen: most likely no drawer either. Said once a run, with the way to
+    // stop trying, instead of a failure at every cash sale.
+    if (_drawerFailureTold) return std::nullopt;
+    _drawerFailureTold = true;
+    return i18n::trf(
+        QStringLiteral("{0} — لو مفيش درج اقفل «فتح درج الكاشير مع البيع النقدي» من إعدادات الطباعة"),
+        {*failure});
 }
 
 QCoro::Task<QList<platform::PrinterInfo>> PrintService::listPrinters() {

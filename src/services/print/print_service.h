@@ -2,7 +2,8 @@
 // The one door through which the system prints. A caller hands over a document kind and its
 // blocks; the service finds the kind's route in the settings, renders the blocks for the
 // route's paper, makes a PDF of the pages and sends it to the route's printer, to the system's
-// default printer or, when there is none, through the system print dialog. Every attempt
+// default printer or, when there is none, as the owner answered once for every kind: through the
+// system print dialog, or not at all. Every attempt
 // answers a PrintResult whose message a screen shows as it is; nothing here throws to a
 // caller that prints. It also prints sale receipts and opens the cash drawer after a cash
 // sale, previews documents, shares a receipt as a PDF, and keeps a log of the last 60 attempts
@@ -26,7 +27,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -63,10 +63,18 @@ struct ReceiptPrint {
     std::optional<QString> drawerFailure;
 };
 
-// What the owner answers at the first print of a kind that has no printer to go to (no printer
-// named and no default printer): open the printing settings instead, print through the system
-// dialog this once, or print through it and keep the printer chosen there for the kind.
-enum class NoPrinterChoice { openSettings, printOnce, printAndRemember };
+// What the owner answers at the first print that has no printer to go to (no printer named and
+// no default printer): open the printing settings instead (no answer yet), print every kind
+// through the system dialog, the same keeping the printer chosen there for this kind, or print
+// nothing without a printer. A user who may not change the settings is not asked: the page goes
+// through the dialog this once and nothing is kept.
+enum class NoPrinterChoice {
+    openSettings,
+    printWithDialog,
+    printAndRemember,
+    dontPrint,
+    printWithDialogOnce
+};
 
 // Asks the owner about a kind's first print without a printer; kind is the document kind.
 using NoPrinterQuestion = std::function<QCoro::Task<NoPrinterChoice>(QString kind)>;
@@ -86,11 +94,12 @@ class PrintService : public QObject {
     static constexpr qint64 kMaxCopies = 99;
 
     // Contacts no printer; the log starts empty. settings must outlive the service; the service
-    // writes to it only a printer the owner asked it to keep for a kind.
+    // writes to it only what the owner answered without a printer, and a printer the owner asked
+    // it to keep for a kind.
     explicit PrintService(services::AppSettings& settings, QObject* parent = nullptr);
 
-    // The question asked at the first print of each kind that would otherwise open the system
-    // print dialog (once per kind while the service lives); empty: nothing is asked and the
+    // The question asked at the first print of any kind that has no printer to go to, until the
+    // owner answers it for every kind (setting withoutPrinter); empty: nothing is asked and the
     // dialog opens. The screen that shows it installs it and clears it before it goes.
     void setNoPrinterQuestion(NoPrinterQuestion question) { _noPrinterQuestion = std::move(question); }
 
@@ -104,9 +113,11 @@ class PrintService : public QObject {
     // logged. A print server that does not answer within the printing's call time-out answers
     // noAnswer ("the printer did not answer"). copies replaces the route's copies; below 1
     // prints one, above 99 prints 99. Pages go to a named or default printer through
-    // printPages, the call every system implements. With no printer to go to, the first print
-    // of a kind asks the NoPrinterQuestion: opening the settings answers skipped; a printer
-    // chosen in the dialog and asked to be kept becomes the kind's route printer. Never throws.
+    // printPages, the call every system implements. With no printer to go to, the owner's kept
+    // answer decides: the system dialog, or nothing printed (skipped); unanswered, the
+    // NoPrinterQuestion is asked: opening the settings answers skipped and keeps nothing; a
+    // printer chosen in the dialog and asked to be kept becomes the kind's route printer. Never
+    // throws.
     QCoro::Task<PrintResult> printDoc(QString kind, Blocks blocks,
                                       std::optional<qint64> copies = std::nullopt, bool force = false,
                                       std::optional<services::PrintRoute> via = std::nullopt);
@@ -152,7 +163,8 @@ class PrintService : public QObject {
 
     // Opens the drawer after a sale when openDrawerOnSale is on (default), the sale is not a
     // return and some payment is in cash. Why the pulse failed, none when it was sent or not
-    // wanted. Synchronous; never throws.
+    // wanted; with no receipt printer chosen the failure is said only the first time in a run,
+    // with the way to turn the drawer off. Synchronous; never throws.
     std::optional<QString> drawerAfterSale(const data::Sale& sale);
 
     // The installed printers; the empty list when they cannot be listed. Never throws.
@@ -185,15 +197,20 @@ class PrintService : public QObject {
     // shareReceipt, unguarded.
     QCoro::Task<PrintResult> share(data::Sale sale);
     bool opensDrawerAfter(const data::Sale& sale) const;
-    // With no printer to go to: the owner's answer the first time for the kind, else printOnce.
+    // With no printer to go to: the kept answer; none kept, the owner's answer to the question
+    // (kept unless it opened the settings); no question installed, printWithDialog.
     QCoro::Task<NoPrinterChoice> askNoPrinter(QString kind);
+    // Keeps the owner's answer in the settings; a failed write keeps it for this run.
+    void keepAnswer(NoPrinterChoice choice);
     // Keeps printer as the kind's route printer; a failed write is logged, the print stands.
     void rememberPrinter(const QString& kind, const QString& printer);
 
     services::AppSettings& _settings;
     PrintLog _printLog;
     NoPrinterQuestion _noPrinterQuestion;
-    QSet<QString> _askedKinds;  // kinds whose first print without a printer was asked about
+    bool _asking = false;                    // the question is open
+    std::optional<NoPrinterChoice> _answer;  // an answer the settings refused to keep
+    bool _drawerFailureTold = false;         // a drawer without a chosen printer failed once
 };
 
 }  // namespace print

@@ -38,6 +38,14 @@ CatalogPanel::CatalogPanel(const services::Catalog& catalog, View view, CatalogT
             col->addWidget(new QuickRow(colors::kAmber, i18n::tr(QStringLiteral("مشابه")), view.similar, _taps,
                                         QStringLiteral("similarRow"), this));
     }
+    // The room of rows not shown now stays empty: the chips and tiles keep their place.
+    const int unshown = view.quickRoom - quickRows(view);
+    if (unshown > 0) {
+        auto* room = new QWidget(this);
+        room->setObjectName(QStringLiteral("quickRoom"));
+        room->setFixedHeight(unshown * QuickRow::kHeight + (unshown - 1) * col->spacing());
+        col->addWidget(room);
+    }
 
     // Category chips
     auto* chipsScroll = new QScrollArea(this);
@@ -89,6 +97,11 @@ CatalogPanel::CatalogPanel(const services::Catalog& catalog, View view, CatalogT
     connect(_gridScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value >= _gridScroll->verticalScrollBar()->maximum() - kTileHeight * 2) fillMoreTiles();
     });
+}
+
+int CatalogPanel::quickRows(const View& view) {
+    if (view.searching) return 0;
+    return int(!view.trend.isEmpty()) + int(!view.similar.isEmpty());
 }
 
 void CatalogPanel::fillMoreTiles() {

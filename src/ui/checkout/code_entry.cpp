@@ -10,6 +10,7 @@
 #include "ui/widgets/views.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,6 +34,9 @@ class ResultRow final : public QFrame {
         : QFrame(parent), _onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("resultRow"));
         setCursor(Qt::PointingHandCursor);
+        setStyleSheet(
+            themed(QStringLiteral("QFrame#resultRow[chosen=\"true\"] { background: {line};"
+                                  " border-radius: 6px; }")));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 4, 8, 4);
         auto* texts = new QVBoxLayout();
@@ -121,7 +125,13 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, ScanBurstDetector::Monoto
     connect(_field, &QLineEdit::textEdited, this, [this](const QString& text) { onEdited(text); });
     connect(_field, &QLineEdit::textChanged, this,
             [this](const QString& text) { _clearText->setVisible(!text.isEmpty()); });
-    connect(_field, &QLineEdit::returnPressed, this, [this] { _hooks.submit(_field->text()); });
+    connect(_field, &QLineEdit::returnPressed, this, [this] {
+        if (_chosen >= 0)
+            pickRow(_shownIds[_chosen]);
+        else
+            _hooks.submit(_field->text());
+    });
+    _field->installEventFilter(this);
     connect(_clearText, &QPushButton::clicked, this, [this] {
         reset();
         focusField();
@@ -137,6 +147,47 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, ScanBurstDetector::Monoto
 CodeEntry::~CodeEntry() {
     _scanTimer.stop();
     _searchTimer.stop();
+}
+
+bool CodeEntry::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _field && event->type() == QEvent::KeyPress && !_shownIds.isEmpty() &&
+        _resultsBox->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int last = int(_shownIds.size()) - 1;
+        if (key == Qt::Key_Down) {
+            choose(qMin(_chosen + 1, last));
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            choose(qMax(_chosen - 1, -1));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CodeEntry::choose(int index) {
+    _chosen = index;
+    for (int i = 0; i < _shownIds.size(); ++i) {
+        QWidget* row = _resultRows.value(_shownIds[i]).widget;
+        if (!row || row->property("chosen").toBool() == (i == index)) continue;
+        row->setProperty("chosen", i == index);
+        row->style()->unpolish(row);
+        row->style()->polish(row);
+        if (i == index && _resultsScroll) _resultsScroll->ensureWidgetVisible(row, 0, 0);
+    }
+}
+
+void CodeEntry::pickRow(const QString& id) {
+    if (!_results) return;
+    const auto listed = std::find_if(_results->cbegin(), _results->cend(),
+                                     [&](const data::Product& p) { return p.id == id; });
+    if (listed == _results->cend()) return;
+    // The product as the catalogue holds it now: the row may be older.
+    const data::Product* now = _catalog.products().find(id);
+    const data::Product product = now ? *now : *listed;
+    reset();
+    _hooks.pick(product);
 }
 
 void CodeEntry::focusField() {
@@ -221,6 +272,9 @@ void CodeEntry::scheduleResults() {
 
 void CodeEntry::rebuildResults() {
     _resultsDirty = false;
+    // A new list starts with no row chosen.
+    _chosen = -1;
+    _shownIds.clear();
     if (!_results || _results->isEmpty()) {
         for (const ShownRow& r : std::as_const(_resultRows)) discardLater(r.widget);
         _resultRows.clear();
@@ -228,17 +282,17 @@ void CodeEntry::rebuildResults() {
         return;
     }
     if (!_resultsList) {
-        auto* scroll = new QScrollArea(_resultsBox);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setMaximumHeight(230);
-        _resultsList = new QWidget(scroll);
+        _resultsScroll = new QScrollArea(_resultsBox);
+        _resultsScroll->setFrameShape(QFrame::NoFrame);
+        _resultsScroll->setWidgetResizable(true);
+        _resultsScroll->setMaximumHeight(230);
+        _resultsList = new QWidget(_resultsScroll);
         auto* col = new QVBoxLayout(_resultsList);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(2);
         col->addStretch();
-        scroll->setWidget(_resultsList);
-        _resultsBox->layout()->addWidget(scroll);
+        _resultsScroll->setWidget(_resultsList);
+        _resultsBox->layout()->addWidget(_resultsScroll);
     }
     // Rows are kept while what they show is unchanged: every keystroke of a scanner's burst
     // searches again, and the first rows by name are mostly the same products each time.
@@ -255,23 +309,26 @@ void CodeEntry::rebuildResults() {
         const auto old = _resultRows.constFind(p.id);
         QWidget* row = old != _resultRows.cend() && old->sig == sig ? old->widget.data() : nullptr;
         if (!row) {
-            const QString id = p.id;
             row = new ResultRow(
-                p, level,
-                [this, id, fallback = p] {
-                    // The product as the catalogue holds it at the tap: the row may be older.
-                    const data::Product* now = _catalog.products().find(id);
-                    const data::Product product = now ? *now : fallback;
-                    reset();
-                    _hooks.pick(product);
-                },
-                _resultsList);
+                p, level, [this, id = p.id] { pickRow(id); }, _resultsList);
+        }
+        if (row->property("chosen").toBool()) {
+            row->setProperty("chosen", false);
+            row->style()->unpolish(row);
+            row->style()->polish(row);
         }
         next.insert(p.id, ShownRow{sig, row});
+        _shownIds.append(p.id);
         col->addWidget(row);
         row->show();
     }
     col->addStretch();
+    // At least three rows in full, whatever the cart below wants of the height: a list squeezed
+    // to one row hides the other matches.
+    int rowsHeight = 0;
+    for (int i = 0; i < qMin<int>(int(n), 3); ++i)
+        rowsHeight += next.value(_shownIds[i]).widget->sizeHint().height() + (i ? col->spacing() : 0);
+    _resultsScroll->setMinimumHeight(qMin(rowsHeight, _resultsScroll->maximumHeight()));
     for (auto it = _resultRows.cbegin(); it != _resultRows.cend(); ++it) {
         const auto kept = next.constFind(it.key());
         if (kept == next.cend() || kept->widget != it->widget) discardLater(it->widget);

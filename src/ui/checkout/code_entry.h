@@ -1,6 +1,7 @@
 #pragma once
 // The checkout's code entry: the code field with its clear and add buttons, the live name search
-// with its list under the field, and the scanner-burst detector that tells a scanner's digits
+// with its list under the field (Down and Up choose a row of it, Enter adds the row chosen), and
+// the scanner-burst detector that tells a scanner's digits
 // from typing (a burst submits itself once it ends; the name search waits for its end, and typing
 // by hand keeps its live search).
 //
@@ -20,6 +21,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace services {
 class Catalog;
@@ -66,7 +68,12 @@ class CodeEntry final : public QWidget {
         QString sig;
         QPointer<QWidget> widget;
     };
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onEdited(const QString& text);
+    // Marks the row at index of the list as chosen (-1: none) and brings it into view.
+    void choose(int index);
+    // Adds the listed product of that id, as the catalogue holds it now.
+    void pickRow(const QString& id);
     void searchNow(const QString& text);
     void scheduleResults();
     void rebuildResults();
@@ -82,6 +89,9 @@ class CodeEntry final : public QWidget {
     // The live search list, kept while the entry lives, and its rows by product id.
     QWidget* _resultsList = nullptr;
     QHash<QString, ShownRow> _resultRows;
+    QScrollArea* _resultsScroll = nullptr;
+    QStringList _shownIds;  // the list's products, top to bottom
+    int _chosen = -1;       // the row Down and Up chose, -1 for none
     std::optional<QList<data::Product>> _results;
     QTimer _scanTimer;
     QTimer _searchTimer;  // the name search held back while a scanner's burst arrives

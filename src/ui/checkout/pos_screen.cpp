@@ -293,6 +293,10 @@ void PosScreen::rebuildCatalog() {
     view.searching = _codeEntry->results().has_value();
     view.categoryId = _categoryId;
     if (_lastTapped && !view.searching) view.similar = _catalog.similarTo(*_lastTapped);
+    // Room once taken by quick rows stays while the screen lives: a search or a tap that hides
+    // them must not slide the tiles under a cashier's pointer.
+    _quickRoom = qMax(_quickRoom, CatalogPanel::quickRows(view));
+    view.quickRoom = _quickRoom;
     auto* panel = new CatalogPanel(_catalog, std::move(view), catalogTaps(), host);
     connect(panel, &CatalogPanel::categoryChosen, this, [this](const QString& id) {
         setCategory(id);

@@ -166,6 +166,7 @@ class PosScreen final : public QWidget, public PosKeys {
     std::optional<data::Sale> _lastSale;
     QStringList _topIds;
     std::optional<data::Product> _lastTapped;
+    int _quickRoom = 0;  // the most quick rows the catalogue has shown
     bool _catalogOpen = false;
     bool _catalogDirty = false;
     bool _catalogForced = false;

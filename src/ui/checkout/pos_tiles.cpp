@@ -140,7 +140,7 @@ QuickRow::QuickRow(const QColor& color, const QString& label, const QList<data::
                    const CatalogTaps& taps, const QString& objectName, QWidget* parent)
     : QWidget(parent) {
     setObjectName(objectName);
-    setFixedHeight(58);
+    setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     auto* head = new QWidget(this);

@@ -43,6 +43,8 @@ class QuickRow final : public QWidget {
     Q_OBJECT
 
   public:
+    static constexpr int kHeight = 58;
+
     QuickRow(const QColor& color, const QString& label, const QList<data::Product>& products,
              const CatalogTaps& taps, const QString& objectName, QWidget* parent = nullptr);
 };

@@ -21,10 +21,12 @@
 #include "services/error_words.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -101,15 +103,34 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
     col->addLayout(figures);
 
     _body = new QStackedWidget(this);
-    auto* progress = new QProgressBar(_body);
-    progress->setObjectName(QStringLiteral("invoicesLoading"));
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumHeight(4);
     auto* loadingPage = new QWidget(_body);
     auto* lp = new QVBoxLayout(loadingPage);
-    lp->addWidget(progress);
+    _progress = new QProgressBar(loadingPage);
+    _progress->setObjectName(QStringLiteral("invoicesLoading"));
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->setMaximumHeight(4);
+    lp->addWidget(_progress);
+    // While every entry of the period is read: how far, and the way to stop.
+    _readingLine = new QWidget(loadingPage);
+    _readingLine->setObjectName(QStringLiteral("invoicesReading"));
+    auto* rl = new QHBoxLayout(_readingLine);
+    rl->setContentsMargins(0, 0, 0, 0);
+    _readingText = new QLabel(_readingLine);
+    _readingText->setTextFormat(Qt::PlainText);
+    setTone(_readingText, QStringLiteral("muted"));
+    rl->addWidget(_readingText, 1);
+    auto* stop = new QPushButton(_readingLine);
+    stop->setObjectName(QStringLiteral("stopReading"));
+    stop->setAutoDefault(false);
+    setButtonKind(stop, QStringLiteral("outlined"));
+    connect(stop, &QPushButton::clicked, this, &InvoicesScreen::stopReading);
+    rl->addWidget(stop);
+    _readingLine->hide();
+    lp->addWidget(_readingLine);
     lp->addStretch(1);
+    _stepper.setInterval(1);
+    connect(&_stepper, &QTimer::timeout, this, &InvoicesScreen::readStep);
     _body->addWidget(loadingPage);
     _rows = new CardRows<SaleRef>([](const SaleRef& s) { return s->id; }, this);
     _list = new CardList(
@@ -129,6 +150,11 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
             it.value()->setText(i18n::tr(journal::periodLabel(it.key())));
         for (auto it = _typeButtons.begin(); it != _typeButtons.end(); ++it)
             it.value()->setText(i18n::tr(typeLabel(it.key())));
+        if (auto* stopButton = findChild<QPushButton*>(QStringLiteral("stopReading")))
+            stopButton->setText(i18n::tr(QStringLiteral("وقّف")));
+        if (_reading)
+            _readingText->setText(i18n::trf(QStringLiteral("بيقرا كل فواتير الفترة… {0} من {1} شهر"),
+                                            {_reading->monthsRead(), _reading->monthCount()}));
     });
     // Built hidden by the shell: the first read waits until the page is shown.
     _follower = new StalePage(this, [this] { load(); });
@@ -169,11 +195,15 @@ bool InvoicesScreen::isStale() const {
 void InvoicesScreen::load() {
     const journal::PeriodBounds b = journal::periodBounds(_period, platform::Clock::instance().nowMs());
     const bool whole = narrowed();
+    // A read under way was for another period or choice.
+    _stepper.stop();
+    _reading.reset();
+    _readingLine->hide();
     QList<data::Sale> read;
     services::InvoiceFigures figures;
     try {
         if (whole) {
-            read = _invoices.all(b.from, b.to);
+            _reading = _invoices.readAll(b.from, b.to);
         } else {
             figures = _invoices.figures(b.from, b.to);
             read = _invoices.newest(b.from, b.to, kMaxRows);
@@ -182,6 +212,59 @@ void InvoicesScreen::load() {
         toast(this, services::errorSentence(e), true);
         return;
     }
+    if (!whole) {
+        showRead(std::move(read), false, figures);
+        return;
+    }
+    // Every entry, a month per turn of the window: the rows shown wait behind the progress line.
+    _loading = true;
+    _progress->setRange(0, _reading->monthCount());
+    _progress->setValue(0);
+    _readingText->setText(
+        i18n::trf(QStringLiteral("بيقرا كل فواتير الفترة… {0} من {1} شهر"), {0, _reading->monthCount()}));
+    _readingLine->show();
+    refreshView();
+    _stepper.start();
+}
+
+void InvoicesScreen::readStep() {
+    if (!_reading) {
+        _stepper.stop();
+        return;
+    }
+    try {
+        _reading->step();
+    } catch (const std::exception& e) {
+        toast(this, services::errorSentence(e), true);
+        stopReading();
+        return;
+    }
+    _progress->setValue(_reading->monthsRead());
+    _readingText->setText(i18n::trf(QStringLiteral("بيقرا كل فواتير الفترة… {0} من {1} شهر"),
+                                    {_reading->monthsRead(), _reading->monthCount()}));
+    if (!_reading->done()) return;
+    QList<data::Sale> read = _reading->take();
+    _stepper.stop();
+    _reading.reset();
+    _readingLine->hide();
+    _progress->setRange(0, 0);
+    showRead(std::move(read), true, {});
+}
+
+void InvoicesScreen::stopReading() {
+    _stepper.stop();
+    _reading.reset();
+    _readingLine->hide();
+    _progress->setRange(0, 0);
+    _type = QStringLiteral("all");
+    {
+        const QSignalBlocker quiet(_search);
+        _search->clear();
+    }
+    load();
+}
+
+void InvoicesScreen::showRead(QList<data::Sale> read, bool whole, const services::InvoiceFigures& figures) {
     ++_loads;
     // Rows keep their objects: an invoice open over the list holds the same sale.
     QHash<QString, SaleRef> kept;
@@ -218,8 +301,15 @@ void InvoicesScreen::refreshView() {
     // Only a list of every entry of the period gives the figures of what it keeps; the newest
     // rows alone came with the figures of the whole period.
     const JournalFigures f = _whole || narrowed() ? journalFigures(kept) : _figures;
-    _count->valueLabel()->setText(QString::number(f.count));
-    _net->valueLabel()->setText(QStringLiteral("\u2066") + core::fmtMoney(f.net) + QStringLiteral("\u2069"));
+    if (_reading) {
+        // The rows read so far are not the period's: no figure until every entry is in.
+        _count->valueLabel()->setText(QStringLiteral("…"));
+        _net->valueLabel()->setText(QStringLiteral("…"));
+    } else {
+        _count->valueLabel()->setText(QString::number(f.count));
+        _net->valueLabel()->setText(QStringLiteral("\u2066") + core::fmtMoney(f.net) +
+                                    QStringLiteral("\u2069"));
+    }
     _rows->setRows(kept.mid(0, kMaxRows));
     _body->setCurrentIndex(_loading ? 0 : 1);
 }

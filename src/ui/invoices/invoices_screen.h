@@ -7,7 +7,8 @@
 // Unnarrowed, the page reads only the newest rows it shows and takes its figures from the
 // period's month summaries (services/invoice_list.h): a year opens without decoding a hundred
 // thousand sales. A type or a search text narrows the list from every entry of the period,
-// read once when first needed and kept until the next reload.
+// read once when first needed and kept until the next reload: a month at a time between the
+// window's turns, under a progress line whose stop button takes the narrowing back.
 //
 // The list follows the posting engine only while it is shown. Hidden, a posting marks it stale
 // and it reloads once when shown again, so a sale at the counter never re-reads the history
@@ -21,10 +22,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
@@ -65,8 +69,12 @@ class InvoicesScreen final : public QWidget {
     // How many times the sales were read (for tests and the benchmark).
     int loads() const { return _loads; }
 
-    // Reads the period's sales now.
+    // Reads the period's sales: the newest rows now, every entry a month per turn.
     void load();
+    // Whether every entry of the period is being read.
+    bool reading() const { return _reading != nullptr; }
+    // Stops the read of every entry and shows the period's newest rows, unnarrowed.
+    void stopReading();
     // Opens the invoice the search text names; nothing when none does.
     QCoro::Task<> openTyped();
     QCoro::Task<> open(SaleRef sale);
@@ -75,6 +83,10 @@ class InvoicesScreen final : public QWidget {
     // Reads every entry of the period when the list is narrowed and only the newest were read.
     void filterChanged();
     void refreshView();
+    // One month of the read under way; shows the rows once it is done.
+    void readStep();
+    // Shows what was read: every entry when whole, else the newest with the period's figures.
+    void showRead(QList<data::Sale> read, bool whole, const services::InvoiceFigures& figures);
 
     ShopContext& _shop;
     ShiftState& _shift;
@@ -87,6 +99,11 @@ class InvoicesScreen final : public QWidget {
     bool _loading = true;
     int _loads = 0;
     StalePage* _follower = nullptr;
+    std::unique_ptr<services::InvoiceReading> _reading;
+    QTimer _stepper;  // the read's next month, after the window's turn
+    QWidget* _readingLine = nullptr;
+    QLabel* _readingText = nullptr;
+    QProgressBar* _progress = nullptr;
     QLineEdit* _search = nullptr;
     QHash<QString, QPushButton*> _periodButtons;
     QHash<QString, QPushButton*> _typeButtons;

@@ -70,6 +70,7 @@ ShelfLabelTab::ShelfLabelTab(LabelServices services, QWidget* parent) : QWidget(
     column->addStretch(1);
 
     connect(_search, &QLineEdit::textChanged, this, &ShelfLabelTab::rebuildResults);
+    connect(_search, &QLineEdit::returnPressed, this, &ShelfLabelTab::pickEntered);
     connect(&_s.catalog, &services::Catalog::changed, this, &ShelfLabelTab::follow);
     rebuildResults();
     rebuildPicked();
@@ -97,6 +98,23 @@ void ShelfLabelTab::pick(const data::Product& product) {
     if (!there) _picked.append(product);
     _search->clear();
     rebuildPicked();
+}
+
+void ShelfLabelTab::pickEntered() {
+    const QString text = _search->text().trimmed();
+    if (text.isEmpty()) return;
+    // A scanned code names its product even where a name search would not; else the top match.
+    std::optional<data::Product> match;
+    if (const std::optional<services::ScanResult> scanned = _s.catalog.scan(text))
+        match = scanned->product;
+    else if (!_results.isEmpty())
+        match = _results.first();
+    if (match) {
+        pick(*match);
+        return;
+    }
+    // Nothing matched: the next scan or word replaces the text instead of joining it.
+    _search->selectAll();
 }
 
 void ShelfLabelTab::unpick(const QString& productId) {

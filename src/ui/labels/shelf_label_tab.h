@@ -1,7 +1,8 @@
 #pragma once
 // The shelf-label tab: gather products from the catalogue and print each one's shelf price
 // label, the same number of copies of each, one print after the other. What was gathered stays
-// after a print, so the same labels can be printed again.
+// after a print, so the same labels can be printed again. A scanned code or a name and Enter
+// add their product and empty the search for the next one.
 //
 // What was gathered follows the catalogue, and each label prints the product as the catalogue
 // holds it at that moment; one deleted or stopped since is left out and named in the toast.
@@ -33,6 +34,9 @@ class ShelfLabelTab final : public QWidget {
     // Adds a product unless one with its id is there already; clears the search.
     void pick(const data::Product& product);
     void unpick(const QString& productId);
+    // Enter in the search (a scanner's or a person's): adds the product its code names, else
+    // the top match; with none, the text stays selected.
+    void pickEntered();
     // Prints the labels of the products picked when it starts; toasts how many printed.
     QCoro::Task<> print();
 

@@ -241,6 +241,13 @@ void ProductEditor::build() {
     _margin->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 9px;"
                                           " font: bold 12px '%3';")
                                .arg(rgba(colors::kGreen, 0.12), colors::kGreen.name(), kFontFamily));
+    // Where the cost is shown, the pill keeps its room while it has no figure: typing a price
+    // must not push the fields below it down under the pointer.
+    if (_viewCost) {
+        QSizePolicy keepRoom = _margin->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        _margin->setSizePolicy(keepRoom);
+    }
     col->addWidget(_margin, 0, Qt::AlignLeading);
     connect(_price, &MoneyField::changedAmount, this, [this] { updatePrice(); });
     connect(_cost, &MoneyField::changedAmount, this, [this] { updatePrice(); });
@@ -414,14 +421,13 @@ void ProductEditor::updatePrice() {
     const std::optional<qint64> cost = _cost->amount();
     const bool show = _viewCost && price && cost && *price >= 1 && *cost >= 1;
     _margin->setVisible(show);
-    if (show) {
-        // One decimal, halves away from zero, without floating point.
-        const qint64 tenths = core::roundHalfUp((*price - *cost) * 1000, *price);
-        const QString pct = (tenths < 0 ? QStringLiteral("-") : QString()) +
-                            QString::number(core::magnitude(tenths) / 10) + u'.' +
-                            QString::number(core::magnitude(tenths) % 10);
-        _margin->setText(i18n::trf(QStringLiteral("هامش الربح {0}%"), {pct}));
-    }
+    // One decimal, halves away from zero, without floating point. A hidden pill holds a figure
+    // too, so the room it keeps is its own height.
+    const qint64 tenths = show ? core::roundHalfUp((*price - *cost) * 1000, *price) : 0;
+    const QString pct = (tenths < 0 ? QStringLiteral("-") : QString()) +
+                        QString::number(core::magnitude(tenths) / 10) + u'.' +
+                        QString::number(core::magnitude(tenths) % 10);
+    _margin->setText(i18n::trf(QStringLiteral("هامش الربح {0}%"), {pct}));
 }
 
 bool ProductEditor::save() {

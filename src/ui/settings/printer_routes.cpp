@@ -106,6 +106,30 @@ QWidget* receiptPaperPicker(services::AppSettings& settings) {
     return box;
 }
 
+// What a print does with no printer to go to: ask (until answered), the system dialog, or
+// nothing. The owner's answer to the question shows here and is changed here.
+QWidget* withoutPrinterPicker(services::AppSettings& settings) {
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 4, 0, 4);
+    col->setSpacing(4);
+    auto* title = new QLabel(i18n::tr(QStringLiteral("لما مايبقاش فيه طابعة")));
+    col->addWidget(title);
+    auto* combo = new QComboBox;
+    combo->setObjectName(setting::kWithoutPrinter.keyText());
+    combo->addItem(i18n::tr(QStringLiteral("اسأل أول مرة")), QString());
+    combo->addItem(i18n::tr(QStringLiteral("اطبع من نافذة النظام")), QStringLiteral("dialog"));
+    combo->addItem(i18n::tr(QStringLiteral("متطبعش")), QStringLiteral("none"));
+    selectData(combo, settings.get(setting::kWithoutPrinter));
+    title->setBuddy(combo);
+    col->addWidget(combo);
+    QObject::connect(combo, &QComboBox::activated, combo, [combo, &settings](int index) {
+        if (!writeSetting(combo, settings, setting::kWithoutPrinter, combo->itemData(index).toString()))
+            selectData(combo, settings.get(setting::kWithoutPrinter));
+    });
+    return box;
+}
+
 QComboBox* denseCombo(const QString& objectName) {
     auto* combo = new QComboBox;
     combo->setObjectName(objectName);
@@ -259,6 +283,7 @@ void addPrinterRoutes(QVBoxLayout* column, ShopContext& shop, const QList<platfo
     m->addWidget(printerPicker(s, setting::kLabelPrinter, QStringLiteral("طابعة الليبل (الموزونات)"), names));
     m->addWidget(
         printerPicker(s, setting::kA4Printer, QStringLiteral("طابعة A4 (كشوف الحساب والتقارير)"), names));
+    m->addWidget(withoutPrinterPicker(s));
     addDivider(m);
     m->addWidget(new SettingSwitch(
         s, setting::kReceiptPreview, QStringLiteral("عرض الفاتورة على الشاشة بعد كل بيعة"),
@@ -268,6 +293,9 @@ void addPrinterRoutes(QVBoxLayout* column, ShopContext& shop, const QList<platfo
     m->addWidget(new SettingSwitch(s, setting::kAskBeforePrint,
                                    QStringLiteral("اسأل قبل الطباعة (اطبع / من غير طباعة)"),
                                    QStringLiteral("تظهر نافذة بعد كل بيعة تختار منها")));
+    m->addWidget(new SettingSwitch(s, setting::kOpenDrawerOnSale,
+                                   QStringLiteral("فتح درج الكاشير مع البيع النقدي"),
+                                   QStringLiteral("اقفله لو مفيش درج متوصل بطابعة الفواتير")));
     auto* design = new QPushButton(
         i18n::tr(QStringLiteral("اسم المحل واللوجو والباركود والـ QR وشكل الفاتورة ← افتح «شكل الفاتورة»")));
     design->setIcon(salesIcon(TovraTheme::current().colors.primary));

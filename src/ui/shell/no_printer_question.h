@@ -1,9 +1,8 @@
 #pragma once
-// The question at the first print of a document kind that has no printer to go to (none chosen
-// for it and no default printer), which would otherwise open the system print dialog every
-// time: open the printing settings, or print through the dialog, keeping the printer chosen
-// there for the kind when the owner ticks it. Escape or closing prints through the dialog once,
-// as before the question.
+// The question at the first print that has no printer to go to (none chosen for its kind and no
+// default printer), answered once for every kind: print through the system print dialog
+// (Enter), keeping the printer chosen there for this kind when the owner ticks it, or print
+// nothing (Escape, closing); or open the printing settings without answering.
 #include "services/print/print_service.h"
 
 #include <QCoro/QCoroTask>

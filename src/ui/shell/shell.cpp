@@ -294,7 +294,9 @@ Shell::~Shell() {
 }
 
 QCoro::Task<print::NoPrinterChoice> Shell::askNoPrinterOver(QPointer<Shell> shell, QString kind) {
-    if (!shell) co_return print::NoPrinterChoice::printOnce;
+    // The answer stands for the whole shop: only a user who may change the settings gives it.
+    if (!shell || !shell->_shop.session.can(services::perm::kSettings))
+        co_return print::NoPrinterChoice::printWithDialogOnce;
     const print::NoPrinterChoice choice = co_await askNoPrinter(shell, kind);
     if (choice == print::NoPrinterChoice::openSettings && shell) shell->openPrintingSettings();
     co_return choice;

@@ -557,9 +557,9 @@ TEST_F(PrintServiceTest, KickDrawerLogsAndAnswersTheReason) {
     EXPECT_FALSE(_service.log().first().ok);
 }
 
-// A drawer that stays shut after a cash sale is answered beside the receipt's print, and by the
-// drawer alone after a sale not printed, so the counter can say so; nothing to say when it
-// opened or was not to open.
+// A drawer that stays shut after a cash sale on a receipt printer the owner chose is answered
+// beside the receipt's print, and by the drawer alone after a sale not printed, so the counter
+// can say so every time; nothing to say when it opened or was not to open.
 TEST_F(PrintServiceTest, ADrawerThatStaysShutIsAnswered) {
     struct Case {
         const char* name;
@@ -577,7 +577,7 @@ TEST_F(PrintServiceTest, ADrawerThatStaysShutIsAnswered) {
         {"card only, not to open", sale("sale", {"card"}), [](FakePrinting& f) { f.rawError = "gone"; },
          std::nullopt},
     };
-    route("receipt", {true, "", 1, "t80"});
+    route("receipt", {true, "Counter 80", 1, "t80"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePrinting fake;
@@ -595,26 +595,77 @@ TEST_F(PrintServiceTest, ADrawerThatStaysShutIsAnswered) {
     }
 }
 
-// With no printer to go to, the first print of each kind asks the owner once: opening the
-// settings prints nothing; a printer chosen in the system dialog is kept for that kind only
-// when the owner asked, and never when the dialog printed to a file or was cancelled.
-TEST_F(PrintServiceTest, TheFirstPrintWithoutAPrinterAsksOncePerKind) {
+// Where no receipt printer is chosen there may well be no drawer: its failure is said once, with
+// the way to turn the drawer off, and not at every cash sale after it. The pulse is still sent
+// each time (a drawer on the default printer opens), and not at all once turned off.
+TEST_F(PrintServiceTest, ADrawerWithoutAChosenPrinterIsToldOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePrinting&)> script;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"no default printer", [](FakePrinting& f) { f.printerList[0].isDefault = false; },
+         "مفيش طابعة افتراضية"},
+        {"no printing system", [](FakePrinting& f) { f.rawError = "gone"; }, "فشل إرسال الأمر للطابعة"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrinting fake;
+        fake.printerList = _fake.printerList;
+        c.script(fake);
+        platform::ScopedPrinting scope(fake);
+        receipttest::SettingsFixture settings;
+        settings.settings().setRoute("receipt", {true, "", 1, "t80"});
+        PrintService service(settings.settings());
+        const data::Sale cash = sale("sale", {"cash"});
+        const print::ReceiptPrint first =
+            QCoro::waitFor(service.printSaleReceipt(cash, std::nullopt, false, false));
+        EXPECT_EQ(first.drawerFailure,
+                  c.reason + " — لو مفيش درج اقفل «فتح درج الكاشير مع البيع النقدي» من إعدادات الطباعة");
+        EXPECT_EQ(QCoro::waitFor(service.printSaleReceipt(cash, std::nullopt, false, false)).drawerFailure,
+                  std::nullopt);
+        EXPECT_EQ(service.drawerAfterSale(cash), std::nullopt);
+        const auto kicks = [&service] {
+            return std::count_if(service.log().cbegin(), service.log().cend(),
+                                 [](const print::PrintLogEntry& e) { return e.kind == "openDrawer"; });
+        };
+        EXPECT_EQ(kicks(), 3);
+        settings.settings().set(services::setting::kOpenDrawerOnSale, false);
+        EXPECT_EQ(service.drawerAfterSale(cash), std::nullopt);
+        EXPECT_EQ(kicks(), 3);
+    }
+}
+
+// With no printer to go to, the first print of any kind asks the owner once for every kind, and
+// the answer is kept in the settings, so neither another kind nor a later start asks again:
+// print through the system dialog (keeping the printer chosen there for the kind when asked) or
+// print nothing. Opening the settings answers nothing: the next print asks again.
+TEST_F(PrintServiceTest, TheFirstPrintWithoutAPrinterAsksOnceForEveryKind) {
     struct Case {
         const char* name;
         print::NoPrinterChoice choice;
         QString dialogPrinter;  // empty: a file
         bool dialogPrints;
         PrintOutcome outcome;
-        QString kept;  // the kind's route printer afterwards
+        QString kept;       // the kind's route printer afterwards
+        QString answer;     // the answer kept in the settings
+        PrintOutcome next;  // another kind's print afterwards
+        int jobs;           // pages printed by both
     };
     const Case cases[] = {
-        {"open the settings", print::NoPrinterChoice::openSettings, "Kitchen", true, PrintOutcome::skipped, ""},
-        {"print once", print::NoPrinterChoice::printOnce, "Kitchen", true, PrintOutcome::printed, ""},
+        {"open the settings", print::NoPrinterChoice::openSettings, "Kitchen", true, PrintOutcome::skipped,
+         "", "", PrintOutcome::skipped, 0},
+        {"print through the dialog", print::NoPrinterChoice::printWithDialog, "Kitchen", true,
+         PrintOutcome::printed, "", "dialog", PrintOutcome::printed, 2},
         {"print and keep", print::NoPrinterChoice::printAndRemember, "Kitchen", true, PrintOutcome::printed,
-         "Kitchen"},
-        {"keep, but a file", print::NoPrinterChoice::printAndRemember, "", true, PrintOutcome::printed, ""},
-        {"keep, but cancelled", print::NoPrinterChoice::printAndRemember, "Kitchen", false, PrintOutcome::skipped,
-         ""},
+         "Kitchen", "dialog", PrintOutcome::printed, 2},
+        {"keep, but a file", print::NoPrinterChoice::printAndRemember, "", true, PrintOutcome::printed, "",
+         "dialog", PrintOutcome::printed, 2},
+        {"keep, but cancelled", print::NoPrinterChoice::printAndRemember, "Kitchen", false,
+         PrintOutcome::skipped, "", "dialog", PrintOutcome::skipped, 0},
+        {"don't print", print::NoPrinterChoice::dontPrint, "Kitchen", true, PrintOutcome::skipped, "", "none",
+         PrintOutcome::skipped, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -624,23 +675,38 @@ TEST_F(PrintServiceTest, TheFirstPrintWithoutAPrinterAsksOncePerKind) {
         fake.dialogPrints = c.dialogPrints;
         platform::ScopedPrinting scope(fake);
         receipttest::SettingsFixture settings;
-        PrintService service(settings.settings());
         QStringList asked;
-        service.setNoPrinterQuestion([&asked, c](QString kind) -> QCoro::Task<print::NoPrinterChoice> {
+        const print::NoPrinterQuestion question = [&asked,
+                                                   c](QString kind) -> QCoro::Task<print::NoPrinterChoice> {
             asked << kind;
             co_return c.choice;
-        });
+        };
+        PrintService service(settings.settings());
+        service.setNoPrinterQuestion(question);
         const PrintResult first = QCoro::waitFor(service.printDoc("xReport", tallDoc(100)));
         EXPECT_EQ(first.outcome, c.outcome);
-        EXPECT_EQ(fake.jobs.size(), c.choice == print::NoPrinterChoice::openSettings || !c.dialogPrints ? 0 : 1);
         EXPECT_EQ(settings.settings().route(u"xReport").printer, c.kept);
         EXPECT_EQ(settings.settings().route(u"xReport").paper, "t80") << "only the printer is kept";
-        EXPECT_EQ(settings.settings().route(u"dayReport").printer, "") << "no other kind takes it";
+        EXPECT_EQ(settings.settings().route(u"shiftClose").printer, "") << "no other kind takes it";
+        EXPECT_EQ(settings.settings().get(services::setting::kWithoutPrinter), c.answer);
 
-        // Asked once for the kind; another kind is asked its own first time.
-        QCoro::waitFor(service.printDoc("xReport", tallDoc(100)));
-        QCoro::waitFor(service.printDoc("shiftClose", tallDoc(100)));
-        EXPECT_EQ(asked, QStringList({"xReport", "shiftClose"}));
+        // Another kind follows the answer without a word; an unanswered question comes again.
+        const PrintResult next = QCoro::waitFor(service.printDoc("shiftClose", tallDoc(100)));
+        EXPECT_EQ(next.outcome, c.next);
+        EXPECT_EQ(fake.jobs.size(), c.jobs);
+        const QStringList once{"xReport"};
+        EXPECT_EQ(asked, c.answer.isEmpty() ? QStringList({"xReport", "shiftClose"}) : once);
+        if (c.choice == print::NoPrinterChoice::dontPrint) {
+            EXPECT_FALSE(next.message.isEmpty());
+        }
+
+        // A later start reads the answer and asks nothing more.
+        const std::unique_ptr<services::AppSettings> later = settings.reload();
+        PrintService restarted(*later);
+        restarted.setNoPrinterQuestion(question);
+        asked.clear();
+        QCoro::waitFor(restarted.printDoc("cashMove", tallDoc(100)));
+        EXPECT_EQ(asked, c.answer.isEmpty() ? QStringList({"cashMove"}) : QStringList());
     }
 }
 

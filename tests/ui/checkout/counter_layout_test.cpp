@@ -1,6 +1,7 @@
 // The checkout on a counter's 1280 x 720 screen, in Arabic and in English: the product tiles
 // share the catalogue's whole width, and the cart shows several lines beside every figure and
 // key of its totals. The tile layout's rule is also checked over a range of widths.
+#include "../window_keys.h"
 #include "checkout_fixture.h"
 #include "ui/checkout/cart_panel.h"
 #include "ui/checkout/pos_tiles.h"
@@ -167,6 +168,89 @@ TEST_P(CounterLayoutTest, TheCartShowsFourLinesAndTheWholeTotals) {
     EXPECT_TRUE(QTest::qWaitFor(payUnderDiscount));
     _shell->resize(1280, 720);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !payUnderDiscount(); }));
+}
+
+// A name that finds two products at the counter's size, beside a cart of several lines, lists
+// both whole under the field; Down and Up move through them and Enter adds the one chosen, as a
+// cashier does without the mouse.
+TEST_P(CounterLayoutTest, TheSearchListShowsEveryMatchAndTheArrowsChooseOne) {
+    ui::PosScreen* pos = openAtCounter();
+    ASSERT_NE(pos, nullptr);
+    fillTheBasket(pos);
+    auto qtyOf = [this](const char* id) {
+        qint64 qty = 0;
+        for (const auto& l : S().checkout->cart().lines())
+            if (l.product.id == QString::fromLatin1(id)) qty += l.qty;
+        return qty;
+    };
+    struct Case {
+        const char* name;
+        QList<Qt::Key> arrows;
+        const char* added;
+    };
+    const Case cases[] = {
+        {"the second", {Qt::Key_Down, Qt::Key_Down}, "p-tea2"},
+        {"down past the end stays on the last", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "p-tea2"},
+        {"back up to the first", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "p-tea1"},
+    };
+    uitest::WindowKeys keys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = qtyOf(c.added);
+        pos->codeField()->setFocus();
+        keys.type(QStringLiteral("شاي"), uitest::WindowKeys::kPerson);
+        QList<QFrame*> rows;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            rows = pos->findChildren<QFrame*>("resultRow");
+            rows.removeIf([](const QFrame* r) { return !r->isVisible(); });
+            return rows.size() == 2;
+        }));
+        for (const QFrame* row : rows)
+            EXPECT_EQ(shownRect(row).size(), row->size())
+                << "a row cut to " << shownRect(row).height() << " of " << row->height() << " px";
+        for (Qt::Key k : c.arrows) keys.press(k, uitest::WindowKeys::kPerson);
+        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        EXPECT_EQ(qtyOf(c.added), before + 1000);
+        EXPECT_TRUE(pos->codeField()->text().isEmpty());
+        EXPECT_TRUE(pos->codeField()->hasFocus());
+    }
+}
+
+// The catalogue's tiles stay where they are under the pointer while the quick rows come and go:
+// a search hides the best sellers and the similar products, and taking it away shows them
+// again, with the grid in the same place all along.
+TEST_P(CounterLayoutTest, TheGridStaysPutWhileTheQuickRowsComeAndGo) {
+    data::Product rice = *S().catalog->products().find("p-rice");
+    rice.trend = true;
+    S().catalog->saveProduct(rice);
+    ui::PosScreen* pos = openAtCounter();
+    ASSERT_NE(pos, nullptr);
+    auto gridTop = [pos] {
+        QApplication::processEvents();
+        auto* grid = pos->findChild<QScrollArea*>("productGrid");
+        return grid && grid->isVisible() ? grid->mapTo(grid->window(), QPoint(0, 0)).y() : -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("trendRow") != nullptr; }));
+    // A tap on a tea: its like joins the quick rows.
+    QWidget* tea = nullptr;
+    for (QWidget* tile : pos->findChildren<QWidget*>("productTile"))
+        if (tile->property("productId").toString() == u"p-tea1") tea = tile;
+    ASSERT_NE(tea, nullptr);
+    QTest::mouseClick(tea, Qt::LeftButton, {}, tea->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("similarRow") != nullptr; }));
+    const int top = gridTop();
+    ASSERT_GT(top, 0);
+
+    uitest::WindowKeys keys;
+    pos->codeField()->setFocus();
+    keys.type(QStringLiteral("شاي"), uitest::WindowKeys::kPerson);
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->results().has_value(); }));
+    EXPECT_EQ(pos->findChild<QWidget*>("similarRow"), nullptr);
+    EXPECT_EQ(gridTop(), top) << "while searching";
+    for (int i = 0; i < 3; ++i) keys.press(Qt::Key_Backspace, uitest::WindowKeys::kPerson);
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return !pos->results().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("similarRow") != nullptr; }));
+    EXPECT_EQ(gridTop(), top) << "after the search";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, CounterLayoutTest, testing::Values("ar", "en"));

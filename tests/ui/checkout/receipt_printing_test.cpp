@@ -226,18 +226,44 @@ TEST_F(ReceiptPrintingTest, AFailedPrintIsSaidAndTheSaleStays) {
          {},
          u"الطابعة \"Kitchen\" مش موجودة — راجع الإعدادات\nالدرج مافتحش: تعذر فتح الطابعة \"Kitchen\""_qs,
          0},
-        // The cashier must not hand change out of a drawer that stayed shut.
-        {"printed, drawer fails", true, {}, false, {}, "port busy", u"الدرج مافتحش: فشل إرسال الأمر للطابعة"_qs, 0},
-        {"at once, drawer fails", false, {}, false, {}, "port busy", u"الدرج مافتحش: فشل إرسال الأمر للطابعة"_qs, 0},
+        // The cashier must not hand change out of a drawer that stayed shut: on the receipt
+        // printer the owner chose, it is said at every sale.
+        {"printed, drawer fails",
+         true,
+         "Counter",
+         false,
+         {},
+         "port busy",
+         u"الدرج مافتحش: فشل إرسال الأمر للطابعة"_qs,
+         0},
+        {"at once, drawer fails",
+         false,
+         "Counter",
+         false,
+         {},
+         "port busy",
+         u"الدرج مافتحش: فشل إرسال الأمر للطابعة"_qs,
+         0},
         {"not printed, drawer fails",
          true,
-         {},
+         "Counter",
          false,
          {},
          "port busy",
          u"الدرج مافتحش: فشل إرسال الأمر للطابعة"_qs,
          0,
          true},
+        // No receipt printer chosen: likely no drawer either. Said once, with the way to turn
+        // it off, not at every cash sale.
+        {"no receipt printer chosen, drawer fails",
+         false,
+         {},
+         false,
+         {},
+         "no spooler",
+         u"الدرج مافتحش: فشل إرسال الأمر للطابعة — لو مفيش درج اقفل «فتح درج الكاشير مع البيع النقدي» من إعدادات الطباعة"_qs,
+         0},
+        {"the next cash sale", false, {}, false, {}, "no spooler", u"تم البيع وطباعة الفاتورة"_qs, 0},
     };
     openPrinting();
     int sold = 0;

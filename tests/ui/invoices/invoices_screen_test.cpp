@@ -12,6 +12,8 @@
 #include "ui/shell/shell.h"
 #include "ui/widgets/views.h"
 
+#include <QTimer>
+
 namespace {
 
 using invoicestest::InvoicesTest;
@@ -25,6 +27,10 @@ class InvoicesScreenTest : public InvoicesTest {
         page->show();
         QApplication::processEvents();
         return page;
+    }
+    // Waits for a narrowed list, read a month at a time between the window's turns.
+    static void settled(ui::InvoicesScreen* page) {
+        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->reading(); }, 20000));
     }
     static QStringList rows(ui::InvoicesScreen* page) {
         QStringList out;
@@ -54,6 +60,7 @@ TEST_F(InvoicesScreenTest, ListsSalesReturnsAndVoidsWithTheirFigures) {
     // 70 + 45 - 15; the void counts as an invoice but not in the net.
     EXPECT_EQ(figure(page, "invoiceNet"), "100.00");
     page->setType(QStringLiteral("void"));
+    settled(page);
     EXPECT_EQ(rows(page), QStringList{b.no});
     EXPECT_EQ(figure(page, "invoiceNet"), "0.00");
     page->setType(QStringLiteral("all"));
@@ -239,6 +246,7 @@ TEST_F(InvoicesScreenTest, EachPeriodShowsItsNewestRowsAndTheFiguresOfEveryEntry
     ui::InvoicesScreen* page = openPage();
 
     auto expectAsEveryEntry = [&](const QString& period) {
+        settled(page);
         const ui::journal::PeriodBounds b = ui::journal::periodBounds(period, _clock.nowMs());
         QList<ui::SaleRef> every;
         for (const data::Sale& s : S().engine->salesBetween(b.from, b.to, true))
@@ -274,6 +282,70 @@ TEST_F(InvoicesScreenTest, EachPeriodShowsItsNewestRowsAndTheFiguresOfEveryEntry
     sell({{"p-rice", 1000}});
     QApplication::processEvents();
     expectAsEveryEntry(QStringLiteral("year"));
+}
+
+// A type or a search over a long period reads every entry of it a month at a time, giving the
+// window its turn between months, under a progress line with a way to stop; stopping goes back
+// to the newest rows of the period, unnarrowed.
+TEST_F(InvoicesScreenTest, ANarrowedListIsReadAMonthATimeAndCanBeStopped) {
+    _clock.set(uitest::cairo("2026-04-20T10:00:00"));
+    int n = 0;
+    for (const char* month :
+         {"2026-01-05T09:00:00", "2026-02-05T09:00:00", "2026-03-05T09:00:00", "2026-04-05T09:00:00"}) {
+        const qint64 first = uitest::cairo(month);
+        S().db->ledgerAtMs(first)->transaction([&](mireld::MireldTransaction& txn) {
+            for (int i = 0; i < 30; ++i, ++n) {
+                data::Sale s{.id = QStringLiteral("s%1").arg(n, 4, 10, QChar(u'0')),
+                             .no = QStringLiteral("01-P1-%1").arg(n + 1, 6, 10, QChar(u'0')),
+                             .ts = first + i * 3'600'000,
+                             .cashierName = QStringLiteral("Mona"),
+                             .total = 1000 + n};
+                if (n % 10 == 3) s.kind = QStringLiteral("return");
+                data::dbPut(txn, data::st(QStringLiteral("sales")), s.id, s.toMap());
+            }
+        });
+    }
+    ui::InvoicesScreen* page = openPage();
+    page->setPeriod(QStringLiteral("year"));
+    QStringList returns;
+    for (const data::Sale& s : S().engine->salesBetween(0, _clock.nowMs(), true))
+        if (s.kind == u"return") returns << s.no;
+    ASSERT_EQ(returns.size(), 12);
+
+    // The window's turns while the year is read.
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start(0);
+    auto reading = [page] {
+        auto* line = page->findChild<QWidget*>("invoicesReading");
+        return line && line->isVisible();
+    };
+    page->setType(QStringLiteral("return"));
+    EXPECT_TRUE(reading()) << "read at once, holding the window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reading(); }, 20000));
+    EXPECT_GE(turns, 3) << "the window had no turn between the months";
+    EXPECT_EQ(rows(page), returns);
+    EXPECT_EQ(figure(page, "invoiceCount"), "12");
+
+    // Stopped: back to the period's newest rows, nothing narrowed.
+    page->setType(QStringLiteral("all"));
+    page->setPeriod(QStringLiteral("month"));
+    page->setPeriod(QStringLiteral("year"));
+    const QStringList newest = rows(page);
+    page->searchField()->setText(QStringLiteral("000007"));
+    ASSERT_TRUE(reading());
+    auto* stop = page->findChild<QPushButton*>("stopReading");
+    ASSERT_TRUE(stop);
+    stop->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(reading());
+    EXPECT_TRUE(page->searchField()->text().isEmpty());
+    EXPECT_EQ(page->type(), QStringLiteral("all"));
+    EXPECT_EQ(rows(page), newest);
+    // Nothing of the stopped read arrives later.
+    QTest::qWait(50);
+    EXPECT_EQ(rows(page), newest);
 }
 
 }  // namespace

@@ -240,6 +240,45 @@ TEST_F(LabelsTest, ShelfLabelsGatherAndPrintEachInTurn) {
     EXPECT_EQ(shelf()->picked().size(), 2);
 }
 
+// Enter in the shelf search adds its match, as a scanner sends it and as a person types it, and
+// leaves the field empty for the next code; an Enter without a match leaves the text selected,
+// so the next scan replaces it instead of joining it.
+TEST_F(LabelsTest, EnterInTheShelfSearchAddsItsMatch) {
+    _screen->tabs()->setCurrentWidget(shelf());
+    auto* field = in<QLineEdit>(shelf(), "shelfSearch");
+    _screen->activateWindow();
+    field->setFocus();
+    uitest::WindowKeys keys;
+    struct Step {
+        const char* name;
+        QString text;
+        bool scanned;
+        QStringList picked;
+        QString left;
+    };
+    const Step steps[] = {
+        {"a scanned barcode", "6220000000024", true, {"p-tea"}, ""},
+        {"a typed name", "رز", false, {"p-tea", "p-rice"}, ""},
+        {"a code of nothing", "6229999999999", true, {"p-tea", "p-rice"}, "6229999999999"},
+        {"the next scan", "6220000000024", true, {"p-tea", "p-rice"}, ""},
+        {"a name after it", "جبنة", false, {"p-tea", "p-rice", "p-cheese"}, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.scanned) {
+            keys.scan(s.text);
+        } else {
+            keys.type(s.text, uitest::WindowKeys::kPerson);
+            keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        }
+        QStringList ids;
+        for (const data::Product& p : shelf()->picked()) ids << p.id;
+        EXPECT_EQ(ids, s.picked);
+        EXPECT_EQ(field->text(), s.left);
+        EXPECT_TRUE(field->hasFocus());
+    }
+}
+
 // A label states what the checkout charges for its code: after a price change the weighing
 // label shows, previews and prints the new price, the code it carries rings up that amount, and
 // a product stopped since gets no label.

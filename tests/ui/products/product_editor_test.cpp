@@ -277,6 +277,30 @@ TEST_F(ProductEditorTest, FitsA720PixelWindowInBothLanguages) {
     }
 }
 
+// Typing the prices of a new product moves nothing under the pointer: the margin pill takes its
+// place before it has a figure to show, so the fields below it stay where they were.
+TEST_F(ProductEditorTest, TheMarginPillMovesNoFieldWhileTyping) {
+    ProductEditor& e = open(std::nullopt, {1280, 720});
+    QLineEdit* opening = field("openingField");
+    ASSERT_TRUE(opening);
+    auto at = [&] {
+        QApplication::processEvents();
+        return opening->mapTo(&e, QPoint(0, 0)).y();
+    };
+    const int before = at();
+    for (const auto& [name, text] : {std::pair{"priceField", "25"}, std::pair{"costField", "20"}}) {
+        QLineEdit* f = field(name);
+        ASSERT_TRUE(f) << name;
+        f->setFocus();
+        uitest::typeText(f, QString::fromLatin1(text));
+        EXPECT_EQ(at(), before) << "after typing " << name;
+    }
+    ASSERT_TRUE(e.findChild<QLabel*>("marginPill")->isVisible());
+    // The price taken away again hides the figure, and still nothing moves.
+    field("priceField")->clear();
+    EXPECT_EQ(at(), before);
+}
+
 // Units are named in the language shown, though the list of units was first read in Arabic (as
 // the program reads it at start); a unit stored as its Arabic name is named too, as stored.
 TEST_F(ProductEditorTest, UnitsAreNamedInTheLanguageShown) {

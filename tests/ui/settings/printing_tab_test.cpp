@@ -268,6 +268,28 @@ TEST_F(PrintingTabTest, PickersShowAMissingStoredPrinterAsTheDefaultWithoutWriti
     EXPECT_EQ(settings().str(QStringLiteral("receiptPaper"), {}), QStringLiteral("t58"));
 }
 
+// What a print does without a printer is the owner's kept answer, shown and changed here; the
+// drawer after a cash sale is switched here too.
+TEST_F(PrintingTabTest, TheAnswerWithoutAPrinterAndTheDrawerAreChosenHere) {
+    settings().set(services::setting::kWithoutPrinter, QStringLiteral("none"));
+    ASSERT_TRUE(openLoaded());
+    auto* without = find<QComboBox>(QStringLiteral("withoutPrinter"));
+    ASSERT_TRUE(without);
+    EXPECT_EQ(without->currentData().toString(), QStringLiteral("none"));
+    const std::pair<int, const char*> choices[] = {{1, "dialog"}, {0, ""}, {2, "none"}};
+    for (const auto& [index, stored] : choices) {
+        without = find<QComboBox>(QStringLiteral("withoutPrinter"));
+        choose(without, index);
+        EXPECT_EQ(settings().get(services::setting::kWithoutPrinter), QString::fromLatin1(stored));
+    }
+    auto* toggle = find<QAbstractButton>(QStringLiteral("openDrawerOnSale"));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(settings().openDrawerOnSale());
+}
+
 TEST_F(PrintingTabTest, ARouteRowStoresAllFourFieldsAndStopsFollowingThePrinterSettings) {
     installed({row("XP-80C", "XP-80C", true), row("Label", "ZDesigner GK420d")});
     settings().set(QStringLiteral("receiptPrinter"), QStringLiteral("XP-80C"));
