@@ -62,7 +62,7 @@ QString startFailureTitle(const std::exception& error) {
     if (kind == platform::IoErrorKind::FileInUse)
         return i18n::tr(QStringLiteral("المحل مفتوح بالفعل في شباك تاني"));
     if (kind == platform::IoErrorKind::DiskFull)
-        return i18n::tr(QStringLiteral("الديسك مليان: فضّي مكان عليه وافتح البرنامج تاني"));
+        return i18n::tr(QStringLiteral("الديسك مليان: فضّي مكان وافتح البرنامج تاني"));
     return {};
 }
 

@@ -207,7 +207,7 @@ TEST_F(StartTest, AFolderHeldByAnotherProgramSaysTheShopIsAlreadyOpen) {
                                          platform::IoErrorKind::FileInUse);
     EXPECT_EQ(ui::startFailureTitle(held), QStringLiteral("المحل مفتوح بالفعل في شباك تاني"));
     const mireld::DatabaseException full(mireld::DatabaseException::kErrIo, "no space", platform::IoErrorKind::DiskFull);
-    const QString fullTitle = QStringLiteral("الديسك مليان: فضّي مكان عليه وافتح البرنامج تاني");
+    const QString fullTitle = QStringLiteral("الديسك مليان: فضّي مكان وافتح البرنامج تاني");
     EXPECT_EQ(ui::startFailureTitle(full), fullTitle);
     const platform::IoError fullFolder(QStringLiteral("mkdir"), QStringLiteral("/data/ledger"), 28,
                                        QStringLiteral("No space left on device"),
@@ -234,7 +234,7 @@ TEST_F(StartTest, ANewShopOnAFullDiskSaysTheDiskIsFull) {
     ASSERT_TRUE(shop.window);
     EXPECT_EQ(shop.window->objectName(), "fatalScreen");
     EXPECT_EQ(uitest::child<QLabel>(shop.window.get(), "fatalTitle")->text(),
-              QStringLiteral("الديسك مليان: فضّي مكان عليه وافتح البرنامج تاني"));
+              QStringLiteral("الديسك مليان: فضّي مكان وافتح البرنامج تاني"));
 }
 
 // A quit ordered from the phone ends the event loop, and the shop closes as after its window
