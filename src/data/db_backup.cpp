@@ -82,7 +82,9 @@ Db::BackupPlan Db::planBackup(bool full, const QString& targetDir) {
     auto take = [&](const QString& from, const QString& to) {
         BackupSource source;
         source.file = _fs.openRead(from);
-        source.size = std::max<qint64>(_fs.fileSize(from), 0);
+        // Asked of the file opened, not of its path: a compaction may have renamed its new file
+        // over the path since, and the old file's bytes cut at the new one's length are no copy.
+        source.size = std::max<qint64>(source.file->size(), 0);
         source.to = to;
         plan.files.push_back(std::move(source));
     };

@@ -55,6 +55,7 @@ class FaultReadFile final : public ReadFile {
         _fs.check(FileOp::Read, path());
         return _real->read(buffer, maxBytes);
     }
+    qint64 size() override { return _real->size(); }
     const QString& path() const override { return _real->path(); }
 
   private:

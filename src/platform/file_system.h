@@ -80,6 +80,9 @@ class ReadFile {
     virtual ~ReadFile() = default;
     // Reads up to maxBytes into buffer; 0 at the end of the file.
     virtual qint64 read(char* buffer, qint64 maxBytes) = 0;
+    // The size of the file this handle holds open, now: another file renamed over its path
+    // meanwhile does not change it.
+    virtual qint64 size() = 0;
     virtual const QString& path() const = 0;
 };
 

@@ -138,7 +138,7 @@ void PostingJournal::start() {
     // What settles and the pruning of guards both rely on nothing being left pending.
     if (!_recover()) return;
     _settled();
-    _pruneGuards();
+    _tryPruneGuards();
 }
 
 int PostingJournal::recoverPending() {
@@ -200,7 +200,10 @@ void PostingJournal::commit(const Effects& effects, qint64 ts, const LedgerWrite
     try {
         apply(effects);
     } catch (const mireld::DatabaseException& e) {
-        // The documents are stored and the pending record waits for the next start.
+        // The documents are stored and the pending record waits. No later posting may be applied
+        // before it (an average cost, a balance, the order of the outbox would differ from the
+        // ledger's), so the next one finishes it first, at once, or is refused with the reason.
+        _stall = Stall{e.ioKind(), _clock.nowMs() - kRecoveryRetryMs};
         throw PostingIncomplete(e);
     }
     step(PostingStep::Applied, id);

@@ -13,8 +13,9 @@
 //
 // Storage failures reach the caller as the database's own errors, never as success: a failed
 // ledger commit leaves nothing; a failed apply leaves the main database as it was and the
-// pending record for the next start (PostingIncomplete); a failed pending delete comes after
-// the effects were applied, and the next start finds the mark and only deletes the record.
+// pending record (PostingIncomplete), which the next posting applies before it is taken, or the
+// next start; a failed pending delete comes after the effects were applied, and the next start
+// finds the mark and only deletes the record.
 //
 // The journal knows nothing of what is posted: the sale, stock and account postings build the
 // documents and effects and hand them to commit().
@@ -108,8 +109,9 @@ class PostingJournal {
     static constexpr qint64 kRecoveryRetryMs = 10'000;
 
     // Posts: ledger transaction (writer, then pending), apply, pending delete. Throws
-    // EngineError with recoveryProblem() while postings a crash cut short wait; the database's
-    // errors as above.
+    // EngineError with recoveryProblem() while postings a crash or a failed apply left pending
+    // wait; the database's errors as above. A failed apply leaves its posting pending as a
+    // start whose recovery the disk refused does: the next posting tries it again at once.
     void commit(const Effects& effects, qint64 ts, const LedgerWriter& writer);
     // Applies once (guarded by applied[id]) in one main transaction, then refreshes the
     // touched catalogue entries and notifies the catalogue, also when already applied.
@@ -151,6 +153,9 @@ class PostingJournal {
     // Right after recovery: drops the applied marks and invoice-index entries older than the
     // replayed months (an index entry's month range is widened first), once per window.
     void _pruneGuards();
+    // _pruneGuards as housekeeping: a failure is written to the console and left for a later
+    // start, never thrown.
+    void _tryPruneGuards();
     void step(PostingStep s, const QString& id) {
         if (_stepHook) _stepHook(s, id);
     }
@@ -164,7 +169,8 @@ class PostingJournal {
     std::function<void()> _changed;
     std::function<void()> _settled;
     std::function<void(PostingStep, const QString&)> _stepHook;
-    // Set while postings a crash cut short wait for the disk: what failed, and when it was tried.
+    // Set while postings a crash or a failed apply left pending wait for the disk: what failed,
+    // and when it was tried.
     struct Stall {
         platform::IoErrorKind kind = platform::IoErrorKind::Other;
         qint64 triedAt = 0;

@@ -1,4 +1,5 @@
-// A start whose recovery the disk refused: the shop opens, postings wait until it completes.
+// A start whose recovery the disk refused, or a posting whose apply it refused: the shop goes
+// on, and postings wait until what is pending completes.
 #include "core/i18n.h"
 #include "mireld/errors.h"
 #include "platform/clock.h"
@@ -28,13 +29,18 @@ bool PostingJournal::retryRecovery() {
     if (!_stall) return true;
     if (!_recover()) return false;
     _settled();
+    _tryPruneGuards();
+    return true;
+}
+
+void PostingJournal::_tryPruneGuards() {
     try {
         _pruneGuards();
     } catch (const std::exception& e) {
-        // Only what the main database keeps: the next start prunes them.
-        qWarning().noquote() << "recovery: guards not pruned -" << e.what();
+        // Only tidying of what the main database keeps (a full disk refuses its append): the
+        // marks stay until a later start prunes them, and the shop opens all the same.
+        qWarning().noquote() << "recovery: guards not pruned, tried again at the next start -" << e.what();
     }
-    return true;
 }
 
 QString PostingJournal::recoveryProblem() const {

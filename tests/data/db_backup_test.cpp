@@ -5,6 +5,7 @@
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/forwarding_file_system.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -282,6 +283,45 @@ TEST_F(BackupTest, DailyBackupOnItsWorkerHoldsTheFilesAsTheyWereWhenItStarted) {
     _db->startDailyBackupIfNeeded();  // already made today
     _db->finishDailyBackup();
     EXPECT_EQ(entries(backups()).size(), 1);
+}
+
+// Puts a shorter file in main.db's place right after a backup opened it, as a compaction that
+// finishes at that moment does.
+class RenamedOverAfterOpen final : public platform::ForwardingFileSystem {
+  public:
+    std::unique_ptr<platform::ReadFile> openRead(const QString& path) override {
+        auto file = ForwardingFileSystem::openRead(path);
+        if (armed && path.endsWith(QStringLiteral("/main.db"))) {
+            armed = false;
+            const QString next = path + QStringLiteral(".next");
+            {
+                const auto shorter = real().openTruncate(next);
+                shorter->append("{\"compacted\":true}\n");
+                shorter->close();
+            }
+            real().replace(next, path);
+        }
+        return file;
+    }
+    bool armed = false;
+};
+
+// The copy is of the file the backup opened, whole: a file renamed over its path meanwhile
+// neither cuts it nor mixes into it.
+TEST_F(BackupTest, AFileRenamedOverMainAfterItWasOpenedIsCopiedWhole) {
+    _db->close();
+    RenamedOverAfterOpen fs;
+    mireld::DatabaseFactoryIo factory(fs);
+    _db = data::Db::openAt(dir(), factory);
+    for (int i = 0; i < 200; ++i)
+        data::dbPut(_db->main(), data::st("levels"), QStringLiteral("p%1").arg(i), ValueMap{{"qty", i}});
+    const QByteArray opened = bytes(dir() + "/main.db");
+    fs.armed = true;
+    const data::Db::BackupResult result = _db->backup();
+    ASSERT_TRUE(result.folder.has_value()) << result.failure.toStdString();
+    EXPECT_FALSE(fs.armed);
+    EXPECT_EQ(bytes(*result.folder + "/main.db"), opened);
+    _db->close();
 }
 
 }  // namespace

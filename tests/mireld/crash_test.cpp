@@ -34,6 +34,11 @@ using Clock = std::chrono::steady_clock;
 constexpr quint64 kSeed = 20261214;
 // Under the sanitizers every kill point is still reached, each a few times.
 constexpr int kRuns = tovra::testing::kSanitizerBuild ? 60 : 220;
+// A run whose child ended before its kill (it finished its commits first, or never reached the
+// file call it was to die at) checks only a clean close. How often that happens depends on the
+// machine's load, so the runs go on past kRuns until this many were killed, at most kMaxRuns.
+constexpr int kKillsWanted = kRuns * 10 / 11;
+constexpr int kMaxRuns = kRuns * 3;
 
 // Where the child kills itself: the file calls around which a crash can tear a commit or a
 // compaction. Each is tried in turn, with a varying nth (from minNth to maxNth).
@@ -158,7 +163,8 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
     int kills = 0, inFlightSurvived = 0, repairedAtOpen = 0, childCompactions = 0, runsWithCompaction = 0;
     std::map<QString, int> killsAt;
 
-    for (int run = 0; run < kRuns; ++run) {
+    int run = 0;
+    for (; run < kRuns || (kills < kKillsWanted && run < kMaxRuns); ++run) {
         SCOPED_TRACE(QStringLiteral("run %1").arg(run).toStdString());
         // Two runs in five kill themselves at a chosen file call; the others are killed from
         // here at a random moment, now and then before the open has finished.
@@ -260,9 +266,9 @@ TEST(CrashTest, EveryReturnedCommitSurvivesAKillAndNoneSurvivesInPart) {
     std::printf(
         "%d runs, %d killed, %lld transactions, %d in-flight ones survived whole, %d opens repaired, "
         "%d runs compacted (%d compactions)%s\n",
-        kRuns, kills, qint64(modelId), inFlightSurvived, repairedAtOpen, runsWithCompaction, childCompactions,
+        run, kills, qint64(modelId), inFlightSurvived, repairedAtOpen, runsWithCompaction, childCompactions,
         perPoint.c_str());
-    EXPECT_GE(kills, kRuns * 10 / 11);
+    EXPECT_GE(kills, kKillsWanted) << "in " << run << " runs";
     // A timed kill often lands before the run's first compaction finishes, and how often
     // depends on the machine's speed: this only guards that compactions are reached at all.
     EXPECT_GT(runsWithCompaction, kRuns / 10);

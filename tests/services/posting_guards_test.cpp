@@ -217,3 +217,29 @@ TEST(PostingGuardsTest, AKillInTheCompactionThatDropsMarksLosesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dropping old marks only tidies: a start that finds the disk full with nothing pending opens
+// the shop all the same, and the marks go at a later start that has room.
+TEST(PostingGuardsTest, AStartOnAFullDiskOpensAndLeavesTheMarksForALaterStart) {
+    QTemporaryDir tmp(root());
+    ASSERT_TRUE(tmp.isValid());
+    prepare(tmp.path());
+    {
+        platform::FixedClock clock(cairo("2026-04-20T10:00:00"));
+        platform::ScopedClock pin(clock);
+        platform::FaultInjectingFileSystem fs;
+        fs.fillDisk();
+        std::unique_ptr<Shop> shop;
+        EXPECT_NO_THROW(shop = std::make_unique<Shop>(tmp.path(), fs));
+        ASSERT_TRUE(shop);
+        EXPECT_TRUE(shop->engine->recoveryProblem().isEmpty());
+        EXPECT_EQ(shop->count("applied"), 5);  // the opening receipt and four sales: none dropped yet
+        fs.clear();
+        EXPECT_EQ(shop->sell(QStringLiteral("2026-04")).no, "01-P1-000005");
+    }
+    expectWhole(tmp.path(), 5);
+}
+
+}  // namespace

@@ -64,6 +64,22 @@ class ShopComposition : public UiTest {
     services::Auth& auth() { return *_services->auth; }
     services::Engine& engine() { return *_services->engine; }
 
+    // The next posting's documents reach the ledger, then the disk fills before its effects are
+    // applied: a posting stored but not applied. The test clears _fs once it has seen the answer.
+    void failApplyOfNextPosting() {
+        auto armed = std::make_shared<bool>(true);
+        engine().setStepHook([this, armed](services::PostingStep step, const QString&) {
+            if (step != services::PostingStep::LedgerCommitted || !*armed) return;
+            *armed = false;
+            _fs.fillDisk();
+        });
+    }
+    // What every screen says of a posting stored but not applied.
+    static QString storedNotApplied() {
+        return QStringLiteral(
+            "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها أول ما البرنامج يفتح تاني، متدخلهاش تاني");
+    }
+
     platform::FaultInjectingFileSystem _fs;
     mireld::DatabaseFactoryIo _factory{_fs};
     std::unique_ptr<services::Services> _services;

@@ -158,6 +158,11 @@ class PosixReadFile final : public ReadFile {
             if (errno != EINTR) fail("read", _path, errno);
         }
     }
+    qint64 size() override {
+        struct stat st {};
+        if (::fstat(_fd, &st) != 0) fail("size", _path, errno);
+        return st.st_size;
+    }
     const QString& path() const override { return _path; }
 
   private:

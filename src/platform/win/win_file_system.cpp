@@ -108,6 +108,11 @@ class WinReadFile final : public ReadFile {
             fail("read", _path);
         return n;
     }
+    qint64 size() override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(_h, &size)) fail("size", _path);
+        return size.QuadPart;
+    }
     const QString& path() const override { return _path; }
 
   private:

@@ -16,6 +16,7 @@
 #include "ui/dialogs/dialog_frame.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
@@ -236,8 +237,10 @@ QCoro::Task<> CustomerDetail::pay() {
                                           print::DocBuilder(shop.settings).custPayment(entry, *c, after, method));
         }
         if (self) self->load();
-    } catch (const services::EngineError& e) {
-        if (self) toast(self, e.message(), true);
+    } catch (const std::exception& e) {
+        // A refusal, a disk's failure, or a payment stored whose balance completes by itself:
+        // each is said, so that none is entered a second time unseen.
+        if (self) toast(self, postingFailure(e).message, true);
     }
 }
 

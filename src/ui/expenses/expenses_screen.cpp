@@ -12,6 +12,7 @@
 #include "services/print/doc_builder.h"
 #include "services/print/print_service.h"
 #include "ui/dialogs/dialog_frame.h"
+#include "ui/dialogs/posting_failure.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
@@ -248,6 +249,7 @@ QCoro::Task<> ExpensesScreen::add() {
     // The services outlive the page; the page may not outlive the waits.
     ShopContext& shop = _shop;
     std::optional<data::Shift> shift;
+    std::optional<PostingFailure> failure;
     try {
         if (typed->fromDrawer) {
             shift = co_await _shift.ensureOpen(this);
@@ -260,11 +262,16 @@ QCoro::Task<> ExpensesScreen::add() {
             co_await shop.print->printDoc(QStringLiteral("expenseVoucher"),
                                           print::DocBuilder(shop.settings).expenseVoucher(expense));
         }
-    } catch (const services::EngineError& e) {
-        if (self) toast(self, e.message(), true);
+    } catch (const std::exception& e) {
+        // A refusal in its words, a full disk or any storage failure as the disk's trouble.
+        failure = postingFailure(e);
+    }
+    if (!self) co_return;
+    if (failure) {
+        toast(self, failure->message, true);
         co_return;
     }
-    if (self) self->load();
+    self->load();
 }
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include "ui/dialogs/approval.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
 #include "ui/invoices/invoice_actor.h"
 #include "ui/invoices/return_dialog.h"
@@ -241,14 +242,21 @@ QCoro::Task<> InvoiceDialog::voidSale() {
         co_return;
     }
     // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
-    QString refusal;
+    std::optional<PostingFailure> failure;
     try {
         _shop.engine.voidSale(*sale, reason->trimmed(), actorOf(_shop), *shift);
-    } catch (const services::EngineError& e) {
-        refusal = e.message();
+    } catch (const std::exception& e) {
+        failure = postingFailure(e);
     }
-    if (!refusal.isEmpty()) {
-        toast(this, refusal, true);
+    if (failure) {
+        toast(this, failure->message, true);
+        // A void stored whose effects complete by themselves: the sale is shown as the ledger
+        // holds it, void, so the void is not offered again.
+        if (failure->stored) {
+            if (const std::optional<data::Sale> stored = _shop.engine.getSaleById(sale->id, sale->ts))
+                *sale = *stored;
+            rebuild();
+        }
         co_return;
     }
     toast(this, i18n::tr(QStringLiteral("اتلغت الفاتورة وارتجع المخزون")));

@@ -9,6 +9,7 @@
 #include "services/engine.h"
 #include "services/print/print_service.h"
 #include "services/purchase_rules.h"
+#include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
 #include "ui/purchases/supplier_dialogs.h"
 #include "ui/shell/shop_context.h"
@@ -173,8 +174,9 @@ QCoro::Task<> SupplierDetail::pay() {
             co_await _shop.print->printDoc(kind, _shop.print->docs().supPayment(entry, supplier, after));
         }
         if (self) load();
-    } catch (const services::EngineError& e) {
-        if (self) toast(self, e.message(), true);
+    } catch (const std::exception& e) {
+        // A refusal, a disk's failure, or a payment stored whose balance completes by itself.
+        if (self) toast(self, postingFailure(e).message, true);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "mireld/errors.h"
+#include "platform/file_system.h"
 #include "services/app_settings.h"
 #include "services/auth.h"
 #include "services/cart_state.h"
@@ -27,7 +28,6 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <cstdlib>
 #include <exception>
 #include <typeinfo>
 
@@ -54,9 +54,15 @@ ShopFront& ShopFront::operator=(ShopFront&& other) noexcept {
 }
 
 QString startFailureTitle(const std::exception& error) {
-    const auto* database = dynamic_cast<const mireld::DatabaseException*>(&error);
-    if (database && database->ioKind() == platform::IoErrorKind::FileInUse)
+    platform::IoErrorKind kind = platform::IoErrorKind::None;
+    if (const auto* database = dynamic_cast<const mireld::DatabaseException*>(&error))
+        kind = database->ioKind();
+    else if (const auto* io = dynamic_cast<const platform::IoError*>(&error))
+        kind = io->kind();
+    if (kind == platform::IoErrorKind::FileInUse)
         return i18n::tr(QStringLiteral("المحل مفتوح بالفعل في شباك تاني"));
+    if (kind == platform::IoErrorKind::DiskFull)
+        return i18n::tr(QStringLiteral("الديسك مليان: فضّي مكان وافتح البرنامج تاني"));
     return {};
 }
 
@@ -92,7 +98,10 @@ ShopFront startShop(const services::StartOptions& options, const ManagerFaceMake
     services::Services& s = *shop.services;
     i18n::setAppLang(s.settings->get(services::setting::kLang));
     i18n::setReceiptLang(s.settings->get(services::setting::kReceiptLang));
-    s.sync->onQuit = [] { std::exit(0); };
+    // A quit ordered from the phone ends the event loop, as closing the window does: the program
+    // then closes the window and the services in order, so the day's backup is finished and
+    // recorded and nothing half-written is left behind.
+    s.sync->onQuit = [] { QCoreApplication::exit(0); };
     s.sync->start();
     shop.session = std::make_unique<AuthSession>(*s.auth, *s.db);
     if (makeManager) shop.manager = makeManager();

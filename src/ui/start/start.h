@@ -41,7 +41,8 @@ struct ShopFront {
 };
 
 // The fatal screen's headline for a start-up failure: that the shop is already open in another
-// window when the data folder is held by another program, else empty (the general headline).
+// window when the data folder is held by another program, that the disk is full (free space,
+// then open again) when it is, else empty (the general headline).
 QString startFailureTitle(const std::exception& error);
 
 // Makes the manager face the window offers; none gives the stand-in that never opens.

@@ -119,6 +119,25 @@ TEST_F(AccountTest, CashPaymentNeedsAShift) {
     EXPECT_TRUE(_page->entries().last().ref.startsWith(QStringLiteral("CP-")));
 }
 
+// A payment stored whose effects the disk refused says so instead of nothing; entered again
+// anyway, it is applied after the first, so the balance shown is the one stored.
+TEST_F(AccountTest, APaymentStoredButNotAppliedIsSaidAndComesFirstWhenOneFollows) {
+    customer("c1", QStringLiteral("أحمد"), 30000);
+    open(QStringLiteral("c1"));
+    failApplyOfNextPosting();
+    pay(QStringLiteral("100"), QStringLiteral("card"));
+    _fs.clear();
+    EXPECT_EQ(toastText(_page.get()), storedNotApplied());
+    EXPECT_EQ(balance("c1"), 30000);
+
+    _clock.advance(60000);
+    pay(QStringLiteral("100"), QStringLiteral("card"));
+    EXPECT_EQ(toastText(_page.get()), QStringLiteral("تم تسجيل السداد 100.00"));
+    EXPECT_EQ(balance("c1"), 10000);
+    EXPECT_EQ(_page->entries().size(), 3);
+    EXPECT_EQ(ledgerSum(), 10000);
+}
+
 TEST_F(AccountTest, FullDebtCardOverpayAndZero) {
     customer("c1", QStringLiteral("أحمد"), 12345);
     engine().openShift(auth().actor(), 0);

@@ -212,6 +212,18 @@ TEST_F(ExpensesTest, DrawerExpenseWithoutAShiftAsksTheOpeningCash) {
     EXPECT_EQ(engine().shiftSummary(*_shift->shift()).expectedCash, 17000);
 }
 
+// A full disk is said in words (the expense is one ledger write: nothing of it is stored), and
+// the page stays as it was.
+TEST_F(ExpensesTest, AFullDiskIsSaidInWords) {
+    open();
+    _fs.fillDisk();
+    record(QStringLiteral("30"), false);
+    _fs.clear();
+    EXPECT_EQ(toastText(), QStringLiteral("ماتحفظش: الديسك مليان"));
+    EXPECT_TRUE(_screen->expenses().isEmpty());
+    EXPECT_TRUE(_printing.jobs.isEmpty());
+}
+
 // An empty or zero amount is refused with the engine's words before any shift is opened.
 TEST_F(ExpensesTest, EmptyAmountIsRefusedBeforeAnyShiftIsAsked) {
     open();

@@ -159,6 +159,26 @@ TEST_F(InvoicesScreenTest, VoidAsksApprovalAndAReasonAndStrikesRowAndDialogAtOnc
     uitest::answer(shown);
 }
 
+// A void stored whose effects the disk refused is said, and the dialog shows the sale as the
+// ledger holds it, void, so the void is not offered a second time.
+TEST_F(InvoicesScreenTest, AVoidStoredButNotAppliedIsSaidAndNotOfferedAgain) {
+    signIn(QStringLiteral("manager"), {"sell", "voidSale", "refund"});
+    auto sale = std::make_shared<data::Sale>(sell({{"p-rice", 1000}}));
+    ui::InvoiceDialog dialog(*_shop, *_shiftState, sale);
+    dialog.show();
+    failApplyOfNextPosting();
+    auto task = dialog.voidSale();
+    prompt(QStringLiteral("غلط"));
+    uitest::answer(task);
+    _fs.clear();
+    bool error = false;
+    EXPECT_EQ(toastText(&dialog, &error), storedNotApplied());
+    EXPECT_TRUE(error);
+    EXPECT_EQ(sale->status, "void");
+    EXPECT_EQ(uitest::child<QWidget>(&dialog, "voidButton"), nullptr);
+    EXPECT_EQ(uitest::child<QWidget>(&dialog, "returnButton"), nullptr);
+}
+
 TEST_F(InvoicesScreenTest, VoidIsRefusedWithoutAShiftAndForAnEarlierShift) {
     signIn(QStringLiteral("manager"), {"sell", "voidSale", "refund"});
     const data::Sale earlier = sell({{"p-rice", 1000}});

@@ -107,6 +107,18 @@ TEST_F(PurchasesScreenTest, APaymentAboveTheBalanceLeavesTheSupplierOwingAndPrin
     EXPECT_EQ(s.pages()->depth(), 0);
 }
 
+TEST_F(PurchasesScreenTest, APaymentStoredButNotAppliedIsSaid) {
+    receive(10000, 0, supplier("s-juhayna"));
+    ui::PurchasesScreen& s = open();
+    ui::SupplierDetail* page = s.openSupplier("s-juhayna");
+    failApplyOfNextPosting();
+    pay(*page, QStringLiteral("40"), false);
+    finishPayment();
+    _fs.clear();
+    EXPECT_EQ(toastText(page), storedNotApplied());
+    EXPECT_EQ(catalog().supplierBalance("s-juhayna"), 10000);
+}
+
 TEST_F(PurchasesScreenTest, AnEmptyPaymentIsRefusedBeforeAShiftIsAskedFor) {
     receive(10000, 0, supplier("s-juhayna"));
     ui::PurchasesScreen& s = open();

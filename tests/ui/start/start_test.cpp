@@ -12,6 +12,9 @@
 #include "services/app_settings.h"
 #include "services/cart_state.h"
 #include "services/engine.h"
+#include "services/sync/sync_service.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/file_system.h"
 #include "ui/shell/app_face.h"
 #include "ui_kit/logo.h"
 #include "ui/shell/tovra_app.h"
@@ -21,6 +24,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
 
 namespace {
 
@@ -201,11 +207,55 @@ TEST_F(StartTest, AFolderHeldByAnotherProgramSaysTheShopIsAlreadyOpen) {
                                          platform::IoErrorKind::FileInUse);
     EXPECT_EQ(ui::startFailureTitle(held), QStringLiteral("المحل مفتوح بالفعل في شباك تاني"));
     const mireld::DatabaseException full(mireld::DatabaseException::kErrIo, "no space", platform::IoErrorKind::DiskFull);
-    EXPECT_EQ(ui::startFailureTitle(full), QString());
+    const QString fullTitle = QStringLiteral("الديسك مليان: فضّي مكان وافتح البرنامج تاني");
+    EXPECT_EQ(ui::startFailureTitle(full), fullTitle);
+    const platform::IoError fullFolder(QStringLiteral("mkdir"), QStringLiteral("/data/ledger"), 28,
+                                       QStringLiteral("No space left on device"),
+                                       platform::IoErrorKind::DiskFull);
+    EXPECT_EQ(ui::startFailureTitle(fullFolder), fullTitle);
     EXPECT_EQ(ui::startFailureTitle(std::runtime_error("broken")), QString());
 
     ui::FatalScreen screen(QStringLiteral("sales.jsonl is locked"), ui::startFailureTitle(held));
     EXPECT_EQ(uitest::child<QLabel>(&screen, "fatalTitle")->text(), QStringLiteral("المحل مفتوح بالفعل في شباك تاني"));
+}
+
+// A new shop on a full disk cannot start: the fatal screen says the disk is full in words, the
+// raw text stays below it for support.
+TEST_F(StartTest, ANewShopOnAFullDiskSaysTheDiskIsFull) {
+    platform::FaultInjectingFileSystem fs;
+    mireld::DatabaseFactoryIo factory(fs);
+    fs.fillDisk();
+    services::StartOptions options = optionsAt(_tmp.path() + "/shop");
+    options.factory = &factory;
+    ui::setReducedMotion(true);
+    ui::ShopFront shop = ui::startShop(options);
+    fs.clear();
+    EXPECT_FALSE(shop.started);
+    ASSERT_TRUE(shop.window);
+    EXPECT_EQ(shop.window->objectName(), "fatalScreen");
+    EXPECT_EQ(uitest::child<QLabel>(shop.window.get(), "fatalTitle")->text(),
+              QStringLiteral("الديسك مليان: فضّي مكان وافتح البرنامج تاني"));
+}
+
+// A quit ordered from the phone ends the event loop, and the shop closes as after its window
+// closed: the services close in order, so the day's backup is recorded and the next start takes
+// none. Run in a child process of its own, since it ends the application's loop.
+TEST_F(StartTest, AQuitFromThePhoneClosesTheServicesInOrder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto quitFromThePhone = [this] {
+        const QString dir = _tmp.path() + "/shop";
+        ui::ShopFront shop = start(dir);
+        if (!shop.started || backupFolders(dir).size() != 1) std::_Exit(2);
+        QTimer::singleShot(0, shop.services->sync.get(), [&shop] { shop.services->sync->onQuit(); });
+        const int code = QApplication::exec();
+        shop = ui::ShopFront();  // as the program does once its loop ended
+        if (code != 0) std::_Exit(3);
+        shop = start(dir);
+        const bool recorded = shop.started && backupFolders(dir).size() == 1;
+        stop(shop);
+        std::_Exit(recorded ? 42 : 4);
+    };
+    EXPECT_EXIT(quitFromThePhone(), ::testing::ExitedWithCode(42), "");
 }
 
 // Closing the window with an unpaid cart asks first; going back keeps the window and the cart.
