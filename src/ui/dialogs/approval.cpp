@@ -29,9 +29,10 @@ constexpr int kMaxPin = 12;
 
 namespace {
 
-// The PIN dialog itself; with ownPinCounts the signed-in user's own PIN answers too.
+// The PIN dialog itself. Whose PIN answers is the users service's rule: any active holder of the
+// permission, the signed-in user included when it holds it.
 QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& session, QString permission,
-                                                 QString reason, bool ownPinCounts) {
+                                                 QString reason) {
     // The screen that asked may be gone by the time the dialog is answered; its window may not.
     const QPointer<QWidget> asker(context);
     const QPointer<QWidget> window(context ? context->window() : nullptr);
@@ -98,11 +99,10 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
         setPin(display->pin().chopped(qMin(1, int(display->pin().size()))));
     });
     QObject::connect(pad, &NumPad::cleared, dialog, [setPin] { setPin(QString()); });
-    auto submit = [&session, dialog, pad, display, error, permission, approver, applyLock, setPin, ownPinCounts] {
+    auto submit = [&session, dialog, pad, display, error, permission, approver, applyLock, setPin] {
         if (display->pin().isEmpty() || !pad->isEnabled()) return;
         if (platform::Clock::instance().nowMs() < session.approvalsLockedUntil()) return applyLock();
-        const ApprovalAnswer answer =
-            ownPinCounts ? session.confirm(permission, display->pin()) : session.approve(permission, display->pin());
+        const ApprovalAnswer answer = session.approve(permission, display->pin());
         if (answer.approver) {
             *approver = answer.approver;
             dialog->accept();
@@ -144,12 +144,12 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
 QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session& session, QString permission,
                                                       QString reason, bool force) {
     if (!force && session.current() && session.can(permission)) co_return *session.current();
-    co_return co_await askPin(context, session, std::move(permission), std::move(reason), false);
+    co_return co_await askPin(context, session, std::move(permission), std::move(reason));
 }
 
 QCoro::Task<std::optional<data::AppUser>> askPinConfirmation(QWidget* context, Session& session, QString permission,
                                                              QString reason) {
-    co_return co_await askPin(context, session, std::move(permission), std::move(reason), true);
+    co_return co_await askPin(context, session, std::move(permission), std::move(reason));
 }
 
 }  // namespace ui

@@ -2,7 +2,8 @@
 // A supervisor's approval of one action the signed-in user may not do alone.
 //
 // Unless forced, a signed-in user who holds the permission is answered at once, with no
-// dialog and no audit line. Otherwise a dialog asks for the PIN of any user who holds it; a
+// dialog and no audit line. Otherwise a dialog asks for the PIN of any user who holds it (forced,
+// the signed-in holder's own PIN answers: it confirms what it asks beyond its own limit); a
 // wrong PIN empties the PIN and says so. While the users service refuses approvals after too
 // many wrong PINs, the dialog shows its refusal and keeps the pad and the approve button
 // locked until the refusal ends. An approval is answered only after its audit line
