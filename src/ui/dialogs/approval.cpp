@@ -117,6 +117,8 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
     QObject::disconnect(approve, nullptr, dialog, nullptr);
     QObject::connect(approve, &QPushButton::clicked, dialog, submit);
     QObject::connect(pad, &NumPad::submitted, dialog, submit);
+    // Escape takes back a typed PIN first, as the pad's clear key does; then it closes.
+    pad->setEscapeClearsWhile([display] { return !display->pin().isEmpty(); });
     applyLock();
     // A burst's first digit is taken back; no digit of a scan is ever checked as a PIN.
     scanGuard(dialog)->setUndo([display] { return QVariant(display->pin()); },

@@ -162,6 +162,27 @@ TEST_F(ApprovalTest, PadIgnoresTheKeyboardWhileATextFieldHasTheFocus) {
     EXPECT_EQ(got, QStringList{"7"});
 }
 
+// Escape first takes back a typed PIN, as the pad's clear key does; on an empty PIN it closes the
+// dialog with no approver, in either language.
+TEST_F(ApprovalTest, EscapeClearsTheTypedPinThenCloses) {
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        uitest::WindowKeys keys;
+        auto task = ui::askApproval(&_root, _session, "void", "سبب");
+        ASSERT_NE(dialog(), nullptr);
+        keys.type("12", uitest::WindowKeys::kPerson);
+        ASSERT_EQ(pin()->pin(), "12");
+        keys.press(Qt::Key_Escape, uitest::WindowKeys::kPerson);
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(pin()->pin(), "");
+        keys.press(Qt::Key_Escape, uitest::WindowKeys::kPerson);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() == nullptr; }, 2000)) << "Escape did not close";
+        EXPECT_EQ(uitest::answer(task), std::nullopt);
+        EXPECT_TRUE(_session.tries.isEmpty());
+    }
+}
+
 // A scan into the PIN pad is not typed: its digits are never checked as a PIN, its Enter
 // submits nothing, and the first digit that got in before the burst showed is taken back.
 TEST_F(ApprovalTest, AScannersBurstIsNeverTakenAsAPin) {
