@@ -123,6 +123,11 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
     // A burst's first digit is taken back; no digit of a scan is ever checked as a PIN.
     scanGuard(dialog)->setUndo([display] { return QVariant(display->pin()); },
                                [setPin](const QVariant& pin) { setPin(pin.toString()); });
+    // The whole content's height at this width, the wrapped hint's second line included: a fixed
+    // width keeps the layout from setting a minimum height, and a window is first sized to at
+    // most two thirds of the screen, which cut the pad's last row on a 720-px screen.
+    dialog->ensurePolished();
+    dialog->setMinimumHeight(dialog->heightForWidth(dialog->width()));
     dialog->open();
 
     const int result = co_await waitForDialog(dialog);
