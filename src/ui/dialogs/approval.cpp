@@ -25,6 +25,14 @@ using i18n::tr;
 
 constexpr int kMaxPin = 12;
 
+// At least the whole content's height at the dialog's width, a wrapped line and the error's line
+// included: a fixed width keeps the layout from setting a minimum height, and a window is first
+// sized to at most two thirds of the screen, which cut the pad's last row on a 720-px screen.
+void fitHeight(QDialog* dialog) {
+    dialog->ensurePolished();
+    dialog->setMinimumHeight(dialog->heightForWidth(dialog->width()));
+}
+
 }  // namespace
 
 namespace {
@@ -72,6 +80,7 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
     onLanguageChange(dialog, [dialog, hint] {
         dialog->setWindowTitle(tr(QStringLiteral("محتاج موافقة مدير")));
         hint->setText(tr(QStringLiteral("اكتب الرقم السري بالكيبورد أو بالأزرار واضغط Enter")));
+        fitHeight(dialog);
     });
     onLanguageChange(f.title, [title = f.title] { title->setText(tr(QStringLiteral("محتاج موافقة مدير"))); });
 
@@ -111,6 +120,7 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
         error->setText(answer.refusal.isEmpty() ? tr(QStringLiteral("الرقم السري غلط أو مفيش صلاحية"))
                                                 : answer.refusal);
         error->show();
+        fitHeight(dialog);
         setPin(QString());
         applyLock();
     };
@@ -123,11 +133,7 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
     // A burst's first digit is taken back; no digit of a scan is ever checked as a PIN.
     scanGuard(dialog)->setUndo([display] { return QVariant(display->pin()); },
                                [setPin](const QVariant& pin) { setPin(pin.toString()); });
-    // The whole content's height at this width, the wrapped hint's second line included: a fixed
-    // width keeps the layout from setting a minimum height, and a window is first sized to at
-    // most two thirds of the screen, which cut the pad's last row on a 720-px screen.
-    dialog->ensurePolished();
-    dialog->setMinimumHeight(dialog->heightForWidth(dialog->width()));
+    fitHeight(dialog);
     dialog->open();
 
     const int result = co_await waitForDialog(dialog);

@@ -184,10 +184,26 @@ TEST_F(ApprovalTest, EscapeClearsTheTypedPinThenCloses) {
     }
 }
 
-// Over a window of 1280 x 720 the whole pad is in the dialog and the dialog on the screen.
+// Over a window of 1280 x 720 the whole pad is in the dialog and the dialog on the screen, also
+// once a wrong PIN's message takes a line of its own.
 TEST_F(ApprovalTest, ThePadsBottomRowIsInViewAt720) {
     // Sizes as the shop sees them: the application's look, its fonts and keys included.
     ui::TovraTheme::apply(*qApp, ui::TovraTheme::build("green", false));
+    const auto shownWhole = [](QWidget* d) {
+        EXPECT_LE(d->frameGeometry().height(), 720);
+        for (const char* key : {"padClear", "padDigit0", "padBackspace", "okButton"}) {
+            QWidget* w = child<QWidget>(d, key);
+            ASSERT_NE(w, nullptr) << key;
+            // Not cut by the pad, nor the pad by the dialog.
+            const QRect whole(w->mapTo(d, QPoint(0, 0)), w->size());
+            QRect shown = whole;
+            for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+                shown &= QRect(p->mapTo(d, QPoint(0, 0)), p->size());
+                if (p == d) break;
+            }
+            EXPECT_EQ(shown, whole) << key;
+        }
+    };
     for (const char* lang : {"ar", "en"}) {
         SCOPED_TRACE(lang);
         i18n::setAppLang(QString::fromLatin1(lang));
@@ -199,19 +215,12 @@ TEST_F(ApprovalTest, ThePadsBottomRowIsInViewAt720) {
         QWidget* d = dialog();
         ASSERT_NE(d, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
-        EXPECT_LE(d->frameGeometry().height(), 720);
-        for (const char* key : {"padClear", "padDigit0", "padBackspace", "okButton"}) {
-            QWidget* w = child<QWidget>(d, key);
-            ASSERT_NE(w, nullptr) << key;
-            // Shown whole: not cut by the pad, nor the pad by the dialog.
-            const QRect whole(w->mapTo(d, QPoint(0, 0)), w->size());
-            QRect shown = whole;
-            for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-                shown &= QRect(p->mapTo(d, QPoint(0, 0)), p->size());
-                if (p == d) break;
-            }
-            EXPECT_EQ(shown, whole) << key;
-        }
+        shownWhole(d);
+        type("1111");
+        enter();
+        ASSERT_FALSE(error().isEmpty());
+        QApplication::processEvents();
+        shownWhole(d);
         child<QPushButton>(d, "cancelButton")->click();
         EXPECT_EQ(uitest::answer(task), std::nullopt);
     }

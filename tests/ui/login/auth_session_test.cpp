@@ -106,10 +106,14 @@ TEST_F(AuthSessionTest, AForcedApprovalTakesTheOwnPinOfAHolderOnly) {
         ASSERT_TRUE(approver.has_value());
         EXPECT_EQ(approver->name, c.approver ? c.approver : "Owner");
         // The line names the signed-in user as the one who asked.
-        const auto audits = data::dbAll(*_db->currentLedger(), data::st("audit"));
-        ASSERT_FALSE(audits.isEmpty());
-        EXPECT_EQ(audits.last().value(u"userId").asText(), user.id);
-        EXPECT_EQ(audits.last().value(u"action").asText(), "approval");
+        const QString detail = QString::fromLatin1(c.perm) + " — " + approver->name + " — خصم فوق الحد";
+        int lines = 0;
+        for (const auto& line : data::dbAll(*_db->currentLedger(), data::st("audit")))
+            if (line.value(u"action").asText() == "approval" && line.value(u"detail").asText() == detail) {
+                EXPECT_EQ(line.value(u"userId").asText(), user.id);
+                ++lines;
+            }
+        EXPECT_EQ(lines, 1);
     }
 }
 
