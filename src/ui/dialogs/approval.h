@@ -6,9 +6,10 @@
 // the signed-in holder's own PIN answers: it confirms what it asks beyond its own limit); a
 // wrong PIN empties the PIN and says so. Escape takes back a typed PIN, then closes with none.
 // While the users service refuses approvals after too many wrong PINs, the dialog shows its
-// refusal and keeps the pad and the approve button locked until the refusal ends. An approval is answered only after its audit line
-// ("approval": permission — approver — reason) was written; when that write fails, the error
-// is shown as a toast and the answer is none, so the approved action does not go ahead.
+// refusal and keeps the pad and the approve button locked until the refusal ends. An approval
+// is answered only after its audit line ("approval": permission — approver — reason) was
+// written; when that write fails, the error is shown as a toast and the answer is none, so the
+// approved action does not go ahead.
 #include "data/app_user.h"
 
 #include <QCoro/QCoroTask>
