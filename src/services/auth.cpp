@@ -154,7 +154,9 @@ void Auth::checkHierarchy(const AppUser& user, const QString& byUserId) const {
             user.role == by->role && QSet<QString>(user.perms.cbegin(), user.perms.cend()) ==
                                          QSet<QString>(by->perms.cbegin(), by->perms.cend());
         const bool sameActive = isOwner(user) || user.active == by->active;
-        if (!sameRights || !sameActive || user.maxDiscountBps != by->maxDiscountBps)
+        // Nobody ranks above an owner to set its limit: it sets its own.
+        const bool sameLimit = isOwner(*by) || user.maxDiscountBps == by->maxDiscountBps;
+        if (!sameRights || !sameActive || !sameLimit)
             throw EngineError(i18n::tr(QStringLiteral("ده حسابك — تقدر تغيّر الاسم والرقم السري بس")));
         return;
     }
@@ -259,7 +261,7 @@ LoginResult Auth::login(const QString& userId, const QString& pin) {
                                     : i18n::tr(QStringLiteral("الرقم السري غلط"))};
 }
 
-ApprovalResult Auth::approve(QStringView permission, const QString& pin, bool ownPinCounts) {
+ApprovalResult Auth::approve(QStringView permission, const QString& pin) {
     const qint64 now = _clock.nowMs();
     const QString tooMany = i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية"));
     if (now < _approvalLockedUntil) {
@@ -269,9 +271,6 @@ ApprovalResult Auth::approve(QStringView permission, const QString& pin, bool ow
 
     const QString key = permission.toString();
     for (const AppUser& u : std::as_const(_users)) {
-        // Nobody approves what they asked for themselves: a forced approval is there because the
-        // user at the till may not do it alone, whatever that user holds.
-        if (!ownPinCounts && _current && u.id == _current->id) continue;
         if (!u.active || !u.can(key) || u.pinHash.isEmpty() || now < u.lockedUntil) continue;
         if (pbkdf2Pin(pin, u.pinSalt) != u.pinHash) continue;
         if (_approvalFailed != 0) {
@@ -280,9 +279,9 @@ ApprovalResult Auth::approve(QStringView permission, const QString& pin, bool ow
         }
         return {u, {}};
     }
-    // One's own PIN is refused like a wrong one and counts like one, so it cannot break a row of
-    // wrong guesses at someone else's PIN.
-    const bool ownPin = !ownPinCounts &&
+    // The own PIN of a user lacking the permission is refused like a wrong one and counts like
+    // one, so it cannot break a row of wrong guesses at someone else's PIN.
+    const bool ownPin =
         _current && !_current->pinHash.isEmpty() && pbkdf2Pin(pin, _current->pinSalt) == _current->pinHash;
 
     bool lockedNow = false;

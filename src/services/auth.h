@@ -113,7 +113,8 @@ class Auth : public QObject {
     // Stores user on behalf of the user with id byUserId (the logged-in user, or the supervisor
     // who approved the change; empty only for the shop's very first user). The hierarchy of
     // the user editor holds here too, whoever calls: the acting user must be active and hold
-    // "users"; on its own account it may change only the name and PIN; any other account it
+    // "users"; on its own account it may change only the name and PIN (an owner, whom nobody
+    // ranks above, its maximum discount too); any other account it
     // manages must rank below it before and after the change, and it grants no permission it
     // does not hold itself. A non-empty pin that another active user already has is refused
     // too, without naming that user: approvals take the first user whose PIN matches, so a
@@ -134,15 +135,16 @@ class Auth : public QObject {
     // in memory, so a disk that refuses writes does not lift the lock.
     LoginResult login(const QString& userId, const QString& pin);
 
-    // The first user, in load order, other than the logged-in one, that is active, is an owner
-    // or holds the permission, has a PIN, is not locked and whose PIN matches. Refused without
-    // comparing any PIN while this device's approval lock lasts. A refusal (the logged-in user's
-    // own PIN included, with its own message) raises the device's failed-approval count (the
-    // fifth in a row sets the lock and clears the count) and is audited; only a success clears
-    // the count. Nobody's login state or failed count changes. With ownPinCounts the logged-in
-    // user's own PIN answers too: a confirmation by PIN of what that user may do (the owner's
-    // data maintenance), not a second person's approval.
-    ApprovalResult approve(QStringView permission, const QString& pin, bool ownPinCounts = false);
+    // The first user, in load order, that is active, is an owner or holds the permission, has a
+    // PIN, is not locked and whose PIN matches. The logged-in user is among them: one who holds
+    // the permission confirms with its own PIN what it asks beyond its own limit (a discount
+    // above it; a shop run by its owner alone has nobody else to ask), while one who lacks it
+    // needs another's. Refused without comparing any PIN while this device's approval lock
+    // lasts. A refusal (the own PIN of a logged-in user lacking the permission included, with
+    // its own message) raises the device's failed-approval count (the fifth in a row sets the
+    // lock and clears the count) and is audited; only a success clears the count. Nobody's
+    // login state or failed count changes.
+    ApprovalResult approve(QStringView permission, const QString& pin);
 
     // Until when this device refuses approvals (ms since the epoch), 0 or past when it does not.
     qint64 approvalsLockedUntil() const { return _approvalLockedUntil; }

@@ -23,9 +23,33 @@ bool scannerKey(const QKeyEvent& key) {
     return isEnter(key.key()) || (!key.text().isEmpty() && key.text().at(0).isPrint());
 }
 
+// The timestamp of the program's last key, kept from the start of the application: a guard
+// made in the middle of a burst learns when the burst's last key came before it existed.
+quint64 lastKeyTime = 0;
+
+class KeyClock final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            if (const quint64 time = static_cast<QKeyEvent*>(event)->timestamp(); time != 0)
+                lastKeyTime = time;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void startKeyClock() {
+    qApp->installEventFilter(new KeyClock(qApp));
+}
+
 }  // namespace
 
-ScanGuard::ScanGuard(QDialog* dialog) : QObject(dialog), _dialog(dialog) {
+Q_COREAPP_STARTUP_FUNCTION(startKeyClock)
+
+ScanGuard::ScanGuard(QDialog* dialog) : QObject(dialog), _dialog(dialog), _last(lastKeyTime) {
     setObjectName(QStringLiteral("scanGuard"));
     // Every widget of the dialog: keys go to the focused one, which may be made later.
     qApp->installEventFilter(this);
@@ -102,6 +126,7 @@ ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
     if (!burst) {
         // A key typed at a person's pace starts a new run; remember what it may overwrite.
         _burst = false;
+        _run = true;
         _beforeRun = _save ? _save() : QVariant();
         _runField = qobject_cast<QLineEdit*>(widget);
         _runFieldText = _runField ? _runField->text() : QString();
@@ -109,9 +134,10 @@ ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
     }
     if (!_burst) {
         _burst = true;
-        if (_restore)
+        // A burst that began before the dialog opened typed nothing into it.
+        if (_run && _restore)
             _restore(_beforeRun);
-        else if (_runField)
+        else if (_run && _runField)
             _runField->setText(_runFieldText);
         refuse();
     }

@@ -14,6 +14,11 @@
 // A field made for codes (a barcode, a receipt's number, a search) takes a burst as its input;
 // the burst's Enter acts in that field only and never answers the dialog.
 //
+// A dialog may open while a scan is under way (an action that runs a moment after its key, the
+// scan's keys still coming): the program's last key before the dialog, whichever widget took
+// it, times the dialog's first key, so the rest of the burst, its Enter alone included, is
+// refused too.
+//
 // A key event travels from the focused widget up through its parents until one takes it; each
 // event is judged once, at its first sighting, and keeps that verdict on its way up. A key
 // without a timestamp (made by a program, never by a keyboard) cannot be timed and is taken as
@@ -70,9 +75,10 @@ class ScanGuard final : public QObject {
     void refuse();
 
     QPointer<QDialog> _dialog;
-    quint64 _last = 0;       // timestamp of the last key timed (0: none yet)
+    quint64 _last = 0;       // timestamp of the last key timed (0: none yet), first the program's
     bool _started = false;   // a key of the dialog was timed; before it, any key of the program seeds _last
     bool _burst = false;     // the current run is a burst (already refused once)
+    bool _run = false;       // a run of the dialog's own keys began (there is something to undo)
     QVariant _beforeRun;     // what the dialog held before the current run's first key
     QPointer<QLineEdit> _runField;  // the field that took the current run's first key
     QString _runFieldText;          // its text before that key

@@ -245,53 +245,71 @@ TEST_F(AuthTest, WrongApprovalsLockApprovalOnThisDeviceAndAreAudited) {
     EXPECT_EQ(audits().last().value(u"userId"), _owner.id);  // the owner is logged in now
 }
 
-// A forced approval (a discount over the user's own limit) needs someone else: the user at the
-// till is refused with their own PIN, and that refusal counts, so it cannot break a row of wrong
-// guesses at the owner's PIN.
-TEST_F(AuthTest, ForcedApprovalNeedsAUserOtherThanTheOneSignedIn) {
+// The signed-in user's own PIN approves what that user holds (a discount over its own limit,
+// a shop run by its owner alone); for a right it lacks, the approval is someone else's, and its
+// own PIN is refused as such and counts, so it cannot break a row of wrong guesses at the
+// owner's PIN.
+TEST_F(AuthTest, TheSignedInUsersOwnPinApprovesOnlyWhatThatUserHolds) {
     const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s, QStringList{u"sell"_s, u"discount"_s});
     add(u"Manager"_s, u"manager"_s, u"5555"_s);
-    ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
+    const QString another = u"الموافقة لازم تكون من مستخدم تاني"_s;
+    const QString wrong = u"الرقم السري غلط أو مفيش صلاحية"_s;
 
-    const auto own = _auth->approve(u"discount", u"1234"_s);
-    EXPECT_FALSE(own.user);
-    EXPECT_EQ(own.error, u"الموافقة لازم تكون من مستخدم تاني"_s);
-    const auto manager = _auth->approve(u"discount", u"5555"_s);
-    ASSERT_TRUE(manager.user);
-    EXPECT_EQ(manager.user->name, u"Manager"_s);
-
-    // Four wrong guesses, the own PIN, and the next wrong guess locks approvals.
-    for (int i = 0; i < 4; ++i) EXPECT_FALSE(_auth->approve(u"discount", u"0000"_s).user);
-    EXPECT_FALSE(_auth->approve(u"discount", u"1234"_s).user);
-    EXPECT_EQ(_auth->approve(u"discount", u"5555"_s).error, u"محاولات كتير — جرّب بعد شوية"_s);
-    EXPECT_EQ(_auth->approvalsLockedUntil(), _clock.nowMs() + Auth::kLockMs);
-    int ownRefusals = 0;
-    for (const ValueMap& line : audits()) {
-        EXPECT_EQ(line.value(u"action"), u"approval_refused"_s);
-        EXPECT_EQ(line.value(u"userId"), cashier.id);
-        ++ownRefusals;
+    const struct {
+        const char* who;
+        const char16_t* perm;
+        const char16_t* pin;
+        const char16_t* approver;  // nullptr: refused with error
+        const QString error;
+    } cases[] = {
+        {"owner", u"discount", u"9999", u"Owner", {}},      // the owner alone
+        {"owner", u"users", u"9999", u"Owner", {}},         // its data maintenance
+        {"owner", u"discount", u"5555", u"Manager", {}},    // another holder still does
+        {"cashier", u"discount", u"1234", u"Cashier", {}},  // over its own limit
+        {"cashier", u"voidSale", u"1234", nullptr, another},
+        {"cashier", u"users", u"1234", nullptr, another},
+        {"cashier", u"voidSale", u"5555", u"Manager", {}},
+        {"cashier", u"voidSale", u"0000", nullptr, wrong},
+        {"nobody", u"discount", u"1234", u"Cashier", {}},  // the sign-in screen's approval
+        {"nobody", u"voidSale", u"1234", nullptr, wrong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + QString::fromUtf16(c.perm).toStdString() + " " +
+                     QString::fromUtf16(c.pin).toStdString());
+        const std::string who = c.who;
+        if (who == "nobody") {
+            _auth->logout();
+        } else {
+            const bool owner = who == "owner";
+            ASSERT_TRUE(_auth->login(owner ? _owner.id : cashier.id, owner ? u"9999"_s : u"1234"_s).user);
+        }
+        const services::ApprovalResult r = _auth->approve(QStringView(c.perm), QString::fromUtf16(c.pin));
+        if (c.approver) {
+            ASSERT_TRUE(r.user);
+            EXPECT_EQ(r.user->name, QString::fromUtf16(c.approver));
+            EXPECT_TRUE(r.error.isEmpty());
+        } else {
+            EXPECT_FALSE(r.user);
+            EXPECT_EQ(r.error, c.error);
+        }
     }
-    EXPECT_EQ(ownRefusals, 7);  // own, 4 wrong, own (the fifth: the lock), one while locked
 
-    // With nobody signed in (the login screen's approval), any eligible user approves.
-    _clock.advance(Auth::kLockMs);
-    _auth->logout();
-    EXPECT_EQ(_auth->approve(u"discount", u"1234"_s).user->name, u"Cashier"_s);
-}
-
-// A confirmation by PIN (the owner's data maintenance) takes the signed-in user's own PIN, and
-// still only from a holder of the permission.
-TEST_F(AuthTest, AConfirmationTakesTheSignedInUsersOwnPin) {
-    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
-    ASSERT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
-    EXPECT_FALSE(_auth->approve(u"users", u"9999"_s).user);
-    const auto own = _auth->approve(u"users", u"9999"_s, true);
-    ASSERT_TRUE(own.user);
-    EXPECT_EQ(own.user->id, _owner.id);
+    // Four wrong guesses, the own PIN for a right not held, and the next try is locked out.
     ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
-    const auto lacking = _auth->approve(u"users", u"1234"_s, true);
-    EXPECT_FALSE(lacking.user);
-    EXPECT_EQ(lacking.error, u"الرقم السري غلط أو مفيش صلاحية"_s);
+    ASSERT_TRUE(_auth->approve(u"voidSale", u"5555"_s).user);  // a success ends the row above
+    const auto refusedUnderCashier = [&] {
+        qsizetype n = 0;
+        for (const ValueMap& line : audits())
+            n +=
+                line.value(u"action") == u"approval_refused"_s && line.value(u"userId") == cashier.id ? 1 : 0;
+        return n;
+    };
+    const qsizetype before = refusedUnderCashier();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(_auth->approve(u"voidSale", u"0000"_s).user);
+    EXPECT_FALSE(_auth->approve(u"voidSale", u"1234"_s).user);
+    EXPECT_EQ(_auth->approve(u"voidSale", u"5555"_s).error, u"محاولات كتير — جرّب بعد شوية"_s);
+    EXPECT_EQ(_auth->approvalsLockedUntil(), _clock.nowMs() + Auth::kLockMs);
+    EXPECT_EQ(refusedUnderCashier() - before, 6);  // 4 wrong, own (the fifth: the lock), one while locked
 }
 
 TEST_F(AuthTest, CanFollowsTheLoggedInUser) {
@@ -489,6 +507,11 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
         {"own discount", with(manager, [](AppUser& u) { u.maxDiscountBps = 9000; }), manager.id, ownOnly},
         {"own active flag", with(manager, [](AppUser& u) { u.active = false; }), manager.id, ownOnly},
         {"the owner renames itself", with(_owner, [](AppUser& u) { u.name = u"Boss"_s; }), _owner.id, {}},
+        // Nobody ranks above the owner to set its limit: it sets its own.
+        {"the owner's own discount",
+         with(_owner, [](AppUser& u) { u.maxDiscountBps = 2000; }),
+         _owner.id,
+         {}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -500,6 +523,7 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
         if (c.error.isEmpty()) {
             EXPECT_NO_THROW(_auth->saveUser(c.user, pin, c.by));
             EXPECT_EQ(stored(c.user.id).name, c.user.name);
+            EXPECT_EQ(stored(c.user.id).maxDiscountBps, c.user.maxDiscountBps);
             continue;
         }
         try {

@@ -3,7 +3,9 @@
 // active window), each stamped with the time the keyboard sent it, the shortcut question
 // first, then the press and the release. The window forwards them to its focused widget and
 // the application carries them up its parents, as for a real keyboard. The times are the
-// test's own: a person types 100 ms apart, a scanner 5 ms.
+// test's own: a person types 100 ms apart, a scanner 5 ms. One keyboard serves the whole test
+// program and its clock runs on, as a real one does: each new user of it starts a minute after
+// the last key of the one before, so no earlier key looks like the start of a burst.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -19,6 +21,8 @@ class WindowKeys {
   public:
     static constexpr int kPerson = 100;
     static constexpr int kScanner = 5;
+
+    WindowKeys() { _time += 60'000; }
 
     // Types text, a key every gapMs.
     void type(const QString& text, int gapMs) {
@@ -50,7 +54,7 @@ class WindowKeys {
         type(code, kScanner);
         press(Qt::Key_Return, kScanner);
     }
-    quint64 now() const { return _time; }
+    static quint64 now() { return _time; }
 
   private:
     static QWidget* targetWidget() {
@@ -83,7 +87,8 @@ class WindowKeys {
         QApplication::sendEvent(window, &event);
     }
 
-    quint64 _time = 5'000'000;  // a keyboard's clock: some while after the window system started
+    // The keyboard's clock: some while after the window system started.
+    static inline quint64 _time = 5'000'000;
 };
 
 }  // namespace uitest

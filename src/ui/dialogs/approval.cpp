@@ -25,13 +25,22 @@ using i18n::tr;
 
 constexpr int kMaxPin = 12;
 
+// At least the whole content's height at the dialog's width, a wrapped line and the error's line
+// included: a fixed width keeps the layout from setting a minimum height, and a window is first
+// sized to at most two thirds of the screen, which cut the pad's last row on a 720-px screen.
+void fitHeight(QDialog* dialog) {
+    dialog->ensurePolished();
+    dialog->setMinimumHeight(dialog->heightForWidth(dialog->width()));
+}
+
 }  // namespace
 
 namespace {
 
-// The PIN dialog itself; with ownPinCounts the signed-in user's own PIN answers too.
+// The PIN dialog itself. Whose PIN answers is the users service's rule: any active holder of the
+// permission, the signed-in user included when it holds it.
 QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& session, QString permission,
-                                                 QString reason, bool ownPinCounts) {
+                                                 QString reason) {
     // The screen that asked may be gone by the time the dialog is answered; its window may not.
     const QPointer<QWidget> asker(context);
     const QPointer<QWidget> window(context ? context->window() : nullptr);
@@ -71,6 +80,7 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
     onLanguageChange(dialog, [dialog, hint] {
         dialog->setWindowTitle(tr(QStringLiteral("محتاج موافقة مدير")));
         hint->setText(tr(QStringLiteral("اكتب الرقم السري بالكيبورد أو بالأزرار واضغط Enter")));
+        fitHeight(dialog);
     });
     onLanguageChange(f.title, [title = f.title] { title->setText(tr(QStringLiteral("محتاج موافقة مدير"))); });
 
@@ -98,11 +108,10 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
         setPin(display->pin().chopped(qMin(1, int(display->pin().size()))));
     });
     QObject::connect(pad, &NumPad::cleared, dialog, [setPin] { setPin(QString()); });
-    auto submit = [&session, dialog, pad, display, error, permission, approver, applyLock, setPin, ownPinCounts] {
+    auto submit = [&session, dialog, pad, display, error, permission, approver, applyLock, setPin] {
         if (display->pin().isEmpty() || !pad->isEnabled()) return;
         if (platform::Clock::instance().nowMs() < session.approvalsLockedUntil()) return applyLock();
-        const ApprovalAnswer answer =
-            ownPinCounts ? session.confirm(permission, display->pin()) : session.approve(permission, display->pin());
+        const ApprovalAnswer answer = session.approve(permission, display->pin());
         if (answer.approver) {
             *approver = answer.approver;
             dialog->accept();
@@ -111,16 +120,20 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
         error->setText(answer.refusal.isEmpty() ? tr(QStringLiteral("الرقم السري غلط أو مفيش صلاحية"))
                                                 : answer.refusal);
         error->show();
+        fitHeight(dialog);
         setPin(QString());
         applyLock();
     };
     QObject::disconnect(approve, nullptr, dialog, nullptr);
     QObject::connect(approve, &QPushButton::clicked, dialog, submit);
     QObject::connect(pad, &NumPad::submitted, dialog, submit);
+    // Escape takes back a typed PIN first, as the pad's clear key does; then it closes.
+    pad->setEscapeClearsWhile([display] { return !display->pin().isEmpty(); });
     applyLock();
     // A burst's first digit is taken back; no digit of a scan is ever checked as a PIN.
     scanGuard(dialog)->setUndo([display] { return QVariant(display->pin()); },
                                [setPin](const QVariant& pin) { setPin(pin.toString()); });
+    fitHeight(dialog);
     dialog->open();
 
     const int result = co_await waitForDialog(dialog);
@@ -144,12 +157,12 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
 QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session& session, QString permission,
                                                       QString reason, bool force) {
     if (!force && session.current() && session.can(permission)) co_return *session.current();
-    co_return co_await askPin(context, session, std::move(permission), std::move(reason), false);
+    co_return co_await askPin(context, session, std::move(permission), std::move(reason));
 }
 
 QCoro::Task<std::optional<data::AppUser>> askPinConfirmation(QWidget* context, Session& session, QString permission,
                                                              QString reason) {
-    co_return co_await askPin(context, session, std::move(permission), std::move(reason), true);
+    co_return co_await askPin(context, session, std::move(permission), std::move(reason));
 }
 
 }  // namespace ui

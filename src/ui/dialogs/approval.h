@@ -2,12 +2,14 @@
 // A supervisor's approval of one action the signed-in user may not do alone.
 //
 // Unless forced, a signed-in user who holds the permission is answered at once, with no
-// dialog and no audit line. Otherwise a dialog asks for the PIN of any user who holds it; a
-// wrong PIN empties the PIN and says so. While the users service refuses approvals after too
-// many wrong PINs, the dialog shows its refusal and keeps the pad and the approve button
-// locked until the refusal ends. An approval is answered only after its audit line
-// ("approval": permission — approver — reason) was written; when that write fails, the error
-// is shown as a toast and the answer is none, so the approved action does not go ahead.
+// dialog and no audit line. Otherwise a dialog asks for the PIN of any user who holds it (forced,
+// the signed-in holder's own PIN answers: it confirms what it asks beyond its own limit); a
+// wrong PIN empties the PIN and says so. Escape takes back a typed PIN, then closes with none.
+// While the users service refuses approvals after too many wrong PINs, the dialog shows its
+// refusal and keeps the pad and the approve button locked until the refusal ends. An approval
+// is answered only after its audit line ("approval": permission — approver — reason) was
+// written; when that write fails, the error is shown as a toast and the answer is none, so the
+// approved action does not go ahead.
 #include "data/app_user.h"
 
 #include <QCoro/QCoroTask>

@@ -139,4 +139,21 @@ QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qi
         });
 }
 
+// The defaults, made here: not a coroutine, so no co_await holds them (see the header).
+QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, QString ok) {
+    return confirmDialog(context, std::move(title), std::move(body), std::move(ok), ConfirmOptions{});
+}
+
+QCoro::Task<std::optional<QString>> promptText(QWidget* context, QString title) {
+    return promptText(context, std::move(title), PromptTextOptions{});
+}
+
+QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title) {
+    return promptMoney(context, std::move(title), PromptMoneyOptions{});
+}
+
+QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qint64 initial) {
+    return promptQty(context, std::move(title), initial, PromptQtyOptions{});
+}
+
 }  // namespace ui

@@ -3,6 +3,11 @@
 // when it closes; a dialog that is cancelled, dismissed or closed with Escape answers none
 // (a confirmation answers false). Titles, bodies and hints come translated from the caller
 // and are shown as plain text; button texts are translated here.
+//
+// Options are handed over in a named variable, never built inside a co_await's arguments, and
+// their defaults come from the overloads without options rather than from default arguments:
+// GCC 12 destroys an aggregate made inside a co_await expression twice (a text of it, freed
+// twice, corrupts the heap).
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
@@ -18,7 +23,8 @@ struct ConfirmOptions {
 
 // True only when the ok button was pressed (or Enter, which presses it).
 QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, QString ok,
-                                ConfirmOptions options = {});
+                                ConfirmOptions options);
+QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, QString ok);
 
 struct PromptTextOptions {
     QString hint{};
@@ -28,8 +34,8 @@ struct PromptTextOptions {
 };
 
 // The text exactly as typed (blanks kept, an empty text is an answer), or none.
-QCoro::Task<std::optional<QString>> promptText(QWidget* context, QString title,
-                                               PromptTextOptions options = {});
+QCoro::Task<std::optional<QString>> promptText(QWidget* context, QString title, PromptTextOptions options);
+QCoro::Task<std::optional<QString>> promptText(QWidget* context, QString title);
 
 struct PromptMoneyOptions {
     QString hint = QStringLiteral("المبلغ");
@@ -42,8 +48,8 @@ struct PromptMoneyOptions {
 // only what the money field takes; a text that cannot be read as an amount, an amount above
 // core::kMaxAmount and, unless allowSign, a negative one are refused in the dialog (it stays
 // open with a message).
-QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title,
-                                               PromptMoneyOptions options = {});
+QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title, PromptMoneyOptions options);
+QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title);
 
 struct PromptQtyOptions {
     bool allowZeroOrNegative = false;
@@ -52,6 +58,7 @@ struct PromptQtyOptions {
 // The quantity in thousandths ("," is a decimal comma), or none for a cancelled dialog or a
 // text that is not a quantity. Zero is refused in the dialog unless allowed.
 QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qint64 initial,
-                                             PromptQtyOptions options = {});
+                                             PromptQtyOptions options);
+QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qint64 initial);
 
 }  // namespace ui

@@ -31,11 +31,6 @@ ApprovalAnswer AuthSession::approve(const QString& permission, const QString& pi
     return {r.user, r.user ? QString() : r.error};
 }
 
-ApprovalAnswer AuthSession::confirm(const QString& permission, const QString& pin) {
-    const services::ApprovalResult r = _auth.approve(permission, pin, true);
-    return {r.user, r.user ? QString() : r.error};
-}
-
 qint64 AuthSession::approvalsLockedUntil() const {
     return _auth.approvalsLockedUntil();
 }

@@ -23,7 +23,6 @@ class AuthSession final : public Session {
     bool hasBusinessData() const override;
     bool can(const QString& permission) const override;
     ApprovalAnswer approve(const QString& permission, const QString& pin) override;
-    ApprovalAnswer confirm(const QString& permission, const QString& pin) override;
     qint64 approvalsLockedUntil() const override;
     void audit(const QString& action, const QString& detail) override;
     QString dataDir() const override;

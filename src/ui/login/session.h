@@ -31,11 +31,9 @@ class Session : public QObject {
     virtual bool hasBusinessData() const = 0;
     // The signed-in user holds the permission (an owner holds every one); false when nobody is.
     virtual bool can(const QString& permission) const = 0;
-    // The first eligible user whose PIN matches; see ApprovalAnswer.
+    // The first eligible user whose PIN matches, the signed-in user's own when it holds the
+    // permission; see ApprovalAnswer.
     virtual ApprovalAnswer approve(const QString& permission, const QString& pin) = 0;
-    // The same where the signed-in user's own PIN answers too: a confirmation by PIN of an
-    // action that user may do, not a second person's approval.
-    virtual ApprovalAnswer confirm(const QString& permission, const QString& pin) { return approve(permission, pin); }
     // Until when approvals are refused (milliseconds since the epoch); 0 when they are not.
     virtual qint64 approvalsLockedUntil() const = 0;
     // Appends the audit line under the signed-in user (the system when nobody is). Throws

@@ -330,7 +330,10 @@ QCoro::Task<> NewPurchase::pickExpiry(int i) {
     QPointer<NewPurchase> self(this);
     QWidget* card = _lines[i].card;
     const QDate today = localToday();
-    const auto picked = co_await pickDate(this, {.initial = today.addDays(90), .first = today, .last = today.addDays(3650)});
+    // Named before the wait: GCC 12 destroys an aggregate made in a co_await's arguments twice.
+    const DatePickerOptions options{
+        .initial = today.addDays(90), .first = today, .last = today.addDays(3650)};
+    const auto picked = co_await pickDate(this, options);
     if (!picked || !self) co_return;
     const int at = indexOf(card);  // the line may have gone meanwhile
     if (at < 0) co_return;

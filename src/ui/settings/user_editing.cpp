@@ -80,6 +80,10 @@ bool UserEditing::activeShown() const {
     return _copy.role != u"owner" && !_own;
 }
 
+bool UserEditing::discountEditable() const {
+    return !_own || _editor.role == u"owner";
+}
+
 void UserEditing::setRole(const QString& role) {
     if (role.isEmpty()) return;
     _copy.role = role;
@@ -115,7 +119,7 @@ UserEditing::Checked UserEditing::check(const QString& nameText, const QString& 
         return {std::nullopt, tr(QStringLiteral("الرقم السري (PIN) لازم يكون من 4 لـ 12 رقم"))};
     data::AppUser user = _copy;
     user.name = name;
-    if (!_own) {
+    if (discountEditable()) {
         bool ok = false;
         const double percent = core::toWesternDigits(discountText.trimmed()).replace(u',', u'.').toDouble(&ok);
         qint64 bps = 500;

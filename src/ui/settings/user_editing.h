@@ -46,6 +46,9 @@ class UserEditing {
     bool canGive(const QString& permission) const;
     bool permEditable(const QString& permission) const;
     bool activeShown() const;
+    // Whether the maximum discount may be changed: on any account the editor may open but its
+    // own, and on an owner's own account (nobody ranks above an owner to set it).
+    bool discountEditable() const;
 
     // Sets the role (empty: kept) and replaces the permissions by its defaults that may be given.
     void setRole(const QString& role);
@@ -66,7 +69,7 @@ class UserEditing {
     // The save's checks on the typed texts: a name, unique among the other active users; a PIN
     // of 4 to 12 digits (Arabic-Indic digits taken), required for a new user; a maximum
     // discount from 0 to 100 % ("," taken as the decimal point; a text that is not a number
-    // counts as 5 %), kept as stored on one's own account.
+    // counts as 5 %), kept as stored where it may not be changed.
     Checked check(const QString& nameText, const QString& pinText, const QString& discountText) const;
 
   private:

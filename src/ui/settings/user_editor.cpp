@@ -101,11 +101,14 @@ void UserEditorForm::build() {
         fillPerms();
     });
     v->addWidget(role);
-    auto* note = editorLabel(_e.ownAccount()
-                           ? i18n::tr(QStringLiteral("ده حسابك — تقدر تغيّر الاسم والرقم السري بس"))
-                           : i18n::tr(QStringLiteral("مدير النظام ← مدير الفرع ← كاشير/أمين مخزن · كل واحد يعمل اللي تحته "
-                                               "ويدّيه من صلاحياته هو بس")),
-                       body, QStringLiteral("muted"));
+    auto* note = editorLabel(
+        _e.ownAccount()
+            ? (_e.discountEditable()
+                   ? i18n::tr(QStringLiteral("ده حسابك — تقدر تغيّر الاسم والرقم السري وأقصى خصم بس"))
+                   : i18n::tr(QStringLiteral("ده حسابك — تقدر تغيّر الاسم والرقم السري بس")))
+            : i18n::tr(QStringLiteral("مدير النظام ← مدير الفرع ← كاشير/أمين مخزن · كل واحد يعمل اللي تحته "
+                                      "ويدّيه من صلاحياته هو بس")),
+        body, QStringLiteral("muted"));
     note->setObjectName(QStringLiteral("userNote"));
     v->addWidget(note);
 
@@ -138,7 +141,7 @@ void UserEditorForm::build() {
     _discount->setObjectName(QStringLiteral("userMaxDiscount"));
     _discount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _discount->setLayoutDirection(Qt::LeftToRight);
-    _discount->setReadOnly(_e.ownAccount());
+    _discount->setReadOnly(!_e.discountEditable());
     v->addWidget(_discount);
 
     if (_e.activeShown()) {
@@ -256,6 +259,10 @@ QCoro::Task<bool> showUserEditor(QWidget* context, ShopContext& shop, std::optio
     frame.dialog->open();
     co_await waitForDialog(frame.dialog);
     co_return *saved;
+}
+
+QCoro::Task<bool> showUserEditor(QWidget* context, ShopContext& shop, std::optional<data::AppUser> user) {
+    return showUserEditor(context, shop, std::move(user), UserEditorOptions{});
 }
 
 }  // namespace ui

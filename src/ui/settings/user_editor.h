@@ -24,8 +24,10 @@ struct UserEditorOptions {
     std::optional<data::AppUser> by{};  // the editing user; the signed-in user when none
 };
 
-// Answers true when a user was saved.
+// Answers true when a user was saved. Without options: by the signed-in user, not approved (an
+// overload, not a default argument: GCC 12 destroys an aggregate made in a co_await twice).
 QCoro::Task<bool> showUserEditor(QWidget* context, ShopContext& shop, std::optional<data::AppUser> user,
-                                 UserEditorOptions options = {});
+                                 UserEditorOptions options);
+QCoro::Task<bool> showUserEditor(QWidget* context, ShopContext& shop, std::optional<data::AppUser> user);
 
 }  // namespace ui

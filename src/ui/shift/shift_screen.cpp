@@ -316,8 +316,10 @@ QCoro::Task<> ShiftScreen::move(QString type) {
                                                            : QStringLiteral("سحب نقدية من الدرج");
     const std::optional<qint64> amount = co_await promptMoney(this, i18n::tr(title));
     if (!amount || *amount <= 0 || !self) co_return;
-    const std::optional<QString> typedNote = co_await promptText(
-        this, i18n::tr(QStringLiteral("بيان (اختياري)")), {.ok = QStringLiteral("تسجيل")});
+    PromptTextOptions noteOptions;  // named: see promptText
+    noteOptions.ok = QStringLiteral("تسجيل");
+    const std::optional<QString> typedNote =
+        co_await promptText(this, i18n::tr(QStringLiteral("بيان (اختياري)")), noteOptions);
     if (!self) co_return;
     const QString note = typedNote.value_or(QString());
     const std::optional<data::Shift> shift = _shift.shift();

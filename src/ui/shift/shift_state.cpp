@@ -40,11 +40,14 @@ QCoro::Task<std::optional<data::Shift>> ShiftState::ensureOpen(QWidget* context)
         co_return std::nullopt;
     }
     QPointer<ShiftState> self(this);
-    const std::optional<qint64> amount =
-        co_await promptMoney(context, i18n::tr(QStringLiteral("فتح وردية جديدة")),
-                             {.hint = i18n::tr(QStringLiteral("رصيد الدرج الافتتاحي (جنيه)")),
-                              .initial = 0,
-                              .ok = QStringLiteral("افتح الوردية")});
+    // Named before the wait: GCC 12 destroys an aggregate built inside a co_await's arguments
+    // twice, and the English hint is the text table's own string, freed by the second time.
+    const QString title = i18n::tr(QStringLiteral("فتح وردية جديدة"));
+    PromptMoneyOptions options;
+    options.hint = QStringLiteral("رصيد الدرج الافتتاحي (جنيه)");
+    options.initial = 0;
+    options.ok = QStringLiteral("افتح الوردية");
+    const std::optional<qint64> amount = co_await promptMoney(context, title, options);
     if (!amount || !self) co_return std::nullopt;
     // Another screen may have opened one while the dialog was up: the engine answers it.
     data::Shift opened = _book.open(*amount);

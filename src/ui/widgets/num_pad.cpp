@@ -87,6 +87,9 @@ bool NumPad::eventFilter(QObject* watched, QEvent* event) {
             emit backspace();
             return true;
         case Qt::Key_Escape:
+            if (_filled && !_filled()) return false;
+            emit cleared();
+            return true;
         case Qt::Key_Delete:
             emit cleared();
             return true;

@@ -3,8 +3,11 @@
 // With hardware keys on, it also reads the physical keyboard while it is shown, for key
 // presses addressed to its own window when no text field there has the focus: digits (also
 // Arabic-Indic and Extended Arabic-Indic ones, read as Western), Backspace, Escape or Delete
-// (clear) and Enter (submit, only when someone listens to submitted).
+// (clear; Escape perhaps only while there is something to clear) and Enter (submit, only when
+// someone listens to submitted).
 #include <QWidget>
+
+#include <functional>
 
 namespace ui {
 
@@ -17,6 +20,9 @@ class NumPad final : public QWidget {
 
     // Enter is handled only after this was set on; the approval dialog and login set it.
     void setSubmitEnabled(bool on) { _submit = on; }
+    // Escape clears only while filled answers true; otherwise it is left to the window (a dialog
+    // closes on it). Without one, Escape always clears.
+    void setEscapeClearsWhile(std::function<bool()> filled) { _filled = std::move(filled); }
 
   signals:
     void digit(const QString& d);
@@ -30,6 +36,7 @@ class NumPad final : public QWidget {
   private:
     bool _hardwareKeys;
     bool _submit = false;
+    std::function<bool()> _filled;
 };
 
 // The Western digit of a typed character (Western, Arabic-Indic or Extended Arabic-Indic), or

@@ -5,6 +5,7 @@
 #include "ui/widgets/pin_display.h"
 #include "../ui_fixture.h"
 #include "ui/scan_guard.h"
+#include "ui_kit/theme.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,6 +161,69 @@ TEST_F(ApprovalTest, PadIgnoresTheKeyboardWhileATextFieldHasTheFocus) {
     field->clearFocus();
     uitest::typeText(&host, "7");
     EXPECT_EQ(got, QStringList{"7"});
+}
+
+// Escape first takes back a typed PIN, as the pad's clear key does; on an empty PIN it closes the
+// dialog with no approver, in either language.
+TEST_F(ApprovalTest, EscapeClearsTheTypedPinThenCloses) {
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        uitest::WindowKeys keys;
+        auto task = ui::askApproval(&_root, _session, "void", "سبب");
+        ASSERT_NE(dialog(), nullptr);
+        keys.type("12", uitest::WindowKeys::kPerson);
+        ASSERT_EQ(pin()->pin(), "12");
+        keys.press(Qt::Key_Escape, uitest::WindowKeys::kPerson);
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(pin()->pin(), "");
+        keys.press(Qt::Key_Escape, uitest::WindowKeys::kPerson);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() == nullptr; }, 2000)) << "Escape did not close";
+        EXPECT_EQ(uitest::answer(task), std::nullopt);
+        EXPECT_TRUE(_session.tries.isEmpty());
+    }
+}
+
+// Over a window of 1280 x 720 the whole pad is in the dialog and the dialog on the screen, also
+// once a wrong PIN's message takes a line of its own.
+TEST_F(ApprovalTest, ThePadsBottomRowIsInViewAt720) {
+    // Sizes as the shop sees them: the application's look, its fonts and keys included.
+    ui::TovraTheme::apply(*qApp, ui::TovraTheme::build("green", false));
+    const auto shownWhole = [](QWidget* d) {
+        EXPECT_LE(d->frameGeometry().height(), 720);
+        for (const char* key : {"padClear", "padDigit0", "padBackspace", "okButton"}) {
+            QWidget* w = child<QWidget>(d, key);
+            ASSERT_NE(w, nullptr) << key;
+            // Not cut by the pad, nor the pad by the dialog.
+            const QRect whole(w->mapTo(d, QPoint(0, 0)), w->size());
+            QRect shown = whole;
+            for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+                shown &= QRect(p->mapTo(d, QPoint(0, 0)), p->size());
+                if (p == d) break;
+            }
+            EXPECT_EQ(shown, whole) << key;
+        }
+    };
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        QWidget window;
+        window.resize(1280, 720);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto task = ui::askApproval(&window, _session, "void", "إلغاء فاتورة");
+        QWidget* d = dialog();
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        shownWhole(d);
+        type("1111");
+        enter();
+        ASSERT_FALSE(error().isEmpty());
+        QApplication::processEvents();
+        shownWhole(d);
+        child<QPushButton>(d, "cancelButton")->click();
+        EXPECT_EQ(uitest::answer(task), std::nullopt);
+    }
 }
 
 // A scan into the PIN pad is not typed: its digits are never checked as a PIN, its Enter

@@ -286,6 +286,37 @@ TEST_F(ScanGuardTest, KeysRightAfterTheKeyThatOpenedTheDialogAreTheScanQueuedBeh
     EXPECT_EQ(uitest::answer(*task), 700);
 }
 
+// A dialog may open while a scan is under way (the checkout's pay key runs its action a moment
+// later, and the scan's keys keep coming): what is left of the burst reaches the new dialog,
+// perhaps only its Enter, and is refused as a burst all the same. The opening-cash prompt
+// stays open with "0.00"; only a person's Enter answers it.
+TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
+    QLineEdit counter(&_root);
+    counter.show();
+    _root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&_root));
+    const QString code = QStringLiteral("P1-000123");
+    // How many of the scan's keys the counter took before the prompt opened.
+    for (const qsizetype before : {code.size(), code.size() - 1, qsizetype(3)}) {
+        SCOPED_TRACE(before);
+        counter.clear();
+        counter.setFocus();
+        _keys.type(code.left(1), 1000);  // a scan, long after any other key
+        _keys.type(code.mid(1, before - 1), uitest::WindowKeys::kScanner);
+        auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
+        QWidget* d = topLevel("promptDialog");
+        ASSERT_NE(d, nullptr);
+        _keys.type(code.mid(before), uitest::WindowKeys::kScanner);
+        _keys.press(Qt::Key_Return, uitest::WindowKeys::kScanner);
+        ASSERT_EQ(topLevel("promptDialog"), d) << "the scan's Enter answered the prompt";
+        EXPECT_EQ(field()->text(), "0.00");
+        EXPECT_EQ(errorToasts(d), 1);
+        _keys.press(Qt::Key_Return, 1000);  // the cashier's own Enter
+        ASSERT_TRUE(QTest::qWaitFor([] { return topLevel("promptDialog") == nullptr; }, 2000));
+        EXPECT_EQ(uitest::answer(cash), 0);
+    }
+}
+
 // A field made for codes takes the scan, and the scan's Enter acts in that field alone: the
 // dialog's default button is not pressed by it. The money field beside it still refuses.
 TEST_F(ScanGuardTest, ACodeFieldTakesABurstWhoseEnterStaysInTheField) {

@@ -68,27 +68,53 @@ TEST_F(AuthSessionTest, FiveWrongPinsLockThePadForFiveMinutes) {
     EXPECT_TRUE(uitest::answer(task).has_value());
 }
 
-// A discount over the cashier's own limit is forced to a supervisor even when the cashier holds
-// the permission: the cashier's own PIN is refused, another user's approves.
-TEST_F(AuthSessionTest, AForcedApprovalIsNeverTheSignedInUsersOwn) {
+// A forced approval (a discount over the user's own limit) opens even for a holder of the right,
+// and that user's own PIN approves it: the owner who runs the shop alone gives a discount above
+// 5 %. For a right the user lacks its own PIN is refused and another holder's approves.
+TEST_F(AuthSessionTest, AForcedApprovalTakesTheOwnPinOfAHolderOnly) {
     data::AppUser cashier = _auth->newUser("Cashier", "cashier");
     cashier.perms.append("discount");
     const QString owner = _auth->users().first().id;
     cashier = _auth->saveUser(cashier, "1357", owner);
-    ASSERT_TRUE(_auth->login(cashier.id, "1357").user);
-
-    auto task = ui::askApproval(&_root, *_session, "discount", "خصم فوق الحد", true);
-    enterPin("1357");
-    ASSERT_NE(dialog(), nullptr);
-    EXPECT_EQ(uitest::child<QLabel>(dialog(), "approvalError")->text(), "الموافقة لازم تكون من مستخدم تاني");
-    enterPin("2468");
-    const auto approver = uitest::answer(task);
-    ASSERT_TRUE(approver.has_value());
-    EXPECT_EQ(approver->name, "Owner");
-    // The line names the signed-in cashier as the one who asked.
-    const auto audits = data::dbAll(*_db->currentLedger(), data::st("audit"));
-    ASSERT_FALSE(audits.isEmpty());
-    EXPECT_EQ(audits.last().value(u"userId").asText(), cashier.id);
+    const struct {
+        const char* who;
+        const char* perm;
+        const char* ownPin;
+        const char* approver;  // nullptr: the own PIN is refused, the owner's approves
+    } cases[] = {
+        {"owner", "discount", "2468", "Owner"},
+        {"cashier", "discount", "1357", "Cashier"},
+        {"cashier", "voidSale", "1357", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + c.perm);
+        const bool asOwner = std::string(c.who) == "owner";
+        const data::AppUser& user = asOwner ? _auth->users().first() : cashier;
+        ASSERT_TRUE(_auth->login(user.id, c.ownPin).user);
+        auto task = ui::askApproval(&_root, *_session, c.perm, "خصم فوق الحد", true);
+        ASSERT_NE(dialog(), nullptr);  // forced: asked even of a holder
+        enterPin(c.ownPin);
+        if (!c.approver) {
+            ASSERT_NE(dialog(), nullptr);
+            EXPECT_EQ(uitest::child<QLabel>(dialog(), "approvalError")->text(),
+                      "الموافقة لازم تكون من مستخدم تاني");
+            enterPin("2468");
+        }
+        ASSERT_EQ(dialog(), nullptr)
+            << uitest::child<QLabel>(dialog(), "approvalError")->text().toStdString();
+        const auto approver = uitest::answer(task);
+        ASSERT_TRUE(approver.has_value());
+        EXPECT_EQ(approver->name, c.approver ? c.approver : "Owner");
+        // The line names the signed-in user as the one who asked.
+        const QString detail = QString::fromLatin1(c.perm) + " — " + approver->name + " — خصم فوق الحد";
+        int lines = 0;
+        for (const auto& line : data::dbAll(*_db->currentLedger(), data::st("audit")))
+            if (line.value(u"action").asText() == "approval" && line.value(u"detail").asText() == detail) {
+                EXPECT_EQ(line.value(u"userId").asText(), user.id);
+                ++lines;
+            }
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 TEST_F(AuthSessionTest, BusinessDataIsProductsOrAnyLedger) {

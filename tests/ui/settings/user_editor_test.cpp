@@ -129,7 +129,9 @@ TEST_F(UserEditorTest, WhoMayOpenWhomAndWhatIsLocked) {
                 EXPECT_EQ(c.target->role, QStringLiteral("owner"));
             }
         EXPECT_EQ(role->isEnabled(), !c.own);
-        EXPECT_EQ(in<QLineEdit>(d, QStringLiteral("userMaxDiscount"))->isReadOnly(), c.own);
+        // Nobody ranks above an owner to set its limit: it sets its own.
+        EXPECT_EQ(in<QLineEdit>(d, QStringLiteral("userMaxDiscount"))->isReadOnly(),
+                  c.own && c.target->role != u"owner");
         EXPECT_EQ(in<QAbstractButton>(d, QStringLiteral("userActive")) != nullptr, !c.own && c.target->role != u"owner");
         if (c.own) {
             for (const QString& key : data::allPermKeys())
@@ -220,6 +222,32 @@ TEST_F(UserEditorTest, PinAndDiscountAreReadAsTypedOrRefused) {
     // The field shows basis points as a percent with one decimal at least.
     QDialog* d = edit(auth().user(cashier.id));
     EXPECT_EQ(in<QLineEdit>(d, QStringLiteral("userMaxDiscount"))->text(), QStringLiteral("100.0"));
+}
+
+// The owner made at set-up starts with the default 5 %; in its own editor it types its own limit
+// and the limit is kept, shown again as typed.
+TEST_F(UserEditorTest, TheOwnerSetsItsOwnMaximumDiscount) {
+    for (const QString& typed : {QStringLiteral("20"), QStringLiteral("12,5")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QDialog* d = edit(auth().user(_owner.id));
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(in<QLabel>(d, QStringLiteral("userNote"))->text().contains(QStringLiteral("أقصى خصم")));
+        auto* field = in<QLineEdit>(d, QStringLiteral("userMaxDiscount"));
+        field->setFocus();
+        field->selectAll();
+        uitest::typeText(field, typed);
+        EXPECT_EQ(save(d, {}, {}, {}), QString());
+        EXPECT_TRUE(answered());
+        const qint64 bps = typed == u"20" ? 2000 : 1250;
+        EXPECT_EQ(auth().user(_owner.id)->maxDiscountBps, bps);
+        EXPECT_EQ(auth().current()->maxDiscountBps, bps);
+        d = edit(auth().user(_owner.id));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(in<QLineEdit>(d, QStringLiteral("userMaxDiscount"))->text(),
+                  typed == u"20" ? "20.0" : "12.5");
+        d->reject();
+        answered();
+    }
 }
 
 TEST_F(UserEditorTest, NamesAndPinsOfOtherActiveUsersAreRefused) {

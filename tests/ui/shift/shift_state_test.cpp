@@ -2,9 +2,11 @@
 #include "ui/shift/shift_state.h"
 #include "../shop_fixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -63,6 +65,35 @@ TEST_F(ShiftStateTest, EnsureOpenAsksForTheOpeningCashOnlyWithoutAShift) {
     EXPECT_FALSE(prompt());
     EXPECT_EQ(uitest::answer(again), shift);
     EXPECT_EQ(engine().allShifts().size(), 1);
+}
+
+// The opening-cash prompt cancelled again and again (Esc, then the cancel button) in either
+// language: its caption stays whole each time and nothing is opened. The English caption is a
+// text made at run time, the one a coroutine's temporaries could free twice.
+TEST_F(ShiftStateTest, TheOpeningCashPromptCancelledRepeatedlyStaysWhole) {
+    struct Case {
+        const char* lang;
+        const char16_t* hint;
+    };
+    const Case cases[] = {{"en", u"Opening drawer balance (EGP)"}, {"ar", u"رصيد الدرج الافتتاحي (جنيه)"}};
+    for (const Case& c : cases) {
+        i18n::setAppLang(QString::fromLatin1(c.lang));
+        for (int i = 0; i < 5; ++i) {
+            auto asked = _state->ensureOpen(&_host);
+            QDialog* d = prompt();
+            ASSERT_TRUE(d) << c.lang << i;
+            auto* caption = d->findChild<QLabel*>(QStringLiteral("promptHint"));
+            ASSERT_TRUE(caption) << c.lang << i;
+            EXPECT_EQ(caption->text(), QString::fromUtf16(c.hint)) << c.lang << i;
+            if (i % 2 == 0)
+                QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("promptField")), Qt::Key_Escape);
+            else
+                d->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+            EXPECT_FALSE(uitest::answer(asked)) << c.lang << i;
+        }
+    }
+    EXPECT_FALSE(engine().openShiftOf(QStringLiteral("P1")));
+    EXPECT_FALSE(_state->shift());
 }
 
 // The held shift answered to one caller after another (the pay key, F8, a purchase) stays as it
