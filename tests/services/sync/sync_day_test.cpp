@@ -6,6 +6,7 @@
 #include "data/app_user.h"
 #include "data/customer.h"
 #include "data/purchase.h"
+#include "services/sync/tree_mirror.h"
 
 #include <QFile>
 #include <algorithm>
