@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     cloud::FirebaseRest rest(cloud::FbConfig(server.apiKey(), server.dbUrl()), QStringLiteral("owner@shop.test"),
                              QStringLiteral("secret-1"), server.transport(cloud::FbTimings()));
     cloudtest::wait(rest.signIn());
-    auto stream = rest.stream(QStringLiteral("shops/S"));
+    auto stream = std::make_unique<cloud::FbStream>(rest, QStringLiteral("shops/S"));
     int published = 0;
     qint64 publishedAt = 0;
     QObject::connect(stream.get(), &cloud::FbStream::changes, [&](const Value&) {

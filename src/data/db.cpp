@@ -27,8 +27,8 @@ using mireld::MireldDatabase;
 using mireld::Value;
 using mireld::ValueMap;
 
-std::unique_ptr<Db> Db::open() {
-    return openAt(defaultDir(), mireld::databaseFactoryIo());
+std::unique_ptr<Db> Db::open(const platform::Clock* clock) {
+    return openAt(defaultDir(), mireld::databaseFactoryIo(), clock);
 }
 
 namespace {
@@ -44,7 +44,8 @@ void refuseLedgersThatAreNotFiles(platform::FileSystem& fs, const QString& ledge
 
 }  // namespace
 
-std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& factory) {
+std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& factory,
+                               const platform::Clock* clock) {
     platform::FileSystem& fs = factory.fileSystem();
     const QDir root(dir);
     // A folder an earlier build made is readable by every account; new files are private anyway.
@@ -53,17 +54,19 @@ std::unique_ptr<Db> Db::openAt(const QString& dir, mireld::DatabaseFactoryIo& fa
         fs.makeDirs(root.filePath(QString::fromLatin1(sub)));
     auto main = factory.openDatabase(root.filePath(QStringLiteral("main.db")));
     refuseLedgersThatAreNotFiles(fs, root.filePath(QStringLiteral("ledger")));
-    return std::unique_ptr<Db>(new Db(dir, factory, std::move(main)));
+    return std::unique_ptr<Db>(new Db(dir, factory, std::move(main), clock));
 }
 
 QString Db::defaultDir() {
     return resolveDataDir(platform::Folders::system(), platform::FileSystem::standard());
 }
 
-Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDatabase> main)
+Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDatabase> main,
+       const platform::Clock* clock)
     : _dir(std::move(dir)),
       _factory(factory),
       _fs(factory.fileSystem()),
+      _clock(clock),
       _main(std::move(main)),
       _journal(std::make_unique<Journal>(path(QStringLiteral("journal")), _fs)) {}
 
@@ -76,6 +79,10 @@ Db::~Db() {
 
 QString Db::path(const QString& relative) const {
     return QDir(_dir).filePath(relative);
+}
+
+qint64 Db::nowMs() const {
+    return (_clock ? *_clock : platform::Clock::instance()).nowMs();
 }
 
 ValueMap Db::readSettings() const {
@@ -202,7 +209,7 @@ std::shared_ptr<MireldDatabase> Db::ledgerAtMs(qint64 ms) {
 }
 
 std::shared_ptr<MireldDatabase> Db::currentLedger() {
-    return ledgerAtMs(platform::Clock::instance().nowMs());
+    return ledgerAtMs(nowMs());
 }
 
 namespace {
@@ -281,7 +288,7 @@ void Db::releaseLedger(const QString& month) noexcept {
     const auto it = _ledgers.find(month);
     if (it == _ledgers.end()) return;
     try {
-        if (month == core::monthKey(platform::Clock::instance().nowMs())) return;
+        if (month == core::monthKey(nowMs())) return;
         const QStringList all = months();  // ascending
         if (all.size() <= kRecoveredMonths || all.indexOf(month) >= all.size() - kRecoveredMonths) return;
     } catch (const std::exception& e) {
@@ -466,7 +473,7 @@ QList<ValueMap> Db::queryMonths(const QStringList& months, const QString& store,
 }
 
 void Db::journal(const QString& kind, const ValueMap& map) noexcept {
-    _journal->append(kind, map, platform::Clock::instance().nowMs());
+    _journal->append(kind, map, nowMs());
 }
 
 void Db::wipe(const WipeSets& sets) {

@@ -25,8 +25,9 @@ class Filter;
 class MireldDatabase;
 }  // namespace mireld
 namespace platform {
+class Clock;
 class FileSystem;
-}
+}  // namespace platform
 
 namespace data {
 
@@ -43,10 +44,13 @@ struct WipeSets {
 class Db {
   public:
     // Opens the data folder of this computer (defaultDir()): makes its "ledger", "backups" and
-    // "journal" folders and opens "main.db". Failures reach the caller.
-    static std::unique_ptr<Db> open();
+    // "journal" folders and opens "main.db". Failures reach the caller. The clock names the
+    // current month (its ledger, the journal's file), stamps the journal and dates the backups;
+    // null: the process's, asked at each use. It must outlive the object.
+    static std::unique_ptr<Db> open(const platform::Clock* clock = nullptr);
     // The same over a given folder and database factory (tests, tools).
-    static std::unique_ptr<Db> openAt(const QString& dir, mireld::DatabaseFactoryIo& factory);
+    static std::unique_ptr<Db> openAt(const QString& dir, mireld::DatabaseFactoryIo& factory,
+                                      const platform::Clock* clock = nullptr);
     // The data folder: the path file beside the executable, else "Tovra" in Documents.
     static QString defaultDir();
 
@@ -195,8 +199,11 @@ class Db {
     static constexpr int kKeptBackups = 30;
 
   private:
-    Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<mireld::MireldDatabase> main);
+    Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<mireld::MireldDatabase> main,
+       const platform::Clock* clock);
     QString path(const QString& relative) const;
+    // The clock handed at the open, else the process's.
+    qint64 nowMs() const;
     void closeLedgers() noexcept;
     // Waits for the ledger scan under way, if any, and forgets its answers.
     void dropLedgerScan() noexcept;
@@ -223,6 +230,7 @@ class Db {
     QString _dir;
     mireld::DatabaseFactoryIo& _factory;
     platform::FileSystem& _fs;
+    const platform::Clock* _clock;
     std::shared_ptr<mireld::MireldDatabase> _main;
     QHash<QString, std::shared_ptr<mireld::MireldDatabase>> _ledgers;
     // The file of the month last read without opening it (see queryRange), to its end before a

@@ -6,7 +6,6 @@
 #include "data/journal.h"
 #include "mireld/errors.h"
 #include "mireld/mireld_database.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
 
 #include <QDebug>
@@ -70,7 +69,7 @@ QString Db::claimBackupFolder(const QString& parent, const QString& name) {
 }
 
 Db::BackupPlan Db::planBackup(bool full, const QString& targetDir) {
-    const QDateTime now = platform::Clock::instance().localNow();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs());
     const QString name = QStringLiteral("tovra_") + core::dayKey(now) + u'_' + core::two(now.time().hour()) +
                          core::two(now.time().minute());
     BackupPlan plan;
@@ -196,7 +195,7 @@ void Db::dailyBackupIfNeeded() {
 void Db::startDailyBackupIfNeeded() noexcept {
     finishDailyBackup();
     try {
-        const QString today = core::dayKey(platform::Clock::instance().localNow());
+        const QString today = core::dayKey(nowMs());
         const auto last = dbGet(*_main, st(QStringLiteral("meta")), QStringLiteral("lastBackup"));
         if (last && last->value(u"day") == Value(today)) return;
         auto plan = std::make_shared<BackupPlan>(planBackup(false, {}));

@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_documents.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 #include "services/sync/firebase_rest.h"
 
 #include <QPointer>

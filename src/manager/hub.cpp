@@ -8,7 +8,7 @@
 #include "platform/cloud_defaults.h"
 #include "platform/credential_store.h"
 #include "services/sync/cloud_codes.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
 #include "services/error_words.h"

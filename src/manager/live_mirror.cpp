@@ -75,7 +75,7 @@ QCoro::Task<> LiveMirror::reload() {
 
 void LiveMirror::start() {
     _stream.reset();
-    _stream = _hub.client()->stream(_hub.paths().liveAll());
+    _stream = std::make_unique<cloud::FbStream>(*_hub.client(), _hub.paths().liveAll());
     connect(_stream.get(), &cloud::FbStream::changes, this, &LiveMirror::onLive);
     connect(_stream.get(), &cloud::FbStream::statusChanges, this, [this](bool connected) {
         if (!connected) _hub.setOnline(false);

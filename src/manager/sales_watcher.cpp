@@ -91,7 +91,7 @@ QCoro::Task<> SalesWatcher::_begin() {
 }
 
 void SalesWatcher::_openStream() {
-    _stream = _rest->stream(cloud::CloudPaths(_shop).liveAll());
+    _stream = std::make_unique<cloud::FbStream>(*_rest, cloud::CloudPaths(_shop).liveAll());
     connect(_stream.get(), &cloud::FbStream::changes, this, &SalesWatcher::_onLive);
     _stream->start();
 }

@@ -36,10 +36,10 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     const platform::Clock& clock = *s->clock;
     // 1. The data folder, its sub-folders and the main database.
     if (options.dataDir.isEmpty() && !options.factory)
-        s->db = data::Db::open();
+        s->db = data::Db::open(&clock);
     else
         s->db = data::Db::openAt(options.dataDir.isEmpty() ? data::Db::defaultDir() : options.dataDir,
-                                 options.factory ? *options.factory : mireld::databaseFactoryIo());
+                                 options.factory ? *options.factory : mireld::databaseFactoryIo(), &clock);
     // Whether the newest ledgers hold postings a crash cut short is read from their files on a
     // worker meanwhile: the engine's recovery (4.) asks it once the catalogue is loaded.
     QStringList newest = s->db->months();

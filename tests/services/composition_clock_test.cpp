@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -122,6 +126,39 @@ TEST_F(CompositionClockTest, AnApprovalLockLastsByTheHandedClock) {
     for (int i = 0; i < services::Auth::kMaxFailed; ++i)
         auth.approve(QStringLiteral("discount"), QStringLiteral("9999"));
     EXPECT_EQ(auth.approvalsLockedUntil(), _now + services::Auth::kLockMs);
+}
+
+TEST_F(CompositionClockTest, TheDataFolderIsKeptByTheHandedClock) {
+    const qint64 openedAt = _s->engine->openShift(_actor, 10000).openedAt;
+    _s->db->finishDailyBackup();
+    const QDir data(_tmp.filePath(QStringLiteral("data")));
+    const QString month = core::monthKey(_now);
+
+    // The posting's journal line is in the handed month's file, stamped by the handed clock.
+    const QStringList journals = QDir(data.filePath(QStringLiteral("journal"))).entryList(QDir::Files);
+    EXPECT_EQ(journals.join(u' ').toStdString(), (month + QStringLiteral(".jsonl")).toStdString());
+    QFile journal(data.filePath(QStringLiteral("journal/") + month + QStringLiteral(".jsonl")));
+    if (journal.open(QIODevice::ReadOnly)) {
+        EXPECT_EQ(QJsonDocument::fromJson(journal.readLine()).object().value(u"t").toInteger(), openedAt);
+    }
+
+    // Today's backup is the handed day's: named by it and remembered as done on it.
+    const QStringList backups =
+        QDir(data.filePath(QStringLiteral("backups"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(backups.first().startsWith(QStringLiteral("tovra_") + core::dayKey(_now) + u'_'))
+        << backups.first().toStdString();
+    const auto last =
+        data::dbGet(_s->db->main(), data::st(QStringLiteral("meta")), QStringLiteral("lastBackup"));
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->value(u"day").asText().toStdString(), core::dayKey(_now).toStdString());
+
+    // The handed month is the current one: its ledger is the one postings go to, and it stays
+    // open when a read over later months releases what it opened.
+    EXPECT_EQ(_s->db->currentLedger(), _s->db->ledgerFor(month));
+    for (const char* later : {"2026-06", "2026-07", "2026-08"}) _s->db->ledgerFor(QString::fromLatin1(later));
+    _s->db->releaseLedger(month);
+    EXPECT_TRUE(_s->db->ledgerIsOpen(month));
 }
 
 }  // namespace

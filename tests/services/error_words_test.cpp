@@ -7,7 +7,7 @@
 #include "mireld/errors.h"
 #include "platform/file_system.h"
 #include "services/engine_error.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 
 #include <gtest/gtest.h>
 

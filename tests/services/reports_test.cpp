@@ -15,6 +15,7 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
+#include "posting_test_support.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
 
@@ -31,10 +32,7 @@ using data::SaleLine;
 using services::PeriodReport;
 using services::ProductStat;
 using services::Reports;
-
-qint64 cairo(const char* iso) {
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
-}
+using shoptest::cairo;
 
 template <typename K, typename V>
 QList<std::pair<K, V>> entries(const services::FirstSeenMap<K, V>& m) {

@@ -2,7 +2,7 @@
 
 #include "mireld/errors.h"
 #include "mireld/json_reader.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 #include "services/sync/reply_body.h"
 
 #include <QByteArrayView>

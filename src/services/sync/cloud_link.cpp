@@ -9,7 +9,7 @@
 #include "services/auth.h"
 #include "services/error_words.h"
 #include "services/sync/cloud_paths.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 #include "services/sync/lenient_value.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"

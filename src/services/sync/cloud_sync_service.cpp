@@ -109,7 +109,8 @@ void CloudSyncService::_start(const cloud::FbAuth& signedIn) {
         _rest = std::make_shared<cloud::FirebaseRest>(cloud::FbConfig(_settings.fbApiKey(), _settings.fbDbUrl()),
                                                       _settings.cloudEmail(), _settings.cloudPass(), _transport);
         if (signedIn.valid()) _rest->auth() = signedIn;
-        _stream = _rest->stream(cloud::CloudPaths(_settings.cloudShop()).ctl(dev()));
+        _stream =
+            std::make_unique<cloud::FbStream>(*_rest, cloud::CloudPaths(_settings.cloudShop()).ctl(dev()));
         _stream->onDenied = [this] { _onDenied(); };
         connect(_stream.get(), &cloud::FbStream::changes, this, &CloudSyncService::_onCtl);
         connect(_stream.get(), &cloud::FbStream::statusChanges, this, &CloudSyncService::_onStreamStatus);

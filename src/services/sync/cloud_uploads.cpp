@@ -15,7 +15,7 @@
 #include "services/reports.h"
 #include "services/store_names.h"
 #include "services/sync/cloud_paths.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/sync_docs.h"
 #include "services/sync/upload_body.h"

@@ -4,7 +4,7 @@
 #include "mireld/json_reader.h"
 #include "platform/clock.h"
 #include "services/sync/answer_reader.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/reply_deadline.h"
 #include "services/sync/tree_mirror.h"

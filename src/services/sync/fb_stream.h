@@ -33,6 +33,7 @@ class FbStream : public QObject {
     Q_OBJECT
 
   public:
+    // Stopped, on path, sharing the client's sign-in and counters.
     FbStream(FirebaseRest& rest, QString path);
     ~FbStream() override;
 

@@ -6,8 +6,7 @@
 #include "mireld/json_writer.h"
 #include "platform/clock.h"
 #include "services/sync/answer_reader.h"
-#include "services/sync/fb_exception.h"
-#include "services/sync/fb_stream.h"
+#include "services/errors/fb_exception.h"
 #include "services/sync/reply_body.h"
 #include "services/sync/reply_deadline.h"
 #include "services/sync/yield_to_loop.h"
@@ -432,10 +431,6 @@ QCoro::Task<> FirebaseRest::patchJson(QString path, QByteArray object) {
 
 QCoro::Task<> FirebaseRest::remove(QString path) {
     co_await _dbCall(QByteArrayLiteral("DELETE"), path, silent(), std::nullopt);
-}
-
-std::unique_ptr<FbStream> FirebaseRest::stream(const QString& path) {
-    return std::make_unique<FbStream>(*this, path);
 }
 
 }  // namespace cloud

@@ -14,7 +14,7 @@
 // error. The client must outlive its calls and its streams; close() ends the calls in flight.
 #include "mireld/value.h"
 #include "services/sync/fb_config.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -32,8 +32,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace cloud {
-
-class FbStream;
 
 // Query entries of a database URL, in order.
 using FbQuery = QList<QPair<QString, QString>>;
@@ -99,9 +97,6 @@ class FirebaseRest {
     QCoro::Task<> patchJson(QString path, QByteArray object);
     // Deletes the value at path.
     QCoro::Task<> remove(QString path);
-
-    // A stopped event stream on path that shares this client's sign-in and counters.
-    std::unique_ptr<FbStream> stream(const QString& path);
 
     // The local clock corrected by the offset learned from the dated answers: the first, then
     // one every kClockRelearnMs, any that is more than kClockMovedMs from the time learned, and

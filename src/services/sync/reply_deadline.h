@@ -3,7 +3,7 @@
 // connecting (with the TLS handshake), waiting for the headers once the request is sent, and
 // reading the body. Over a limit, the answer is aborted and timedOut() tells why.
 #include "services/sync/fb_config.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 
 #include <QNetworkReply>
 #include <QObject>

@@ -3,7 +3,7 @@
 // program's own. Time limits are scaled down so back-offs and time-outs take milliseconds.
 #include "cloud_server.h"
 #include "wait_task.h"
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
 

@@ -66,7 +66,7 @@ class StreamTest : public CloudTest {
     void SetUp() override {
         server->setKeepAliveMs(100);
         rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
-        stream = rest->stream(QStringLiteral("shops/S/ctl/D1"));
+        stream = std::make_unique<cloud::FbStream>(*rest, QStringLiteral("shops/S/ctl/D1"));
         QObject::connect(stream.get(), &FbStream::changes, [this](const Value& t, const QStringList& at) {
             trees.append(t);
             wrote.append(at);
@@ -167,7 +167,7 @@ TEST_F(StreamTest, RefusedStreamTellsItsOwnerOncePerAttemptThirtySecondsApart) {
 TEST_F(StreamTest, CancelledWhenReadAccessGoes) {
     auto device = signedIn(QStringLiteral("d1@devices.test"), QStringLiteral("U1"));
     wait(rest->put(QStringLiteral("members/S/U1"), json(R"({"role":"device","dev":"D1"})")));
-    auto own = device->stream(QStringLiteral("shops/S/ctl/D1"));
+    auto own = std::make_unique<cloud::FbStream>(*device, QStringLiteral("shops/S/ctl/D1"));
     QList<qint64> ownDenials;
     own->onDenied = [&] { ownDenials.append(QDateTime::currentMSecsSinceEpoch()); };
     own->start();
@@ -197,7 +197,7 @@ TEST_F(StreamTest, TheReconnectWaitStartsAgainAfterAConnectionThatLasted) {
     platform::FixedClock clock(QDateTime::currentMSecsSinceEpoch());
     platform::ScopedClock scope(clock);
     const auto dropsAfter = [&](qint64 upMs) {
-        auto s = rest->stream(QStringLiteral("shops/S/ctl/D1"));
+        auto s = std::make_unique<cloud::FbStream>(*rest, QStringLiteral("shops/S/ctl/D1"));
         s->start();
         QList<int> waits;
         for (int i = 0; i < 5; ++i) {
@@ -244,7 +244,7 @@ TEST_F(StreamTest, ASilentConnectionIsDroppedAndRetried) {
     cloud::FbTimings timings = testTimings();
     timings.streamIdleMs = 200;
     auto quiet = client(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), timings);
-    auto s = quiet->stream(QStringLiteral("shops/S/ctl/D1"));
+    auto s = std::make_unique<cloud::FbStream>(*quiet, QStringLiteral("shops/S/ctl/D1"));
     s->start();
     ASSERT_TRUE(waitUntil([&] { return streamRequests() >= 3; }));
     s->stop();
@@ -257,7 +257,7 @@ TEST_F(StreamTest, HeadersThenSilenceIsDroppedAndRetried) {
     cloud::FbTimings timings = testTimings();
     timings.streamIdleMs = 200;
     auto quiet = client(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), timings);
-    auto s = quiet->stream(QStringLiteral("shops/S/ctl/D1"));
+    auto s = std::make_unique<cloud::FbStream>(*quiet, QStringLiteral("shops/S/ctl/D1"));
     s->start();
     ASSERT_TRUE(waitUntil([&] { return s->connected(); }));
     EXPECT_EQ(text(s->tree()), R"({"lock":{"on":true}})");
@@ -274,7 +274,7 @@ TEST_F(StreamTest, ALineLongerThanTheLimitEndsTheConnection) {
     timings.streamIdleMs = 60000;  // the limit, not the idle clock, ends it
     auto client1 = client(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), timings);
     ASSERT_EQ(client1->transport().limits.lineBytes, 1 << 20);
-    auto s = client1->stream(QStringLiteral("shops/S/ctl/D1"));
+    auto s = std::make_unique<cloud::FbStream>(*client1, QStringLiteral("shops/S/ctl/D1"));
     s->start();
     ASSERT_TRUE(waitUntil([&] { return s->connected(); }));
     EXPECT_EQ(text(s->tree()), R"({"lock":{"on":true}})");

@@ -503,7 +503,7 @@ TEST_F(TokenTest, ServerClockLearnedAgainWhenMovedPeriodicallyAndAtEachStreamCon
                 EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() + skew), 5000.0) << skew;
             }
             server->setClockSkewMs(1500000);
-            auto stream = rest->stream(QStringLiteral("pair/ABCDEFGHJK"));
+            auto stream = std::make_unique<cloud::FbStream>(*rest, QStringLiteral("pair/ABCDEFGHJK"));
             stream->start();
             ASSERT_TRUE(waitUntil([&] { return stream->connected(); }));
             EXPECT_NEAR(double(rest->serverNow()), double(CloudServer::nowMs() + 1500000), 5000.0);

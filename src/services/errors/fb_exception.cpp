@@ -1,4 +1,4 @@
-#include "services/sync/fb_exception.h"
+#include "services/errors/fb_exception.h"
 
 #include "core/i18n.h"
 
