@@ -2,6 +2,7 @@
 
 #include "core/bidi_text.h"
 #include "core/i18n.h"
+#include "platform/clock.h"
 #include "services/audit_log.h"
 #include "services/auth.h"
 #include "services/catalog.h"

@@ -14,6 +14,7 @@
 #include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
 #include "ui/key_handler.h"
+#include "ui/login/session.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
