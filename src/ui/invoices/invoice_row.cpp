@@ -78,17 +78,9 @@ void paintInvoiceRow(const CardPaint& c, const data::Sale& s) {
     // The number reads left to right inside the row's direction.
     rowLine(p, top, QStringLiteral("\u2066") + s.no + QStringLiteral("\u2069"), cardpaint::font(c.font, 15, QFont::Bold),
             voided ? colors::kGrey : theme.text, rtl, voided);
-    rowLine(p, bottom, invoiceRowMeta(s, rtl), cardpaint::font(c.font, 12), colors::kGrey, rtl);
+    const QString meta = core::isolatedLine({core::fmtDateTimeMs(s.ts), s.cashierName, s.customerName});
+    rowLine(p, bottom, meta, cardpaint::font(c.font, 12), colors::kGrey, rtl);
     p.restore();
-}
-
-QString invoiceRowMeta(const data::Sale& s, bool rtl) {
-    // A mark of the row's direction on each side of the dot: two names of the other direction
-    // side by side would otherwise run together and swap places (the customer before the
-    // cashier in an English row of Arabic names).
-    const QString mark = rtl ? QStringLiteral("\u200F") : QStringLiteral("\u200E");
-    return core::isolatedLine({core::fmtDateTimeMs(s.ts), s.cashierName, s.customerName},
-                              mark + QStringLiteral(" · ") + mark);
 }
 
 }  // namespace ui

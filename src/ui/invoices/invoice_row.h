@@ -11,8 +11,4 @@ inline constexpr int kInvoiceRowHeight = 64;
 
 void paintInvoiceRow(const CardPaint& card, const data::Sale& sale);
 
-// The row's second line: the time, the cashier and the customer, in that order in the reading
-// direction of the row (right to left when rtl).
-QString invoiceRowMeta(const data::Sale& sale, bool rtl);
-
 }  // namespace ui
