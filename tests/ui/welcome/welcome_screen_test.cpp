@@ -118,7 +118,9 @@ TEST_F(WelcomeTest, EnterAndTheArrowsPageTheSlides) {
         EXPECT_EQ(screen.page(), 2);
         keys.press(Qt::Key_Enter, uitest::WindowKeys::kPerson);
         EXPECT_EQ(screen.page(), 3);
-        while (screen.page() < WelcomeScreen::kSlides - 1) keys.press(forward, uitest::WindowKeys::kPerson);
+        for (int i = 0; i < WelcomeScreen::kSlides && screen.page() < WelcomeScreen::kSlides - 1; ++i)
+            keys.press(forward, uitest::WindowKeys::kPerson);
+        ASSERT_EQ(screen.page(), WelcomeScreen::kSlides - 1);
         EXPECT_EQ(done, 0);
         keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);  // Start
         EXPECT_EQ(done, 1);
