@@ -55,7 +55,7 @@ Blocks receipt(int lines) {
         make<TextBlock>(QStringLiteral("ألف ومئتان وأربعة وثلاثون جنيهًا وخمسون قرشًا فقط لا غير"), 17));
     blocks.push_back(make<BarcodeBlock>(QStringLiteral("01-1-000123"), QStringLiteral("code39"), 54));
     blocks.push_back(make<QrBlock>(QStringLiteral("TOVRA|01-1-000123|123450|1765715400000"), 130));
-    blocks.push_back(make<TextBlock>(QStringLiteral("توفرا — كل قرش محسوب"), 16));
+    blocks.push_back(make<TextBlock>(QStringLiteral("توفرا — كل توفرا محسوب"), 16));
     blocks.push_back(make<SpaceBlock>(18));
     return blocks;
 }

@@ -1,6 +1,8 @@
 #include "core/constants.h"
 
 #include "core/i18n.h"
+#include "core/quantity.h"
+#include "core/text_table.h"
 
 #include <algorithm>
 
@@ -8,6 +10,35 @@ namespace core {
 
 using namespace Qt::Literals::StringLiterals;
 using i18n::tr;
+
+namespace {
+
+const QStringList& expenseSources() {
+    static const QStringList sources{
+        u"إيجار"_s, u"كهرباء ومياه"_s, u"مرتبات"_s,      u"نقل وشحن"_s, u"صيانة"_s,
+        u"تنظيف"_s, u"أدوات مكتبية"_s, u"ضرائب ورسوم"_s, u"أخرى"_s,
+    };
+    return sources;
+}
+
+const QStringList& adjustSources() {
+    static const QStringList sources{
+        u"جرد"_s, u"تالف"_s, u"منتهي الصلاحية"_s, u"سرقة/عجز"_s, u"هدية/عينة"_s, u"تصحيح"_s,
+    };
+    return sources;
+}
+
+// Only the system's own word is translated: anything else is what a person typed. A word is
+// stored as it was shown when it was recorded, so its English counts as the word too.
+QString builtInWord(const QStringList& sources, const QString& stored) {
+    for (const QString& source : sources) {
+        const QString* english = i18n::TextTable::instance().english(source);
+        if (stored == source || (english && stored == *english)) return tr(source);
+    }
+    return stored;
+}
+
+}  // namespace
 
 QString LabelMap::value(QStringView key, const QString& fallback) const {
     const auto it =
@@ -35,10 +66,9 @@ QString kTagline() {
 }
 
 QStringList kAdjustReasons() {
-    return {
-        tr(u"جرد"_s),      tr(u"تالف"_s),      tr(u"منتهي الصلاحية"_s),
-        tr(u"سرقة/عجز"_s), tr(u"هدية/عينة"_s), tr(u"تصحيح"_s),
-    };
+    QStringList out;
+    for (const QString& source : adjustSources()) out << tr(source);
+    return out;
 }
 
 namespace {
@@ -54,13 +84,10 @@ const LabelMap& unitSources() {
 
 }  // namespace
 
-const LabelMap& kUnits() {
-    static const LabelMap units = [] {
-        QList<LabelMap::Entry> translated;
-        for (const LabelMap::Entry& e : unitSources()) translated.append({e.key, tr(e.label)});
-        return LabelMap(std::move(translated));
-    }();
-    return units;
+LabelMap kUnits() {
+    QList<LabelMap::Entry> translated;
+    for (const LabelMap::Entry& e : unitSources()) translated.append({e.key, tr(e.label)});
+    return LabelMap(std::move(translated));
 }
 
 QString unitName(QStringView unit, const QString& fallback) {
@@ -69,22 +96,34 @@ QString unitName(QStringView unit, const QString& fallback) {
     return fallback;
 }
 
-const QStringList& kExpenseCategories() {
-    static const QStringList categories{
-        tr(u"إيجار"_s), tr(u"كهرباء ومياه"_s), tr(u"مرتبات"_s),      tr(u"نقل وشحن"_s), tr(u"صيانة"_s),
-        tr(u"تنظيف"_s), tr(u"أدوات مكتبية"_s), tr(u"ضرائب ورسوم"_s), tr(u"أخرى"_s),
-    };
-    return categories;
+QString qtyWithUnit(qint64 qty, bool weighted, const QString& unit) {
+    const QString figure = fmtQty(qty, weighted);
+    for (const LabelMap::Entry& e : unitSources())
+        if (e.key == unit || e.label == unit) return i18n::trf(u"{0} "_s + e.label, {figure});
+    return figure + u' ';  // a unit outside the list has no label
 }
 
-const LabelMap& kRoleNames() {
-    static const LabelMap roles{
+QStringList kExpenseCategories() {
+    QStringList out;
+    for (const QString& source : expenseSources()) out << tr(source);
+    return out;
+}
+
+QString expenseCategoryName(const QString& stored) {
+    return builtInWord(expenseSources(), stored);
+}
+
+QString adjustReasonName(const QString& stored) {
+    return builtInWord(adjustSources(), stored);
+}
+
+LabelMap kRoleNames() {
+    return {
         {u"owner"_s, tr(u"مدير النظام (المالك)"_s)},
         {u"manager"_s, tr(u"مدير الفرع / المحل"_s)},
         {u"cashier"_s, tr(u"كاشير"_s)},
         {u"stock"_s, tr(u"أمين مخزن"_s)},
     };
-    return roles;
 }
 
 int roleRank(QStringView role) {

@@ -80,6 +80,20 @@ Arg::Arg(double d) {
 
 QString trf(const QString& text, const QList<Arg>& args) {
     QString out = tr(text);
+    if (g_uiEnglish) {
+        // English names one of a thing in the singular ("1 item", not "1 items"): a count of one
+        // takes the row of the text with that one written in, where the table has such a row.
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            if (args.at(i).text() != QLatin1String("1")) continue;
+            QString one = text;
+            one.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), QLatin1String("1"));
+            if (one == text) continue;
+            if (const QString* english = TextTable::instance().english(one)) {
+                out = *english;
+                break;
+            }
+        }
+    }
     for (qsizetype i = 0; i < args.size(); ++i)
         out.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), args.at(i).text());
     return out;

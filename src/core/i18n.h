@@ -66,7 +66,9 @@ class Arg {
 };
 
 // tr(text), then "{i}" replaced by argument i for i = 0, 1, ... in turn on the growing result.
-// Placeholders without an argument stay; extra arguments are ignored.
+// Placeholders without an argument stay; extra arguments are ignored. In English, an argument
+// that is exactly "1" first looks for the row of the text with "1" written in its place (the
+// singular: "1 صنف" is "1 item" where "{0} صنف" is "{0} items"); the first such row wins.
 QString trf(const QString& text, std::initializer_list<Arg> args);
 QString trf(const QString& text, const QList<Arg>& args);
 QString trf(const char* text, std::initializer_list<Arg> args);

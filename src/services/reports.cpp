@@ -1,5 +1,6 @@
 #include "services/reports.h"
 
+#include "core/constants.h"
 #include "core/i18n.h"
 #include "core/rounding.h"
 #include "core/text_table.h"
@@ -199,7 +200,8 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
     for (const QList<data::Expense>& month : std::as_const(expenses))
         for (const data::Expense& e : month) {
             r.expenses += e.amount;
-            r.expensesByCategory[e.category] += e.amount;
+            // A category is stored as it was shown: one recorded in either language is one row.
+            r.expensesByCategory[core::expenseCategoryName(e.category)] += e.amount;
         }
 
     for (const QList<data::StockMove>& month : std::as_const(losses))

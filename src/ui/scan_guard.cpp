@@ -146,10 +146,16 @@ ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
 
 void ScanGuard::refuse() {
     ++_refused;
-    services::Beep::error();
+    if (scanSoundsWanted(_dialog)) services::Beep::error();
     const QString text =
         _refusal.isEmpty() ? QStringLiteral("كمّل الشاشة المفتوحة الأول — القارئ مش بيكتب هنا") : _refusal;
     toast(_dialog, i18n::tr(text), true);
+}
+
+bool scanSoundsWanted(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (const QVariant wanted = w->property(kScanBeepProperty); wanted.isValid()) return wanted.toBool();
+    return true;
 }
 
 ScanGuard* scanGuard(QDialog* dialog) {

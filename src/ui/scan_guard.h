@@ -32,6 +32,7 @@
 class QDialog;
 class QKeyEvent;
 class QLineEdit;
+class QWidget;
 
 namespace ui {
 
@@ -99,5 +100,12 @@ class ScanGuard final : public QObject {
 
 // The guard of a dialog, made on first call.
 ScanGuard* scanGuard(QDialog* dialog);
+
+// The window property (a bool) by which the shop's scanBeep setting reaches the guards: the
+// refusal is heard only when the nearest widget up from the dialog that carries it says true,
+// or when none does.
+inline constexpr char kScanBeepProperty[] = "scanBeep";
+// Whether the scanner's sounds are wanted over widget, by kScanBeepProperty.
+bool scanSoundsWanted(const QWidget* widget);
 
 }  // namespace ui

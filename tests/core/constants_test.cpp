@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -48,13 +50,9 @@ TEST_F(ConstantsTest, AdjustReasonsAreTranslatedAtEveryCall) {
     EXPECT_EQ(core::kAdjustReasons(), arabic);
 }
 
-// The only test that touches the three lists kept from their first use, so that first use
-// happens here, in English.
-TEST_F(ConstantsTest, LabelListsKeepTheLanguageOfTheirFirstUse) {
-    i18n::setAppLang(u"en"_s);
-    const core::LabelMap& units = core::kUnits();
-    const core::LabelMap& roles = core::kRoleNames();
-    const QStringList& expenses = core::kExpenseCategories();
+// The interface's lists speak the language of the moment: a list read after a change of the
+// language speaks the new one, whichever language it was first read in.
+TEST_F(ConstantsTest, LabelListsFollowTheLanguageAtEveryRead) {
     const QStringList unitLabels{u"Piece"_s, u"kg"_s, u"Pack"_s, u"Carton"_s, u"Liter"_s, u"Meter"_s};
     const QStringList roleLabels{u"System manager (owner)"_s, u"Branch / store manager"_s, u"Cashier"_s,
                                  u"Storekeeper"_s};
@@ -67,26 +65,98 @@ TEST_F(ConstantsTest, LabelListsKeepTheLanguageOfTheirFirstUse) {
                                     u"Office supplies"_s,
                                     u"Taxes and fees"_s,
                                     u"Other"_s};
-
-    const auto check = [&] {
+    const auto labelsOf = [](const core::LabelMap& map) {
+        QStringList labels;
+        for (const auto& e : map) labels << e.label;
+        return labels;
+    };
+    // Arabic, English, then Arabic again: each read follows the switch before it.
+    for (const char* lang : {"ar", "en", "ar"}) {
+        SCOPED_TRACE(lang);
+        const bool en = lang == std::string_view("en");
+        i18n::setAppLang(QString::fromLatin1(lang));
+        const core::LabelMap units = core::kUnits();
+        const core::LabelMap roles = core::kRoleNames();
+        const QStringList expenses = core::kExpenseCategories();
         EXPECT_EQ(units.keys(),
                   (QStringList{u"piece"_s, u"kg"_s, u"pack"_s, u"carton"_s, u"liter"_s, u"meter"_s}));
-        QStringList labels;
-        for (const auto& e : units) labels << e.label;
-        EXPECT_EQ(labels, unitLabels);
         EXPECT_EQ(roles.keys(), (QStringList{u"owner"_s, u"manager"_s, u"cashier"_s, u"stock"_s}));
-        labels.clear();
-        for (const auto& e : roles) labels << e.label;
-        EXPECT_EQ(labels, roleLabels);
-        EXPECT_EQ(expenses, expenseLabels);
-    };
-    check();
+        ASSERT_EQ(expenses.size(), expenseLabels.size());
+        if (en) {
+            EXPECT_EQ(labelsOf(units), unitLabels);
+            EXPECT_EQ(labelsOf(roles), roleLabels);
+            EXPECT_EQ(expenses, expenseLabels);
+        } else {
+            EXPECT_EQ(labelsOf(units).first(), u"قطعة"_s);
+            EXPECT_EQ(labelsOf(roles).first(), u"مدير النظام (المالك)"_s);
+            EXPECT_EQ(expenses.first(), u"إيجار"_s);
+            for (qsizetype i = 0; i < expenses.size(); ++i)
+                EXPECT_EQ(englishOf(expenses[i]), expenseLabels[i]);
+        }
+    }
+}
 
-    i18n::setAppLang(u"ar"_s);
-    EXPECT_EQ(&core::kUnits(), &units);  // the same list, built once
-    check();
-    // A list that is translated at every call has moved on to Arabic meanwhile.
-    EXPECT_NE(core::kAdjustReasons(), kAdjustReasonsEn);
+// A stored word of the system's own (an expense category, an adjustment reason) is named in the
+// language of the moment, whether it was recorded in Arabic or in English; a word a person
+// typed stays as stored.
+TEST_F(ConstantsTest, StoredBuiltInWordsAreNamedInTheLanguageOfTheMoment) {
+    struct Case {
+        QString (*name)(const QString&);
+        QString stored, arabic, english;
+    };
+    const Case cases[] = {
+        {core::expenseCategoryName, u"إيجار"_s, u"إيجار"_s, u"Rent"_s},
+        {core::expenseCategoryName, u"Rent"_s, u"إيجار"_s, u"Rent"_s},
+        {core::expenseCategoryName, u"أخرى"_s, u"أخرى"_s, u"Other"_s},
+        {core::expenseCategoryName, u"عيش للعمال"_s, u"عيش للعمال"_s, u"عيش للعمال"_s},  // typed
+        {core::expenseCategoryName, QString(), QString(), QString()},
+        {core::adjustReasonName, u"جرد"_s, u"جرد"_s, u"Stock count"_s},
+        {core::adjustReasonName, u"Damaged"_s, u"تالف"_s, u"Damaged"_s},
+        {core::adjustReasonName, u"سرقة/عجز"_s, u"سرقة/عجز"_s, u"Theft / shortage"_s},
+        {core::adjustReasonName, u"كسر في المخزن"_s, u"كسر في المخزن"_s, u"كسر في المخزن"_s},  // typed
+        {core::adjustReasonName, u"Rent"_s, u"Rent"_s, u"Rent"_s},  // another list's word
+    };
+    for (const char* lang : {"ar", "en"}) {
+        i18n::setAppLang(QString::fromLatin1(lang));
+        const bool en = lang == std::string_view("en");
+        for (const Case& c : cases)
+            EXPECT_EQ(c.name(c.stored), en ? c.english : c.arabic) << lang << " " << c.stored.toStdString();
+    }
+}
+
+// A quantity with its unit word: Arabic as the figure and the unit's name; English with the
+// plural, and the singular for exactly one whole unit.
+TEST_F(ConstantsTest, QuantitiesNameTheirUnitInTheRightNumber) {
+    struct Case {
+        qint64 qty;
+        bool weighted;
+        const char* unit;
+        QString arabic, english;
+    };
+    const Case cases[] = {
+        {20'000, false, "piece", u"20 قطعة"_s, u"20 pieces"_s},
+        {1'000, false, "piece", u"1 قطعة"_s, u"1 piece"_s},
+        {0, false, "piece", u"0 قطعة"_s, u"0 pieces"_s},
+        {-2'000, false, "piece", u"-2 قطعة"_s, u"-2 pieces"_s},
+        {1'500, false, "liter", u"1.5 لتر"_s, u"1.5 liters"_s},
+        {1'000, false, "liter", u"1 لتر"_s, u"1 liter"_s},
+        {1'000, false, "pack", u"1 عبوة"_s, u"1 pack"_s},
+        {3'000, false, "carton", u"3 كرتونة"_s, u"3 cartons"_s},
+        {1'000, false, "meter", u"1 متر"_s, u"1 meter"_s},
+        {1'000, true, "kg", u"1.000 كجم"_s, u"1.000 kg"_s},
+        {2'500, true, "kg", u"2.500 كجم"_s, u"2.500 kg"_s},
+        {1'000, false, "قطعة", u"1 قطعة"_s, u"1 piece"_s},  // stored as its Arabic name
+        {4'000, false, "bundle", u"4 "_s, u"4 "_s},         // not listed: no label
+        {4'000, false, "", u"4 "_s, u"4 "_s},
+    };
+    for (const char* lang : {"ar", "en"}) {
+        i18n::setAppLang(QString::fromLatin1(lang));
+        const bool en = lang == std::string_view("en");
+        for (const Case& c : cases)
+            EXPECT_EQ(core::qtyWithUnit(c.qty, c.weighted, QString::fromUtf8(c.unit)),
+                      en ? c.english : c.arabic)
+                << lang << " " << c.qty << " " << c.unit;
+    }
 }
 
 TEST_F(ConstantsTest, LabelMapLooksUpByExactKey) {

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <limits>
+#include <string_view>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -104,6 +105,37 @@ TEST_F(I18nTest, TrfLooksUpTheSourceBeforeFillingIt) {
     QString filled = kInvoiceNo;
     filled.replace(u"{0}"_s, u"5"_s);
     EXPECT_EQ(i18n::tr(filled), filled);
+}
+
+// English counts one of a thing in the singular: a count of exactly one takes the row of the
+// text with that one written in; any other count, or a text without such a row, the text's own.
+TEST_F(I18nTest, EnglishCountsOneInTheSingular) {
+    const struct {
+        QString text;
+        QList<i18n::Arg> args;
+        QString arabic, english;
+    } cases[] = {
+        {u"{0} صنف"_s, {1}, u"1 صنف"_s, u"1 item"_s},
+        {u"{0} صنف"_s, {2}, u"2 صنف"_s, u"2 items"_s},
+        {u"{0} صنف"_s, {0}, u"0 صنف"_s, u"0 items"_s},
+        {u"{0} صنف"_s, {11}, u"11 صنف"_s, u"11 items"_s},  // only the whole text "1" is one
+        {u"{0} صنف"_s, {u"1.5"_s}, u"1.5 صنف"_s, u"1.5 items"_s},
+        {u"{0} قطعة"_s, {1}, u"1 قطعة"_s, u"1 piece"_s},
+        {u"{0} قطعة"_s, {20}, u"20 قطعة"_s, u"20 pieces"_s},
+        {u"{0} بند"_s, {1}, u"1 بند"_s, u"1 item"_s},
+        {u"{0} فاتورة"_s, {1}, u"1 فاتورة"_s, u"1 invoice"_s},
+        {u"{0} صنف — {1}"_s, {1, u"12.00"_s}, u"1 صنف — 12.00"_s, u"1 item — 12.00"_s},
+        {u"{0} · {1} صنف"_s, {u"10:15"_s, 1}, u"10:15 · 1 صنف"_s, u"10:15 · 1 item"_s},
+        {u"{0} · {1} صنف"_s, {1, 3}, u"1 · 3 صنف"_s, u"1 · 3 items"_s},  // a one that counts nothing
+        {kInvoiceNo, {1}, u"فاتورة رقم 1"_s, u"Invoice no. 1"_s},        // no singular row: the text's own
+    };
+    for (const char* lang : {"ar", "en"}) {
+        i18n::setAppLang(QString::fromLatin1(lang));
+        const bool en = lang == std::string_view("en");
+        for (const auto& c : cases)
+            EXPECT_EQ(i18n::trf(c.text, c.args), en ? c.english : c.arabic)
+                << lang << " " << c.text.toStdString();
+    }
 }
 
 TEST_F(I18nTest, UtfEightLiteralsReadAsTheSameSourceText) {

@@ -170,6 +170,18 @@ TEST(TextTableEnglishTest, EnglishHoldsNoArabicUnlessAllowed) {
         EXPECT_TRUE(keys.contains(k)) << "allow-list entry not needed: " << k.toStdString();
 }
 
+// A path of steps ("Settings → Users") points the way its line reads: the Arabic arrow "←"
+// turned toward the left reads backwards in an English line.
+TEST(TextTableEnglishTest, EnglishArrowsPointTheWayTheLineReads) {
+    QStringList faults;
+    for (const Row& r : table().rows) {
+        if (r.en.contains(QChar(0x2190))) faults << rowRef(r) + QStringLiteral(": \"%1\"").arg(r.en);
+        if (r.ar.contains(QChar(0x2190)) && !r.en.isEmpty() && !r.en.contains(QChar(0x2192)))
+            faults << rowRef(r) + QStringLiteral(" lost its arrow: \"%1\"").arg(r.en);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << describe(faults);
+}
+
 // Texts that are glued to others (a leading or trailing blank) or laid out over
 // several lines must keep that shape in English, or the joined text breaks.
 TEST(TextTableEnglishTest, EnglishKeepsEdgeBlanksAndLineBreaks) {

@@ -129,7 +129,7 @@ TEST(SmartLink, BuildsTheTextOfEachTypesCode) {
         {"website", "HTTPS://Tovra.app", "HTTPS://Tovra.app"},
         {"website", "ftp://files.tovra.net", "ftp://files.tovra.net"},
         // Free text, and any type the table does not know, as typed but trimmed.
-        {"text", "  كل قرش محسوب  ", "كل قرش محسوب"},
+        {"text", "  كل توفرا محسوب  ", "كل توفرا محسوب"},
         {"twitter", " @tovra ", "@tovra"},
     };
     for (const auto& c : cases) {

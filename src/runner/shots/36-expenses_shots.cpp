@@ -40,8 +40,7 @@ void shootExpenses(const QString& dir) {
         const data::AppUser owner{.id = actor.userId, .name = actor.name, .role = QStringLiteral("owner")};
         clock.set(at(1, 9));
         const data::Shift shift = s.engine->openShift(actor, 50000);
-        // kExpenseCategories keeps the language it was first read in; the shop's texts here
-        // follow the picture's language.
+        // Stored as the expense dialog stores them: in the language shown when recorded.
         const QStringList cats = {i18n::tr(QStringLiteral("إيجار")), i18n::tr(QStringLiteral("كهرباء ومياه")),
                                   i18n::tr(QStringLiteral("مرتبات")), i18n::tr(QStringLiteral("نقل وشحن")),
                                   i18n::tr(QStringLiteral("تنظيف")), i18n::tr(QStringLiteral("صيانة"))};

@@ -7,6 +7,7 @@
 #include "ui/customers/customer_editor.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
+#include "ui/widgets/tr_label.h"
 #include "ui/shell/shop_context.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/card_list.h"
@@ -188,12 +189,14 @@ void CustomersScreen::openAccount(const QString& customerId) {
     auto* detail = new CustomerDetail(_shop, _shift, customerId);
     _detail = detail;
     PageBar* bar = _pages->push(detail, catalogName(customerId));
-    auto* edit = new QPushButton(i18n::tr(QStringLiteral("تعديل")), bar);
+    auto* edit = new QPushButton(bar);
+    trButton(edit, QStringLiteral("تعديل"));
     edit->setObjectName(QStringLiteral("editCustomer"));
     setButtonKind(edit, QStringLiteral("text"));
     connect(edit, &QPushButton::clicked, detail, [detail] { runGuarded(detail->edit()); });
     bar->addAction(edit);
-    auto* print = new QPushButton(printerIcon(colors::kGrey), i18n::tr(QStringLiteral("طباعة كشف حساب")), bar);
+    auto* print = new QPushButton(printerIcon(colors::kGrey), QString(), bar);
+    trButton(print, QStringLiteral("طباعة كشف حساب"));
     print->setObjectName(QStringLiteral("printStatement"));
     setButtonKind(print, QStringLiteral("text"));
     connect(print, &QPushButton::clicked, detail, [detail] { runGuarded(detail->printStatement()); });

@@ -171,8 +171,10 @@ void ExpensesScreen::rebuild() {
     QStringList order;  // first use, so equal sums keep the order they came in
     for (const data::Expense& e : _list) {
         total += e.amount;
-        if (!sums.contains(e.category)) order.append(e.category);
-        sums[e.category] += e.amount;
+        // A category is stored as it was shown: one recorded in either language is one row.
+        const QString category = core::expenseCategoryName(e.category);
+        if (!sums.contains(category)) order.append(category);
+        sums[category] += e.amount;
     }
     std::stable_sort(order.begin(), order.end(), [&](const QString& a, const QString& b) { return sums[a] > sums[b]; });
 
@@ -209,7 +211,7 @@ void ExpensesScreen::rebuild() {
         h->setContentsMargins(0, 0, 0, 0);
         auto* words = new QVBoxLayout();
         words->setSpacing(2);
-        auto* cat = new QLabel(e.category, row);
+        auto* cat = new QLabel(core::expenseCategoryName(e.category), row);
         cat->setTextFormat(Qt::PlainText);
         cat->setStyleSheet(QStringLiteral("font-weight: 700;"));
         words->addWidget(cat);

@@ -1,5 +1,6 @@
 #include "ui/invoices/smart_return.h"
 
+#include "core/bidi_text.h"
 #include "core/dates.h"
 #include "core/digits.h"
 #include "core/i18n.h"
@@ -238,8 +239,12 @@ void SmartReturnDialog::showResults() {
             text->setSpacing(0);
             auto* title = new QLabel(trf(QStringLiteral("فاتورة {0}"), {QStringLiteral("\u2066") + s.no + QStringLiteral("\u2069")}), body);
             title->setStyleSheet(QStringLiteral("font-weight: 800;"));
-            QString meta = core::fmtDateTimeMs(s.ts) + QStringLiteral(" · ") + s.cashierName;
-            if (!s.customerId.isEmpty()) meta += QStringLiteral(" · ") + s.customerName;
+            // Each part isolated: two Arabic names side by side in an English line would
+            // otherwise run together and read customer before cashier. The leading mark keeps
+            // the line in the screen's direction, as nothing outside the parts says it.
+            const QString meta = (i18n::isArabic() ? QStringLiteral("\u200F") : QStringLiteral("\u200E")) +
+                                 core::isolatedLine({core::fmtDateTimeMs(s.ts), s.cashierName,
+                                                     s.customerId.isEmpty() ? QString() : s.customerName});
             auto* sub = new QLabel(meta, body);
             sub->setProperty("tone", QStringLiteral("muted"));
             // Long names give way to the quantity at the end rather than widen the list.

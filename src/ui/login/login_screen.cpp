@@ -214,9 +214,8 @@ void LoginScreen::rebuildChips() {
         delete item;
     }
     for (const data::AppUser& user : _shop.auth.activeUsers()) {
-        // The role list keeps the language of its first use; its label is shown in today's.
-        auto* chip = new UserChip(user.id, user.name,
-                                  i18n::tr(core::kRoleNames().value(user.role, user.role)), _chipsBox);
+        auto* chip =
+            new UserChip(user.id, user.name, core::kRoleNames().value(user.role, user.role), _chipsBox);
         chip->setChecked(_selected && _selected->id == user.id);
         setButtonKind(chip, chip->isChecked() ? QStringLiteral("filled") : QStringLiteral("outlined"));
         connect(chip, &QPushButton::clicked, this, [this, id = user.id] { select(id); });

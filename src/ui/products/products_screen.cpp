@@ -48,7 +48,7 @@ QColor stockPillColor(qint64 level, qint64 minStock) {
 }
 
 QString stockPillText(const data::Product& product, qint64 level) {
-    return core::fmtQty(level, product.weighted) + u' ' + core::unitName(product.unit);
+    return core::qtyWithUnit(level, product.weighted, product.unit);
 }
 
 NameLook nameLook(const data::Product& product) {

@@ -1,8 +1,10 @@
 #include "ui/reports/report_view.h"
 
+#include "core/constants.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
+#include "core/text_table.h"
 #include "data/pay.h"
 #include "ui/reports/tile_grid.h"
 #include "ui_kit/theme.h"
@@ -10,6 +12,7 @@
 #include "ui_kit/sales_chart.h"
 #include "ui/widgets/views.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -58,16 +61,31 @@ void addCard(QVBoxLayout* column, QWidget* parent, const QString& objectName, co
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     for (const ReportRow& r : rows) v->addWidget(new KV(r.label, r.value, false, r.color));
+    if (rows.isEmpty()) {
+        // A period without sales says so, rather than leaving an empty box under the title.
+        auto* none = new QLabel(i18n::tr(QStringLiteral("مفيش مبيعات في الفترة دي")), list);
+        none->setObjectName(QStringLiteral("cardEmpty"));
+        setTone(none, QStringLiteral("muted"));
+        v->addWidget(none);
+    }
     auto* card = new TovraCard(list, 14, {}, parent);
     card->setObjectName(objectName);
     column->addWidget(card);
 }
 
 template <typename Map>
-QList<ReportRow> rowsOf(const Map& map) {
+QList<ReportRow> rowsOf(const Map& map, QString (*name)(const QString&) = nullptr) {
     QList<ReportRow> out;
-    for (const auto& [key, amount] : map) out.append({key, reportMoney(amount)});
+    for (const auto& [key, amount] : map) out.append({name ? name(key) : key, reportMoney(amount)});
     return out;
+}
+
+// The products without a category, named in the language of the moment whichever language the
+// report was made in.
+QString uncategorisedName(const QString& category) {
+    const QString source = QStringLiteral("بدون تصنيف");
+    const QString* english = i18n::TextTable::instance().english(source);
+    return category == source || (english && category == *english) ? i18n::tr(source) : category;
 }
 
 QList<ReportRow> profitRows(const QList<services::ProductStat>& stats, bool redWhenNegative) {
@@ -150,7 +168,11 @@ ReportView::ReportView(const services::PeriodReport& r, bool viewCost, QWidget* 
     for (const auto& [method, amount] : r.byMethod) methods.append({labels.value(method, method), reportMoney(amount)});
     addCard(column, this, QStringLiteral("cardMethods"), i18n::tr(QStringLiteral("طرق الدفع")), methods);
     addCard(column, this, QStringLiteral("cardCashiers"), i18n::tr(QStringLiteral("حسب الكاشير")), rowsOf(r.byCashier));
-    QList<std::pair<QString, qint64>> categories(r.byCategory.begin(), r.byCategory.end());
+    // The report was made in the language of its time; the words of the system's own are named
+    // in today's (a category named by the owner stays as it is).
+    QList<std::pair<QString, qint64>> categories;
+    for (const auto& [category, amount] : r.byCategory)
+        categories.append({uncategorisedName(category), amount});
     std::stable_sort(categories.begin(), categories.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     addCard(column, this, QStringLiteral("cardCategories"), i18n::tr(QStringLiteral("حسب التصنيف")), rowsOf(categories));
@@ -166,9 +188,9 @@ ReportView::ReportView(const services::PeriodReport& r, bool viewCost, QWidget* 
     }
     if (!r.expensesByCategory.isEmpty())
         addCard(column, this, QStringLiteral("cardExpenses"), i18n::tr(QStringLiteral("المصروفات حسب البند")),
-                rowsOf(r.expensesByCategory));
+                rowsOf(r.expensesByCategory, core::expenseCategoryName));
     if (!r.lossesByReason.isEmpty()) {
-        QList<ReportRow> losses = rowsOf(r.lossesByReason);
+        QList<ReportRow> losses = rowsOf(r.lossesByReason, core::adjustReasonName);
         for (ReportRow& row : losses) row.color = colors::kRed;
         addCard(column, this, QStringLiteral("cardLosses"), i18n::tr(QStringLiteral("خسائر المخزون")), losses);
     }

@@ -88,9 +88,13 @@ BackupTab::BackupTab(ShopContext& shop, data::Db& db, QWidget* parent) : QWidget
     _result->hide();
     col->addWidget(_result);
     col->addWidget(divider(body));
-    col->addWidget(grey(i18n::tr(QStringLiteral("الاسترجاع: اقفل البرنامج، وانسخ ملف main.db ومجلد ledger من النسخة "
-                                          "الاحتياطية فوق مجلد البيانات، وافتح البرنامج.")),
-                        body, 12));
+    // Every part a backup holds: a restore without the journal would lose the month's trace.
+    QLabel* restore =
+        grey(i18n::tr(QStringLiteral("الاسترجاع: اقفل البرنامج، وانسخ ملف main.db ومجلد ledger ومجلد "
+                                     "journal من النسخة الاحتياطية فوق مجلد البيانات، وافتح البرنامج.")),
+             body, 12);
+    restore->setObjectName(QStringLiteral("restoreSteps"));
+    col->addWidget(restore);
 
     const data::AppUser* user = shop.session.current();
     if (user && user->role == QStringLiteral("owner")) {

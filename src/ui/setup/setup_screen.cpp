@@ -128,9 +128,10 @@ SetupScreen::SetupScreen(services::AppSettings& settings, services::Auth& auth, 
     v->addWidget(_start);
 
     auto* note =
-        trLabel(QStringLiteral("بياناتك بتتحفظ على جهازك وبتتعمل نسخة احتياطية يومياً تلقائياً. تقدر تربط "
-                               "البرنامج بموبايل المدير من أيقونة السحابة فوق."),
+        trLabel(QStringLiteral("بياناتك بتتحفظ على جهازك وبتتعمل نسخة احتياطية يومياً تلقائياً. بعد ما تدخل "
+                               "البرنامج، تقدر تربطه بموبايل المدير من أيقونة السحابة اللي فوق."),
                 form, QStringLiteral("color: %1; font-size: 12px;").arg(colors::kGrey.name()));
+    note->setObjectName(QStringLiteral("setupNote"));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
     v->addWidget(note);

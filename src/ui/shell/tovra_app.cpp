@@ -12,6 +12,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
+#include "ui/scan_guard.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>
@@ -45,6 +46,12 @@ TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(st
         _intro = new IntroLayer(manager ? QColor(0x06, 0x3F, 0x3B) : TovraTheme::deepOf(settings.theme()),
                                 _parts.face, this);
     connect(&settings, &services::AppSettings::changed, this, &TovraApp::applyTheme);
+    // The dialogs' scan guards hear the shop's beep setting through the window.
+    const auto scanBeep = [this] {
+        setProperty(kScanBeepProperty, _parts.settings.get(services::setting::kScanBeep));
+    };
+    scanBeep();
+    connect(&settings, &services::AppSettings::changed, this, scanBeep);
     connect(&_parts.face, &AppFace::changed, this, &TovraApp::applyTheme);
     ManagerFace& mgr = _parts.face.manager();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [&mgr](Qt::ApplicationState state) {

@@ -254,10 +254,12 @@ void ShiftScreen::rebuild() {
         auto* h = new QHBoxLayout(row);
         auto* words = new QVBoxLayout();
         words->addWidget(boldLabel(core::isolatedLine({shift.cashierName, shift.deviceId}), row, 14));
+        // From the opening to the closing, the arrow pointing the way the line reads.
         auto* when = new QLabel(core::fmtDateTime(QDateTime::fromMSecsSinceEpoch(shift.openedAt)) +
-                                    QStringLiteral(" ← ") +
+                                    (i18n::isArabic() ? QStringLiteral(" ← ") : QStringLiteral(" → ")) +
                                     core::fmtDateTime(QDateTime::fromMSecsSinceEpoch(shift.closedAt)),
                                 row);
+        when->setObjectName(QStringLiteral("closedShiftTimes"));
         setTone(when, QStringLiteral("muted"));
         when->setStyleSheet(QStringLiteral("font-size: 12px;"));
         words->addWidget(when);

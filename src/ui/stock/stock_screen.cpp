@@ -41,10 +41,6 @@ constexpr qint64 kStockDayMs = 86'400'000;
 constexpr int kBalancesLimit = 600;
 constexpr int kMovesLimit = int(services::kKeptMoves);  // as many as each month keeps beside its ledger
 
-QString unitLabel(const QString& unit) {
-    return core::unitName(unit);
-}
-
 }  // namespace
 
 ExpiryPill expiryPill(qint64 exp, qint64 now) {
@@ -52,6 +48,9 @@ ExpiryPill expiryPill(qint64 exp, qint64 now) {
     const qint64 days = (exp - now) / kStockDayMs;
     const QString date = core::fmtDate(core::localDateTime(exp));
     if (days < 0) return {trf(QStringLiteral("منتهي {0}"), {date}), true};
+    // Arabic counts two days in the dual and three to ten in the plural.
+    if (days == 2) return {trf(QStringLiteral("{0} (يومين)"), {date}), false};
+    if (days >= 3 && days <= 10) return {trf(QStringLiteral("{0} ({1} أيام)"), {date, days}), false};
     return {trf(QStringLiteral("{0} ({1} يوم)"), {date, days}), false};
 }
 
@@ -60,7 +59,8 @@ QColor shortageColor(qint64 level) {
 }
 
 QString stockMoveLine(const data::StockMove& move) {
-    return core::isolatedLine({moveTypeLabel(move.type), move.ref, move.reason, core::fmtDateTimeMs(move.ts)});
+    return core::isolatedLine({moveTypeLabel(move.type), move.ref, core::adjustReasonName(move.reason),
+                               core::fmtDateTimeMs(move.ts)});
 }
 
 QString moveTypeLabel(const QString& type) {
@@ -284,8 +284,7 @@ void StockScreen::paintBalance(const CardPaint& c) const {
     const int total = cost ? 10 : 8;
     const QColor ink = TovraTheme::current().text;
     cardpaint::text(c.painter, cardColumn(c.content, 0, 4, total, rtl), r.product.name, _paintCache.name, ink, rtl);
-    QString level = core::fmtQty(r.level, r.product.weighted);
-    if (const QString unit = unitLabel(r.product.unit); !unit.isEmpty()) level += u' ' + unit;
+    const QString level = core::qtyWithUnit(r.level, r.product.weighted, r.product.unit);
     cardpaint::text(c.painter, cardColumn(c.content, 4, 2, total, rtl), level, _paintCache.level,
                     r.level <= 0 ? colors::kRed : ink, rtl);
     int next = 6;

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "ui/retranslate.h"
+#include "ui_kit/glyph_icons.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 
@@ -174,7 +175,11 @@ QWidget* managerArt(QWidget* parent) {
     lock->setAlignment(Qt::AlignCenter);
     auto* lockRow = new QHBoxLayout();
     lockRow->setContentsMargins(10, 4, 10, 0);
-    lockRow->addWidget(fixedLabel(QStringLiteral("🔒"), screen, font(12)));
+    // Drawn, not a character: a shop's computer seldom has a font with the emoji padlock.
+    auto* padlock = new QLabel(screen);
+    padlock->setObjectName(QStringLiteral("mockPadlock"));
+    padlock->setPixmap(padlockIcon(colors::kRed, false, 16).pixmap(16, 16));
+    lockRow->addWidget(padlock);
     lockRow->addWidget(lock, 1);
     static_cast<QVBoxLayout*>(screen->layout())->addLayout(lockRow);
     v->addWidget(screen);

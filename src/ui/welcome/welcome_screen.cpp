@@ -9,11 +9,11 @@
 #include "ui/welcome/welcome_art.h"
 
 #include <QBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <algorithm>
 
@@ -28,12 +28,12 @@ struct Slide {
     QString text;
 };
 
-// The six slides. The first one's text is the table's row with the brand's slogan word.
+// The six slides. The first one's text ends in the product's slogan.
 QList<Slide> slides() {
     return {
         {[](QWidget* p) { return new TovraLogo(170, p); }, QStringLiteral("أهلاً بيك في توفرا"),
          QStringLiteral(
-             "برنامج واحد لمحلك: بيع وفواتير ومخزون وعملاء وحسابات. بسيط، وبيشتغل من غير نت، وكل قرش "
+             "برنامج واحد لمحلك: بيع وفواتير ومخزون وعملاء وحسابات. بسيط، وبيشتغل من غير نت، وكل توفرا "
              "فيه محسوب.")},
         {[](QWidget* p) { return sellArt(p); }, QStringLiteral("بيع في ثواني"),
          QStringLiteral("اسحب الباركود أو دوّر بالاسم، والفاتورة بتتحسب لوحدها. ادفع واطبع وخلص الزبون.")},
@@ -209,6 +209,8 @@ WelcomeScreen::WelcomeScreen(services::AppSettings& settings, std::function<void
     bottom->addWidget(_next, 1);
     v->addLayout(bottom);
     onLanguageChange(this, [this] { refresh(); });
+    addKeys();
+    _next->setFocus();
 }
 
 void WelcomeScreen::go(int page) {
@@ -247,14 +249,23 @@ void WelcomeScreen::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-void WelcomeScreen::keyPressEvent(QKeyEvent* event) {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    if (event->key() == Qt::Key_Right)
-        go(_page + (rtl ? -1 : 1));
-    else if (event->key() == Qt::Key_Left)
-        go(_page + (rtl ? 1 : -1));
-    else
-        QWidget::keyPressEvent(event);
+// The arrow toward the reading direction's end is next; Enter is the Next/Start button.
+void WelcomeScreen::addKeys() {
+    const auto key = [this](QKeyCombination combination, auto action) {
+        // A shortcut, not a key press: a focused button would take the arrows to move the focus,
+        // and Enter is no button's own outside a dialog.
+        auto* shortcut = new QShortcut(QKeySequence(combination), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    const auto step = [this](int forward) {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        go(_page + (rtl ? -forward : forward));
+    };
+    key(Qt::Key_Right, [step] { step(1); });
+    key(Qt::Key_Left, [step] { step(-1); });
+    key(Qt::Key_Return, [this] { _next->click(); });
+    key(Qt::Key_Enter, [this] { _next->click(); });
 }
 
 GuideScreen::GuideScreen(services::AppSettings& settings, QWidget* parent)

@@ -34,10 +34,10 @@ class WelcomeScreen final : public QWidget {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void refresh();
+    void addKeys();
 
     std::function<void()> _done;
     QStackedWidget* _pager;

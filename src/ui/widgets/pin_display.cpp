@@ -72,6 +72,10 @@ void PinDisplay::refresh() {
     // Left-to-right mark: digits read the same way in both languages.
     _text->setText(QStringLiteral("\u200E") + shownText());
     if (_pin.isEmpty()) {
+        // A plain font again: the digits' spacing would pull the hint's joined letters apart.
+        QFont font(kFontFamily);
+        font.setPixelSize(15);
+        _text->setFont(font);
         _text->setStyleSheet(
             QStringLiteral("color: %1; font: 15px '%2';").arg(colors::kGrey.name(), kFontFamily));
     } else {

@@ -3,6 +3,7 @@
 #include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -94,7 +95,9 @@ KV::KV(const QString& label, const QString& value, bool bold, const QColor& colo
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 3, 0, 3);
     auto* l = plainLabel(label, this);
+    _label = l;
     l->setObjectName(QStringLiteral("kvLabel"));
+    alignLabel();
     l->setStyleSheet(bold ? QStringLiteral("font-weight: 800;")
                           : QStringLiteral("color: %1; font-weight: 500;").arg(colors::kGrey.name()));
     auto* v = plainLabel(value, this);
@@ -107,6 +110,17 @@ KV::KV(const QString& label, const QString& value, bool bold, const QColor& colo
                          .arg(color.isValid() ? QStringLiteral(" color: %1;").arg(color.name()) : QString()));
     row->addWidget(l, 1);
     row->addWidget(v);
+}
+
+void KV::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) alignLabel();
+}
+
+// A plain label aligns by the direction of its own text; the row's direction decides here.
+void KV::alignLabel() {
+    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    _label->setAlignment(start | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
 QWidget* pill(const QString& text, const QColor& color, const QIcon& icon, QWidget* parent) {

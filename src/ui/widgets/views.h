@@ -46,13 +46,22 @@ class KpiTile final : public TovraCard {
     QLabel* _value;
 };
 
-// A label taking the width left by its value; the value is always laid out left to right.
+// A label taking the width left by its value; the value is always laid out left to right. The
+// label starts where the row's reading starts, whatever the script of its text (an Arabic
+// name in an English row stays at the left, away from the figure).
 class KV final : public QWidget {
     Q_OBJECT
 
   public:
     KV(const QString& label, const QString& value, bool bold = false, const QColor& color = {},
        QWidget* parent = nullptr);
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void alignLabel();
+    QLabel* _label;
 };
 
 // A rounded coloured label as narrow as its text, with an optional icon before it.

@@ -29,9 +29,8 @@ data::Product cheese() {
 
 class LabelTest : public doctest::DocTest {
   protected:
-    // The unit's label as the label prints it: the process-wide list, in the language it was
-    // made in.
-    static QString kg() { return core::kUnits().value(u"kg"); }
+    // The unit's label as the label prints it: in the document's language.
+    static QString kg(bool english = false) { return english ? QStringLiteral("kg") : QStringLiteral("كجم"); }
 };
 
 TEST_F(LabelTest, WeighLabelWholeInBothLanguages) {
@@ -46,7 +45,7 @@ TEST_F(LabelTest, WeighLabelWholeInBothLanguages) {
     i18n::setReceiptLang("en");
     expectLines(lines(docs().weighLabel(cheese(), 1250).doc),
                 {"text(Tovra Supermarket, 15, bold, lines 1)", "text(جبنة رومي, 21, bold, lines 2)",
-                 "row(Weight / 1.250 " + kg() + ", 17, bold)", "row(Price " + kg() + " / 240.00, 16)",
+                 "row(Weight / 1.250 " + kg(true) + ", 17, bold)", "row(Price " + kg(true) + " / 240.00, 16)",
                  "text(300.00 EGP, 30, bold)", "row(Packed / 07/03/2026, 14)",
                  "row(Expires / 17/03/2026, 14, bold)", "barcode(2000042012502, ean13, 44)"});
 }

@@ -66,7 +66,7 @@ Blocks receipt(bool english) {
             QList<QrItem>{{QStringLiteral("https://maps.example/alnour"), t("موقعنا", "Find us")},
                           {QStringLiteral("https://wa.me/201001234567"), t("واتساب", "WhatsApp")}},
             120),
-        make<TextBlock>(t("توفرا — كل قرش محسوب", "Tovra - every piaster counts"), 16),
+        make<TextBlock>(t("توفرا — كل توفرا محسوب", "Tovra — Every penny counts"), 16),
         make<SpaceBlock>(18),
     };
 }

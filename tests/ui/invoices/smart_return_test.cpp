@@ -5,6 +5,10 @@
 #include "ui/invoices/smart_return.h"
 #include "../window_keys.h"
 
+#include <QLabel>
+#include <QTextLayout>
+#include <string_view>
+
 namespace {
 
 using invoicestest::InvoicesTest;
@@ -174,6 +178,52 @@ TEST_F(SmartReturnTest, TheWholeFlowAnnouncesTheRefundAndPrintsTheReturn) {
     EXPECT_EQ(uitest::topLevel("smartReturn"), nullptr);
     EXPECT_EQ(toastText(&window), u"تم المرتجع — 35.00 للعميل"_qs);
     EXPECT_EQ(_printer.jobs.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the middle of part is drawn along text laid out as a plain label lays it out.
+qreal middleOf(const QString& text, const QString& part) {
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return layout.lineAt(0).cursorToX(int(text.indexOf(part) + part.size() / 2));
+}
+
+// In an English list of a product's sales, a card's line names the time, then the cashier, then
+// the customer, left to right, also when both names are Arabic: two names of the other
+// direction side by side must not run together and swap places.
+TEST_F(SmartReturnTest, ACardsLineReadsCashierThenCustomerInEnglish) {
+    S().catalog->saveCustomer(
+        data::Customer{.id = "c-ali", .name = "علي حسن", .phone = "01001234567", .creditLimit = 500000});
+    sell({{"p-pepsi", 1000}}, true);
+    // And in Arabic the same order, read from the right.
+    for (const char* lang : {"en", "ar"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        auto d = dialog();
+        search(d.get(), QStringLiteral("6221000000011"));
+        ASSERT_EQ(d->matches().size(), 1);
+        const data::Sale& s = d->matches().first();
+        ASSERT_FALSE(s.cashierName.isEmpty());
+        ASSERT_FALSE(s.customerName.isEmpty());
+        QString line;
+        for (auto* l : d->findChildren<QLabel*>())
+            if (l->text().contains(s.cashierName) && l->text().contains(s.customerName)) line = l->text();
+        ASSERT_FALSE(line.isEmpty());
+        const qreal cashier = middleOf(line, s.cashierName), customer = middleOf(line, s.customerName);
+        if (lang == std::string_view("en"))
+            EXPECT_LT(cashier, customer) << line.toStdString();
+        else
+            EXPECT_GT(cashier, customer) << line.toStdString();
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
 }
 
 }  // namespace

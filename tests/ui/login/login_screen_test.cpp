@@ -311,3 +311,25 @@ TEST_F(LoginTest, NothingPendingShowsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a wrong PIN the field shows its hint again in a plain font: the digits' wide spacing
+// would pull the hint's joined Arabic letters apart.
+TEST_F(LoginTest, TheHintAfterAWrongPinKeepsItsLettersJoined) {
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    open();
+    auto* hint = _screen->findChild<QLabel*>(QStringLiteral("pinText"));
+    ASSERT_TRUE(hint);
+    const qreal before = hint->font().letterSpacing();
+    uitest::typeText(_screen.get(), QStringLiteral("1111"));
+    EXPECT_GT(hint->font().letterSpacing(), 0);  // the digits are spaced out
+    QTest::keyClick(_screen.get(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(_screen->pin().isEmpty());
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("الرقم السري"))) << hint->text().toStdString();
+    EXPECT_EQ(hint->font().letterSpacing(), before);
+    EXPECT_EQ(hint->font().letterSpacing(), 0);
+}
+
+}  // namespace

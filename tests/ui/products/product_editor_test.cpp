@@ -321,8 +321,11 @@ TEST_F(ProductEditorTest, UnitsAreNamedInTheLanguageShown) {
     closeDialogs();
 
     data::Product piece{.id = "a", .name = "a"};
-    EXPECT_EQ(ui::stockPillText(piece, 12000), QStringLiteral("12 Piece"));
-    EXPECT_EQ(ui::stockPillText(imported, 3000), QStringLiteral("3 Piece"));
+    // English counts its units: the plural, and the singular for exactly one.
+    EXPECT_EQ(ui::stockPillText(piece, 12000), QStringLiteral("12 pieces"));
+    EXPECT_EQ(ui::stockPillText(piece, 1000), QStringLiteral("1 piece"));
+    EXPECT_EQ(ui::stockPillText(imported, 3000), QStringLiteral("3 pieces"));
+    EXPECT_EQ(ui::stockPillText(imported, 1000), QStringLiteral("1 piece"));
 }
 
 // Cancel after changing switches, unit and category leaves the product as it was, in memory,

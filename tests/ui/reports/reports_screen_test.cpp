@@ -99,6 +99,10 @@ TEST_F(ReportsScreenTest, AnEmptyPeriodShowsZerosAndNoChart) {
         auto* c = _screen->findChild<QWidget*>(card);
         ASSERT_TRUE(c) << card;
         EXPECT_TRUE(c->findChildren<ui::KV*>().isEmpty()) << card;
+        // Not a blank box: the card says there was nothing.
+        auto* none = c->findChild<QLabel*>("cardEmpty");
+        ASSERT_TRUE(none) << card;
+        EXPECT_EQ(none->text(), "مفيش مبيعات في الفترة دي") << card;
     }
     EXPECT_FALSE(_screen->findChild<QWidget*>("cardExpenses"));
     EXPECT_FALSE(_screen->findChild<QWidget*>("cardLosses"));

@@ -347,3 +347,23 @@ TEST_F(DataMaintenanceTest, AFailedWipeSaysSoAndDoesNotRestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The restore steps name every part a backup holds: a restore that left one out would lose it.
+TEST_F(DataMaintenanceTest, TheRestoreStepsNameEveryPartOfABackup) {
+    // A movement of this month, so the backup holds its journal too.
+    engine().openShift(services::Actor::system(), 0);
+    signIn(_owner, "9999");
+    ui::BackupTab* t = tab();
+    QTest::mouseClick(t->findChild<QPushButton*>("backupNow"), Qt::LeftButton);
+    ASSERT_EQ(made(), 1);
+    const QString folder = dataDir() + "/backups/" + backups().first();
+    const QStringList parts = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_TRUE(parts.contains(u"journal"_s)) << parts.join(u", "_s).toStdString();
+    auto* steps = t->findChild<QLabel*>(u"restoreSteps"_s);
+    ASSERT_TRUE(steps);
+    for (const QString& part : parts) EXPECT_TRUE(steps->text().contains(part)) << part.toStdString();
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 #include "ui/setup/setup_screen.h"
 #include "../shop_fixture.h"
 #include "services/pin_hash.h"
+#include "ui/retranslate.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -151,5 +153,23 @@ TEST_P(SetupFailureTest, EachFailingStepIsShownAndRetried) {
 
 // 1: the settings write; 2: the owner's save; 3: the login's write of the cleared count.
 INSTANTIATE_TEST_SUITE_P(Steps, SetupFailureTest, ::testing::Values(1, 2, 3));
+
+}  // namespace
+
+namespace {
+
+// The footer points to the cloud icon where the owner will meet it, after signing in: the
+// set-up screen itself has none.
+TEST_F(SetupTest, TheFooterSaysWhereTheCloudIconIs) {
+    open();
+    auto* note = _screen->findChild<QLabel*>(QStringLiteral("setupNote"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("بعد ما تدخل البرنامج"))) << note->text().toStdString();
+    i18n::setAppLang(QStringLiteral("en"));
+    ui::broadcastLanguageChange();
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Once you are in the app")))
+        << note->text().toStdString();
+    i18n::setAppLang(QStringLiteral("ar"));
+}
 
 }  // namespace

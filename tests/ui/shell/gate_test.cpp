@@ -9,8 +9,12 @@
 #include "ui/shell/face_gate.h"
 #include "ui/widgets/lang_switch.h"
 #include "ui/shell/tovra_app.h"
+#include "platform/recording_sound.h"
+#include "services/beep.h"
+#include "ui/scan_guard.h"
 #include "../ui_fixture.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -219,6 +223,36 @@ TEST_F(RootWindowTest, ManagerFaceShowsWhileUnlockedAndKeepsItsView) {
     EXPECT_FALSE(_face.managerFace());
     EXPECT_EQ(faces->currentWidget(), _app->gate());
     EXPECT_EQ(faces->count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A scan refused by a dialog over the window is heard only when the shop wants the scanner's
+// sounds; the refusal's toast shows either way.
+TEST_F(RootWindowTest, ARefusedScanBeepsOnlyWithTheScanBeepOn) {
+    platform::RecordingSound sound;
+    platform::ScopedSound soundScope{sound};
+    QTemporaryDir beeps;
+    services::Beep::_useFolder(beeps.path());
+    open();
+    for (const bool on : {false, true, false}) {
+        SCOPED_TRACE(on);
+        _settings->set("scanBeep", on);
+        const int before = sound.calls();
+        auto asked = ui::confirmDialog(_app.get(), "نفضي السلة؟", "", "أيوه");
+        QWidget* d = uitest::topLevel("confirmDialog");
+        ASSERT_TRUE(d);
+        uitest::WindowKeys keys;
+        keys.scan("6221234567890");
+        ASSERT_EQ(uitest::topLevel("confirmDialog"), d) << "the scan answered the dialog";
+        EXPECT_EQ(ui::scanGuard(static_cast<QDialog*>(d))->refused(), 1);
+        EXPECT_EQ(sound.calls() - before, on ? 1 : 0);
+        static_cast<QDialog*>(d)->reject();
+        QApplication::processEvents();
+    }
+    services::Beep::_useFolder({});
 }
 
 }  // namespace

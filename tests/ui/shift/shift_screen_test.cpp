@@ -5,12 +5,14 @@
 #include "services/print/print_service.h"
 #include "../dialog_answers.h"
 #include "../shop_fixture.h"
+#include "ui/retranslate.h"
 #include "ui/widgets/views.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <tuple>
 
 namespace {
 
@@ -265,6 +267,31 @@ TEST_F(ShiftScreenTest, StorageFailuresAreShownAsErrorsAndTheShiftIsReadAgain) {
     EXPECT_TRUE(toastText().startsWith(QStringLiteral("الوردية ما اتقفلتش: "))) << toastText().toStdString();
     EXPECT_EQ(bool(_shift->shift()), bool(engine().openShiftOf(QStringLiteral("P1"))));
     EXPECT_FALSE(_screen->closing());
+}
+
+}  // namespace
+
+namespace {
+
+// The log's times run from the opening to the closing, the arrow pointing the way each language
+// reads: leftward in Arabic, rightward in English.
+TEST_F(ShiftScreenTest, TheLogsArrowPointsTheWayTheLineReads) {
+    open();
+    const data::Shift shift = engine().openShift(auth().actor(), 0);
+    engine().closeShift(shift, 0, auth().actor(), QString());
+    _shift->refresh();
+    _screen = std::make_unique<ui::ShiftScreen>(*_shop, *_shift, ui::shiftDocs(settings()));
+    _screen->show();
+    for (const auto& [lang, arrow, wrong] : {std::tuple{"ar", u'←', u'→'}, {"en", u'→', u'←'}}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        ui::broadcastLanguageChange();
+        QApplication::processEvents();
+        const auto times = _screen->findChildren<QLabel*>(QStringLiteral("closedShiftTimes"));
+        ASSERT_EQ(times.size(), 1);
+        EXPECT_TRUE(times.first()->text().contains(QChar(arrow))) << times.first()->text().toStdString();
+        EXPECT_FALSE(times.first()->text().contains(QChar(wrong))) << times.first()->text().toStdString();
+    }
 }
 
 }  // namespace

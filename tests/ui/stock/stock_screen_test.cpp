@@ -86,19 +86,33 @@ TEST_F(StockScreenTest, ExpiryPillsByWholeDaysTruncatedTowardZero) {
     struct Case {
         qint64 exp;
         const char16_t* text;
+        const char* english;
         bool expired;
     };
+    // Arabic counts two in the dual and three to ten in the plural; English one in the singular.
     const Case cases[] = {
-        {now - 2 * kStockTestDay, u"منتهي 03/03/2026", true},
-        {now - 20 * 3600'000LL, u"04/03/2026 (0 يوم)", false},
-        {now + 3 * kStockTestDay, u"08/03/2026 (3 يوم)", false},
-        {now + 3600'000LL, u"05/03/2026 (0 يوم)", false},
+        {now - 2 * kStockTestDay, u"منتهي 03/03/2026", nullptr, true},
+        {now - 20 * 3600'000LL, u"04/03/2026 (0 يوم)", "04/03/2026 (0 days)", false},
+        {now + 1 * kStockTestDay, u"06/03/2026 (1 يوم)", "06/03/2026 (1 day)", false},
+        {now + 2 * kStockTestDay, u"07/03/2026 (يومين)", "07/03/2026 (2 days)", false},
+        {now + 3 * kStockTestDay, u"08/03/2026 (3 أيام)", "08/03/2026 (3 days)", false},
+        {now + 7 * kStockTestDay, u"12/03/2026 (7 أيام)", "12/03/2026 (7 days)", false},
+        {now + 10 * kStockTestDay, u"15/03/2026 (10 أيام)", "15/03/2026 (10 days)", false},
+        {now + 11 * kStockTestDay, u"16/03/2026 (11 يوم)", "16/03/2026 (11 days)", false},
+        {now + 3600'000LL, u"05/03/2026 (0 يوم)", "05/03/2026 (0 days)", false},
     };
     for (const Case& c : cases) {
         const ui::ExpiryPill p = ui::expiryPill(c.exp, now);
         EXPECT_EQ(p.text, QString::fromUtf16(c.text));
         EXPECT_EQ(p.expired, c.expired);
     }
+    i18n::setAppLang(QStringLiteral("en"));
+    for (const Case& c : cases) {
+        if (c.english) {
+            EXPECT_EQ(ui::expiryPill(c.exp, now).text, QString::fromLatin1(c.english));
+        }
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
     // The day Cairo's clocks skip midnight: the batch picked for that day starts at 01:00.
     const qint64 dstDay = cairo("2026-04-24T01:00:00");
     EXPECT_EQ(ui::expiryPill(dstDay, cairo("2026-04-22T12:00:00")).text, "24/04/2026 (1 يوم)");

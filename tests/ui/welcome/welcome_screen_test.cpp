@@ -2,11 +2,13 @@
 #include "ui/welcome/welcome_screen.h"
 #include "../shop_fixture.h"
 #include "ui/widgets/lang_switch.h"
+#include "../window_keys.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <string_view>
 
 namespace {
 
@@ -64,6 +66,66 @@ TEST_F(WelcomeTest, TheFirstSlideReadsInEnglishWithTheSlogan) {
         << shown.join("\n").toStdString();
     for (QLabel* l : screen.findChildren<QLabel*>())
         for (QChar c : l->text()) EXPECT_FALSE(c.script() == QChar::Script_Arabic) << l->text().toStdString();
+}
+
+// The first slide ends in the product's slogan, word for word, and reads whole in English.
+TEST_F(WelcomeTest, TheFirstSlideEndsInTheSlogan) {
+    WelcomeScreen screen(settings(), {}, true);
+    QString first;
+    for (QLabel* l : screen.findChildren<QLabel*>(QStringLiteral("slideText")))
+        if (l->text().startsWith(QStringLiteral("برنامج واحد لمحلك"))) first = l->text();
+    EXPECT_TRUE(first.endsWith(QStringLiteral("وكل توفرا فيه محسوب."))) << first.toStdString();
+}
+
+// No slide shows a character the shop's fonts lack: a picture stands where an emoji would be a
+// box.
+TEST_F(WelcomeTest, NoSlideLeansOnAnEmojiFont) {
+    WelcomeScreen screen(settings(), {}, true);
+    for (QLabel* l : screen.findChildren<QLabel*>())
+        for (const uint c : l->text().toUcs4()) EXPECT_LT(c, 0x1F000u) << l->objectName().toStdString();
+    auto* padlock = screen.findChild<QLabel*>(QStringLiteral("mockPadlock"));
+    ASSERT_TRUE(padlock);
+    EXPECT_FALSE(padlock->pixmap().isNull());
+}
+
+// The keyboard pages the slides wherever the focus is in them: the arrow toward the reading
+// end is next, the other one back, and Enter is Next and, on the last slide, Start.
+TEST_F(WelcomeTest, EnterAndTheArrowsPageTheSlides) {
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        const bool rtl = lang == std::string_view("ar");
+        const Qt::Key forward = rtl ? Qt::Key_Left : Qt::Key_Right;
+        const Qt::Key backward = rtl ? Qt::Key_Right : Qt::Key_Left;
+        int done = 0;
+        WelcomeScreen screen(
+            settings(), [&] { ++done; }, true);
+        screen.setLayoutDirection(i18n::appDirection());
+        screen.resize(800, 700);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+        uitest::WindowKeys keys;
+        keys.press(forward, uitest::WindowKeys::kPerson);
+        EXPECT_EQ(screen.page(), 1);
+        // A button with the focus does not take the arrows to move the focus.
+        button(&screen, "welcomeBack")->setFocus();
+        keys.press(forward, uitest::WindowKeys::kPerson);
+        EXPECT_EQ(screen.page(), 2);
+        keys.press(backward, uitest::WindowKeys::kPerson);
+        EXPECT_EQ(screen.page(), 1);
+        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        EXPECT_EQ(screen.page(), 2);
+        keys.press(Qt::Key_Enter, uitest::WindowKeys::kPerson);
+        EXPECT_EQ(screen.page(), 3);
+        for (int i = 0; i < WelcomeScreen::kSlides && screen.page() < WelcomeScreen::kSlides - 1; ++i)
+            keys.press(forward, uitest::WindowKeys::kPerson);
+        ASSERT_EQ(screen.page(), WelcomeScreen::kSlides - 1);
+        EXPECT_EQ(done, 0);
+        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);  // Start
+        EXPECT_EQ(done, 1);
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
 }
 
 TEST_F(WelcomeTest, TheGuideShowsTheSlidesAgainWithoutTouchingSettings) {
