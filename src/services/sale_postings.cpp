@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "services/app_settings.h"
 #include "services/catalog.h"
-#include "services/checkout/payment_terms.h"
+#include "services/payment_sum.h"
 #include "services/sale_postings.h"
 #include "services/store_names.h"
 

@@ -3,7 +3,6 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/money_limit.h"
-#include "core/rounding.h"
 
 namespace services {
 
@@ -17,17 +16,6 @@ qint64 paidWith(const QList<data::Payment>& payments, QStringView method = {}) {
 }
 
 }  // namespace
-
-std::optional<qint64> paymentSum(const QList<data::Payment>& payments) {
-    qint64 sum = 0;
-    for (const data::Payment& p : payments) {
-        if (p.amount > core::kMaxAmount || p.amount < -core::kMaxAmount) return std::nullopt;
-        const std::optional<qint64> next = core::addAmounts(sum, p.amount);
-        if (!next || *next > core::kMaxAmount) return std::nullopt;
-        sum = *next;
-    }
-    return sum;
-}
 
 QStringList offeredMethods(const PaymentTerms& t) {
     QStringList m{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("wallet")};

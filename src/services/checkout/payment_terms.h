@@ -5,6 +5,7 @@
 // broken rule on its confirm key instead of letting the engine refuse the posting.
 #include "data/customer.h"
 #include "data/sale.h"
+#include "services/payment_sum.h"
 
 #include <QList>
 #include <QString>
@@ -29,11 +30,6 @@ struct PaymentTerms {
 // credit for a customer with a credit limit when the user may sell on credit; points when points
 // are on and the customer holds some.
 QStringList offeredMethods(const PaymentTerms& terms);
-
-// The sum of the payments' amounts, or none when an amount or the sum passes core::kMaxAmount
-// (or an amount is below -core::kMaxAmount): no payment of a shop comes near it, a scan's digits
-// in a payment field do, and a sum past it would wrap around to a wrong amount.
-std::optional<qint64> paymentSum(const QList<data::Payment>& payments);
 
 // The message of the first rule the payments break, or none when they may be posted. payments
 // holds an amount for any of the offered methods (a method left out counts 0). The first rule
