@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace ui {
 
 namespace setting = services::setting;
@@ -58,23 +60,31 @@ void selectData(QComboBox* box, const QString& value) {
     box->setCurrentIndex(at < 0 ? 0 : at);
 }
 
-// A labelled choice of one printer-name setting: the system default first, then each listed
-// printer once.
-QWidget* printerPicker(services::AppSettings& settings, const services::TextSetting& key, const QString& label,
-                       const QStringList& names) {
+// A titled choice: the title above its combo box, the box named for tests and bound to the title.
+std::pair<QWidget*, QComboBox*> titledCombo(const QString& titleSource, const QString& objectName) {
     auto* box = new QWidget;
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 4, 0, 4);
     col->setSpacing(4);
-    auto* title = new QLabel(i18n::tr(label));
+    auto* title = new QLabel(i18n::tr(titleSource));
     col->addWidget(title);
     auto* combo = new QComboBox;
-    combo->setObjectName(key.keyText());
+    combo->setObjectName(objectName);
+    title->setBuddy(combo);
+    col->addWidget(combo);
+    return {box, combo};
+}
+
+// A labelled choice of one printer-name setting: the system default first, then each listed
+// printer once.
+QWidget* printerPicker(services::AppSettings& settings, const services::TextSetting& key,
+                       const QString& label, const QStringList& names) {
+    QWidget* box = nullptr;
+    QComboBox* combo = nullptr;
+    std::tie(box, combo) = titledCombo(label, key.keyText());
     combo->addItem(i18n::tr(QStringLiteral("الطابعة الافتراضية للنظام")), QString());
     for (const QString& n : names) combo->addItem(n, n);
     selectData(combo, shownPrinter(settings.get(key), names));
-    title->setBuddy(combo);
-    col->addWidget(combo);
     QObject::connect(combo, &QComboBox::activated, combo, [combo, &settings, key](int index) {
         const QString chosen = combo->itemData(index).toString();
         if (!writeSetting(combo, settings, key, chosen))
@@ -84,19 +94,12 @@ QWidget* printerPicker(services::AppSettings& settings, const services::TextSett
 }
 
 QWidget* receiptPaperPicker(services::AppSettings& settings) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 4, 0, 4);
-    col->setSpacing(4);
-    auto* title = new QLabel(i18n::tr(QStringLiteral("عرض ورق الفواتير")));
-    col->addWidget(title);
-    auto* combo = new QComboBox;
-    combo->setObjectName(QStringLiteral("receiptPaper"));
+    QWidget* box = nullptr;
+    QComboBox* combo = nullptr;
+    std::tie(box, combo) = titledCombo(QStringLiteral("عرض ورق الفواتير"), QStringLiteral("receiptPaper"));
     combo->addItem(i18n::tr(QStringLiteral("80 مم")), QStringLiteral("t80"));
     combo->addItem(i18n::tr(QStringLiteral("58 مم")), QStringLiteral("t58"));
     selectData(combo, settings.receiptPaper());
-    title->setBuddy(combo);
-    col->addWidget(combo);
     QObject::connect(combo, &QComboBox::activated, combo, [combo, &settings](int index) {
         QString paper = combo->itemData(index).toString();
         if (paper.isEmpty()) paper = setting::kReceiptPaper.defaultValue();
@@ -109,20 +112,14 @@ QWidget* receiptPaperPicker(services::AppSettings& settings) {
 // What a print does with no printer to go to: ask (until answered), the system dialog, or
 // nothing. The owner's answer to the question shows here and is changed here.
 QWidget* withoutPrinterPicker(services::AppSettings& settings) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 4, 0, 4);
-    col->setSpacing(4);
-    auto* title = new QLabel(i18n::tr(QStringLiteral("لما مايبقاش فيه طابعة")));
-    col->addWidget(title);
-    auto* combo = new QComboBox;
-    combo->setObjectName(setting::kWithoutPrinter.keyText());
+    QWidget* box = nullptr;
+    QComboBox* combo = nullptr;
+    std::tie(box, combo) =
+        titledCombo(QStringLiteral("لما مايبقاش فيه طابعة"), setting::kWithoutPrinter.keyText());
     combo->addItem(i18n::tr(QStringLiteral("اسأل أول مرة")), QString());
     combo->addItem(i18n::tr(QStringLiteral("اطبع من نافذة النظام")), QStringLiteral("dialog"));
     combo->addItem(i18n::tr(QStringLiteral("متطبعش")), QStringLiteral("none"));
     selectData(combo, settings.get(setting::kWithoutPrinter));
-    title->setBuddy(combo);
-    col->addWidget(combo);
     QObject::connect(combo, &QComboBox::activated, combo, [combo, &settings](int index) {
         if (!writeSetting(combo, settings, setting::kWithoutPrinter, combo->itemData(index).toString()))
             selectData(combo, settings.get(setting::kWithoutPrinter));
