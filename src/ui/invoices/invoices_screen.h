@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -83,10 +84,17 @@ class InvoicesScreen final : public QWidget {
     // Reads every entry of the period when the list is narrowed and only the newest were read.
     void filterChanged();
     void refreshView();
+    // refreshView with what the filters keep already worked out.
+    void showKept(const QList<SaleRef>& kept);
     // One month of the read under way; shows the rows once it is done.
     void readStep();
     // Shows what was read: every entry when whole, else the newest with the period's figures.
     void showRead(QList<data::Sale> read, bool whole, const services::InvoiceFigures& figures);
+    // The row of a sale read again: the object of the row it had, else a new one.
+    SaleRef rowOf(data::Sale&& read) const;
+    // Shows these rows; kept, when given, is what the filters keep of them.
+    void showSales(QList<SaleRef> sales, bool whole, const services::InvoiceFigures& figures,
+                   const std::optional<QList<SaleRef>>& kept);
 
     ShopContext& _shop;
     ShiftState& _shift;
@@ -101,6 +109,12 @@ class InvoicesScreen final : public QWidget {
     StalePage* _follower = nullptr;
     std::unique_ptr<services::InvoiceReading> _reading;
     QTimer _stepper;  // the read's next month, after the window's turn
+    // The rows of the read under way, made a month per turn, and what its type and search keep of them.
+    QHash<QString, SaleRef> _rowsById;  // the rows shown when it began
+    QList<SaleRef> _readRows;
+    QList<SaleRef> _readKept;
+    QString _readType;
+    QString _readQuery;
     QWidget* _readingLine = nullptr;
     QLabel* _readingText = nullptr;
     QProgressBar* _progress = nullptr;
