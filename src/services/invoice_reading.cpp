@@ -55,7 +55,10 @@ void InvoiceReading::collect() {
             _db.queryRange(stores::kSales, std::max(_from, monthStart), std::min(_to, monthEnd)), _stop);
         _db.releaseLedger(_decodingMonth);
     }
-    _sales.append(std::move(*month));
+    if (_sales.isEmpty())
+        _sales = std::move(*month);
+    else
+        _sales.append(std::move(*month));
 }
 
 void InvoiceReading::step() {
@@ -79,12 +82,15 @@ void InvoiceReading::step() {
     _decoding = std::async(std::launch::async,
                            [read = std::move(read), records = std::move(records),
                             stop = _stop]() mutable -> std::optional<QList<data::Sale>> {
+                               // The records end here, on the worker: freeing a month of them
+                               // is work of its own.
+                               QList<ValueMap> kept = std::move(records);
                                if (read) {
                                    std::optional<QList<ValueMap>> fromFile = (*read)();
                                    if (!fromFile) return std::nullopt;
-                                   records = std::move(*fromFile);
+                                   kept = std::move(*fromFile);
                                }
-                               return decodeJournalMonth(records, stop);
+                               return decodeJournalMonth(kept, stop);
                            });
 }
 

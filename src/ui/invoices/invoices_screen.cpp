@@ -29,6 +29,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace ui {
@@ -221,6 +222,9 @@ void InvoicesScreen::load() {
     // and each month's rows are made, and filtered, in the turn it comes in.
     _rowsById.clear();
     for (const SaleRef& s : std::as_const(_sales)) _rowsById.insert(s->id, s);
+    _arrived.clear();
+    _arrivedAt = 0;
+    _allTaken = false;
     _readRows.clear();
     _readKept.clear();
     _readType = _type;
@@ -240,13 +244,14 @@ void InvoicesScreen::readStep() {
         _stepper.stop();
         return;
     }
-    QList<data::Sale> arrived;
-    bool finished = false;
     try {
         _reading->step();
-        // Asked before the take: the last month may come in between, and is then taken next turn.
-        finished = _reading->done();
-        arrived = _reading->take();
+        if (_arrivedAt == _arrived.size()) {
+            // Asked before the take: the last month may come in between, and is then taken next turn.
+            _allTaken = _reading->done();
+            _arrived = _reading->take();
+            _arrivedAt = 0;
+        }
     } catch (const std::exception& e) {
         toast(this, services::errorSentence(e), true);
         stopReading();
@@ -255,12 +260,16 @@ void InvoicesScreen::readStep() {
     _progress->setValue(_reading->monthsRead());
     _readingText->setText(i18n::trf(QStringLiteral("بيقرا كل فواتير الفترة… {0} من {1} شهر"),
                                     {_reading->monthsRead(), _reading->monthCount()}));
-    for (data::Sale& s : arrived) {
-        SaleRef row = rowOf(std::move(s));
+    // A month's rows are made, and filtered, a slice per turn.
+    const qsizetype end = std::min(_arrived.size(), _arrivedAt + kRowsPerTurn);
+    for (; _arrivedAt < end; ++_arrivedAt) {
+        SaleRef row = rowOf(std::move(_arrived[_arrivedAt]));
         if (invoiceMatches(*row, _readType, _readQuery)) _readKept.append(row);
         _readRows.append(std::move(row));
     }
-    if (!finished) return;
+    if (!_allTaken || _arrivedAt < _arrived.size()) return;
+    _arrived.clear();
+    _arrivedAt = 0;
     _stepper.stop();
     _reading.reset();
     _readingLine->hide();
@@ -277,6 +286,9 @@ void InvoicesScreen::stopReading() {
     _stepper.stop();
     _reading.reset();
     _rowsById.clear();
+    _arrived.clear();
+    _arrivedAt = 0;
+    _allTaken = false;
     _readRows.clear();
     _readKept.clear();
     _readingLine->hide();

@@ -56,6 +56,8 @@ class InvoicesScreen final : public QWidget {
     QLineEdit* searchField() const { return _search; }
     // At most this many rows are built, the newest; the figures count every row kept.
     static constexpr int kMaxRows = 400;
+    // Rows made, and filtered, per turn of the window while every entry of the period is read.
+    static constexpr qsizetype kRowsPerTurn = 2000;
 
     CardList* list() const { return _list; }
     CardRows<SaleRef>* rows() const { return _rows; }
@@ -111,6 +113,9 @@ class InvoicesScreen final : public QWidget {
     QTimer _stepper;  // the read's next month, after the window's turn
     // The rows of the read under way, made a month per turn, and what its type and search keep of them.
     QHash<QString, SaleRef> _rowsById;  // the rows shown when it began
+    QList<data::Sale> _arrived;         // the entries taken last, made into rows from _arrivedAt on
+    qsizetype _arrivedAt = 0;
+    bool _allTaken = false;  // _arrived holds the read's last entries
     QList<SaleRef> _readRows;
     QList<SaleRef> _readKept;
     QString _readType;
