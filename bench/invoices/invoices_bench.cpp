@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -54,6 +55,14 @@ double median(std::vector<double> v) {
 }
 
 const shopgen::ShopShape kShape;
+
+// Processor time of the calling thread: on a loaded machine the wall clock of a hold also
+// counts the time the window's thread waited for a processor.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 }  // namespace
 
@@ -157,15 +166,19 @@ int main(int argc, char** argv) {
             page.setPeriod(QStringLiteral("year"));
             QApplication::processEvents();
             QElapsedTimer wall;
-            qint64 last = 0, longest = 0;
+            qint64 last = 0, longest = 0, lastCpu = threadCpuNs(), longestCpu = 0;
             bool chosen = false;
             QEventLoop loop;
             QTimer ticker;
             ticker.setInterval(0);
             QObject::connect(&ticker, &QTimer::timeout, [&] {
-                const qint64 now = wall.nsecsElapsed();
-                longest = std::max(longest, now - last);
+                const qint64 now = wall.nsecsElapsed(), cpu = threadCpuNs();
+                if (now - last > longest) {
+                    longest = now - last;
+                    longestCpu = cpu - lastCpu;
+                }
                 last = now;
+                lastCpu = cpu;
                 if (!chosen) {
                     chosen = true;
                     choose();
@@ -181,9 +194,11 @@ int main(int argc, char** argv) {
             ticker.start();
             loop.exec();
             const double whole = double(wall.nsecsElapsed()) / 1e6;
-            std::printf("  %-16s longest hold %7.1f ms, painted after %7.1f ms (%lld sales read, %d rows)\n",
-                        name, double(longest) / 1e6, whole, static_cast<long long>(page.sales().size()),
-                        page.rows()->size());
+            std::printf(
+                "  %-16s longest hold %7.1f ms (processor %5.1f ms), painted after %7.1f ms (%lld sales "
+                "read, %d rows)\n",
+                name, double(longest) / 1e6, double(longestCpu) / 1e6, whole,
+                static_cast<long long>(page.sales().size()), page.rows()->size());
         }
         page.setType(QStringLiteral("all"));
         page.searchField()->clear();

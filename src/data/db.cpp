@@ -440,6 +440,20 @@ QList<ValueMap> Db::queryMonth(const QString& month, const QString& store, const
     return queryMonths({month}, store, std::make_shared<RangeFilter>(-kAnyTime - 1, kAnyTime, where), lineHolds);
 }
 
+std::optional<Db::RangeRead> Db::monthRangeRead(const QString& month, const QString& store, qint64 fromMs,
+                                                qint64 toMs) {
+    if (ledgerIsOpen(month)) return std::nullopt;
+    // The file system is read from the other thread as the ledger scan reads it.
+    return RangeRead([&fs = _fs, file = path(QStringLiteral("ledger/") + month + QStringLiteral(".db")),
+                      store, fromMs, toMs]() -> std::optional<QList<ValueMap>> {
+        const RecordFilter any;  // the filter keeps a reference to it
+        const RangeFilter inRange(fromMs, toMs, any);
+        const mireld::ClosedDatabaseFile read = mireld::ClosedDatabaseFile::read(fs, file);
+        if (read.state() == mireld::ClosedDatabaseFile::State::NeedsOpen) return std::nullopt;
+        return read.records(store, inRange, {}, outsideRange(inRange));
+    });
+}
+
 QList<ValueMap> Db::queryMonths(const QStringList& months, const QString& store,
                                 const std::shared_ptr<const mireld::Filter>& filter, QByteArrayView lineHolds) {
     QList<ValueMap> out;

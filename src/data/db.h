@@ -148,6 +148,15 @@ class Db {
     // only those lines of a ledger read from its file.
     QList<mireld::ValueMap> queryRangeNewest(const QString& store, qint64 fromMs, qint64 toMs, qsizetype count);
 
+    // queryRange(store, fromMs, toMs) of one month whose ledger is not open, as a read that may
+    // run on another thread: it reads the month's file alone and touches nothing of this object,
+    // so a caller that reads long periods keeps its own turns. None when the ledger is open
+    // (asked as it stands, on this thread, by queryRange). The read answers none when only an
+    // open can tell (a compaction's file beside it); its read errors reach whoever runs it.
+    using RangeRead = std::function<std::optional<QList<mireld::ValueMap>>()>;
+    std::optional<RangeRead> monthRangeRead(const QString& month, const QString& store, qint64 fromMs,
+                                            qint64 toMs);
+
     // The records of store in one month's ledger that pass where, whatever their time, read as
     // queryRange reads them; none when the month has no ledger. A cache's maker reads a month's
     // several stores from one read of its file.

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace services {
 
@@ -46,7 +47,18 @@ InvoiceReading::~InvoiceReading() {
 
 void InvoiceReading::collect() {
     if (!_decoding.valid()) return;
-    _sales.append(_decoding.get());
+    std::optional<QList<data::Sale>> month = _decoding.get();
+    if (!month) {
+        // Only an open of its ledger tells what the month holds: read here, as queryRange reads it.
+        const auto [monthStart, monthEnd] = readingMonthSpan(_decodingMonth);
+        month = decodeJournalMonth(
+            _db.queryRange(stores::kSales, std::max(_from, monthStart), std::min(_to, monthEnd)), _stop);
+        _db.releaseLedger(_decodingMonth);
+    }
+    if (_sales.isEmpty())
+        _sales = std::move(*month);
+    else
+        _sales.append(std::move(*month));
 }
 
 void InvoiceReading::step() {
@@ -57,12 +69,29 @@ void InvoiceReading::step() {
     if (_next >= _months.size()) return;
     const QString month = _months[_months.size() - 1 - _next];
     const auto [monthStart, monthEnd] = readingMonthSpan(month);
-    QList<ValueMap> records =
-        _db.queryRange(stores::kSales, std::max(_from, monthStart), std::min(_to, monthEnd));
-    // A long period leaves memory as it found it.
-    _db.releaseLedger(month);
+    const qint64 lo = std::max(_from, monthStart), hi = std::min(_to, monthEnd);
+    std::optional<data::Db::RangeRead> read = _db.monthRangeRead(month, stores::kSales, lo, hi);
+    QList<ValueMap> records;
+    if (!read) {
+        records = _db.queryRange(stores::kSales, lo, hi);
+        // A long period leaves memory as it found it.
+        _db.releaseLedger(month);
+    }
     ++_next;
-    _decoding = std::async(std::launch::async, decodeJournalMonth, std::move(records), _stop);
+    _decodingMonth = month;
+    _decoding = std::async(std::launch::async,
+                           [read = std::move(read), records = std::move(records),
+                            stop = _stop]() mutable -> std::optional<QList<data::Sale>> {
+                               // The records end here, on the worker: freeing a month of them
+                               // is work of its own.
+                               QList<ValueMap> kept = std::move(records);
+                               if (read) {
+                                   std::optional<QList<ValueMap>> fromFile = (*read)();
+                                   if (!fromFile) return std::nullopt;
+                                   kept = std::move(*fromFile);
+                               }
+                               return decodeJournalMonth(kept, stop);
+                           });
 }
 
 bool InvoiceReading::done() const {
@@ -71,8 +100,8 @@ bool InvoiceReading::done() const {
 }
 
 QList<data::Sale> InvoiceReading::take() {
-    collect();
-    return std::move(_sales);
+    if (done()) collect();
+    return std::exchange(_sales, {});
 }
 
 }  // namespace services

@@ -2,12 +2,13 @@
 // One read of every sale, return and void of a period for the sales journal, a month at a time,
 // so the window that asks keeps its turns: a year of a busy shop is a hundred thousand entries.
 //
-// Each step reads one month's records, newest month first, and hands their decoding to a worker
-// this object owns, so the next month is read while the last is decoded; a step that finds the
-// worker still busy returns at once without reading. The worker only reads the records it was
-// given. The entries come out as InvoiceList::all gives them. Dropping the object stops the
-// read: a month being decoded is left after its next few entries. Storage errors reach the
-// caller of step().
+// Each step hands the next month, newest first, to a worker this object owns, which reads the
+// month's ledger file and decodes its entries, so the caller's thread never waits for either; a
+// step that finds the worker still busy returns at once. A month whose ledger is open (the
+// recent ones, kept in memory) is read on the caller's thread, and so is one only an open of
+// its ledger can tell: the worker then only decodes. The entries come out as InvoiceList::all
+// gives them. Dropping the object stops the read: a month being decoded is left after its next
+// few entries. Storage errors reach the caller of step().
 #include "data/sale.h"
 
 #include <QList>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace data {
 class Db;
@@ -38,7 +40,8 @@ class InvoiceReading {
     // Months read so far, of monthCount().
     int monthsRead() const { return _next; }
     int monthCount() const { return int(_months.size()); }
-    // Every entry, newest first; only once done().
+    // The entries of the months decoded since the last take, newest first, so a caller may
+    // handle them a month per turn; after done(), the last of them.
     QList<data::Sale> take();
 
   private:
@@ -51,7 +54,9 @@ class InvoiceReading {
     const QStringList _months;  // ascending; read from the last
     int _next = 0;              // months handed to the worker
     QList<data::Sale> _sales;   // the months collected, newest first
-    std::future<QList<data::Sale>> _decoding;
+    // None when the worker could not read its month's file: only an open of its ledger can tell.
+    std::future<std::optional<QList<data::Sale>>> _decoding;
+    QString _decodingMonth;
     std::shared_ptr<std::atomic<bool>> _stop = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -9,6 +9,8 @@
 #include "shop_fixture.h"
 
 #include <QDate>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -167,6 +169,41 @@ TEST_F(InvoiceListTest, AReadDroppedHalfWayLeavesNothingBehind) {
     }
     put("2026-04-11T10:00:00", 1234);
     expectAsEveryEntry(list, from, to);
+}
+
+// A month whose ledger is not open is read from its file by the reading's worker: the thread
+// that steps the reading goes on while that read waits (held at the file here).
+TEST_F(InvoiceListTest, AClosedMonthIsReadOffTheSteppingThread) {
+    put("2026-01-10T10:00:00", 1000);
+    put("2026-01-20T10:00:00", 2000, u"return"_s);
+    fillSpring();
+    restart();
+    ASSERT_FALSE(_db->ledgerIsOpen(u"2026-01"_s));
+    platform::Fault hold;
+    hold.op = platform::FileOp::Read;
+    hold.pathEndsWith = u"/2026-01.db"_s;
+    hold.hold = true;
+    _fs.add(hold);
+    std::atomic<bool> checked = false;
+    // Lets a held read go on once the test has looked, or after a while when the stepping
+    // thread itself is the one held, so the test fails instead of hanging.
+    std::thread releaser([this, &checked] {
+        if (!_fs.waitUntilHeld(20000)) return;
+        for (int i = 0; i < 200 && !checked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        _fs.release();
+    });
+    services::InvoiceList list(*_engine, _reports.get());
+    const qint64 from = at("2026-01-01T00:00:00"), to = at("2026-01-31T23:59:59");
+    const std::unique_ptr<services::InvoiceReading> reading = list.readAll(from, to);
+    ASSERT_EQ(reading->monthCount(), 1);
+    reading->step();
+    EXPECT_TRUE(_fs.waitUntilHeld(20000));
+    EXPECT_FALSE(reading->done());
+    checked = true;
+    releaser.join();
+    _fs.clear();
+    while (!reading->done()) std::this_thread::yield();
+    EXPECT_TRUE(reading->take() == list.all(from, to));
 }
 
 TEST_F(InvoiceListTest, ASummaryIsBelievedOnlyWhileItsLedgerIsAsItWasMade) {

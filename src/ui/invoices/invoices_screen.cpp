@@ -29,6 +29,8 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -216,7 +218,17 @@ void InvoicesScreen::load() {
         showRead(std::move(read), false, figures);
         return;
     }
-    // Every entry, a month per turn of the window: the rows shown wait behind the progress line.
+    // Every entry, a month per turn of the window: the rows shown wait behind the progress line,
+    // and each month's rows are made, and filtered, in the turn it comes in.
+    _rowsById.clear();
+    for (const SaleRef& s : std::as_const(_sales)) _rowsById.insert(s->id, s);
+    _arrived.clear();
+    _arrivedAt = 0;
+    _allTaken = false;
+    _readRows.clear();
+    _readKept.clear();
+    _readType = _type;
+    _readQuery = invoiceQuery(_search->text());
     _loading = true;
     _progress->setRange(0, _reading->monthCount());
     _progress->setValue(0);
@@ -234,6 +246,12 @@ void InvoicesScreen::readStep() {
     }
     try {
         _reading->step();
+        if (_arrivedAt == _arrived.size()) {
+            // Asked before the take: the last month may come in between, and is then taken next turn.
+            _allTaken = _reading->done();
+            _arrived = _reading->take();
+            _arrivedAt = 0;
+        }
     } catch (const std::exception& e) {
         toast(this, services::errorSentence(e), true);
         stopReading();
@@ -242,18 +260,37 @@ void InvoicesScreen::readStep() {
     _progress->setValue(_reading->monthsRead());
     _readingText->setText(i18n::trf(QStringLiteral("بيقرا كل فواتير الفترة… {0} من {1} شهر"),
                                     {_reading->monthsRead(), _reading->monthCount()}));
-    if (!_reading->done()) return;
-    QList<data::Sale> read = _reading->take();
+    // A month's rows are made, and filtered, a slice per turn.
+    const qsizetype end = std::min(_arrived.size(), _arrivedAt + kRowsPerTurn);
+    for (; _arrivedAt < end; ++_arrivedAt) {
+        SaleRef row = rowOf(std::move(_arrived[_arrivedAt]));
+        if (invoiceMatches(*row, _readType, _readQuery)) _readKept.append(row);
+        _readRows.append(std::move(row));
+    }
+    if (!_allTaken || _arrivedAt < _arrived.size()) return;
+    _arrived.clear();
+    _arrivedAt = 0;
     _stepper.stop();
     _reading.reset();
     _readingLine->hide();
     _progress->setRange(0, 0);
-    showRead(std::move(read), true, {});
+    _rowsById.clear();
+    // The type or the search may have changed while the period was read.
+    const bool keptHolds = _readType == _type && _readQuery == invoiceQuery(_search->text());
+    showSales(std::exchange(_readRows, {}), true, {},
+              keptHolds ? std::optional<QList<SaleRef>>(std::exchange(_readKept, {})) : std::nullopt);
+    _readKept.clear();
 }
 
 void InvoicesScreen::stopReading() {
     _stepper.stop();
     _reading.reset();
+    _rowsById.clear();
+    _arrived.clear();
+    _arrivedAt = 0;
+    _allTaken = false;
+    _readRows.clear();
+    _readKept.clear();
     _readingLine->hide();
     _progress->setRange(0, 0);
     _type = QStringLiteral("all");
@@ -265,28 +302,42 @@ void InvoicesScreen::stopReading() {
 }
 
 void InvoicesScreen::showRead(QList<data::Sale> read, bool whole, const services::InvoiceFigures& figures) {
-    ++_loads;
     // Rows keep their objects: an invoice open over the list holds the same sale.
-    QHash<QString, SaleRef> kept;
-    for (const SaleRef& s : std::as_const(_sales)) kept.insert(s->id, s);
+    _rowsById.clear();
+    for (const SaleRef& s : std::as_const(_sales)) _rowsById.insert(s->id, s);
     QList<SaleRef> sales;
     sales.reserve(read.size());
-    for (data::Sale& s : read) {
-        if (SaleRef old = kept.value(s.id)) {
-            *old = std::move(s);
-            sales.append(old);
-        } else {
-            sales.append(std::make_shared<data::Sale>(std::move(s)));
-        }
+    for (data::Sale& s : read) sales.append(rowOf(std::move(s)));
+    _rowsById.clear();
+    showSales(std::move(sales), whole, figures, std::nullopt);
+}
+
+SaleRef InvoicesScreen::rowOf(data::Sale&& read) const {
+    if (SaleRef old = _rowsById.value(read.id)) {
+        *old = std::move(read);
+        return old;
     }
+    return std::make_shared<data::Sale>(std::move(read));
+}
+
+void InvoicesScreen::showSales(QList<SaleRef> sales, bool whole, const services::InvoiceFigures& figures,
+                               const std::optional<QList<SaleRef>>& kept) {
+    ++_loads;
     _sales = std::move(sales);
     _whole = whole;
     _figures = figures;
     _loading = false;
-    refreshView();
+    if (kept)
+        showKept(*kept);
+    else
+        refreshView();
 }
 
 void InvoicesScreen::refreshView() {
+    showKept(filtered());
+}
+
+void InvoicesScreen::showKept(const QList<SaleRef>& kept) {
     // The chosen segment and chip are filled, the others outlined.
     auto mark = [](QPushButton* b, bool chosen) {
         if (b->isChecked() == chosen && b->property("kind").isValid() &&
@@ -297,7 +348,6 @@ void InvoicesScreen::refreshView() {
     };
     for (auto it = _periodButtons.begin(); it != _periodButtons.end(); ++it) mark(it.value(), it.key() == _period);
     for (auto it = _typeButtons.begin(); it != _typeButtons.end(); ++it) mark(it.value(), it.key() == _type);
-    const QList<SaleRef> kept = filtered();
     // Only a list of every entry of the period gives the figures of what it keeps; the newest
     // rows alone came with the figures of the whole period.
     const JournalFigures f = _whole || narrowed() ? journalFigures(kept) : _figures;

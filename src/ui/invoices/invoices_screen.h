@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -55,6 +56,8 @@ class InvoicesScreen final : public QWidget {
     QLineEdit* searchField() const { return _search; }
     // At most this many rows are built, the newest; the figures count every row kept.
     static constexpr int kMaxRows = 400;
+    // Rows made, and filtered, per turn of the window while every entry of the period is read.
+    static constexpr qsizetype kRowsPerTurn = 2000;
 
     CardList* list() const { return _list; }
     CardRows<SaleRef>* rows() const { return _rows; }
@@ -83,10 +86,17 @@ class InvoicesScreen final : public QWidget {
     // Reads every entry of the period when the list is narrowed and only the newest were read.
     void filterChanged();
     void refreshView();
+    // refreshView with what the filters keep already worked out.
+    void showKept(const QList<SaleRef>& kept);
     // One month of the read under way; shows the rows once it is done.
     void readStep();
     // Shows what was read: every entry when whole, else the newest with the period's figures.
     void showRead(QList<data::Sale> read, bool whole, const services::InvoiceFigures& figures);
+    // The row of a sale read again: the object of the row it had, else a new one.
+    SaleRef rowOf(data::Sale&& read) const;
+    // Shows these rows; kept, when given, is what the filters keep of them.
+    void showSales(QList<SaleRef> sales, bool whole, const services::InvoiceFigures& figures,
+                   const std::optional<QList<SaleRef>>& kept);
 
     ShopContext& _shop;
     ShiftState& _shift;
@@ -101,6 +111,15 @@ class InvoicesScreen final : public QWidget {
     StalePage* _follower = nullptr;
     std::unique_ptr<services::InvoiceReading> _reading;
     QTimer _stepper;  // the read's next month, after the window's turn
+    // The rows of the read under way, made a month per turn, and what its type and search keep of them.
+    QHash<QString, SaleRef> _rowsById;  // the rows shown when it began
+    QList<data::Sale> _arrived;         // the entries taken last, made into rows from _arrivedAt on
+    qsizetype _arrivedAt = 0;
+    bool _allTaken = false;  // _arrived holds the read's last entries
+    QList<SaleRef> _readRows;
+    QList<SaleRef> _readKept;
+    QString _readType;
+    QString _readQuery;
     QWidget* _readingLine = nullptr;
     QLabel* _readingText = nullptr;
     QProgressBar* _progress = nullptr;

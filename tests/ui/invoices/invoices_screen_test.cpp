@@ -13,6 +13,9 @@
 #include "ui/widgets/views.h"
 
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -31,6 +34,26 @@ class InvoicesScreenTest : public InvoicesTest {
     // Waits for a narrowed list, read a month at a time between the window's turns.
     static void settled(ui::InvoicesScreen* page) {
         EXPECT_TRUE(QTest::qWaitFor([page] { return !page->reading(); }, 20000));
+    }
+    // Thirty entries on each of January to April, every tenth a return; today is 20 April.
+    void fillJanuaryToApril() {
+        _clock.set(uitest::cairo("2026-04-20T10:00:00"));
+        int n = 0;
+        for (const char* month :
+             {"2026-01-05T09:00:00", "2026-02-05T09:00:00", "2026-03-05T09:00:00", "2026-04-05T09:00:00"}) {
+            const qint64 first = uitest::cairo(month);
+            S().db->ledgerAtMs(first)->transaction([&](mireld::MireldTransaction& txn) {
+                for (int i = 0; i < 30; ++i, ++n) {
+                    data::Sale s{.id = QStringLiteral("s%1").arg(n, 4, 10, QChar(u'0')),
+                                 .no = QStringLiteral("01-P1-%1").arg(n + 1, 6, 10, QChar(u'0')),
+                                 .ts = first + i * 3'600'000,
+                                 .cashierName = QStringLiteral("Mona"),
+                                 .total = 1000 + n};
+                    if (n % 10 == 3) s.kind = QStringLiteral("return");
+                    data::dbPut(txn, data::st(QStringLiteral("sales")), s.id, s.toMap());
+                }
+            });
+        }
     }
     static QStringList rows(ui::InvoicesScreen* page) {
         QStringList out;
@@ -304,27 +327,56 @@ TEST_F(InvoicesScreenTest, EachPeriodShowsItsNewestRowsAndTheFiguresOfEveryEntry
     expectAsEveryEntry(QStringLiteral("year"));
 }
 
+// A month whose ledger is not open is read from its file off the window's thread: while that
+// read waits (held at the file here), the window keeps its turns and the progress line shows.
+TEST_F(InvoicesScreenTest, AMonthsFileIsReadWhileTheWindowKeepsItsTurns) {
+    fillJanuaryToApril();
+    ui::InvoicesScreen* page = openPage();
+    page->setPeriod(QStringLiteral("year"));
+    S().db->releaseLedger(QStringLiteral("2026-01"));
+    ASSERT_FALSE(S().db->ledgerIsOpen(QStringLiteral("2026-01")));
+    QStringList returns;
+    for (const data::Sale& s : S().engine->salesBetween(0, _clock.nowMs(), true))
+        if (s.kind == u"return") returns << s.no;
+
+    platform::Fault hold;
+    hold.op = platform::FileOp::Read;
+    hold.pathEndsWith = QStringLiteral("/2026-01.db");
+    hold.hold = true;
+    _fs.add(hold);
+    std::atomic<bool> checked = false;
+    // Lets the held read go on once the test has looked, or after a while when the window's
+    // own thread is the one held, so the test fails instead of hanging.
+    std::thread releaser([this, &checked] {
+        if (!_fs.waitUntilHeld(20000)) return;
+        for (int i = 0; i < 200 && !checked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        _fs.release();
+    });
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start(0);
+    page->setType(QStringLiteral("return"));
+    const bool held = QTest::qWaitFor([this] { return _fs.waitUntilHeld(0); }, 20000);
+    const int turnsWhenHeld = turns;
+    const bool turned = held && QTest::qWaitFor([&] { return turns >= turnsWhenHeld + 3; }, 20000);
+    const bool lineShown = page->findChild<QWidget*>("invoicesReading")->isVisible();
+    checked = true;
+    releaser.join();
+    _fs.clear();
+    EXPECT_TRUE(held) << "the month's file was read on the window's thread";
+    EXPECT_TRUE(turned) << "the window had no turn while the file was read";
+    EXPECT_TRUE(lineShown);
+    settled(page);
+    EXPECT_EQ(rows(page), returns);
+    EXPECT_EQ(figure(page, "invoiceCount"), "12");
+}
+
 // A type or a search over a long period reads every entry of it a month at a time, giving the
 // window its turn between months, under a progress line with a way to stop; stopping goes back
 // to the newest rows of the period, unnarrowed.
 TEST_F(InvoicesScreenTest, ANarrowedListIsReadAMonthATimeAndCanBeStopped) {
-    _clock.set(uitest::cairo("2026-04-20T10:00:00"));
-    int n = 0;
-    for (const char* month :
-         {"2026-01-05T09:00:00", "2026-02-05T09:00:00", "2026-03-05T09:00:00", "2026-04-05T09:00:00"}) {
-        const qint64 first = uitest::cairo(month);
-        S().db->ledgerAtMs(first)->transaction([&](mireld::MireldTransaction& txn) {
-            for (int i = 0; i < 30; ++i, ++n) {
-                data::Sale s{.id = QStringLiteral("s%1").arg(n, 4, 10, QChar(u'0')),
-                             .no = QStringLiteral("01-P1-%1").arg(n + 1, 6, 10, QChar(u'0')),
-                             .ts = first + i * 3'600'000,
-                             .cashierName = QStringLiteral("Mona"),
-                             .total = 1000 + n};
-                if (n % 10 == 3) s.kind = QStringLiteral("return");
-                data::dbPut(txn, data::st(QStringLiteral("sales")), s.id, s.toMap());
-            }
-        });
-    }
+    fillJanuaryToApril();
     ui::InvoicesScreen* page = openPage();
     page->setPeriod(QStringLiteral("year"));
     QStringList returns;
