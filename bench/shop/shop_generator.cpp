@@ -324,7 +324,7 @@ class Generator {
         if (returned.contains(original.id)) return;
         returned.insert(original.id);
         // The refund the counter's own return would give: a sale's discount and rounding prorated.
-        services::ReturnPlan plan(original, _engine->returnsOf(original), _settings->pricesIncludeTax());
+        services::ReturnPlan plan(original, _engine->returnsOf(original));
         plan.fillAll(0);
         const qint64 refund = plan.total();
         if (refund <= 0) return;
