@@ -11,8 +11,8 @@
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/settings/app_settings.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,10 +10,10 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
-#include "services/cart.h"
-#include "services/catalog.h"
-#include "services/engine.h"
+#include "services/catalog/catalog.h"
+#include "services/posting/engine.h"
+#include "services/pricing/cart.h"
+#include "services/settings/app_settings.h"
 #include "support/flush_counting_file_system.h"
 
 #include <benchmark/benchmark.h>

@@ -6,17 +6,17 @@
 // products page).
 #include "data/category.h"
 #include "data/db.h"
-#include "data/product.h"
 #include "data/db_helpers.h"
+#include "data/product.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
-#include "services/engine.h"
-#include "services/product_csv.h"
-#include "services/product_csv_import.h"
+#include "services/catalog/catalog.h"
+#include "services/posting/engine.h"
+#include "services/products/product_csv.h"
+#include "services/products/product_csv_import.h"
+#include "services/settings/app_settings.h"
 #include "support/flush_counting_file_system.h"
 
 #include <benchmark/benchmark.h>

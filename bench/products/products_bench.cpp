@@ -12,13 +12,13 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
 #include "services/services.h"
+#include "services/settings/app_settings.h"
+#include "support/keystroke_bench.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/products/products_screen.h"
 #include "ui/settings/data_maintenance.h"
 #include "ui/shell/shop_context.h"
-#include "support/keystroke_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>

@@ -21,10 +21,10 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/catalog.h"
-#include "services/reports.h"
+#include "services/catalog/catalog.h"
+#include "services/history/reports.h"
+#include "services/people/auth.h"
+#include "services/settings/app_settings.h"
 #include "support/process_figures.h"
 
 #include <benchmark/benchmark.h>

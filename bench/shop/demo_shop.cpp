@@ -16,8 +16,8 @@
 #include "data/shift.h"
 #include "data/supplier.h"
 #include "platform/folders.h"
-#include "services/catalog.h"
-#include "services/engine.h"
+#include "services/catalog/catalog.h"
+#include "services/posting/engine.h"
 #include "shop_generator.h"
 
 #include <QCoreApplication>

@@ -26,13 +26,13 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/cart.h"
-#include "services/catalog.h"
-#include "services/engine.h"
-#include "services/reports.h"
+#include "services/catalog/catalog.h"
+#include "services/history/reports.h"
+#include "services/people/auth.h"
+#include "services/posting/engine.h"
+#include "services/pricing/cart.h"
 #include "services/services.h"
+#include "services/settings/app_settings.h"
 
 #include <benchmark/benchmark.h>
 

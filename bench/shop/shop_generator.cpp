@@ -16,12 +16,12 @@
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/cart.h"
-#include "services/catalog.h"
-#include "services/engine.h"
-#include "services/return_plan.h"
+#include "services/catalog/catalog.h"
+#include "services/people/auth.h"
+#include "services/posting/engine.h"
+#include "services/pricing/cart.h"
+#include "services/pricing/return_plan.h"
+#include "services/settings/app_settings.h"
 #include "support/no_flush_file_system.h"
 
 #include <unistd.h>

@@ -8,11 +8,11 @@
 #include "mireld/value.h"
 #include "platform/clock.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/catalog.h"
-#include "services/engine.h"
-#include "services/reports.h"
+#include "services/catalog/catalog.h"
+#include "services/history/reports.h"
+#include "services/people/auth.h"
+#include "services/posting/engine.h"
+#include "services/settings/app_settings.h"
 
 #include <QObject>
 #include <QString>

@@ -8,15 +8,15 @@
 // Usage: tovra_sync_bench [--shop DIR]. Without a folder the shop is generated in a temporary
 // one (a year of trading, the last two months posted through the engine); the uploads change
 // the outbox, so a folder given is copied first.
-#include "wait_task.h"
 #include "data/db_helpers.h"
 #include "mireld/mireld_database.h"
-#include "services/cart.h"
+#include "services/pricing/cart.h"
 #include "services/sync/cloud_sync_service.h"
 #include "services/sync/firebase_rest.h"
 #include "shop/shop_generator.h"
 #include "support/cloud_bench_shop.h"
 #include "support/hold_meter.h"
+#include "wait_task.h"
 
 #include <QCoreApplication>
 #include <QDir>

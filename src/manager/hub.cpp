@@ -7,11 +7,11 @@
 #include "platform/clock.h"
 #include "platform/cloud_defaults.h"
 #include "platform/credential_store.h"
-#include "services/sync/cloud_codes.h"
+#include "services/errors/error_words.h"
 #include "services/errors/fb_exception.h"
+#include "services/sync/cloud_codes.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
-#include "services/error_words.h"
 
 #include <QDir>
 #include <QElapsedTimer>

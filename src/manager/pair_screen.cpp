@@ -5,7 +5,7 @@
 #include "manager/icons.h"
 #include "manager/pushed_page.h"
 #include "manager/views.h"
-#include "services/beep.h"
+#include "services/checkout/beep.h"
 #include "services/sync/cloud_codes.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/flow_layout.h"

@@ -8,7 +8,7 @@
 #include "manager/product_list.h"
 #include "manager/views.h"
 #include "platform/haptics.h"
-#include "services/beep.h"
+#include "services/checkout/beep.h"
 #include "ui_kit/card_list.h"
 #include "ui_kit/theme.h"
 

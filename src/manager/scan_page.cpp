@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "manager/pushed_page.h"
 #include "platform/barcode_scanner.h"
-#include "services/beep.h"
+#include "services/checkout/beep.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 

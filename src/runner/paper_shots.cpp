@@ -9,12 +9,12 @@
 #include "data/purchase.h"
 #include "data/supplier.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
-#include "services/period_report.h"
+#include "services/history/period_report.h"
+#include "services/history/shift_summary.h"
 #include "services/print/block_renderer.h"
 #include "services/print/doc_builder.h"
 #include "services/print/label_fitting.h"
-#include "services/shift_summary.h"
+#include "services/settings/app_settings.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "ui/scan_guard.h"
 
 #include "core/i18n.h"
-#include "services/beep.h"
+#include "services/checkout/beep.h"
 #include "ui/widgets/toast.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "manager/sales_tab.h"
 #include "manager/sell_tab.h"
 #include "platform/recording_sound.h"
-#include "services/beep.h"
+#include "services/checkout/beep.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,7 +4,7 @@
 #include "manager/scan_page.h"
 #include "platform/barcode_scanner.h"
 #include "platform/recording_sound.h"
-#include "services/beep.h"
+#include "services/checkout/beep.h"
 #include "services/print/barcodes.h"
 #include "services/print/qr_symbol.h"
 #include "services/sync/cloud_codes.h"

@@ -11,12 +11,12 @@
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "posting_test_support.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "services/checkout/checkout.h"
-#include "services/engine.h"
+#include "services/people/auth.h"
+#include "services/posting/engine.h"
 #include "services/services.h"
+#include "services/settings/app_settings.h"
 #include "services/store_names.h"
 
 #include <gtest/gtest.h>

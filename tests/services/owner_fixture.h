@@ -1,7 +1,7 @@
 // A shop with its users' service loaded and an owner, for the rules that ask who acts.
 #pragma once
 
-#include "services/auth.h"
+#include "services/people/auth.h"
 #include "shop_fixture.h"
 
 #include <memory>

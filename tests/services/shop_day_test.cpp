@@ -15,13 +15,13 @@
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "posting_test_support.h"
-#include "services/app_settings.h"
-#include "services/cart.h"
-#include "services/catalog.h"
-#include "services/engine.h"
-#include "services/reports.h"
+#include "services/catalog/catalog.h"
+#include "services/history/reports.h"
+#include "services/history/shift_summary.h"
+#include "services/posting/engine.h"
+#include "services/pricing/cart.h"
 #include "services/services.h"
-#include "services/shift_summary.h"
+#include "services/settings/app_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

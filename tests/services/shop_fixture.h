@@ -12,9 +12,9 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/secret_box.h"
 #include "posting_test_support.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
-#include "services/engine.h"
+#include "services/catalog/catalog.h"
+#include "services/posting/engine.h"
+#include "services/settings/app_settings.h"
 
 #include <gtest/gtest.h>
 #include <QDateTime>

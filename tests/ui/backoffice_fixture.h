@@ -31,12 +31,12 @@
 #include "data/product.h"
 #include "data/sale.h"
 #include "data/supplier.h"
-#include "services/cart.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "services/checkout/checkout.h"
-#include "services/engine.h"
+#include "services/history/reports.h"
+#include "services/posting/engine.h"
+#include "services/pricing/cart.h"
 #include "services/print/print_service.h"
-#include "services/reports.h"
 #include "shop_fixture.h"
 
 #include <initializer_list>

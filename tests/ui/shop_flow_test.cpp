@@ -2,14 +2,14 @@
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
 #include "platform/fault_injecting_file_system.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
+#include "services/people/auth.h"
+#include "services/settings/app_settings.h"
 #include "ui/shell/gate.h"
-#include "ui_kit/logo.h"
 #include "ui/shell/shell.h"
-#include "ui/start/start.h"
 #include "ui/shell/tovra_app.h"
+#include "ui/start/start.h"
 #include "ui_fixture.h"
+#include "ui_kit/logo.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -7,15 +7,15 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
 #include "services/services.h"
+#include "services/settings/app_settings.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/guarded.h"
 #include "ui/shell/shop_context.h"
 #include "ui/stock/adjust_dialog.h"
 #include "ui/stock/stock_screen.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/date_picker.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -8,8 +8,8 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
 #include "services/services.h"
+#include "services/settings/app_settings.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/purchases/new_purchase.h"
 #include "ui/purchases/purchases_screen.h"
@@ -17,10 +17,10 @@
 #include "ui/purchases/supplier_dialogs.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/date_picker.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/pushed_pages.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -6,9 +6,9 @@
 
 #include "core/i18n.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "services/services.h"
+#include "services/settings/app_settings.h"
 #include "ui/promos/promos_screen.h"
 
 #include <QApplication>

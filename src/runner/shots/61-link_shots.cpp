@@ -3,15 +3,15 @@
 // offer confirmed; linked with its rows and the manager phones; the advanced cloud settings.
 // The computer pairs for real with the tests' loopback cloud on this machine, where a client
 // signed in as the owner confirms the offer as the phone does; nothing reaches another network.
-#include "back_office_demo.h"
-#include "shot_registry.h"
 #include "../shot_windows.h"
+#include "back_office_demo.h"
 #include "cloud_server.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
+#include "services/people/auth.h"
+#include "services/settings/app_settings.h"
 #include "services/sync/cloud_sync_service.h"
 #include "services/sync/firebase_rest.h"
+#include "shot_registry.h"
 #include "ui/login/auth_session.h"
 #include "ui/settings/link_tab.h"
 #include "ui/settings/settings_screen.h"

@@ -15,11 +15,11 @@
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "runner/shots/scene_clock.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "services/services.h"
-#include "ui_kit/theme.h"
+#include "services/settings/app_settings.h"
 #include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -5,8 +5,8 @@
 #include "core/i18n.h"
 #include "platform/secret_box.h"
 #include "runner/shots/scene_clock.h"
-#include "services/app_settings.h"
 #include "services/services.h"
+#include "services/settings/app_settings.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>

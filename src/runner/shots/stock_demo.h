@@ -11,10 +11,10 @@
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "runner/shots/scene_clock.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
-#include "services/engine.h"
+#include "services/catalog/catalog.h"
+#include "services/posting/engine.h"
 #include "services/services.h"
+#include "services/settings/app_settings.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>

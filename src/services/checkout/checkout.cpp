@@ -5,13 +5,13 @@
 #include "core/quantity.h"
 #include "core/rounding.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/beep.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/checkout/beep.h"
 #include "services/checkout/code_grammar.h"
-#include "services/engine.h"
-#include "services/error_words.h"
+#include "services/errors/error_words.h"
+#include "services/people/auth.h"
+#include "services/posting/engine.h"
+#include "services/settings/app_settings.h"
 
 #include <QDebug>
 

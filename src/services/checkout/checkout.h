@@ -12,10 +12,10 @@
 #include "data/product.h"
 #include "data/sale.h"
 #include "data/shift.h"
-#include "services/cart.h"
-#include "services/cart_state.h"
+#include "services/checkout/cart_state.h"
 #include "services/checkout/payment_terms.h"
-#include "services/engine_error.h"
+#include "services/errors/engine_error.h"
+#include "services/pricing/cart.h"
 
 #include <QList>
 #include <QObject>

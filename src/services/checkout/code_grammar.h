@@ -3,7 +3,7 @@
 // multiplication sign ("3*code", "2.5 x code", Arabic-Indic digits too) and the code itself,
 // and the quantity that scanning a product with it adds. Pure functions, so the rules are
 // tested without a screen.
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 
 #include <QString>
 #include <optional>

@@ -5,7 +5,7 @@
 // broken rule on its confirm key instead of letting the engine refuse the posting.
 #include "data/customer.h"
 #include "data/sale.h"
-#include "services/payment_sum.h"
+#include "services/pricing/payment_sum.h"
 
 #include <QList>
 #include <QString>

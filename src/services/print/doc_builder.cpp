@@ -7,9 +7,9 @@
 #include "core/money.h"
 #include "data/pay.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
-#include "services/shop_links.h"
-#include "services/zatca.h"
+#include "services/print/zatca.h"
+#include "services/settings/app_settings.h"
+#include "services/settings/shop_links.h"
 
 #include <algorithm>
 #include <memory>

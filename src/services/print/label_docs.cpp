@@ -6,9 +6,9 @@
 #include "core/scale_barcode.h"
 #include "data/product.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
 #include "services/print/doc_blocks.h"
 #include "services/print/doc_builder.h"
+#include "services/settings/app_settings.h"
 
 namespace print {
 

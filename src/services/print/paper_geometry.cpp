@@ -1,7 +1,7 @@
 #include "services/print/paper_geometry.h"
 
-#include "services/app_settings.h"
 #include "services/print/block_renderer.h"
+#include "services/settings/app_settings.h"
 
 namespace print {
 

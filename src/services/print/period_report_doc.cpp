@@ -4,7 +4,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "data/pay.h"
-#include "services/period_report.h"
+#include "services/history/period_report.h"
 #include "services/print/doc_blocks.h"
 #include "services/print/doc_builder.h"
 

@@ -3,11 +3,11 @@
 #include "core/i18n.h"
 #include "platform/clock.h"
 #include "platform/pdf_writer.h"
-#include "services/app_settings.h"
+#include "services/errors/error_words.h"
 #include "services/print/block_renderer.h"
 #include "services/print/doc_labels.h"
 #include "services/print/raw_printer.h"
-#include "services/error_words.h"
+#include "services/settings/app_settings.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -22,7 +22,7 @@
 #include "services/print/label_fitting.h"
 #include "services/print/paper_geometry.h"
 #include "services/print/print_log.h"
-#include "services/print_route.h"
+#include "services/settings/print_route.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "services/print/receipt_presets.h"
 
-#include "services/app_settings.h"
+#include "services/settings/app_settings.h"
 
 namespace print {
 

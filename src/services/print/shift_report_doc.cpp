@@ -6,10 +6,10 @@
 #include "core/money.h"
 #include "data/pay.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
+#include "services/history/shift_summary.h"
 #include "services/print/doc_blocks.h"
 #include "services/print/doc_builder.h"
-#include "services/shift_summary.h"
+#include "services/settings/app_settings.h"
 
 namespace print {
 

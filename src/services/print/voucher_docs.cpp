@@ -10,9 +10,9 @@
 #include "data/ledger_entry.h"
 #include "data/pay.h"
 #include "data/supplier.h"
-#include "services/app_settings.h"
 #include "services/print/doc_blocks.h"
 #include "services/print/doc_builder.h"
+#include "services/settings/app_settings.h"
 
 namespace print {
 

@@ -5,13 +5,13 @@
 #include "core/i18n.h"
 #include "mireld/errors.h"
 #include "platform/file_system.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/error_words.h"
-#include "services/sync/cloud_paths.h"
+#include "services/errors/error_words.h"
 #include "services/errors/fb_exception.h"
-#include "services/sync/lenient_value.h"
+#include "services/people/auth.h"
+#include "services/settings/app_settings.h"
+#include "services/sync/cloud_paths.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/lenient_value.h"
 #include "services/sync/retired_clients.h"
 
 #include <QDebug>

@@ -3,13 +3,13 @@
 #include "core/i18n.h"
 #include "data/app_user.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
+#include "services/errors/fb_exception.h"
+#include "services/people/auth.h"
+#include "services/settings/app_settings.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_paths.h"
-#include "services/errors/fb_exception.h"
-#include "services/sync/lenient_value.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/lenient_value.h"
 #include "services/sync/retired_clients.h"
 
 #include <QDebug>

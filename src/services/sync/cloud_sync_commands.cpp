@@ -19,13 +19,14 @@
 #include "mireld/json_writer.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "services/cart.h"
-#include "services/catalog.h"
-#include "services/catalog_products.h"
+#include "services/catalog/catalog.h"
 #include "services/checkout/code_grammar.h"
-#include "services/engine.h"
+#include "services/errors/error_words.h"
+#include "services/people/auth.h"
+#include "services/posting/engine.h"
+#include "services/pricing/cart.h"
+#include "services/products/catalog_products.h"
+#include "services/settings/app_settings.h"
 #include "services/store_names.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_documents.h"
@@ -34,7 +35,6 @@
 #include "services/sync/remote_command_handlers.h"
 #include "services/sync/upload_body.h"
 #include "services/sync/yield_to_loop.h"
-#include "services/error_words.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 // Everything runs on the event loop. Timer durations come from the transport's timings (tests
 // shrink them); ages and days read platform::Clock.
 #include "mireld/value.h"
-#include "services/engine_error.h"
+#include "services/errors/engine_error.h"
 #include "services/sync/cloud_documents.h"
 #include "services/sync/cloud_pairing.h"
 #include "services/sync/cloud_uploads.h"

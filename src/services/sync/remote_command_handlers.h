@@ -6,7 +6,7 @@
 // for a refused order; an unknown kind is answered, not refused.
 #include "data/product.h"
 #include "mireld/value.h"
-#include "services/engine_error.h"
+#include "services/errors/engine_error.h"
 
 #include <QHash>
 #include <QString>

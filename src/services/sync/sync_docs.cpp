@@ -6,9 +6,9 @@
 #include "data/sale.h"
 #include "data/shift.h"
 #include "mireld/json_writer.h"
-#include "services/engine.h"
-#include "services/period_report.h"
-#include "services/shift_summary.h"
+#include "services/history/period_report.h"
+#include "services/history/shift_summary.h"
+#include "services/posting/engine.h"
 
 namespace services {
 

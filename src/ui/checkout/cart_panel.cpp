@@ -5,15 +5,15 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
-#include "services/app_settings.h"
-#include "services/cart_state.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/checkout/cart_state.h"
 #include "services/checkout/checkout.h"
+#include "services/settings/app_settings.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/retranslate.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/theme.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -12,7 +12,7 @@
 // figures two to a row and the pay key beside the discount, hold and clear keys, so a basket
 // being scanned shows four lines or more with nothing of the totals left out.
 #include "data/sale.h"
-#include "services/cart.h"
+#include "services/pricing/cart.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "ui/checkout/catalog_panel.h"
 
 #include "core/i18n.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "ui/widgets/views.h"
 #include "ui_kit/side_scroll.h"
 #include "ui_kit/theme.h"
-#include "ui/widgets/views.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

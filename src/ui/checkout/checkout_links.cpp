@@ -4,10 +4,10 @@
 #include "ui/customers/customer_editor.h"
 
 #include "core/i18n.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
-#include "services/engine.h"
+#include "services/catalog/catalog.h"
+#include "services/posting/engine.h"
 #include "services/print/print_service.h"
+#include "services/settings/app_settings.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/login/session.h"
 #include "ui/shell/shop_context.h"

@@ -3,11 +3,11 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/retranslate.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

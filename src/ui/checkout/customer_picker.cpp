@@ -2,15 +2,15 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/errors/error_words.h"
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/discard_later.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/guarded.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
-#include "services/error_words.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

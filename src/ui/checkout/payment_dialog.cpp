@@ -4,18 +4,18 @@
 #include "core/money.h"
 #include "core/rounding.h"
 #include "data/pay.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
 #include "services/checkout/checkout.h"
+#include "services/people/auth.h"
+#include "services/settings/app_settings.h"
 #include "ui/checkout/discard_later.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/login/session.h"
 #include "ui/scan_guard.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

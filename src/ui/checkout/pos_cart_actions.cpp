@@ -4,8 +4,8 @@
 // makes the change and writes its trace.
 #include "core/i18n.h"
 #include "core/money.h"
-#include "services/cart_state.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/checkout/cart_state.h"
 #include "services/checkout/checkout.h"
 #include "ui/checkout/cart_panel.h"
 #include "ui/checkout/cashier.h"
@@ -15,11 +15,11 @@
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"
 #include "ui/dialogs/approval.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/dialog_wait.h"
 
 namespace ui {
 

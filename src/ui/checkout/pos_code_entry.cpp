@@ -1,12 +1,12 @@
 // What a code means at the checkout: resolving a submitted code (a scan, a PLU, a name), and the
 // one road by which a product joins the cart.
 #include "core/i18n.h"
-#include "services/app_settings.h"
-#include "services/beep.h"
-#include "services/cart_state.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/checkout/beep.h"
+#include "services/checkout/cart_state.h"
 #include "services/checkout/checkout.h"
 #include "services/checkout/code_grammar.h"
+#include "services/settings/app_settings.h"
 #include "ui/checkout/code_entry.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/weight_dialog.h"

@@ -3,11 +3,12 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "platform/clock.h"
-#include "services/app_settings.h"
-#include "services/cart_state.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/checkout/cart_state.h"
 #include "services/checkout/checkout.h"
-#include "services/engine.h"
+#include "services/errors/error_words.h"
+#include "services/posting/engine.h"
+#include "services/settings/app_settings.h"
 #include "ui/checkout/cart_panel.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/checkout/pos_screen.h"
@@ -16,7 +17,6 @@
 #include "ui/login/session.h"
 #include "ui/shell/shop_context.h"
 #include "ui/widgets/toast.h"
-#include "services/error_words.h"
 
 #include <QDebug>
 #include <QStringList>

@@ -2,18 +2,18 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "ui/customers/customer_detail.h"
 #include "ui/customers/customer_editor.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
-#include "ui/widgets/tr_label.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/card_list.h"
-#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/pushed_pages.h"
+#include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/glyph_icons.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

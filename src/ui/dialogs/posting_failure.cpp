@@ -1,8 +1,8 @@
 #include "ui/dialogs/posting_failure.h"
 
 #include "core/i18n.h"
-#include "services/engine_error.h"
-#include "services/error_words.h"
+#include "services/errors/engine_error.h"
+#include "services/errors/error_words.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #include "ui/invoices/invoice_actor.h"
 
-#include "services/auth.h"
+#include "services/people/auth.h"
 #include "ui/login/session.h"
 #include "ui/shell/shop_context.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Who posts from the back office: the signed-in user, else the users service's own actor.
-#include "services/engine_error.h"
+#include "services/errors/engine_error.h"
 
 namespace ui {
 

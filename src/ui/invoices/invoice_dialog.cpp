@@ -6,12 +6,11 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "data/pay.h"
-#include "services/auth.h"
-#include "services/catalog.h"
-#include "services/engine.h"
+#include "services/catalog/catalog.h"
+#include "services/people/auth.h"
+#include "services/posting/engine.h"
 #include "services/print/print_service.h"
 #include "ui/dialogs/approval.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
@@ -20,9 +19,10 @@
 #include "ui/login/session.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

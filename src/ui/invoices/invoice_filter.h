@@ -3,7 +3,7 @@
 // this year, everything) and the filter by type and by a search text, with the key figures of
 // what the filter keeps.
 #include "data/sale.h"
-#include "services/invoice_list.h"
+#include "services/back_office/invoice_list.h"
 
 #include <QList>
 #include <QString>

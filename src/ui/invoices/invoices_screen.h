@@ -5,7 +5,7 @@
 // last digits).
 //
 // Unnarrowed, the page reads only the newest rows it shows and takes its figures from the
-// period's month summaries (services/invoice_list.h): a year opens without decoding a hundred
+// period's month summaries (services/back_office/invoice_list.h): a year opens without decoding a hundred
 // thousand sales. A type or a search text narrows the list from every entry of the period,
 // read once when first needed and kept until the next reload: a month at a time between the
 // window's turns, under a progress line whose stop button takes the narrowing back.
@@ -17,7 +17,7 @@
 // the same sale.
 #include "ui/invoices/invoice_filter.h"
 
-#include "services/invoice_list.h"
+#include "services/back_office/invoice_list.h"
 #include "ui/invoices/alive_flag.h"
 
 #include <QCoro/QCoroTask>

@@ -4,16 +4,16 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "data/pay.h"
-#include "services/app_settings.h"
-#include "services/engine.h"
-#include "ui_kit/dialog_wait.h"
+#include "services/posting/engine.h"
+#include "services/settings/app_settings.h"
 #include "ui/dialogs/posting_failure.h"
 #include "ui/invoices/invoice_actor.h"
 #include "ui/scan_guard.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
-#include "ui_kit/flow_layout.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

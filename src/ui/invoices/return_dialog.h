@@ -3,7 +3,7 @@
 // a field for the quantity and "All", the refund method (cash, card, wallet, or the customer's
 // account when the sale has a customer), the refund total, and the button that posts the return.
 //
-// The amounts are the return plan's (services/return_plan.h). The commit button is enabled only
+// The amounts are the return plan's (services/pricing/return_plan.h). The commit button is enabled only
 // while the total is above 0 and is disabled from the press until the engine answers, so a
 // second press never posts a second return. A refusal or a storage failure is shown as an error
 // toast and the dialog stays with its quantities; a return stored whose effects could not be
@@ -11,7 +11,7 @@
 // open shift, and print the return's receipt themselves.
 #include "data/sale.h"
 #include "data/shift.h"
-#include "services/return_plan.h"
+#include "services/pricing/return_plan.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

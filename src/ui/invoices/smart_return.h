@@ -5,7 +5,7 @@
 // with the approval of someone allowed to void sales, the product is taken back at its current
 // price without an invoice.
 //
-// Only digits alone are matched by an invoice's trailing digits (services/invoice_lookup.h):
+// Only digits alone are matched by an invoice's trailing digits (services/back_office/invoice_lookup.h):
 // a product name holding a number goes to the product search. Enter is ignored while a search
 // or a return dialog opened from this one is under way, so a quick second Enter opens nothing
 // more.

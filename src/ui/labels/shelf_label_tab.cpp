@@ -2,19 +2,19 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "services/catalog.h"
-#include "services/label_product.h"
+#include "services/catalog/catalog.h"
+#include "services/catalog/label_product.h"
 #include "services/print/print_service.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
 #include "ui/labels/label_parts.h"
 #include "ui/retranslate.h"
-#include "ui_kit/theme.h"
-#include "ui_kit/flow_layout.h"
-#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/glyph_icons.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

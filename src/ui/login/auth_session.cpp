@@ -1,8 +1,8 @@
 #include "ui/login/auth_session.h"
 
 #include "data/db.h"
-#include "services/auth.h"
-#include "services/shop_state.h"
+#include "services/back_office/shop_state.h"
+#include "services/people/auth.h"
 
 namespace ui {
 

@@ -2,17 +2,17 @@
 
 #include "core/i18n.h"
 #include "core/ids.h"
-#include "services/catalog.h"
-#include "services/engine_error.h"
-#include "ui_kit/dialog_wait.h"
+#include "services/catalog/catalog.h"
+#include "services/errors/engine_error.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/products/product_editor.h"
 #include "ui/products/product_icons.h"
 #include "ui/retranslate.h"
 #include "ui/scan_guard.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QDebug>
 #include <QDialog>

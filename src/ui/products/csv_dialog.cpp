@@ -2,19 +2,19 @@
 
 #include "core/i18n.h"
 #include "platform/clock.h"
-#include "services/auth.h"
-#include "services/catalog.h"
-#include "services/product_csv.h"
-#include "services/product_csv_import.h"
-#include "ui_kit/dialog_wait.h"
+#include "services/catalog/catalog.h"
+#include "services/people/auth.h"
+#include "services/products/product_csv.h"
+#include "services/products/product_csv_import.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/products/product_editor.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/file_chooser.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui_kit/glyph_icons.h"
+#include "ui_kit/theme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

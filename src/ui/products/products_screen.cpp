@@ -3,8 +3,8 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "services/auth.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/people/auth.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/products/category_dialog.h"
@@ -12,10 +12,10 @@
 #include "ui/products/product_icons.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
-#include "ui_kit/flow_layout.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/theme.h"
 
 #include <QAction>
 #include <QComboBox>

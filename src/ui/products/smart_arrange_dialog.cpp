@@ -3,16 +3,16 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "data/category.h"
-#include "services/catalog.h"
-#include "services/engine.h"
-#include "services/engine_error.h"
-#include "ui_kit/dialog_wait.h"
+#include "services/catalog/catalog.h"
+#include "services/errors/engine_error.h"
+#include "services/posting/engine.h"
 #include "ui/products/product_editor.h"
 #include "ui/products/product_icons.h"
 #include "ui/retranslate.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QCheckBox>
 #include <QDebug>

@@ -5,7 +5,7 @@
 // that also takes categorised products changes; changes made elsewhere meanwhile do not reach
 // them. The move is one catalogue write (new categories and moved products together, one
 // notification) and one audit line.
-#include "services/product_smart.h"
+#include "services/catalog/product_smart.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>

@@ -4,16 +4,16 @@
 #include "core/ids.h"
 #include "core/money.h"
 #include "platform/clock.h"
-#include "services/catalog.h"
-#include "services/engine_error.h"
+#include "services/catalog/catalog.h"
+#include "services/errors/engine_error.h"
+#include "services/errors/error_words.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/guarded.h"
 #include "ui/scan_guard.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/date_picker.h"
 #include "ui/widgets/toast.h"
-#include "services/error_words.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

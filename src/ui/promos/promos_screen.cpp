@@ -3,12 +3,12 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "platform/clock.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/card_list.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -5,10 +5,10 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "platform/clock.h"
-#include "services/catalog.h"
-#include "services/engine.h"
+#include "services/back_office/stock_records.h"
+#include "services/catalog/catalog.h"
+#include "services/posting/engine.h"
 #include "services/print/print_service.h"
-#include "services/stock_records.h"
 #include "ui/guarded.h"
 #include "ui/purchases/new_purchase.h"
 #include "ui/purchases/supplier_detail.h"
@@ -17,12 +17,12 @@
 #include "ui/shell/shop_context.h"
 #include "ui/stock/card_columns.h"
 #include "ui/stock/stock_icons.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/card_list.h"
 #include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -4,15 +4,15 @@
 #include "core/ids.h"
 #include "core/money.h"
 #include "platform/clock.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/errors/error_words.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
-#include "services/error_words.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 // and category, the best sellers, and, for a user who may see cost, the most and least
 // profitable products; then expenses by item and stock losses when there are any. It shows
 // what the report holds and works out only two differences of its figures.
-#include "services/period_report.h"
+#include "services/history/period_report.h"
 
 #include <QWidget>
 

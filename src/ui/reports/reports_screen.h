@@ -9,7 +9,7 @@
 // is said in an error toast; the screen keeps the report it held and the chips go back to its
 // period, or, holding none, shows the failure in place of the figures. The screen does not follow new sales: the figures stay
 // as loaded until a period is chosen again. It writes nothing.
-#include "services/period_report.h"
+#include "services/history/period_report.h"
 #include "ui/reports/period_bounds.h"
 
 #include <QCoro/QCoroTask>

@@ -3,16 +3,16 @@
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "data/db.h"
-#include "services/auth.h"
-#include "services/backups.h"
+#include "services/back_office/backups.h"
+#include "services/people/auth.h"
 #include "ui/dialogs/approval.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/settings/data_maintenance.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/theme.h"
 
 #include <QDir>
 #include <QLabel>

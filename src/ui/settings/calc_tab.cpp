@@ -1,8 +1,8 @@
 #include "ui/settings/calc_tab.h"
 
 #include "core/i18n.h"
-#include "services/app_settings.h"
-#include "services/beep.h"
+#include "services/checkout/beep.h"
+#include "services/settings/app_settings.h"
 #include "ui/settings/setting_field.h"
 #include "ui/settings/setting_switch.h"
 #include "ui/settings/setting_write.h"

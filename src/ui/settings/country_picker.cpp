@@ -2,15 +2,15 @@
 
 #include "core/i18n.h"
 #include "data/product.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/errors/error_words.h"
+#include "services/settings/app_settings.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/settings/setting_write.h"
-#include "services/error_words.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/theme.h"
 
 #include <QComboBox>
 #include <QDebug>

@@ -5,16 +5,16 @@
 #include "data/db.h"
 #include "data/product.h"
 #include "platform/process.h"
-#include "services/auth.h"
-#include "services/catalog.h"
-#include "services/data_maintenance.h"
+#include "services/back_office/data_maintenance.h"
+#include "services/catalog/catalog.h"
+#include "services/people/auth.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/login/session.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>

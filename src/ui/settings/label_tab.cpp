@@ -2,17 +2,17 @@
 
 #include "core/i18n.h"
 #include "data/product.h"
-#include "services/app_settings.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "services/print/print_service.h"
+#include "services/settings/app_settings.h"
 #include "ui/guarded.h"
 #include "ui/settings/setting_field.h"
 #include "ui/settings/setting_switch.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
-#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/glyph_icons.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "core/i18n.h"
 #include "data/app_user.h"
 #include "platform/cloud_defaults.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
+#include "services/people/auth.h"
+#include "services/settings/app_settings.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_sync_service.h"
 #include "services/sync/firebase_rest.h"
@@ -15,12 +15,12 @@
 #include "ui/guarded.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
-#include "ui_kit/flow_layout.h"
-#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/qr_view.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/glyph_icons.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,10 +2,10 @@
 
 #include "core/dates.h"
 #include "core/i18n.h"
-#include "services/app_settings.h"
 #include "services/print/doc_labels.h"
 #include "services/print/print_service.h"
-#include "services/print_route.h"
+#include "services/settings/app_settings.h"
+#include "services/settings/print_route.h"
 #include "ui/guarded.h"
 #include "ui/settings/setting_switch.h"
 #include "ui/settings/setting_write.h"
@@ -13,10 +13,10 @@
 #include "ui/settings/settings_tabs.h"
 #include "ui/settings/toggle_switch.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
-#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/glyph_icons.h"
+#include "ui_kit/theme.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,21 +1,21 @@
 #include "ui/settings/printing_tab.h"
 
 #include "core/i18n.h"
-#include "services/app_settings.h"
 #include "services/print/doc_labels.h"
 #include "services/print/print_service.h"
 #include "services/print/printer_support.h"
-#include "services/print_route.h"
+#include "services/settings/app_settings.h"
+#include "services/settings/print_route.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/settings/printer_routes.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
-#include "ui_kit/flow_layout.h"
-#include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/glyph_icons.h"
+#include "ui_kit/theme.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 // building them anew. The preview renders 220 ms after the last change, never two at once; a
 // change during a render causes one more render after it.
 #include "services/print/blocks.h"
-#include "services/shop_links.h"
+#include "services/settings/shop_links.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

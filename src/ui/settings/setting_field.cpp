@@ -2,10 +2,10 @@
 
 #include "core/digits.h"
 #include "core/i18n.h"
-#include "services/app_settings.h"
+#include "services/settings/app_settings.h"
 #include "ui/settings/setting_write.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -13,7 +13,7 @@
 // typed after every change.
 //
 // A write the database refuses is said in an error toast and the stored value is shown again.
-#include "services/setting_keys.h"
+#include "services/settings/setting_keys.h"
 
 #include <QLineEdit>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ui/settings/setting_switch.h"
 
 #include "core/i18n.h"
-#include "services/app_settings.h"
+#include "services/settings/app_settings.h"
 #include "ui/settings/setting_write.h"
 #include "ui/settings/toggle_switch.h"
 #include "ui_kit/theme.h"

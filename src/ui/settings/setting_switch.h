@@ -2,7 +2,7 @@
 // A switch bound to one bool setting: it shows the stored value (the setting's default while the
 // key holds no bool), follows every change of the settings, and stores the new value as soon as
 // it is toggled. A toggle the database refuses is undone on screen (with the error toast).
-#include "services/setting_keys.h"
+#include "services/settings/setting_keys.h"
 
 #include <QString>
 #include <QWidget>

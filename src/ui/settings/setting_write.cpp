@@ -1,11 +1,11 @@
 #include "ui/settings/setting_write.h"
 
 #include "core/i18n.h"
-#include "services/app_settings.h"
-#include "services/error_words.h"
-#include "ui_kit/theme.h"
+#include "services/errors/error_words.h"
+#include "services/settings/app_settings.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/theme.h"
 
 #include <QDebug>
 #include <QFrame>

@@ -1,13 +1,13 @@
 #include "ui/settings/theme_tab.h"
 
 #include "core/i18n.h"
-#include "services/app_settings.h"
+#include "services/settings/app_settings.h"
 #include "ui/settings/setting_switch.h"
 #include "ui/settings/setting_write.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
-#include "ui_kit/flow_layout.h"
 #include "ui/widgets/lang_switch.h"
+#include "ui_kit/flow_layout.h"
+#include "ui_kit/theme.h"
 
 #include <QPainter>
 #include <QPixmap>

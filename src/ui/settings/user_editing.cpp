@@ -3,7 +3,7 @@
 #include "core/constants.h"
 #include "core/digits.h"
 #include "core/i18n.h"
-#include "services/auth.h"
+#include "services/people/auth.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,20 +1,20 @@
 #include "ui/settings/user_editor.h"
 
 #include "core/i18n.h"
-#include "services/auth.h"
-#include "services/engine.h"
-#include "services/engine_error.h"
+#include "services/errors/engine_error.h"
+#include "services/errors/error_words.h"
+#include "services/people/auth.h"
+#include "services/posting/engine.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/login/session.h"
 #include "ui/settings/setting_write.h"
-#include "services/error_words.h"
 #include "ui/settings/toggle_switch.h"
 #include "ui/settings/user_editing.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,15 +1,15 @@
 #include "ui/settings/users_tab.h"
 
 #include "core/i18n.h"
-#include "services/auth.h"
+#include "services/people/auth.h"
 #include "ui/guarded.h"
 #include "ui/settings/setting_write.h"
 #include "ui/settings/toggle_switch.h"
 #include "ui/settings/user_editing.h"
 #include "ui/settings/user_editor.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

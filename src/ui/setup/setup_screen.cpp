@@ -5,16 +5,16 @@
 #include "core/digits.h"
 #include "core/i18n.h"
 #include "data/app_user.h"
-#include "services/app_settings.h"
-#include "services/auth.h"
-#include "ui/widgets/lang_switch.h"
-#include "ui_kit/logo.h"
+#include "services/errors/error_words.h"
+#include "services/people/auth.h"
+#include "services/settings/app_settings.h"
 #include "ui/retranslate.h"
-#include "ui_kit/theme.h"
+#include "ui/widgets/lang_switch.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/tr_label.h"
 #include "ui/widgets/views.h"
-#include "services/error_words.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QAction>
 #include <QDebug>

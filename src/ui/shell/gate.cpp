@@ -2,12 +2,12 @@
 
 #include "core/constants.h"
 #include "core/i18n.h"
-#include "services/app_settings.h"
+#include "services/settings/app_settings.h"
+#include "ui/login/session.h"
+#include "ui/retranslate.h"
 #include "ui/shell/app_face.h"
 #include "ui/widgets/lang_switch.h"
 #include "ui_kit/logo.h"
-#include "ui/retranslate.h"
-#include "ui/login/session.h"
 #include "ui_kit/theme.h"
 
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "ui/shell/shop_screens.h"
 
-#include "services/app_settings.h"
+#include "services/errors/error_words.h"
+#include "services/settings/app_settings.h"
 #include "ui/login/login_screen.h"
 #include "ui/setup/setup_screen.h"
 #include "ui/shell/shell.h"
 #include "ui/shell/shop_context.h"
-#include "ui/widgets/toast.h"
 #include "ui/welcome/welcome_screen.h"
-#include "services/error_words.h"
+#include "ui/widgets/toast.h"
 
 #include <QDebug>
 #include <QPointer>

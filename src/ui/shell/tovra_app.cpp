@@ -2,17 +2,17 @@
 
 #include "core/constants.h"
 #include "core/i18n.h"
-#include "services/app_settings.h"
 #include "services/checkout/checkout.h"
-#include "ui/shell/app_face.h"
-#include "ui/shell/face_gate.h"
-#include "ui/shell/intro_layer.h"
-#include "ui_kit/manager_face.h"
-#include "ui/shell/remote_lock_layer.h"
+#include "services/settings/app_settings.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
 #include "ui/scan_guard.h"
+#include "ui/shell/app_face.h"
+#include "ui/shell/face_gate.h"
+#include "ui/shell/intro_layer.h"
+#include "ui/shell/remote_lock_layer.h"
+#include "ui_kit/manager_face.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // the voucher of a drawer move. ShiftDocs lets the page take them from whoever builds them
 // (tests give their own); shiftDocs gives the document builder's.
 #include "data/cash_move.h"
+#include "services/history/shift_summary.h"
 #include "services/print/blocks.h"
-#include "services/shift_summary.h"
 
 #include <functional>
 

@@ -8,7 +8,7 @@
 // second press of the close while one runs does nothing. Print failures never undo what was
 // written: after a close the failure is shown, after a cash move it is not.
 #include "data/shift.h"
-#include "services/shift_summary.h"
+#include "services/history/shift_summary.h"
 #include "ui/shift/shift_docs.h"
 
 #include <QColor>

@@ -3,17 +3,17 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/quantity.h"
-#include "services/auth.h"
-#include "services/catalog.h"
-#include "services/engine.h"
-#include "ui/dialogs/posting_failure.h"
+#include "services/catalog/catalog.h"
+#include "services/people/auth.h"
+#include "services/posting/engine.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui_kit/dialog_wait.h"
+#include "ui/dialogs/posting_failure.h"
 #include "ui/shell/shop_context.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -8,7 +8,7 @@
 // near-expiry and moves tabs read again each time they are shown.
 #include "data/product.h"
 #include "data/stock_move.h"
-#include "services/stock_records.h"
+#include "services/back_office/stock_records.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "ui/widgets/lang_switch.h"
 
 #include "core/i18n.h"
-#include "services/app_settings.h"
+#include "services/settings/app_settings.h"
 #include "ui/retranslate.h"
 #include "ui_kit/theme.h"
 

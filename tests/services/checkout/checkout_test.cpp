@@ -1,12 +1,12 @@
 // The checkout service: adding under the counter's rules, holding and resuming whole carts, and
 // paying, with a storage failure that leaves the cart to be paid again but never twice.
+#include "services/checkout/checkout.h"
 #include "../shop_fixture.h"
 #include "core/money_limit.h"
-#include "services/checkout/checkout.h"
-#include "services/checkout/code_grammar.h"
 #include "platform/recording_sound.h"
-#include "services/auth.h"
-#include "services/beep.h"
+#include "services/checkout/beep.h"
+#include "services/checkout/code_grammar.h"
+#include "services/people/auth.h"
 
 #include <QDir>
 #include <functional>

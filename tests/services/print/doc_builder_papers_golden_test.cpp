@@ -9,11 +9,11 @@
 #include "platform/clock.h"
 #include "print_test_support.h"
 #include "receipt_test_support.h"
-#include "services/period_report.h"
+#include "services/history/period_report.h"
+#include "services/history/shift_summary.h"
 #include "services/print/block_renderer.h"
 #include "services/print/doc_builder.h"
 #include "services/print/label_fitting.h"
-#include "services/shift_summary.h"
 #include "shift_test_support.h"
 #include "zbar_reader.h"
 

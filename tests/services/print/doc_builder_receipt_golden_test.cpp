@@ -8,7 +8,7 @@
 #include "receipt_test_support.h"
 #include "services/print/block_renderer.h"
 #include "services/print/blocks.h"
-#include "services/zatca.h"
+#include "services/print/zatca.h"
 #include "zbar_reader.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "doc_test_support.h"
 #include "platform/clock.h"
 #include "receipt_test_support.h"
-#include "services/zatca.h"
+#include "services/print/zatca.h"
 
 #include <gtest/gtest.h>
 #include <QDateTime>

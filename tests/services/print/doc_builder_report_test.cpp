@@ -2,7 +2,7 @@
 // languages.
 #include "core/money.h"
 #include "doc_test_support.h"
-#include "services/period_report.h"
+#include "services/history/period_report.h"
 
 #include <gtest/gtest.h>
 #include <QDate>

@@ -1,6 +1,6 @@
 // The X and Z shift reports, read back block by block in both receipt languages.
 #include "doc_test_support.h"
-#include "services/shift_summary.h"
+#include "services/history/shift_summary.h"
 #include "shift_test_support.h"
 
 #include <gtest/gtest.h>

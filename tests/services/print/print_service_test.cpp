@@ -9,10 +9,10 @@
 #include "platform/printing_fake.h"
 #include "print_test_support.h"
 #include "receipt_test_support.h"
-#include "services/app_settings.h"
 #include "services/print/block_renderer.h"
 #include "services/print/doc_labels.h"
 #include "services/services.h"
+#include "services/settings/app_settings.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "platform/printing_fake.h"
 #include "print_test_support.h"
 #include "receipt_test_support.h"
-#include "services/app_settings.h"
 #include "services/print/print_service.h"
+#include "services/settings/app_settings.h"
 #include "zbar_reader.h"
 
 #include <gtest/gtest.h>

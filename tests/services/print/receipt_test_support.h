@@ -5,7 +5,7 @@
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "platform/secret_box.h"
-#include "services/app_settings.h"
+#include "services/settings/app_settings.h"
 
 #include <QDate>
 #include <QDateTime>

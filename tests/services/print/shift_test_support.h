@@ -2,7 +2,7 @@
 // Mona's morning shift, closed at the receipts' sale time: sales, two returns, a void, a
 // customer's payment, a withdrawal, an expense and a drop to the safe; counted 15.50 short.
 #include "receipt_test_support.h"
-#include "services/shift_summary.h"
+#include "services/history/shift_summary.h"
 
 namespace shifttest {
 

@@ -7,7 +7,7 @@
 
 #include "core/i18n.h"
 #include "data/app_user.h"
-#include "services/error_words.h"
+#include "services/errors/error_words.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/tree_mirror.h"
 

@@ -3,14 +3,14 @@
 // shift state, and its receipt goes through the shop's print service.
 #include "checkout_fixture.h"
 #include "platform/printing_fake.h"
-#include "services/auth.h"
+#include "services/people/auth.h"
 #include "services/print/print_service.h"
 #include "services/sync/sync_service.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/shell/shell.h"
 #include "ui/shell/shell_pages.h"
-#include "ui/shift/shift_state.h"
 #include "ui/shell/shop_context.h"
+#include "ui/shift/shift_state.h"
 
 #include <QStackedWidget>
 

@@ -7,7 +7,7 @@
 #include "../dialog_answers.h"
 #include "core/money.h"
 #include "platform/printing_fake.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "services/print/print_service.h"
 
 #include <QLabel>

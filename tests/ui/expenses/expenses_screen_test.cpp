@@ -4,7 +4,7 @@
 #include "ui/expenses/expenses_screen.h"
 #include "../customers/customers_fixture.h"
 #include "core/constants.h"
-#include "services/month_expenses.h"
+#include "services/history/month_expenses.h"
 #include "ui/retranslate.h"
 #include "ui/widgets/views.h"
 

@@ -12,11 +12,11 @@
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/printing_fake.h"
-#include "services/app_settings.h"
-#include "services/cart.h"
-#include "services/catalog.h"
-#include "services/engine.h"
+#include "services/catalog/catalog.h"
+#include "services/posting/engine.h"
+#include "services/pricing/cart.h"
 #include "services/print/print_service.h"
+#include "services/settings/app_settings.h"
 #include "ui/shift/shift_state.h"
 
 #include <QLineEdit>

@@ -1,15 +1,15 @@
 // The sales journal over a real shop: its rows and figures, Enter with an invoice's digits, the
 // rule that a hidden page reads nothing until shown, and the invoice dialog's reprint, void
 // and cost lines.
-#include "invoices_fixture.h"
-#include "core/money.h"
-#include "services/return_plan.h"
-#include "ui/invoices/invoice_dialog.h"
-#include "ui/widgets/card_list.h"
-#include "ui/guarded.h"
 #include "ui/invoices/invoices_screen.h"
+#include "core/money.h"
+#include "invoices_fixture.h"
+#include "services/pricing/return_plan.h"
+#include "ui/guarded.h"
+#include "ui/invoices/invoice_dialog.h"
 #include "ui/invoices/smart_return.h"
 #include "ui/shell/shell.h"
+#include "ui/widgets/card_list.h"
 #include "ui/widgets/views.h"
 
 #include <QTimer>

@@ -1,9 +1,9 @@
+#include "ui/labels/labels_screen.h"
 #include "../reports/reports_fixture.h"
 #include "core/money.h"
 #include "core/scale_barcode.h"
-#include "services/app_settings.h"
+#include "services/settings/app_settings.h"
 #include "ui/labels/copies_stepper.h"
-#include "ui/labels/labels_screen.h"
 #include "ui/labels/shelf_label_tab.h"
 #include "ui/labels/weigh_label_tab.h"
 

@@ -1,14 +1,14 @@
 // Supervisor approval over the real users service and a real data folder: the approver's
 // audit line lands in this month's ledger, and the device's approval lock keeps the pad shut.
 #include "ui/login/auth_session.h"
+#include "../ui_fixture.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
-#include "services/auth.h"
+#include "services/people/auth.h"
 #include "ui/dialogs/approval.h"
 #include "ui/widgets/num_pad.h"
-#include "../ui_fixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The PIN login: keys of every digit form, the pad, choosing users, refusals and lockout.
 #include "ui/login/login_screen.h"
-#include "ui/login/user_chip.h"
 #include "../shop_fixture.h"
+#include "data/product.h"
+#include "services/posting/engine.h"
+#include "ui/login/user_chip.h"
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
-#include "services/engine.h"
-#include "data/product.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 // the test answers, each outcome's message and colour, cancelled dialogs, files that are
 // refused before anything is written, a save that cannot be made, and a user who may not see
 // costs.
-#include "products_test_support.h"
-#include "services/product_csv.h"
 #include "ui/products/csv_dialog.h"
+#include "products_test_support.h"
+#include "services/products/product_csv.h"
 #include "ui/widgets/file_chooser.h"
 
 #include <QCoro/QCoroTask>

@@ -2,10 +2,10 @@
 // category's, never a stopped one; all with the switch), ticking, a proposal named like an
 // existing category (blanks and all), the colours of new categories, and the move itself: one
 // write, one notification, one audit line.
+#include "ui/products/smart_arrange_dialog.h"
 #include "core/ids.h"
 #include "products_test_support.h"
-#include "services/engine.h"
-#include "ui/products/smart_arrange_dialog.h"
+#include "services/posting/engine.h"
 
 #include <QCheckBox>
 

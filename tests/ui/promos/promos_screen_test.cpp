@@ -3,7 +3,7 @@
 // the dates it sets, a copy that Cancel throws away, and a promotion that reaches the cart.
 #include "ui/promos/promos_screen.h"
 #include "../backoffice_fixture.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "services/checkout/checkout.h"
 #include "ui/widgets/views.h"
 

@@ -1,16 +1,16 @@
 // The reports and labels pages are the shell's destinations, and the calculator opens over the
 // whole shell from its header button, Ctrl+K and the calculator key.
 #include "reports_fixture.h"
+#include "services/checkout/cart_state.h"
+#include "services/checkout/checkout.h"
 #include "ui/calculator/calc_controller.h"
 #include "ui/calculator/calc_layer.h"
-#include "services/cart_state.h"
-#include "services/checkout/checkout.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/labels/labels_screen.h"
 #include "ui/reports/reports_screen.h"
+#include "ui/retranslate.h"
 #include "ui/shell/shell.h"
 #include "ui/shift/shift_state.h"
-#include "ui/retranslate.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -14,7 +14,7 @@
 #include "data/stock_move.h"
 #include "mireld/mireld_database.h"
 #include "platform/printing_fake.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 
 namespace reportstest {
 

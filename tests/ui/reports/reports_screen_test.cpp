@@ -1,12 +1,12 @@
+#include "ui/reports/reports_screen.h"
 #include "reports_fixture.h"
-#include "services/app_settings.h"
+#include "services/settings/app_settings.h"
 #include "ui/reports/period_bounds.h"
 #include "ui/reports/range_picker.h"
 #include "ui/reports/report_view.h"
-#include "ui/reports/reports_screen.h"
 #include "ui/reports/tile_grid.h"
-#include "ui_kit/sales_chart.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/sales_chart.h"
 
 #include <QCalendarWidget>
 #include <QProgressBar>

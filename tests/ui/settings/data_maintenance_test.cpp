@@ -1,15 +1,15 @@
 // The backup tab and the owner's maintenance: a backup and a full copy asked of a holder of
 // the backup right, the sample-products purge and the factory reset, each behind an owner's PIN
 // and a full backup that must succeed first.
+#include "ui/settings/data_maintenance.h"
 #include "../shop_fixture.h"
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "data/db_helpers.h"
 #include "data/product.h"
 #include "platform/recording_process.h"
-#include "services/catalog.h"
+#include "services/catalog/catalog.h"
 #include "ui/settings/backup_tab.h"
-#include "ui/settings/data_maintenance.h"
 #include "ui/widgets/pin_display.h"
 
 #include <QCheckBox>

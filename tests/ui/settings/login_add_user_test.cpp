@@ -2,7 +2,7 @@
 // start-up wires them: the approver is the editing user.
 #include "../ui_fixture.h"
 #include "data/db.h"
-#include "services/auth.h"
+#include "services/people/auth.h"
 #include "ui/shell/shop_context.h"
 #include "ui/start/start.h"
 #include "ui_kit/logo.h"

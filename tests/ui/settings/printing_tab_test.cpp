@@ -2,7 +2,7 @@
 // routes, the manual choice, the route rows and the print log, over the fake printing layer.
 #include "settings_fixture.h"
 
-#include "services/print_route.h"
+#include "services/settings/print_route.h"
 #include "ui/settings/printer_routes.h"
 #include "ui/settings/printing_tab.h"
 

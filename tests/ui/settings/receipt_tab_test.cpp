@@ -3,8 +3,8 @@
 #include "settings_fixture.h"
 
 #include "services/print/block_renderer.h"
-#include "services/print_route.h"
-#include "services/shop_links.h"
+#include "services/settings/print_route.h"
+#include "services/settings/shop_links.h"
 #include "ui/retranslate.h"
 #include "ui/settings/receipt_tab.h"
 

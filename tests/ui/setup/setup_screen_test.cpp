@@ -1,7 +1,7 @@
 // The first-run setup: the checks of what is typed, the owner it makes, and its failures.
 #include "ui/setup/setup_screen.h"
 #include "../shop_fixture.h"
-#include "services/pin_hash.h"
+#include "services/people/pin_hash.h"
 #include "ui/retranslate.h"
 
 #include <QLabel>

@@ -1,18 +1,18 @@
 // The root window's choice of first screen, its languages, and the face switch.
 #include "ui/shell/gate.h"
+#include "../ui_fixture.h"
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
-#include "services/app_settings.h"
-#include "services/checkout/checkout.h"
-#include "ui/shell/app_face.h"
-#include "ui/dialogs/dialogs.h"
-#include "ui/shell/face_gate.h"
-#include "ui/widgets/lang_switch.h"
-#include "ui/shell/tovra_app.h"
 #include "platform/recording_sound.h"
-#include "services/beep.h"
+#include "services/checkout/beep.h"
+#include "services/checkout/checkout.h"
+#include "services/settings/app_settings.h"
+#include "ui/dialogs/dialogs.h"
 #include "ui/scan_guard.h"
-#include "../ui_fixture.h"
+#include "ui/shell/app_face.h"
+#include "ui/shell/face_gate.h"
+#include "ui/shell/tovra_app.h"
+#include "ui/widgets/lang_switch.h"
 
 #include <QDialog>
 #include <QLineEdit>

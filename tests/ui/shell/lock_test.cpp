@@ -1,12 +1,12 @@
 // The remote-lock cover over every window, and the manager's messages.
+#include "../ui_fixture.h"
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
-#include "services/app_settings.h"
-#include "ui/shell/app_face.h"
+#include "services/settings/app_settings.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/shell/app_face.h"
 #include "ui/shell/remote_lock_layer.h"
 #include "ui/shell/tovra_app.h"
-#include "../ui_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

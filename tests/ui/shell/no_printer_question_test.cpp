@@ -3,8 +3,8 @@
 // system dialog kept for the kind only when the owner ticks it.
 #include "../shop_fixture.h"
 #include "platform/printing_fake.h"
-#include "services/app_settings.h"
 #include "services/print/print_service.h"
+#include "services/settings/app_settings.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/shell.h"
 

@@ -1,0 +1,78 @@
+#include "services/errors/error_words.h"
+
+#include "core/bidi_text.h"
+#include "core/i18n.h"
+#include "mireld/errors.h"
+#include "platform/file_system.h"
+#include "services/errors/engine_error.h"
+#include "services/errors/fb_exception.h"
+
+#include <QDebug>
+#include <QDir>
+
+namespace services {
+
+namespace {
+
+// Without a path: the database's own files are the ones a storage failure of the engine met.
+QString withoutPath(platform::IoErrorKind kind) {
+    switch (kind) {
+        case platform::IoErrorKind::DiskFull:
+            return i18n::tr(QStringLiteral("الديسك مليان"));
+        case platform::IoErrorKind::AccessDenied:
+            return i18n::tr(QStringLiteral("مفيش صلاحية كتابة على الديسك"));
+        case platform::IoErrorKind::FileInUse:
+            return i18n::tr(QStringLiteral("ملف البيانات مفتوح في برنامج تاني"));
+        case platform::IoErrorKind::NotFound:
+            return i18n::tr(QStringLiteral("ملف البيانات مش موجود"));
+        case platform::IoErrorKind::Other:
+        case platform::IoErrorKind::None:
+            break;
+    }
+    return i18n::tr(QStringLiteral("الديسك رجّع خطأ"));
+}
+
+QString withPath(platform::IoErrorKind kind, const QString& path) {
+    const QString shown = core::isolated(QDir::toNativeSeparators(path));
+    switch (kind) {
+        case platform::IoErrorKind::DiskFull:
+            return i18n::trf(QStringLiteral("الديسك اللي عليه {0} مليان"), {shown});
+        case platform::IoErrorKind::AccessDenied:
+            return i18n::trf(QStringLiteral("مفيش صلاحية كتابة على {0}"), {shown});
+        case platform::IoErrorKind::FileInUse:
+            return i18n::trf(QStringLiteral("{0} مفتوح في برنامج تاني"), {shown});
+        case platform::IoErrorKind::NotFound:
+            return i18n::trf(QStringLiteral("{0} مش موجود"), {shown});
+        case platform::IoErrorKind::Other:
+        case platform::IoErrorKind::None:
+            break;
+    }
+    return i18n::trf(QStringLiteral("الديسك رجّع خطأ عند {0}"), {shown});
+}
+
+}  // namespace
+
+QString storageProblem(platform::IoErrorKind kind, const QString& path) {
+    return path.isEmpty() ? withoutPath(kind) : withPath(kind, path);
+}
+
+QString errorWords(const std::exception& e) {
+    if (const auto* refused = dynamic_cast<const services::EngineError*>(&e)) return refused->message();
+    if (const auto* cloud = dynamic_cast<const cloud::FbException*>(&e)) return cloud->forUser();
+    qWarning().noquote() << "shown to the user in words:" << QString::fromUtf8(e.what());
+    if (const auto* io = dynamic_cast<const platform::IoError*>(&e)) return storageProblem(io->kind(), io->path());
+    if (const auto* db = dynamic_cast<const mireld::DatabaseException*>(&e);
+        db && db->code() == mireld::DatabaseException::kErrIo)
+        return storageProblem(db->ioKind());
+    if (dynamic_cast<const cloud::FbNetworkError*>(&e))
+        return i18n::tr(QStringLiteral("مفيش اتصال بالإنترنت"));
+    return i18n::tr(QStringLiteral("حصلت مشكلة مش متوقعة، تفاصيلها اتكتبت في سجل البرنامج"));
+}
+
+QString errorSentence(const std::exception& e) {
+    QString words = errorWords(e);
+    if (!words.isEmpty()) words[0] = words[0].toUpper();
+    return words;
+}
+
+}  // namespace services

@@ -1,0 +1,49 @@
+#include "services/posting/engine_part.h"
+
+#include "data/lenient.h"
+#include "platform/clock.h"
+#include "services/people/audit_log.h"
+#include "services/posting/open_shift_check.h"
+#include "services/posting/posting_numbers.h"
+
+namespace services {
+
+EnginePart::EnginePart(const PostingContext& context)
+    : _db(context.db),
+      _settings(context.settings),
+      _catalog(context.catalog),
+      _clock(context.clock),
+      _journal(context.journal),
+      _numbers(context.numbers),
+      _changed(context.changed) {}
+
+void EnginePart::_commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer) {
+    _journal.commit(effects, ts, writer);
+}
+
+void EnginePart::_requireOpenShift(const data::Shift* shift) {
+    requireOpenShift(_db, shift);
+}
+
+QString EnginePart::_takeInvoiceNo(bool isReturn) {
+    return _numbers.takeInvoiceNo(isReturn);
+}
+
+QString EnginePart::_reference(const QString& prefix, const QString& counter) {
+    return _numbers.reference(prefix, counter);
+}
+
+void EnginePart::audit(const Actor& actor, const QString& action, const QString& detail) noexcept {
+    tryWriteAudit(_db, actor, action, detail, _clock.nowMs());
+}
+
+void EnginePart::_bump() {
+    _changed();
+}
+
+qint64 EnginePart::_n(const mireld::Value& v) {
+    // The records' own reader, as the engine's.
+    return data::_i(v);
+}
+
+}  // namespace services

@@ -1,0 +1,46 @@
+#include "services/posting/purchase_rules.h"
+
+#include "core/i18n.h"
+#include "core/money.h"
+#include "core/money_limit.h"
+#include "services/errors/engine_error.h"
+
+namespace services {
+
+qint64 purchaseLineAmount(const data::PurchaseLine& line) {
+    if (line.qty > kMaxReceiptQty || line.qty < -kMaxReceiptQty)
+        throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» أكبر من المسموح ({1})"),
+                                    {line.name, core::fmtQty(kMaxReceiptQty)}));
+    if (line.unitCost > core::kMaxAmount || line.unitCost < -core::kMaxAmount)
+        throw EngineError(i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» أكبر من المسموح ({1})"),
+                                    {line.name, core::fmtMoney(core::kMaxAmount)}));
+    // Within the bounds the product fits (at most 10^18).
+    return core::lineGross(line.unitCost, line.qty);
+}
+
+qint64 purchaseTotal(const QList<data::PurchaseLine>& lines) {
+    qint64 total = 0;
+    for (const data::PurchaseLine& line : lines) {
+        const std::optional<qint64> sum = core::addAmounts(total, purchaseLineAmount(line));
+        if (!sum) throw EngineError(i18n::tr(QStringLiteral("إجمالي الإذن أكبر من المسموح")));
+        total = *sum;
+    }
+    return total;
+}
+
+std::optional<data::PurchaseLine> implausibleLine(const QList<data::PurchaseLine>& lines) {
+    for (const data::PurchaseLine& line : lines)
+        if (line.qty > kPlausibleReceiptQty) return line;
+    return std::nullopt;
+}
+
+void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid) {
+    if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
+    if (purchaseTotal(lines) < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));
+}
+
+void checkPaymentAmount(qint64 amount) {
+    if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
+}
+
+}  // namespace services

@@ -1,0 +1,66 @@
+#pragma once
+// Sales, returns and voids: their checks, the sale record, and its posting through the journal;
+// and the reading of stored sales those checks rely on. A part of the engine (engine_part.h):
+// callers reach it through the engine.
+#include "data/customer.h"
+#include "data/sale.h"
+#include "data/shift.h"
+#include "services/errors/engine_error.h"
+#include "services/posting/engine_part.h"
+#include "services/pricing/cart.h"
+#include "services/pricing/sale_returns.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace services {
+
+class SalePostings : EnginePart {
+  public:
+    explicit SalePostings(const PostingContext& context) : EnginePart(context) {}
+
+    // Posts a sale of the cart's totals paid by payments (only amounts above 0 count and are
+    // kept). Throws EngineError, in this order: no lines; paid below the total; change above the
+    // cash paid; credit without a customer or beyond the customer's credit limit; points
+    // without a customer, beyond the customer's points or not a whole number of points; with
+    // negative stock not allowed, a line above its product's level; the shift not open as
+    // stored. Answers the posted sale once its effects are applied.
+    data::Sale commitSale(const Actor& actor, const CartTotals& totals, const QList<data::Payment>& payments,
+                          const data::Shift& shift, const QString& note,
+                          const std::optional<data::Customer>& customer);
+    // Posts a return of lines refunded by payments. Throws EngineError: no lines; the original
+    // sale given but not stored, void, or a return itself (its stored record decides); a cash
+    // refund without a shift open as stored; credit or points refunded without the original
+    // sale's customer; with the original sale, counting what earlier (not voided) returns took
+    // back: a product's quantity, net or tax above what is left of it, a refund above the lines'
+    // amount plus one rounding step, or above what is left of the sale's total.
+    // A refund in points gives back the whole points its amount is worth, rounded down.
+    data::Sale commitReturn(const Actor& actor, const QList<data::SaleLine>& lines,
+                            const QList<data::Payment>& payments, const std::optional<data::Shift>& shift,
+                            const QString& note, const std::optional<data::Sale>& original);
+    // Cancels a sale of the given shift; its stored record decides, not the caller's copy.
+    // Throws EngineError, in this order: not stored; already void; another shift; a return; a
+    // return of it that is not void (the return goes on instead); the shift not open as stored.
+    // The caller's sale becomes the stored one, void, only once the posting succeeded, so a
+    // failure leaves it as it was.
+    void voidSale(data::Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift);
+
+    // Loyalty points earned by an amount (0 while points are off).
+    qint64 _pointsFor(qint64 amount) const;
+
+    // The sale from the ledger of ts's month; none when absent.
+    std::optional<data::Sale> getSaleById(const QString& id, qint64 ts);
+    // Sales stamped within from..to (both included), newest first.
+    QList<data::Sale> salesBetween(qint64 from, qint64 to, bool includeVoid);
+    // What the sale's returns that are not void took back: per product, and the refunds.
+    SaleReturns returnsOf(const data::Sale& sale);
+    // Product id -> thousandths already taken back by the sale's returns that are not void.
+    QHash<QString, qint64> returnedQtyFor(const data::Sale& sale);
+
+  private:
+    void _postSale(const data::Sale& sale, const QString& op);
+};
+
+}  // namespace services

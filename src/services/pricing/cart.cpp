@@ -1,0 +1,138 @@
+#include "services/pricing/cart.h"
+
+#include "core/rounding.h"
+#include "services/settings/app_settings.h"
+
+namespace services {
+namespace {
+
+using core::roundHalfUp;
+
+bool inWindow(const data::Promo& p, qint64 now) {
+    return p.active && (p.from == 0 || now >= p.from) && (p.to == 0 || now <= p.to);
+}
+
+bool appliesTo(const data::Promo& p, const data::Product& product) {
+    if (!p.productId.isEmpty()) return p.productId == product.id;
+    return !p.categoryId.isEmpty() && p.categoryId == product.categoryId;
+}
+
+qint64 promoAmount(const data::Promo& p, const CartLine& line, qint64 gross) {
+    if (p.type == u"percent_off") return roundHalfUp(gross * p.value, 10000);
+    if (p.type == u"amount_off") return core::lineGross(p.value, line.qty);
+    if (p.type == u"fixed_price") return gross - core::lineGross(p.value, line.qty);
+    if (p.type == u"buy_x_get_y") {
+        const qint64 bundle = p.buyQty + p.getQty;
+        if (bundle < 1) return 0;
+        const qint64 sets = line.qty / bundle;
+        const qint64 free = core::lineGross(line.unitPrice, p.getQty * sets);
+        return roundHalfUp(free * p.getPct, 10000);
+    }
+    return 0;
+}
+
+// Pieces rounded up: 2500 thousandths are 3 pieces.
+qint64 ceilThousandths(qint64 qty) {
+    const qint64 q = qty / 1000;
+    return qty % 1000 > 0 ? q + 1 : q;
+}
+
+}  // namespace
+
+std::optional<PromoHit> bestLinePromo(const CartLine& line, qint64 gross, const QList<data::Promo>& promos,
+                                      qint64 now) {
+    const data::Promo* best = nullptr;
+    qint64 bestAmount = 0;
+    for (const data::Promo& p : promos) {
+        if (!inWindow(p, now) || p.type == u"invoice_threshold") continue;
+        if (!appliesTo(p, line.product)) continue;
+        const qint64 amount = qMin(promoAmount(p, line, gross), gross);
+        if (amount <= 0) continue;
+        if (best == nullptr || amount > bestAmount) {
+            best = &p;
+            bestAmount = amount;
+        }
+    }
+    if (best == nullptr) return std::nullopt;
+    return PromoHit{bestAmount, *best};
+}
+
+CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings, const PromosAt& promosAt,
+                    qint64 invoiceDiscountAmount) {
+    CartTotals t;
+    if (lines.isEmpty()) return t;
+    const QList<data::Promo>& promos = promosAt.promos;
+    const qint64 now = promosAt.now;
+    const bool includeTax = settings.pricesIncludeTax();
+    t.pricesIncludeTax = includeTax;
+
+    const qsizetype n = lines.size();
+    QList<qint64> gross(n), lineDiscount(n), after(n);
+    QList<std::optional<PromoHit>> hitValues(n);
+    qint64 sumAfter = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const CartLine& line = lines[i];
+        gross[i] = core::lineGross(line.unitPrice, line.qty);
+        hitValues[i] = bestLinePromo(line, gross[i], promos, now);
+        const qint64 fromPromo = hitValues[i] ? hitValues[i]->discount : 0;
+        lineDiscount[i] = qMax<qint64>(0, qMin(fromPromo + line.discount, gross[i]));
+        after[i] = gross[i] - lineDiscount[i];
+        sumAfter += after[i];
+    }
+
+    qint64 invoice = invoiceDiscountAmount;
+    for (const data::Promo& p : promos) {
+        if (p.type != u"invoice_threshold" || !inWindow(p, now)) continue;
+        if (p.threshold <= 0 || sumAfter < p.threshold) continue;
+        const qint64 x = roundHalfUp(sumAfter * p.value, 10000);
+        if (x > 0) invoice += x;
+    }
+    invoice = qMax<qint64>(0, qMin(invoice, sumAfter));
+    const QList<qint64> shares = invoice > 0 ? core::allocate(invoice, after) : QList<qint64>(n, 0);
+
+    qint64 sumNet = 0;
+    t.lines.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const CartLine& line = lines[i];
+        const data::Product& product = line.product;
+        const qint64 net = after[i] - shares[i];
+        // A rate of -100 % or less would divide by zero or flip the sign when prices include tax;
+        // no real tax is negative, so such a rate counts as none.
+        const qint64 rate = qMax<qint64>(0, product.taxRateBps);
+        qint64 tax = 0;
+        if (rate != 0)
+            tax = includeTax ? roundHalfUp(net * rate, 10000 + rate) : roundHalfUp(net * rate, 10000);
+        data::SaleLine s;
+        s.productId = product.id;
+        s.name = product.name;
+        s.barcode = product.barcode;
+        s.unit = product.unit;
+        s.weighted = product.weighted;
+        s.qty = line.qty;
+        s.unitPrice = line.unitPrice;
+        s.gross = gross[i];
+        s.discount = lineDiscount[i] + shares[i];
+        s.net = net;
+        s.taxRateBps = rate;
+        s.tax = tax;
+        s.unitCost = product.cost;
+        if (hitValues[i]) {
+            s.promoId = hitValues[i]->promo.id;
+            s.promoName = hitValues[i]->promo.name;
+        }
+        t.subtotal += s.gross;
+        t.discount += s.discount;
+        t.tax += tax;
+        sumNet += net;
+        t.items += product.weighted ? 1 : ceilThousandths(line.qty);
+        t.cost += core::lineGross(product.cost, line.qty);
+        t.lines.append(std::move(s));
+    }
+    t.invoiceDiscount = invoice;
+    if (!includeTax) sumNet += t.tax;
+    t.total = settings.roundingEnabled() ? core::roundToStep(sumNet, settings.roundingStep()) : sumNet;
+    t.rounding = t.total - sumNet;
+    return t;
+}
+
+}  // namespace services
