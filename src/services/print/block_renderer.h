@@ -6,20 +6,14 @@
 // thermal printer prints. Printing hands those images straight to the PDF; previews get them as
 // one-bit PNG, a tenth of the bytes and time of a grey image.
 #include "services/print/blocks.h"
+#include "services/print/render_error.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <optional>
-#include <stdexcept>
 
 namespace print {
-
-// The canvas or the PNG encoder failed (no image could be allocated, no bytes produced).
-class RenderError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 class BlockRenderer {
   public:

@@ -454,6 +454,14 @@ QString LogoBlock::describe() const {
     return QStringLiteral("logo(%1)").arg(num(size));
 }
 
+void LogoBlock::preload(const QString& customLogo) {
+    preloadLogos(customLogo);
+}
+
+void LogoBlock::setCustom(const QString& base64Png) {
+    setCustomLogo(base64Png);
+}
+
 // ---- SpaceBlock -----------------------------------------------------------------------------
 
 double SpaceBlock::height(double, double scale) const {

@@ -12,6 +12,8 @@
 // language and the logo images current at that moment. Building and reading blocks needs none of
 // that. Tests of document builders compare describe() texts or read fields through blockAs<T>;
 // tests/services/print/print_test_support.h has the helpers for drawing them.
+#include "services/print/text_align.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,11 +24,6 @@
 class QPainter;
 
 namespace print {
-
-// How a paragraph or a cell sits in its box. Builders use start, centre and end; start is the
-// reading start of the text (the right edge for Arabic). Left, right and justify are drawn like
-// start.
-enum class TextAlign { start, center, end, left, right, justify };
 
 enum class BlockKind { text, row, cols, divider, barcode, qr, qrRow, logo, space };
 

@@ -1,7 +1,5 @@
 #include "services/print/logo_images.h"
 
-#include "services/print/blocks.h"
-
 #include <QBuffer>
 #include <QDebug>
 #include <QImageReader>
@@ -67,16 +65,16 @@ QImage decodeLogo(const QString& base64Png) {
     return image;
 }
 
-void LogoBlock::preload(const QString& customLogo) {
+void preloadLogos(const QString& customLogoBase64) {
     QImageReader reader{QString::fromLatin1(kReceiptImagePath)};
     QImage image;
     if (!reader.read(&image))
         qWarning() << "print: built-in receipt image unreadable:" << reader.errorString();
     setBuiltInLogo(image);
-    setCustom(customLogo);
+    setCustomLogo(customLogoBase64);
 }
 
-void LogoBlock::setCustom(const QString& base64Png) {
+void setCustomLogo(const QString& base64Png) {
     customSlot() = QImage();
     if (base64Png.isEmpty()) return;
     customSlot() = decodeLogo(base64Png);

@@ -20,6 +20,12 @@ const QImage& builtInLogo();
 // Replaces the program's receipt image (a null image removes it).
 void setBuiltInLogo(const QImage& image);
 
+// Loads the program's receipt image, then setCustomLogo(customLogoBase64). Never fails: a
+// missing or unreadable image is simply left absent.
+void preloadLogos(const QString& customLogoBase64);
+// Clears the shop's logo, then decodes the Base64 text as its new one (decodeLogo). Never fails.
+void setCustomLogo(const QString& base64Png);
+
 // The PNG in the Base64 text when it is one within the prepared logo's size, else a null image.
 // The size is read from the header before any pixel is decoded, and the reader may not allocate
 // more than such a logo needs, so a hostile setting cannot exhaust memory.

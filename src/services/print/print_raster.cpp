@@ -1,6 +1,6 @@
 #include "services/print/print_raster.h"
 
-#include "services/print/block_renderer.h"
+#include "services/print/render_error.h"
 
 #include <QPainter>
 #include <cmath>

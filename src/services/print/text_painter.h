@@ -7,7 +7,7 @@
 // wide as the maximum), and each line sits inside that box by the alignment. Lines are
 // `lineHeight` x font size apart. Sizes are pixels: layout uses a 72 dpi device, on which a
 // point is a pixel, and the renderer paints on images of the same resolution.
-#include "services/print/blocks.h"
+#include "services/print/text_align.h"
 
 #include <QColor>
 #include <QFont>
