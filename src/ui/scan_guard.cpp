@@ -18,14 +18,48 @@ bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+bool typesText(const QKeyEvent& key) {
+    return !key.text().isEmpty() && key.text().at(0).isPrint();
+}
+
 // What a scanner sends: printable text and Enter. Escape, Backspace and the like are a person's.
 bool scannerKey(const QKeyEvent& key) {
-    return isEnter(key.key()) || (!key.text().isEmpty() && key.text().at(0).isPrint());
+    return isEnter(key.key()) || typesText(key);
+}
+
+// A key that neither types nor answers: a scanner holds Shift for a capital, between its keys.
+bool modifierKey(int key) {
+    return (key >= Qt::Key_Shift && key <= Qt::Key_Alt) || key == Qt::Key_AltGr;
 }
 
 // The timestamp of the program's last key, kept from the start of the application: a guard
 // made in the middle of a burst learns when the burst's last key came before it existed.
 quint64 lastKeyTime = 0;
+
+// The rhythm of the program's key presses, whichever widget took them, so that a burst that
+// began before a dialog opened still owns its Enter.
+struct PressRhythm {
+    quint64 last = 0;            // the last press, modifiers aside
+    bool lastTyped = false;      // it carried printable text
+    bool lastInBurst = false;    // it was typed under kBurstGapMs after a typed press
+    bool lastEndsBurst = false;  // it was an Enter that ends a burst
+
+    // Whether an Enter at time, the next press after the last, ends the burst the last was part
+    // of: a scanner may send its Enter a moment after the code, with no other key between.
+    bool enterEndsBurst(quint64 time) const {
+        return lastInBurst && time >= last && time - last < quint64(ScanGuard::kScanEnterWindowMs);
+    }
+
+    void count(const QKeyEvent& key) {
+        if (modifierKey(key.key())) return;
+        const quint64 time = key.timestamp();
+        const bool typed = typesText(key);
+        lastEndsBurst = isEnter(key.key()) && enterEndsBurst(time);
+        lastInBurst = typed && lastTyped && time >= last && time - last < quint64(ScanGuard::kBurstGapMs);
+        lastTyped = typed;
+        last = time;
+    }
+} rhythm;
 
 class KeyClock final : public QObject {
   public:
@@ -34,12 +68,24 @@ class KeyClock final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
-            if (const quint64 time = static_cast<QKeyEvent*>(event)->timestamp(); time != 0)
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (const quint64 time = key->timestamp(); time != 0) {
                 lastKeyTime = time;
+                // Counted once, where the window system hands the press to a window; the
+                // widgets see it after.
+                if (type == QEvent::KeyPress && watched->isWindowType()) rhythm.count(*key);
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Whether an Enter pressed at time ends a burst: asked before the window counts the press (the
+// shortcut question) and after it.
+bool enterEndsBurst(quint64 time) {
+    return time == rhythm.last ? rhythm.lastEndsBurst : rhythm.enterEndsBurst(time);
+}
 
 void startKeyClock() {
     qApp->installEventFilter(new KeyClock(qApp));
@@ -64,8 +110,10 @@ void ScanGuard::acceptScansIn(QWidget* field) {
     _codeFields.append(field);
 }
 
-bool ScanGuard::inBurst(quint64 time) const {
-    return _last != 0 && time >= _last && time - _last < quint64(kBurstGapMs);
+bool ScanGuard::inBurst(const QKeyEvent& key) const {
+    const quint64 time = key.timestamp();
+    if (_last != 0 && time >= _last && time - _last < quint64(kBurstGapMs)) return true;
+    return isEnter(key.key()) && enterEndsBurst(time);
 }
 
 bool ScanGuard::takesScans(const QWidget* widget) const {
@@ -99,7 +147,7 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::ShortcutOverride) {
         // Asked before the press itself: taking the key for the widget keeps a burst's key
         // from firing a shortcut; the press that follows is judged below.
-        if (inBurst(time)) event->accept();
+        if (inBurst(*key)) event->accept();
         return false;
     }
     const bool sameEvent = _judged.event == event && _judged.time == time && _judged.key == key->key();
@@ -116,7 +164,7 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
-    const bool burst = inBurst(key.timestamp());
+    const bool burst = inBurst(key);
     _last = key.timestamp();
     _started = true;
     if (takesScans(widget)) {

@@ -19,6 +19,12 @@
 // it, times the dialog's first key, so the rest of the burst, its Enter alone included, is
 // refused too.
 //
+// A scanner may send its Enter a moment after the code (one that sends it late, a second
+// command): an Enter that follows a key of a burst, with no other key between, within
+// kScanEnterWindowMs of it ends that burst and is refused with it, wherever the burst began:
+// before the dialog opened, as it opened, or in it. A person's Enter follows a person's key or a
+// pause longer than that, and answers.
+//
 // A key event travels from the focused widget up through its parents until one takes it; each
 // event is judged once, at its first sighting, and keeps that verdict on its way up. A key
 // without a timestamp (made by a program, never by a keyboard) cannot be timed and is taken as
@@ -41,6 +47,9 @@ class ScanGuard final : public QObject {
 
   public:
     static constexpr qint64 kBurstGapMs = 30;
+    // How long after a burst's last key its Enter may still come: a scanner's late Enter comes
+    // within a few tens of milliseconds, a person who sees a dialog and answers it takes longer.
+    static constexpr qint64 kScanEnterWindowMs = 300;
 
     // Guards dialog (and everything in it) from now on; owned by the dialog.
     explicit ScanGuard(QDialog* dialog);
@@ -71,7 +80,9 @@ class ScanGuard final : public QObject {
     };
     // The verdict on a key press seen first at widget.
     Verdict judge(const QKeyEvent& key, QWidget* widget);
-    bool inBurst(quint64 time) const;
+    // Whether the key belongs to a burst: it came under kBurstGapMs after the key before it, or
+    // it is the Enter that ends one.
+    bool inBurst(const QKeyEvent& key) const;
     bool takesScans(const QWidget* widget) const;
     void refuse();
 

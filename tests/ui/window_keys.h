@@ -48,11 +48,12 @@ class WindowKeys {
         if ((window = target())) send(window, QEvent::KeyRelease, key, text);
         QApplication::processEvents();
     }
-    // A code as a scanner sends it, a while after the last key: its keys and an Enter, 5 ms apart.
-    void scan(const QString& code) {
+    // A code as a scanner sends it, a while after the last key: its keys 5 ms apart, then an
+    // Enter enterGapMs after the last (a scanner may send it a moment later).
+    void scan(const QString& code, int enterGapMs = kScanner) {
         _time += 1000;
         type(code, kScanner);
-        press(Qt::Key_Return, kScanner);
+        press(Qt::Key_Return, enterGapMs);
     }
     static quint64 now() { return _time; }
 

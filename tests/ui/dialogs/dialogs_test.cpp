@@ -203,6 +203,14 @@ class ScanGuardTest : public DialogsTest {
         return n;
     }
 
+    // The counter's field has the keyboard again, as when a dialog over it has closed.
+    void backAtTheCounter(QLineEdit& counter) {
+        _root.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&_root));
+        counter.clear();
+        counter.setFocus();
+    }
+
     uitest::WindowKeys _keys;
 };
 
@@ -293,16 +301,14 @@ TEST_F(ScanGuardTest, KeysRightAfterTheKeyThatOpenedTheDialogAreTheScanQueuedBeh
 TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
     QLineEdit counter(&_root);
     counter.show();
-    _root.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&_root));
     const QString code = QStringLiteral("P1-000123");
     // How many of the scan's keys the counter took before the prompt opened.
     for (const qsizetype before : {code.size(), code.size() - 1, qsizetype(3)}) {
         SCOPED_TRACE(before);
-        counter.clear();
-        counter.setFocus();
+        backAtTheCounter(counter);
         _keys.type(code.left(1), 1000);  // a scan, long after any other key
         _keys.type(code.mid(1, before - 1), uitest::WindowKeys::kScanner);
+        EXPECT_EQ(counter.text(), code.left(before));
         auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
         QWidget* d = topLevel("promptDialog");
         ASSERT_NE(d, nullptr);
@@ -314,6 +320,44 @@ TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
         _keys.press(Qt::Key_Return, 1000);  // the cashier's own Enter
         ASSERT_TRUE(QTest::qWaitFor([] { return topLevel("promptDialog") == nullptr; }, 2000));
         EXPECT_EQ(uitest::answer(cash), 0);
+    }
+}
+
+// A scanner may send its Enter a moment after the code (one that sends it late, or a second
+// command): that Enter is the scan's all the same, whether the burst began before the prompt
+// opened, in its middle, or into the open prompt. The prompt stays open with "0.00"; a person's
+// Enter after a pause of the scan's window answers it.
+TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
+    QLineEdit counter(&_root);
+    counter.show();
+    const QString code = QStringLiteral("6221234567890");
+    // A scan's keys, the first firstGapMs after the key before them.
+    auto scanKeys = [this](const QString& keys, int firstGapMs) {
+        if (keys.isEmpty()) return;
+        _keys.type(keys.left(1), firstGapMs);
+        _keys.type(keys.mid(1), uitest::WindowKeys::kScanner);
+    };
+    // How many of the scan's keys the counter took before the prompt opened, and how long after
+    // the last of them the Enter came (the late ones a second command sends, then a busy
+    // machine's).
+    for (const qsizetype before : {code.size(), qsizetype(5), qsizetype(0)}) {
+        for (const int enterGap : {58, 76, 200}) {
+            SCOPED_TRACE(testing::Message() << before << " keys before the prompt, Enter " << enterGap << " ms late");
+            backAtTheCounter(counter);
+            scanKeys(code.left(before), 1000);
+            EXPECT_EQ(counter.text(), code.left(before));
+            auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
+            QWidget* d = topLevel("promptDialog");
+            ASSERT_NE(d, nullptr);
+            scanKeys(code.mid(before), before == 0 ? 1000 : uitest::WindowKeys::kScanner);
+            _keys.press(Qt::Key_Return, enterGap);
+            ASSERT_EQ(topLevel("promptDialog"), d) << "the scan's Enter answered the prompt";
+            EXPECT_EQ(field()->text(), "0.00");
+            EXPECT_EQ(errorToasts(d), 1);
+            _keys.press(Qt::Key_Return, int(ui::ScanGuard::kScanEnterWindowMs));  // the cashier's own Enter
+            ASSERT_TRUE(QTest::qWaitFor([] { return topLevel("promptDialog") == nullptr; }, 2000));
+            EXPECT_EQ(uitest::answer(cash), 0);
+        }
     }
 }
 
@@ -336,11 +380,17 @@ TEST_F(ScanGuardTest, ACodeFieldTakesABurstWhoseEnterStaysInTheField) {
     QTRY_VERIFY(QApplication::activeModalWidget() == &d);
     code->setFocus();
 
-    _keys.scan("TOVRA|P1-000002");
-    EXPECT_EQ(code->text(), "TOVRA|P1-000002");
-    EXPECT_EQ(entered, 1);
-    EXPECT_TRUE(d.isVisible()) << "the scan's Enter pressed the default button";
-    EXPECT_EQ(errorToasts(&d), 0);
+    // The scan's Enter right behind its keys, and a moment later.
+    for (const int enterGap : {uitest::WindowKeys::kScanner, 76}) {
+        SCOPED_TRACE(enterGap);
+        code->clear();
+        entered = 0;
+        _keys.scan("TOVRA|P1-000002", enterGap);
+        EXPECT_EQ(code->text(), "TOVRA|P1-000002");
+        EXPECT_EQ(entered, 1);
+        EXPECT_TRUE(d.isVisible()) << "the scan's Enter pressed the default button";
+        EXPECT_EQ(errorToasts(&d), 0);
+    }
 
     money->setFocus();
     _keys.scan("6221234567890");
