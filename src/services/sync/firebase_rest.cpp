@@ -81,6 +81,18 @@ QByteArray encodeComponent(const QString& text) {
     return QUrl::toPercentEncoding(text);
 }
 
+// An answer with a success status that is not the identity service's (a portal's or a proxy's
+// page, JSON of another kind): the cloud not answering, as its failures are. Its words go to the
+// log for whoever looks into it, without any text the request carried (the password, a token),
+// which a page may show back.
+FbException notTheService(int status, QString page, const ValueMap& request) {
+    for (const auto& sent : request) {
+        if (sent.value.isText() && !sent.value.asText().isEmpty())
+            page.replace(sent.value.asText(), QStringLiteral("…"));
+    }
+    return FbException::fromCloud(status, page, true);
+}
+
 }  // namespace
 
 FirebaseRest::FirebaseRest(FbConfig cfg, QString email, QString password, FbTransport transport)
@@ -234,7 +246,10 @@ QCoro::Task<> FirebaseRest::_authCall(QString op, ValueMap body) {
     const Response r = co_await _send(QByteArrayLiteral("POST"), _identityUrl(op), mireld::JsonWriter::write(Value(body)),
                                       jsonHeaders());
     if (r.status != 200) throw authFailure(r.status, r.body);
-    const ValueMap a = objectOf(r.body);
+    const auto answer = readJson(r.body);
+    if (!answer || !answer->isMap() || !(*answer)["idToken"].isText())
+        throw notTheService(r.status, r.body, body);
+    const ValueMap& a = answer->asMap();
     _auth.idToken = a.value(u"idToken").asText();
     _auth.refreshToken = a.value(u"refreshToken").asText();
     _auth.uid = a.value(u"localId").asText();
