@@ -81,6 +81,12 @@ QByteArray encodeComponent(const QString& text) {
     return QUrl::toPercentEncoding(text);
 }
 
+// The children's keys only: a read made for its answer's date, not its value. Built outside the
+// coroutine: GCC 12 cannot keep brace-initialised lists in a coroutine frame.
+FbQuery shallow() {
+    return {{QStringLiteral("shallow"), QStringLiteral("true")}};
+}
+
 // An answer with a success status that is not the identity service's (a portal's or a proxy's
 // page, JSON of another kind): the cloud not answering, as its failures are. Its words go to the
 // log for whoever looks into it, without any text the request carried (the password, a token),
@@ -198,7 +204,7 @@ QString FirebaseRest::Response::text() const {
 }
 
 void FirebaseRest::_learnClock(const QByteArray& date) {
-    if (!_clockKnown || nowMs() - _clockLearnedAtMs >= kClockRelearnMs) {
+    if (!_clockKnown || _clockAsked || nowMs() - _clockLearnedAtMs >= kClockRelearnMs) {
         learnClock(date);
         return;
     }
@@ -215,7 +221,13 @@ void FirebaseRest::learnClock(const QByteArray& date) {
         _clockOffsetMs = *ms - now;
         _clockLearnedAtMs = now;
         _clockKnown = true;
+        _clockAsked = false;
     }
+}
+
+QCoro::Task<> FirebaseRest::relearnClock(QString path) {
+    _clockAsked = true;
+    co_await get(path, shallow());
 }
 
 qint64 FirebaseRest::serverNow() const {
