@@ -110,6 +110,7 @@ void CloudUploads::markChanged() {
 void CloudUploads::_onBusinessChange() {
     markChanged();
     _debounce.start(_timings.syncDebounceMs);
+    _hooks.queued();
 }
 
 qint64 CloudUploads::_nowMs() const {

@@ -64,6 +64,8 @@ struct UploadHooks {
     std::function<void(bool offline, const QString& cloudError)> failed;
     // After each upload ended (sent or not), before uploadEnded.
     std::function<void()> ended;
+    // After each business change, before the upload that takes it: what it queued waits now.
+    std::function<void()> queued;
 };
 
 class CloudUploads final : public QObject {

@@ -431,6 +431,29 @@ TEST_F(SyncTest, StatusTable) {
     }
 }
 
+// What waits is counted as it is queued, with a notification the screens re-read on: online
+// before the upload that takes it, and offline for as long as the line is down.
+TEST_F(SyncTest, TheWaitingCountFollowsEachSaleAsItIsQueued) {
+    addProducts(1);
+    const data::Shift shift = openShift();
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        if (offline) server->pauseListening();
+        for (int waiting = 1; waiting <= 5; ++waiting) {
+            const shoptest::SignalCount notified(_sync.get(), &services::SyncService::changed);
+            sell(shift, {"p1"});
+            EXPECT_EQ(outboxRows(), waiting);
+            EXPECT_EQ(_sync->pending(), waiting);
+            EXPECT_GE(notified.count(), 1);
+        }
+        if (offline) server->resumeListening();
+        push();
+        EXPECT_EQ(_sync->pending(), 0);
+    }
+}
+
 TEST_F(SyncTest, RefusedWithoutAMemberRecordUnlinks) {
     _sync->start();
     push(true);
