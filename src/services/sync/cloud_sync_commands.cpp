@@ -79,6 +79,15 @@ cloud::FbQuery answersBefore(qint64 ms) {
             {QStringLiteral("limitToFirst"), QString::number(kAnswersPrunedAtOnce)}};
 }
 
+// Why a guarded order stamped ts must not run at the server's time now; none when it may.
+std::optional<QString> timeRefusal(qint64 now, qint64 ts) {
+    if (now - ts > kLateMs)
+        return i18n::trf(QStringLiteral("الأمر اتأخر ({0}) — مااتنفذش للأمان"), {cloud::ago(now - ts)});
+    // A stamp in the future would never age: refused like a late one.
+    if (ts - now > kAheadMs) return said("وقت الأمر سابق ساعة الجهاز — مااتنفذش للأمان");
+    return std::nullopt;
+}
+
 QString labelOf(const QString& type) {
     for (const auto& [kind, label] : cloud::Cmd::labels())
         if (kind == type) return label;
@@ -239,14 +248,25 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
             msg = said("الأمر ده اتقطع قبل ما يخلص — راجع الجهاز قبل ما تبعته تاني");
         }
     } else {
-        const qint64 now = rest->serverNow();
         const qint64 ts = commandNumber(command, "ts").value_or(0);
         const qint64 at = nowMs();
-        if (RemoteCommandHandlers::guarded(type) && now - ts > kLateMs) {
-            msg = i18n::trf(QStringLiteral("الأمر اتأخر ({0}) — مااتنفذش للأمان"), {cloud::ago(now - ts)});
-        } else if (RemoteCommandHandlers::guarded(type) && ts - now > kAheadMs) {
-            // A stamp in the future would never age: refused like a late one.
-            msg = said("وقت الأمر سابق ساعة الجهاز — مااتنفذش للأمان");
+        std::optional<QString> refusal;
+        if (RemoteCommandHandlers::guarded(type)) {
+            refusal = timeRefusal(rest->serverNow(), ts);
+            if (refusal) {
+                // The order is stamped by the server's clock, which may have moved since its time
+                // was learned: asked again, it decides.
+                try {
+                    co_await rest->relearnClock(paths.cmd(dev, id));
+                } catch (const std::exception& e) {
+                    qWarning() << "sync: the server's time could not be asked again:" << e.what();
+                }
+                if (!self) co_return;
+                refusal = timeRefusal(rest->serverNow(), ts);
+            }
+        }
+        if (refusal) {
+            msg = *refusal;
         } else {
             bool recorded = false;
             try {

@@ -77,7 +77,8 @@ CloudSyncService::CloudSyncService(data::Db& db, AppSettings& settings, Engine& 
                                [this] {
                                    _refreshPending();
                                    notify();
-                               }}) {
+                               },
+                           .queued = [this] { _refreshPending(); }}) {
     setConnection(false, notLinkedText(), 0);
     // The phone's lock as last delivered: it holds until a delivery, an unlink or a lost
     // membership lifts it, also across a restart without a line.
@@ -167,7 +168,7 @@ void CloudSyncService::_refreshPending() {
     } catch (const std::exception& e) {
         qWarning() << "sync: the outbox could not be counted:" << e.what();
     }
-    setConnection(connected(), statusAsWritten(), count);
+    if (count != pending()) setConnection(connected(), statusAsWritten(), count);
 }
 
 void CloudSyncService::_onSent(const std::shared_ptr<cloud::FirebaseRest>& rest, qint64 atMs) {

@@ -136,6 +136,7 @@ class CloudSyncService final : public SyncService {
     QCoro::Task<> _pruneAnswers(std::shared_ptr<cloud::FirebaseRest> rest, QString shop);
 
     void _onStreamStatus(bool connected);
+    // Counts what waits in the outbox; notifies when the count changed.
     void _refreshPending();
     // The membership check: when the computer's member record is gone, the link ends and its
     // settings are cleared. Answers whether the computer is still linked; a failed read

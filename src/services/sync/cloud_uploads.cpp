@@ -109,7 +109,11 @@ void CloudUploads::markChanged() {
 
 void CloudUploads::_onBusinessChange() {
     markChanged();
+    // What changed is stamped now: a sale, a return, an expense. A void counts on its sale's
+    // day, which the outbox row that carries it names.
+    _changedDays.insert(QDateTime::fromMSecsSinceEpoch(_nowMs()).date());
     _debounce.start(_timings.syncDebounceMs);
+    _hooks.queued();
 }
 
 qint64 CloudUploads::_nowMs() const {
@@ -133,7 +137,6 @@ QCoro::Task<> CloudUploads::pushForAnswer() {
 QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc(qsizetype carried) {
     const QPointer<CloudUploads> self(this);
     const qint64 now = _nowMs();
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
     cloud::LiveDoc doc;
     doc.version = kVersion;
     doc.name = _settings.deviceName();
@@ -146,7 +149,7 @@ QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc(qsizetype carried) {
     doc.pending = std::max<qint64>(0, qint64(data::dbCount(_db.main(), data::st(stores::kOutbox))) - carried);
     if (const auto shift = _engine.openShiftOf(_settings.deviceId()))
         doc.shift = SyncDocs::openShift(_engine.shiftSummary(*shift));
-    doc.today = SyncDocs::day(_reports.period(dayStartOf(local.date()), now), core::dayKey(local), true);
+    doc.today = _todaySummary(now);
     doc.recent = _recent;
     // Each of the two passes over a busy shop's products takes a few milliseconds: the counter
     // gets a turn between them.
@@ -196,24 +199,32 @@ void CloudUploads::_addKeyed(UploadBody& up, const QString& key, const QString& 
     up.add(key + u'/' + dev, doc);
 }
 
+cloud::DayDoc CloudUploads::_todaySummary(qint64 now) const {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
+    return SyncDocs::day(_reports.period(dayStartOf(local.date()), now), core::dayKey(local), true);
+}
+
+void CloudUploads::_addDay(UploadBody& up, const QString& dev, const QString& key, const ValueMap& doc) {
+    const QString hashKey = QStringLiteral("day:") + key;
+    const qint64 hash = SyncDocs::hashOf(doc);
+    const auto known = _hashes.constFind(hashKey);
+    if (known != _hashes.cend() && *known == hash) return;
+    _pendingHashes.insert(hashKey, hash);
+    up.add(QStringLiteral("days/") + dev + u'/' + key, doc.isEmpty() ? Value() : Value(doc));
+}
+
 void CloudUploads::_addPastDays(UploadBody& up, const QString& dev, const QSet<QDate>& days,
                                 const QDate& today) {
-    // A day's summary is otherwise written only while the day is today: the sales that go up
-    // after it ended (the last seconds before midnight, an evening offline, a later void) would
-    // be missing from it for good. Today's goes with the live document.
+    // A day's summary would otherwise be written only while the day is today: what goes up
+    // after it ended (its last seconds, an evening offline, a later void) would be missing from
+    // it for good.
     for (const QDate& day : days) {
         if (day >= today) continue;
         const QString key = day.toString(QStringLiteral("yyyy-MM-dd"));
         const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
         // A day left without activity (its only sale voided) has no summary, as the backfill
         // leaves it: one sent before is deleted.
-        const ValueMap doc = SyncDocs::dayHadActivity(r) ? SyncDocs::day(r, key, false).toMap() : ValueMap();
-        const QString hashKey = QStringLiteral("day:") + key;
-        const qint64 hash = SyncDocs::hashOf(doc);
-        const auto known = _hashes.constFind(hashKey);
-        if (known != _hashes.cend() && *known == hash) continue;
-        _pendingHashes.insert(hashKey, hash);
-        up.add(QStringLiteral("days/") + dev + u'/' + key, doc.isEmpty() ? Value() : Value(doc));
+        _addDay(up, dev, key, SyncDocs::dayHadActivity(r) ? SyncDocs::day(r, key, false).toMap() : ValueMap());
     }
 }
 
@@ -375,6 +386,8 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
     bool liveSent = false;
     bool heavySent = false;
     quint64 changesSeen = _changes;
+    // The days changed since the last upload; given back when this one fails.
+    const QSet<QDate> changedDays = std::exchange(_changedDays, {});
 
     enum class Failure { None, Offline, Refused, Cloud };
     Failure failure = Failure::None;
@@ -387,7 +400,7 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
             return Engine::_n(a.value(u"ts")) < Engine::_n(b.value(u"ts"));
         });
         more = outbox.size() > kSalesPerUpload;
-        QSet<QDate> salesDays;
+        QSet<QDate> days = changedDays;
         for (qsizetype i = 0; i < std::min<qsizetype>(outbox.size(), kSalesPerUpload); ++i) {
             const ValueMap& row = outbox[i];
             const Value kindValue = row.value(u"kind");
@@ -396,13 +409,14 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
                 if (const auto sale = _engine.getSaleById(row.value(u"ref").asText(), Engine::_n(row.value(u"ts")))) {
                     up.add(QStringLiteral("sales/") + dev + u'/' + sale->id, SyncDocs::compactSale(*sale).toMap());
                     remember(*sale);
-                    salesDays.insert(QDateTime::fromMSecsSinceEpoch(sale->ts).date());
+                    days.insert(QDateTime::fromMSecsSinceEpoch(sale->ts).date());
                 }
             }
             rows.append(row.value(u"id").asText());
         }
         const bool changed = _dirty || !rows.isEmpty();
-        _addPastDays(up, dev, salesDays, QDateTime::fromMSecsSinceEpoch(now).date());
+        const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
+        _addPastDays(up, dev, days, today);
 
         if (live || (changed && now - _lastLiveMs > kLiveAgeMs)) {
             changesSeen = _changes;
@@ -410,14 +424,12 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
             if (!self) co_return;
             up.add(QStringLiteral("live/") + dev, doc.toMap());
             liveSent = true;
-            const ValueMap td = doc.today.toMap();
-            const QString dayKey = QStringLiteral("day:") + doc.today.day;
-            const qint64 hash = SyncDocs::hashOf(td);
-            const auto known = _hashes.constFind(dayKey);
-            if (known == _hashes.cend() || *known != hash) {
-                up.add(QStringLiteral("days/") + dev + u'/' + doc.today.day, td);
-                _pendingHashes.insert(dayKey, hash);
-            }
+            _addDay(up, dev, doc.today.day, doc.today.toMap());
+        } else if (days.contains(today)) {
+            // Today's changes go up with the upload that carries them: the next live document
+            // may come after midnight, when today's summary is another day's.
+            const cloud::DayDoc summary = _todaySummary(now);
+            _addDay(up, dev, summary.day, summary.toMap());
         }
 
         if (heavy || (changed && now - _lastHeavyMs > kHeavyAgeMs)) {
@@ -487,6 +499,7 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
         failure = Failure::Offline;
     }
     if (!self) co_return;
+    if (failure != Failure::None) _changedDays.unite(changedDays);
 
     // A failure of a link that was stopped or replaced meanwhile says nothing about the link now.
     if (failure != Failure::None && rest == _hooks.client()) {

@@ -2,10 +2,12 @@
 // What the shop computer sends up to its cloud, on its timers: everything 2 s after a start, a
 // plain upload every 30 s and 4 s after the last business change, the live document forced
 // every 120 s. One upload is one multi-path merge of shops/<shop> carrying the queued sales (60
-// at most), the live document, today's summary when it changed, the summary of each earlier
-// day its sales belong to (they went up after that day ended) and, at most every 300 s unless
-// forced, the heavier state (expiry, shifts, debtors, expenses, the 30-day backfill); the stock
-// entries that changed follow in merges of their own, each small enough for a slow line.
+// at most), the live document, the summary of each day that its sales or the business changes
+// since the last upload belong to, when it changed (today's, or one that ended meanwhile: a
+// day's summary is the shop's own report of it whenever its last change went up), and, at most
+// every 300 s unless forced, the heavier state (expiry, shifts, debtors, expenses, the 30-day
+// backfill); the stock entries that changed follow in merges of their own, each small enough
+// for a slow line.
 //
 // Nothing uploaded is lost: outbox rows are deleted, and hashes and the backfill flag are
 // recorded, only after the merge that carried them succeeded. Uploads run one at a time; a
@@ -64,6 +66,8 @@ struct UploadHooks {
     std::function<void(bool offline, const QString& cloudError)> failed;
     // After each upload ended (sent or not), before uploadEnded.
     std::function<void()> ended;
+    // After each business change, before the upload that takes it: what it queued waits now.
+    std::function<void()> queued;
 };
 
 class CloudUploads final : public QObject {
@@ -102,7 +106,12 @@ class CloudUploads final : public QObject {
     // The live document as it goes up now, with the carried outbox rows no longer waiting;
     // yields to the event loop between its parts.
     QCoro::Task<cloud::LiveDoc> _liveDoc(qsizetype carried);
-    // The summaries of the days before today that the upload's sales belong to.
+    // Today's summary as the shop reports it at now, with its hours and best sellers.
+    cloud::DayDoc _todaySummary(qint64 now) const;
+    // The summary of the day key when it differs from what the cloud holds; an empty doc
+    // deletes the day's.
+    void _addDay(UploadBody& up, const QString& dev, const QString& key, const mireld::ValueMap& doc);
+    // The summaries of the days before today among days.
     void _addPastDays(UploadBody& up, const QString& dev, const QSet<QDate>& days, const QDate& today);
     // Adds the heavy state to the upload map, yielding between slices.
     QCoro::Task<> _addHeavy(UploadBody& up, QString dev);
@@ -141,6 +150,9 @@ class CloudUploads final : public QObject {
     quint64 _uploadsEnded = 0;
     bool _dirty = true;
     quint64 _changes = 0;  // business changes seen; tells a change during an upload apart
+    // The days of the business changes not yet carried by an upload that succeeded: each
+    // upload sends their summaries (with those of its sales' days), whatever day it is then.
+    QSet<QDate> _changedDays;
     qint64 _lastLiveMs = 0;
     qint64 _lastHeavyMs = 0;
     QHash<QString, qint64> _hashes;

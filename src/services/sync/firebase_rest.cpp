@@ -81,6 +81,24 @@ QByteArray encodeComponent(const QString& text) {
     return QUrl::toPercentEncoding(text);
 }
 
+// The children's keys only: a read made for its answer's date, not its value. Built outside the
+// coroutine: GCC 12 cannot keep brace-initialised lists in a coroutine frame.
+FbQuery shallow() {
+    return {{QStringLiteral("shallow"), QStringLiteral("true")}};
+}
+
+// An answer with a success status that is not the identity service's (a portal's or a proxy's
+// page, JSON of another kind): the cloud not answering, as its failures are. Its words go to the
+// log for whoever looks into it, without any text the request carried (the password, a token),
+// which a page may show back.
+FbException notTheService(int status, QString page, const ValueMap& request) {
+    for (const auto& sent : request) {
+        if (sent.value.isText() && !sent.value.asText().isEmpty())
+            page.replace(sent.value.asText(), QStringLiteral("…"));
+    }
+    return FbException::fromCloud(status, page, true);
+}
+
 }  // namespace
 
 FirebaseRest::FirebaseRest(FbConfig cfg, QString email, QString password, FbTransport transport)
@@ -186,7 +204,7 @@ QString FirebaseRest::Response::text() const {
 }
 
 void FirebaseRest::_learnClock(const QByteArray& date) {
-    if (!_clockKnown || nowMs() - _clockLearnedAtMs >= kClockRelearnMs) {
+    if (!_clockKnown || _clockAsked || nowMs() - _clockLearnedAtMs >= kClockRelearnMs) {
         learnClock(date);
         return;
     }
@@ -203,7 +221,13 @@ void FirebaseRest::learnClock(const QByteArray& date) {
         _clockOffsetMs = *ms - now;
         _clockLearnedAtMs = now;
         _clockKnown = true;
+        _clockAsked = false;
     }
+}
+
+QCoro::Task<> FirebaseRest::relearnClock(QString path) {
+    _clockAsked = true;
+    co_await get(path, shallow());
 }
 
 qint64 FirebaseRest::serverNow() const {
@@ -234,7 +258,10 @@ QCoro::Task<> FirebaseRest::_authCall(QString op, ValueMap body) {
     const Response r = co_await _send(QByteArrayLiteral("POST"), _identityUrl(op), mireld::JsonWriter::write(Value(body)),
                                       jsonHeaders());
     if (r.status != 200) throw authFailure(r.status, r.body);
-    const ValueMap a = objectOf(r.body);
+    const auto answer = readJson(r.body);
+    if (!answer || !answer->isMap() || !(*answer)["idToken"].isText())
+        throw notTheService(r.status, r.body, body);
+    const ValueMap& a = answer->asMap();
     _auth.idToken = a.value(u"idToken").asText();
     _auth.refreshToken = a.value(u"refreshToken").asText();
     _auth.uid = a.value(u"localId").asText();

@@ -99,13 +99,17 @@ class FirebaseRest {
     QCoro::Task<> remove(QString path);
 
     // The local clock corrected by the offset learned from the dated answers: the first, then
-    // one every kClockRelearnMs, any that is more than kClockMovedMs from the time learned, and
-    // each connection of a stream (learnClock), so that a clock moved on either side is
-    // followed without a restart.
+    // one every kClockRelearnMs, any that is more than kClockMovedMs from the time learned,
+    // each connection of a stream (learnClock) and the answer to relearnClock, so that a clock
+    // moved on either side is followed without a restart.
     qint64 serverNow() const;
     bool clockKnown() const { return _clockKnown; }
     // Learns the offset from an answer's "date" header; nothing when it does not parse.
     void learnClock(const QByteArray& date);
+    // Asks the server's time again: a shallow read of path whose answer's date is learned
+    // whatever was learned before (an answer without one leaves the offset as it was). Fails
+    // as get() does.
+    QCoro::Task<> relearnClock(QString path);
     static constexpr qint64 kClockRelearnMs = 10 * 60'000;
     // The minute by which a phone's order may be stamped ahead of the server's time: a clock
     // moved by more would have orders refused.
@@ -152,6 +156,7 @@ class FirebaseRest {
     qint64 _clockOffsetMs = 0;
     qint64 _clockLearnedAtMs = 0;  // local clock
     bool _clockKnown = false;
+    bool _clockAsked = false;  // the next dated answer is learned, however close to the known time
     bool _closed = false;
     std::unique_ptr<QNetworkAccessManager> _http;
     QList<QPointer<QNetworkReply>> _inFlight;

@@ -223,6 +223,29 @@ TEST_F(CommandTest, AServerClockMovedIsLearnedAgainAtTheNextConnection) {
     EXPECT_EQ(answer["msg"].asText(), i18n::tr("البرنامج هيقفل خلال 3 ثواني"));
 }
 
+// The server's clock moved by 20 minutes, one way then back, while the stream stayed up and
+// nothing else was asked of the cloud: the first guarded order after each move is judged by
+// the server's time as it is now, not refused by the time learned before the move.
+TEST_F(CommandTest, TheFirstGuardedOrderAfterTheServerClockMovedIsJudgedByItsTimeNow) {
+    server->setDateHeader(cloudtest::CloudServer::DateHeader::Normal);
+    push(true);  // a dated answer: the server's time is known
+    // The first upload's tidying of old answers ends before the clock moves, and the next
+    // upload's answer comes after it: nothing but the order itself reaches the cloud meanwhile.
+    ASSERT_TRUE(waitUntil([this] { return server->count("GET", "/shops/S/out") == 1; }));
+    push(true);
+    constexpr qint64 kMoved = 20 * 60'000;
+    const struct {
+        const char* id;
+        qint64 skewMs;
+    } cases[] = {{"m1", kMoved}, {"m2", 0}};
+    for (const auto& c : cases) {
+        server->setClockSkewMs(c.skewMs);
+        const Value answer = send(c.id, {{"type", "quit"}, {"ts", cloudtest::CloudServer::nowMs() + c.skewMs}});
+        EXPECT_TRUE(answer["ok"].asBool()) << c.id << ' ' << answer["msg"].asText().toStdString();
+    }
+    EXPECT_TRUE(waitUntil([this] { return quits == 2; }));
+}
+
 TEST_F(CommandTest, GuardedKindsRefuseLateFutureAndUnstampedOrders) {
     const qint64 now = _clock.nowMs();
     const struct {

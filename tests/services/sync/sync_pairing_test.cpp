@@ -11,6 +11,8 @@
 #include "services/sync/cloud_codes.h"
 #include "services/sync/tree_mirror.h"
 
+#include <QMutex>
+
 #include <cerrno>
 #include <functional>
 #include <vector>
@@ -301,6 +303,53 @@ TEST_F(PairingTest, ALockedDeviceAccountIsSaidAndNotMadeAgain) {
     EXPECT_EQ(failure.kind, services::LinkResult::Kind::Failed);
     EXPECT_EQ(failure.message, i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية")));
     EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/accounts:signUp")), 0);
+}
+
+QMutex gLogLock;
+QStringList gLogged;
+void keepLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    const QMutexLocker lock(&gLogLock);
+    gLogged.append(message);
+}
+
+// A sign-in answered with 200 by something other than the identity service (a portal's page, a
+// proxy's text, JSON that is not a sign-in) is the cloud not answering, as its other failures
+// are; what came is in the log for whoever looks into it, without anything the request carried.
+TEST_F(PairingTest, ASignInAnsweredByAPageIsTheCloudNotAnswering) {
+    ASSERT_FALSE(begin().isEmpty());
+    _sync->cancelPairing();
+    const QString email = _settings->cloudEmail();
+    const QString password = _settings->cloudPass();
+    const struct {
+        const char* name;
+        QByteArray page;
+        QString logged;
+    } cases[] = {
+        {"a portal's page",
+         "<html><head><title>Cafe Wi-Fi</title></head><body><p>Accept the terms to go on</p></body></html>",
+         "Cafe Wi-Fi Accept the terms to go on"},
+        {"a page that shows the request back",
+         "<html><body>You sent " + email.toUtf8() + " / " + password.toUtf8() + "</body></html>", "You sent"},
+        {"JSON that is not a sign-in", R"({"status":"ok"})", R"({"status":"ok"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->addFault({"POST", "v1/accounts:signInWithPassword", cloudtest::FaultKind::Answer, 200, c.page, 1});
+        gLogged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+        const services::LinkResult failure = wait(_sync->beginPairing(kOwner));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(failure.kind, services::LinkResult::Kind::Failed);
+        EXPECT_EQ(failure.message, i18n::tr(QStringLiteral("السحابة مش بترد دلوقتي — جرّب تاني بعد شوية")));
+        EXPECT_FALSE(_sync->pairing().has_value());
+        const QMutexLocker lock(&gLogLock);
+        const QString log = gLogged.join(u'\n');
+        EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+        EXPECT_FALSE(log.contains(password)) << log.toStdString();
+        EXPECT_FALSE(log.contains(email)) << log.toStdString();
+    }
+    EXPECT_EQ(server->count(QStringLiteral("POST"), QStringLiteral("/v1/accounts:signUp")), 1);  // the first begin's
+    EXPECT_EQ(_settings->cloudPass(), password);
 }
 
 // The device's password is stored before its account is made: a settings write that fails

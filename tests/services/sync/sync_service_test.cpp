@@ -394,6 +394,74 @@ TEST_F(SyncTest, ADaysSummaryTakesTheSalesThatWentUpAfterItEnded) {
     EXPECT_EQ(cloud("shops/S/days/D1/2026-03-04/n").asInt(), 3);
 }
 
+// Whatever carried a change of a day's figures up, and whenever it went, the day's summary in
+// the cloud ends equal to the shop's own report of that day: a sale uploaded in its last
+// seconds without the live document, an expense uploaded after midnight, and one whose first
+// upload failed before midnight.
+TEST_F(SyncTest, EveryUploadOfADaysChangeLeavesItsSummaryAsTheShopReportsIt) {
+    addProducts(1);
+    _settings->set("cloudBackfilled", true);
+    const data::AppUser owner{.id = _actor.userId, .name = _actor.name, .role = QStringLiteral("owner")};
+    enum class Last { SaleUpBeforeMidnight, ExpenseUpAfterMidnight, ExpenseFailedBeforeMidnight };
+    const struct {
+        const char* name;
+        const char* day;
+        const char* next;
+        Last last;
+    } cases[] = {
+        {"a sale up at 23:59:54 without the live document", "2026-03-02", "2026-03-03", Last::SaleUpBeforeMidnight},
+        {"an expense up after midnight", "2026-03-04", "2026-03-05", Last::ExpenseUpAfterMidnight},
+        {"an expense whose upload failed before midnight", "2026-03-06", "2026-03-07",
+         Last::ExpenseFailedBeforeMidnight},
+    };
+    const auto at = [](const char* day, const char* time) {
+        return cairo((std::string(day) + 'T' + time).c_str());
+    };
+    _clock.set(at(cases[0].day, "20:00:00"));
+    const data::Shift shift = openShift();
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _clock.set(at(c.day, "23:59:40"));
+        sell(shift, {"p1"});
+        _clock.set(at(c.day, "23:59:45"));
+        push(true);
+        switch (c.last) {
+        case Last::SaleUpBeforeMidnight:
+            _clock.set(at(c.day, "23:59:50"));
+            sell(shift, {"p1"});
+            _clock.set(at(c.day, "23:59:54"));
+            push();  // the live document went up 9 s ago: not with this one
+            break;
+        case Last::ExpenseUpAfterMidnight:
+            _clock.set(at(c.day, "23:59:58"));
+            _engine->addExpense(&owner, 2500, QStringLiteral("نظافة"), false, QString(), std::nullopt);
+            break;
+        case Last::ExpenseFailedBeforeMidnight:
+            _clock.set(at(c.day, "23:59:58"));
+            _engine->addExpense(&owner, 2500, QStringLiteral("نظافة"), false, QString(), std::nullopt);
+            server->addFault({"PATCH", "shops/S", FaultKind::Answer, 500, R"({"error":"Internal error"})", 1});
+            _clock.set(at(c.day, "23:59:59"));
+            push();
+            break;
+        }
+        _clock.set(at(c.next, "00:00:04"));
+        push();
+        _clock.set(at(c.next, "00:02:00"));
+        push(true);  // and nothing later undoes it
+        const QDate day = QDate::fromString(QString::fromLatin1(c.day), Qt::ISODate);
+        const services::PeriodReport shops =
+            _reports->period(day.startOfDay().toMSecsSinceEpoch(), day.addDays(1).startOfDay().toMSecsSinceEpoch() - 1);
+        const QString key = QString::fromLatin1(c.day);
+        cloud::DayDoc summary = cloud::DayDoc::fromMap(cloud("shops/S/days/D1/" + key).asMap());
+        summary.byHour.reset();  // the hours and the best sellers only go with today's
+        summary.top.reset();
+        EXPECT_EQ(json(summary.toMap()), json(services::SyncDocs::day(shops, key, false).toMap()));
+        EXPECT_EQ(outboxRows(), 0);
+    }
+}
+
 // The status line after an upload that met each kind of failure.
 TEST_F(SyncTest, StatusTable) {
     addProducts(1);
@@ -428,6 +496,29 @@ TEST_F(SyncTest, StatusTable) {
         server->clearFaults();
         push(true);  // the same sale goes up with the next upload
         EXPECT_EQ(outboxRows(), 0) << c.name;
+    }
+}
+
+// What waits is counted as it is queued, with a notification the screens re-read on: online
+// before the upload that takes it, and offline for as long as the line is down.
+TEST_F(SyncTest, TheWaitingCountFollowsEachSaleAsItIsQueued) {
+    addProducts(1);
+    const data::Shift shift = openShift();
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        if (offline) server->pauseListening();
+        for (int waiting = 1; waiting <= 5; ++waiting) {
+            const shoptest::SignalCount notified(_sync.get(), &services::SyncService::changed);
+            sell(shift, {"p1"});
+            EXPECT_EQ(outboxRows(), waiting);
+            EXPECT_EQ(_sync->pending(), waiting);
+            EXPECT_GE(notified.count(), 1);
+        }
+        if (offline) server->resumeListening();
+        push();
+        EXPECT_EQ(_sync->pending(), 0);
     }
 }
 
