@@ -25,7 +25,7 @@ namespace ui {
 using i18n::tr;
 
 QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, services::Catalog& catalog,
-                                                              CustomerEditor& editor) {
+                                                              std::shared_ptr<CustomerEditor> editor) {
     QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("customerPicker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -102,11 +102,11 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
         d->accept();
     });
     auto adding = std::make_shared<bool>(false);
-    QObject::connect(add, &QPushButton::clicked, dialog, [=, &editor] {
+    QObject::connect(add, &QPushButton::clicked, dialog, [=] {
         if (*adding) return;
         *adding = true;
         // The editor opens over the picker; its answer closes the picker only while it is open.
-        runGuarded([](QPointer<QDialog> picker, CustomerEditor* ed,
+        runGuarded([](QPointer<QDialog> picker, std::shared_ptr<CustomerEditor> ed,
                       std::shared_ptr<std::optional<data::Customer>> out,
                       std::shared_ptr<bool> busy) -> QCoro::Task<> {
             std::optional<data::Customer> made;
@@ -121,12 +121,12 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
                 *out = *made;
                 picker->accept();
             }
-        }(dialog, &editor, chosen, adding));
+        }(dialog, editor, chosen, adding));
     });
 
     dialog->open();
     search->setFocus();
-    const int result = co_await waitForDialog(dialog);
+    const int result = co_await waitForDialog(dialog, context);
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return *chosen;
 }

@@ -6,6 +6,7 @@
 #include "data/customer.h"
 
 #include <QCoro/QCoroTask>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -18,8 +19,9 @@ namespace ui {
 
 class CustomerEditor;
 
-// catalog: where the customers and their balances are read.
+// catalog: where the customers and their balances are read. editor: makes the new customer; the
+// picker holds it while it is open, whatever becomes of the screen that lent it.
 QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, services::Catalog& catalog,
-                                                              CustomerEditor& editor);
+                                                              std::shared_ptr<CustomerEditor> editor);
 
 }  // namespace ui

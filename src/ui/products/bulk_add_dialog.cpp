@@ -647,7 +647,7 @@ QCoro::Task<> showBulkAdd(QWidget* context, ShopContext& shop) {
     auto* dialog = new BulkAddDialog(shop, context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    co_await waitForDialog(dialog);
+    co_await waitForDialog(dialog, context);
 }
 
 }  // namespace ui

@@ -18,6 +18,7 @@
 #include "ui/widgets/qr_view.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui_kit/flow_layout.h"
 #include "ui_kit/glyph_icons.h"
 #include "ui_kit/theme.h"
@@ -540,6 +541,7 @@ void showLinkDialog(QWidget* context, ShopContext& shop) {
     // Escape ends the dialog without a close event: it goes all the same, and its offer with it.
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->setModal(true);
+    endWithOpener(dialog, context);
     dialog->open();
 }
 
