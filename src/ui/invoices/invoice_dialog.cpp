@@ -241,18 +241,14 @@ QCoro::Task<> InvoiceDialog::voidSale() {
         toast(this, i18n::tr(QStringLiteral("مفيش وردية مفتوحة")), true);
         co_return;
     }
-    // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
-    std::optional<PostingFailure> failure;
     try {
         _shop.engine.voidSale(*sale, reason->trimmed(), actorOf(_shop), *shift);
     } catch (const std::exception& e) {
-        failure = postingFailure(e);
-    }
-    if (failure) {
-        toast(this, failure->message, true);
+        const PostingFailure failure = postingFailure(e);
+        toast(this, failure.message, true);
         // A void stored whose effects complete by themselves: the sale is shown as the ledger
         // holds it, void, so the void is not offered again.
-        if (failure->stored) {
+        if (failure.stored) {
             if (const std::optional<data::Sale> stored = _shop.engine.getSaleById(sale->id, sale->ts))
                 *sale = *stored;
             rebuild();

@@ -304,20 +304,16 @@ QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
     _returnOpen = true;
     QPointer<SmartReturnDialog> self(this);
     services::SaleReturns returned;
-    bool read = true;
-    // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
     try {
         returned = _shop.engine.returnsOf(sale);
     } catch (const std::exception& e) {
-        read = false;
         _message = services::errorSentence(e);
-    }
-    setBusy(false);
-    if (!read) {
+        setBusy(false);
         _returnOpen = false;
         showResults();
         co_return;
     }
+    setBusy(false);
     const std::optional<data::Sale> posted = co_await showReturnDialog(this, _shop, sale, returned, _shift, productId);
     if (!self) co_return;
     _returnOpen = false;
