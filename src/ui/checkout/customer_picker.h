@@ -3,6 +3,10 @@
 // keystroke by name or phone, each with its balance when it is not settled. Answers the
 // customer tapped, the walk-in answer (a customer whose id and name are empty: no customer),
 // a customer just created through the editor, or none when the dialog is dismissed.
+//
+// By keys: the search has the keyboard; Enter there chooses the one customer found, or takes the
+// keyboard to the first of several; Down and Tab reach the customers, where Up and Down move,
+// Enter or Space chooses and Escape leaves.
 #include "data/customer.h"
 
 #include <QCoro/QCoroTask>
