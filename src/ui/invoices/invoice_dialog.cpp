@@ -186,8 +186,10 @@ void InvoiceDialog::rebuild() {
     if (!voided && !isReturn) {
         QPushButton* ret = addButton(QStringLiteral("مرتجع"), QStringLiteral("returnButton"), QStringLiteral("outlined"));
         connect(ret, &QPushButton::clicked, this, [this] { runGuarded(returnGoods()); });
-        QPushButton* cancel = addButton(QStringLiteral("إلغاء"), QStringLiteral("voidButton"), QStringLiteral("danger"));
-        connect(cancel, &QPushButton::clicked, this, [this] { runGuarded(voidSale()); });
+        // Named for the void: "إلغاء" alone is the word that closes a dialog.
+        QPushButton* voidKey =
+            addButton(QStringLiteral("إلغاء الفاتورة"), QStringLiteral("voidButton"), QStringLiteral("danger"));
+        connect(voidKey, &QPushButton::clicked, this, [this] { runGuarded(voidSale()); });
     }
     buttons->addStretch(1);
     col->addLayout(buttons);

@@ -98,8 +98,7 @@ QLabel* phoneGlyph(const QColor& color, int size, QWidget* parent) {
 // A Latin or Arabic text alone on its line (a phone's name, a fixed label), laid out in the UI's
 // direction whatever the text's own.
 QString inUiDirection(const QString& text) {
-    const QChar mark = i18n::appDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
-    return mark + core::isolated(text);
+    return core::inDirection(core::isolated(text), i18n::appDirection());
 }
 
 QString linkColor(const QColor& c, const QString& extra = {}) {
