@@ -25,6 +25,13 @@ inline QString isolatedLine(const QStringList& parts, const QString& separator =
     return kept.join(separator);
 }
 
+// text laid out in the direction given, whatever its first letter: a right-to-left or
+// left-to-right mark ahead of it. An Arabic sentence that opens on a Latin word ("Enter …")
+// would otherwise read left to right, its full stop at the end Arabic reads first.
+inline QString inDirection(const QString& text, Qt::LayoutDirection direction) {
+    return QChar(direction == Qt::RightToLeft ? 0x200F : 0x200E) + text;
+}
+
 // text without the bidi embedding and override controls U+202A to U+202E; the isolates and the
 // plain marks stay, since they cannot reorder anything outside their own run.
 inline QString withoutBidiOverrides(const QString& text) {

@@ -101,7 +101,7 @@ void CartSheet::rebuild() {
 QCoro::Task<> CartSheet::run() {
     QPointer<CartSheet> self(this);
     open();
-    co_await ui::waitForDialog(this);
+    co_await ui::waitForDialog(this, &_tab);
     if (self) deleteLater();
 }
 

@@ -1,5 +1,6 @@
 #include "manager/device_card.h"
 
+#include "core/bidi_text.h"
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "manager/dashboard_charts.h"
@@ -17,7 +18,7 @@
 namespace manager {
 
 QString uiDirected(const QString& text) {
-    return (qApp->layoutDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E)) + text;
+    return core::inDirection(text, qApp->layoutDirection());
 }
 
 QColor presenceColor(Presence presence) {

@@ -365,7 +365,7 @@ QCoro::Task<> DeviceScreen::closeShift() {
     auto mode = std::make_shared<QString>();
     QPointer<QDialog> sheet = closeShiftSheet(this, mode);
     sheet->open();
-    const int result = co_await ui::waitForDialog(sheet);
+    const int result = co_await ui::waitForDialog(sheet, this);
     if (sheet) sheet->deleteLater();
     if (!self || result != QDialog::Accepted || mode->isEmpty()) co_return;
     if (*mode == QStringLiteral("force")) {
@@ -413,7 +413,7 @@ QCoro::Task<> DeviceScreen::edit() {
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
-    const int result = co_await ui::waitForDialog(dialog);
+    const int result = co_await ui::waitForDialog(dialog, this);
     if (!dialog) co_return;
     const QString newName = name->text().trimmed();
     const QString newBranch = branch->text().trimmed();

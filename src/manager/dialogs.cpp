@@ -119,7 +119,7 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString body, QString
     row->addWidget(yes);
     col->addLayout(row);
     dialog->open();
-    const int result = co_await ui::waitForDialog(dialog);
+    const int result = co_await ui::waitForDialog(dialog, context);
     co_return result == QDialog::Accepted;
 }
 
@@ -158,7 +158,7 @@ QCoro::Task<std::optional<QString>> askText(QWidget* context, QString title, QSt
     dialog->open();
     if (line) line->setFocus();
     if (area) area->setFocus();
-    const int result = co_await ui::waitForDialog(dialog);
+    const int result = co_await ui::waitForDialog(dialog, context);
     std::optional<QString> answer;
     if (result == QDialog::Accepted && dialog)
         answer = (line ? line->text() : area->toPlainText()).trimmed();

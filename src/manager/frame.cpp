@@ -282,7 +282,7 @@ QCoro::Task<> MgrLogin::_linkSettings() {
         sheet->accept();
     });
     sheet->open();
-    const int result = co_await ui::waitForDialog(sheet);
+    const int result = co_await ui::waitForDialog(sheet, this);
     if (!self || result != QDialog::Accepted) co_return;
     co_await _mgr.setFirebase(key->text(), url->text());
 }

@@ -271,7 +271,7 @@ QCoro::Task<> MoreTab::notifications() {
         col->addWidget(b);
     }
     sheet->open();
-    const int result = co_await ui::waitForDialog(sheet);
+    const int result = co_await ui::waitForDialog(sheet, this);
     if (sheet) sheet->deleteLater();
     if (!self || result != QDialog::Accepted || chosen->isEmpty()) co_return;
     const QString key = *chosen;
@@ -346,7 +346,7 @@ QCoro::Task<> MoreTab::password() {
         }(dialog, mgr, fields[0]->text(), fields[1]->text(), error, change);
     });
     dialog->open();
-    co_await ui::waitForDialog(dialog);
+    co_await ui::waitForDialog(dialog, this);
     if (dialog) dialog->deleteLater();
 }
 

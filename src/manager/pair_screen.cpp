@@ -265,7 +265,7 @@ QCoro::Task<> PairScreen::confirm() {
     connect(ok, &QPushButton::clicked, done.data(), &QDialog::accept);
     col->addWidget(ok);
     done->open();
-    co_await ui::waitForDialog(done);
+    co_await ui::waitForDialog(done, this);
     if (done) done->deleteLater();
     if (self) emit finished();
 }

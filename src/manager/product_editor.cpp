@@ -262,7 +262,7 @@ QCoro::Task<std::optional<bool>> showProductEditor(MgrData& mgr, QWidget* contex
         new ProductEditor(mgr, std::move(dev), std::move(product), barcode, std::move(scan), context);
     if (QWidget* w = context ? context->window() : nullptr) editor->resize(w->width(), w->height() * 9 / 10);
     editor->open();
-    co_await ui::waitForDialog(editor);
+    co_await ui::waitForDialog(editor, context);
     if (!editor) co_return std::nullopt;
     const std::optional<bool> outcome = editor->outcome();
     editor->deleteLater();

@@ -14,7 +14,8 @@
 
 namespace manager {
 
-MgrPage::MgrPage(QWidget* context, const QString& title) : QDialog(context ? context->window() : nullptr) {
+MgrPage::MgrPage(QWidget* context, const QString& title)
+    : QDialog(context ? context->window() : nullptr), _opener(context) {
     setWindowFlag(Qt::FramelessWindowHint);
     setAutoFillBackground(true);
     if (QWidget* w = parentWidget()) setGeometry(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
@@ -62,7 +63,7 @@ void MgrPage::setTitle(const QString& title) { _title->setText(title); }
 QCoro::Task<int> openPage(MgrPage* page) {
     QPointer<MgrPage> p(page);
     page->open();
-    const int result = co_await ui::waitForDialog(page);
+    const int result = co_await ui::waitForDialog(page, page->opener());
     if (p) p->deleteLater();
     co_return result;
 }

@@ -5,6 +5,7 @@
 // closed.
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QPointer>
 
 class QHBoxLayout;
 class QLabel;
@@ -28,8 +29,11 @@ class MgrPage : public QDialog {
     // The area under the bar.
     QVBoxLayout* body() const { return _body; }
     QWidget* bar() const { return _bar; }
+    // The widget the page was opened from: the page ends with it.
+    QWidget* opener() const { return _opener; }
 
   private:
+    QPointer<QWidget> _opener;
     QWidget* _bar;
     QLabel* _title;
     QHBoxLayout* _actions;

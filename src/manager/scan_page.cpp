@@ -135,7 +135,7 @@ QCoro::Task<std::optional<QString>> scanBarcode(QWidget* context, QString title)
     auto* page = new ScanPage(context, title);
     QPointer<ScanPage> p(page);
     page->open();
-    const int result = co_await ui::waitForDialog(page);
+    const int result = co_await ui::waitForDialog(page, context);
     std::optional<QString> code;
     if (p && result == QDialog::Accepted) code = p->code();
     if (p) p->deleteLater();

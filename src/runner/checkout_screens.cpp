@@ -203,7 +203,7 @@ void shootCheckout(const QString& dir) {
                 closeDialogs();
             }
             auto picker =
-                ui::showCustomerPicker(&screen, *s.catalog, *ui::CheckoutLinks::standard(shop).customers);
+                ui::showCustomerPicker(&screen, *s.catalog, ui::CheckoutLinks::standard(shop).customers);
             saveShot(visibleTop(QStringLiteral("customerPicker")), dir, QStringLiteral("45-customer-picker"));
             closeDialogs();
             auto weight = ui::askWeight(&screen, *c.products().find("p6"), 250);

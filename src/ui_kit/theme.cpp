@@ -72,9 +72,11 @@ QString styleSheetOf(const Theme& t) {
              "QWidget#appBar { background: %1; }\n"
              "QWidget#appBar QLabel { color: white; font: bold 18px '%2'; }\n")
              .arg(name(pr), kFontFamily);
+    // A card that is a key shows the keyboard is on it as a field does.
     s += QStringLiteral(
-             "QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: 14px; }\n")
-             .arg(name(t.surface), name(t.line));
+             "QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: 14px; }\n"
+             "QFrame[card=\"true\"]:focus { border: 2px solid %3; }\n")
+             .arg(name(t.surface), name(t.line), name(li));
     s += QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; border: none; }\n")
              .arg(name(t.line));
     // Buttons: outlined is the default look, filled and danger stand out, text is bare.

@@ -4,6 +4,7 @@
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/widgets/glow_button.h"
 #include "ui/retranslate.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 
@@ -186,6 +187,7 @@ void showHotkeysHelp(QWidget* context) {
                 frame.dialog, themed(QStringLiteral("color: {muted}; font-size: 11px;")));
     note->setWordWrap(true);
     frame.content->addWidget(note);
+    endWithOpener(frame.dialog, context);
     frame.dialog->show();
 }
 

@@ -42,6 +42,7 @@ HeldCartsDialog::HeldCartsDialog(const QList<services::HeldCart>& held, QWidget*
         auto* drop = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QString());
         drop->setObjectName(QStringLiteral("dropHeld"));
         drop->setAutoDefault(false);
+        drop->setAccessibleName(i18n::tr(QStringLiteral("مسح الفاتورة")));
         setButtonKind(drop, QStringLiteral("danger"));
         r->addWidget(drop);
         const qint64 seq = h.seq;
@@ -51,8 +52,16 @@ HeldCartsDialog::HeldCartsDialog(const QList<services::HeldCart>& held, QWidget*
             accept();
         });
         card->setObjectName(QStringLiteral("heldRow"));
+        card->setAccessibleName(what->text());
         col->addWidget(card);
+        if (!_firstCart) _firstCart = card;
     }
+}
+
+void HeldCartsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Where the keyboard starts, Space resumes a cart: it never drops one.
+    if (_firstCart) _firstCart->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace ui

@@ -72,7 +72,7 @@ QCoro::Task<std::optional<InvoiceDiscountChoice>> InvoiceDiscountDialog::ask(QWi
     });
     f.dialog->open();
     field->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return *choice;
 }

@@ -327,7 +327,7 @@ QCoro::Task<std::optional<QList<data::Payment>>> showPaymentDialog(QWidget* cont
     auto answer = std::make_shared<QList<data::Payment>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, answer] { *answer = dialog->payments(); });
     dialog->open();
-    const int result = co_await waitForDialog(dialog);
+    const int result = co_await waitForDialog(dialog, context);
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return *answer;
 }

@@ -205,7 +205,7 @@ QCoro::Task<> PosScreen::_resume() {
     auto chosen = std::make_shared<qint64>(0);
     connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->chosen(); });
     dialog->open();
-    const int result = co_await waitForDialog(dialog);
+    const int result = co_await waitForDialog(dialog, this);
     if (result != QDialog::Accepted || *chosen == 0 || !self) co_return;
     // A cart being built is held in the picked one's place.
     const bool heldCurrent = !_checkout.cart().isEmpty();
@@ -244,10 +244,10 @@ QCoro::Task<> PosScreen::_clear() {
 
 QCoro::Task<> PosScreen::_pickCustomer() {
     QPointer<PosScreen> self = this;
-    const auto c = co_await showCustomerPicker(this, _catalog, *_links.customers);
-    if (c)
-        _checkout.cart().setCustomer(c->id.isEmpty() ? std::nullopt : std::optional<data::Customer>(*c));
-    if (self) focusCode();
+    const auto c = co_await showCustomerPicker(this, _catalog, _links.customers);
+    if (!self) co_return;
+    if (c) _checkout.cart().setCustomer(c->id.isEmpty() ? std::nullopt : std::optional<data::Customer>(*c));
+    focusCode();
 }
 
 }  // namespace ui

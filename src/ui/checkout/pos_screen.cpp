@@ -361,7 +361,7 @@ QCoro::Task<> PosScreen::_openCatalogSheet() {
     _catalogOpen = true;
     rebuildCatalog();
     page->open();
-    co_await waitForDialog(page);
+    co_await waitForDialog(page, this);
     if (!self) co_return;
     _catalogOpen = false;
     _catalogPage = nullptr;

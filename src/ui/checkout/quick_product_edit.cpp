@@ -186,7 +186,7 @@ QCoro::Task<bool> showQuickEditProduct(QWidget* context, ShopContext& shop, QStr
     QPointer<QuickEditDialog> dialog =
         new QuickEditDialog(shop, before, context ? context->window() : nullptr);
     dialog->open();
-    const int result = co_await waitForDialog(dialog);
+    const int result = co_await waitForDialog(dialog, context);
     if (result != QDialog::Accepted || !dialog) co_return false;
     const data::Product after = dialog->saved();
     if (caller && caller->isVisible()) toast(caller, i18n::trf(QStringLiteral("اتحفظ «{0}»"), {after.name}));

@@ -274,7 +274,7 @@ QCoro::Task<bool> showReceiptPreview(QWidget* context, data::Sale sale, QByteArr
                                             context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    const int result = co_await waitForDialog(dialog);
+    const int result = co_await waitForDialog(dialog, context);
     co_return result == QDialog::Accepted;
 }
 

@@ -83,7 +83,7 @@ QCoro::Task<std::optional<qint64>> askWeight(QWidget* context, data::Product pro
     f.ok->setAutoDefault(false);
     f.dialog->open();
     field->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     if (result != QDialog::Accepted || *answer <= 0) co_return std::nullopt;
     co_return *answer;
 }

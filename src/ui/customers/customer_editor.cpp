@@ -93,7 +93,7 @@ QCoro::Task<std::optional<data::Customer>> editCustomer(QWidget* context, servic
     });
     f.dialog->show();
     name->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return *saved;
 }

@@ -136,7 +136,7 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
     fitHeight(dialog);
     dialog->open();
 
-    const int result = co_await waitForDialog(dialog);
+    const int result = co_await waitForDialog(dialog, context);
     if (result != QDialog::Accepted || !*approver) co_return std::nullopt;
     const data::AppUser user = **approver;
     try {

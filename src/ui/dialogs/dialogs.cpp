@@ -74,7 +74,7 @@ QCoro::Task<std::optional<qint64>> numberPrompt(QWidget* context, QString title,
     f.dialog->open();
     field->setFocus();
     field->selectAll();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     co_return result == QDialog::Accepted ? *answer : std::nullopt;
 }
 
@@ -91,7 +91,7 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, Q
     f.content->addWidget(text);
     f.dialog->open();
     f.ok->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     co_return result == QDialog::Accepted;
 }
 
@@ -108,7 +108,7 @@ QCoro::Task<std::optional<QString>> promptText(QWidget* context, QString title, 
     QObject::connect(f.dialog, &QDialog::accepted, f.dialog, [field, answer] { *answer = field->text(); });
     f.dialog->open();
     field->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     co_return result == QDialog::Accepted ? std::optional<QString>(*answer) : std::nullopt;
 }
 

@@ -6,8 +6,13 @@
 //
 // Options are handed over in a named variable, never built inside a co_await's arguments, and
 // their defaults come from the overloads without options rather than from default arguments:
-// GCC 12 destroys an aggregate made inside a co_await expression twice (a text of it, freed
-// twice, corrupts the heap).
+// GCC 12 destroys twice what is made inside a co_await's full statement when it is an aggregate
+// with a non-trivial member, an aggregate default argument, or a lambda holding a copy of a
+// non-trivial object (a copy or init capture of a QString, say); a text of it, freed twice,
+// corrupts the heap. Such a value is named before the wait. A lambda holding only trivial
+// values or references, and a plain QString made in the arguments, are destroyed once.
+//
+// How a screen waits for these answers, and outlives none of them: ui_kit/dialog_wait.h.
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>

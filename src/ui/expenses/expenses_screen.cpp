@@ -79,7 +79,7 @@ QCoro::Task<std::optional<NewExpense>> askNewExpense(QWidget* context) {
     });
     f.dialog->show();
     amount->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return *answer;
 }

@@ -186,8 +186,10 @@ void InvoiceDialog::rebuild() {
     if (!voided && !isReturn) {
         QPushButton* ret = addButton(QStringLiteral("مرتجع"), QStringLiteral("returnButton"), QStringLiteral("outlined"));
         connect(ret, &QPushButton::clicked, this, [this] { runGuarded(returnGoods()); });
-        QPushButton* cancel = addButton(QStringLiteral("إلغاء"), QStringLiteral("voidButton"), QStringLiteral("danger"));
-        connect(cancel, &QPushButton::clicked, this, [this] { runGuarded(voidSale()); });
+        // Named for the void: "إلغاء" alone is the word that closes a dialog.
+        QPushButton* voidKey =
+            addButton(QStringLiteral("إلغاء الفاتورة"), QStringLiteral("voidButton"), QStringLiteral("danger"));
+        connect(voidKey, &QPushButton::clicked, this, [this] { runGuarded(voidSale()); });
     }
     buttons->addStretch(1);
     col->addLayout(buttons);
@@ -195,12 +197,12 @@ void InvoiceDialog::rebuild() {
 }
 
 QCoro::Task<> InvoiceDialog::reprint() {
-    const std::shared_ptr<const bool> self = _alive.watch();
+    QPointer<InvoiceDialog> self(this);
     if (!_shop.print) co_return;
     std::optional<qint64> balance;
     if (!_sale->customerId.isEmpty() && _shop.catalog) balance = _shop.catalog->balanceOf(_sale->customerId);
     const print::PrintResult r = co_await _shop.print->printReceipt(*_sale, balance, true, true);
-    if (!*self) co_return;
+    if (!self) co_return;
     if (r.ok())
         toast(this, i18n::tr(QStringLiteral("اتبعتت للطابعة")));
     else
@@ -216,13 +218,13 @@ void InvoiceDialog::share() {
 QCoro::Task<> InvoiceDialog::voidSale() {
     if (_busy) co_return;
     _busy = true;
-    const std::shared_ptr<const bool> self = _alive.watch();
+    QPointer<InvoiceDialog> self(this);
     const SaleRef sale = _sale;
     // Texts made before each wait: GCC cannot keep a literal's array inside an awaited call.
     const QString permission = services::perm::kVoidSale;
     const QString why = trf(QStringLiteral("إلغاء فاتورة {0}"), {sale->no});
     const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
-    if (!*self) co_return;
+    if (!self) co_return;
     if (!approver) {
         _busy = false;
         co_return;
@@ -232,7 +234,7 @@ QCoro::Task<> InvoiceDialog::voidSale() {
     options.ok = QStringLiteral("إلغاء الفاتورة");
     const QString title = i18n::tr(QStringLiteral("سبب الإلغاء"));
     const std::optional<QString> reason = co_await promptText(this, title, options);
-    if (!*self) co_return;
+    if (!self) co_return;
     _busy = false;
     if (!reason || reason->trimmed().isEmpty()) co_return;
     // A void gives the sale's cash back out of the drawer that is open now; none is opened here.
@@ -241,18 +243,14 @@ QCoro::Task<> InvoiceDialog::voidSale() {
         toast(this, i18n::tr(QStringLiteral("مفيش وردية مفتوحة")), true);
         co_return;
     }
-    // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
-    std::optional<PostingFailure> failure;
     try {
         _shop.engine.voidSale(*sale, reason->trimmed(), actorOf(_shop), *shift);
     } catch (const std::exception& e) {
-        failure = postingFailure(e);
-    }
-    if (failure) {
-        toast(this, failure->message, true);
+        const PostingFailure failure = postingFailure(e);
+        toast(this, failure.message, true);
         // A void stored whose effects complete by themselves: the sale is shown as the ledger
         // holds it, void, so the void is not offered again.
-        if (failure->stored) {
+        if (failure.stored) {
             if (const std::optional<data::Sale> stored = _shop.engine.getSaleById(sale->id, sale->ts))
                 *sale = *stored;
             rebuild();
@@ -266,25 +264,25 @@ QCoro::Task<> InvoiceDialog::voidSale() {
 QCoro::Task<> InvoiceDialog::returnGoods() {
     if (_busy) co_return;
     _busy = true;
-    const std::shared_ptr<const bool> self = _alive.watch();
+    QPointer<InvoiceDialog> self(this);
     const SaleRef sale = _sale;
     const QString permission = services::perm::kRefund;
     const QString why = trf(QStringLiteral("مرتجع من فاتورة {0}"), {sale->no});
     const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
-    if (!*self) co_return;
+    if (!self) co_return;
     if (!approver) {
         _busy = false;
         co_return;
     }
     const std::optional<data::Shift> shift = co_await _shift.ensureOpen(this);
-    if (!*self) co_return;
+    if (!self) co_return;
     if (!shift) {
         _busy = false;
         co_return;
     }
     const services::SaleReturns returned = _shop.engine.returnsOf(*sale);
     const std::optional<data::Sale> posted = co_await showReturnDialog(this, _shop, *sale, returned, *shift);
-    if (!*self) co_return;
+    if (!self) co_return;
     _busy = false;
     if (!posted) co_return;
     // The toasts go to the window behind: this dialog closes right after.
@@ -295,14 +293,14 @@ QCoro::Task<> InvoiceDialog::returnGoods() {
         const print::PrintResult r = co_await _shop.print->printReceipt(*posted);
         if (behindGuard && r.isError()) toast(behind, r.message, true);
     }
-    if (*self) accept();
+    if (self) accept();
 }
 
 QCoro::Task<> showInvoice(QWidget* context, ShopContext& shop, ShiftState& shift, SaleRef sale) {
     auto* dialog = new InvoiceDialog(shop, shift, std::move(sale), context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    co_await waitForDialog(dialog);
+    co_await waitForDialog(dialog, context);
 }
 
 }  // namespace ui

@@ -10,8 +10,6 @@
 // approval for refund and an open shift (asking for one), and the dialog closes after it.
 #include "ui/invoices/invoice_filter.h"
 
-#include "ui/invoices/alive_flag.h"
-
 #include <QCoro/QCoroTask>
 #include <QDialog>
 
@@ -45,7 +43,6 @@ class InvoiceDialog final : public QDialog {
     QWidget* _body = nullptr;
     QVBoxLayout* _outer = nullptr;
     bool _busy = false;  // a void or a return under way: its button does not start another
-    AliveFlag _alive;  // last: cleared first
 };
 
 // Shows the invoice over the context's window; answers when it closes.

@@ -366,7 +366,6 @@ void InvoicesScreen::showKept(const QList<SaleRef>& kept) {
 
 QCoro::Task<> InvoicesScreen::openTyped() {
     std::optional<data::Sale> found;
-    // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
     try {
         found = services::findInvoice(_shop.engine, _search->text());
     } catch (const std::exception& e) {

@@ -211,7 +211,7 @@ QCoro::Task<std::optional<data::Sale>> showReturnDialog(QWidget* context, ShopCo
     auto answer = std::make_shared<std::optional<data::Sale>>();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] { *answer = dialog->posted(); });
     dialog->open();
-    co_await waitForDialog(dialog);
+    co_await waitForDialog(dialog, context);
     co_return *answer;
 }
 

@@ -302,24 +302,20 @@ void SmartReturnDialog::showResults() {
 QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
     if (_returnOpen) co_return;
     _returnOpen = true;
-    const std::shared_ptr<const bool> self = _alive.watch();
+    QPointer<SmartReturnDialog> self(this);
     services::SaleReturns returned;
-    bool read = true;
-    // No co_return inside try or catch: GCC 12 destroys a coroutine's locals twice then.
     try {
         returned = _shop.engine.returnsOf(sale);
     } catch (const std::exception& e) {
-        read = false;
         _message = services::errorSentence(e);
-    }
-    setBusy(false);
-    if (!read) {
+        setBusy(false);
         _returnOpen = false;
         showResults();
         co_return;
     }
+    setBusy(false);
     const std::optional<data::Sale> posted = co_await showReturnDialog(this, _shop, sale, returned, _shift, productId);
-    if (!*self) co_return;
+    if (!self) co_return;
     _returnOpen = false;
     if (posted) {
         finish(*posted);
@@ -339,15 +335,15 @@ void SmartReturnDialog::takeKeyboard() {
 QCoro::Task<> SmartReturnDialog::noInvoice() {
     if (!_product || _returnOpen) co_return;
     const data::Product product = *_product;
-    const std::shared_ptr<const bool> self = _alive.watch();
+    QPointer<SmartReturnDialog> self(this);
     // Texts made before each wait: GCC cannot keep a literal's array inside an awaited call.
     const QString permission = services::perm::kVoidSale;
     const QString why = trf(QStringLiteral("مرتجع بدون فاتورة — {0}"), {product.name});
     const QString title = trf(QStringLiteral("كمية «{0}» المرتجعة"), {product.name});
     const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
-    if (!*self || !approver) co_return;
+    if (!self || !approver) co_return;
     const std::optional<qint64> qty = co_await promptQty(this, title, 1000);
-    if (!*self || !qty || *qty == 0) co_return;
+    if (!self || !qty || *qty == 0) co_return;
     const bool inclusive = _shop.settings.pricesIncludeTax();
     const data::SaleLine line = services::ReturnPlan::lineWithoutInvoice(product, *qty, inclusive);
     // What the customer paid for it: the price, and the tax on top when prices exclude it.
@@ -382,7 +378,7 @@ QCoro::Task<> startSmartReturn(QWidget* context, ShopContext& shop, ShiftState& 
     auto answer = std::make_shared<std::optional<data::Sale>>();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] { *answer = dialog->posted(); });
     dialog->open();
-    co_await waitForDialog(dialog);
+    co_await waitForDialog(dialog, context);
     if (!guard || !*answer) co_return;
     const data::Sale posted = **answer;
     toast(context, trf(QStringLiteral("تم المرتجع — {0} للعميل"), {core::fmtMoney(posted.total)}));

@@ -13,8 +13,6 @@
 #include "data/sale.h"
 #include "data/shift.h"
 
-#include "ui/invoices/alive_flag.h"
-
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QList>
@@ -80,7 +78,6 @@ class SmartReturnDialog final : public QDialog {
     QLabel* _messageLabel = nullptr;
     QWidget* _results = nullptr;
     QVBoxLayout* _resultsLayout = nullptr;
-    AliveFlag _alive;  // last: cleared first
 };
 
 // The whole flow from F8: approval for refund, an open shift (asking for one), the dialog, and

@@ -1,5 +1,6 @@
 #include "ui/products/bulk_add_dialog.h"
 
+#include "core/bidi_text.h"
 #include "core/constants.h"
 #include "core/digits.h"
 #include "core/i18n.h"
@@ -323,10 +324,11 @@ void BulkAddDialog::build() {
         costLabel->setText(i18n::tr(QStringLiteral("التكلفة (اختياري)")));
         _add->setText(i18n::tr(QStringLiteral("أضف")));
         editIt->setText(i18n::tr(QStringLiteral("عدّله")));
-        hint->setText(
+        hint->setText(core::inDirection(
             i18n::tr(QStringLiteral("Enter بينقلك للخانة اللي بعدها — وفي آخر خانة (أو زرار «أضف») الصنف "
                                     "بيتحفظ والسطر يفضى لصنف جديد. "
-                                    "التكلفة والكمية ممكن تسيبهم فاضيين.")));
+                                    "التكلفة والكمية ممكن تسيبهم فاضيين.")),
+            i18n::appDirection()));
         // Wide enough for the whole text in the style sheet's font.
         for (QPushButton* b : {newDept, _expiry, _autoBarcode}) {
             b->ensurePolished();
@@ -647,7 +649,7 @@ QCoro::Task<> showBulkAdd(QWidget* context, ShopContext& shop) {
     auto* dialog = new BulkAddDialog(shop, context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    co_await waitForDialog(dialog);
+    co_await waitForDialog(dialog, context);
 }
 
 }  // namespace ui

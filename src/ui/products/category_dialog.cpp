@@ -221,7 +221,7 @@ data::Category newCategory(const services::Catalog& catalog, const QString& name
 QCoro::Task<> showCategories(QWidget* context, services::Catalog& catalog) {
     auto* dialog = new CategoryDialog(catalog, context ? context->window() : nullptr);
     dialog->open();
-    co_await waitForDialog(dialog);
+    co_await waitForDialog(dialog, context);
 }
 
 }  // namespace ui

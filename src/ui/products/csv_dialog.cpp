@@ -252,6 +252,7 @@ QCoro::Task<CsvOutcome> ProductCsvDialog::importPicked() {
     const QString title = i18n::tr(QStringLiteral("اختار ملف الأصناف (CSV)"));
     const QStringList extensions{QStringLiteral("csv"), QStringLiteral("txt")};
     const std::optional<QString> path = co_await FileChooser::current().openPath(this, title, extensions);
+    if (!self) co_return CsvOutcome{CsvOutcome::Kind::Cancelled, i18n::tr(QStringLiteral("اتلغى"))};
     CsvOutcome outcome;
     if (!path) {
         outcome = {CsvOutcome::Kind::Cancelled, i18n::tr(QStringLiteral("اتلغى"))};
@@ -307,7 +308,7 @@ QCoro::Task<> showProductCsv(QWidget* context, ShopContext& shop) {
     auto* dialog = new ProductCsvDialog(shop, context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    co_await waitForDialog(dialog);
+    co_await waitForDialog(dialog, context);
 }
 
 }  // namespace ui

@@ -507,7 +507,7 @@ QCoro::Task<> editProduct(QWidget* context, ShopContext& shop, std::optional<dat
     auto* editor = new ProductEditor(shop, std::move(product), context ? context->window() : nullptr);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->open();
-    co_await waitForDialog(editor);
+    co_await waitForDialog(editor, context);
 }
 
 }  // namespace ui

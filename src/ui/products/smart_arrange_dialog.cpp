@@ -259,7 +259,7 @@ QCoro::Task<> showSmartArrange(QWidget* context, ShopContext& shop) {
     auto* dialog = new SmartArrangeDialog(shop, context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    co_await waitForDialog(dialog);
+    co_await waitForDialog(dialog, context);
 }
 
 }  // namespace ui

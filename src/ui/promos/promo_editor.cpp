@@ -384,7 +384,7 @@ QCoro::Task<> editPromo(QWidget* context, services::Catalog& catalog, std::optio
                         DayPicker pickDay) {
     auto* editor = new PromoEditor(catalog, std::move(promo), std::move(pickDay), context ? context->window() : nullptr);
     editor->open();
-    co_await waitForDialog(editor);
+    co_await waitForDialog(editor, context);
 }
 
 }  // namespace ui

@@ -381,17 +381,12 @@ QCoro::Task<> NewPurchase::save() {
         refreshTotal();
     };
     // What the engine would refuse is refused before a shift is asked for, so a receipt paid
-    // above its total does not leave a shift opened for nothing. (No co_return inside a try or
-    // catch: GCC 12 destroys a coroutine's locals twice then.)
-    QString refused;
+    // above its total does not leave a shift opened for nothing.
     try {
         services::checkPurchase(lines, paid);
     } catch (const services::EngineError& e) {
-        refused = e.message();
-    }
-    if (!refused.isEmpty()) {
         done();
-        toast(this, refused, true);
+        toast(this, e.message(), true);
         co_return;
     }
     // A barcode or a price typed into a quantity field would book stock nobody received.

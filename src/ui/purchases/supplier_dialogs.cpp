@@ -64,7 +64,7 @@ QCoro::Task<std::optional<data::Supplier>> editSupplier(QWidget* context, ShopCo
     });
     f.dialog->open();
     name->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     co_return result == QDialog::Accepted ? *answer : std::nullopt;
 }
 
@@ -85,7 +85,7 @@ QCoro::Task<std::optional<SupplierPaymentInput>> askSupplierPayment(QWidget* con
                      [=] { *answer = SupplierPaymentInput{amount->text(), drawer->isChecked()}; });
     f.dialog->open();
     amount->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     co_return result == QDialog::Accepted ? std::optional<SupplierPaymentInput>(*answer) : std::nullopt;
 }
 

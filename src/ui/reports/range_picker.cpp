@@ -92,7 +92,7 @@ QCoro::Task<std::optional<DayRange>> RangePicker::pick(QWidget* context, QDate f
     auto chosen = std::make_shared<std::optional<DayRange>>();
     connect(picker, &QDialog::accepted, picker, [p = picker.data(), chosen] { *chosen = p->range(); });
     picker->open();
-    const int result = co_await waitForDialog(picker);
+    const int result = co_await waitForDialog(picker, context);
     if (result != QDialog::Accepted) co_return std::nullopt;
     co_return *chosen;
 }

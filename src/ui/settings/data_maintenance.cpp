@@ -172,7 +172,7 @@ QCoro::Task<> deleteDemoProducts(QWidget* context, ShopContext& shop, data::Db& 
     QStringList selection;
     QObject::connect(f.dialog, &QDialog::accepted, model, [model, &selection] { selection = model->ticked(); });
     f.dialog->open();
-    if (co_await waitForDialog(f.dialog) != QDialog::Accepted || !alive || selection.isEmpty()) co_return;
+    if (co_await waitForDialog(f.dialog, context) != QDialog::Accepted || !alive || selection.isEmpty()) co_return;
 
     // The owner's PIN is asked even of a signed-in owner; the service decides whether it approves.
     const auto approver = co_await askPinConfirmation(alive, shop.session, services::perm::kUsers,
@@ -241,7 +241,7 @@ QCoro::Task<> factoryReset(QWidget* context, ShopContext& shop, data::Db& db) {
                 .users = ticks[3]->isChecked()};
     });
     f.dialog->open();
-    if (co_await waitForDialog(f.dialog) != QDialog::Accepted || !alive) co_return;
+    if (co_await waitForDialog(f.dialog, context) != QDialog::Accepted || !alive) co_return;
 
     // The owner's PIN is asked even of a signed-in owner; the service decides whether it approves.
     const auto approver = co_await askPinConfirmation(alive, shop.session, services::perm::kUsers,
@@ -263,7 +263,7 @@ QCoro::Task<> factoryReset(QWidget* context, ShopContext& shop, data::Db& db) {
                 {core::isolated(backup)}),
             done.dialog));
         done.dialog->open();
-        co_await waitForDialog(done.dialog);
+        co_await waitForDialog(done.dialog, alive);
     }
     try {
         db.close();
@@ -280,7 +280,7 @@ QCoro::Task<> factoryReset(QWidget* context, ShopContext& shop, data::Db& db) {
         manual.content->addWidget(
             greyText(tr(QStringLiteral("البرنامج مقدرش يفتح لوحده. افتحه تاني بنفسك.")), manual.dialog));
         manual.dialog->open();
-        co_await waitForDialog(manual.dialog);
+        co_await waitForDialog(manual.dialog, alive);
     }
     process.end(0);
 }

@@ -18,6 +18,7 @@
 #include "ui/widgets/qr_view.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui_kit/flow_layout.h"
 #include "ui_kit/glyph_icons.h"
 #include "ui_kit/theme.h"
@@ -97,8 +98,7 @@ QLabel* phoneGlyph(const QColor& color, int size, QWidget* parent) {
 // A Latin or Arabic text alone on its line (a phone's name, a fixed label), laid out in the UI's
 // direction whatever the text's own.
 QString inUiDirection(const QString& text) {
-    const QChar mark = i18n::appDirection() == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
-    return mark + core::isolated(text);
+    return core::inDirection(core::isolated(text), i18n::appDirection());
 }
 
 QString linkColor(const QColor& c, const QString& extra = {}) {
@@ -540,6 +540,7 @@ void showLinkDialog(QWidget* context, ShopContext& shop) {
     // Escape ends the dialog without a close event: it goes all the same, and its offer with it.
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->setModal(true);
+    endWithOpener(dialog, context);
     dialog->open();
 }
 

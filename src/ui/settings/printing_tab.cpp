@@ -464,8 +464,8 @@ QCoro::Task<> PrintingTab::autoSetup() {
     const QString body = setupQuestion(best);
     const QString ok = QStringLiteral("طبّق");
     const bool yes = co_await confirmDialog(this, title, body, ok);
-    if (!yes) co_return;
-    if (!applySetup(self.data(), _shop.settings, best, detected)) co_return;
+    if (!yes || !self) co_return;
+    if (!applySetup(this, _shop.settings, best, detected)) co_return;
     if (self) toast(self, i18n::tr(QStringLiteral("تمام — الطابعات اتظبطت")));
 }
 

@@ -62,7 +62,7 @@ QCoro::Task<QString> pickWithDialog(QWidget* parent, QString title, QString filt
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QFileDialog> alive(dialog);
     dialog->open();
-    const int result = co_await waitForDialog(dialog);
+    const int result = co_await waitForDialog(dialog, parent);
     if (result != QDialog::Accepted || !alive) co_return QString();
     const QStringList files = alive->selectedFiles();
     co_return files.value(0);

@@ -257,7 +257,7 @@ QCoro::Task<bool> showUserEditor(QWidget* context, ShopContext& shop, std::optio
         if (form) *saved = form->saved();
     });
     frame.dialog->open();
-    co_await waitForDialog(frame.dialog);
+    co_await waitForDialog(frame.dialog, context);
     co_return *saved;
 }
 

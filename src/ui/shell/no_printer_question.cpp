@@ -48,7 +48,7 @@ QCoro::Task<print::NoPrinterChoice> askNoPrinter(QWidget* context, QString kind)
     QObject::connect(f.dialog, &QDialog::finished, f.dialog, [keep, kept] { *kept = keep->isChecked(); });
     f.dialog->open();
     f.ok->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     if (result == kOpenSettings) co_return print::NoPrinterChoice::openSettings;
     if (result != QDialog::Accepted) co_return print::NoPrinterChoice::dontPrint;
     co_return *kept ? print::NoPrinterChoice::printAndRemember : print::NoPrinterChoice::printWithDialog;

@@ -401,6 +401,8 @@ void Shell::rebuildRail() {
         button->setObjectName(QStringLiteral("railButton"));
         button->setProperty("dest", _visible[i]);
         button->setSelected(selected);
+        // Read out by a screen reader, compact or not; the rail is rebuilt at a language switch.
+        button->setAccessibleName(i18n::tr(d.label));
         if (!_extended) button->setToolTip(i18n::tr(d.label));
         connect(button, &QAbstractButton::clicked, this, [this, i] { select(i); });
         _railButtons->addWidget(button);

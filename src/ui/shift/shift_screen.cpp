@@ -434,7 +434,7 @@ QCoro::Task<> ShiftScreen::close() {
     });
     f.dialog->show();
     counted->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, this);
     if (result != QDialog::Accepted || !self) co_return;
     const std::optional<qint64> amount = answer->first;
     const QString note = answer->second;

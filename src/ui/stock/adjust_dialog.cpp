@@ -74,7 +74,7 @@ QCoro::Task<std::optional<CountAnswer>> askCount(QWidget* context, data::Product
     f.dialog->open();
     field->setFocus();
     field->selectAll();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     co_return result == QDialog::Accepted ? *answer : std::nullopt;
 }
 

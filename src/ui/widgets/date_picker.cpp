@@ -64,7 +64,7 @@ QCoro::Task<std::optional<qint64>> pickDate(QWidget* context, DatePickerOptions 
                      [calendar, picked] { *picked = calendar->selectedDate(); });
     f.dialog->open();
     calendar->setFocus();
-    const int result = co_await waitForDialog(f.dialog);
+    const int result = co_await waitForDialog(f.dialog, context);
     if (result != QDialog::Accepted || !picked->isValid()) co_return std::nullopt;
     co_return localMidnightMs(*picked);
 }

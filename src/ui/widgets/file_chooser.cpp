@@ -21,7 +21,7 @@ class SystemFileChooser final : public FileChooser {
         dialog->selectFile(QDir(documents()).filePath(suggestedName));
         const QString suffix = suggestedName.section(u'.', -1);
         if (suffix != suggestedName) dialog->setDefaultSuffix(suffix);
-        co_return co_await chosen(dialog);
+        co_return co_await chosen(dialog, context);
     }
 
     QCoro::Task<std::optional<QString>> openPath(QWidget* context, QString title,
@@ -32,7 +32,7 @@ class SystemFileChooser final : public FileChooser {
         QStringList patterns;
         for (const QString& e : extensions) patterns.append(QStringLiteral("*.") + e);
         dialog->setNameFilter(patterns.join(u' '));
-        co_return co_await chosen(dialog);
+        co_return co_await chosen(dialog, context);
     }
 
   private:
@@ -45,10 +45,10 @@ class SystemFileChooser final : public FileChooser {
         dialog->setModal(true);
         return dialog;
     }
-    static QCoro::Task<std::optional<QString>> chosen(QFileDialog* dialog) {
+    static QCoro::Task<std::optional<QString>> chosen(QFileDialog* dialog, QWidget* context) {
         QPointer<QFileDialog> guard(dialog);
         dialog->open();
-        const int result = co_await waitForDialog(dialog);
+        const int result = co_await waitForDialog(dialog, context);
         if (!guard) co_return std::nullopt;
         const QStringList files = dialog->selectedFiles();
         dialog->deleteLater();

@@ -5,8 +5,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -26,7 +28,9 @@ TovraCard::TovraCard(QWidget* child, int inset, std::function<void()> onTap, QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);
     if (child) layout->addWidget(child);
-    if (_onTap) setCursor(Qt::PointingHandCursor);
+    if (!_onTap) return;
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TovraCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -35,6 +39,31 @@ void TovraCard::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QFrame::mouseReleaseEvent(event);
+}
+
+void TovraCard::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (_onTap && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        if (!event->isAutoRepeat()) _onTap();  // a held key taps once
+        return;
+    }
+    if (_onTap && (key == Qt::Key_Up || key == Qt::Key_Down) && parentWidget()) {
+        QList<TovraCard*> column;
+        for (TovraCard* card : parentWidget()->findChildren<TovraCard*>(Qt::FindDirectChildrenOnly))
+            if (card->_onTap && card->isVisible()) column.append(card);
+        const qsizetype next = column.indexOf(this) + (key == Qt::Key_Down ? 1 : -1);
+        if (next >= 0 && next < column.size()) {
+            column[next]->setFocus(Qt::TabFocusReason);
+            // A column taller than its room scrolls to the card the keyboard is on.
+            for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(column[next], 0, 0);
+                    break;
+                }
+            return;
+        }
+    }
+    QFrame::keyPressEvent(event);
 }
 
 KpiTile::KpiTile(const QString& label, const QString& value, const QIcon& icon, const QColor& color,

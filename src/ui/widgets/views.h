@@ -13,7 +13,9 @@
 namespace ui {
 
 // The theme's card around child, inset on every side. With onTap the card reacts to clicks
-// (and shows the hand); without, it does not.
+// (and shows the hand) and is a key as well: Tab reaches it, Enter or Space taps it, and Up and
+// Down move to the tappable card above or below it in the same column. Without onTap it does
+// none of these.
 class TovraCard : public QFrame {
     Q_OBJECT
 
@@ -22,6 +24,7 @@ class TovraCard : public QFrame {
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     std::function<void()> _onTap;

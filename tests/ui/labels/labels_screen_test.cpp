@@ -2,6 +2,7 @@
 #include "../reports/reports_fixture.h"
 #include "core/money.h"
 #include "core/scale_barcode.h"
+#include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
 #include "ui/labels/copies_stepper.h"
 #include "ui/labels/shelf_label_tab.h"

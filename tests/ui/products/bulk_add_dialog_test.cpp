@@ -5,6 +5,7 @@
 #include "core/scale_barcode.h"
 #include "products_test_support.h"
 #include "ui/products/bulk_add_dialog.h"
+#include "ui/retranslate.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -228,6 +229,21 @@ TEST_F(BulkAddTest, ANewDepartmentIsChosenAtOnce) {
     EXPECT_EQ(c->sort, 4);
     EXPECT_EQ(c->color, qint64(0xFF7C3AED));  // the fifth colour for the fifth category
     EXPECT_TRUE(_dialog->findChild<QLabel*>("dialogTitle")->text().endsWith(QString::fromUtf8(" — عطارة")));
+}
+
+// The hint reads from where the language starts reading: in Arabic its first word, a key's Latin
+// name, does not turn the sentence round and leave its full stop at the reading start.
+TEST_F(BulkAddTest, TheHintReadsInTheLanguagesDirection) {
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        ui::broadcastLanguageChange();
+        const QString hint = _dialog->findChild<QLabel*>("hint")->text();
+        EXPECT_TRUE(hint.contains(QStringLiteral("Enter")));
+        EXPECT_EQ(hint.isRightToLeft(), QString::fromLatin1(lang) == u"ar");
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
+    ui::broadcastLanguageChange();
 }
 
 TEST_F(BulkAddTest, EscapeClosesFromAnyField) {

@@ -6,6 +6,7 @@
 #include "ui_kit/logo.h"
 #include "ui/retranslate.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -474,6 +475,26 @@ TEST_F(ShellTest, LanguageSwitchRedrawsRailAndKeysStillReachPages) {
     press(Qt::Key_F7);
     EXPECT_EQ(_shell->findChild<QLabel*>(QStringLiteral("shellTitle"))->text(),
               QStringLiteral("Shift and drawer"));
+}
+
+// A screen reader, and anything else that drives the window, reads each rail entry by its label,
+// in the language shown.
+TEST_F(ShellTest, RailEntriesAreNamedByTheirLabelsInBothLanguages) {
+    open({"sell"});
+    for (const char* lang : {"en", "ar"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        ui::broadcastLanguageChange();
+        QStringList labels, names;
+        for (QLabel* l : _shell->findChildren<QLabel*>(QStringLiteral("railLabel"))) labels << l->text();
+        for (ui::GlowButton* b : _shell->findChildren<ui::GlowButton*>(QStringLiteral("railButton"))) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(b);
+            ASSERT_TRUE(read);
+            names << read->text(QAccessible::Name);
+        }
+        EXPECT_EQ(labels.size(), 5);
+        EXPECT_EQ(names, labels);
+    }
 }
 
 TEST_F(ShellTest, LockButtonSignsOut) {

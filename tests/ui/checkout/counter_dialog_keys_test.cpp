@@ -1,0 +1,148 @@
+// The counter's list dialogs finished with the keyboard alone, keys as the window system
+// delivers them: the customer picker (F3) and the held carts (F9). Arrows and Enter choose,
+// Tab reaches the rows, Escape leaves, and the focus never starts on a destructive button.
+#include "../window_keys.h"
+#include "checkout_fixture.h"
+#include "services/checkout/checkout.h"
+
+#include <QAbstractButton>
+#include <QScrollArea>
+
+namespace {
+
+using checkouttest::CheckoutTest;
+using uitest::WindowKeys;
+
+class CounterDialogKeysTest : public CheckoutTest {
+  protected:
+    void press(Qt::Key key, const QString& text = {}) { _keys.press(key, WindowKeys::kPerson, text); }
+    void type(const QString& text) { _keys.type(text, WindowKeys::kPerson); }
+    static QWidget* focused() { return QApplication::focusWidget(); }
+    static QString nameOfFocus() { return focused() ? focused()->objectName() : QString(); }
+    // The picker for a new F3, its search typed.
+    QDialog* pick(const QString& search) {
+        _screen->posPickCustomer();
+        QDialog* picker = dialog("customerPicker");
+        EXPECT_TRUE(picker);
+        if (!picker) return nullptr;
+        (void)QTest::qWaitForWindowActive(picker);
+        if (!search.isEmpty()) type(search);
+        return picker;
+    }
+    static QDialog* dialog(const char* name) {
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w);
+                d && d->isVisible() && d->objectName() == QLatin1String(name))
+                return d;
+        return nullptr;
+    }
+    std::optional<QString> cartCustomer() const {
+        const auto& c = S().checkout->cart().customer();
+        return c ? std::optional<QString>(c->id) : std::nullopt;
+    }
+    void hold(const char* productId) {
+        S().checkout->add(*S().catalog->products().find(QString::fromLatin1(productId)), 1000);
+        _screen->posHold();
+    }
+
+    WindowKeys _keys;
+};
+
+TEST_F(CounterDialogKeysTest, CustomerPickerIsFinishedByKeys) {
+    open();
+    // One customer found: Enter in the search chooses it.
+    ASSERT_TRUE(pick(QStringLiteral("منى")));
+    EXPECT_EQ(nameOfFocus(), "customerSearch");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(dialog("customerPicker"));
+    EXPECT_EQ(cartCustomer(), "c-mona");
+
+    // Several: Enter takes the keyboard to the first, Down to the next, Enter chooses it.
+    ASSERT_TRUE(pick({}));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(dialog("customerPicker"));
+    EXPECT_EQ(nameOfFocus(), "customerRow");
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(dialog("customerPicker"));
+    EXPECT_EQ(cartCustomer(), "c-mona");  // علي حسن, then منى سعيد
+
+    // Tab from the search reaches the customers; Up goes back to the first; Space chooses.
+    ASSERT_TRUE(pick({}));
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    EXPECT_EQ(nameOfFocus(), "customerRow");
+    press(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(cartCustomer(), "c-ali");
+    ASSERT_TRUE(pick({}));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(nameOfFocus(), "customerRow");
+
+    // Escape leaves with the cart's customer as it was.
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(dialog("customerPicker"));
+    EXPECT_EQ(cartCustomer(), "c-ali");
+    // Nothing found: Enter chooses nothing and the picker stays.
+    ASSERT_TRUE(pick(QStringLiteral("zz")));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(dialog("customerPicker"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(cartCustomer(), "c-ali");
+}
+
+// A list longer than the picker scrolls to the customer the keyboard is on.
+TEST_F(CounterDialogKeysTest, TheCustomerTheKeyboardIsOnShows) {
+    for (int i = 0; i < 12; ++i)
+        S().catalog->saveCustomer(data::Customer{.id = QStringLiteral("c-%1").arg(i),
+                                                 .name = QStringLiteral("عميل %1").arg(i, 2, 10, QChar(u'0'))});
+    open();
+    ASSERT_TRUE(pick({}));
+    for (int i = 0; i < 14; ++i) press(Qt::Key_Down);
+    ASSERT_EQ(nameOfFocus(), "customerRow");
+    EXPECT_EQ(focused()->accessibleName(), QStringLiteral("منى سعيد"));  // the last by name
+    QScrollArea* area = nullptr;
+    for (QWidget* w = focused(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+    ASSERT_TRUE(area);
+    const QRect row(focused()->mapTo(area->viewport(), QPoint(0, 0)), focused()->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(row));
+    press(Qt::Key_Return);
+    EXPECT_EQ(cartCustomer(), "c-mona");
+}
+
+TEST_F(CounterDialogKeysTest, HeldCartsAreFinishedByKeysAndTheFocusStartsOnACart) {
+    open();
+    hold("p-milk");
+    hold("p-rice");
+    hold("p-tea1");
+    struct Round {
+        QList<Qt::Key> keys;
+        const char* resumed;
+        qsizetype heldAfter;
+    };
+    // The keyboard starts on the oldest cart, never on a red drop key: Space resumes it, it does
+    // not drop it. Down and Enter resume the next one.
+    const Round rounds[] = {{{Qt::Key_Space}, "p-milk", 2}, {{Qt::Key_Down, Qt::Key_Return}, "p-tea1", 1}};
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.resumed);
+        _screen->posResume();
+        QDialog* held = dialog("heldDialog");
+        ASSERT_TRUE(held);
+        (void)QTest::qWaitForWindowActive(held);
+        EXPECT_EQ(nameOfFocus(), "heldRow");
+        for (Qt::Key k : r.keys) press(k, k == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        EXPECT_FALSE(dialog("heldDialog"));
+        EXPECT_EQ(S().checkout->held().size(), r.heldAfter);
+        ASSERT_EQ(lines().size(), 1);
+        EXPECT_EQ(lines().first().first, r.resumed);
+        S().checkout->cart().clear();
+    }
+    // Escape leaves and keeps every held cart.
+    _screen->posResume();
+    ASSERT_TRUE(dialog("heldDialog"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(dialog("heldDialog"));
+    EXPECT_EQ(S().checkout->held().size(), 1);
+}
+
+}  // namespace
