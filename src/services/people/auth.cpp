@@ -284,7 +284,10 @@ ApprovalResult Auth::approve(QStringView permission, const QString& pin,
         if (!perm::allows(&u, key) || u.pinHash.isEmpty() || now < u.lockedUntil) continue;
         if (discount && !perm::approvesDiscount(&u, *discount)) continue;
         if (pbkdf2Pin(pin, u.pinSalt) != u.pinHash) continue;
-        if (_approvalFailed != 0) {
+        // Wrong approval PINs are guesses at someone else's PIN, as wrong login PINs are at the
+        // account's: only that someone typing theirs ends the row. The one at the till proves
+        // nothing by typing their own, nor does anyone while nobody is signed in.
+        if (_approvalFailed != 0 && _current && u.id != _current->id) {
             _approvalFailed = 0;
             writeApprovalLock();
         }

@@ -9,7 +9,8 @@
 // supervisor's PIN when the user at the till needs approval. Supervisor approval has its own
 // lock on this device: five wrong approval PINs in a row refuse every approval for five minutes,
 // so the approval box (reachable from the login screen) cannot be used to guess the owner's PIN
-// around the login lock; each refused approval is written to the audit log. PINs are stored only
+// around the login lock, and no approval of the guesser's own breaks the row; each refused
+// approval is written to the audit log. PINs are stored only
 // as salted PBKDF2 hashes. One object for the life of the process; changed() follows every
 // change of the users or of who is logged in. Time comes from platform::Clock.
 #include "core/constants.h"
@@ -158,7 +159,9 @@ class Auth : public QObject {
     // own limit falls short of the discount, needs another's. Refused without comparing any PIN
     // while this device's approval lock lasts. A refusal (the logged-in user's own PIN included,
     // with its own message) raises the device's failed-approval count (the fifth in a row sets
-    // the lock and clears the count) and is audited; only a success clears the count. Nobody's
+    // the lock and clears the count) and is audited. Only an approval by a user other than the
+    // logged-in one clears the count: a wrong PIN is a guess at someone else's, so neither the
+    // guesser's own PIN nor any PIN typed while nobody is signed in ends the row. Nobody's
     // login state or failed count changes.
     ApprovalResult approve(QStringView permission, const QString& pin,
                            const std::optional<perm::DiscountAsk>& discount = std::nullopt);

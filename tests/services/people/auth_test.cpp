@@ -177,13 +177,16 @@ TEST_F(AuthTest, ApprovalTakesTheFirstEligibleUserWithThatPin) {
     second.pinHash = services::pbkdf2Pin(u"5555"_s, second.pinSalt);
     data::dbPut(_db->main(), data::st(u"users"_s), second.id, second.toMap());
     _auth->load();
+    const AppUser till = add(u"Till"_s, u"cashier"_s, u"3333"_s, QStringList{u"sell"_s});
+    ASSERT_TRUE(_auth->login(till.id, u"3333"_s).user);
 
     const struct {
         const char16_t* perm;
         const char16_t* pin;
         const char16_t* approver;  // nullptr: refused
     } cases[] = {
-        // Successes in between keep the refusals from locking approval on this device.
+        // Approvals by others than the one at the till in between keep the refusals from
+        // locking approval on this device.
         {u"voidSale", u"6666", nullptr},     // a manager without the permission
         {u"voidSale", u"9999", u"Owner"},    // the owner approves anything
         {u"voidSale", u"7777", nullptr},     // inactive
@@ -209,14 +212,16 @@ TEST_F(AuthTest, ApprovalTakesTheFirstEligibleUserWithThatPin) {
         }
     }
     // Approval changes nobody's login state or count.
-    EXPECT_FALSE(_auth->current());
+    EXPECT_EQ(_auth->current()->id, till.id);
     for (const AppUser& u : _auth->users()) EXPECT_EQ(stored(u.id).failed, 0) << u.name.toStdString();
     EXPECT_GT(stored(locked.id).lockedUntil, _clock.nowMs());
 }
 
 TEST_F(AuthTest, WrongApprovalsLockApprovalOnThisDeviceAndAreAudited) {
     add(u"Manager"_s, u"manager"_s, u"5555"_s);
-    // A success breaks the row: four wrong, one right, four wrong is no lock.
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
+    ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
+    // Another user's approval breaks the row: four wrong, one right, four wrong is no lock.
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(_auth->approve(u"voidSale", u"0000"_s).user);
     ASSERT_TRUE(_auth->approve(u"voidSale", u"5555"_s).user);
     for (int i = 0; i < 4; ++i)
@@ -239,7 +244,7 @@ TEST_F(AuthTest, WrongApprovalsLockApprovalOnThisDeviceAndAreAudited) {
     ASSERT_EQ(log.size(), 11);  // 4 + 4 + 1 wrong, 2 while locked
     EXPECT_EQ(log.first().value(u"action"), u"approval_refused"_s);
     EXPECT_EQ(log.first().value(u"detail"), u"voidSale"_s);
-    EXPECT_EQ(log.first().value(u"userId"), u"system"_s);
+    EXPECT_EQ(log.first().value(u"userId"), cashier.id);
     EXPECT_EQ(log.first().value(u"ts"), t0);
 
     _clock.set(t0 + 300000);
@@ -370,6 +375,65 @@ TEST_F(AuthTest, ADiscountBeyondTheLimitTakesOnlyAnApproverWhoCoversIt) {
     ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
     EXPECT_TRUE(_auth->approve(u"discount", u"1234"_s).user);
     EXPECT_TRUE(_auth->approve(u"discount", u"5555"_s).user);
+}
+
+// Wrong approval PINs are guesses at someone else's PIN: only that someone typing theirs ends the
+// row. The one at the till approving with their own PIN, or anyone approving while nobody is
+// signed in (who typed is unknown), leaves the count as it was, so no run of approvals lets a
+// sixth guess in before the lock.
+TEST_F(AuthTest, OnlyAnotherUsersApprovalEndsARowOfWrongApprovalPins) {
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s, QStringList{u"sell"_s, u"discount"_s});
+    const AppUser manager = add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    const struct {
+        const char* name;
+        // In order: c the cashier signs in, m the manager signs in, x signs out; w a wrong PIN,
+        // o the signed-in user's own PIN, s the manager's PIN; each approves "discount".
+        const char* steps;
+        // The step (from 0) whose PIN is the last one tried before approvals are refused.
+        int lockedAt;
+    } cases[] = {
+        {"own approvals between guesses", "cwwwwowwwwowwww", 6},
+        {"nobody signed in", "xwwwwswwww", 6},
+        {"signed out to approve", "cwwwwxswcw", 7},
+        {"the manager's own approvals", "mwwwwowwww", 6},
+        {"the manager between the cashier's guesses", "cwwwwswwwww", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts with no lock and no count.
+        _clock.advance(Auth::kLockMs);
+        ASSERT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
+        ASSERT_TRUE(_auth->approve(u"discount", u"5555"_s).user);
+        const std::string steps = c.steps;
+        int locked = -1;
+        for (int i = 0; i < int(steps.size()); ++i) {
+            const char step = steps[size_t(i)];
+            if (step == 'c' || step == 'm') {
+                const bool isCashier = step == 'c';
+                ASSERT_TRUE(
+                    _auth->login(isCashier ? cashier.id : manager.id, isCashier ? u"1234"_s : u"5555"_s)
+                        .user);
+                continue;
+            }
+            if (step == 'x') {
+                _auth->logout();
+                continue;
+            }
+            const bool cashierAtTill = _auth->current() && _auth->current()->id == cashier.id;
+            const QString pin = step == 'w'                    ? u"0000"_s
+                                : step == 'o' && cashierAtTill ? u"1234"_s
+                                                               : u"5555"_s;
+            const services::ApprovalResult r = _auth->approve(u"discount", pin);
+            if (step != 'w') {
+                EXPECT_TRUE(r.user) << i;
+            }
+            if (_auth->approvalsLockedUntil() > _clock.nowMs()) {
+                locked = i;
+                break;
+            }
+        }
+        EXPECT_EQ(locked, c.lockedAt);
+    }
 }
 
 TEST_F(AuthTest, CanFollowsTheLoggedInUser) {
