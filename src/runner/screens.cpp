@@ -66,7 +66,10 @@ class DemoSession final : public ui::Session {
     bool hasUsers() const override { return users; }
     bool hasBusinessData() const override { return business; }
     bool can(const QString&) const override { return false; }
-    ui::ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
+    ui::ApprovalAnswer approve(const QString&, const QString&,
+                               const std::optional<services::perm::DiscountAsk>&) override {
+        return {};
+    }
     qint64 approvalsLockedUntil() const override { return 0; }
     void audit(const QString&, const QString&) override {}
     QString dataDir() const override { return QStringLiteral("C:/Users/Shop/Documents/Tovra"); }

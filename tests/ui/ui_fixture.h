@@ -44,10 +44,12 @@ class FakeSession final : public ui::Session {
     bool hasUsers() const override { return users; }
     bool hasBusinessData() const override { return business; }
     bool can(const QString& p) const override { return user && user->can(p); }
-    ui::ApprovalAnswer approve(const QString& permission, const QString& pin) override {
+    ui::ApprovalAnswer approve(const QString& permission, const QString& pin,
+                               const std::optional<services::perm::DiscountAsk>& discount) override {
         tries.append(permission + "/" + pin);
         if (platform::Clock::instance().nowMs() < lockedUntil) return {std::nullopt, refusal};
-        if (pin == approverPin) return {approver, {}};
+        const bool covers = !discount || services::perm::approvesDiscount(&approver, *discount);
+        if (pin == approverPin && covers) return {approver, {}};
         if (++failed >= 5 && lockAfterFive) {
             lockedUntil = platform::Clock::instance().nowMs() + 300000;
             return {std::nullopt, refusal};
@@ -64,7 +66,9 @@ class FakeSession final : public ui::Session {
 
     std::optional<data::AppUser> user;
     bool users = false, business = false;
-    data::AppUser approver{.id = "u2", .name = QStringLiteral("منى"), .role = "manager"};
+    // A manager who may give up to 20 % off.
+    data::AppUser approver{
+        .id = "u2", .name = QStringLiteral("منى"), .role = "manager", .maxDiscountBps = 2000};
     QString approverPin = QStringLiteral("4321");
     QString refusal = QStringLiteral("الموافقات متوقفة 5 دقايق");
     bool lockAfterFive = false;

@@ -103,7 +103,10 @@ class PriceOnlySession final : public ui::Session {
     bool hasUsers() const override { return true; }
     bool hasBusinessData() const override { return true; }
     bool can(const QString& p) const override { return _user.can(p); }
-    ui::ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
+    ui::ApprovalAnswer approve(const QString&, const QString&,
+                               const std::optional<services::perm::DiscountAsk>&) override {
+        return {};
+    }
     qint64 approvalsLockedUntil() const override { return 0; }
     void audit(const QString&, const QString&) override {}
     QString dataDir() const override { return {}; }

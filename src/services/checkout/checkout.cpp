@@ -161,8 +161,7 @@ EditResult Checkout::discountLine(const Cashier& cashier, const QString& uid, qi
     const CartLine* line = lineOf(uid);
     if (!line) return {EditResult::Gone};
     if (auto refused = refusal(CartAction::DiscountLine, cashier)) return *refused;
-    if (lineDiscountNeedsSupervisor(cashier, uid, amount) && !cashier.approvedFor(perm::kDiscount))
-        return needsSupervisor();
+    if (lineDiscountApproval(cashier, uid, amount)) return needsSupervisor();
     const qint64 off = qMax<qint64>(0, amount);
     return traced(cashier, QStringLiteral("line_discount"),
                   line->product.name + QStringLiteral(": ") + core::fmtMoney(off),
@@ -177,9 +176,9 @@ EditResult Checkout::clearCart(const Cashier& cashier) {
 
 EditResult Checkout::discountInvoice(const Cashier& cashier, bool percent, qint64 value) {
     const qint64 v = qMax<qint64>(0, value);
-    if (v > 0 && invoiceDiscountNeedsSupervisor(cashier, percent, v)) {
+    if (v > 0 && invoiceDiscountApproval(cashier, percent, v)) {
         if (auto refused = refusal(CartAction::DiscountInvoice, cashier)) return *refused;
-        if (!cashier.approvedFor(perm::kDiscount)) return needsSupervisor();
+        return needsSupervisor();
     }
     if (percent)
         _cart.setInvoiceDiscountPercent(v);
@@ -189,28 +188,36 @@ EditResult Checkout::discountInvoice(const Cashier& cashier, bool percent, qint6
 }
 
 qint64 Checkout::discountLimitBps(const Cashier& cashier) const {
-    const qint64 shop = _settings.get(setting::kApprovalDiscountBps);
-    return shop < 0 ? cashier.maxDiscountBps : qMin(cashier.maxDiscountBps, shop);
+    return perm::discountLimitBps(cashier.maxDiscountBps, _settings.get(setting::kApprovalDiscountBps));
 }
 
-bool Checkout::lineDiscountNeedsSupervisor(const Cashier& cashier, const QString& uid, qint64 amount) const {
+std::optional<perm::DiscountAsk> Checkout::discountApproval(const Cashier& cashier, qint64 shareBps) const {
+    if (cashier.holds(perm::kDiscount) && shareBps <= discountLimitBps(cashier)) return std::nullopt;
+    const perm::DiscountAsk ask{shareBps, _settings.get(setting::kApprovalDiscountBps)};
+    if (cashier.approver && perm::approvesDiscount(&*cashier.approver, ask)) return std::nullopt;
+    return ask;
+}
+
+std::optional<perm::DiscountAsk> Checkout::lineDiscountApproval(const Cashier& cashier, const QString& uid,
+                                                                qint64 amount) const {
     const CartLine* line = lineOf(uid);
-    if (!line) return false;
+    if (!line) return std::nullopt;
     // The shop's limit holds for a line as for the invoice, whoever holds the discount right.
     const qint64 off = qMax<qint64>(0, amount);
     const qint64 gross = core::lineGross(line->unitPrice, line->qty);
     const qint64 share = gross > 0 ? core::roundHalfUp(off * 10000, gross) : (off > 0 ? 10001 : 0);
-    return share > discountLimitBps(cashier);
+    return discountApproval(cashier, share);
 }
 
-bool Checkout::invoiceDiscountNeedsSupervisor(const Cashier& cashier, bool percent, qint64 value) const {
+std::optional<perm::DiscountAsk> Checkout::invoiceDiscountApproval(const Cashier& cashier, bool percent,
+                                                                   qint64 value) const {
     const qint64 v = qMax<qint64>(0, value);
     qint64 share = v;  // a percentage is its own share
     if (!percent) {
         const qint64 subtotal = totals().subtotal;
         share = subtotal > 0 ? core::roundHalfUp(v * 10000, subtotal) : 0;
     }
-    return !(cashier.holds(perm::kDiscount) && share <= discountLimitBps(cashier));
+    return discountApproval(cashier, share);
 }
 
 PaymentTerms Checkout::paymentTerms(std::optional<data::Customer> customer, qint64 total, bool canCredit) const {

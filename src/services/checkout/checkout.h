@@ -15,6 +15,7 @@
 #include "services/checkout/cart_state.h"
 #include "services/checkout/payment_terms.h"
 #include "services/errors/engine_error.h"
+#include "services/people/auth.h"
 #include "services/pricing/cart.h"
 
 #include <QList>
@@ -182,7 +183,7 @@ class Checkout final : public QObject {
 
     // What action asks before it is taken by cashier: nothing when they hold its right, else a
     // supervisor's approval. A discount above the cashier's share asks a supervisor again once
-    // its amount is known (lineDiscountNeedsSupervisor, invoiceDiscountNeedsSupervisor).
+    // its amount is known (lineDiscountApproval, invoiceDiscountApproval).
     Need needs(CartAction action, const Cashier& cashier) const;
     // What the quick edit of a product from the cart may change for cashier.
     QuickEdit quickEdit(const Cashier& cashier) const;
@@ -213,12 +214,16 @@ class Checkout final : public QObject {
     // The largest share of a sum the cashier may take off without a supervisor: their own
     // maximum, capped by the shop's maximum without approval (approvalDiscountBps) when set.
     qint64 discountLimitBps(const Cashier& cashier) const;
-    // Whether a supervisor must approve amount off the line uid (a share of its gross above
-    // the limit, whoever holds the discount right). False for a line no longer in the cart.
-    bool lineDiscountNeedsSupervisor(const Cashier& cashier, const QString& uid, qint64 amount) const;
-    // Whether a supervisor must approve this invoice discount: the cashier lacks the discount
-    // right, or its share of the cart's subtotal is above their limit.
-    bool invoiceDiscountNeedsSupervisor(const Cashier& cashier, bool percent, qint64 value) const;
+    // What a supervisor must still approve of amount off the line uid (its share of the line's
+    // gross): nothing when the cashier holds the discount right and the share is within their
+    // limit, or when the approver they carry covers it (perm::approvesDiscount); nothing for a
+    // line no longer in the cart.
+    std::optional<perm::DiscountAsk> lineDiscountApproval(const Cashier& cashier, const QString& uid,
+                                                          qint64 amount) const;
+    // The same for an invoice discount, its share taken of the cart's subtotal (a percentage is
+    // its own share).
+    std::optional<perm::DiscountAsk> invoiceDiscountApproval(const Cashier& cashier, bool percent,
+                                                             qint64 value) const;
 
     // The terms a payment of total by customer is asked under now (canCredit: the user holds
     // the credit right). The picker's walk-in answer, a customer without an id, is no customer.
@@ -256,6 +261,8 @@ class Checkout final : public QObject {
   private:
     std::optional<data::Sale> findPosted(const data::Shift& shift, const CartTotals& totals, qint64 since) const;
     const CartLine* lineOf(const QString& uid) const;
+    // What a supervisor must still approve of a discount of shareBps given by cashier.
+    std::optional<perm::DiscountAsk> discountApproval(const Cashier& cashier, qint64 shareBps) const;
     // Refused with its text when cashier may not take action: neither holds its right nor
     // carries an approver who does.
     std::optional<EditResult> refusal(CartAction action, const Cashier& cashier) const;

@@ -7,9 +7,19 @@
 #include "data/shift.h"
 #include "services/history/first_seen_map.h"
 
+#include <QList>
 #include <QString>
 
 namespace services {
+
+// One line of the drawer's cash: a kind of cash move, its label in the language of the moment
+// and the shift's signed total of that kind.
+struct DrawerLine {
+    QString type;
+    QString label;
+    qint64 amount = 0;
+    bool always = false;  // the opening and the cash sales: a line even at 0
+};
 
 struct ShiftSummary {
     data::Shift shift{};
@@ -31,6 +41,9 @@ struct ShiftSummary {
 
     // The amount of a cash-move type; 0 when the shift never had one.
     qint64 cashOf(const QString& type) const { return cashByType.value(type, 0); }
+    // The lines of every kind of cash move the shop makes, in the order the shift page and the
+    // shift reports show them: what they add up to is expectedCash.
+    QList<DrawerLine> drawerLines() const;
 };
 
 }  // namespace services

@@ -80,6 +80,15 @@ std::optional<QString> perm::ownerRefusal(const data::AppUser& approver) {
     return std::nullopt;
 }
 
+qint64 perm::discountLimitBps(qint64 ownMaxBps, qint64 shopCapBps) {
+    return shopCapBps < 0 ? ownMaxBps : qMin(ownMaxBps, shopCapBps);
+}
+
+bool perm::approvesDiscount(const data::AppUser* approver, const DiscountAsk& ask) {
+    if (!allows(approver, kDiscount)) return false;
+    return isOwner(*approver) || ask.shareBps <= discountLimitBps(approver->maxDiscountBps, ask.shopCapBps);
+}
+
 Auth::Auth(data::Db& db, const platform::Clock& clock) : _db(db), _clock(clock) {}
 
 void Auth::load() {
@@ -261,7 +270,8 @@ LoginResult Auth::login(const QString& userId, const QString& pin) {
                                     : i18n::tr(QStringLiteral("الرقم السري غلط"))};
 }
 
-ApprovalResult Auth::approve(QStringView permission, const QString& pin) {
+ApprovalResult Auth::approve(QStringView permission, const QString& pin,
+                             const std::optional<perm::DiscountAsk>& discount) {
     const qint64 now = _clock.nowMs();
     const QString tooMany = i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية"));
     if (now < _approvalLockedUntil) {
@@ -271,16 +281,20 @@ ApprovalResult Auth::approve(QStringView permission, const QString& pin) {
 
     const QString key = permission.toString();
     for (const AppUser& u : std::as_const(_users)) {
-        if (!u.active || !u.can(key) || u.pinHash.isEmpty() || now < u.lockedUntil) continue;
+        if (!perm::allows(&u, key) || u.pinHash.isEmpty() || now < u.lockedUntil) continue;
+        if (discount && !perm::approvesDiscount(&u, *discount)) continue;
         if (pbkdf2Pin(pin, u.pinSalt) != u.pinHash) continue;
-        if (_approvalFailed != 0) {
+        // Wrong approval PINs are guesses at someone else's PIN, as wrong login PINs are at the
+        // account's: only that someone typing theirs ends the row. The one at the till proves
+        // nothing by typing their own, nor does anyone while nobody is signed in.
+        if (_approvalFailed != 0 && _current && u.id != _current->id) {
             _approvalFailed = 0;
             writeApprovalLock();
         }
         return {u, {}};
     }
-    // The own PIN of a user lacking the permission is refused like a wrong one and counts like
-    // one, so it cannot break a row of wrong guesses at someone else's PIN.
+    // The own PIN of a user lacking the permission, or whose own limit falls short of the
+    // discount, is refused like a wrong one and counts like one.
     const bool ownPin =
         _current && !_current->pinHash.isEmpty() && pbkdf2Pin(pin, _current->pinSalt) == _current->pinHash;
 

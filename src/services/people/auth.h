@@ -9,7 +9,8 @@
 // supervisor's PIN when the user at the till needs approval. Supervisor approval has its own
 // lock on this device: five wrong approval PINs in a row refuse every approval for five minutes,
 // so the approval box (reachable from the login screen) cannot be used to guess the owner's PIN
-// around the login lock; each refused approval is written to the audit log. PINs are stored only
+// around the login lock, and no approval of the guesser's own breaks the row; each refused
+// approval is written to the audit log. PINs are stored only
 // as salted PBKDF2 hashes. One object for the life of the process; changed() follows every
 // change of the users or of who is logged in. Time comes from platform::Clock.
 #include "core/constants.h"
@@ -66,6 +67,18 @@ QString refusalText(const QString& right);
 // For what only an active owner may approve (the cloud link, the data maintenance): the refusal's
 // text when approver is not one, none when an active owner approves.
 std::optional<QString> ownerRefusal(const data::AppUser& approver);
+
+// A discount beyond what the user at the till may give alone, as its approver must cover it.
+struct DiscountAsk {
+    qint64 shareBps = 0;     // of the sum it is taken from, in basis points
+    qint64 shopCapBps = -1;  // the shop's maximum without approval; negative: none
+};
+// The largest share a user gives alone: their own maximum, capped by the shop's when one is set.
+qint64 discountLimitBps(qint64 ownMaxBps, qint64 shopCapBps);
+// Whether approver may approve ask: an active owner always (the owner sets every limit, their
+// own included); any other active holder of the discount right only within their own limit,
+// so nobody's own PIN lifts their own limit and nobody lends more than they may give.
+bool approvesDiscount(const data::AppUser* approver, const DiscountAsk& ask);
 }  // namespace perm
 
 // The outcome of a login: the user now logged in, or the message to show.
@@ -139,15 +152,19 @@ class Auth : public QObject {
     LoginResult login(const QString& userId, const QString& pin);
 
     // The first user, in load order, that is active, is an owner or holds the permission, has a
-    // PIN, is not locked and whose PIN matches. The logged-in user is among them: one who holds
-    // the permission confirms with its own PIN what it asks beyond its own limit (a discount
-    // above it; a shop run by its owner alone has nobody else to ask), while one who lacks it
-    // needs another's. Refused without comparing any PIN while this device's approval lock
-    // lasts. A refusal (the own PIN of a logged-in user lacking the permission included, with
-    // its own message) raises the device's failed-approval count (the fifth in a row sets the
-    // lock and clears the count) and is audited; only a success clears the count. Nobody's
+    // PIN, is not locked and whose PIN matches; for a discount (discount given), one who may
+    // approve it (perm::approvesDiscount). The logged-in user is among them: one who holds the
+    // permission confirms with its own PIN what only a PIN may confirm (the owner's data
+    // maintenance; a discount above the owner's own limit), while one who lacks it, or whose
+    // own limit falls short of the discount, needs another's. Refused without comparing any PIN
+    // while this device's approval lock lasts. A refusal (the logged-in user's own PIN included,
+    // with its own message) raises the device's failed-approval count (the fifth in a row sets
+    // the lock and clears the count) and is audited. Only an approval by a user other than the
+    // logged-in one clears the count: a wrong PIN is a guess at someone else's, so neither the
+    // guesser's own PIN nor any PIN typed while nobody is signed in ends the row. Nobody's
     // login state or failed count changes.
-    ApprovalResult approve(QStringView permission, const QString& pin);
+    ApprovalResult approve(QStringView permission, const QString& pin,
+                           const std::optional<perm::DiscountAsk>& discount = std::nullopt);
 
     // Until when this device refuses approvals (ms since the epoch), 0 or past when it does not.
     qint64 approvalsLockedUntil() const { return _approvalLockedUntil; }

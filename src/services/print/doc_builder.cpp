@@ -36,14 +36,15 @@ bool isSaudi(const services::AppSettings& s) {
 }
 
 // The tax row's label: VAT with the highest rate of the lines in Saudi Arabia; elsewhere
-// whether the tax was inside the prices or added to them.
+// whether the tax was inside the sale's prices or added to them, as the sale was priced: a
+// reprint after the shop switched says what the customer paid under.
 QString taxLabel(const services::AppSettings& s, const data::Sale& sale) {
     if (isSaudi(s)) {
         qint64 top = 0;
         for (const data::SaleLine& line : sale.lines) top = std::max(top, line.taxRateBps);
         return trf(QStringLiteral("ضريبة القيمة المضافة {0}%"), {top / 100});
     }
-    return s.pricesIncludeTax() ? tr(QStringLiteral("منها ضريبة")) : tr(QStringLiteral("الضريبة"));
+    return sale.pricesIncludeTax ? tr(QStringLiteral("منها ضريبة")) : tr(QStringLiteral("الضريبة"));
 }
 
 }  // namespace
@@ -251,6 +252,7 @@ data::Sale DocBuilder::sampleSale() const {
     sale.lines = {line(tr(QStringLiteral("صنف تجريبي 1")), 2000, 2000),
                   line(tr(QStringLiteral("صنف تجريبي 2")), 1000, 3800)};
     sale.payments = {data::Payment{QStringLiteral("cash"), 10000, QString()}};
+    sale.pricesIncludeTax = s.pricesIncludeTax();  // the preview shows the pricing set now
     sale.subtotal = 7800;
     sale.tax = isSaudi(s) ? 1017 : 0;
     sale.total = 7800;

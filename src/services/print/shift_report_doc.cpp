@@ -19,19 +19,6 @@ using i18n::trf;
 
 namespace {
 
-// The drawer's cash moves that print only when their total is not 0, in print
-// order.
-const std::pair<const char16_t*, const char16_t*> kCashRows[] = {
-    {u"refund", u"مرتجع نقدي"},
-    {u"void", u"إلغاء فواتير"},
-    {u"cust_payment", u"تحصيل من عملاء"},
-    {u"deposit", u"إيداع"},
-    {u"withdraw", u"سحب"},
-    {u"drop", u"توريد للخزنة"},
-    {u"expense", u"مصروفات"},
-    {u"sup_payment", u"دفع لموردين"},
-};
-
 QString varianceLine(qint64 variance) {
     if (variance == 0) return tr(QStringLiteral("الدرج مضبوط ✓"));
     if (variance < 0) return trf(QStringLiteral("عجز {0}"), {core::fmtMoney(-variance)});
@@ -80,14 +67,9 @@ Blocks DocBuilder::shiftReport(const services::ShiftSummary& summary, bool close
         addDivider(doc, true);
 
         addHeading(doc, tr(QStringLiteral("حركة الدرج النقدي")));
-        addRow(doc, tr(QStringLiteral("رصيد افتتاحي")),
-               core::fmtMoney(summary.cashOf(QStringLiteral("opening"))), 22);
-        addRow(doc, tr(QStringLiteral("مبيعات نقدية (صافي)")),
-               core::fmtMoney(summary.cashOf(QStringLiteral("sale"))), 22);
-        for (const auto& [type, label] : kCashRows) {
-            const qint64 total = summary.cashOf(QString::fromUtf16(type));
-            if (total != 0) addRow(doc, tr(QString::fromUtf16(label)), core::fmtMoney(total), 22);
-        }
+        // The opening and the cash sales always; any other kind when the shift had some.
+        for (const services::DrawerLine& line : summary.drawerLines())
+            if (line.always || line.amount != 0) addRow(doc, line.label, core::fmtMoney(line.amount), 22);
         addDivider(doc, false);
         addRow(doc, tr(QStringLiteral("المتوقع في الدرج")), core::fmtMoney(summary.expectedCash), 24, true);
         if (close) {

@@ -12,7 +12,10 @@ class FixedSession final : public Session {
     bool hasUsers() const override { return true; }
     bool hasBusinessData() const override { return true; }
     bool can(const QString&) const override { return true; }
-    ApprovalAnswer approve(const QString&, const QString&) override { return {}; }
+    ApprovalAnswer approve(const QString&, const QString&,
+                           const std::optional<services::perm::DiscountAsk>&) override {
+        return {};
+    }
     qint64 approvalsLockedUntil() const override { return 0; }
     void audit(const QString&, const QString&) override {}
     QString dataDir() const override { return {}; }

@@ -155,9 +155,9 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
     const auto answer = co_await promptMoney(this, title, options);
     if (!answer || !self || !lineOf(uid)) co_return;
     const qint64 amount = qMax<qint64>(0, *answer);
-    if (_checkout.lineDiscountNeedsSupervisor(*cashier, uid, amount)) {
+    if (const auto ask = _checkout.lineDiscountApproval(*cashier, uid, amount)) {
         const QString why = trf(QStringLiteral("خصم {0} على {1}"), {core::fmtMoney(amount), name});
-        const auto supervisor = co_await askApproval(this, _session, services::perm::kDiscount, why, true);
+        const auto supervisor = co_await askDiscountApproval(this, _session, why, *ask);
         if (!supervisor || !self || !lineOf(uid)) co_return;
         cashier->approver = *supervisor;
     }
@@ -177,10 +177,10 @@ QCoro::Task<> PosScreen::_invoiceDiscount() {
         co_return;
     }
     const qint64 v = qMax<qint64>(0, choice->value);
-    if (_checkout.invoiceDiscountNeedsSupervisor(cashier, choice->percent, v)) {
+    if (const auto ask = _checkout.invoiceDiscountApproval(cashier, choice->percent, v)) {
         const QString why = trf(QStringLiteral("خصم {0} على الفاتورة"),
                                 {choice->percent ? core::fmtBps(v) : core::fmtMoney(v)});
-        const auto supervisor = co_await askApproval(this, _session, services::perm::kDiscount, why, true);
+        const auto supervisor = co_await askDiscountApproval(this, _session, why, *ask);
         if (!supervisor || !self) co_return;
         cashier.approver = *supervisor;
     }

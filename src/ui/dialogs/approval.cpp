@@ -38,9 +38,10 @@ void fitHeight(QDialog* dialog) {
 namespace {
 
 // The PIN dialog itself. Whose PIN answers is the users service's rule: any active holder of the
-// permission, the signed-in user included when it holds it.
+// permission, the signed-in user included when it holds it; for a discount, one who may approve it.
 QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& session, QString permission,
-                                                 QString reason) {
+                                                 QString reason,
+                                                 std::optional<services::perm::DiscountAsk> discount) {
     // The screen that asked may be gone by the time the dialog is answered; its window may not.
     const QPointer<QWidget> asker(context);
     const QPointer<QWidget> window(context ? context->window() : nullptr);
@@ -108,10 +109,10 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
         setPin(display->pin().chopped(qMin(1, int(display->pin().size()))));
     });
     QObject::connect(pad, &NumPad::cleared, dialog, [setPin] { setPin(QString()); });
-    auto submit = [&session, dialog, pad, display, error, permission, approver, applyLock, setPin] {
+    auto submit = [&session, dialog, pad, display, error, permission, discount, approver, applyLock, setPin] {
         if (display->pin().isEmpty() || !pad->isEnabled()) return;
         if (platform::Clock::instance().nowMs() < session.approvalsLockedUntil()) return applyLock();
-        const ApprovalAnswer answer = session.approve(permission, display->pin());
+        const ApprovalAnswer answer = session.approve(permission, display->pin(), discount);
         if (answer.approver) {
             *approver = answer.approver;
             dialog->accept();
@@ -157,12 +158,18 @@ QCoro::Task<std::optional<data::AppUser>> askPin(QWidget* context, Session& sess
 QCoro::Task<std::optional<data::AppUser>> askApproval(QWidget* context, Session& session, QString permission,
                                                       QString reason, bool force) {
     if (!force && session.current() && session.can(permission)) co_return *session.current();
-    co_return co_await askPin(context, session, std::move(permission), std::move(reason));
+    co_return co_await askPin(context, session, std::move(permission), std::move(reason), std::nullopt);
+}
+
+QCoro::Task<std::optional<data::AppUser>> askDiscountApproval(QWidget* context, Session& session,
+                                                              QString reason,
+                                                              services::perm::DiscountAsk discount) {
+    co_return co_await askPin(context, session, services::perm::kDiscount, std::move(reason), discount);
 }
 
 QCoro::Task<std::optional<data::AppUser>> askPinConfirmation(QWidget* context, Session& session, QString permission,
                                                              QString reason) {
-    co_return co_await askPin(context, session, std::move(permission), std::move(reason));
+    co_return co_await askPin(context, session, std::move(permission), std::move(reason), std::nullopt);
 }
 
 }  // namespace ui

@@ -26,8 +26,9 @@ bool AuthSession::can(const QString& permission) const {
     return _auth.can(permission);
 }
 
-ApprovalAnswer AuthSession::approve(const QString& permission, const QString& pin) {
-    const services::ApprovalResult r = _auth.approve(permission, pin);
+ApprovalAnswer AuthSession::approve(const QString& permission, const QString& pin,
+                                    const std::optional<services::perm::DiscountAsk>& discount) {
+    const services::ApprovalResult r = _auth.approve(permission, pin, discount);
     return {r.user, r.user ? QString() : r.error};
 }
 

@@ -22,7 +22,8 @@ class AuthSession final : public Session {
     bool hasUsers() const override;
     bool hasBusinessData() const override;
     bool can(const QString& permission) const override;
-    ApprovalAnswer approve(const QString& permission, const QString& pin) override;
+    ApprovalAnswer approve(const QString& permission, const QString& pin,
+                           const std::optional<services::perm::DiscountAsk>& discount) override;
     qint64 approvalsLockedUntil() const override;
     void audit(const QString& action, const QString& detail) override;
     QString dataDir() const override;

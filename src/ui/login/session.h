@@ -5,6 +5,7 @@
 //
 // The screens call this interface, never a store.
 #include "data/app_user.h"
+#include "services/people/auth.h"
 
 #include <QObject>
 #include <QString>
@@ -32,8 +33,10 @@ class Session : public QObject {
     // The signed-in user holds the permission (an owner holds every one); false when nobody is.
     virtual bool can(const QString& permission) const = 0;
     // The first eligible user whose PIN matches, the signed-in user's own when it holds the
-    // permission; see ApprovalAnswer.
-    virtual ApprovalAnswer approve(const QString& permission, const QString& pin) = 0;
+    // permission; for a discount (discount given) only one who may approve it
+    // (services::perm::approvesDiscount). See ApprovalAnswer.
+    virtual ApprovalAnswer approve(const QString& permission, const QString& pin,
+                                   const std::optional<services::perm::DiscountAsk>& discount) = 0;
     // Until when approvals are refused (milliseconds since the epoch); 0 when they are not.
     virtual qint64 approvalsLockedUntil() const = 0;
     // Appends the audit line under the signed-in user (the system when nobody is). Throws

@@ -210,18 +210,10 @@ void ShiftScreen::rebuild() {
         v->addWidget(new SectionTitle(i18n::tr(QStringLiteral("تفاصيل الدرج")), _body));
         auto* drawer = new QWidget;
         auto* d = new QVBoxLayout(drawer);
-        struct Row {
-            const char* type;
-            QString label;
-        };
-        for (const Row& r :
-             {Row{"opening", QStringLiteral("رصيد افتتاحي")},
-              Row{"sale", QStringLiteral("مبيعات نقدية (صافي)")}, Row{"refund", QStringLiteral("مرتجع نقدي")},
-              Row{"cust_payment", QStringLiteral("تحصيل من عملاء")}, Row{"deposit", QStringLiteral("إيداع")},
-              Row{"withdraw", QStringLiteral("سحب")}, Row{"drop", QStringLiteral("توريد للخزنة")},
-              Row{"expense", QStringLiteral("مصروفات")}, Row{"sup_payment", QStringLiteral("دفع لموردين")}}) {
-            auto* kv = new KV(i18n::tr(r.label), money(s.cashOf(QString::fromLatin1(r.type))));
-            kv->setObjectName(QStringLiteral("cash_") + QString::fromLatin1(r.type));
+        // Every kind, the void's take-back too, so the lines add up to the expected figure.
+        for (const services::DrawerLine& l : s.drawerLines()) {
+            auto* kv = new KV(l.label, money(l.amount));
+            kv->setObjectName(QStringLiteral("cash_") + l.type);
             d->addWidget(kv);
         }
         auto* line = new QFrame(drawer);

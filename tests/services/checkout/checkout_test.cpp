@@ -294,10 +294,15 @@ TEST_F(CheckoutServiceTest, CartEditsRefuseWhatCannotBe) {
 }
 
 // A discount above the cashier's share needs a supervisor; the shop's maximum without approval
-// caps every cashier's own, and a cashier without the discount right asks for any invoice discount.
+// caps every cashier's own, and a cashier without the discount right asks for any invoice
+// discount. A supervisor already carried (the right's approval of a line discount, asked before
+// its amount) settles it only when their own limit covers it too.
 TEST_F(CheckoutServiceTest, DiscountsAboveTheLimitNeedASupervisor) {
     _checkout->add(product("p-rice"), 2000);  // 70.00 gross
     const QString uid = _checkout->cart().lines().first().uid;
+    const auto manager = [](qint64 limit) {
+        return data::AppUser{.id = u"u9"_s, .role = u"manager"_s, .maxDiscountBps = limit};
+    };
     const struct {
         const char* name;
         bool mayDiscount;
@@ -306,28 +311,52 @@ TEST_F(CheckoutServiceTest, DiscountsAboveTheLimitNeedASupervisor) {
         bool percent;
         qint64 value;
         bool line;
-        bool supervisor;
+        std::optional<data::AppUser> approver;
+        std::optional<qint64> asked;  // the share a supervisor must approve; none: nothing asked
     } cases[] = {
-        {"line within own", true, 1000, -1, false, 700, true, false},
-        {"line just above own", true, 1000, -1, false, 701, true, true},
-        {"line within own, capped by the shop", true, 1000, 500, false, 700, true, true},
-        {"line without the right, within limit", false, 1000, -1, false, 100, true, false},
-        {"invoice percent within", true, 1000, -1, true, 1000, false, false},
-        {"invoice percent above", true, 1000, -1, true, 1001, false, true},
-        {"invoice amount within", true, 1000, -1, false, 700, false, false},
-        {"invoice amount above", true, 1000, -1, false, 701, false, true},
-        {"invoice without the right", false, 1000, -1, true, 100, false, true},
-        {"invoice under the shop's cap", true, 1000, 300, true, 400, false, true},
+        {"line within own", true, 1000, -1, false, 700, true, {}, {}},
+        {"line just above own", true, 1000, -1, false, 701, true, {}, 1001},
+        {"line within own, capped by the shop", true, 1000, 500, false, 700, true, {}, 1000},
+        {"line without the right, within its approver's limit",
+         false,
+         1000,
+         -1,
+         false,
+         100,
+         true,
+         manager(500),
+         {}},
+        {"line without the right, beyond its approver's limit", false, 1000, -1, false, 400, true,
+         manager(500), 571},
+        {"line above own, its approver's limit covers it",
+         true,
+         1000,
+         -1,
+         false,
+         1400,
+         true,
+         manager(2000),
+         {}},
+        {"invoice percent within", true, 1000, -1, true, 1000, false, {}, {}},
+        {"invoice percent above", true, 1000, -1, true, 1001, false, {}, 1001},
+        {"invoice amount within", true, 1000, -1, false, 700, false, {}, {}},
+        {"invoice amount above", true, 1000, -1, false, 701, false, {}, 1001},
+        {"invoice without the right", false, 1000, -1, true, 100, false, {}, 100},
+        {"invoice under the shop's cap", true, 1000, 300, true, 400, false, {}, 400},
     };
     for (const auto& c : cases) {
         _settings->set("approvalDiscountBps", c.shopBps);
         const services::Cashier cashier{
-            c.mayDiscount ? QStringList{services::perm::kDiscount} : QStringList{}, c.ownBps};
-        const bool asked = c.line ? _checkout->lineDiscountNeedsSupervisor(cashier, uid, c.value)
-                                  : _checkout->invoiceDiscountNeedsSupervisor(cashier, c.percent, c.value);
-        EXPECT_EQ(asked, c.supervisor) << c.name;
+            c.mayDiscount ? QStringList{services::perm::kDiscount} : QStringList{}, c.ownBps, {}, c.approver};
+        const auto ask = c.line ? _checkout->lineDiscountApproval(cashier, uid, c.value)
+                                : _checkout->invoiceDiscountApproval(cashier, c.percent, c.value);
+        EXPECT_EQ(ask.has_value(), c.asked.has_value()) << c.name;
+        if (ask && c.asked) {
+            EXPECT_EQ(ask->shareBps, *c.asked) << c.name;
+            EXPECT_EQ(ask->shopCapBps, c.shopBps) << c.name;
+        }
     }
-    EXPECT_FALSE(_checkout->lineDiscountNeedsSupervisor({}, QStringLiteral("L99"), 100000));
+    EXPECT_FALSE(_checkout->lineDiscountApproval({}, QStringLiteral("L99"), 100000));
 }
 
 // Each cart action names its right: taken by a holder, or with a supervisor who holds it, it is
@@ -404,23 +433,41 @@ TEST_F(CheckoutServiceTest, CartActionsNeedTheirRightOrAnApproval) {
     }
 }
 
-// A discount above the cashier's share is refused unless a supervisor who holds the right
-// approved it; taking the invoice discount off asks nothing.
-TEST_F(CheckoutServiceTest, DiscountsAboveTheLimitAreRefusedWithoutASupervisor) {
+// A discount above the cashier's share is refused unless its approver may give it: the owner, or
+// a holder of the right whose own limit covers it; taking the invoice discount off asks nothing.
+TEST_F(CheckoutServiceTest, DiscountsAboveTheLimitAreRefusedWithoutASupervisorWhoCoversThem) {
     _checkout->add(product("p-rice"), 2000);  // 70.00 gross
     const QString uid = _checkout->cart().lines().first().uid;
     const services::Cashier own{{services::perm::kDiscount}, 1000};
-    services::Cashier approved = own;
-    approved.approver =
-        data::AppUser{.id = u"u9"_s, .role = u"manager"_s, .perms = {services::perm::kDiscount}};
+    const auto approvedBy = [&](const QString& role, qint64 limit) {
+        services::Cashier c = own;
+        c.approver = data::AppUser{.id = u"u9"_s, .role = role, .maxDiscountBps = limit};
+        return c;
+    };
     const QString needsOne = u"محتاج موافقة مدير"_s;
-    EXPECT_EQ(_checkout->discountLine(own, uid, 701).message, needsOne);
-    EXPECT_EQ(_checkout->discountInvoice(own, true, 1001).message, needsOne);
-    EXPECT_EQ(_checkout->cart().lines().first().discount, 0);
-    EXPECT_EQ(_checkout->cart().invoiceDiscountPercent(), 0);
-    EXPECT_EQ(_checkout->discountLine(approved, uid, 701).kind, services::EditResult::Done);
-    EXPECT_EQ(_checkout->discountInvoice(approved, true, 1001).kind, services::EditResult::Done);
-    EXPECT_EQ(_checkout->cart().invoiceDiscountPercent(), 1001);
+    const struct {
+        const char* name;
+        services::Cashier cashier;
+        bool done;
+    } cases[] = {
+        {"alone", own, false},
+        {"a manager limited to 5 %", approvedBy(u"manager"_s, 500), false},
+        {"a manager limited to 10 %", approvedBy(u"manager"_s, 1000), false},
+        {"a manager up to 20 %", approvedBy(u"manager"_s, 2000), true},
+        {"the owner, whatever the owner's own limit", approvedBy(u"owner"_s, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _checkout->cart().setLineDiscount(uid, 0);
+        _checkout->cart().setInvoiceDiscountPercent(0);
+        const services::EditResult line = _checkout->discountLine(c.cashier, uid, 701);  // 10.01 %
+        const services::EditResult invoice = _checkout->discountInvoice(c.cashier, true, 1001);
+        EXPECT_EQ(line.kind, c.done ? services::EditResult::Done : services::EditResult::Refused);
+        EXPECT_EQ(invoice.kind, c.done ? services::EditResult::Done : services::EditResult::Refused);
+        EXPECT_EQ(line.message, c.done ? QString() : needsOne);
+        EXPECT_EQ(_checkout->cart().lines().first().discount, c.done ? 701 : 0);
+        EXPECT_EQ(_checkout->cart().invoiceDiscountPercent(), c.done ? 1001 : 0);
+    }
     EXPECT_EQ(_checkout->discountInvoice({}, true, 0).kind, services::EditResult::Done);
     EXPECT_EQ(_checkout->cart().invoiceDiscountPercent(), 0);
 }

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
+#include "data/lenient.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
 #include "platform/clock.h"
@@ -73,6 +74,11 @@ class AuthTest : public ::testing::Test {
         return a;
     }
     QList<ValueMap> audits() const { return data::dbAll(*_db->currentLedger(), data::st(u"audit"_s)); }
+    // This device's count of wrong approval PINs in a row, as stored.
+    qint64 approvalFailed() const {
+        const auto lock = data::dbGet(_db->main(), data::st(u"auth"_s), u"approvalLock"_s);
+        return data::_i(lock.value_or(ValueMap()).value(u"failed"));
+    }
 
     QTemporaryDir _tmp;
     platform::FixedClock _clock{
@@ -171,13 +177,16 @@ TEST_F(AuthTest, ApprovalTakesTheFirstEligibleUserWithThatPin) {
     second.pinHash = services::pbkdf2Pin(u"5555"_s, second.pinSalt);
     data::dbPut(_db->main(), data::st(u"users"_s), second.id, second.toMap());
     _auth->load();
+    const AppUser till = add(u"Till"_s, u"cashier"_s, u"3333"_s, QStringList{u"sell"_s});
+    ASSERT_TRUE(_auth->login(till.id, u"3333"_s).user);
 
     const struct {
         const char16_t* perm;
         const char16_t* pin;
         const char16_t* approver;  // nullptr: refused
     } cases[] = {
-        // Successes in between keep the refusals from locking approval on this device.
+        // Approvals by others than the one at the till in between keep the refusals from
+        // locking approval on this device.
         {u"voidSale", u"6666", nullptr},     // a manager without the permission
         {u"voidSale", u"9999", u"Owner"},    // the owner approves anything
         {u"voidSale", u"7777", nullptr},     // inactive
@@ -203,14 +212,16 @@ TEST_F(AuthTest, ApprovalTakesTheFirstEligibleUserWithThatPin) {
         }
     }
     // Approval changes nobody's login state or count.
-    EXPECT_FALSE(_auth->current());
+    EXPECT_EQ(_auth->current()->id, till.id);
     for (const AppUser& u : _auth->users()) EXPECT_EQ(stored(u.id).failed, 0) << u.name.toStdString();
     EXPECT_GT(stored(locked.id).lockedUntil, _clock.nowMs());
 }
 
 TEST_F(AuthTest, WrongApprovalsLockApprovalOnThisDeviceAndAreAudited) {
     add(u"Manager"_s, u"manager"_s, u"5555"_s);
-    // A success breaks the row: four wrong, one right, four wrong is no lock.
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
+    ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
+    // Another user's approval breaks the row: four wrong, one right, four wrong is no lock.
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(_auth->approve(u"voidSale", u"0000"_s).user);
     ASSERT_TRUE(_auth->approve(u"voidSale", u"5555"_s).user);
     for (int i = 0; i < 4; ++i)
@@ -233,7 +244,7 @@ TEST_F(AuthTest, WrongApprovalsLockApprovalOnThisDeviceAndAreAudited) {
     ASSERT_EQ(log.size(), 11);  // 4 + 4 + 1 wrong, 2 while locked
     EXPECT_EQ(log.first().value(u"action"), u"approval_refused"_s);
     EXPECT_EQ(log.first().value(u"detail"), u"voidSale"_s);
-    EXPECT_EQ(log.first().value(u"userId"), u"system"_s);
+    EXPECT_EQ(log.first().value(u"userId"), cashier.id);
     EXPECT_EQ(log.first().value(u"ts"), t0);
 
     _clock.set(t0 + 300000);
@@ -245,10 +256,9 @@ TEST_F(AuthTest, WrongApprovalsLockApprovalOnThisDeviceAndAreAudited) {
     EXPECT_EQ(audits().last().value(u"userId"), _owner.id);  // the owner is logged in now
 }
 
-// The signed-in user's own PIN approves what that user holds (a discount over its own limit,
-// a shop run by its owner alone); for a right it lacks, the approval is someone else's, and its
-// own PIN is refused as such and counts, so it cannot break a row of wrong guesses at the
-// owner's PIN.
+// The signed-in user's own PIN approves a right that user holds (confirmed by PIN; a shop run by
+// its owner alone); for a right it lacks, the approval is someone else's, and its own PIN is
+// refused as such and counts, so it cannot break a row of wrong guesses at the owner's PIN.
 TEST_F(AuthTest, TheSignedInUsersOwnPinApprovesOnlyWhatThatUserHolds) {
     const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s, QStringList{u"sell"_s, u"discount"_s});
     add(u"Manager"_s, u"manager"_s, u"5555"_s);
@@ -265,7 +275,7 @@ TEST_F(AuthTest, TheSignedInUsersOwnPinApprovesOnlyWhatThatUserHolds) {
         {"owner", u"discount", u"9999", u"Owner", {}},      // the owner alone
         {"owner", u"users", u"9999", u"Owner", {}},         // its data maintenance
         {"owner", u"discount", u"5555", u"Manager", {}},    // another holder still does
-        {"cashier", u"discount", u"1234", u"Cashier", {}},  // over its own limit
+        {"cashier", u"discount", u"1234", u"Cashier", {}},  // the right, asked without an amount
         {"cashier", u"voidSale", u"1234", nullptr, another},
         {"cashier", u"users", u"1234", nullptr, another},
         {"cashier", u"voidSale", u"5555", u"Manager", {}},
@@ -310,6 +320,120 @@ TEST_F(AuthTest, TheSignedInUsersOwnPinApprovesOnlyWhatThatUserHolds) {
     EXPECT_EQ(_auth->approve(u"voidSale", u"5555"_s).error, u"محاولات كتير — جرّب بعد شوية"_s);
     EXPECT_EQ(_auth->approvalsLockedUntil(), _clock.nowMs() + Auth::kLockMs);
     EXPECT_EQ(refusedUnderCashier() - before, 6);  // 4 wrong, own (the fifth: the lock), one while locked
+}
+
+// The approval box takes, for a discount, only a PIN of one who may approve it: a cashier's or a
+// manager's own PIN never lifts their own limit; another's PIN whose limit falls short is refused
+// as a wrong one (it tells nothing of whose PIN it is) and counts.
+TEST_F(AuthTest, ADiscountBeyondTheLimitTakesOnlyAnApproverWhoCoversIt) {
+    AppUser cashier = _auth->newUser(u"Cashier"_s, u"cashier"_s);
+    cashier.perms = {u"sell"_s, u"discount"_s};
+    cashier = _auth->saveUser(cashier, u"1234"_s, _owner.id);
+    AppUser narrow = _auth->newUser(u"Narrow"_s, u"manager"_s);
+    narrow.maxDiscountBps = 500;
+    narrow = _auth->saveUser(narrow, u"5555"_s, _owner.id);
+    AppUser wide = _auth->newUser(u"Wide"_s, u"manager"_s);
+    wide.maxDiscountBps = 6000;
+    wide = _auth->saveUser(wide, u"6666"_s, _owner.id);
+    const QString another = u"الموافقة لازم تكون من مستخدم تاني"_s;
+    const QString wrong = u"الرقم السري غلط أو مفيش صلاحية"_s;
+    const struct {
+        const char* name;
+        const AppUser* atTill;
+        const char16_t* pin;
+        qint64 shareBps;
+        const char16_t* approver;  // nullptr: refused with error
+        QString error;
+    } cases[] = {
+        {"the cashier's own PIN for 50 %", &cashier, u"1234", 5000, nullptr, another},
+        {"a manager at 5 % for 50 %", &cashier, u"5555", 5000, nullptr, wrong},
+        {"a manager at 60 % for 50 %", &cashier, u"6666", 5000, u"Wide", {}},
+        {"the manager at 5 % for their own 10 %", &narrow, u"5555", 1000, nullptr, another},
+        {"the owner for the manager", &narrow, u"9999", 1000, u"Owner", {}},
+        {"the owner above the owner's own limit", &_owner, u"9999", 10000, u"Owner", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(_auth
+                        ->login(c.atTill->id, c.atTill == &_owner   ? u"9999"_s
+                                              : c.atTill == &narrow ? u"5555"_s
+                                                                    : u"1234"_s)
+                        .user);
+        const qint64 failedBefore = approvalFailed();
+        const services::ApprovalResult r = _auth->approve(u"discount", QString::fromUtf16(c.pin),
+                                                          services::perm::DiscountAsk{c.shareBps, -1});
+        if (c.approver) {
+            ASSERT_TRUE(r.user);
+            EXPECT_EQ(r.user->name, QString::fromUtf16(c.approver));
+        } else {
+            EXPECT_FALSE(r.user);
+            EXPECT_EQ(r.error, c.error);
+            EXPECT_EQ(approvalFailed(), failedBefore + 1);
+        }
+    }
+    // The same PINs still approve the right itself, asked without a discount.
+    ASSERT_TRUE(_auth->login(cashier.id, u"1234"_s).user);
+    EXPECT_TRUE(_auth->approve(u"discount", u"1234"_s).user);
+    EXPECT_TRUE(_auth->approve(u"discount", u"5555"_s).user);
+}
+
+// Wrong approval PINs are guesses at someone else's PIN: only that someone typing theirs ends the
+// row. The one at the till approving with their own PIN, or anyone approving while nobody is
+// signed in (who typed is unknown), leaves the count as it was, so no run of approvals lets a
+// sixth guess in before the lock.
+TEST_F(AuthTest, OnlyAnotherUsersApprovalEndsARowOfWrongApprovalPins) {
+    const AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s, QStringList{u"sell"_s, u"discount"_s});
+    const AppUser manager = add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    const struct {
+        const char* name;
+        // In order: c the cashier signs in, m the manager signs in, x signs out; w a wrong PIN,
+        // o the signed-in user's own PIN, s the manager's PIN; each approves "discount".
+        const char* steps;
+        // The step (from 0) whose PIN is the last one tried before approvals are refused.
+        int lockedAt;
+    } cases[] = {
+        {"own approvals between guesses", "cwwwwowwwwowwww", 6},
+        {"nobody signed in", "xwwwwswwww", 6},
+        {"signed out to approve", "cwwwwxswcw", 7},
+        {"the manager's own approvals", "mwwwwowwww", 6},
+        {"the manager between the cashier's guesses", "cwwwwswwwww", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts with no lock and no count.
+        _clock.advance(Auth::kLockMs);
+        ASSERT_TRUE(_auth->login(_owner.id, u"9999"_s).user);
+        ASSERT_TRUE(_auth->approve(u"discount", u"5555"_s).user);
+        const std::string steps = c.steps;
+        int locked = -1;
+        for (int i = 0; i < int(steps.size()); ++i) {
+            const char step = steps[size_t(i)];
+            if (step == 'c' || step == 'm') {
+                const bool isCashier = step == 'c';
+                ASSERT_TRUE(
+                    _auth->login(isCashier ? cashier.id : manager.id, isCashier ? u"1234"_s : u"5555"_s)
+                        .user);
+                continue;
+            }
+            if (step == 'x') {
+                _auth->logout();
+                continue;
+            }
+            const bool cashierAtTill = _auth->current() && _auth->current()->id == cashier.id;
+            const QString pin = step == 'w'                    ? u"0000"_s
+                                : step == 'o' && cashierAtTill ? u"1234"_s
+                                                               : u"5555"_s;
+            const services::ApprovalResult r = _auth->approve(u"discount", pin);
+            if (step != 'w') {
+                EXPECT_TRUE(r.user) << i;
+            }
+            if (_auth->approvalsLockedUntil() > _clock.nowMs()) {
+                locked = i;
+                break;
+            }
+        }
+        EXPECT_EQ(locked, c.lockedAt);
+    }
 }
 
 TEST_F(AuthTest, CanFollowsTheLoggedInUser) {
@@ -665,6 +789,37 @@ TEST_F(AuthTest, RepeatedPinClashesLockApprovalsAndPinSaving) {
     EXPECT_NO_THROW(_auth->saveUser(_auth->newUser(u"Later"_s, u"cashier"_s), {}, _owner.id));
     _clock.advance(Auth::kLockMs);
     EXPECT_NO_THROW(_auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"2468"_s, _owner.id));
+}
+
+// A discount beyond the asker's limit is lent only by the owner, who sets every limit (their own
+// included), or by a holder of the discount right whose own limit covers it.
+TEST(PermTest, ADiscountIsApprovedByTheOwnerOrWithinTheApproversOwnLimit) {
+    const auto user = [](const char* role, qint64 limit, bool discount = true, bool active = true) {
+        AppUser u{.id = u"u"_s, .role = QString::fromLatin1(role), .maxDiscountBps = limit, .active = active};
+        if (!discount) u.perms.removeAll(u"discount"_s);
+        return u;
+    };
+    const struct {
+        const char* name;
+        AppUser approver;
+        qint64 shareBps, shopCapBps;
+        bool approves;
+    } cases[] = {
+        {"a cashier at 5 % for 50 %", user("cashier", 500), 5000, -1, false},
+        {"a manager at 5 % for 10 %", user("manager", 500), 1000, -1, false},
+        {"a manager at 60 % for 50 %", user("manager", 6000), 5000, -1, true},
+        {"a manager at 60 % for 60 %", user("manager", 6000), 6000, -1, true},
+        {"a manager at 60 % for 60.01 %", user("manager", 6000), 6001, -1, false},
+        {"a manager at 60 % under a shop maximum of 10 %", user("manager", 6000), 5000, 1000, false},
+        {"a manager without the discount right", user("manager", 6000, false), 100, -1, false},
+        {"an inactive manager", user("manager", 6000, true, false), 100, -1, false},
+        {"the owner at 5 % for 100 %", user("owner", 500), 10000, -1, true},
+        {"the owner under a shop maximum of 10 %", user("owner", 500), 5000, 1000, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(services::perm::approvesDiscount(&c.approver, {c.shareBps, c.shopCapBps}), c.approves)
+            << c.name;
+    EXPECT_FALSE(services::perm::approvesDiscount(nullptr, {0, -1}));
 }
 
 TEST(PermTest, LabelsFollowTheLanguageInKeyOrder) {

@@ -259,6 +259,7 @@ TEST_F(ReceiptTest, BodyRowsAndTheirConditions) {
              s.payments = {{"credit", 5625, ""}, {"gift", 1, ""}};
              s.change = 0;
              s.pointsEarned = 3;  // never on a return
+             s.pricesIncludeTax = false;
          },
          {{"printTafqeet", false}, {"rcNetInv", false}, {"pricesIncludeTax", false}},
          -12345,
@@ -342,23 +343,29 @@ TEST_F(ReceiptTest, TitleOfSalesAndReturns) {
     }
 }
 
-TEST_F(ReceiptTest, TaxLabelByCountry) {
+// Outside Saudi Arabia the label says how the sale itself was priced: a sale reprinted after the
+// shop switched between tax inside and tax on top keeps its own words.
+TEST_F(ReceiptTest, TaxLabelByCountryAndTheSalesOwnPricing) {
     const struct {
         const char* country;
-        bool pricesIncludeTax;
+        bool salePricesIncludeTax;
+        bool settingNow;
         QList<qint64> rates;
         const char* label;
     } cases[] = {
-        {"sa", true, {0, 1500, 500}, "ضريبة القيمة المضافة 15%"},
-        {"sa", false, {1250}, "ضريبة القيمة المضافة 12%"},
-        {"sa", true, {}, "ضريبة القيمة المضافة 0%"},
-        {"eg", true, {1400}, "منها ضريبة"},
-        {"eg", false, {1400}, "الضريبة"},
+        {"sa", true, true, {0, 1500, 500}, "ضريبة القيمة المضافة 15%"},
+        {"sa", false, false, {1250}, "ضريبة القيمة المضافة 12%"},
+        {"sa", true, true, {}, "ضريبة القيمة المضافة 0%"},
+        {"eg", true, true, {1400}, "منها ضريبة"},
+        {"eg", false, false, {1400}, "الضريبة"},
+        {"eg", false, true, {1400}, "الضريبة"},
+        {"eg", true, false, {1400}, "منها ضريبة"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        set({{"country", c.country}, {"pricesIncludeTax", c.pricesIncludeTax}});
+        SCOPED_TRACE(std::string(c.label) + (c.settingNow ? ", inside now" : ", on top now"));
+        set({{"country", c.country}, {"pricesIncludeTax", c.settingNow}});
         data::Sale sale = cashSale();
+        sale.pricesIncludeTax = c.salePricesIncludeTax;
         sale.lines.clear();
         for (qint64 r : c.rates) sale.lines.append(saleLine("صنف", 1000, 100, 0, "", r));
         sale.tax = 1234;

@@ -1,16 +1,20 @@
 // The shift page over the real posting engine: opening, drawer moves, X, the close with its
 // count, the log, and the reports captured by the fake printer layer.
 #include "ui/shift/shift_screen.h"
-#include "platform/printing_fake.h"
-#include "services/print/print_service.h"
 #include "../dialog_answers.h"
 #include "../shop_fixture.h"
+#include "core/money.h"
+#include "platform/printing_fake.h"
+#include "services/catalog/catalog.h"
+#include "services/pricing/cart.h"
+#include "services/print/print_service.h"
 #include "ui/retranslate.h"
 #include "ui/widgets/views.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <tuple>
 
@@ -272,6 +276,36 @@ TEST_F(ShiftScreenTest, StorageFailuresAreShownAsErrorsAndTheShiftIsReadAgain) {
 }  // namespace
 
 namespace {
+
+// Every kind of cash the expected figure counts has its line, a void's take-back too: the lines
+// add up to the expected cash, as on the printed X and Z reports.
+TEST_F(ShiftScreenTest, TheDrawerLinesAddUpToTheExpectedCash) {
+    open({"sell", "shiftClose", "voidSale"});
+    S().catalog->saveProduct(uitest::product(QStringLiteral("p-oil"), QStringLiteral("زيت"), 3500));
+    S().catalog->saveProduct(uitest::product(QStringLiteral("p-rice"), QStringLiteral("رز"), 12600));
+    const data::Shift shift = engine().openShift(auth().actor(), 0);
+    const auto sell = [&](const char* id) {
+        const data::Product p = *S().catalog->products().find(QString::fromLatin1(id));
+        const services::CartTotals t =
+            services::calcCart({services::CartLine{"L1", p, 1000, p.price, 0}}, settings(), {});
+        return engine().commitSale(auth().actor(), t, {{QStringLiteral("cash"), t.total, {}}}, shift, {}, {});
+    };
+    sell("p-rice");
+    data::Sale oil = sell("p-oil");
+    engine().voidSale(oil, QStringLiteral("غلط"), auth().actor(), shift);
+    _screen->load();
+
+    EXPECT_EQ(kv(QStringLiteral("cash_opening")), QStringLiteral("0.00"));
+    EXPECT_EQ(kv(QStringLiteral("cash_sale")), QStringLiteral("161.00"));
+    EXPECT_EQ(kv(QStringLiteral("cash_void")), QStringLiteral("-35.00"));
+    EXPECT_EQ(kv(QStringLiteral("cash_expected")), QStringLiteral("126.00"));
+    qint64 sum = 0;
+    for (QWidget* row :
+         _screen->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^cash_(?!expected)"))))
+        sum += core::parseMoney(kv(row->objectName())).value_or(-1);
+    EXPECT_EQ(sum, _screen->summary()->expectedCash);
+    EXPECT_EQ(sum, 12600);
+}
 
 // The log's times run from the opening to the closing, the arrow pointing the way each language
 // reads: leftward in Arabic, rightward in English.
