@@ -50,9 +50,12 @@ class MgrTest : public CloudTest {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    std::unique_ptr<manager::MgrData> makeHub(bool pointAtServer = true) {
+    // adjust changes how the hub reaches the cloud (a build without the cloud's hosts).
+    std::unique_ptr<manager::MgrData> makeHub(bool pointAtServer = true,
+                                              const std::function<void(cloud::FbTransport&)>& adjust = {}) {
         manager::MgrEnv env;
         env.transport = server->transport(testTimings());
+        if (adjust) adjust(env.transport);
         env.folder = dir.path();
         env.credentials = &store;
         env.clock = &clock;

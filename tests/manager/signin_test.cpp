@@ -1,4 +1,5 @@
 // Sign-in, sign-out, the saved sign-in file and the revocation of this phone.
+#include "core/i18n.h"
 #include "hub_fixture.h"
 #include "mireld/json_reader.h"
 
@@ -66,6 +67,34 @@ TEST_F(MgrSignIn, AnInsecureDatabaseIsRefusedWithoutARequest) {
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(mgr->loggedIn());
     EXPECT_EQ(requests(), before);
+}
+
+// A phone built without the hosts of the cloud's sign-in services says so in the till's words,
+// and is not shown offline: nothing was tried on the network.
+TEST_F(MgrSignIn, ABuildWithoutTheCloudsHostsSaysSoAndStaysOnline) {
+    const QString noService = i18n::tr(
+        "النسخة دي من البرنامج مفيهاش خدمة سحابة — بتتحدد وقت البناء بـ "
+        "TOVRA_FB_IDENTITY_HOST و TOVRA_FB_TOKEN_HOST (شوف README.md)");
+    const struct {
+        const char* missing;
+        void (*drop)(cloud::FbTransport&);
+    } cases[] = {
+        {"identity host", [](cloud::FbTransport& t) { t.identityHost.clear(); }},
+        {"token host", [](cloud::FbTransport& t) { t.tokenHost.clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        std::unique_ptr<manager::MgrData> hub = makeHub(true, c.drop);
+        const int before = requests();
+        const manager::MaybeText answer = wait(hub->login(S(kOwner), S(kPass)));
+        EXPECT_EQ(answer, manager::MaybeText(noService));
+        EXPECT_EQ(hub->error(), answer);
+        EXPECT_FALSE(hub->loggedIn());
+        EXPECT_TRUE(hub->online());
+        EXPECT_EQ(wait(hub->sendReset(S("owner@mail.test"))), manager::MaybeText(noService));
+        EXPECT_TRUE(hub->online());
+        EXPECT_EQ(requests(), before);
+    }
 }
 
 TEST_F(MgrSignIn, TheFileHoldsNoPasswordAndSignOutEmptiesTheStore) {
