@@ -1,14 +1,22 @@
 #pragma once
 // The remote command exchange: an order for one shop computer is written under its commands,
-// and its answer polled for under the shop's answers until it comes or the time is up. A
-// timed-out order is withdrawn (a message stays for the computer to pick up later) and the
-// answer read once more, so the owner is never told "not executed" for an order carried out.
+// and its answer polled for under the shop's answers until it comes or the time is up. An order
+// given up (the time is up, or the session that wrote it ended) is withdrawn (a message stays
+// for the computer to pick up later) and its answer looked for once more, so the owner is never
+// told "not executed" for an order carried out; one that could not be withdrawn is said to be
+// still able to run.
 #include "mireld/value.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
+#include <vector>
+
+namespace cloud {
+class FirebaseRest;
+}
 
 namespace manager {
 
@@ -38,12 +46,19 @@ class CommandChannel : public QObject {
     // resends an order whose answer never came: the computer answers a carried-out id again.
     QCoro::Task<CmdResult> send(QString dev, QString type, mireld::ValueMap args = {}, int timeoutS = 25,
                                 QString id = {});
+    // The hub lets client go (a sign-out, a revocation, another sign-in, its own end): the
+    // orders that client wrote and still waits for are given up through a client of their own
+    // on the same session, whose token is still good, so they are withdrawn rather than left to
+    // run later.
+    void sessionEnds(const cloud::FirebaseRest& client);
 
   private:
+    struct Waiting;
     QCoro::Task<> _sleep(int ms);
 
     MgrData& _hub;
     std::function<QCoro::Task<>(int ms)> _sleepFor;
+    std::vector<std::weak_ptr<Waiting>> _waiting;
 };
 
 }  // namespace manager

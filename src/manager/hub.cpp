@@ -101,6 +101,7 @@ std::unique_ptr<cloud::FirebaseRest> MgrData::_newClient(const QString& email, c
 
 void MgrData::_closeClient() {
     if (!_client) return;
+    _commands.sessionEnds(*_client);
     cloud::retire(std::shared_ptr<cloud::FirebaseRest>(std::move(_client)));
 }
 

@@ -84,6 +84,18 @@ class MgrTest : public CloudTest {
         }
     }
 
+    // Starts from an empty tree with D1 registered and this phone registered under it as P7,
+    // signed in, with D1's live document mirrored (where a revocation would come).
+    void signInAsPhoneOfD1() {
+        server->setTree({});
+        registerDevices({{S("D1"), S("u1")}});
+        setAt(S("shops/S/devices/D1/phones/P7/name"), Value("phone"));
+        setAt(S("shops/S/live/D1/t"), Value(1));
+        signIn();
+        mgr->setUnlocked(true, S("P7"));
+        ASSERT_TRUE(waitUntil([&] { return mgr->mirror().live().contains(u"D1"); }));
+    }
+
     // Puts value at a slash path of the server's tree.
     void setAt(const QString& path, const Value& value) {
         server->setTree(withAt(server->tree(), path.split(u'/'), 0, value));

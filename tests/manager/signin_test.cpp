@@ -164,13 +164,8 @@ TEST_F(MgrSignIn, ASecondSignInWinsOverTheFirst) {
 TEST_F(MgrSignIn, ARevokedPhoneSignsOutWhateverFormItsListTakes) {
     for (bool asMap : {false, true}) {
         SCOPED_TRACE(asMap ? "index-keyed map" : "list");
-        server->setTree({});
-        registerDevices({{S("D1"), S("u1")}});
-        setAt(S("shops/S/devices/D1/phones/P7/name"), Value("phone"));
-        setAt(S("shops/S/live/D1/t"), Value(1));
-        signIn();
-        mgr->setUnlocked(true, S("P7"));
-        ASSERT_TRUE(waitUntil([&] { return mgr->mirror().live().contains(u"D1"); }));
+        signInAsPhoneOfD1();
+        ASSERT_FALSE(HasFatalFailure());
 
         Value rv = asMap ? Value(ValueMap{{S("0"), Value("P1")}, {S("1"), Value("P7")}})
                          : Value(mireld::ValueList{Value("P1"), Value("P7")});
