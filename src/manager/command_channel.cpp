@@ -81,7 +81,16 @@ void CommandChannel::sessionEnds(const cloud::FirebaseRest& client) {
 }
 
 QCoro::Task<CmdResult> CommandChannel::send(QString dev, QString type, ValueMap args, int timeoutS,
-                                            QString givenId) {
+                                            QString id) {
+    co_return co_await _exchange(dev, type, args, timeoutS, id, true);
+}
+
+QCoro::Task<CmdResult> CommandChannel::lookUp(QString dev, QString type, ValueMap args, QString id) {
+    co_return co_await _exchange(dev, type, args, 25, id, false);
+}
+
+QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, ValueMap args, int timeoutS,
+                                                 QString givenId, bool stamped) {
     cloud::FirebaseRest* c = _hub.client();
     if (!c) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     QPointer<CommandChannel> self(this);
@@ -98,7 +107,8 @@ QCoro::Task<CmdResult> CommandChannel::send(QString dev, QString type, ValueMap 
         if (self) lastMs = clock->nowMs() - start;
         return lastMs;
     };
-    const ValueMap record = cloud::CommandDoc{args, type, hub.email(), 0}.toMap();
+    ValueMap record = cloud::CommandDoc{args, type, hub.email(), 0}.toMap();
+    if (!stamped) record.remove(QStringLiteral("ts"));
     const auto order = std::make_shared<Waiting>(Waiting{c, nullptr});
     std::erase_if(_waiting, [](const std::weak_ptr<Waiting>& w) { return w.expired(); });
     _waiting.push_back(order);
@@ -110,11 +120,14 @@ QCoro::Task<CmdResult> CommandChannel::send(QString dev, QString type, ValueMap 
     };
     auto ended = [&self, &order] { return order->left || !self; };
 
-    // Reads the answer once; none while there is none. Deletes it when found.
-    auto readAnswer = [outPath, elapsed](cloud::FirebaseRest* from) -> QCoro::Task<std::optional<CmdResult>> {
+    // Reads the answer once; none while there is none, or while the answer there names another
+    // computer (the same id sent elsewhere). Deletes it when found.
+    auto readAnswer = [dev, outPath,
+                       elapsed](cloud::FirebaseRest* from) -> QCoro::Task<std::optional<CmdResult>> {
         Value answer = co_await from->get(outPath);
         if (!answer.isMap()) co_return std::nullopt;
         const cloud::AnswerDoc said = cloud::AnswerDoc::fromMap(answer.asMap());
+        if (!said.dev.isEmpty() && said.dev != dev) co_return std::nullopt;
         qint64 ms = elapsed();
         // Awaited: a delete left running could outlive the client that sends it.
         co_await removeQuietly(from, outPath);

@@ -44,8 +44,15 @@ class CommandChannel : public QObject {
 
     // Writes a command for the computer dev and waits for its answer; never fails. An id given
     // resends an order whose answer never came: the computer answers a carried-out id again.
+    // Only the answer of dev is taken: the same id may have gone to another computer.
     QCoro::Task<CmdResult> send(QString dev, QString type, mireld::ValueMap args = {}, int timeoutS = 25,
                                 QString id = {});
+    // Asks dev for its answer to the order it was sent under id, without letting the order run
+    // now: the order goes again without its time stamp, so a computer that carried it out
+    // answers from its record and one that never took it refuses it as late. Only for the kinds
+    // a computer refuses when late (a sale, a void, a shift close, a quit).
+    QCoro::Task<CmdResult> lookUp(QString dev, QString type, mireld::ValueMap args, QString id);
+
     // The hub lets client go (a sign-out, a revocation, another sign-in, its own end): the
     // orders that client wrote and still waits for are given up through a client of their own
     // on the same session, whose token is still good, so they are withdrawn rather than left to
@@ -54,6 +61,8 @@ class CommandChannel : public QObject {
 
   private:
     struct Waiting;
+    QCoro::Task<CmdResult> _exchange(QString dev, QString type, mireld::ValueMap args, int timeoutS,
+                                     QString id, bool stamped);
     QCoro::Task<> _sleep(int ms);
 
     MgrData& _hub;

@@ -133,6 +133,26 @@ TEST_F(MgrCommand, ANetworkLossWhilePollingEndsAtOnceAndKeepsTheOrder) {
     EXPECT_FALSE(mgr->online());
 }
 
+// The same id may reach another computer (an order sent again elsewhere): only the answer of
+// the computer the order went to is taken, and another's is left where it is.
+TEST_F(MgrCommand, OnlyTheAnswerOfTheComputerAskedIsRead) {
+    registerDevices({{S("D2"), S("u2")}});
+    const QString id = S("1765000000000ABCD");
+    const QString out = S("shops/S/out/") + id;
+    setAt(out,
+          Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("sold on D2")}, {S("dev"), Value("D2")}}));
+    onSleep = [&] {
+        if (clock.nowMs() - start >= 2000 && server->valueAt(out + S("/dev")) == Value("D2"))
+            setAt(out,
+                  Value(ValueMap{
+                      {S("ok"), Value(true)}, {S("msg"), Value("sold on D1")}, {S("dev"), Value("D1")}}));
+    };
+    auto r = wait(mgr->commands().send(S("D1"), S("mobile_sale"), {}, 25, id));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.msg, S("sold on D1"));
+    EXPECT_EQ(r.ms, 2100);
+}
+
 // An order the phone stops waiting for because the owner signed out, or the phone was revoked,
 // is withdrawn with the session that wrote it; only when that fails is it said to be still able
 // to run. Never "not signed in" or "offline" for an order that may still be carried out.
