@@ -250,18 +250,22 @@ QString newCommandId(const platform::Clock& clock) {
     return QString::number(clock.nowMs()) + cloud::randomCode(4);
 }
 
-QString RetryId::idFor(const QString& type, const ValueMap& args) {
-    if (!_pending || type != _type || Value(args) != Value(_args)) {
-        _type = type;
-        _args = args;
-        _id = newCommandId(_clock);
-    }
-    _pending = true;
-    return _id;
+QString RetryId::idFor(const QString& dev, const QString& type, const ValueMap& args) {
+    for (const Order& o : std::as_const(_unanswered))
+        if (o.sent.dev == dev && o.type == type && Value(o.args) == Value(args)) return o.sent.id;
+    _unanswered.append(Order{Sent{dev, newCommandId(_clock)}, type, args});
+    return _unanswered.last().sent.id;
 }
 
-void RetryId::answered(bool definite) {
-    if (definite) _pending = false;
+std::optional<RetryId::Sent> RetryId::elsewhere(const QString& dev, const QString& type,
+                                                const ValueMap& args) const {
+    for (const Order& o : _unanswered)
+        if (o.sent.dev != dev && o.type == type && Value(o.args) == Value(args)) return o.sent;
+    return std::nullopt;
+}
+
+void RetryId::answered(const QString& id, bool definite) {
+    if (definite) _unanswered.removeIf([&id](const Order& o) { return o.sent.id == id; });
 }
 
 }  // namespace manager

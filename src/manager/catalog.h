@@ -132,24 +132,36 @@ struct ProductForm {
 // A new remote command's id, as the hub makes it.
 QString newCommandId(const platform::Clock& clock);
 
-// Remembers the id of a command whose answer never came, so that sending the very same order
-// again reuses it: the shop computer answers a carried-out id with its stored answer instead of
-// carrying it out twice. Another order, or an answered one, takes a fresh id.
+// Remembers the orders whose answer never came, so that sending the very same order (kind and
+// arguments) to the same computer again reuses its id: the computer answers a carried-out id
+// with its stored answer instead of carrying it out twice. Sent to another computer the order
+// takes an id of its own (an answer is read only from the computer asked), and elsewhere() says
+// where the unanswered one went. An answered order is forgotten: sent again, it is a new one.
 class RetryId {
   public:
+    // An order sent to dev under id.
+    struct Sent {
+        QString dev;
+        QString id;
+    };
     // Fresh ids start with the time of the given clock.
     explicit RetryId(const platform::Clock& clock) : _clock(clock) {}
-    // The id to send args with.
-    QString idFor(const QString& type, const mireld::ValueMap& args);
-    // After the answer: a definite answer (ok or refused) forgets the id; no answer keeps it.
-    void answered(bool definite);
+    // The id to send args to dev with.
+    QString idFor(const QString& dev, const QString& type, const mireld::ValueMap& args);
+    // The unanswered send of the very same order to a computer other than dev, if any.
+    std::optional<Sent> elsewhere(const QString& dev, const QString& type,
+                                  const mireld::ValueMap& args) const;
+    // After the answer to id: a definite answer (ok or refused) forgets it; no answer keeps it.
+    void answered(const QString& id, bool definite);
 
   private:
+    struct Order {
+        Sent sent;
+        QString type;
+        mireld::ValueMap args;
+    };
     const platform::Clock& _clock;
-    QString _type;
-    mireld::ValueMap _args;
-    QString _id;
-    bool _pending = false;
+    QList<Order> _unanswered;
 };
 
 }  // namespace manager

@@ -3,10 +3,11 @@
 #include "core/i18n.h"
 #include "manager/hub.h"
 #include "platform/clock.h"
+#include "services/errors/fb_exception.h"
 #include "services/sync/cloud_codes.h"
 #include "services/sync/cloud_documents.h"
-#include "services/errors/fb_exception.h"
 #include "services/sync/firebase_rest.h"
+#include "services/sync/retired_clients.h"
 
 #include <QPointer>
 #include <QCoro/QCoroTimer>
@@ -18,14 +19,25 @@ namespace manager {
 using mireld::Value;
 using mireld::ValueMap;
 
+// An order written through one session and not settled yet. When that session ends first,
+// `left` is a client of its own on the session, to give the order up with.
+struct CommandChannel::Waiting {
+    const cloud::FirebaseRest* client = nullptr;
+    std::shared_ptr<cloud::FirebaseRest> left;
+};
+
 namespace {
 
 QString mayStillRun() { return i18n::tr("الأمر ممكن لسه يتنفذ لما الجهاز يوصله"); }
+// Silence is no proof that the order did not run: the computer may have carried it out and
+// failed to answer.
 QString timeoutText(int seconds) {
-    // Silence is no proof that the order did not run: the computer may have carried it out
-    // and failed to answer.
     return i18n::trf("الجهاز مارَدّش خلال {0} ثانية — الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني",
                      {seconds});
+}
+QString signedOutText() {
+    return i18n::tr(
+        "اتعمل خروج من الحساب قبل ما الجهاز يرد — الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني");
 }
 
 // Deletes; a failure only costs a stale node.
@@ -35,6 +47,15 @@ QCoro::Task<> removeQuietly(cloud::FirebaseRest* c, QString path) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "manager: a delete failed: %s\n", e.what());
     }
+}
+
+// A client on client's session (project, account and token) for what the session still owes
+// after the hub let it go; let go in turn when the last order holding it is done.
+std::shared_ptr<cloud::FirebaseRest> sessionCopy(const cloud::FirebaseRest& client) {
+    auto* copy = new cloud::FirebaseRest(client.cfg(), client.email(), client.password(), client.transport());
+    copy->auth() = client.auth();
+    return std::shared_ptr<cloud::FirebaseRest>(
+        copy, [](cloud::FirebaseRest* c) { cloud::retire(std::shared_ptr<cloud::FirebaseRest>(c)); });
 }
 
 }  // namespace
@@ -47,7 +68,29 @@ QCoro::Task<> CommandChannel::_sleep(int ms) {
     else co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
 }
 
-QCoro::Task<CmdResult> CommandChannel::send(QString dev, QString type, ValueMap args, int timeoutS, QString givenId) {
+void CommandChannel::sessionEnds(const cloud::FirebaseRest& client) {
+    std::shared_ptr<cloud::FirebaseRest> copy;
+    std::erase_if(_waiting, [&](const std::weak_ptr<Waiting>& weak) {
+        const std::shared_ptr<Waiting> order = weak.lock();
+        if (!order) return true;
+        if (order->client != &client) return false;
+        if (!copy) copy = sessionCopy(client);
+        order->left = copy;
+        return true;
+    });
+}
+
+QCoro::Task<CmdResult> CommandChannel::send(QString dev, QString type, ValueMap args, int timeoutS,
+                                            QString id) {
+    co_return co_await _exchange(dev, type, args, timeoutS, id, true);
+}
+
+QCoro::Task<CmdResult> CommandChannel::lookUp(QString dev, QString type, ValueMap args, QString id) {
+    co_return co_await _exchange(dev, type, args, 25, id, false);
+}
+
+QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, ValueMap args, int timeoutS,
+                                                 QString givenId, bool stamped) {
     cloud::FirebaseRest* c = _hub.client();
     if (!c) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     QPointer<CommandChannel> self(this);
@@ -57,78 +100,102 @@ QCoro::Task<CmdResult> CommandChannel::send(QString dev, QString type, ValueMap 
     const QString cmdPath = p.cmd(dev, id);
     const QString outPath = p.out(id);
     const qint64 start = hub.nowMs();
-    // The clock outlives the hub, which a sign-out may end while this waits.
-    auto elapsed = [clock = &hub.clock(), start] { return clock->nowMs() - start; };
-    const ValueMap record = cloud::CommandDoc{args, type, hub.email(), 0}.toMap();
+    // The clock outlives the hub, which a sign-out may end while this waits; an order given up
+    // after the hub's end (on its own client) keeps the time last read.
+    qint64 lastMs = 0;
+    auto elapsed = [&self, &lastMs, clock = &hub.clock(), start] {
+        if (self) lastMs = clock->nowMs() - start;
+        return lastMs;
+    };
+    ValueMap record = cloud::CommandDoc{args, type, hub.email(), 0}.toMap();
+    if (!stamped) record.remove(QStringLiteral("ts"));
+    const auto order = std::make_shared<Waiting>(Waiting{c, nullptr});
+    std::erase_if(_waiting, [](const std::weak_ptr<Waiting>& w) { return w.expired(); });
+    _waiting.push_back(order);
+    // The client to go on with: the hub's while this session lasts, then the order's own. The
+    // hub lets a client go only through sessionEnds, so without `left` c is still the hub's.
+    auto via = [&self, &order, c]() -> cloud::FirebaseRest* {
+        if (order->left) return order->left.get();
+        return self ? c : nullptr;
+    };
+    auto ended = [&self, &order] { return order->left || !self; };
 
-    // Reads the answer once; none while there is none. Deletes it when found.
-    auto readAnswer = [c, outPath, elapsed]() -> QCoro::Task<std::optional<CmdResult>> {
-        Value answer = co_await c->get(outPath);
+    // Reads the answer once; none while there is none, or while the answer there names another
+    // computer (the same id sent elsewhere). Deletes it when found.
+    auto readAnswer = [dev, outPath,
+                       elapsed](cloud::FirebaseRest* from) -> QCoro::Task<std::optional<CmdResult>> {
+        Value answer = co_await from->get(outPath);
         if (!answer.isMap()) co_return std::nullopt;
+        const cloud::AnswerDoc said = cloud::AnswerDoc::fromMap(answer.asMap());
+        if (!said.dev.isEmpty() && said.dev != dev) co_return std::nullopt;
         qint64 ms = elapsed();
         // Awaited: a delete left running could outlive the client that sends it.
-        co_await removeQuietly(c, outPath);
-        const cloud::AnswerDoc said = cloud::AnswerDoc::fromMap(answer.asMap());
+        co_await removeQuietly(from, outPath);
         CmdResult r{said.ok, said.msg, ms, asMap(said.data)};
         r.answered = true;
         co_return r;
     };
-    // The hub and this channel live and die together; the client changes with a sign-out.
-    auto signedIn = [&self, &hub, c] { return self && c == hub.client(); };
 
     std::exception_ptr failure;
+    bool written = false;
     bool timedOut = false;
     try {
         co_await c->put(cmdPath, Value(record));
-        while (true) {
-            if (!signedIn()) co_return CmdResult{false, MgrData::notSignedInText(), elapsed(), {}};
+        written = true;
+        while (!ended()) {
             if (elapsed() / 1000 >= timeoutS) {
                 timedOut = true;
                 break;
             }
             co_await _sleep(elapsed() / 1000 < 4 ? 700 : 1500);
-            if (!signedIn()) co_return CmdResult{false, MgrData::notSignedInText(), elapsed(), {}};
-            if (std::optional<CmdResult> r = co_await readAnswer()) co_return *r;
+            if (ended()) break;
+            if (std::optional<CmdResult> r = co_await readAnswer(c)) co_return *r;
         }
     } catch (...) {
-        failure = std::current_exception();
+        // A call cut short by the session's end counts as that end.
+        if (!ended()) failure = std::current_exception();
     }
 
-    if (timedOut) {
-        // The computer may have taken the order just now: the withdrawal is awaited and the
-        // answer read once more. A message stays for the computer to pick up later.
-        bool withdrawn = type == QLatin1String(cloud::Cmd::message);
-        if (!withdrawn) {
+    if (failure) {
+        // A network loss may leave the order on its way, and an order written stays: neither is
+        // reported as refused, and the owner is told it may still be carried out.
+        QString msg = hub.failureText(failure);
+        bool mayBeThere = written;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const cloud::FbNetworkError&) {
+            mayBeThere = true;
+        } catch (...) {
+        }
+        if (mayBeThere) msg += u'\n' + mayStillRun();
+        co_return CmdResult{false, msg, elapsed(), {}, mayBeThere};
+    }
+
+    // Given up: the time is up or the session ended. The computer may have taken the order just
+    // now, so it is withdrawn first and its answer read once more; a message stays.
+    const bool sessionEnded = !timedOut;
+    bool withdrawn = type == QLatin1String(cloud::Cmd::message);
+    if (!withdrawn) {
+        if (cloud::FirebaseRest* w = via()) {
             try {
-                co_await c->remove(cmdPath);
+                co_await w->remove(cmdPath);
                 withdrawn = true;
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "manager: a timed-out command could not be withdrawn: %s\n", e.what());
+                std::fprintf(stderr, "manager: a command given up could not be withdrawn: %s\n", e.what());
             }
         }
-        std::optional<CmdResult> late;
+    }
+    std::optional<CmdResult> late;
+    if (cloud::FirebaseRest* r = via()) {
         try {
-            if (signedIn()) late = co_await readAnswer();
+            late = co_await readAnswer(r);
         } catch (const std::exception&) {
         }
-        if (late) co_return *late;
-        QString msg = timeoutText(timeoutS);
-        if (!withdrawn) msg += u'\n' + mayStillRun();
-        co_return CmdResult{false, msg, elapsed(), {}, !withdrawn};
     }
-
-    // A network loss while polling may leave the order on its way: it is not reported as
-    // refused, and the owner is told it may still be carried out.
-    QString msg = self ? hub.failureText(failure) : MgrData::notSignedInText();
-    bool wrote = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const cloud::FbNetworkError&) {
-        wrote = true;  // the write or a poll failed on the way: the record may be in the cloud
-    } catch (...) {
-    }
-    if (wrote) msg += u'\n' + mayStillRun();
-    co_return CmdResult{false, msg, elapsed(), {}, wrote};
+    if (late) co_return *late;
+    QString msg = sessionEnded ? signedOutText() : timeoutText(timeoutS);
+    if (!withdrawn) msg += u'\n' + mayStillRun();
+    co_return CmdResult{false, msg, elapsed(), {}, !withdrawn};
 }
 
 }  // namespace manager

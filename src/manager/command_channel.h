@@ -1,14 +1,22 @@
 #pragma once
 // The remote command exchange: an order for one shop computer is written under its commands,
-// and its answer polled for under the shop's answers until it comes or the time is up. A
-// timed-out order is withdrawn (a message stays for the computer to pick up later) and the
-// answer read once more, so the owner is never told "not executed" for an order carried out.
+// and its answer polled for under the shop's answers until it comes or the time is up. An order
+// given up (the time is up, or the session that wrote it ended) is withdrawn (a message stays
+// for the computer to pick up later) and its answer looked for once more, so the owner is never
+// told "not executed" for an order carried out; one that could not be withdrawn is said to be
+// still able to run.
 #include "mireld/value.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
+#include <vector>
+
+namespace cloud {
+class FirebaseRest;
+}
 
 namespace manager {
 
@@ -36,14 +44,30 @@ class CommandChannel : public QObject {
 
     // Writes a command for the computer dev and waits for its answer; never fails. An id given
     // resends an order whose answer never came: the computer answers a carried-out id again.
+    // Only the answer of dev is taken: the same id may have gone to another computer.
     QCoro::Task<CmdResult> send(QString dev, QString type, mireld::ValueMap args = {}, int timeoutS = 25,
                                 QString id = {});
+    // Asks dev for its answer to the order it was sent under id, without letting the order run
+    // now: the order goes again without its time stamp, so a computer that carried it out
+    // answers from its record and one that never took it refuses it as late. Only for the kinds
+    // a computer refuses when late (a sale, a void, a shift close, a quit).
+    QCoro::Task<CmdResult> lookUp(QString dev, QString type, mireld::ValueMap args, QString id);
+
+    // The hub lets client go (a sign-out, a revocation, another sign-in, its own end): the
+    // orders that client wrote and still waits for are given up through a client of their own
+    // on the same session, whose token is still good, so they are withdrawn rather than left to
+    // run later.
+    void sessionEnds(const cloud::FirebaseRest& client);
 
   private:
+    struct Waiting;
+    QCoro::Task<CmdResult> _exchange(QString dev, QString type, mireld::ValueMap args, int timeoutS,
+                                     QString id, bool stamped);
     QCoro::Task<> _sleep(int ms);
 
     MgrData& _hub;
     std::function<QCoro::Task<>(int ms)> _sleepFor;
+    std::vector<std::weak_ptr<Waiting>> _waiting;
 };
 
 }  // namespace manager

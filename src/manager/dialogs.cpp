@@ -78,19 +78,33 @@ void showCmdState(QDialog* dialog, const QString& type, const std::optional<CmdR
     ui::setButtonKind(ok, QStringLiteral("filled"));
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     col->addWidget(ok);
+    // A window does not grow to its wrapped lines by itself: an answer of several lines (a sale's
+    // till and invoice) would be cut off at the waiting state's height. Measured once the new
+    // lines are shown, which the layout does in a later turn.
+    QTimer::singleShot(0, dialog,
+                       [dialog] { dialog->setMinimumHeight(dialog->heightForWidth(dialog->width())); });
 }
 
 }  // namespace
 
-QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type, mireld::ValueMap args,
-                              QString id) {
+QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type,
+                              mireld::ValueMap args) {
+    CommandChannel& channel = mgr.commands();
+    std::function<QCoro::Task<CmdResult>()> work = [&channel, dev, type, args] {
+        return channel.send(dev, type, args);
+    };
+    co_return co_await runCmdWith(context, type, work);
+}
+
+QCoro::Task<CmdResult> runCmdWith(QWidget* context, QString type,
+                                  std::function<QCoro::Task<CmdResult>()> work) {
     QPointer<CommandDialog> dialog = new CommandDialog(context);
     dialog->setObjectName(QStringLiteral("cmdDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinimumWidth(300);
     showCmdState(dialog, type, std::nullopt);
     dialog->open();
-    CmdResult r = co_await mgr.commands().send(dev, type, args, 25, id);
+    CmdResult r = co_await work();
     if (dialog) {
         dialog->settle();
         showCmdState(dialog, type, r);

@@ -5,16 +5,19 @@
 #include "manager/hub.h"
 
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <optional>
 
 class QWidget;
 
 namespace manager {
 
-// Runs the command in a dialog that shows its progress and then its outcome; id as in
-// MgrData::command.
-QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type, mireld::ValueMap args = {},
-                              QString id = {});
+// Runs the command in a dialog that shows its progress and then its outcome.
+QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type,
+                              mireld::ValueMap args = {});
+// The same dialog around work, which carries out an order of kind type its own way.
+QCoro::Task<CmdResult> runCmdWith(QWidget* context, QString type,
+                                  std::function<QCoro::Task<CmdResult>()> work);
 QCoro::Task<bool> confirm(QWidget* context, QString title, QString body, QString ok = QStringLiteral("تأكيد"),
                           bool danger = false);
 // The field's text trimmed, or none when cancelled.

@@ -10,6 +10,7 @@
 #include "services/errors/error_words.h"
 #include "services/errors/fb_exception.h"
 #include "services/sync/cloud_codes.h"
+#include "services/sync/cloud_hosts.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/retired_clients.h"
 
@@ -100,6 +101,7 @@ std::unique_ptr<cloud::FirebaseRest> MgrData::_newClient(const QString& email, c
 
 void MgrData::_closeClient() {
     if (!_client) return;
+    _commands.sessionEnds(*_client);
     cloud::retire(std::shared_ptr<cloud::FirebaseRest>(std::move(_client)));
 }
 
@@ -198,12 +200,15 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
     emit changed();
 
     cloud::FbConfig cfg(_apiKey, _dbUrl);
-    if (!cfg.valid()) {
-        // Without https the owner's token and the shop's data would travel in the clear.
+    MaybeText refused = cloud::missingCloudService(_env.transport);
+    // Without https the owner's token and the shop's data would travel in the clear.
+    if (!refused && !cfg.valid())
+        refused = i18n::tr(QStringLiteral("إعدادات السحابة مش صحيحة: لازم مفتاح ورابط https"));
+    if (refused) {
         _busy = false;
-        _error = i18n::tr(QStringLiteral("إعدادات السحابة مش صحيحة: لازم مفتاح ورابط https"));
+        _error = refused;
         emit changed();
-        co_return MaybeText(_error);
+        co_return refused;
     }
     std::unique_ptr<cloud::FirebaseRest> fresh = _newClient(email, password);
     QPointer<MgrData> self(this);
@@ -342,6 +347,7 @@ QCoro::Task<MaybeText> MgrData::changePassword(QString oldPassword, QString newP
 QCoro::Task<MaybeText> MgrData::sendReset(QString login) {
     const QString email = loginEmail(login);
     if (email.isEmpty() || email.endsWith(ownersSuffix())) co_return QStringLiteral("username");
+    if (MaybeText missing = cloud::missingCloudService(_env.transport)) co_return missing;
     QPointer<MgrData> self(this);
     std::unique_ptr<cloud::FirebaseRest> temp = _newClient(email, QString());
     std::exception_ptr failure;

@@ -2,7 +2,8 @@
 // The state hub of the manager face (the owner's phone): the cloud settings, the owner's
 // sign-in and its saved file, the signed-in cloud client and the connection health, composing
 // the parts that work through that client: the live mirror of the linked shop computers, the
-// cached reads, the owner's edits of the computers, the remote command channel and pairing.
+// cached reads, the owner's edits of the computers, the remote command channel, the phone's
+// sales and pairing.
 //
 // Everything runs on the Qt event loop. Operations that change the cloud answer none on
 // success or a text for the user: every failure becomes text in one place, failureText.
@@ -15,6 +16,7 @@
 #include "manager/login_names.h"
 #include "manager/maybe_text.h"
 #include "manager/pairing.h"
+#include "manager/phone_sales.h"
 #include "mireld/value.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_config.h"
@@ -97,6 +99,7 @@ class MgrData : public QObject {
     CloudReads& reads() { return _reads; }
     DeviceEdits& edits() { return _edits; }
     CommandChannel& commands() { return _commands; }
+    PhoneSales& phoneSales() { return _phoneSales; }
     Pairing& pairing() { return _pairing; }
 
     // Reads the saved sign-in file and the protected password; a file that still holds the
@@ -166,6 +169,7 @@ class MgrData : public QObject {
     DeviceEdits _edits{*this};
     CommandChannel _commands;
     Pairing _pairing{*this};
+    PhoneSales _phoneSales{*this};
 };
 
 // Runs fn once per turn of the event loop after one or more of the hub's changes (a live update

@@ -248,13 +248,12 @@ QCoro::Task<> SellTab::sell() {
     _selling = true;
     _refresh();
     const mireld::ValueMap args{{"lines", _cart.lines()}, {"pay", _pay}, {"who", displayLogin(_mgr.email())}};
-    // The very same cart sent again after no answer keeps its id: the computer sells it once.
-    const QString id = _retry.idFor(QStringLiteral("mobile_sale"), args);
     const QString dev = *_dev;
     const QString type = QStringLiteral("mobile_sale");
-    const CmdResult r = co_await runCmd(_mgr, this, dev, type, args, id);
+    PhoneSales& sales = _mgr.phoneSales();
+    std::function<QCoro::Task<CmdResult>()> work = [&sales, dev, args] { return sales.sell(dev, args); };
+    const CmdResult r = co_await runCmdWith(this, type, work);
     if (!self) co_return;
-    _retry.answered(r.answered);
     _selling = false;
     if (r.ok) {
         _cart.clear();

@@ -67,7 +67,6 @@ class SellTab final : public QWidget {
     QString _search;
     bool _loading = false;
     bool _selling = false;
-    RetryId _retry{_mgr.clock()};
 
     DevicePicker* _choice;
     QLineEdit* _field;

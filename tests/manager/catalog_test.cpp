@@ -186,16 +186,26 @@ TEST(MgrRetry, AnUnansweredOrderKeepsItsIdUntilItChangesOrIsAnswered) {
     const platform::FixedClock clock(1'765'000'000'000);
     manager::RetryId retry(clock);
     const ValueMap cart{{"lines", ValueMap{{"l0", ValueMap{{"id", "p"}, {"q", 1000}}}}}, {"pay", "cash"}};
-    const QString first = retry.idFor(S("mobile_sale"), cart);
-    retry.answered(false);
-    EXPECT_EQ(retry.idFor(S("mobile_sale"), cart), first);
-    retry.answered(false);
+    const QString first = retry.idFor(S("D1"), S("mobile_sale"), cart);
+    retry.answered(first, false);
+    EXPECT_EQ(retry.idFor(S("D1"), S("mobile_sale"), cart), first);
+    retry.answered(first, false);
     ValueMap changed = cart;
     changed.insert(S("pay"), Value("card"));
-    const QString other = retry.idFor(S("mobile_sale"), changed);
+    const QString other = retry.idFor(S("D1"), S("mobile_sale"), changed);
     EXPECT_NE(other, first);
-    retry.answered(true);
-    EXPECT_NE(retry.idFor(S("mobile_sale"), changed), other);  // answered: a new sale is a new order
+    retry.answered(other, true);
+    EXPECT_NE(retry.idFor(S("D1"), S("mobile_sale"), changed), other);  // answered: a new sale is a new order
+
+    // The same order for another computer has an id of its own, and knows where the first went.
+    EXPECT_FALSE(retry.elsewhere(S("D1"), S("mobile_sale"), cart).has_value());
+    const std::optional<manager::RetryId::Sent> earlier = retry.elsewhere(S("D2"), S("mobile_sale"), cart);
+    ASSERT_TRUE(earlier.has_value());
+    EXPECT_EQ(earlier->dev, S("D1"));
+    EXPECT_EQ(earlier->id, first);
+    EXPECT_NE(retry.idFor(S("D2"), S("mobile_sale"), cart), first);
+    retry.answered(first, true);
+    EXPECT_FALSE(retry.elsewhere(S("D2"), S("mobile_sale"), cart).has_value());
 }
 
 }  // namespace

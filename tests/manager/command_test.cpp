@@ -133,6 +133,87 @@ TEST_F(MgrCommand, ANetworkLossWhilePollingEndsAtOnceAndKeepsTheOrder) {
     EXPECT_FALSE(mgr->online());
 }
 
+// The same id may reach another computer (an order sent again elsewhere): only the answer of
+// the computer the order went to is taken, and another's is left where it is.
+TEST_F(MgrCommand, OnlyTheAnswerOfTheComputerAskedIsRead) {
+    registerDevices({{S("D2"), S("u2")}});
+    const QString id = S("1765000000000ABCD");
+    const QString out = S("shops/S/out/") + id;
+    setAt(out,
+          Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("sold on D2")}, {S("dev"), Value("D2")}}));
+    onSleep = [&] {
+        if (clock.nowMs() - start >= 2000 && server->valueAt(out + S("/dev")) == Value("D2"))
+            setAt(out,
+                  Value(ValueMap{
+                      {S("ok"), Value(true)}, {S("msg"), Value("sold on D1")}, {S("dev"), Value("D1")}}));
+    };
+    auto r = wait(mgr->commands().send(S("D1"), S("mobile_sale"), {}, 25, id));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.msg, S("sold on D1"));
+    EXPECT_EQ(r.ms, 2100);
+}
+
+// An order the phone stops waiting for because the owner signed out, or the phone was revoked,
+// is withdrawn with the session that wrote it; only when that fails is it said to be still able
+// to run. Never "not signed in" or "offline" for an order that may still be carried out.
+TEST_F(MgrCommand, AnOrderLeftAtASignOutIsWithdrawnOrSaidToStillRun) {
+    const QString signedOut = i18n::tr(
+        "اتعمل خروج من الحساب قبل ما الجهاز يرد — الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني");
+    const QString mayStillRun = i18n::tr("الأمر ممكن لسه يتنفذ لما الجهاز يوصله");
+    enum class Cut { BetweenLooks, Revoked, DuringTheWrite };
+    const struct {
+        const char* what;
+        Cut cut;
+        bool withdrawalRefused;
+    } cases[] = {
+        {"signed out between two looks", Cut::BetweenLooks, false},
+        {"revoked between two looks", Cut::Revoked, false},
+        {"signed out while the order's write finishes", Cut::DuringTheWrite, false},
+        {"signed out, the withdrawal refused", Cut::BetweenLooks, true},
+    };
+    const QString id = S("1765000000000WXYZ");
+    const QString cmd = S("shops/S/ctl/D1/cmds/") + id;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearFaults();
+        server->clearLog();
+        signInAsPhoneOfD1();
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.withdrawalRefused)
+            server->addFault(
+                {S("DELETE"), cmd, cloudtest::FaultKind::Answer, 500, "{\"error\":\"boom\"}", -1});
+        start = clock.nowMs();
+        bool cut = false;
+        onSleep = [&] {
+            if (cut || clock.nowMs() - start < 1400 || c.cut == Cut::DuringTheWrite) return;
+            cut = true;
+            if (c.cut == Cut::BetweenLooks) {
+                wait(mgr->logout());
+                return;
+            }
+            const Value rv(mireld::ValueList{Value("P7")});
+            wait(mgr->client()->put(S("shops/S/live/D1/rv"), rv));
+            ASSERT_TRUE(waitUntil([&] { return !mgr->loggedIn(); }));
+        };
+        if (c.cut == Cut::DuringTheWrite)
+            server->addFault({S("PUT"), cmd, cloudtest::FaultKind::Stall, 0, {}, 1});
+        auto pending = mgr->commands().send(S("D1"), S("close_shift"), {}, 25, id);
+        if (c.cut == Cut::DuringTheWrite) {
+            ASSERT_TRUE(waitUntil([&] { return server->count(S("PUT"), S("/") + cmd) == 1; }));
+            wait(mgr->logout());
+        }
+        const manager::CmdResult r = wait(std::move(pending));
+        onSleep = {};
+        EXPECT_FALSE(mgr->loggedIn());
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.answered);
+        EXPECT_EQ(r.mayRun, c.withdrawalRefused);
+        EXPECT_EQ(r.msg, c.withdrawalRefused ? signedOut + u'\n' + mayStillRun : signedOut);
+        EXPECT_EQ(server->valueAt(cmd).isNull(), !c.withdrawalRefused);
+        EXPECT_TRUE(mgr->online());
+    }
+}
+
 TEST_F(MgrCommand, NotSignedInSendsNothing) {
     wait(mgr->logout());
     const int before = requests();

@@ -197,6 +197,23 @@ TEST_F(DevicesUi, TheAnsweredProgressClosesWithEscape) {
     EXPECT_TRUE(noDialog("cmdDialog"));
 }
 
+// An answer of several lines (a sale's till and invoice) is shown whole, not cut off at the
+// height the waiting dialog had.
+TEST_F(DevicesUi, AnAnswerOfSeveralLinesIsShownWhole) {
+    manager::DeviceScreen screen(*mgr, nullptr, S("D1"));
+    answer(true,
+           "البيعة دي اتبعتت لـ «كاشير ٢» قبل كده ولسه مالهاش رد — ممكن تكون اتباعت هناك. راجع «كاشير ٢» "
+           "قبل ما تبيعها على جهاز تاني، ولو مش متأكد اسأل الكاشير اللي عليه");
+    wait(screen.ping());
+    QDialog* done = shownDialog("cmdDialog");
+    ASSERT_NE(done, nullptr);
+    auto* body = done->findChild<QLabel*>(S("cmdBody"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body->height() >= body->heightForWidth(body->width()); }, 1000))
+        << body->height() << " < " << body->heightForWidth(body->width());
+    closeResults();
+}
+
 TEST_F(DevicesUi, UnlinkedElsewhereTurnsTheScreenAndAFailedUnlinkKeepsItOpen) {
     manager::DeviceScreen screen(*mgr, nullptr, S("D2"));
     screen.show();

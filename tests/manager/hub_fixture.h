@@ -50,9 +50,12 @@ class MgrTest : public CloudTest {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    std::unique_ptr<manager::MgrData> makeHub(bool pointAtServer = true) {
+    // adjust changes how the hub reaches the cloud (a build without the cloud's hosts).
+    std::unique_ptr<manager::MgrData> makeHub(bool pointAtServer = true,
+                                              const std::function<void(cloud::FbTransport&)>& adjust = {}) {
         manager::MgrEnv env;
         env.transport = server->transport(testTimings());
+        if (adjust) adjust(env.transport);
         env.folder = dir.path();
         env.credentials = &store;
         env.clock = &clock;
@@ -79,6 +82,18 @@ class MgrTest : public CloudTest {
             if (!uid.isEmpty()) rec.insert(S("uid"), Value(uid));
             setAt(S("shops/S/devices/") + dev, Value(rec));
         }
+    }
+
+    // Starts from an empty tree with D1 registered and this phone registered under it as P7,
+    // signed in, with D1's live document mirrored (where a revocation would come).
+    void signInAsPhoneOfD1() {
+        server->setTree({});
+        registerDevices({{S("D1"), S("u1")}});
+        setAt(S("shops/S/devices/D1/phones/P7/name"), Value("phone"));
+        setAt(S("shops/S/live/D1/t"), Value(1));
+        signIn();
+        mgr->setUnlocked(true, S("P7"));
+        ASSERT_TRUE(waitUntil([&] { return mgr->mirror().live().contains(u"D1"); }));
     }
 
     // Puts value at a slash path of the server's tree.

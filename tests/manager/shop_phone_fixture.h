@@ -26,12 +26,14 @@ class ShopPhoneTest : public synctest::SyncTest {
         env.folder = _tmp.path() + QStringLiteral("/phone");
         env.credentials = &_store;
         env.clock = &_clock;
-        // Each wait for an answer moves the shared fixed clock and lets the computer work until the
-        // answer is there (or a real second has passed); a missed answer is taken away before the
-        // phone reads it, as if the line had dropped just then.
+        // Each wait for an answer moves the shared fixed clock and lets the computer work while it
+        // has an order and no answer is there (for at most a real second); a missed answer is
+        // taken away before the phone reads it, as if the line had dropped just then.
         env.sleep = [this](int ms) -> QCoro::Task<> {
             _clock.advance(ms);
-            for (int i = 0; i < 100 && _waitForAnswers && cloud(QStringLiteral("shops/S/out")).isNull(); ++i)
+            for (int i = 0; i < 100 && _waitForAnswers && cloud(QStringLiteral("shops/S/out")).isNull() &&
+                            !cloud(QStringLiteral("shops/S/ctl/D1/cmds")).isNull();
+                 ++i)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(10));
             if (_missAnswers > 0 && !cloud(QStringLiteral("shops/S/out")).isNull()) {
                 dropAnswers();

@@ -1,4 +1,5 @@
 // Sign-in, sign-out, the saved sign-in file and the revocation of this phone.
+#include "core/i18n.h"
 #include "hub_fixture.h"
 #include "mireld/json_reader.h"
 
@@ -68,6 +69,34 @@ TEST_F(MgrSignIn, AnInsecureDatabaseIsRefusedWithoutARequest) {
     EXPECT_EQ(requests(), before);
 }
 
+// A phone built without the hosts of the cloud's sign-in services says so in the till's words,
+// and is not shown offline: nothing was tried on the network.
+TEST_F(MgrSignIn, ABuildWithoutTheCloudsHostsSaysSoAndStaysOnline) {
+    const QString noService = i18n::tr(
+        "النسخة دي من البرنامج مفيهاش خدمة سحابة — بتتحدد وقت البناء بـ "
+        "TOVRA_FB_IDENTITY_HOST و TOVRA_FB_TOKEN_HOST (شوف README.md)");
+    const struct {
+        const char* missing;
+        void (*drop)(cloud::FbTransport&);
+    } cases[] = {
+        {"identity host", [](cloud::FbTransport& t) { t.identityHost.clear(); }},
+        {"token host", [](cloud::FbTransport& t) { t.tokenHost.clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        std::unique_ptr<manager::MgrData> hub = makeHub(true, c.drop);
+        const int before = requests();
+        const manager::MaybeText answer = wait(hub->login(S(kOwner), S(kPass)));
+        EXPECT_EQ(answer, manager::MaybeText(noService));
+        EXPECT_EQ(hub->error(), answer);
+        EXPECT_FALSE(hub->loggedIn());
+        EXPECT_TRUE(hub->online());
+        EXPECT_EQ(wait(hub->sendReset(S("owner@mail.test"))), manager::MaybeText(noService));
+        EXPECT_TRUE(hub->online());
+        EXPECT_EQ(requests(), before);
+    }
+}
+
 TEST_F(MgrSignIn, TheFileHoldsNoPasswordAndSignOutEmptiesTheStore) {
     signIn();
     const QString file = dir.filePath(S(manager::MgrData::kFileName));
@@ -135,13 +164,8 @@ TEST_F(MgrSignIn, ASecondSignInWinsOverTheFirst) {
 TEST_F(MgrSignIn, ARevokedPhoneSignsOutWhateverFormItsListTakes) {
     for (bool asMap : {false, true}) {
         SCOPED_TRACE(asMap ? "index-keyed map" : "list");
-        server->setTree({});
-        registerDevices({{S("D1"), S("u1")}});
-        setAt(S("shops/S/devices/D1/phones/P7/name"), Value("phone"));
-        setAt(S("shops/S/live/D1/t"), Value(1));
-        signIn();
-        mgr->setUnlocked(true, S("P7"));
-        ASSERT_TRUE(waitUntil([&] { return mgr->mirror().live().contains(u"D1"); }));
+        signInAsPhoneOfD1();
+        ASSERT_FALSE(HasFatalFailure());
 
         Value rv = asMap ? Value(ValueMap{{S("0"), Value("P1")}, {S("1"), Value("P7")}})
                          : Value(mireld::ValueList{Value("P1"), Value("P7")});

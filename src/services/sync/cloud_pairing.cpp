@@ -7,6 +7,7 @@
 #include "services/people/auth.h"
 #include "services/settings/app_settings.h"
 #include "services/sync/cloud_codes.h"
+#include "services/sync/cloud_hosts.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/lenient_value.h"
@@ -73,11 +74,8 @@ QCoro::Task<LinkResult> CloudPairing::begin(data::AppUser approver) {
     const auto failed = [](QString text) { return LinkResult{LinkResult::Kind::Failed, std::move(text)}; };
     cancel();
     const QPointer<CloudPairing> self(this);
-    // Nothing could be signed in to: no setting here names the hosts, only the build does.
-    if (_transport.identityHost.isEmpty() || _transport.tokenHost.isEmpty())
-        co_return failed(
-            i18n::tr("النسخة دي من البرنامج مفيهاش خدمة سحابة — بتتحدد وقت البناء بـ "
-                     "TOVRA_FB_IDENTITY_HOST و TOVRA_FB_TOKEN_HOST (شوف README.md)"));
+    if (const std::optional<QString> missing = cloud::missingCloudService(_transport))
+        co_return failed(*missing);
     const cloud::FbConfig cfg(_settings.fbApiKey(), _settings.fbDbUrl());
     if (!cfg.valid()) co_return failed(i18n::tr("إعدادات Firebase ناقصة"));
 

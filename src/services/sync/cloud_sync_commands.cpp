@@ -306,19 +306,18 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
 
     const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data}.toMap();
     const int retryMs = _transport.timings.syncAnswerRetryMs;
-    for (;;) {
+    for (bool again = false;; again = true) {
         bool sent = false;
         try {
             // A kept answer goes out again only to an order that is really there (the phone sent
-            // it again after missing the answer), not to an old picture of the node.
-            if (!fresh) {
+            // it again after missing the answer), not to an old picture of the node; and a retry
+            // only while the phone still waits: an order it withdrew has stopped waiting, and its
+            // answer, kept here, goes to the order when it is sent again.
+            if (!fresh || again) {
                 const QString cmdPath = paths.cmd(dev, id);
                 const Value still = co_await rest->get(cmdPath);
                 if (!self) co_return;
-                if (still.isNull()) {
-                    _seenCmds.remove(id);
-                    co_return;
-                }
+                if (still.isNull()) break;
             }
             co_await rest->put(paths.out(id), answer);
             co_await rest->remove(paths.cmd(dev, id));

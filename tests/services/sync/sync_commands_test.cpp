@@ -43,6 +43,14 @@ class CommandTest : public SyncTest {
                   8000);
         return cloud("shops/S/out/" + id);
     }
+    // Starts the sync again with an answer that failed sent again every 2 s (scaled).
+    void restartRetryingAnswers() {
+        _sync->stop();
+        auto t = quietTimings();
+        t.syncAnswerRetryMs = 20;
+        makeSync(t);
+        _sync->start();
+    }
     int audits(const QString& action) {
         int n = 0;
         for (const ValueMap& r : data::dbAll(_db->ledgerAtMs(_clock.nowMs()), data::st("audit")))
@@ -319,11 +327,7 @@ TEST_F(CommandTest, AnAnswerThatCouldNotBeSentGoesWithTheNextDelivery) {
 // An answer the cloud refused (a failure page) is sent again on a short timer while the phone
 // still waits for it: the phone reads the order's outcome, not a time-out, and the order ran once.
 TEST_F(CommandTest, AnAnswerThatFailedIsSentAgainWhileThePhoneWaits) {
-    _sync->stop();
-    auto t = quietTimings();
-    t.syncAnswerRetryMs = 20;  // 2 s, scaled
-    makeSync(t);
-    _sync->start();
+    restartRetryingAnswers();
     ASSERT_TRUE(streamConnected());
     const QByteArray page =
         "<html><title>Error 503 (Service Unavailable)!!1</title><p>503. That's an error.</p></html>";
@@ -334,6 +338,29 @@ TEST_F(CommandTest, AnAnswerThatFailedIsSentAgainWhileThePhoneWaits) {
     EXPECT_EQ(_catalog->products().value("p1").price, 1300);
     // The audit is written once the order is deleted.
     EXPECT_TRUE(waitUntil([this] { return audits("remote_cmd") == 1; }));
+    EXPECT_EQ(audits("price_change"), 1);
+}
+
+// Once the phone has withdrawn its order it no longer waits: an answer still failing then is
+// not sent again, so no late answer lies under the order's id for another send to find. The
+// answer stays kept, and the same order sent again is answered from it without running twice.
+TEST_F(CommandTest, AnAnswerIsNotSentAgainOnceThePhoneWithdrewItsOrder) {
+    restartRetryingAnswers();
+    ASSERT_TRUE(streamConnected());
+    server->addFault({"PUT", "shops/S/out/w1", FaultKind::Answer, 503, R"({"error":"busy"})", -1});
+    const ValueMap order{{"type", "set_price"}, {"productId", "p1"}, {"price", 1400}};
+    ValueMap stamped = order;
+    stamped.insert("ts", _clock.nowMs());
+    cloudtest::wait(phone->put("shops/S/ctl/D1/cmds/w1", stamped));
+    ASSERT_TRUE(waitUntil([this] { return server->count("PUT", "/shops/S/out/w1") >= 1; }));
+    cloudtest::wait(phone->remove("shops/S/ctl/D1/cmds/w1"));  // the phone gave up
+    server->clearFaults();
+    ASSERT_TRUE(waitUntil([this] { return audits("remote_cmd") == 1; }));
+    EXPECT_TRUE(cloud("shops/S/out/w1").isNull());
+    EXPECT_EQ(_catalog->products().value("p1").price, 1400);
+
+    const Value again = send("w1", order);
+    EXPECT_TRUE(again["ok"].asBool()) << again["msg"].asText().toStdString();
     EXPECT_EQ(audits("price_change"), 1);
 }
 

@@ -1,0 +1,151 @@
+// The selling tab's sales carried out by a real shop computer ("Till", D1) beside a second
+// registered computer that never answers ("Till 2", D2): where a cart is sold, and that a cart
+// whose earlier send may have sold it is looked for there before any till sells it again.
+#include "core/bidi_text.h"
+#include "core/i18n.h"
+#include "data/db_helpers.h"
+#include "manager/dialogs.h"
+#include "manager/sell_tab.h"
+#include "shop_phone_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using mireld::Value;
+using mireld::ValueMap;
+
+class ShopSell : public mgrtest::ShopPhoneTest {
+  protected:
+    ShopSell() : ShopPhoneTest(4) {}
+
+    void SetUp() override {
+        ShopPhoneTest::SetUp();
+        if (HasFatalFailure()) return;
+        cloudtest::wait(
+            _mgr->client()->put(QStringLiteral("shops/S/devices/D2"), ValueMap{{"name", "Till 2"}}));
+        cloudtest::wait(_mgr->mirror().reload());
+        ASSERT_TRUE(_mgr->mirror().device(QStringLiteral("D2")).has_value());
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w)) w->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShopPhoneTest::TearDown();
+    }
+
+    // Sells one piece of product on dev from the tab; answers what the command dialog says.
+    QString sellOn(manager::SellTab& tab, const QString& dev, const QString& product) {
+        tab.pick(dev);
+        tab.add(manager::MProduct(product, ValueMap{{"n", product}, {"p", 1000}}));
+        cloudtest::wait(tab.sell());
+        const QList<QDialog*> dialogs = tab.findChildren<QDialog*>(QStringLiteral("cmdDialog"));
+        if (dialogs.isEmpty()) return {};
+        const QString body = dialogs.last()->findChild<QLabel*>(QStringLiteral("cmdBody"))->text();
+        return body.left(body.indexOf(QStringLiteral("\n\n")));
+    }
+    QList<data::Sale> tillSales() {
+        const qint64 now = _clock.nowMs();
+        return _engine->salesBetween(now - 86'400'000, now + 86'400'000);
+    }
+    // The ids of the orders the till has kept, of every kind.
+    QStringList keptOrders() {
+        QStringList ids;
+        for (const ValueMap& r : data::dbAll(_db->main(), data::st("remote_cmds")))
+            ids.append(r.value(u"id").asText());
+        return ids;
+    }
+    int ordersFor(const char* dev) const {
+        return server->count(QStringLiteral("PUT"),
+                             QStringLiteral("/shops/S/ctl/%1/cmds").arg(QLatin1String(dev)));
+    }
+};
+
+TEST_F(ShopSell, ASaleSaysTheTillAndTheInvoiceItWasMadeUnder) {
+    openShift();
+    manager::SellTab tab(*_mgr);
+    const QString said = sellOn(tab, QStringLiteral("D1"), QStringLiteral("p1"));
+    ASSERT_EQ(tillSales().size(), 1);
+    const data::Sale sale = tillSales().first();
+    EXPECT_EQ(said, i18n::trf("اتباعت على «{0}» — فاتورة {1} بـ {2} ج",
+                              {core::isolated(QStringLiteral("Till")), core::isolated(sale.no),
+                               manager::money(sale.total)}));
+    EXPECT_TRUE(tab.cart().isEmpty());
+}
+
+// The till sold the cart but its answer was lost, then written late, as a till that kept
+// trying would: sent to the second till, the cart is looked for on the first, which says it
+// sold it, and the second till is never asked.
+TEST_F(ShopSell, ACartSoldOnOneTillWhoseAnswerWasLostIsNotSoldOnAnother) {
+    openShift();
+    manager::SellTab tab(*_mgr);
+    _missAnswers = 1;
+    const QString lost = sellOn(tab, QStringLiteral("D1"), QStringLiteral("p2"));
+    EXPECT_TRUE(lost.startsWith(i18n::trf("الجهاز مارَدّش خلال {0} ثانية", {25}).left(12)))
+        << lost.toStdString();
+    ASSERT_EQ(tillSales().size(), 1);
+    const data::Sale sale = tillSales().first();
+    ASSERT_EQ(keptOrders().size(), 1);
+    const ValueMap late{{"ok", true},
+                        {"msg", "sold"},
+                        {"dev", "D1"},
+                        {"type", "mobile_sale"},
+                        {"data", ValueMap{{"no", sale.no}, {"total", sale.total}}}};
+    cloudtest::wait(_mgr->client()->put(QStringLiteral("shops/S/out/") + keptOrders().first(), late));
+
+    _waitForAnswers = true;
+    const QString said = sellOn(tab, QStringLiteral("D2"), QStringLiteral("p2"));
+    EXPECT_EQ(said, i18n::trf("العربة دي اتباعت قبل كده على «{0}» — فاتورة {1} بـ {2} ج",
+                              {core::isolated(QStringLiteral("Till")), core::isolated(sale.no),
+                               manager::money(sale.total)}));
+    EXPECT_TRUE(tab.cart().isEmpty());
+    EXPECT_EQ(ordersFor("D2"), 0);
+    EXPECT_EQ(tillSales().size(), 1);
+}
+
+// Whether an earlier send went to a till that never took it or to one that never answered,
+// looking for it sells nothing there: a till that never took the order refuses it, and the cart
+// then goes where it was sent; a till that cannot be reached keeps the cart from any other.
+TEST_F(ShopSell, LookingForAnEarlierSendSellsNothingWhereItLooks) {
+    openShift();
+    const struct {
+        const char* what;
+        const char* first;
+        const char* second;
+        bool tillAwayAtFirst;
+        int secondTillOrders;  // fresh orders written for the second till
+    } cases[] = {
+        {"the till never took it", "D1", "D2", true, 1},
+        {"the other till never answered", "D2", "D1", false, 0},
+    };
+    int product = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QStringLiteral("p%1").arg(product++);
+        manager::SellTab tab(*_mgr);
+        if (c.tillAwayAtFirst) _sync->stop();
+        _waitForAnswers = false;
+        sellOn(tab, QString::fromLatin1(c.first), id);
+        if (c.tillAwayAtFirst) {
+            _sync->start();
+            ASSERT_TRUE(streamConnected());
+        }
+        const int before = ordersFor(c.second);
+        _waitForAnswers = true;
+        const QString said = sellOn(tab, QString::fromLatin1(c.second), id);
+        EXPECT_EQ(ordersFor(c.second) - before, c.secondTillOrders);
+        EXPECT_FALSE(tab.cart().isEmpty());  // not sold: kept for another try
+        if (!c.tillAwayAtFirst) {
+            EXPECT_EQ(said,
+                      i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده ولسه مالهاش رد — ممكن تكون اتباعت هناك. "
+                                "راجع «{0}» قبل ما تبيعها على جهاز تاني",
+                                {core::isolated(QStringLiteral("Till 2"))}));
+        }
+    }
+    EXPECT_TRUE(tillSales().isEmpty());
+}
+
+}  // namespace
