@@ -3,7 +3,9 @@
 // page kept hidden beside one without it, with the reloads the sales caused. The year's figures
 // and newest rows are also timed alone and checked against a read of every sale of the year. A
 // type and a search chosen on the year read every sale of it: for each, the longest the window
-// went without a turn until its list was painted, and the whole time.
+// went without a turn until its list was painted, and the whole time. That read is then left (the
+// stop, another period, the page's end) as each month of the year is handed to its worker: how
+// long each holds the window.
 //
 //   tovra_invoices_bench [--shop DIR]
 //
@@ -33,6 +35,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -40,6 +44,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -204,6 +209,49 @@ int main(int argc, char** argv) {
         page.searchField()->clear();
         page.setPeriod(QStringLiteral("year"));
         QApplication::processEvents();
+    }
+
+    {
+        // A type chosen on the year, then the read left the moment each month is handed to its
+        // worker (a closed month's file is then being read): how long each way of leaving holds
+        // the window. Between runs the machine is left a moment, for a left read to end.
+        std::printf("leaving the year's read as each month is handed over (hold of the window: longest, median):\n");
+        using Reader = std::unique_ptr<ui::InvoicesScreen>;
+        const std::pair<const char*, std::function<void(Reader&)>> ways[] = {
+            {"the stop", [](Reader& p) { p->findChild<QPushButton*>(QStringLiteral("stopReading"))->click(); }},
+            {"another period", [](Reader& p) { p->setPeriod(QStringLiteral("today")); }},
+            {"the page's end", [](Reader& p) { p.reset(); }},
+        };
+        const auto pause = [](int ms) {
+            QEventLoop rest;
+            QTimer::singleShot(ms, &rest, &QEventLoop::quit);
+            rest.exec();
+        };
+        for (const auto& [name, leave] : ways) {
+            std::vector<double> holds;
+            int months = 0;
+            for (int handed = 1;; ++handed) {
+                auto reader = std::make_unique<ui::InvoicesScreen>(shop, shiftState);
+                reader->resize(1280, 800);
+                reader->show();
+                reader->setPeriod(QStringLiteral("year"));
+                QApplication::processEvents();
+                reader->setType(QStringLiteral("return"));
+                const auto* progress = reader->findChild<QProgressBar*>(QStringLiteral("invoicesLoading"));
+                months = progress->maximum();
+                while (reader->reading() && progress->value() < handed)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                if (!reader->reading()) break;
+                const auto start = Steady::now();
+                leave(reader);
+                holds.push_back(msSince(start));
+                reader.reset();
+                pause(1500);
+            }
+            std::printf("  %-15s %7.1f ms, %7.1f ms  (%zu of %d months)\n", name,
+                        holds.empty() ? 0.0 : *std::max_element(holds.begin(), holds.end()), median(holds),
+                        holds.size(), months);
+        }
     }
 
     // The same sales with the journal's page kept hidden on this year.

@@ -14,9 +14,12 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
+#include "platform/forwarding_file_system.h"
 
 #include <QDebug>
 #include <QDir>
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <queue>
 #include <thread>
@@ -71,6 +74,7 @@ Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDa
       _journal(std::make_unique<Journal>(path(QStringLiteral("journal")), _fs)) {}
 
 Db::~Db() {
+    finishMonthReads();
     dropLedgerScan();
     finishLeftDeletes();
     dropLedgerAhead();
@@ -393,6 +397,57 @@ std::optional<QList<Db::KeyedRecord>> ledgerFileRecords(platform::FileSystem& fs
     return out;
 }
 
+// Thrown on a month's worker once its reader stopped the read.
+struct MonthReadStopped {};
+
+// A file read a chunk at a time, left between chunks once stop is set: a month's file runs to
+// tens of megabytes.
+class StoppableReadFile final : public platform::ReadFile {
+  public:
+    StoppableReadFile(std::unique_ptr<platform::ReadFile> file, const std::atomic<bool>& stop)
+        : _file(std::move(file)), _stop(stop) {}
+    qint64 read(char* buffer, qint64 maxBytes) override {
+        constexpr qint64 kChunk = qint64(1) << 20;
+        if (_stop.load(std::memory_order_relaxed)) throw MonthReadStopped();
+        return _file->read(buffer, std::min(maxBytes, kChunk));
+    }
+    qint64 size() override { return _file->size(); }
+    const QString& path() const override { return _file->path(); }
+
+  private:
+    std::unique_ptr<platform::ReadFile> _file;
+    const std::atomic<bool>& _stop;
+};
+
+// The file system a month's worker reads through: every read of a file is a stoppable one.
+class StoppableReads final : public platform::ForwardingFileSystem {
+  public:
+    StoppableReads(platform::FileSystem& fs, const std::atomic<bool>& stop) : ForwardingFileSystem(fs), _stop(stop) {}
+    std::unique_ptr<platform::ReadFile> openRead(const QString& path) override {
+        return std::make_unique<StoppableReadFile>(real().openRead(path), _stop);
+    }
+    QByteArray readAll(const QString& path) override { return FileSystem::readAll(path); }
+
+  private:
+    const std::atomic<bool>& _stop;
+};
+
+// What queryRange reads of a month's file that is not open, on a worker: none when only an open
+// can tell, or once stop is set (what was read is then left).
+std::optional<QList<ValueMap>> readMonthFile(platform::FileSystem& fs, const QString& file, const QString& store,
+                                             qint64 fromMs, qint64 toMs, const std::atomic<bool>& stop) {
+    StoppableReads stoppable(fs, stop);
+    const Db::RecordFilter any;  // the filter keeps a reference to it
+    const RangeFilter inRange(fromMs, toMs, any);
+    try {
+        const mireld::ClosedDatabaseFile read = mireld::ClosedDatabaseFile::read(stoppable, file);
+        if (read.state() == mireld::ClosedDatabaseFile::State::NeedsOpen || stop.load()) return std::nullopt;
+        return read.records(store, inRange, {}, outsideRange(inRange));
+    } catch (const MonthReadStopped&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 QList<ValueMap> Db::queryRange(const QString& store, qint64 fromMs, qint64 toMs, const RecordFilter& where,
@@ -440,18 +495,35 @@ QList<ValueMap> Db::queryMonth(const QString& month, const QString& store, const
     return queryMonths({month}, store, std::make_shared<RangeFilter>(-kAnyTime - 1, kAnyTime, where), lineHolds);
 }
 
-std::optional<Db::RangeRead> Db::monthRangeRead(const QString& month, const QString& store, qint64 fromMs,
-                                                qint64 toMs) {
-    if (ledgerIsOpen(month)) return std::nullopt;
-    // The file system is read from the other thread as the ledger scan reads it.
-    return RangeRead([&fs = _fs, file = path(QStringLiteral("ledger/") + month + QStringLiteral(".db")),
-                      store, fromMs, toMs]() -> std::optional<QList<ValueMap>> {
-        const RecordFilter any;  // the filter keeps a reference to it
-        const RangeFilter inRange(fromMs, toMs, any);
-        const mireld::ClosedDatabaseFile read = mireld::ClosedDatabaseFile::read(fs, file);
-        if (read.state() == mireld::ClosedDatabaseFile::State::NeedsOpen) return std::nullopt;
-        return read.records(store, inRange, {}, outsideRange(inRange));
+std::shared_future<void> Db::useMonthRange(const QString& month, const QString& store, qint64 fromMs, qint64 toMs,
+                                           std::shared_ptr<const std::atomic<bool>> stop, MonthRecordsUse use) {
+    // Those that ended need no waiting for.
+    std::erase_if(_monthReads, [](const std::shared_future<void>& read) {
+        return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    std::optional<QList<ValueMap>> asked;
+    if (ledgerIsOpen(month)) {
+        const RecordFilter any;  // the filter keeps a reference to it
+        asked = queryMonths({month}, store, std::make_shared<RangeFilter>(fromMs, toMs, any), {});
+    }
+    // The file system is read from the other thread as the ledger scan reads it.
+    std::shared_future<void> read =
+        std::async(std::launch::async,
+                   [&fs = _fs, file = path(QStringLiteral("ledger/") + month + QStringLiteral(".db")), store, fromMs,
+                    toMs, stop = std::move(stop), use = std::move(use), asked = std::move(asked)]() mutable {
+                       // The records end here too: freeing a month of them is work of its own.
+                       std::optional<QList<ValueMap>> records =
+                           asked ? std::move(asked) : readMonthFile(fs, file, store, fromMs, toMs, *stop);
+                       if (!stop->load()) use(std::move(records));
+                   })
+            .share();
+    _monthReads.push_back(read);
+    return read;
+}
+
+void Db::finishMonthReads() noexcept {
+    for (const std::shared_future<void>& read : _monthReads) read.wait();
+    _monthReads.clear();
 }
 
 QList<ValueMap> Db::queryMonths(const QStringList& months, const QString& store,
@@ -491,6 +563,8 @@ void Db::journal(const QString& kind, const ValueMap& map) noexcept {
 }
 
 void Db::wipe(const WipeSets& sets) {
+    // A month's file being read is not removed under its reader.
+    finishMonthReads();
     dropLedgerScan();
     finishDailyBackup();
     QStringList stores;

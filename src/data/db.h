@@ -15,9 +15,11 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace mireld {
 class DatabaseFactoryIo;
@@ -148,14 +150,22 @@ class Db {
     // only those lines of a ledger read from its file.
     QList<mireld::ValueMap> queryRangeNewest(const QString& store, qint64 fromMs, qint64 toMs, qsizetype count);
 
-    // queryRange(store, fromMs, toMs) of one month whose ledger is not open, as a read that may
-    // run on another thread: it reads the month's file alone and touches nothing of this object,
-    // so a caller that reads long periods keeps its own turns. None when the ledger is open
-    // (asked as it stands, on this thread, by queryRange). The read answers none when only an
-    // open can tell (a compaction's file beside it); its read errors reach whoever runs it.
-    using RangeRead = std::function<std::optional<QList<mireld::ValueMap>>()>;
-    std::optional<RangeRead> monthRangeRead(const QString& month, const QString& store, qint64 fromMs,
-                                            qint64 toMs);
+    // The records queryRange(store, fromMs, toMs) answers of one month, handed to use on a worker
+    // of this object, so that a caller reading a long period keeps its own turns. A month whose
+    // ledger is open is asked here, as it stands (its errors reach this call); one not open is
+    // read from its file on the worker, which touches nothing of this object but its file
+    // system. use is handed none when only an open can tell (a compaction's file beside it):
+    // the caller asks queryRange then.
+    //
+    // No caller waits for a read it lets go: once stop is set the worker leaves at its next
+    // chunk of the file, before the records are parsed, and before use, which is then never
+    // called (a parse under way runs to its end over the worker's own bytes). use owns what it
+    // captures and touches nothing of this object. This object waits for its workers only at
+    // wipe() and at its end. The answer is ready once use returned or the worker left, and
+    // throws what the file's read, or use, threw.
+    using MonthRecordsUse = std::function<void(std::optional<QList<mireld::ValueMap>> records)>;
+    std::shared_future<void> useMonthRange(const QString& month, const QString& store, qint64 fromMs, qint64 toMs,
+                                           std::shared_ptr<const std::atomic<bool>> stop, MonthRecordsUse use);
 
     // The records of store in one month's ledger that pass where, whatever their time, read as
     // queryRange reads them; none when the month has no ledger. A cache's maker reads a month's
@@ -216,6 +226,8 @@ class Db {
     void closeLedgers() noexcept;
     // Waits for the ledger scan under way, if any, and forgets its answers.
     void dropLedgerScan() noexcept;
+    // Waits for the workers of useMonthRange still running.
+    void finishMonthReads() noexcept;
     // Takes the scan's answer for ledgerRecords(month, store) into records; false when it has none.
     bool takeScanned(const QString& month, const QString& store, std::optional<QList<KeyedRecord>>& records);
     // Waits for the ledger opening ahead, if any, and closes what it opened.
@@ -274,6 +286,8 @@ class Db {
         std::thread worker;
     };
     std::unique_ptr<LedgerAhead> _ahead;
+    // The workers of useMonthRange that may still run: their callers let go of them freely.
+    std::vector<std::shared_future<void>> _monthReads;
     // month -> store -> keys that deleteWhenOpen() leaves for the month's next open.
     QHash<QString, QHash<QString, QStringList>> _deleteOnOpen;
 };

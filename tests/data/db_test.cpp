@@ -16,11 +16,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 #include <sys/stat.h>
 
 #include "data_test_support.h"
+#include "held_file_read.h"
 
 namespace {
 
@@ -535,6 +540,77 @@ TEST_F(DbTest, AMonthReadAgainAfterItWasWrittenShowsTheWrite) {
     _db->releaseLedger("2025-10");
     EXPECT_EQ(_db->queryRange("sales", from, to).size(), 2);
     EXPECT_EQ(_factory.openedDatabase(file("ledger/2025-10.db")), nullptr);
+}
+
+// A month's records are read on a worker of the Db, so the reader's thread never waits for the
+// file: a read left by its reader stops between chunks of the file and hands nothing over, and
+// the Db's end waits for a read still under way, whose file system it must not outlive.
+TEST_F(DbTest, AMonthReadRunsOnAWorkerThatAStopLeavesBetweenChunks) {
+    // A month of several megabytes, its ledger not open.
+    const QString padding(2000, u'x');
+    _db->ledgerFor("2026-01")->transaction([&](mireld::MireldTransaction& txn) {
+        for (int i = 0; i < 2500; ++i)
+            data::dbPut(txn, data::st("sales"), QStringLiteral("s%1").arg(i),
+                        ValueMap{{"id", QStringLiteral("s%1").arg(i)}, {"ts", cairo("2026-01-02T08:00:00") + i},
+                                 {"note", padding}});
+    });
+    _db->close();
+    _db = data::Db::openAt(dir(), _factory);
+    const qint64 from = cairo("2026-01-01T00:00:00"), to = cairo("2026-01-31T23:59:59");
+
+    struct Read {
+        std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<std::optional<qsizetype>> handed = std::make_shared<std::optional<qsizetype>>();
+        std::shared_future<void> done;
+    };
+    const auto start = [&](Read& read) {
+        read.done = _db->useMonthRange("2026-01", "sales", from, to, read.stop,
+                                       [handed = read.handed](std::optional<QList<ValueMap>> records) {
+                                           *handed = records ? records->size() : -1;
+                                       });
+    };
+
+    // Read whole, then stopped while its first chunk is held at the file.
+    int wholeReads = 0;
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "whole");
+        Read read;
+        const int before = _fs.calls(platform::FileOp::Read);
+        tovra::testing::HeldFileRead hold(_fs, "/2026-01.db");
+        start(read);
+        ASSERT_TRUE(hold.waitUntilHeld()) << "the file was read on the caller's thread";
+        *read.stop = stopped;
+        hold.letGo();
+        read.done.get();
+        const int reads = _fs.calls(platform::FileOp::Read) - before;
+        if (!stopped) {
+            wholeReads = reads;
+            EXPECT_EQ(read.handed->value_or(-2), 2500);
+        } else {
+            EXPECT_EQ(reads, 1) << "read on past the stop";
+            EXPECT_GT(wholeReads, 2) << "the file was read in one piece";
+            EXPECT_FALSE(read.handed->has_value());
+        }
+    }
+
+    // The Db's end waits for a read left held at the file.
+    Read left;
+    tovra::testing::HeldFileRead hold(_fs, "/2026-01.db");
+    start(left);
+    ASSERT_TRUE(hold.waitUntilHeld());
+    *left.stop = true;
+    std::atomic<bool> ending = false;
+    std::thread releaser([&] {
+        while (!ending) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        hold.letGo();
+    });
+    _db->close();
+    ending = true;
+    _db.reset();
+    EXPECT_EQ(left.done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    releaser.join();
+    EXPECT_FALSE(left.handed->has_value());
 }
 
 TEST_F(DbTest, JournalUsesTheClock) {

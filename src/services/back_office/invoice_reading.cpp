@@ -41,13 +41,14 @@ InvoiceReading::InvoiceReading(data::Db& db, qint64 from, qint64 to)
     : _db(db), _from(from), _to(to), _months(db.monthsBetween(from, to)) {}
 
 InvoiceReading::~InvoiceReading() {
+    // The worker ends on its own: it holds nothing of this object.
     _stop->store(true);
-    if (_decoding.valid()) _decoding.wait();
 }
 
 void InvoiceReading::collect() {
     if (!_decoding.valid()) return;
-    std::optional<QList<data::Sale>> month = _decoding.get();
+    std::exchange(_decoding, {}).get();  // the storage's error, if any: the month is then over
+    std::optional<QList<data::Sale>> month = std::move(*std::exchange(_decoded, {}));
     if (!month) {
         // Only an open of its ledger tells what the month holds: read here, as queryRange reads it.
         const auto [monthStart, monthEnd] = readingMonthSpan(_decodingMonth);
@@ -69,29 +70,19 @@ void InvoiceReading::step() {
     if (_next >= _months.size()) return;
     const QString month = _months[_months.size() - 1 - _next];
     const auto [monthStart, monthEnd] = readingMonthSpan(month);
-    const qint64 lo = std::max(_from, monthStart), hi = std::min(_to, monthEnd);
-    std::optional<data::Db::RangeRead> read = _db.monthRangeRead(month, stores::kSales, lo, hi);
-    QList<ValueMap> records;
-    if (!read) {
-        records = _db.queryRange(stores::kSales, lo, hi);
-        // A long period leaves memory as it found it.
-        _db.releaseLedger(month);
-    }
+    const bool wasOpen = _db.ledgerIsOpen(month);
+    auto decoded = std::make_shared<std::optional<QList<data::Sale>>>();
+    std::shared_future<void> decoding = _db.useMonthRange(
+        month, stores::kSales, std::max(_from, monthStart), std::min(_to, monthEnd), _stop,
+        [decoded, stop = _stop](std::optional<QList<ValueMap>> records) {
+            if (records) *decoded = decodeJournalMonth(*records, stop);
+        });
+    // A long period leaves memory as it found it.
+    if (wasOpen) _db.releaseLedger(month);
     ++_next;
     _decodingMonth = month;
-    _decoding = std::async(std::launch::async,
-                           [read = std::move(read), records = std::move(records),
-                            stop = _stop]() mutable -> std::optional<QList<data::Sale>> {
-                               // The records end here, on the worker: freeing a month of them
-                               // is work of its own.
-                               QList<ValueMap> kept = std::move(records);
-                               if (read) {
-                                   std::optional<QList<ValueMap>> fromFile = (*read)();
-                                   if (!fromFile) return std::nullopt;
-                                   kept = std::move(*fromFile);
-                               }
-                               return decodeJournalMonth(kept, stop);
-                           });
+    _decoding = std::move(decoding);
+    _decoded = std::move(decoded);
 }
 
 bool InvoiceReading::done() const {

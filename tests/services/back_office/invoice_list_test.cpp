@@ -5,12 +5,11 @@
 #include "services/back_office/invoice_list.h"
 
 #include "../shop_fixture.h"
+#include "held_file_read.h"
 #include "services/history/month_summary.h"
 #include "services/history/reports.h"
 
 #include <QDate>
-#include <atomic>
-#include <chrono>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -102,6 +101,14 @@ class InvoiceListTest : public shoptest::ShopFixture {
         EXPECT_EQ(reading->monthsRead(), reading->monthCount());
         EXPECT_TRUE(reading->take() == every);
     }
+    // Two entries in January, then spring, after which a restart leaves January's ledger closed.
+    void fillSpringAfterAClosedJanuary() {
+        put("2026-01-10T10:00:00", 1000);
+        put("2026-01-20T10:00:00", 2000, u"return"_s);
+        fillSpring();
+        restart();
+        ASSERT_FALSE(_db->ledgerIsOpen(u"2026-01"_s));
+    }
     bool summaryIsCurrent(const QString& month) const {
         const services::MonthSummaryFiles files(_db->fileSystem(), _db->dir() + u"/ledger"_s);
         const auto stamp = files.stampOf(month);
@@ -174,36 +181,41 @@ TEST_F(InvoiceListTest, AReadDroppedHalfWayLeavesNothingBehind) {
 // A month whose ledger is not open is read from its file by the reading's worker: the thread
 // that steps the reading goes on while that read waits (held at the file here).
 TEST_F(InvoiceListTest, AClosedMonthIsReadOffTheSteppingThread) {
-    put("2026-01-10T10:00:00", 1000);
-    put("2026-01-20T10:00:00", 2000, u"return"_s);
-    fillSpring();
-    restart();
-    ASSERT_FALSE(_db->ledgerIsOpen(u"2026-01"_s));
-    platform::Fault hold;
-    hold.op = platform::FileOp::Read;
-    hold.pathEndsWith = u"/2026-01.db"_s;
-    hold.hold = true;
-    _fs.add(hold);
-    std::atomic<bool> checked = false;
-    // Lets a held read go on once the test has looked, or after a while when the stepping
-    // thread itself is the one held, so the test fails instead of hanging.
-    std::thread releaser([this, &checked] {
-        if (!_fs.waitUntilHeld(20000)) return;
-        for (int i = 0; i < 200 && !checked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        _fs.release();
-    });
+    fillSpringAfterAClosedJanuary();
+    tovra::testing::HeldFileRead hold(_fs, u"/2026-01.db"_s);
     services::InvoiceList list(*_engine, _reports.get());
     const qint64 from = at("2026-01-01T00:00:00"), to = at("2026-01-31T23:59:59");
     const std::unique_ptr<services::InvoiceReading> reading = list.readAll(from, to);
     ASSERT_EQ(reading->monthCount(), 1);
     reading->step();
-    EXPECT_TRUE(_fs.waitUntilHeld(20000));
+    EXPECT_TRUE(hold.waitUntilHeld());
     EXPECT_FALSE(reading->done());
-    checked = true;
-    releaser.join();
-    _fs.clear();
+    hold.letGo();
     while (!reading->done()) std::this_thread::yield();
     EXPECT_TRUE(reading->take() == list.all(from, to));
+}
+
+// Dropping a reading never waits for its worker: while the worker's read of a closed month is
+// held at the file, the drop returns; the worker ends on its own afterwards, and the next
+// reading of the month reads every entry.
+TEST_F(InvoiceListTest, ADroppedReadingDoesNotWaitForItsMonthsFile) {
+    fillSpringAfterAClosedJanuary();
+    services::InvoiceList list(*_engine, _reports.get());
+    const qint64 from = at("2026-01-01T00:00:00"), to = at("2026-01-31T23:59:59");
+    std::unique_ptr<services::InvoiceReading> reading = list.readAll(from, to);
+    {
+        tovra::testing::HeldFileRead hold(_fs, u"/2026-01.db"_s);
+        reading->step();
+        EXPECT_TRUE(hold.waitUntilHeld());
+        reading.reset();
+        EXPECT_TRUE(hold.held()) << "the drop waited for the worker's read of the month's file";
+    }
+    reading = list.readAll(from, to);
+    while (!reading->done()) {
+        reading->step();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(numbers(reading->take()), (QStringList{u"01-P1-000002"_s, u"01-P1-000001"_s}));
 }
 
 TEST_F(InvoiceListTest, ASummaryIsBelievedOnlyWhileItsLedgerIsAsItWasMade) {

@@ -3,6 +3,7 @@
 // and cost lines.
 #include "ui/invoices/invoices_screen.h"
 #include "core/money.h"
+#include "held_file_read.h"
 #include "invoices_fixture.h"
 #include "services/pricing/return_plan.h"
 #include "ui/guarded.h"
@@ -13,9 +14,7 @@
 #include "ui/widgets/views.h"
 
 #include <QTimer>
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <functional>
 
 namespace {
 
@@ -339,31 +338,17 @@ TEST_F(InvoicesScreenTest, AMonthsFileIsReadWhileTheWindowKeepsItsTurns) {
     for (const data::Sale& s : S().engine->salesBetween(0, _clock.nowMs(), true))
         if (s.kind == u"return") returns << s.no;
 
-    platform::Fault hold;
-    hold.op = platform::FileOp::Read;
-    hold.pathEndsWith = QStringLiteral("/2026-01.db");
-    hold.hold = true;
-    _fs.add(hold);
-    std::atomic<bool> checked = false;
-    // Lets the held read go on once the test has looked, or after a while when the window's
-    // own thread is the one held, so the test fails instead of hanging.
-    std::thread releaser([this, &checked] {
-        if (!_fs.waitUntilHeld(20000)) return;
-        for (int i = 0; i < 200 && !checked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        _fs.release();
-    });
+    tovra::testing::HeldFileRead hold(_fs, QStringLiteral("/2026-01.db"));
     int turns = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
     ticker.start(0);
     page->setType(QStringLiteral("return"));
-    const bool held = QTest::qWaitFor([this] { return _fs.waitUntilHeld(0); }, 20000);
+    const bool held = QTest::qWaitFor([&hold] { return hold.held(); }, 20000);
     const int turnsWhenHeld = turns;
     const bool turned = held && QTest::qWaitFor([&] { return turns >= turnsWhenHeld + 3; }, 20000);
     const bool lineShown = page->findChild<QWidget*>("invoicesReading")->isVisible();
-    checked = true;
-    releaser.join();
-    _fs.clear();
+    hold.letGo();
     EXPECT_TRUE(held) << "the month's file was read on the window's thread";
     EXPECT_TRUE(turned) << "the window had no turn while the file was read";
     EXPECT_TRUE(lineShown);
@@ -418,6 +403,58 @@ TEST_F(InvoicesScreenTest, ANarrowedListIsReadAMonthATimeAndCanBeStopped) {
     // Nothing of the stopped read arrives later.
     QTest::qWait(50);
     EXPECT_EQ(rows(page), newest);
+}
+
+// Nothing on the window's thread waits for a month's file being read: each way of leaving a
+// read returns while that read is still held at the file, and the page goes on to what it was
+// asked for, never showing the left read's rows.
+TEST_F(InvoicesScreenTest, LeavingAReadNeverWaitsForTheMonthsFile) {
+    fillJanuaryToApril();
+    struct Case {
+        const char* name;
+        std::function<void(ui::InvoicesScreen*)> leave;
+        const char* countAfter;  // none: the page ended
+    };
+    const Case cases[] = {
+        // Back to the year's newest rows, every entry counted.
+        {"the stop", [](ui::InvoicesScreen* page) { page->findChild<QPushButton*>("stopReading")->click(); }, "120"},
+        // April's returns.
+        {"another period", [](ui::InvoicesScreen* page) { page->setPeriod(QStringLiteral("month")); }, "3"},
+        // The page follows the engine while shown: the sale reloads it at the next turn.
+        {"a reload after a sale",
+         [this](ui::InvoicesScreen*) {
+             sell({{"p-rice", 1000}});
+             QApplication::processEvents();
+         },
+         "12"},
+        // As a sign-out ends the shell's pages.
+        {"the page's end",
+         [this](ui::InvoicesScreen* page) {
+             delete page;
+             _page = nullptr;
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete _page;
+        ui::InvoicesScreen* page = openPage();
+        page->setPeriod(QStringLiteral("year"));
+        S().db->releaseLedger(QStringLiteral("2026-01"));
+        ASSERT_FALSE(S().db->ledgerIsOpen(QStringLiteral("2026-01")));
+        tovra::testing::HeldFileRead hold(_fs, QStringLiteral("/2026-01.db"));
+        page->setType(QStringLiteral("return"));
+        const bool held = QTest::qWaitFor([&hold] { return hold.held(); }, 20000);
+        c.leave(page);
+        const bool stillHeld = held && hold.held();
+        hold.letGo();
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(stillHeld) << "the window waited for the month's file";
+        if (!c.countAfter) continue;
+        settled(page);
+        QTest::qWait(50);
+        EXPECT_EQ(figure(page, "invoiceCount"), c.countAfter);
+    }
 }
 
 }  // namespace
