@@ -17,6 +17,10 @@ EnginePart::EnginePart(const PostingContext& context)
       _numbers(context.numbers),
       _changed(context.changed) {}
 
+void EnginePart::_finishPending() {
+    _journal.requireRecovered();
+}
+
 void EnginePart::_commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer) {
     _journal.commit(effects, ts, writer);
 }

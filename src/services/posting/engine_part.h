@@ -41,6 +41,10 @@ class EnginePart {
     EnginePart& operator=(const EnginePart&) = delete;
     ~EnginePart() = default;
 
+    // Finishes a posting a failed apply left pending before this one checks or computes anything
+    // against the levels, balances or points it changes; throws EngineError with the reason
+    // while the disk still refuses (see PostingJournal::requireRecovered).
+    void _finishPending();
     // Through the journal: ledger transaction (writer, then pending), apply, pending delete.
     void _commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer);
     // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record

@@ -76,6 +76,8 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     // The picker's walk-in choice is a customer without an id: no customer at all.
     const std::optional<data::Customer> customer =
         chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Customer>();
+    // The balance, points and levels checked below include a sale still pending.
+    _finishPending();
     if (totals.lines.isEmpty()) refuse(i18n::tr(QStringLiteral("الفاتورة فاضية")));
     const QList<Payment> kept = keptPayments(payments);
     const qint64 tendered = tenderedOf(kept);

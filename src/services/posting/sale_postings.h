@@ -22,7 +22,8 @@ class SalePostings : EnginePart {
     explicit SalePostings(const PostingContext& context) : EnginePart(context) {}
 
     // Posts a sale of the cart's totals paid by payments (only amounts above 0 count and are
-    // kept). Throws EngineError, in this order: no lines; paid below the total; change above the
+    // kept), checked against the balances, points and levels once a posting left pending is
+    // finished. Throws EngineError, in this order: no lines; paid below the total; change above the
     // cash paid; credit without a customer or beyond the customer's credit limit; points
     // without a customer, beyond the customer's points or not a whole number of points; with
     // negative stock not allowed, a line above its product's level; the shift not open as

@@ -31,6 +31,8 @@ constexpr qint64 kDayMs = 86'400'000;
 
 void StockPostings::adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
                          std::optional<qint64> delta, std::optional<qint64> newQty) {
+    // A count is taken against the level that includes a posting still pending.
+    _finishPending();
     const qint64 level = _catalog.levelOf(product.id);
     const qint64 change = delta ? *delta : newQty.value_or(level) - level;
     if (change == 0) return;

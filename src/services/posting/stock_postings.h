@@ -26,8 +26,9 @@ class StockPostings : EnginePart {
   public:
     explicit StockPostings(const PostingContext& context) : EnginePart(context) {}
 
-    // Corrects a product's stock by delta (wins when both are given) or to newQty; without
-    // either, or when the change is 0, nothing is written and nobody is notified.
+    // Corrects a product's stock by delta (wins when both are given) or to newQty, counted
+    // against the level once a posting left pending is finished; without either, or when the
+    // change is 0, nothing is written and nobody is notified.
     void adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
                      std::optional<qint64> delta, std::optional<qint64> newQty);
     // Many corrections by change at once (an import's opening stocks): each line with a change
