@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "services/catalog/catalog.h"
 #include "services/pricing/payment_sum.h"
+#include "services/pricing/return_plan.h"
 #include "services/settings/app_settings.h"
 #include "services/store_names.h"
 
@@ -205,15 +206,19 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
                 refuse(i18n::trf(QStringLiteral("قيمة المرتجع من «{0}» أكبر من الباقي منها ({1})"),
                                  {name, core::fmtMoney(netLeft)}));
         }
-        // At most one rounding step above the lines, which the sale's own rounding may have added
-        // (also when rounding was switched off since).
-        const qint64 step = qMax(_settings.roundingEnabled() ? _settings.roundingStep() : 0, original->rounding);
-        if (refund > linesAmount + qMax<qint64>(0, step))
+        // What is due is reckoned as the return dialog reckons it. A part may come back up to one
+        // rounding step above its lines, which the sale's own rounding may have added (also when
+        // rounding was switched off since); nothing ever above what the sale took, less what its
+        // returns already gave back.
+        const qint64 due = ReturnPlan::refundDue(*original, before, lines);
+        const qint64 paidLeft = qMax<qint64>(0, original->total - before.refunded);
+        const qint64 step = qMax<qint64>(0, qMax(_settings.roundingEnabled() ? _settings.roundingStep() : 0,
+                                                 original->rounding));
+        const qint64 most = qMin(paidLeft, qMax(due, linesAmount + step));
+        if (refund > most && most < paidLeft)
             refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"),
                              {core::fmtMoney(linesAmount)}));
-        // And never more than the sale took, less what its returns already gave back.
-        const qint64 paidLeft = qMax<qint64>(0, original->total - before.refunded);
-        if (refund > paidLeft)
+        if (refund > most)
             refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من الباقي من الفاتورة ({0})"),
                              {core::fmtMoney(paidLeft)}));
     }

@@ -35,8 +35,9 @@ class SalePostings : EnginePart {
     // sale given but not stored, void, or a return itself (its stored record decides); a cash
     // refund without a shift open as stored; credit or points refunded without the original
     // sale's customer; with the original sale, counting what earlier (not voided) returns took
-    // back: a product's quantity, net or tax above what is left of it, a refund above the lines'
-    // amount plus one rounding step, or above what is left of the sale's total.
+    // back: a product's quantity, net or tax above what is left of it, a refund above what is due
+    // (ReturnPlan::refundDue; for a part, its lines' amount plus one rounding step), or above
+    // what is left of the sale's total.
     // A refund in points gives back the whole points its amount is worth, rounded down.
     data::Sale commitReturn(const Actor& actor, const QList<data::SaleLine>& lines,
                             const QList<data::Payment>& payments, const std::optional<data::Shift>& shift,
