@@ -57,8 +57,7 @@ qint64 sumOf(const QList<Payment>& payments, const QString& method = {}) {
 // The sum of the kept payments; refused past the limit, where it would post a wrapped amount.
 qint64 tenderedOf(const QList<Payment>& kept) {
     const std::optional<qint64> sum = paymentSum(kept);
-    if (!sum)
-        refuse(i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(core::kMaxAmount)}));
+    if (!sum) refuse(core::aboveMoneyLimit());
     return *sum;
 }
 
@@ -89,6 +88,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     if (credit > 0) {
         if (!customer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
         const qint64 limit = customer->creditLimit;
+        _requireBalanceWithin(_catalog.balanceOf(customer->id), credit);
         if (limit <= 0 || _catalog.balanceOf(customer->id) + credit > limit)
             refuse(i18n::trf(QStringLiteral("تجاوز حد الآجل للعميل ({0})"), {core::fmtMoney(limit)}));
     }
@@ -146,6 +146,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
 Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines, const QList<Payment>& payments,
                           const std::optional<data::Shift>& shift, const QString& note,
                           const std::optional<Sale>& given) {
+    _finishPending();
     if (lines.isEmpty()) refuse(i18n::tr(QStringLiteral("مفيش أصناف للمرتجع")));
     // The stored sale decides: the caller's copy may predate a void or be a return itself, and
     // goods and money must never come back twice.
@@ -164,6 +165,7 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
     const bool withCustomer = original && !original->customerId.isEmpty();
     if (sumOf(kept, kCredit) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
     if (sumOf(kept, kPoints) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("النقاط محتاجة عميل")));
+    if (withCustomer) _requireBalanceWithin(_catalog.balanceOf(original->customerId), -sumOf(kept, kCredit));
 
     qint64 gross = 0, discount = 0, tax = 0, net = 0, cost = 0;
     for (const SaleLine& l : lines) {
@@ -260,6 +262,7 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
 }
 
 void SalePostings::voidSale(Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift) {
+    _finishPending();
     // The stored sale decides: the caller's copy may predate a void made meanwhile.
     const std::optional<Sale> stored = getSaleById(sale.id, sale.ts);
     if (!stored) refuse(i18n::tr(QStringLiteral("الفاتورة مش موجودة")));
@@ -272,6 +275,8 @@ void SalePostings::voidSale(Sale& sale, const QString& reason, const Actor& acto
         refuse(i18n::tr(QStringLiteral("الفاتورة عليها مرتجع — كمّل بالمرتجع")));
     // The void's cash leaves the drawer now: a closed shift's count could not hold it.
     _requireOpenShift(&shift);
+    if (!stored->customerId.isEmpty())
+        _requireBalanceWithin(_catalog.balanceOf(stored->customerId), -stored->amountBy(kCredit));
     // The caller's sale changes only once the void is stored: a failed posting must not leave a
     // screen showing a void that did not happen.
     Sale voided = *stored;

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
 #include "data/cash_move.h"
@@ -110,10 +111,13 @@ data::Purchase StockPostings::receivePurchase(const Actor& actor, const QList<da
     // A picker's "no supplier" choice is a supplier without an id: no supplier at all.
     const std::optional<data::Supplier> supplier =
         chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Supplier>();
+    _finishPending();
     if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
+    if (!core::withinMoneyLimit(paid)) throw EngineError(core::aboveMoneyLimit());
     if (paid > 0 && paidFromDrawer) _requireOpenShift(shift ? &*shift : nullptr);
     const qint64 total = purchaseTotal(lines);
     if (total < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));
+    if (supplier) _requireBalanceWithin(_catalog.supplierBalance(supplier->id), total - paid);
 
     const qint64 now = _clock.nowMs();
     data::Purchase purchase;
