@@ -137,23 +137,25 @@ class Engine : public QObject {
     // The device's open shift, or a new one. With a shift already open on this device it is
     // returned as stored: the opening cash given is ignored and nothing is written. A new shift
     // writes its "opening" cash move (also of 0) before the shift record, so a failure between
-    // the two leaves no open shift without its opening cash.
+    // the two leaves no open shift without its opening cash. Throws EngineError, before writing,
+    // for an opening cash beyond the money limit.
     data::Shift openShift(const Actor& actor, qint64 openingCash);
     // Closes the shift with the counted cash: stores its closing time, expected cash (from the
     // summary taken before the close), variance, note and closer. Throws EngineError when the
     // stored shift is closed already (a second press, or the phone closing it meanwhile), so a
-    // recorded count is never overwritten. Answers the summary of the closed shift.
+    // recorded count is never overwritten, and for a count beyond the money limit. Answers the
+    // summary of the closed shift.
     ShiftSummary closeShift(const data::Shift& shift, qint64 countedCash, const Actor& actor,
                             const QString& note);
     // A drawer move of the open shift: "deposit" adds the amount, any other type ("withdraw",
-    // "drop") takes it out. Throws EngineError, before writing: the amount below 1; the shift
-    // not open as stored. Answers the move as stored, for its voucher.
+    // "drop") takes it out. Throws EngineError, before writing: the amount below 1 or above the
+    // money limit; the shift not open as stored. Answers the move as stored, for its voucher.
     data::CashMove cashMove(const QString& type, qint64 amount, const Actor& actor, const data::Shift& shift,
                             const QString& note);
     // Records an expense under user (null: nobody signed in), and its "expense" cash move when
     // paid from the drawer of a shift. Throws EngineError before any write, in this order: user
-    // not allowed "expenses" ("مفيش صلاحية لـ «المصروفات»"); amount below 1; from the drawer
-    // without a shift, or with one not open as stored.
+    // not allowed "expenses" ("مفيش صلاحية لـ «المصروفات»"); amount below 1 or above the money
+    // limit; from the drawer without a shift, or with one not open as stored.
     data::Expense addExpense(const data::AppUser* user, qint64 amount, const QString& category, bool fromDrawer,
                              const QString& note, const std::optional<data::Shift>& shift);
     // The shift's totals from the sales and cash moves carrying its id, stamped from one second

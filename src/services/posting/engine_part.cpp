@@ -1,7 +1,11 @@
 #include "services/posting/engine_part.h"
 
+#include "core/i18n.h"
+#include "core/money.h"
+#include "core/money_limit.h"
 #include "data/lenient.h"
 #include "platform/clock.h"
+#include "services/errors/engine_error.h"
 #include "services/people/audit_log.h"
 #include "services/posting/open_shift_check.h"
 #include "services/posting/posting_numbers.h"
@@ -16,6 +20,16 @@ EnginePart::EnginePart(const PostingContext& context)
       _journal(context.journal),
       _numbers(context.numbers),
       _changed(context.changed) {}
+
+void EnginePart::_finishPending() {
+    _journal.requireRecovered();
+}
+
+void EnginePart::_requireBalanceWithin(qint64 balance, qint64 change) {
+    if (!core::balanceAfter(balance, change))
+        throw EngineError(i18n::trf(QStringLiteral("الرصيد هيتعدى الحد المسموح ({0})"),
+                                    {core::fmtMoney(core::kMaxAmount)}));
+}
 
 void EnginePart::_commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer) {
     _journal.commit(effects, ts, writer);

@@ -41,6 +41,13 @@ class EnginePart {
     EnginePart& operator=(const EnginePart&) = delete;
     ~EnginePart() = default;
 
+    // Finishes a posting a failed apply left pending before this one checks or computes anything
+    // against the levels, balances or points it changes; throws EngineError with the reason
+    // while the disk still refuses (see PostingJournal::requireRecovered).
+    void _finishPending();
+    // Throws EngineError when change would carry a customer's or supplier's balance past the
+    // money limit on its side (core::balanceAfter).
+    static void _requireBalanceWithin(qint64 balance, qint64 change);
     // Through the journal: ledger transaction (writer, then pending), apply, pending delete.
     void _commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer);
     // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "data/cash_move.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -12,6 +13,7 @@
 #include "services/history/sale_tally.h"
 #include "services/posting/engine.h"
 #include "services/posting/open_shift_check.h"
+#include "services/posting/purchase_rules.h"
 #include "services/settings/app_settings.h"
 #include "services/store_names.h"
 
@@ -36,6 +38,7 @@ constexpr qint64 kWindowSlackMs = 1000;
 data::Shift Engine::openShift(const Actor& actor, qint64 openingCash) {
     const QString deviceId = _settings.deviceId();
     if (auto open = openShiftOf(deviceId)) return *open;
+    if (!core::withinMoneyLimit(openingCash)) throw EngineError(core::aboveMoneyLimit());
 
     const qint64 now = _clock.nowMs();
     Shift shift;
@@ -75,6 +78,7 @@ ShiftSummary Engine::closeShift(const data::Shift& shift, qint64 countedCash, co
     const qint64 storedClosedAt = stored ? Shift::fromMap(*stored).closedAt : 0;
     if (shift.closedAt != 0 || storedClosedAt != 0)
         throw EngineError(i18n::tr(QStringLiteral("الوردية دي اتقفلت قبل كده")));
+    if (!core::withinMoneyLimit(countedCash)) throw EngineError(core::aboveMoneyLimit());
 
     ShiftSummary summary = shiftSummary(shift);
     const qint64 now = _clock.nowMs();
@@ -99,7 +103,7 @@ ShiftSummary Engine::closeShift(const data::Shift& shift, qint64 countedCash, co
 
 data::CashMove Engine::cashMove(const QString& type, qint64 amount, const Actor& actor,
                                 const data::Shift& shift, const QString& note) {
-    if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
+    checkPaymentAmount(amount);
     requireOpenShift(_db, &shift);
     const qint64 now = _clock.nowMs();
     const data::CashMove move{
@@ -121,7 +125,7 @@ data::CashMove Engine::cashMove(const QString& type, qint64 amount, const Actor&
 
 data::Expense Engine::_addExpense(const Actor& actor, qint64 amount, const QString& category, bool fromDrawer,
                                   const QString& note, const std::optional<data::Shift>& shift) {
-    if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
+    checkPaymentAmount(amount);
     if (fromDrawer && !shift)
         throw EngineError(i18n::tr(QStringLiteral("افتح وردية الأول عشان تصرف من الدرج")));
     if (fromDrawer) requireOpenShift(_db, &*shift);

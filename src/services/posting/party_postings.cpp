@@ -3,13 +3,16 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "data/cash_move.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "mireld/mireld_database.h"
 #include "mireld/mireld_transaction.h"
 #include "platform/clock.h"
+#include "services/catalog/catalog.h"
 #include "services/history/party_ledgers.h"
+#include "services/posting/purchase_rules.h"
 #include "services/store_names.h"
 
 namespace services {
@@ -21,7 +24,9 @@ using mireld::ValueMap;
 
 data::LedgerEntry PartyPostings::customerPayment(const Actor& actor, const data::Customer& customer, qint64 amount,
                                           const QString& method, const std::optional<data::Shift>& shift) {
-    if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
+    _finishPending();
+    checkPaymentAmount(amount);
+    _requireBalanceWithin(_catalog.balanceOf(customer.id), -amount);
     const bool cash = method == u"cash";
     if (cash) _requireOpenShift(shift ? &*shift : nullptr);
     return _postPayment(actor, true, customer.id, customer.name, amount, cash ? shift : std::nullopt);
@@ -29,7 +34,9 @@ data::LedgerEntry PartyPostings::customerPayment(const Actor& actor, const data:
 
 data::LedgerEntry PartyPostings::supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
                                           bool fromDrawer, const std::optional<data::Shift>& shift) {
-    if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
+    _finishPending();
+    checkPaymentAmount(amount);
+    _requireBalanceWithin(_catalog.supplierBalance(supplier.id), -amount);
     if (fromDrawer) _requireOpenShift(shift ? &*shift : nullptr);
     return _postPayment(actor, false, supplier.id, supplier.name, amount, fromDrawer ? shift : std::nullopt);
 }
@@ -82,6 +89,9 @@ data::LedgerEntry PartyPostings::_postPayment(const Actor& actor, bool fromCusto
 }
 
 void PartyPostings::adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor) {
+    _finishPending();
+    if (!core::withinMoneyLimit(amount)) throw EngineError(core::aboveMoneyLimit());
+    _requireBalanceWithin(_catalog.balanceOf(customer.id), amount);
     const qint64 now = _clock.nowMs();
     const QString u = core::uuidV7(now);
     const data::LedgerEntry entry{

@@ -19,14 +19,16 @@ class PartyPostings : EnginePart {
     explicit PartyPostings(const PostingContext& context) : EnginePart(context) {}
 
     // A customer pays off the account ("CP-" reference); a cash payment goes into the shift's
-    // drawer. Throws EngineError: amount below 1; cash without a shift open as stored. Answers the entry.
+    // drawer. Throws EngineError: amount below 1 or above the money limit; the balance carried
+    // past the limit; cash without a shift open as stored. Answers the entry.
     data::LedgerEntry customerPayment(const Actor& actor, const data::Customer& customer, qint64 amount,
                                       const QString& method, const std::optional<data::Shift>& shift);
-    // Sets off a customer's balance by a signed amount (opening balance or correction); any
-    // amount is posted.
+    // Sets off a customer's balance by a signed amount (opening balance or correction). Throws
+    // EngineError: the amount or the balance it leaves beyond the money limit.
     void adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor);
     // The shop pays a supplier ("SP-" reference), from the shift's drawer or not. Throws
-    // EngineError: amount below 1; from the drawer without a shift open as stored. Answers the entry.
+    // EngineError: amount below 1 or above the money limit; the balance carried past the limit;
+    // from the drawer without a shift open as stored. Answers the entry.
     data::LedgerEntry supplierPayment(const Actor& actor, const data::Supplier& supplier, qint64 amount,
                                       bool fromDrawer, const std::optional<data::Shift>& shift);
     // A party's account from every month ledger, oldest first.

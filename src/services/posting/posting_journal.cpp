@@ -16,6 +16,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace services {
 namespace {
@@ -39,6 +40,14 @@ ValueMap partyMap(const Effects::Party& p, bool withPoints) {
     ValueMap m{{"id", p.id}, {"bal", p.bal}};
     if (withPoints) m.insert(QStringLiteral("pts"), p.pts);
     return m;
+}
+
+// A balance plus a posting's change. The postings keep balances within the money limit; a sum
+// past 64 bits, which only effects stored by another build could reach, stays at the end it went
+// toward instead of wrapping around to the other sign (a payment must never become a debt).
+qint64 balancePlus(qint64 balance, qint64 change) {
+    return core::addAmounts(balance, change)
+        .value_or(change > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
 }
 
 // Puts a batch, or adds to the one this posting already made under the same id (the same
@@ -260,14 +269,14 @@ void PostingJournal::apply(const Effects& effects) {
             const auto old = data::dbGet(txn, data::st(kCustBal), cust.id).value_or(ValueMap());
             data::dbPut(txn, data::st(kCustBal), cust.id,
                         ValueMap{{"id", cust.id},
-                                 {"bal", _n(old.value(u"bal")) + cust.bal},
+                                 {"bal", balancePlus(_n(old.value(u"bal")), cust.bal)},
                                  {"points", qMax<qint64>(0, _n(old.value(u"points")) + cust.pts)}});
         }
         if (effects.sup) {
             const Effects::Party& sup = *effects.sup;
             const auto old = data::dbGet(txn, data::st(kSupBal), sup.id).value_or(ValueMap());
             data::dbPut(txn, data::st(kSupBal), sup.id,
-                        ValueMap{{"id", sup.id}, {"bal", _n(old.value(u"bal")) + sup.bal}});
+                        ValueMap{{"id", sup.id}, {"bal", balancePlus(_n(old.value(u"bal")), sup.bal)}});
         }
         if (const auto& index = effects.index)
             data::dbPut(txn, data::st(kInvoiceIndex), index->no,

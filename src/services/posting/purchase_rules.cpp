@@ -21,8 +21,10 @@ qint64 purchaseLineAmount(const data::PurchaseLine& line) {
 qint64 purchaseTotal(const QList<data::PurchaseLine>& lines) {
     qint64 total = 0;
     for (const data::PurchaseLine& line : lines) {
+        // A receipt's total is owed to its supplier: held to the money limit, as balances are.
         const std::optional<qint64> sum = core::addAmounts(total, purchaseLineAmount(line));
-        if (!sum) throw EngineError(i18n::tr(QStringLiteral("إجمالي الإذن أكبر من المسموح")));
+        if (!sum || !core::withinMoneyLimit(*sum))
+            throw EngineError(i18n::tr(QStringLiteral("إجمالي الإذن أكبر من المسموح")));
         total = *sum;
     }
     return total;
@@ -36,11 +38,13 @@ std::optional<data::PurchaseLine> implausibleLine(const QList<data::PurchaseLine
 
 void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid) {
     if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
+    if (!core::withinMoneyLimit(paid)) throw EngineError(core::aboveMoneyLimit());
     if (purchaseTotal(lines) < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));
 }
 
 void checkPaymentAmount(qint64 amount) {
     if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
+    if (amount > core::kMaxAmount) throw EngineError(core::aboveMoneyLimit());
 }
 
 }  // namespace services

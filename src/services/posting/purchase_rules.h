@@ -20,17 +20,18 @@ inline constexpr qint64 kPlausibleReceiptQty = 10'000'000;
 // beyond the bounds above (either sign), naming the product.
 qint64 purchaseLineAmount(const data::PurchaseLine& line);
 // A receipt's total as the engine posts it: the sum of the lines' amounts. Throws as
-// purchaseLineAmount.
+// purchaseLineAmount, and when the total passes the money limit.
 qint64 purchaseTotal(const QList<data::PurchaseLine>& lines);
 // The first line whose quantity is above kPlausibleReceiptQty, or none.
 std::optional<data::PurchaseLine> implausibleLine(const QList<data::PurchaseLine>& lines);
 
 // Throws the EngineError Engine::receivePurchase would throw for these lines and paid, other
-// than the shift's: no lines; a line beyond the bounds; paid above the total.
+// than the shift's and the supplier's balance: no lines; paid beyond the money limit; a line or
+// the total beyond the bounds; paid above the total.
 void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid);
 
-// Throws the EngineError of a payment amount below 1 piaster (Engine::supplierPayment,
-// Engine::customerPayment).
+// Throws the EngineError of a payment amount below 1 piaster or above the money limit
+// (Engine::supplierPayment, Engine::customerPayment, and an expense or a drawer move).
 void checkPaymentAmount(qint64 amount);
 
 }  // namespace services

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "services/catalog/catalog.h"
 #include "services/pricing/payment_sum.h"
+#include "services/pricing/return_plan.h"
 #include "services/settings/app_settings.h"
 #include "services/store_names.h"
 
@@ -56,8 +57,7 @@ qint64 sumOf(const QList<Payment>& payments, const QString& method = {}) {
 // The sum of the kept payments; refused past the limit, where it would post a wrapped amount.
 qint64 tenderedOf(const QList<Payment>& kept) {
     const std::optional<qint64> sum = paymentSum(kept);
-    if (!sum)
-        refuse(i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(core::kMaxAmount)}));
+    if (!sum) refuse(core::aboveMoneyLimit());
     return *sum;
 }
 
@@ -76,6 +76,8 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     // The picker's walk-in choice is a customer without an id: no customer at all.
     const std::optional<data::Customer> customer =
         chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Customer>();
+    // The balance, points and levels checked below include a sale still pending.
+    _finishPending();
     if (totals.lines.isEmpty()) refuse(i18n::tr(QStringLiteral("الفاتورة فاضية")));
     const QList<Payment> kept = keptPayments(payments);
     const qint64 tendered = tenderedOf(kept);
@@ -86,6 +88,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     if (credit > 0) {
         if (!customer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
         const qint64 limit = customer->creditLimit;
+        _requireBalanceWithin(_catalog.balanceOf(customer->id), credit);
         if (limit <= 0 || _catalog.balanceOf(customer->id) + credit > limit)
             refuse(i18n::trf(QStringLiteral("تجاوز حد الآجل للعميل ({0})"), {core::fmtMoney(limit)}));
     }
@@ -143,6 +146,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
 Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines, const QList<Payment>& payments,
                           const std::optional<data::Shift>& shift, const QString& note,
                           const std::optional<Sale>& given) {
+    _finishPending();
     if (lines.isEmpty()) refuse(i18n::tr(QStringLiteral("مفيش أصناف للمرتجع")));
     // The stored sale decides: the caller's copy may predate a void or be a return itself, and
     // goods and money must never come back twice.
@@ -161,6 +165,7 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
     const bool withCustomer = original && !original->customerId.isEmpty();
     if (sumOf(kept, kCredit) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
     if (sumOf(kept, kPoints) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("النقاط محتاجة عميل")));
+    if (withCustomer) _requireBalanceWithin(_catalog.balanceOf(original->customerId), -sumOf(kept, kCredit));
 
     qint64 gross = 0, discount = 0, tax = 0, net = 0, cost = 0;
     for (const SaleLine& l : lines) {
@@ -203,15 +208,19 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
                 refuse(i18n::trf(QStringLiteral("قيمة المرتجع من «{0}» أكبر من الباقي منها ({1})"),
                                  {name, core::fmtMoney(netLeft)}));
         }
-        // At most one rounding step above the lines, which the sale's own rounding may have added
-        // (also when rounding was switched off since).
-        const qint64 step = qMax(_settings.roundingEnabled() ? _settings.roundingStep() : 0, original->rounding);
-        if (refund > linesAmount + qMax<qint64>(0, step))
+        // What is due is reckoned as the return dialog reckons it. A part may come back up to one
+        // rounding step above its lines, which the sale's own rounding may have added (also when
+        // rounding was switched off since); nothing ever above what the sale took, less what its
+        // returns already gave back.
+        const qint64 due = ReturnPlan::refundDue(*original, before, lines);
+        const qint64 paidLeft = qMax<qint64>(0, original->total - before.refunded);
+        const qint64 step = qMax<qint64>(0, qMax(_settings.roundingEnabled() ? _settings.roundingStep() : 0,
+                                                 original->rounding));
+        const qint64 most = qMin(paidLeft, qMax(due, linesAmount + step));
+        if (refund > most && most < paidLeft)
             refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"),
                              {core::fmtMoney(linesAmount)}));
-        // And never more than the sale took, less what its returns already gave back.
-        const qint64 paidLeft = qMax<qint64>(0, original->total - before.refunded);
-        if (refund > paidLeft)
+        if (refund > most)
             refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من الباقي من الفاتورة ({0})"),
                              {core::fmtMoney(paidLeft)}));
     }
@@ -253,6 +262,7 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
 }
 
 void SalePostings::voidSale(Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift) {
+    _finishPending();
     // The stored sale decides: the caller's copy may predate a void made meanwhile.
     const std::optional<Sale> stored = getSaleById(sale.id, sale.ts);
     if (!stored) refuse(i18n::tr(QStringLiteral("الفاتورة مش موجودة")));
@@ -265,6 +275,8 @@ void SalePostings::voidSale(Sale& sale, const QString& reason, const Actor& acto
         refuse(i18n::tr(QStringLiteral("الفاتورة عليها مرتجع — كمّل بالمرتجع")));
     // The void's cash leaves the drawer now: a closed shift's count could not hold it.
     _requireOpenShift(&shift);
+    if (!stored->customerId.isEmpty())
+        _requireBalanceWithin(_catalog.balanceOf(stored->customerId), -stored->amountBy(kCredit));
     // The caller's sale changes only once the void is stored: a failed posting must not leave a
     // screen showing a void that did not happen.
     Sale voided = *stored;

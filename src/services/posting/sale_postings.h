@@ -22,8 +22,10 @@ class SalePostings : EnginePart {
     explicit SalePostings(const PostingContext& context) : EnginePart(context) {}
 
     // Posts a sale of the cart's totals paid by payments (only amounts above 0 count and are
-    // kept). Throws EngineError, in this order: no lines; paid below the total; change above the
-    // cash paid; credit without a customer or beyond the customer's credit limit; points
+    // kept), checked against the balances, points and levels once a posting left pending is
+    // finished. Throws EngineError, in this order: no lines; the payments beyond the money limit;
+    // paid below the total; change above the cash paid; credit without a customer, carrying the
+    // balance past the money limit or beyond the customer's credit limit; points
     // without a customer, beyond the customer's points or not a whole number of points; with
     // negative stock not allowed, a line above its product's level; the shift not open as
     // stored. Answers the posted sale once its effects are applied.
@@ -33,16 +35,19 @@ class SalePostings : EnginePart {
     // Posts a return of lines refunded by payments. Throws EngineError: no lines; the original
     // sale given but not stored, void, or a return itself (its stored record decides); a cash
     // refund without a shift open as stored; credit or points refunded without the original
-    // sale's customer; with the original sale, counting what earlier (not voided) returns took
-    // back: a product's quantity, net or tax above what is left of it, a refund above the lines'
-    // amount plus one rounding step, or above what is left of the sale's total.
+    // sale's customer; credit carrying the customer's balance past the money limit; with the
+    // original sale, counting what earlier (not voided) returns took back: a product's quantity,
+    // net or tax above what is left of it, a refund above what is due (ReturnPlan::refundDue;
+    // for a part, its lines' amount plus one rounding step), or above what is left of the
+    // sale's total.
     // A refund in points gives back the whole points its amount is worth, rounded down.
     data::Sale commitReturn(const Actor& actor, const QList<data::SaleLine>& lines,
                             const QList<data::Payment>& payments, const std::optional<data::Shift>& shift,
                             const QString& note, const std::optional<data::Sale>& original);
     // Cancels a sale of the given shift; its stored record decides, not the caller's copy.
     // Throws EngineError, in this order: not stored; already void; another shift; a return; a
-    // return of it that is not void (the return goes on instead); the shift not open as stored.
+    // return of it that is not void (the return goes on instead); the shift not open as stored;
+    // its credit carrying the customer's balance past the money limit.
     // The caller's sale becomes the stored one, void, only once the posting succeeded, so a
     // failure leaves it as it was.
     void voidSale(data::Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift);

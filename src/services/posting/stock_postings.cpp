@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
 #include "data/cash_move.h"
@@ -31,6 +32,8 @@ constexpr qint64 kDayMs = 86'400'000;
 
 void StockPostings::adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
                          std::optional<qint64> delta, std::optional<qint64> newQty) {
+    // A count is taken against the level that includes a posting still pending.
+    _finishPending();
     const qint64 level = _catalog.levelOf(product.id);
     const qint64 change = delta ? *delta : newQty.value_or(level) - level;
     if (change == 0) return;
@@ -108,10 +111,13 @@ data::Purchase StockPostings::receivePurchase(const Actor& actor, const QList<da
     // A picker's "no supplier" choice is a supplier without an id: no supplier at all.
     const std::optional<data::Supplier> supplier =
         chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Supplier>();
+    _finishPending();
     if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
+    if (!core::withinMoneyLimit(paid)) throw EngineError(core::aboveMoneyLimit());
     if (paid > 0 && paidFromDrawer) _requireOpenShift(shift ? &*shift : nullptr);
     const qint64 total = purchaseTotal(lines);
     if (total < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));
+    if (supplier) _requireBalanceWithin(_catalog.supplierBalance(supplier->id), total - paid);
 
     const qint64 now = _clock.nowMs();
     data::Purchase purchase;

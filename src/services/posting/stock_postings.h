@@ -26,8 +26,9 @@ class StockPostings : EnginePart {
   public:
     explicit StockPostings(const PostingContext& context) : EnginePart(context) {}
 
-    // Corrects a product's stock by delta (wins when both are given) or to newQty; without
-    // either, or when the change is 0, nothing is written and nobody is notified.
+    // Corrects a product's stock by delta (wins when both are given) or to newQty, counted
+    // against the level once a posting left pending is finished; without either, or when the
+    // change is 0, nothing is written and nobody is notified.
     void adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
                      std::optional<qint64> delta, std::optional<qint64> newQty);
     // Many corrections by change at once (an import's opening stocks): each line with a change
@@ -37,7 +38,9 @@ class StockPostings : EnginePart {
     void adjustStock(const Actor& actor, const QList<StockAdjustment>& lines);
     // Receives goods ("PU-" reference): stock with cost and expiry per line, the supplier's
     // account and the drawer when paid from it. Throws EngineError, in this order: no lines;
-    // paid from the drawer without a shift open as stored; paid above the total. Answers the posted receipt.
+    // paid beyond the money limit; paid from the drawer without a shift open as stored; a line
+    // or the total beyond its bounds; paid above the total; the supplier's balance carried past
+    // the money limit. Answers the posted receipt.
     data::Purchase receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines, qint64 paid,
                                    bool paidFromDrawer, const std::optional<data::Shift>& shift,
                                    const std::optional<data::Supplier>& supplier, const QString& note);

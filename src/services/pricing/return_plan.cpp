@@ -89,13 +89,6 @@ qint64 ReturnPlan::leftAfter(const QString& productId) const {
     return left;
 }
 
-bool ReturnPlan::takesTheLast() const {
-    if (_order.isEmpty()) return false;
-    for (int i = 0; i < _sale.lines.size(); ++i)
-        if (_avail[i] - qty(i) > 0) return false;
-    return true;
-}
-
 QList<data::SaleLine> ReturnPlan::lines() const {
     QList<data::SaleLine> out;
     QHash<QString, QList<qsizetype>> byProduct;
@@ -124,9 +117,21 @@ QList<data::SaleLine> ReturnPlan::lines() const {
 }
 
 qint64 ReturnPlan::total() const {
-    // The sale's rounding was paid (or not) on the whole: the last return settles it.
-    if (takesTheLast()) return qMax<qint64>(0, _sale.total - _returned.refunded);
-    return refundOf(lines(), _sale.pricesIncludeTax);
+    return refundDue(_sale, _returned, lines());
+}
+
+qint64 ReturnPlan::refundDue(const data::Sale& sale, const SaleReturns& returned,
+                             const QList<data::SaleLine>& lines) {
+    const qint64 left = qMax<qint64>(0, sale.total - returned.refunded);
+    // Nothing of the sale is left once the lines are taken back: its rounding was paid (or not)
+    // on the whole, and a return that gave back too little (priced under a setting turned since,
+    // by an older build) must not keep the rest from coming back with the goods.
+    bool last = !lines.isEmpty();
+    const QHash<QString, LineSums> asked = sumsByProduct(lines);
+    const QHash<QString, LineSums> sold = sumsByProduct(sale.lines);
+    for (auto it = sold.cbegin(); last && it != sold.cend(); ++it)
+        last = it->qty - returned.taken.value(it.key()).qty - asked.value(it.key()).qty <= 0;
+    return last ? left : qMin(left, refundOf(lines, sale.pricesIncludeTax));
 }
 
 data::SaleLine ReturnPlan::lineWithoutInvoice(const data::Product& product, qint64 qty, bool pricesIncludeTax) {

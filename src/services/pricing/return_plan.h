@@ -54,9 +54,14 @@ class ReturnPlan {
     // The return line of every chosen line, in the order they were first chosen; where the
     // chosen quantities take the last of a product, its lines take what is left of its amounts.
     QList<data::SaleLine> lines() const;
-    // The refund of lines(): their nets, plus their tax when the sale's prices excluded tax; when
-    // they take the last of the sale, what is left of its total.
+    // The refund of lines(): refundDue of them.
     qint64 total() const;
+    // What a return of lines from sale refunds once the returns counted in returned are taken
+    // into account: when the lines take the last of the sale, all that is left of its total (its
+    // rounding, and whatever earlier returns gave back short, included); else what the lines
+    // cost the customer (refundOf at the sale's own pricing), never more than is left of the
+    // total. The return dialog offers it and the engine holds a return to it.
+    static qint64 refundDue(const data::Sale& sale, const SaleReturns& returned, const QList<data::SaleLine>& lines);
 
     // A return without invoice of qty of the product at its current price: net = gross, tax
     // inside the price or on top of it as the setting says.
@@ -65,8 +70,6 @@ class ReturnPlan {
     static qint64 refundOf(const QList<data::SaleLine>& lines, bool pricesIncludeTax);
 
   private:
-    // Nothing of the sale is left once the chosen quantities are taken back.
-    bool takesTheLast() const;
     // Thousandths of the product left once the chosen quantities are taken back.
     qint64 leftAfter(const QString& productId) const;
 

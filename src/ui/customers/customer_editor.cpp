@@ -66,6 +66,7 @@ QCoro::Task<std::optional<data::Customer>> editCustomer(QWidget* context, servic
             toast(dialog, i18n::tr(QStringLiteral("اكتب اسم العميل")), true);
             return;
         }
+        if (const QString why = moneyLimitProblem(limit->text()); !why.isEmpty()) return toast(dialog, why, true);
         data::Customer c = base;
         if (isNew) {
             const data::Customer fresh = catalog.newCustomer();

@@ -3,6 +3,8 @@
 #include "core/i18n.h"
 #include "ui/retranslate.h"
 #include "ui/scan_guard.h"
+#include "ui/widgets/money_field.h"
+#include "ui/widgets/toast.h"
 #include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
@@ -51,6 +53,15 @@ DialogFrame makeDialogFrame(QWidget* context, const QString& objectName, const Q
     // A scanner's keys never type into or answer a dialog over the counter.
     scanGuard(dialog);
     return {dialog, heading, content, cancel, ok};
+}
+
+void acceptWithinMoneyLimit(const DialogFrame& frame, const MoneyField* amount) {
+    QDialog* dialog = frame.dialog;
+    QObject::disconnect(frame.ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(frame.ok, &QPushButton::clicked, dialog, [dialog, amount] {
+        if (const QString why = amount->limitProblem(); !why.isEmpty()) return toast(dialog, why, true);
+        dialog->accept();
+    });
 }
 
 }  // namespace ui

@@ -12,6 +12,8 @@ class QLabel;
 
 namespace ui {
 
+class MoneyField;
+
 struct DialogFrame {
     QDialog* dialog;
     QLabel* title;
@@ -25,5 +27,9 @@ struct DialogFrame {
 DialogFrame makeDialogFrame(QWidget* context, const QString& objectName, const QString& title,
                             const QString& cancelText, const QString& okText,
                             const QString& okKind = QStringLiteral("filled"));
+
+// The confirming button accepts only while amount holds no amount beyond the money limit; else
+// the dialog stays open and says so (MoneyField::limitProblem).
+void acceptWithinMoneyLimit(const DialogFrame& frame, const MoneyField* amount);
 
 }  // namespace ui

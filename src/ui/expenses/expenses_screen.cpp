@@ -72,6 +72,7 @@ QCoro::Task<std::optional<NewExpense>> askNewExpense(QWidget* context) {
     setTone(sub, QStringLiteral("muted"));
     sub->setStyleSheet(QStringLiteral("font-size: 12px;"));
     f.content->addWidget(sub);
+    acceptWithinMoneyLimit(f, amount);
     // What was typed is taken as the dialog is accepted, before it goes.
     auto answer = std::make_shared<NewExpense>();
     QObject::connect(f.dialog, &QDialog::accepted, f.dialog, [=] {

@@ -80,6 +80,7 @@ QCoro::Task<std::optional<SupplierPaymentInput>> askSupplierPayment(QWidget* con
     drawer->setObjectName(QStringLiteral("paymentDrawer"));
     drawer->setChecked(true);
     f.content->addWidget(drawer);
+    acceptWithinMoneyLimit(f, amount);
     auto answer = std::make_shared<SupplierPaymentInput>();
     QObject::connect(f.dialog, &QDialog::accepted, f.dialog,
                      [=] { *answer = SupplierPaymentInput{amount->text(), drawer->isChecked()}; });

@@ -409,10 +409,13 @@ QCoro::Task<> ShiftScreen::close() {
     f.content->addWidget(notes);
     auto redraw = [counted, diff, ok = f.ok, expectedCash = fresh.expectedCash] {
         const std::optional<qint64> amount = counted->amount();
-        ok->setEnabled(amount.has_value());
+        // A count beyond what a drawer can hold (a barcode's digits) is said, not closed on.
+        const QString why = counted->limitProblem();
+        ok->setEnabled(amount.has_value() && why.isEmpty());
         diff->setVisible(amount.has_value());
         if (!amount) return;
-        const VarianceLine line = varianceLine(*amount, expectedCash);
+        const VarianceLine line =
+            why.isEmpty() ? varianceLine(*amount, expectedCash) : VarianceLine{why, {}, QStringLiteral("error")};
         diff->setText(line.text);
         setTone(diff, line.tone);
         diff->setStyleSheet(QStringLiteral("font-weight: 800;"));

@@ -1,6 +1,7 @@
 #include "ui/widgets/money_field.h"
 
 #include "core/money.h"
+#include "core/money_limit.h"
 
 namespace ui {
 namespace {
@@ -12,6 +13,11 @@ bool moneyChar(QChar c) {
 }
 
 }  // namespace
+
+QString moneyLimitProblem(const QString& text) {
+    const std::optional<qint64> amount = core::parseMoney(text);
+    return amount && !core::withinMoneyLimit(*amount) ? core::aboveMoneyLimit() : QString();
+}
 
 QValidator::State MoneyCharsValidator::validate(QString& input, int& pos) const {
     QString kept;
@@ -42,6 +48,10 @@ MoneyField::MoneyField(const QString& label, QWidget* parent) : QLineEdit(parent
 
 std::optional<qint64> MoneyField::amount() const {
     return core::parseMoney(text());
+}
+
+QString MoneyField::limitProblem() const {
+    return moneyLimitProblem(text());
 }
 
 }  // namespace ui

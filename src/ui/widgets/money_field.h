@@ -8,6 +8,10 @@
 
 namespace ui {
 
+// Says that text reads as an amount beyond core::kMaxAmount either way (a barcode's digits typed
+// into the field); empty for any other text, which each form reads as it always has.
+QString moneyLimitProblem(const QString& text);
+
 // Drops every character a money text cannot hold; with allowSign, a "-" may lead the text.
 class MoneyCharsValidator final : public QValidator {
     Q_OBJECT
@@ -29,6 +33,8 @@ class MoneyField final : public QLineEdit {
     explicit MoneyField(const QString& label = {}, QWidget* parent = nullptr);
     // parseMoney of the text: piasters, or none.
     std::optional<qint64> amount() const;
+    // moneyLimitProblem of the text.
+    QString limitProblem() const;
 
   signals:
     void changedAmount(std::optional<qint64> piasters);

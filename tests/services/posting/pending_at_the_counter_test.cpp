@@ -1,7 +1,8 @@
 // A sale whose documents reached the ledger but whose effects the main database refused is
 // pending at the counter as after a crash: the next posting finishes it first, so its stock,
-// its number and its place in the order stay right, or is refused with the reason while the
-// disk still refuses.
+// its number and its place in the order stay right, and what that posting checks or counts
+// against includes it; or the next posting is refused with the reason while the disk still
+// refuses.
 #include "one_product_shop.h"
 
 namespace {
@@ -28,6 +29,16 @@ class PendingAtTheCounterTest : public shoptest::OneProductShop {
             f.pathEndsWith = QStringLiteral("/main.db");
             _fs.add(f);
         });
+    }
+    // Posts, expecting the posting to be stored but not applied.
+    void postIncomplete(const std::function<void()>& post) {
+        try {
+            post();
+        } catch (const services::PostingIncomplete& e) {
+            EXPECT_EQ(e.ioKind(), platform::IoErrorKind::DiskFull);
+            return;
+        }
+        ADD_FAILURE() << "the posting was not reported as incomplete";
     }
     // Sells, expecting the sale to be stored but not applied; answers its number.
     QString sellIncomplete() {
@@ -92,6 +103,68 @@ TEST_F(PendingAtTheCounterTest, WhileTheDiskStillRefusesTheNextPostingIsRefusedW
     EXPECT_EQ(pending(), 0);
     EXPECT_EQ(level(), -2000);
     EXPECT_TRUE(_engine->recoveryProblem().isEmpty());
+}
+
+// The posting after a pending sale checks and counts with that sale applied: a second sale on
+// credit within the limit alone but not with the first, points the first already spent, the
+// last piece the first already sold, and a count whose level must not lose the first's piece.
+TEST_F(PendingAtTheCounterTest, TheNextPostingChecksAndCountsWithThePendingSaleApplied) {
+    const data::Customer customer{.id = QStringLiteral("c1"), .name = QStringLiteral("أم أحمد"), .creditLimit = 3000};
+    const auto storeLevel = [this](qint64 qty) {
+        putMain(QStringLiteral("levels"), QStringLiteral("A"), mireld::ValueMap{{"id", "A"}, {"qty", qty}});
+        _catalog->load();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::function<void()> pending;  // left stored but not applied
+        std::function<void()> next;     // posted once the disk takes writes again
+        QString refusal;                // of next
+        std::function<qint64()> figure;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"credit: 20.00 and 20.00 against a limit of 30.00", [] {},
+         [&] { sell(QStringLiteral("credit"), customer); }, [&] { sell(QStringLiteral("credit"), customer); },
+         i18n::trf(QStringLiteral("تجاوز حد الآجل للعميل ({0})"), {QStringLiteral("30.00")}),
+         [&] { return _catalog->balanceOf(customer.id); }, 2000},
+        {"points: 300 points spend 200 on each sale",
+         [&] {
+             putMain(QStringLiteral("cust_bal"), customer.id,
+                     mireld::ValueMap{{"id", customer.id}, {"bal", 2000}, {"points", 300}});
+             _catalog->load();
+         },
+         [&] { sell(QStringLiteral("points"), customer); }, [&] { sell(QStringLiteral("points"), customer); },
+         i18n::tr(QStringLiteral("نقاط العميل مش كفاية")), [&] { return _catalog->pointsOf(customer.id); }, 100},
+        {"stock: the last piece sold twice",
+         [&] {
+             storeLevel(1000);
+             _settings->set(services::setting::kAllowNegativeStock, false);
+         },
+         [&] { sell(); }, [&] { sell(); },
+         i18n::trf(QStringLiteral("المخزون مش كفاية: {0}"), {QStringLiteral("صنف A")}), [&] { return level(); }, 0},
+        {"a count of 15 after a sale from 10",
+         [&] {
+             _settings->set(services::setting::kAllowNegativeStock, true);
+             storeLevel(10000);
+         },
+         [&] { sell(); },
+         [&] {
+             _engine->adjustStock(_actor, _catalog->products().value(QStringLiteral("A")), QStringLiteral("جرد"),
+                                  std::nullopt, 15000);
+         },
+         QStringLiteral("<accepted>"), [&] { return level(); }, 15000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        failApply(false);
+        postIncomplete(c.pending);
+        ASSERT_EQ(pending(), 1);
+        EXPECT_EQ(refusal(c.next), c.refusal);
+        EXPECT_EQ(pending(), 0);
+        EXPECT_EQ(c.figure(), c.expected);
+    }
 }
 
 }  // namespace

@@ -271,6 +271,37 @@ TEST_F(ReturnPostingTest, AReturnIsPricedAsItsSaleWasWhateverTheSettingSaysNow) 
     }
 }
 
+// A return that gave back too little (as an older build did, pricing the return of a sale with
+// tax on top as if its prices included it) does not keep the rest of the money from coming back
+// with the last goods: the dialog offers what is left of the total and the engine takes it, by
+// the same reckoning, and never a piaster more. Two pieces at 35.00 with 14 % tax on top.
+TEST_F(ReturnPostingTest, TheLastReturnGivesBackWhatAnEarlierReturnGaveBackShort) {
+    _settings->setMany({{"pricesIncludeTax", false}});
+    addProduct(shoptest::product(QStringLiteral("T"), 3500, 2000, 1400));
+    putMain(QStringLiteral("levels"), "T", mireld::ValueMap{{"id", "T"}, {"qty", qint64(50000)}});
+    _catalog->load();
+    const data::Product p = _catalog->products().value(QStringLiteral("T"));
+    const services::CartTotals t =
+        services::calcCart({services::CartLine{QStringLiteral("L1"), p, 2000, p.price, 0}}, *_settings, {});
+    const Sale sale = _engine->commitSale(_actor, t, {{QStringLiteral("cash"), t.total, {}}}, _shift, {});
+    ASSERT_EQ(sale.total, 7980);
+    ReturnPlan first(sale, _engine->returnsOf(sale));
+    first.setQty(0, 1000);
+    ASSERT_EQ(first.total(), 3990);
+    _engine->commitReturn(_actor, first.lines(), {{QStringLiteral("cash"), 3500, {}}}, _shift, {}, sale);
+
+    ReturnPlan last(sale, _engine->returnsOf(sale));
+    last.fillAll(0);
+    EXPECT_EQ(last.total(), 7980 - 3500);
+    EXPECT_EQ(refusal([&] {
+                  _engine->commitReturn(_actor, last.lines(), {{QStringLiteral("card"), last.total() + 1, {}}},
+                                        _shift, {}, sale);
+              }),
+              i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من الباقي من الفاتورة ({0})"), {QStringLiteral("44.80")}));
+    EXPECT_EQ(refusal([&] { post(last, sale); }), QStringLiteral("<accepted>"));
+    EXPECT_EQ(_engine->returnsOf(sale).refunded, sale.total);
+}
+
 // A line returned piece by piece gives back the line, not a piaster more: the last piece takes
 // what the others left of its gross, net and tax, and the day's sales come back to nothing.
 TEST_F(ReturnPostingTest, ALineReturnedPieceByPieceAddsUpToTheLine) {

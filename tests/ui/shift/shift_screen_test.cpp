@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -242,6 +243,35 @@ TEST_F(ShiftScreenTest, TheCloseFinishesWhenThePageGoesWhileTheZReportPrints) {
     uitest::answer(closing);
     EXPECT_EQ(_printing.jobs.size(), 1);
     EXPECT_EQ(_sync.syncs, 1);
+}
+
+// A count past what any drawer holds (a barcode's digits) is said on the close and cannot close
+// the shift; the limit itself can.
+TEST_F(ShiftScreenTest, ACountPastTheMoneyLimitIsSaidAndClosesNothing) {
+    open();
+    engine().openShift(auth().actor(), 10000);
+    _shift->refresh();
+    auto closing = _screen->close();
+    QApplication::processEvents();
+    QPointer<QDialog> d = dialog(QStringLiteral("closeShiftDialog"));
+    ASSERT_TRUE(d);
+    auto* counted = d->findChild<QLineEdit*>(QStringLiteral("countedField"));
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("okButton"));
+    auto* line = d->findChild<QLabel*>(QStringLiteral("varianceLine"));
+    counted->setText(QStringLiteral("6221000000011"));
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(line->isVisibleTo(d));
+    EXPECT_EQ(line->text(), i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {QStringLiteral("10,000,000.00")}));
+    EXPECT_EQ(line->property("tone").toString(), QStringLiteral("error"));
+    QTest::keyClick(counted, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(d) << "closed on the barcode's digits";
+    EXPECT_TRUE(engine().openShiftOf(QStringLiteral("P1")));
+    counted->setText(QStringLiteral("10000000"));
+    ASSERT_TRUE(ok->isEnabled());
+    ok->click();
+    uitest::answer(closing);
+    EXPECT_EQ(engine().allShifts().first().countedCash, 1'000'000'000);
 }
 
 // A storage failure of a drawer move or of the close is an error toast that says what did not
