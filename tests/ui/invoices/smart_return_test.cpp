@@ -2,6 +2,7 @@
 // product's recent sales, the return without invoice and its approval, and the whole flow with
 // its toast and receipt.
 #include "invoices_fixture.h"
+#include "services/pricing/return_plan.h"
 #include "ui/invoices/smart_return.h"
 #include "../window_keys.h"
 
