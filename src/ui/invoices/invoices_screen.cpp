@@ -380,10 +380,10 @@ QCoro::Task<> InvoicesScreen::openTyped() {
 }
 
 QCoro::Task<> InvoicesScreen::open(SaleRef sale) {
-    const std::shared_ptr<const bool> self = _alive.watch();
+    const QPointer<InvoicesScreen> self(this);
     co_await showInvoice(this, _shop, _shift, sale);
     // A void changed the sale in place; its row shows it now.
-    if (*self) refreshView();
+    if (self) refreshView();
 }
 
 }  // namespace ui

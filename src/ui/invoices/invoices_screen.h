@@ -18,7 +18,6 @@
 #include "ui/invoices/invoice_filter.h"
 
 #include "services/back_office/invoice_list.h"
-#include "ui/invoices/alive_flag.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -131,7 +130,6 @@ class InvoicesScreen final : public QWidget {
     QStackedWidget* _body = nullptr;
     CardRows<SaleRef>* _rows = nullptr;
     CardList* _list = nullptr;
-    AliveFlag _alive;  // last: cleared first
 };
 
 }  // namespace ui
