@@ -2,6 +2,7 @@
 
 #include "data/lenient.h"
 #include "platform/clock.h"
+#include "services/errors/engine_error.h"
 #include "services/people/audit_log.h"
 #include "services/posting/open_shift_check.h"
 #include "services/posting/posting_numbers.h"
@@ -17,8 +18,19 @@ EnginePart::EnginePart(const PostingContext& context)
       _numbers(context.numbers),
       _changed(context.changed) {}
 
-void EnginePart::_commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer) {
-    _journal.commit(effects, ts, writer);
+void EnginePart::_commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer,
+                         const std::function<void()>& trail) {
+    _thenTrail([&] { _journal.commit(effects, ts, writer); }, trail);
+}
+
+void EnginePart::_thenTrail(const std::function<void()>& post, const std::function<void()>& trail) {
+    try {
+        post();
+    } catch (const PostingIncomplete&) {
+        trail();
+        throw;
+    }
+    trail();
 }
 
 void EnginePart::_requireOpenShift(const data::Shift* shift) {
