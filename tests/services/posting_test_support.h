@@ -1,11 +1,17 @@
 #pragma once
 // Helpers shared by the tests of the cart and the posting engine: Cairo times, products with
-// every field the calculation reads, and a counter of a signal's emissions.
+// every field the calculation reads, a counter of a signal's emissions, and a full disk met at
+// a chosen step of the next posting.
+#include "core/dates.h"
 #include "data/product.h"
+#include "platform/fault_injecting_file_system.h"
+#include "services/posting/engine.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <cerrno>
+#include <memory>
 
 namespace shoptest {
 
@@ -37,5 +43,30 @@ class SignalCount {
     QObject _context;
     int _count = 0;
 };
+
+// What the disk refuses of the next posting, with "no space left", once: its effects (the main
+// database's append right after its ledger commit), or the removal of its pending record (the
+// append to this month's ledger right after its effects). A compaction's file ("~" before the
+// name) is not hit. Answers the posting's effects id, once it is seen.
+enum class Refused { Effects, Tidying };
+inline std::shared_ptr<QString> refuseOnce(services::Engine& engine, platform::FaultInjectingFileSystem& fs,
+                                           Refused what) {
+    const services::PostingStep at =
+        what == Refused::Effects ? services::PostingStep::LedgerCommitted : services::PostingStep::Applied;
+    const QString file = what == Refused::Effects
+                             ? QStringLiteral("/main.db")
+                             : u'/' + core::monthKey(engine.clock().nowMs()) + QStringLiteral(".db");
+    auto id = std::make_shared<QString>();
+    engine.setStepHook([&fs, at, file, id](services::PostingStep step, const QString& effects) {
+        if (step != at || !id->isEmpty()) return;
+        *id = effects;
+        platform::Fault f;
+        f.op = platform::FileOp::Append;
+        f.osError = ENOSPC;
+        f.pathEndsWith = file;
+        fs.add(f);
+    });
+    return id;
+}
 
 }  // namespace shoptest

@@ -5,6 +5,7 @@
 // SessionKind is who is signed in: uitest::FakeSession, which the test drives by hand (its
 // user, approvals and audits), or ui::AuthSession, the real sign-in over the stored users (made
 // over the services, so it lives inside the composition).
+#include "core/dates.h"
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
 #include "platform/fault_injecting_file_system.h"
@@ -74,10 +75,24 @@ class ShopComposition : public UiTest {
             _fs.fillDisk();
         });
     }
+    // The next posting's effects are applied, then the disk refuses the removal of its pending
+    // record: a posting done, whose tidying waits for the next start.
+    void failTidyingOfNextPosting() {
+        auto armed = std::make_shared<bool>(true);
+        engine().setStepHook([this, armed](services::PostingStep step, const QString&) {
+            if (step != services::PostingStep::Applied || !*armed) return;
+            *armed = false;
+            platform::Fault full;
+            // This month's ledger, not a compaction's file ("~" before the name).
+            full.pathEndsWith = u'/' + core::monthKey(engine().clock().nowMs()) + QStringLiteral(".db");
+            full.osError = 28;  // ENOSPC
+            _fs.add(full);
+        });
+    }
     // What every screen says of a posting stored but not applied.
     static QString storedNotApplied() {
         return QStringLiteral(
-            "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها أول ما البرنامج يفتح تاني، متدخلهاش تاني");
+            "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، متدخلهاش تاني");
     }
 
     platform::FaultInjectingFileSystem _fs;

@@ -40,6 +40,9 @@ AdjustmentResult CustomerAdjustment::adjust(const data::Customer& customer, qint
         _engine.adjustCustomerBalance(customer, amount, _auth.actor());
     } catch (const EngineError& e) {
         return refused(e.message());
+    } catch (const PostingIncomplete& e) {
+        qWarning().noquote() << "Customer adjustment stored, its balance waits:" << e.what();
+        return AdjustmentResult{AdjustmentResult::Kind::Stored, storedPostingWords(e)};
     } catch (const std::exception& e) {
         qWarning().noquote() << "Customer adjustment:" << e.what();
         return refused(i18n::trf(QStringLiteral("ماتحفظش: {0}"), {errorWords(e)}));

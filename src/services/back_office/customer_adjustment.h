@@ -19,6 +19,7 @@ struct AdjustmentResult {
     enum class Kind {
         Posted,   // the account moved by the amount
         Refused,  // nothing written (message)
+        Stored,   // stored; the account moves with the next posting, not to be entered again (message)
     };
     Kind kind = Kind::Posted;
     QString message{};
@@ -41,7 +42,7 @@ class CustomerAdjustment {
     // for the signed-in user, confirmed by approver, the user whose PIN was given. Refused,
     // before anything is written: an amount of 0; an approver who is not an active holder of
     // the right; the signed-in user's own PIN when it does not hold the right itself. A failed
-    // write is refused with its reason.
+    // write is refused with its reason; one whose entry reached the ledger is Stored.
     AdjustmentResult adjust(const data::Customer& customer, qint64 amount, const data::AppUser& approver);
 
   private:

@@ -6,8 +6,8 @@
 // failures are never turned into it: they travel up as the database's own errors.
 //
 // PostingIncomplete is the storage failure of a posting whose documents reached the month
-// ledger but whose effects could not be applied: the next start applies them, so entering the
-// operation again would count it twice.
+// ledger but whose effects could not be applied: it is stored, the next posting (or start)
+// applies them, so entering the operation again would count it twice.
 //
 // Actor says who did something: the logged-in user, the system, or the owner's phone.
 #include "mireld/errors.h"

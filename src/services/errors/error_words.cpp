@@ -69,6 +69,14 @@ QString errorWords(const std::exception& e) {
     return i18n::tr(QStringLiteral("حصلت مشكلة مش متوقعة، تفاصيلها اتكتبت في سجل البرنامج"));
 }
 
+QString storedPostingWords(const PostingIncomplete& e) {
+    // The journal finishes the posting before the next one is taken (or refuses that one with
+    // the reason while the disk still refuses): that is when it completes, not at a restart.
+    return i18n::trf(QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها مع العملية الجاية لما الديسك "
+                                    "يشتغل، متدخلهاش تاني"),
+                     {errorWords(e)});
+}
+
 QString errorSentence(const std::exception& e) {
     QString words = errorWords(e);
     if (!words.isEmpty()) words[0] = words[0].toUpper();

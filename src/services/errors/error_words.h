@@ -28,4 +28,9 @@ QString errorWords(const std::exception& e);
 // The same standing alone, as a sentence of its own ("The disk is full").
 QString errorSentence(const std::exception& e);
 
+class PostingIncomplete;
+// A posting stored whose effects wait, in the person's words: stored, completing by itself with
+// the next posting once the disk takes it, and not to be entered again; with its trouble.
+QString storedPostingWords(const PostingIncomplete& e);
+
 }  // namespace services

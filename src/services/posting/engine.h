@@ -13,7 +13,9 @@
 // caller as the database's own errors, never as success (see the journal).
 //
 // Everything runs on the caller's thread and returns when done; changed() is emitted once per
-// operation, after its documents, effects, catalogue, audit and journal line are written.
+// operation, after its documents, effects, catalogue, audit and journal line are written. A
+// posting whose documents are stored but whose effects wait (PostingIncomplete) leaves its audit
+// and journal lines and changed() before the failure reaches the caller, as one done at once.
 #include "data/cash_move.h"
 #include "data/customer.h"
 #include "data/expense.h"

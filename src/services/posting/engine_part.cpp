@@ -31,8 +31,19 @@ void EnginePart::_requireBalanceWithin(qint64 balance, qint64 change) {
                                     {core::fmtMoney(core::kMaxAmount)}));
 }
 
-void EnginePart::_commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer) {
-    _journal.commit(effects, ts, writer);
+void EnginePart::_commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer,
+                         const std::function<void()>& trail) {
+    _thenTrail([&] { _journal.commit(effects, ts, writer); }, trail);
+}
+
+void EnginePart::_thenTrail(const std::function<void()>& post, const std::function<void()>& trail) {
+    try {
+        post();
+    } catch (const PostingIncomplete&) {
+        trail();
+        throw;
+    }
+    trail();
 }
 
 void EnginePart::_requireOpenShift(const data::Shift* shift) {

@@ -48,8 +48,14 @@ class EnginePart {
     // Throws EngineError when change would carry a customer's or supplier's balance past the
     // money limit on its side (core::balanceAfter).
     static void _requireBalanceWithin(qint64 balance, qint64 change);
-    // Through the journal: ledger transaction (writer, then pending), apply, pending delete.
-    void _commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer);
+    // Through the journal: ledger transaction (writer, then pending), apply, pending delete;
+    // then trail: the posting's audit and journal lines and its change signal.
+    void _commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer,
+                 const std::function<void()>& trail);
+    // post, then trail. A posting whose documents reached the ledger is stored even while its
+    // effects wait (PostingIncomplete, completed later): its trail is left all the same before
+    // the failure goes on, so a posting completed later reads as one completed at once.
+    static void _thenTrail(const std::function<void()>& post, const std::function<void()>& trail);
     // Throws EngineError "افتح وردية الأول" unless the shift is given and its stored record
     // exists and is open.
     void _requireOpenShift(const data::Shift* shift);

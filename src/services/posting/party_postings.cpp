@@ -81,10 +81,11 @@ data::LedgerEntry PartyPostings::_postPayment(const Actor& actor, bool fromCusto
             };
             data::dbPut(txn, data::st(stores::kCashMoves), move.id, move.toMap());
         }
+    }, [&] {
+        audit(actor, action, partyName + u' ' + core::fmtMoney(amount));
+        _db.journal(action, entry.toMap());
+        _bump();
     });
-    audit(actor, action, partyName + u' ' + core::fmtMoney(amount));
-    _db.journal(action, entry.toMap());
-    _bump();
     return entry;
 }
 
@@ -109,9 +110,10 @@ void PartyPostings::adjustCustomerBalance(const data::Customer& customer, qint64
     effects.cust = Effects::Party{customer.id, amount, 0};
     _commit(effects, now, [&](mireld::MireldTransaction& txn) {
         data::dbPut(txn, data::st(stores::kCustLedger), entry.id, entry.toMap());
+    }, [&] {
+        audit(actor, QStringLiteral("cust_adjust"), customer.name + u' ' + core::fmtMoney(amount));
+        _bump();
     });
-    audit(actor, QStringLiteral("cust_adjust"), customer.name + u' ' + core::fmtMoney(amount));
-    _bump();
 }
 
 QList<data::LedgerEntry> PartyPostings::customerLedger(const QString& customerId) {

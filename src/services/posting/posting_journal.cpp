@@ -14,6 +14,7 @@
 #include "services/errors/engine_error.h"
 #include "services/settings/app_settings.h"
 
+#include <QDebug>
 #include <QSet>
 #include <algorithm>
 #include <limits>
@@ -216,7 +217,16 @@ void PostingJournal::commit(const Effects& effects, qint64 ts, const LedgerWrite
         throw PostingIncomplete(e);
     }
     step(PostingStep::Applied, id);
-    data::dbDel(ledger, data::st(kPending), id);
+    try {
+        data::dbDel(ledger, data::st(kPending), id);
+    } catch (const std::exception& e) {
+        // The posting is done: documents and effects are stored, and the applied mark makes the
+        // record harmless. Only tidying is left, which the next start does; a caller told of this
+        // would take the posting for lost and enter it a second time.
+        qWarning().noquote() << "posting" << id << "done, its pending record stays until the next start -"
+                             << e.what();
+        return;
+    }
     step(PostingStep::PendingDeleted, id);
 }
 

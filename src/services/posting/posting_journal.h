@@ -13,9 +13,10 @@
 //
 // Storage failures reach the caller as the database's own errors, never as success: a failed
 // ledger commit leaves nothing; a failed apply leaves the main database as it was and the
-// pending record (PostingIncomplete), which the next posting applies before it is taken, or the
-// next start; a failed pending delete comes after the effects were applied, and the next start
-// finds the mark and only deletes the record.
+// pending record (PostingIncomplete: stored, not to be entered again), which the next posting
+// applies before it is taken, or the next start. A failed pending delete is no failure of the
+// posting, which is done by then: it is written to the console, and the next start finds the
+// mark and only deletes the record.
 //
 // The journal knows nothing of what is posted: the sale, stock and account postings build the
 // documents and effects and hand them to commit().
@@ -112,6 +113,7 @@ class PostingJournal {
     // EngineError with recoveryProblem() while postings a crash or a failed apply left pending
     // wait; the database's errors as above. A failed apply leaves its posting pending as a
     // start whose recovery the disk refused does: the next posting tries it again at once.
+    // Returns normally once the effects are applied, whether or not the pending delete failed.
     void commit(const Effects& effects, qint64 ts, const LedgerWriter& writer);
     // Applies once (guarded by applied[id]) in one main transaction, then refreshes the
     // touched catalogue entries and notifies the catalogue, also when already applied.

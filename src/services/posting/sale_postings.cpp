@@ -282,9 +282,10 @@ void SalePostings::voidSale(Sale& sale, const QString& reason, const Actor& acto
     Sale voided = *stored;
     voided.status = QStringLiteral("void");
     voided.voidReason = reason;
-    _postSale(voided, QStringLiteral("void"));
-    sale = voided;
-    audit(actor, QStringLiteral("void_sale"), sale.no + QStringLiteral(" — ") + reason);
+    _thenTrail([&] { _postSale(voided, QStringLiteral("void")); }, [&] {
+        sale = voided;
+        audit(actor, QStringLiteral("void_sale"), sale.no + QStringLiteral(" — ") + reason);
+    });
 }
 
 void SalePostings::_postSale(const Sale& sale, const QString& op) {
@@ -367,12 +368,13 @@ void SalePostings::_postSale(const Sale& sale, const QString& op) {
             };
             data::dbPut(txn, data::st(stores::kCustLedger), entry.id, entry.toMap());
         }
+    }, [&] {
+        _db.journal(isVoid     ? QStringLiteral("sale_void")
+                    : isReturn ? QStringLiteral("return")
+                               : QStringLiteral("sale"),
+                    sale.toMap());
+        _bump();
     });
-    _db.journal(isVoid     ? QStringLiteral("sale_void")
-                : isReturn ? QStringLiteral("return")
-                           : QStringLiteral("sale"),
-                sale.toMap());
-    _bump();
 }
 
 std::optional<Sale> SalePostings::getSaleById(const QString& id, qint64 ts) {

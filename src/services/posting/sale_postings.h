@@ -48,8 +48,8 @@ class SalePostings : EnginePart {
     // Throws EngineError, in this order: not stored; already void; another shift; a return; a
     // return of it that is not void (the return goes on instead); the shift not open as stored;
     // its credit carrying the customer's balance past the money limit.
-    // The caller's sale becomes the stored one, void, only once the posting succeeded, so a
-    // failure leaves it as it was.
+    // The caller's sale becomes the stored one, void, only once the void is stored (also when
+    // its effects wait, PostingIncomplete), so a failure that stored nothing leaves it as it was.
     void voidSale(data::Sale& sale, const QString& reason, const Actor& actor, const data::Shift& shift);
 
     // Loyalty points earned by an amount (0 while points are off).

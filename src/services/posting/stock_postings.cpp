@@ -61,10 +61,11 @@ void StockPostings::adjustStock(const Actor& actor, const data::Product& product
     };
     _commit(effects, now, [&](mireld::MireldTransaction& txn) {
         data::dbPut(txn, data::st(stores::kStockMoves), move.id, move.toMap());
+    }, [&] {
+        audit(actor, QStringLiteral("stock_adjust"),
+              product.name + u' ' + core::fmtQty(change, product.weighted) + QStringLiteral(" — ") + reason);
+        _bump();
     });
-    audit(actor, QStringLiteral("stock_adjust"),
-          product.name + u' ' + core::fmtQty(change, product.weighted) + QStringLiteral(" — ") + reason);
-    _bump();
 }
 
 void StockPostings::adjustStock(const Actor& actor, const QList<StockAdjustment>& lines) {
@@ -99,9 +100,10 @@ void StockPostings::adjustStock(const Actor& actor, const QList<StockAdjustment>
     _commit(effects, now, [&](mireld::MireldTransaction& txn) {
         for (const data::StockMove& move : std::as_const(moves))
             data::dbPut(txn, data::st(stores::kStockMoves), move.id, move.toMap());
+    }, [&] {
+        tryWriteAudits(_db, actor, audits, _clock.nowMs());
+        _bump();
     });
-    tryWriteAudits(_db, actor, audits, _clock.nowMs());
-    _bump();
 }
 
 data::Purchase StockPostings::receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines,
@@ -194,10 +196,11 @@ data::Purchase StockPostings::receivePurchase(const Actor& actor, const QList<da
             };
             data::dbPut(txn, data::st(stores::kCashMoves), cash.id, cash.toMap());
         }
+    }, [&] {
+        audit(actor, QStringLiteral("purchase"), purchase.no + u' ' + core::fmtMoney(total));
+        _db.journal(QStringLiteral("purchase"), purchase.toMap());
+        _bump();
     });
-    audit(actor, QStringLiteral("purchase"), purchase.no + u' ' + core::fmtMoney(total));
-    _db.journal(QStringLiteral("purchase"), purchase.toMap());
-    _bump();
     return purchase;
 }
 

@@ -203,10 +203,13 @@ ProductSave CatalogProducts::save(const Actor& actor, Product product, ProductDo
             _engine.adjustStock(actor, product, openingReason(door), opening);
         } catch (const std::exception& e) {
             // The product is stored: saving it again would make it twice, so the answer says
-            // that only its opening stock is missing.
+            // that only its opening stock is missing, or that it is stored and completes by
+            // itself, so that it is not entered again either.
             qWarning().noquote() << "Product save, opening stock:" << e.what();
             answer.kind = ProductSave::Kind::StockFailed;
-            answer.message = i18n::trf(QStringLiteral("الرصيد الافتتاحي ما اتسجلش: {0}"), {errorWords(e)});
+            const auto* stored = dynamic_cast<const PostingIncomplete*>(&e);
+            answer.message = stored ? storedPostingWords(*stored)
+                                    : i18n::trf(QStringLiteral("الرصيد الافتتاحي ما اتسجلش: {0}"), {errorWords(e)});
         }
     }
     if (door == ProductDoor::QuickEdit) {

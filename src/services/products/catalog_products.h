@@ -51,7 +51,7 @@ struct ProductSave {
         Saved,        // product as stored, its opening stock booked, the audit written
         Refused,      // the check refused it; nothing was written (refusal)
         Failed,       // the product could not be written; nothing was written (message)
-        StockFailed,  // the product is saved (product) but its opening stock is not (message)
+        StockFailed,  // the product is saved (product) but its opening stock is not, or waits (message)
     };
     Kind kind = Kind::Saved;
     data::Product product{};

@@ -286,13 +286,13 @@ class ImportRun {
         try {
             _engine.adjustStock(_actor, stock);
         } catch (const PostingIncomplete& e) {
-            // Written, not yet applied: the ledger holds these stocks and the next start (or the
-            // engine's retry) books them. Owed, the same file would book them a second time.
+            // Written, not yet applied: the ledger holds these stocks and the next posting (or a
+            // start) books them. Owed, the same file would book them a second time.
             settle(stock);
             qWarning().noquote() << "Product import: opening stocks written, not yet applied -" << e.what();
             throw StockNotBooked{.reason = i18n::trf(
-                                     QStringLiteral("الرصيد الافتتاحي اتسجل ولسه ما اكتملش ({0}): هيكمل لوحده أول ما "
-                                                    "البرنامج يفتح تاني، متستوردش الملف تاني عشانه"),
+                                     QStringLiteral("الرصيد الافتتاحي اتسجل ولسه ما اكتملش ({0}): هيكمل لوحده مع "
+                                                    "العملية الجاية لما الديسك يشتغل، متستوردش الملف تاني عشانه"),
                                      {errorWords(e)})};
         } catch (const std::exception& e) {
             owe(stock, e);

@@ -283,6 +283,11 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                     data = r.data;
                 } catch (const EngineError& e) {
                     msg = e.message();
+                } catch (const PostingIncomplete& e) {
+                    // Stored, its effects completing by themselves: done for the phone, which must
+                    // not send it again.
+                    ok = true;
+                    msg = storedPostingWords(e);
                 } catch (const std::exception& e) {
                     msg = errorSentence(e);
                 }

@@ -240,8 +240,10 @@ QCoro::Task<> CustomerDetail::pay() {
         if (self) self->load();
     } catch (const std::exception& e) {
         // A refusal, a disk's failure, or a payment stored whose balance completes by itself:
-        // each is said, so that none is entered a second time unseen.
-        if (self) toast(self, postingFailure(e).message, true);
+        // each is said, so that none is entered a second time unseen; a stored one is listed.
+        const PostingFailure failure = postingFailure(e);
+        if (self) toast(self, failure.message, true);
+        if (self && failure.stored) self->load();
     }
 }
 
@@ -272,6 +274,8 @@ QCoro::Task<> CustomerDetail::adjust() {
         toast(this, r.message, true);
         co_return;
     }
+    // Stored with its balance waiting: said, so it is not entered again, and listed.
+    if (r.kind == services::AdjustmentResult::Kind::Stored) toast(this, r.message, true);
     load();
 }
 

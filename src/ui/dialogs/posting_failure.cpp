@@ -8,11 +8,8 @@ namespace ui {
 
 PostingFailure postingFailure(const std::exception& e) {
     if (const auto* refused = dynamic_cast<const services::EngineError*>(&e)) return {refused->message()};
-    if (dynamic_cast<const services::PostingIncomplete*>(&e))
-        return {i18n::trf(QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها أول ما البرنامج يفتح تاني، "
-                                         "متدخلهاش تاني"),
-                          {services::errorWords(e)}),
-                true};
+    if (const auto* stored = dynamic_cast<const services::PostingIncomplete*>(&e))
+        return {services::storedPostingWords(*stored), true};
     return {i18n::trf(QStringLiteral("ماتحفظش: {0}"), {services::errorWords(e)})};
 }
 

@@ -194,7 +194,7 @@ void ReturnDialog::commit() {
         accept();
         return;
     }
-    // A return stored but not yet applied completes at the next start: the dialog closes, so it
+    // A return stored but not yet applied completes by itself: the dialog closes, so it
     // cannot be posted twice, and the window behind says so.
     QWidget* shown = failure->stored && parentWidget() ? parentWidget() : this;
     toast(shown, failure->message, true);

@@ -7,7 +7,7 @@
 // while the total is above 0 and is disabled from the press until the engine answers, so a
 // second press never posts a second return. A refusal or a storage failure is shown as an error
 // toast and the dialog stays with its quantities; a return stored whose effects could not be
-// applied closes the dialog, saying it completes at the next start. The callers have the supervisor's approval and an
+// applied closes the dialog, saying it completes by itself. The callers have the supervisor's approval and an
 // open shift, and print the return's receipt themselves.
 #include "data/sale.h"
 #include "data/shift.h"

@@ -17,6 +17,7 @@
 #include "services/settings/app_settings.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
 #include "ui/invoices/invoice_actor.h"
 #include "ui/invoices/invoice_icons.h"
@@ -348,13 +349,24 @@ QCoro::Task<> SmartReturnDialog::noInvoice() {
     const data::SaleLine line = services::ReturnPlan::lineWithoutInvoice(product, *qty, inclusive);
     // What the customer paid for it: the price, and the tax on top when prices exclude it.
     const qint64 refund = services::ReturnPlan::refundOf({line}, inclusive);
+    std::optional<data::Sale> posted;
+    std::optional<PostingFailure> failure;
     try {
-        const data::Sale posted = _shop.engine.commitReturn(
+        posted = _shop.engine.commitReturn(
             actorOf(_shop), {line}, {data::Payment{QStringLiteral("cash"), refund, {}}}, _shift,
             trf(QStringLiteral("مرتجع بدون فاتورة — موافقة {0}"), {approver->name}));
-        finish(posted);
     } catch (const std::exception& e) {
-        _message = services::errorSentence(e);
+        failure = postingFailure(e);
+    }
+    if (posted) {
+        finish(*posted);
+    } else if (failure->stored) {
+        // Stored, its stock and drawer completing by themselves: the dialog closes so the same
+        // goods cannot be refunded again, and the window behind says so.
+        toast(parentWidget() ? parentWidget() : this, failure->message, true);
+        reject();
+    } else {
+        _message = failure->message;
         showResults();
     }
 }

@@ -421,7 +421,7 @@ QCoro::Task<> NewPurchase::save() {
     if (failure) {
         done();
         toast(failure->stored ? window() : this, failure->message, true);
-        // Stored and completed at the next start: the page closes so the receipt is not entered twice.
+        // Stored, completing by itself: the page closes so the receipt is not entered twice.
         if (failure->stored) leave();
         co_return;
     }

@@ -67,7 +67,7 @@ class NewPurchase final : public QWidget {
     QCoro::Task<> pickExpiry(int i);
     // Posts, prints and closes; see the header's contract. Every failure is shown and gives the
     // save button back, except a receipt stored whose effects could not be applied: the page
-    // then closes, saying the posting completes at the next start.
+    // then closes, saying the posting completes by itself.
     QCoro::Task<> save();
 
   signals:

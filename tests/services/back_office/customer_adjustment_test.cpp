@@ -1,5 +1,6 @@
 // Who confirms an adjustment of a customer's account: a holder of the customers right with its
-// own PIN, anyone else with another holder's; every refusal writes nothing.
+// own PIN, anyone else with another holder's; every refusal writes nothing. An adjustment the
+// ledger holds is answered as stored, whatever the disk refuses after.
 #include "services/back_office/customer_adjustment.h"
 #include "../owner_fixture.h"
 
@@ -59,6 +60,39 @@ TEST_F(CustomerAdjustmentTest, AHolderConfirmsItselfOthersNeedAnotherHolder) {
     ASSERT_TRUE(_auth->login(_holder.id, "1111").user);
     EXPECT_EQ(rule().adjust(_customer, 100, _clerk).message, u8("مفيش صلاحية (customers)"));
     EXPECT_EQ(_catalog->balanceOf("c1"), balance);
+}
+
+// Once its line is in the ledger the adjustment is stored: a refusal of the disk that comes
+// after it is no refusal of the adjustment. Waiting effects are said as the other postings say
+// them, and the next posting applies them, once.
+TEST_F(CustomerAdjustmentTest, AnAdjustmentTheLedgerHoldsIsAnsweredAsStored) {
+    ASSERT_TRUE(_auth->login(_owner.id, "9999").user);
+    _db->currentLedger();  // open already: the faults must hit the adjustment
+    struct Case {
+        const char* what;
+        shoptest::Refused refused;
+        AdjustmentResult::Kind kind;
+        qint64 balance;  // right after
+    };
+    const Case cases[] = {
+        {"its tidying refused", shoptest::Refused::Tidying, AdjustmentResult::Kind::Posted, 5000},
+        {"its effects refused", shoptest::Refused::Effects, AdjustmentResult::Kind::Stored, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shoptest::refuseOnce(*_engine, _fs, c.refused);
+        const AdjustmentResult r = rule().adjust(_customer, 5000, _owner);
+        _fs.clear();
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.message, c.kind == AdjustmentResult::Kind::Stored
+                                 ? u8("اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما "
+                                      "الديسك يشتغل، متدخلهاش تاني")
+                                 : QString());
+        EXPECT_EQ(_catalog->balanceOf("c1"), c.balance);
+    }
+    EXPECT_EQ(_engine->customerLedger("c1").size(), 2);
+    EXPECT_EQ(rule().adjust(_customer, 100, _owner).kind, AdjustmentResult::Kind::Posted);
+    EXPECT_EQ(_catalog->balanceOf("c1"), 10100);
 }
 
 }  // namespace

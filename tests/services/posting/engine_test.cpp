@@ -288,20 +288,22 @@ TEST_F(EngineTest, RecoveryAppliesPendingOfTheThreeNewestLedgersOnce) {
     EXPECT_EQ(_engine->recoverPending(), 0);
 }
 
-// A storage failure at each step of a posting reaches the caller, and the next start finishes
-// the posting exactly once.
-TEST_F(EngineTest, StorageFailureAtEachStepIsAnErrorAndRecoveryAppliesOnce) {
+// A storage failure at each step of a posting up to its effects reaches the caller; one while
+// tidying after them does not, the posting being done. The next start finishes the posting
+// exactly once.
+TEST_F(EngineTest, StorageFailureAtEachStepAndRecoveryAppliesOnce) {
     struct Case {
         const char* name;
         const char* fileEnd;
         int nth;  // which append to that file fails
         bool inLedger;
         bool applied;
+        bool thrown;
     };
     const Case cases[] = {
-        {"ledger commit", "2026-03.db", 1, false, false},
-        {"main commit", "main.db", 1, true, false},
-        {"pending delete", "2026-03.db", 2, true, true},
+        {"ledger commit", "2026-03.db", 1, false, false, true},
+        {"main commit", "main.db", 1, true, false, true},
+        {"pending delete", "2026-03.db", 2, true, true, false},
     };
     addProduct(product("A", 1000));
     _db->currentLedger();  // open already: the fault must hit the commit, not the open
@@ -317,7 +319,10 @@ TEST_F(EngineTest, StorageFailureAtEachStepIsAnErrorAndRecoveryAppliesOnce) {
         fault.pathEndsWith = QString::fromLatin1(c.fileEnd);
         _fs.add(fault);
         shoptest::SignalCount catalogSpy(_catalog.get(), &services::Catalog::changed);
-        EXPECT_THROW(post(stock(id, {change("A", -1000)}), ts), mireld::DatabaseException);
+        if (c.thrown)
+            EXPECT_THROW(post(stock(id, {change("A", -1000)}), ts), mireld::DatabaseException);
+        else
+            EXPECT_NO_THROW(post(stock(id, {change("A", -1000)}), ts));
         _fs.clear();
         EXPECT_EQ(ledgerGet(ts, QStringLiteral("docs"), id).has_value(), c.inLedger);
         EXPECT_EQ(ledgerGet(ts, QStringLiteral("pending"), id).has_value(), c.inLedger);

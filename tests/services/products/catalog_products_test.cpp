@@ -234,6 +234,20 @@ TEST_F(CatalogProductsTest, AFailedWriteSaysWhichPartFailed) {
     EXPECT_TRUE(half.message.startsWith(u8("الرصيد الافتتاحي ما اتسجلش: "))) << half.message.toStdString();
     EXPECT_EQ(_catalog->products().value(kept.id), half.product);
     EXPECT_EQ(_catalog->levelOf(kept.id), 0);
+    _fs.clear();
+
+    // An opening stock the ledger took, whose level waits, is stored: said so, never as missing,
+    // or it would be entered a second time.
+    shoptest::refuseOnce(*_engine, _fs, shoptest::Refused::Effects);
+    const Product waiting = fresh();
+    const ProductSave stored = rule().save(_actor, waiting, ProductDoor::Editor, 2000);
+    _fs.clear();
+    EXPECT_EQ(stored.kind, ProductSave::Kind::StockFailed);
+    EXPECT_EQ(stored.message, u8("اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما "
+                                 "الديسك يشتغل، متدخلهاش تاني"));
+    EXPECT_EQ(_catalog->levelOf(waiting.id), 0);
+    _engine->retryRecovery();
+    EXPECT_EQ(_catalog->levelOf(waiting.id), 2000);
 }
 
 // The bulk add decides who may add: a holder of the products right or an owner; anyone else,

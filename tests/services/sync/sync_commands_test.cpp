@@ -147,6 +147,38 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
     EXPECT_EQ(audits("price_change"), 1);
 }
 
+// A phone's sale that reached the ledger is stored whatever the disk refuses after it, and is
+// answered as done, so the owner does not send it again: as sold when only the tidying of its
+// pending record failed, as completing by itself when its effects wait.
+TEST_F(CommandTest, AnOrderWhosePostingTheLedgerHoldsIsAnsweredAsDone) {
+    openShift();
+    _db->currentLedger();  // open already: the faults must hit the sale
+    const struct {
+        const char* id;
+        shoptest::Refused refused;
+        QString msg;  // empty: the sale's own answer
+    } cases[] = {
+        {"t1", shoptest::Refused::Tidying, {}},
+        {"t2", shoptest::Refused::Effects,
+         i18n::tr("اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، "
+                  "متدخلهاش تاني")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const qsizetype sales = _engine->salesBetween(0, _clock.nowMs() + 1000).size();
+        shoptest::refuseOnce(*_engine, _fs, c.refused);
+        const Value answer = send(c.id, {{"type", "mobile_sale"}, {"lines", ValueMap{{"l0", ValueMap{{"id", "p1"}, {"q", 1000}}}}}});
+        _fs.clear();
+        ASSERT_TRUE(answer.isMap());
+        EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
+        if (c.msg.isEmpty())
+            EXPECT_TRUE(answer["msg"].asText().startsWith(i18n::tr("اتباعت"))) << answer["msg"].asText().toStdString();
+        else
+            EXPECT_EQ(answer["msg"].asText(), c.msg);
+        EXPECT_EQ(_engine->salesBetween(0, _clock.nowMs() + 1000).size(), sales + 1);
+    }
+}
+
 // The phone's numbers are held to the counter's own limits: past them an order is refused with
 // an answer and changes nothing; at them it runs.
 TEST_F(CommandTest, OrdersPastTheCountersLimitsAreRefused) {

@@ -277,17 +277,19 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
         int nth;      // which append to that file fails (the invoice counter writes main first)
         bool always;  // and every one after it, until the test clears the fault
         bool posted;  // the sale reached the ledger
+        bool untidy;  // its pending record is left for the next start
     } cases[] = {
-        {"ledger commit", "2026-03.db", 1, false, false},
-        {"applying the effects", "main.db", 2, false, true},
-        {"deleting the pending mark", "2026-03.db", 2, false, true},
-        {"applying, and again at once", "main.db", 2, true, true},
+        {"ledger commit", "2026-03.db", 1, false, false, false},
+        {"applying the effects", "main.db", 2, false, true, false},
+        {"deleting the pending mark", "2026-03.db", 2, false, true, true},
+        {"applying, and again at once", "main.db", 2, true, true, false},
     };
     open();
     S().db->currentLedger();
     int expected = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        _clock.advance(1000);  // each case's sale the newest, also by its time
         S().checkout->cart().clear();
         clearToast();
         scan("6221234567890");
@@ -319,6 +321,12 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
                 EXPECT_FALSE(error) << message.toStdString();
             }
             _fs.clear();
+            EXPECT_EQ(level("p-milk"), before - 1000);
+            // Only its tidying refused, the sale is done; the record waits for the next start,
+            // which applies nothing again.
+            if (c.untidy) {
+                EXPECT_EQ(S().engine->recoverPending(), 1);
+            }
             EXPECT_EQ(level("p-milk"), before - 1000);
             EXPECT_TRUE(ledger("pending").isEmpty());
             EXPECT_EQ(S().engine->recoverPending(), 0);

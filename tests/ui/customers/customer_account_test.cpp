@@ -138,6 +138,58 @@ TEST_F(AccountTest, APaymentStoredButNotAppliedIsSaidAndComesFirstWhenOneFollows
     EXPECT_EQ(ledgerSum(), 10000);
 }
 
+// A payment or an adjustment that reached the ledger is stored, whatever the disk refuses after
+// it: done when only the tidying of its pending record failed; said as completing by itself when
+// its effects wait. Never "not saved", which would have it entered twice; its line is listed.
+TEST_F(AccountTest, WhatReachedTheLedgerIsSaidAsStored) {
+    customer("c1", QStringLiteral("أحمد"), 30000);
+    for (const data::AppUser& u : auth().users())
+        if (u.role == u"owner") login(u.id, QStringLiteral("9999"));
+    open(QStringLiteral("c1"));
+    const auto payCard = [this] { pay(QStringLiteral("100"), QStringLiteral("card")); };
+    const auto adjust = [this] {
+        auto task = _page->adjust();
+        EXPECT_TRUE(uitest::answerPrompt(QStringLiteral("50")));
+        approve(QStringLiteral("9999"));
+        uitest::answer(task);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> post;
+        bool effects;   // the effects refused; else only the tidying after them
+        QString toast;  // the last toast shown; empty: none
+        qint64 balance;
+    } cases[] = {
+        {"a payment, its tidying refused", payCard, false,
+         QStringLiteral("تم تسجيل السداد 100.00"), 20000},
+        {"an adjustment, its tidying refused", adjust, false, {}, 25000},
+        {"an adjustment, its effects refused", adjust, true, storedNotApplied(),
+         25000},
+    };
+    services::Services& s = S();
+    s.db->currentLedger();  // open already: the faults must hit the postings
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QLabel* t : _page->window()->findChildren<QLabel*>(QStringLiteral("toast"))) delete t;
+        const qsizetype entries = engine().customerLedger(QStringLiteral("c1")).size();
+        _clock.advance(60000);
+        if (c.effects)
+            failApplyOfNextPosting();
+        else
+            failTidyingOfNextPosting();
+        c.post();
+        _fs.clear();
+        EXPECT_EQ(toastText(_page.get()), c.toast);
+        EXPECT_EQ(balance("c1"), c.balance);
+        EXPECT_EQ(engine().customerLedger(QStringLiteral("c1")).size(), entries + 1);
+        EXPECT_EQ(_page->entries().size(), entries + 1);
+    }
+    // The adjustment left waiting is applied first by the next posting, once.
+    _clock.advance(60000);
+    pay(QStringLiteral("10"), QStringLiteral("card"));
+    EXPECT_EQ(balance("c1"), 29000);
+}
+
 TEST_F(AccountTest, FullDebtCardOverpayAndZero) {
     customer("c1", QStringLiteral("أحمد"), 12345);
     engine().openShift(auth().actor(), 0);

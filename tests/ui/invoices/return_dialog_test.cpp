@@ -50,7 +50,7 @@ TEST_F(ReturnDialogTest, FieldsAllButtonAndTheCommitFollowWhatIsLeft) {
 }
 
 // A full disk is said and gives the button back; a return stored whose effects could not be
-// applied closes the dialog, saying it completes at the next start, so it is not posted twice.
+// applied closes the dialog, saying it completes by itself, so it is not posted twice.
 TEST_F(ReturnDialogTest, AStorageFailureIsSaidAndAStoredReturnIsNotOfferedTwice) {
     const data::Sale sale = sell({{"p-rice", 2000}});
     QWidget behind;
@@ -84,9 +84,26 @@ TEST_F(ReturnDialogTest, AStorageFailureIsSaidAndAStoredReturnIsNotOfferedTwice)
     EXPECT_FALSE(d->posted());
     ASSERT_NE(behind.findChild<QLabel*>("toast", Qt::FindDirectChildrenOnly), nullptr);
     EXPECT_EQ(behind.findChild<QLabel*>("toast", Qt::FindDirectChildrenOnly)->text(),
-              "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها أول ما البرنامج يفتح تاني، متدخلهاش تاني");
+              "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، متدخلهاش تاني");
     EXPECT_EQ(S().engine->returnsOf(sale).quantities().value("p-rice"), 2000);
     delete d;
+}
+
+// A return whose effects are applied is done, even when the disk then refuses to tidy its
+// pending record: the dialog closes with it, so nothing is refunded twice.
+TEST_F(ReturnDialogTest, AReturnWhoseTidyingTheDiskRefusedClosesWithTheReturn) {
+    const data::Sale sale = sell({{"p-rice", 1000}});
+    auto d = dialogFor(sale);
+    all(d.get(), 0)->click();
+    S().db->currentLedger();  // open already: the fault must hit the tidying
+    failTidyingOfNextPosting();
+    d->commit();
+    _fs.clear();
+    QApplication::processEvents();
+    EXPECT_FALSE(d->isVisible());
+    ASSERT_TRUE(d->posted());
+    EXPECT_EQ(d->posted()->total, 3500);
+    EXPECT_EQ(S().engine->returnsOf(sale).refunded, 3500);
 }
 
 // A return gives back what was paid for its goods under the sale's own pricing: a change of the

@@ -181,6 +181,53 @@ TEST_F(SmartReturnTest, TheWholeFlowAnnouncesTheRefundAndPrintsTheReturn) {
     EXPECT_EQ(_printer.jobs.size(), 1);
 }
 
+// A return without invoice that reached the ledger is stored whatever fails after: the dialog
+// closes, so a second press cannot refund the goods again, and the counter says what happened.
+TEST_F(SmartReturnTest, AReturnWithoutInvoiceThatReachedTheLedgerIsNotOfferedTwice) {
+    struct Case {
+        const char* name;
+        bool effects;  // the effects refused; else only the tidying after them
+        QString toast;
+        qsizetype receipts;
+    } cases[] = {
+        {"its effects refused", true, storedNotApplied(), 0},
+        {"its tidying refused", false, u"تم المرتجع — 10.00 للعميل"_qs, 1},
+    };
+    openShift();
+    S().db->currentLedger();  // open already: the faults must hit the return
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype returns = stored().size(), jobs = _printer.jobs.size();
+        QWidget window;
+        auto task = startOver(window);
+        auto* d = qobject_cast<ui::SmartReturnDialog*>(uitest::topLevel("smartReturn"));
+        ASSERT_NE(d, nullptr);
+        search(d, QStringLiteral("6220000000055"));
+        ASSERT_TRUE(d->product().has_value());
+        auto without = d->noInvoice();
+        approve();
+        ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("promptDialog") != nullptr; }, 5000));
+        if (c.effects)
+            failApplyOfNextPosting();
+        else
+            failTidyingOfNextPosting();
+        prompt(QStringLiteral("1"));
+        uitest::answer(without);
+        _fs.clear();
+        QApplication::processEvents();
+        // Still open, it would take the same return again.
+        if (auto* still = qobject_cast<QDialog*>(uitest::topLevel("smartReturn"))) {
+            ADD_FAILURE() << "the dialog stayed open";
+            still->reject();
+        }
+        uitest::answer(task);
+        EXPECT_EQ(toastText(&window), c.toast);
+        EXPECT_EQ(stored().size(), returns + 1);
+        EXPECT_EQ(stored().first().kind, "return");
+        EXPECT_EQ(_printer.jobs.size(), jobs + c.receipts);
+    }
+}
+
 }  // namespace
 
 namespace {

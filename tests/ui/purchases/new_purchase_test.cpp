@@ -267,7 +267,7 @@ TEST_F(NewPurchaseTest, QuantitiesAndCostsBeyondTheFieldsAreRefusedAndALargeQuan
 }
 
 // A full disk is said and gives the save button back; a receipt stored whose effects could not
-// be applied closes the page, saying it completes at the next start, so it is not entered twice.
+// be applied closes the page, saying it completes by itself, so it is not entered twice.
 TEST_F(NewPurchaseTest, AStorageFailureIsSaidAndAStoredReceiptIsNotOfferedTwice) {
     ui::NewPurchase& p = open();
     enter(QStringLiteral("6221000000011"));
@@ -292,7 +292,7 @@ TEST_F(NewPurchaseTest, AStorageFailureIsSaidAndAStoredReceiptIsNotOfferedTwice)
     _fs.clear();
     EXPECT_EQ(_screen->pages()->depth(), 0);
     EXPECT_EQ(toastText(_screen.get()),
-              "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها أول ما البرنامج يفتح تاني، متدخلهاش تاني");
+              "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، متدخلهاش تاني");
     EXPECT_EQ(catalog().levelOf("p-tea"), 20000);
 }
 

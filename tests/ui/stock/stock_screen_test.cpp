@@ -227,36 +227,41 @@ TEST_F(CountDialogTest, RecordsTheCountedLevelAndToastsEvenWhenNothingChanged) {
 }
 
 // A count the disk refuses is said, not dropped with the dialog; one stored whose effects could
-// not be applied says it completes at the next start.
+// not be applied says it completes by itself; one whose only trouble came after its effects
+// (the tidying of its pending record) is done, and said as done.
 TEST_F(CountDialogTest, AStorageFailureIsSaid) {
     ui::StockScreen& s = open();
     engine().db().currentLedger();  // open already: the fault must hit the commit
     struct Case {
         const char* name;
-        platform::Fault fault;
-        const char16_t* toast;
+        std::function<void()> arm;
+        const char* counted;
+        QString toast;
         qint64 level;
+    };
+    const auto fail = [this](platform::Fault f) {
+        f.osError = 28;  // ENOSPC
+        return [this, f] { _fs.add(f); };
     };
     platform::Fault ledger;
     ledger.pathContains = QStringLiteral("/ledger/");
-    ledger.osError = 28;  // ENOSPC
     platform::Fault applying;
     applying.pathEndsWith = QStringLiteral("/main.db");  // not the compaction's ~main.db
-    applying.osError = 28;
     const Case cases[] = {
-        {"nothing stored", ledger, u"ماتحفظش: الديسك مليان", 20000},
-        {"stored, applied at the next start", applying,
-         u"اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها أول ما البرنامج يفتح تاني، متدخلهاش تاني", 20000},
+        {"nothing stored", fail(ledger), "18", u"ماتحفظش: الديسك مليان"_qs, 20000},
+        {"done, its tidying refused", [this] { failTidyingOfNextPosting(); }, "18",
+         u"تم تعديل رصيد شاي العروسة ٢٥٠ جم"_qs, 18000},
+        {"stored, applied with the next posting", fail(applying), "15", storedNotApplied(), 18000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto counted = ui::adjustDialog(&s, *_shop, product(QStringLiteral("p-tea")));
-        field()->setText(QStringLiteral("18"));
-        _fs.add(c.fault);
+        field()->setText(QString::fromLatin1(c.counted));
+        c.arm();
         ok()->click();
         uitest::answer(counted);
         _fs.clear();
-        EXPECT_EQ(toastText(&s), QString::fromUtf16(c.toast));
+        EXPECT_EQ(toastText(&s), c.toast);
         EXPECT_EQ(catalog().levelOf("p-tea"), c.level);
     }
 }
