@@ -4,6 +4,7 @@
 // a chosen step of the next posting.
 #include "core/dates.h"
 #include "data/product.h"
+#include "platform/clock.h"
 #include "platform/fault_injecting_file_system.h"
 #include "services/posting/engine.h"
 
