@@ -5,9 +5,9 @@
 // SessionKind is who is signed in: uitest::FakeSession, which the test drives by hand (its
 // user, approvals and audits), or ui::AuthSession, the real sign-in over the stored users (made
 // over the services, so it lives inside the composition).
-#include "core/dates.h"
 #include "data/db.h"
 #include "mireld/database_factory_io.h"
+#include "month_ledger_fault.h"
 #include "platform/fault_injecting_file_system.h"
 #include "services/people/auth.h"
 #include "services/posting/engine.h"
@@ -82,9 +82,7 @@ class ShopComposition : public UiTest {
         engine().setStepHook([this, armed](services::PostingStep step, const QString&) {
             if (step != services::PostingStep::Applied || !*armed) return;
             *armed = false;
-            platform::Fault full;
-            // This month's ledger, not a compaction's file ("~" before the name).
-            full.pathEndsWith = u'/' + core::monthKey(engine().clock().nowMs()) + QStringLiteral(".db");
+            platform::Fault full = tovra::testing::monthLedgerFault(engine().clock().nowMs());
             full.osError = 28;  // ENOSPC
             _fs.add(full);
         });

@@ -1,5 +1,6 @@
 // The start's audit of numbers taken but never used: every such number gets exactly one audit
 // line, under the code it was taken with, whatever fails or stops the start on the way.
+#include "month_ledger_fault.h"
 #include "one_product_shop.h"
 
 #include <QRegularExpression>
@@ -34,11 +35,7 @@ class UnusedNumbersTest : public shoptest::OneProductShop {
     }
     // A sale whose number is taken but whose documents cannot be written.
     void loseASale() {
-        platform::Fault f;
-        f.op = platform::FileOp::Append;
-        // The month's own file: not a compaction's copy that may be written meanwhile.
-        f.pathEndsWith = QStringLiteral("ledger/") + core::monthKey(_clock.nowMs()) + QStringLiteral(".db");
-        _fs.add(f);
+        _fs.add(tovra::testing::monthLedgerFault(_clock.nowMs()));
         EXPECT_ANY_THROW(sell());
         _fs.clear();
     }

@@ -3,6 +3,7 @@
 // its opening stock, its audit), also when only its opening stock cannot be written.
 #include "services/products/catalog_products.h"
 #include "../shop_fixture.h"
+#include "month_ledger_fault.h"
 #include "core/money.h"
 #include "core/money_limit.h"
 #include "data/app_user.h"
@@ -225,9 +226,7 @@ TEST_F(CatalogProductsTest, AFailedWriteSaysWhichPartFailed) {
     EXPECT_FALSE(_catalog->products().contains(lost.id));
     _fs.clear();
 
-    platform::Fault ledger;
-    ledger.pathContains = "ledger/";
-    _fs.add(ledger);
+    _fs.add(tovra::testing::monthLedgerFault(_clock.nowMs()));
     const Product kept = fresh();
     const ProductSave half = rule().save(_actor, kept, ProductDoor::BulkAdd, 3000);
     EXPECT_EQ(half.kind, ProductSave::Kind::StockFailed);

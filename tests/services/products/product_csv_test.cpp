@@ -4,6 +4,7 @@
 // file read line by line ends.
 #include "services/products/product_csv.h"
 #include "../shop_fixture.h"
+#include "month_ledger_fault.h"
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -376,9 +377,7 @@ TEST_F(ProductCsvTest, TaxCellsReadExactlyAsTheFormsReadThem) {
 // stops naming those products, and the same file imported again books their stock, once.
 TEST_F(ProductCsvTest, OpeningStocksNotBookedAreNamedAndTheSameFileBooksThem) {
     const QString text = header() + u8("\nأ,1,1,,5\nب,2,1,,-3\nج,3,1\n");
-    platform::Fault ledger;
-    ledger.pathContains = "ledger/";
-    _fs.add(ledger);
+    _fs.add(tovra::testing::monthLedgerFault(_clock.nowMs()));
     const ProductCsvImport failed = importText(text);
     EXPECT_EQ(failed.status, Status::Failed);
     EXPECT_EQ(failed.count, 3);

@@ -1,6 +1,7 @@
 // The return dialog over a real shop: what each line offers, the refund methods, a refund to
 // the customer's account, a double press, and the return started from the invoice dialog.
 #include "invoices_fixture.h"
+#include "month_ledger_fault.h"
 #include "ui/invoices/invoice_dialog.h"
 #include "ui/invoices/return_dialog.h"
 
@@ -61,8 +62,7 @@ TEST_F(ReturnDialogTest, AStorageFailureIsSaidAndAStoredReturnIsNotOfferedTwice)
     all(d, 0)->click();
     auto* commit = uitest::child<QPushButton>(d, "commitReturn");
     S().db->currentLedger();  // open already: the fault must hit the commit
-    platform::Fault full;
-    full.pathContains = QStringLiteral("/ledger/");
+    platform::Fault full = tovra::testing::monthLedgerFault(S().engine->clock().nowMs());
     full.osError = 28;  // ENOSPC
     _fs.add(full);
     d->commit();

@@ -105,9 +105,7 @@ TEST_F(BulkAddTest, EnterWalksTheLineAndTheLastOneSaves) {
 // The product is stored but its opening stock is not: the line says which part failed, the
 // product is listed and the line cleared, since adding it again would be refused as the same name.
 TEST_F(BulkAddTest, AFailedOpeningStockSaysOnlyTheStockIsMissing) {
-    platform::Fault ledger;
-    ledger.pathContains = "ledger/";
-    _fs.add(ledger);
+    _fs.add(tovra::testing::monthLedgerFault(_services->clock->nowMs()));
     line("6229990000011", QString::fromUtf8("كركديه"), "12.5", QString(), "24");
     _fs.clear();
     EXPECT_TRUE(_dialog->error().startsWith(QString::fromUtf8("الرصيد الافتتاحي ما اتسجلش: ")))

@@ -272,8 +272,7 @@ TEST_F(NewPurchaseTest, AStorageFailureIsSaidAndAStoredReceiptIsNotOfferedTwice)
     ui::NewPurchase& p = open();
     enter(QStringLiteral("6221000000011"));
     engine().db().currentLedger();  // open already: the fault must hit the commit
-    platform::Fault ledger;
-    ledger.pathContains = QStringLiteral("/ledger/");
+    platform::Fault ledger = tovra::testing::monthLedgerFault(engine().clock().nowMs());
     ledger.osError = 28;  // ENOSPC
     _fs.add(ledger);
     save(QString(), false);

@@ -243,8 +243,7 @@ TEST_F(CountDialogTest, AStorageFailureIsSaid) {
         f.osError = 28;  // ENOSPC
         return [this, f] { _fs.add(f); };
     };
-    platform::Fault ledger;
-    ledger.pathContains = QStringLiteral("/ledger/");
+    const platform::Fault ledger = tovra::testing::monthLedgerFault(engine().clock().nowMs());
     platform::Fault applying;
     applying.pathEndsWith = QStringLiteral("/main.db");  // not the compaction's ~main.db
     const Case cases[] = {
