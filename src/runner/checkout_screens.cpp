@@ -209,6 +209,16 @@ void shootCheckout(const QString& dir) {
             auto weight = ui::askWeight(&screen, *c.products().find("p6"), 250);
             saveShot(visibleTop(QStringLiteral("weightDialog")), dir, QStringLiteral("46-weight"));
             closeDialogs();
+            // Two carts held, and the held carts asked for: the keyboard starts on the oldest.
+            cart.clear();
+            cart.add(*c.products().find("p1"), 1000);
+            screen.posHold();
+            cart.add(*c.products().find("p5"), 2000);
+            cart.setCustomer(*c.customers().find("k1"));
+            screen.posHold();
+            screen.posResume();
+            saveShot(visibleTop(QStringLiteral("heldDialog")), dir, QStringLiteral("48-held-carts"));
+            closeDialogs();
             cart.clear();
         }
         s.db->close();
