@@ -250,22 +250,52 @@ QString newCommandId(const platform::Clock& clock) {
     return QString::number(clock.nowMs()) + cloud::randomCode(4);
 }
 
-QString RetryId::idFor(const QString& dev, const QString& type, const ValueMap& args) {
-    for (const Order& o : std::as_const(_unanswered))
-        if (o.sent.dev == dev && o.type == type && Value(o.args) == Value(args)) return o.sent.id;
-    _unanswered.append(Order{Sent{dev, newCommandId(_clock)}, type, args});
-    return _unanswered.last().sent.id;
+namespace {
+
+bool remembered(qint64 at, qint64 now) {
+    return now - at <= RetryId::kRememberMs;
 }
 
-std::optional<RetryId::Sent> RetryId::elsewhere(const QString& dev, const QString& type,
-                                                const ValueMap& args) const {
-    for (const Order& o : _unanswered)
-        if (o.sent.dev != dev && o.type == type && Value(o.args) == Value(args)) return o.sent;
+}  // namespace
+
+std::optional<RetryId::Sent> RetryId::earlier(const QString& type, const ValueMap& args, qint64 now) const {
+    for (auto o = _unanswered.crbegin(); o != _unanswered.crend(); ++o)
+        if (o->type == type && remembered(o->at, now) && Value(o->args) == Value(args)) return o->sent;
     return std::nullopt;
+}
+
+QString RetryId::idFor(const QString& dev, const QString& type, const ValueMap& args, qint64 now) {
+    _unanswered.removeIf([now](const Order& o) { return !remembered(o.at, now); });
+    for (Order& o : _unanswered)
+        if (o.sent.dev == dev && o.type == type && Value(o.args) == Value(args)) {
+            o.at = now;  // sent again: it may run for as long again
+            return o.sent.id;
+        }
+    _unanswered.append(Order{Sent{dev, newCommandId(_clock)}, type, args, now});
+    return _unanswered.last().sent.id;
 }
 
 void RetryId::answered(const QString& id, bool definite) {
     if (definite) _unanswered.removeIf([&id](const Order& o) { return o.sent.id == id; });
+}
+
+Value RetryId::toValue(qint64 now) const {
+    mireld::ValueList out;
+    for (const Order& o : _unanswered)
+        if (remembered(o.at, now))
+            out.append(ValueMap{{"dev", o.sent.dev}, {"id", o.sent.id}, {"type", o.type}, {"args", o.args}, {"at", o.at}});
+    return Value(out);
+}
+
+void RetryId::load(const Value& kept, qint64 now) {
+    _unanswered.clear();
+    if (!kept.isList()) return;
+    for (const Value& v : kept.asList()) {
+        const ValueMap m = asMap(v);
+        Order o{Sent{asStr(m.value(u"dev")), asStr(m.value(u"id"))}, asStr(m.value(u"type")), asMap(m.value(u"args")),
+                asInt(m.value(u"at"))};
+        if (!o.sent.dev.isEmpty() && !o.sent.id.isEmpty() && remembered(o.at, now)) _unanswered.append(o);
+    }
 }
 
 }  // namespace manager

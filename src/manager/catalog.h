@@ -132,11 +132,15 @@ struct ProductForm {
 // A new remote command's id, as the hub makes it.
 QString newCommandId(const platform::Clock& clock);
 
-// Remembers the orders whose answer never came, so that sending the very same order (kind and
-// arguments) to the same computer again reuses its id: the computer answers a carried-out id
-// with its stored answer instead of carrying it out twice. Sent to another computer the order
-// takes an id of its own (an answer is read only from the computer asked), and elsewhere() says
-// where the unanswered one went. An answered order is forgotten: sent again, it is a new one.
+// Remembers the orders whose answer never came, for as long as they may still run, so that
+// sending the very same order (kind and arguments) to the same computer again reuses its id:
+// the computer answers a carried-out id with its stored answer instead of carrying it out twice.
+// Sent to another computer the order takes an id of its own (an answer is read only from the
+// computer asked), and earlier() says where the unanswered one went. An order is forgotten once
+// a definite answer came, and kRememberMs after its last send: a computer refuses a sale, a
+// void, a shift close or a quit older than 15 minutes, so the same order sent later is a new
+// one (another customer's cart of the same lines). Times are the server's, as the phone reads
+// it (MgrData::serverNow), so a phone clock set wrong neither shortens nor stretches the memory.
 class RetryId {
   public:
     // An order sent to dev under id.
@@ -144,21 +148,31 @@ class RetryId {
         QString dev;
         QString id;
     };
+    // The computers' 15 minutes, and a margin: a computer's reading of the server's time may lag
+    // it by up to a minute, and an order is stamped when the cloud takes its write, which a slow
+    // line delays.
+    static constexpr qint64 kRememberMs = 17 * 60'000;
+
     // Fresh ids start with the time of the given clock.
     explicit RetryId(const platform::Clock& clock) : _clock(clock) {}
-    // The id to send args to dev with.
-    QString idFor(const QString& dev, const QString& type, const mireld::ValueMap& args);
-    // The unanswered send of the very same order to a computer other than dev, if any.
-    std::optional<Sent> elsewhere(const QString& dev, const QString& type,
-                                  const mireld::ValueMap& args) const;
-    // After the answer to id: a definite answer (ok or refused) forgets it; no answer keeps it.
+    // The latest unanswered send of the very same order still remembered at now, if any.
+    std::optional<Sent> earlier(const QString& type, const mireld::ValueMap& args, qint64 now) const;
+    // The id to send args to dev with at now: the earlier send's to dev (remembered from now on
+    // again), else a new one.
+    QString idFor(const QString& dev, const QString& type, const mireld::ValueMap& args, qint64 now);
+    // After the answer to id: a definite answer (done or refused) forgets it; none keeps it.
     void answered(const QString& id, bool definite);
+    // The orders still remembered at now, in the form kept on disk; and the same read back,
+    // leniently, in place of what is remembered.
+    mireld::Value toValue(qint64 now) const;
+    void load(const mireld::Value& kept, qint64 now);
 
   private:
     struct Order {
         Sent sent;
         QString type;
         mireld::ValueMap args;
+        qint64 at = 0;  // its last send
     };
     const platform::Clock& _clock;
     QList<Order> _unanswered;

@@ -133,6 +133,7 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
         co_await removeQuietly(from, outPath);
         CmdResult r{said.ok, said.msg, ms, asMap(said.data)};
         r.answered = true;
+        r.mayRun = said.unsure;
         co_return r;
     };
 
@@ -140,7 +141,8 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
     bool written = false;
     bool timedOut = false;
     try {
-        co_await c->put(cmdPath, Value(record));
+        // Let finish at the session's end: its withdrawal must reach the cloud after it.
+        co_await c->put(cmdPath, Value(record), cloud::FirebaseRest::OnClose::finish);
         written = true;
         while (!ended()) {
             if (elapsed() / 1000 >= timeoutS) {
@@ -152,23 +154,34 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
             if (std::optional<CmdResult> r = co_await readAnswer(c)) co_return *r;
         }
     } catch (...) {
-        // A call cut short by the session's end counts as that end.
-        if (!ended()) failure = std::current_exception();
+        // A look cut short by the session's end counts as that end; the write's own failure is
+        // looked at whatever came.
+        if (!written || !ended()) failure = std::current_exception();
     }
 
+    // A write the line lost under it may still land: withdrawn or not, it may still run.
+    bool writeUnsure = false;
     if (failure) {
-        // A network loss may leave the order on its way, and an order written stays: neither is
-        // reported as refused, and the owner is told it may still be carried out.
-        QString msg = hub.failureText(failure);
-        bool mayBeThere = written;
+        std::optional<cloud::FbNetworkError::Kind> lost;
         try {
             std::rethrow_exception(failure);
-        } catch (const cloud::FbNetworkError&) {
-            mayBeThere = true;
+        } catch (const cloud::FbNetworkError& e) {
+            lost = e.kind();
         } catch (...) {
         }
-        if (mayBeThere) msg += u'\n' + mayStillRun();
-        co_return CmdResult{false, msg, elapsed(), {}, mayBeThere};
+        // Closed before it left: the session ended first, and nothing was sent.
+        if (!written && lost == cloud::FbNetworkError::Kind::Closed)
+            co_return CmdResult{false, MgrData::notSignedInText(), elapsed(), {}};
+        if (ended() && lost) {
+            writeUnsure = true;
+        } else {
+            // A network loss may leave the order on its way, and an order written stays: neither
+            // is reported as refused, and the owner is told it may still be carried out.
+            QString msg = self ? hub.failureText(failure) : MgrData::notSignedInText();
+            const bool mayBeThere = written || lost.has_value();
+            if (mayBeThere) msg += u'\n' + mayStillRun();
+            co_return CmdResult{false, msg, elapsed(), {}, mayBeThere};
+        }
     }
 
     // Given up: the time is up or the session ended. The computer may have taken the order just
@@ -194,8 +207,10 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
     }
     if (late) co_return *late;
     QString msg = sessionEnded ? signedOutText() : timeoutText(timeoutS);
-    if (!withdrawn) msg += u'\n' + mayStillRun();
-    co_return CmdResult{false, msg, elapsed(), {}, !withdrawn};
+    if (!withdrawn || writeUnsure) msg += u'\n' + mayStillRun();
+    // Withdrawn or not, silence is no proof that the order did not run: the computer may have
+    // carried it out just before, and its answer been lost.
+    co_return CmdResult{false, msg, elapsed(), {}, true};
 }
 
 }  // namespace manager

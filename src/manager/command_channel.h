@@ -3,8 +3,10 @@
 // and its answer polled for under the shop's answers until it comes or the time is up. An order
 // given up (the time is up, or the session that wrote it ended) is withdrawn (a message stays
 // for the computer to pick up later) and its answer looked for once more, so the owner is never
-// told "not executed" for an order carried out; one that could not be withdrawn is said to be
-// still able to run.
+// told "not executed" for an order carried out: without its answer, an order written is said
+// to have maybe run (the computer may have taken it just before the withdrawal), and one that
+// could not be withdrawn to be still able to run. A withdrawal always follows the write it
+// withdraws: a session's end lets the write on its way reach the cloud first.
 #include "mireld/value.h"
 
 #include <QCoro/QCoroTask>
@@ -28,11 +30,13 @@ struct CmdResult {
     QString msg;
     qint64 ms = 0;
     mireld::ValueMap data;
-    // No answer came, yet the order may still reach the computer and be carried out (its
-    // withdrawal failed, or the network went while it was on its way): not a refusal.
+    // The order may have been carried out, or may still be: no answer came after it was
+    // written, or the computer's answer cannot tell (it was cut short there). Not a refusal.
     bool mayRun = false;
-    // The computer's own answer was read (ok or refused), not a time-out or a failure.
+    // The computer's own answer was read, not a time-out or a failure.
     bool answered = false;
+    // The answer says what became of the order: carried out, or refused.
+    bool definite() const { return answered && !mayRun; }
 };
 
 class CommandChannel : public QObject {
@@ -49,8 +53,9 @@ class CommandChannel : public QObject {
                                 QString id = {});
     // Asks dev for its answer to the order it was sent under id, without letting the order run
     // now: the order goes again without its time stamp, so a computer that carried it out
-    // answers from its record and one that never took it refuses it as late. Only for the kinds
-    // a computer refuses when late (a sale, a void, a shift close, a quit).
+    // answers from its record, one cut short while carrying it out says it cannot tell, and one
+    // that never took it refuses it as late. Only for the kinds a computer refuses when late (a
+    // sale, a void, a shift close, a quit).
     QCoro::Task<CmdResult> lookUp(QString dev, QString type, mireld::ValueMap args, QString id);
 
     // The hub lets client go (a sign-out, a revocation, another sign-in, its own end): the

@@ -1,9 +1,8 @@
 #include "manager/hub.h"
 
 #include "core/i18n.h"
+#include "manager/json_file.h"
 #include "manager/sale_notifications.h"
-#include "mireld/json_reader.h"
-#include "mireld/json_writer.h"
 #include "platform/clock.h"
 #include "platform/cloud_defaults.h"
 #include "platform/credential_store.h"
@@ -17,9 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 #include <cstdio>
 
 namespace manager {
@@ -93,7 +90,7 @@ ValueMap MgrData::creds() const {
                     {QStringLiteral("password"), Value(_password)}};
 }
 
-QString MgrData::_filePath() const { return QDir(_env.folder).filePath(QString::fromLatin1(kFileName)); }
+QString MgrData::_filePath() const { return filePath(QString::fromLatin1(kFileName)); }
 
 std::unique_ptr<cloud::FirebaseRest> MgrData::_newClient(const QString& email, const QString& password) const {
     return std::make_unique<cloud::FirebaseRest>(cloud::FbConfig(_apiKey, _dbUrl), email, password, _env.transport);
@@ -115,28 +112,22 @@ void MgrData::_saveLocal() {
         if (!stored) std::fprintf(stderr, "manager: the credential store refused the password\n");
     }
     if (_env.folder.isEmpty()) return;
-    QDir().mkpath(_env.folder);
     ValueMap m{{QStringLiteral("apiKey"), Value(_apiKey)},     {QStringLiteral("dbUrl"), Value(_dbUrl)},
                {QStringLiteral("email"), Value(_email)},       {QStringLiteral("password"), Value(QString())},
                {QStringLiteral("shopName"), Value(_shopName)}, {QStringLiteral("notify"), Value(_notify)},
                {QStringLiteral("unlocked"), Value(_unlocked)}, {QStringLiteral("phoneId"), Value(_phoneId)}};
-    QSaveFile file(_filePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(mireld::JsonWriter::write(Value(m))) < 0 || !file.commit())
-        std::fprintf(stderr, "manager: the sign-in file could not be written\n");
+    writeJsonFile(_filePath(), Value(m));
+}
+
+QString MgrData::filePath(const QString& name) const {
+    return _env.folder.isEmpty() ? QString() : QDir(_env.folder).filePath(name);
 }
 
 void MgrData::loadLocal() {
-    QFile file(_filePath());
-    if (_env.folder.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
-    Value v;
-    try {
-        mireld::JsonReader reader;
-        v = reader.read(file.readAll());
-    } catch (const std::exception&) {
-        std::fprintf(stderr, "manager: the sign-in file is unreadable and was ignored\n");
-        return;
-    }
-    ValueMap m = asMap(v);
+    if (_env.folder.isEmpty()) return;
+    const std::optional<Value> v = readJsonFile(_filePath());
+    if (!v) return;
+    ValueMap m = asMap(*v);
     auto text = [&](const char* key, QString& into) {
         if (m.contains(QString::fromLatin1(key))) into = asStr(m.value(QString::fromLatin1(key)));
     };

@@ -105,6 +105,8 @@ class MgrData : public QObject {
     // Reads the saved sign-in file and the protected password; a file that still holds the
     // password in the clear has it moved into the store and is rewritten.
     void loadLocal();
+    // A file of this name in the face's own folder; empty when it keeps no files.
+    QString filePath(const QString& name) const;
     // Marks this phone as holding a registration (or not) and saves.
     void setUnlocked(bool unlocked, const QString& phoneId);
     // The id of this phone under a computer's phones node, made once and saved.

@@ -220,11 +220,11 @@ QCoro::Task<> ProductEditor::save() {
     _showError(QString());
     const mireld::ValueMap args = f.upsertArgs(_product);
     // An unchanged form sent again after no answer keeps its id: the shop answers it once.
-    const QString id = _retry.idFor(_dev, QStringLiteral("upsert_product"), args);
+    const QString id = _retry.idFor(_dev, QStringLiteral("upsert_product"), args, _mgr.serverNow());
     const QString upsert = QStringLiteral("upsert_product");
     CmdResult r = co_await _mgr.commands().send(_dev, upsert, args, 25, id);
     if (!self) co_return;
-    _retry.answered(id, r.answered);
+    _retry.answered(id, r.definite());
     if (r.ok && _product) {
         if (const std::optional<mireld::ValueMap> adjust = f.adjustArgs(*_product)) {
             const QString type = QStringLiteral("adjust_stock");

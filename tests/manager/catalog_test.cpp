@@ -1,6 +1,7 @@
 // The catalogue's pure parts: typed numbers read exactly, a stock record's states, the cart.
 #include "manager/catalog.h"
-
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
@@ -184,28 +185,71 @@ TEST(MgrCart, TotalDropsEachLinesFractionAndSkipsUnsellable) {
 
 TEST(MgrRetry, AnUnansweredOrderKeepsItsIdUntilItChangesOrIsAnswered) {
     const platform::FixedClock clock(1'765'000'000'000);
+    const qint64 now = 1'765'000'100'000;  // the server's time
     manager::RetryId retry(clock);
     const ValueMap cart{{"lines", ValueMap{{"l0", ValueMap{{"id", "p"}, {"q", 1000}}}}}, {"pay", "cash"}};
-    const QString first = retry.idFor(S("D1"), S("mobile_sale"), cart);
+    const QString first = retry.idFor(S("D1"), S("mobile_sale"), cart, now);
     retry.answered(first, false);
-    EXPECT_EQ(retry.idFor(S("D1"), S("mobile_sale"), cart), first);
+    EXPECT_EQ(retry.idFor(S("D1"), S("mobile_sale"), cart, now), first);
     retry.answered(first, false);
     ValueMap changed = cart;
     changed.insert(S("pay"), Value("card"));
-    const QString other = retry.idFor(S("D1"), S("mobile_sale"), changed);
+    const QString other = retry.idFor(S("D1"), S("mobile_sale"), changed, now);
     EXPECT_NE(other, first);
     retry.answered(other, true);
-    EXPECT_NE(retry.idFor(S("D1"), S("mobile_sale"), changed), other);  // answered: a new sale is a new order
+    EXPECT_NE(retry.idFor(S("D1"), S("mobile_sale"), changed, now), other);  // answered: a new sale is a new order
 
     // The same order for another computer has an id of its own, and knows where the first went.
-    EXPECT_FALSE(retry.elsewhere(S("D1"), S("mobile_sale"), cart).has_value());
-    const std::optional<manager::RetryId::Sent> earlier = retry.elsewhere(S("D2"), S("mobile_sale"), cart);
+    const std::optional<manager::RetryId::Sent> earlier = retry.earlier(S("mobile_sale"), cart, now);
     ASSERT_TRUE(earlier.has_value());
     EXPECT_EQ(earlier->dev, S("D1"));
     EXPECT_EQ(earlier->id, first);
-    EXPECT_NE(retry.idFor(S("D2"), S("mobile_sale"), cart), first);
+    EXPECT_FALSE(retry.earlier(S("upsert_product"), cart, now).has_value());
+    const QString elsewhere = retry.idFor(S("D2"), S("mobile_sale"), cart, now);
+    EXPECT_NE(elsewhere, first);
+    retry.answered(elsewhere, true);
     retry.answered(first, true);
-    EXPECT_FALSE(retry.elsewhere(S("D2"), S("mobile_sale"), cart).has_value());
+    EXPECT_FALSE(retry.earlier(S("mobile_sale"), cart, now).has_value());
+}
+
+// An unanswered order is remembered for as long as it may run after its last send, and read
+// back as it was kept; past that it is forgotten, and the same order is a new one.
+TEST(MgrRetry, AnUnansweredOrderIsForgottenOnceItCanNoLongerRun) {
+    const platform::FixedClock clock(1'765'000'000'000);
+    const qint64 sent = 1'765'000'100'000;
+    const qint64 window = manager::RetryId::kRememberMs;
+    const ValueMap cart{{"lines", ValueMap{{"l0", ValueMap{{"id", "p"}, {"q", 1500}}}}}, {"pay", "cash"}, {"who", "owner"}};
+    manager::RetryId retry(clock);
+    const QString first = retry.idFor(S("D1"), S("mobile_sale"), cart, sent);
+    // Sent again later: it may run for as long again from then.
+    EXPECT_EQ(retry.idFor(S("D1"), S("mobile_sale"), cart, sent + 60'000), first);
+    const qint64 last = sent + 60'000;
+    const struct {
+        const char* what;
+        qint64 at;
+        bool remembered;
+    } cases[] = {
+        {"at the last moment", last + window, true},
+        {"a moment later", last + window + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(retry.earlier(S("mobile_sale"), cart, c.at).has_value(), c.remembered);
+        // As kept on disk and read back by a phone face started again.
+        manager::RetryId restarted(clock);
+        restarted.load(mireld::JsonReader().read(mireld::JsonWriter::write(retry.toValue(c.at))), c.at);
+        const std::optional<manager::RetryId::Sent> kept = restarted.earlier(S("mobile_sale"), cart, c.at);
+        ASSERT_EQ(kept.has_value(), c.remembered);
+        if (kept) {
+            EXPECT_EQ(kept->dev, S("D1"));
+            EXPECT_EQ(kept->id, first);
+        }
+        EXPECT_EQ(restarted.idFor(S("D1"), S("mobile_sale"), cart, c.at) == first, c.remembered);
+    }
+    // What a damaged file holds is nothing remembered.
+    manager::RetryId damaged(clock);
+    damaged.load(Value(mireld::ValueList{Value("x"), Value(ValueMap{{"dev", "D1"}})}), sent);
+    EXPECT_TRUE(damaged.toValue(sent).asList().isEmpty());
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ TEST_F(MgrCommand, SilenceIsWithdrawnAtTheTimeOutExceptForAMessage) {
                       {25}))
             << kind;
         EXPECT_GE(r.ms, 25000);
-        EXPECT_FALSE(r.mayRun);
+        // Withdrawn or not, an order written and not refused is said to be maybe carried out.
+        EXPECT_TRUE(r.mayRun);
         EXPECT_EQ(pendingId().isEmpty(), QString::fromUtf8(kind) != S("message")) << kind;
     }
 }
@@ -154,8 +155,11 @@ TEST_F(MgrCommand, OnlyTheAnswerOfTheComputerAskedIsRead) {
 }
 
 // An order the phone stops waiting for because the owner signed out, or the phone was revoked,
-// is withdrawn with the session that wrote it; only when that fails is it said to be still able
-// to run. Never "not signed in" or "offline" for an order that may still be carried out.
+// is withdrawn with the session that wrote it, and said to have maybe run (the computer may
+// have carried it out just before); when the withdrawal fails it is said to be still able to
+// run. Never "not signed in" or "offline" for an order that may be carried out. A write still
+// on the line at the sign-out is let through first: a withdrawal sent at once could reach the
+// cloud before it and leave the order there to run.
 TEST_F(MgrCommand, AnOrderLeftAtASignOutIsWithdrawnOrSaidToStillRun) {
     const QString signedOut = i18n::tr(
         "اتعمل خروج من الحساب قبل ما الجهاز يرد — الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني");
@@ -168,11 +172,18 @@ TEST_F(MgrCommand, AnOrderLeftAtASignOutIsWithdrawnOrSaidToStillRun) {
     } cases[] = {
         {"signed out between two looks", Cut::BetweenLooks, false},
         {"revoked between two looks", Cut::Revoked, false},
-        {"signed out while the order's write finishes", Cut::DuringTheWrite, false},
+        {"signed out while the order's write is on the line", Cut::DuringTheWrite, false},
         {"signed out, the withdrawal refused", Cut::BetweenLooks, true},
     };
     const QString id = S("1765000000000WXYZ");
     const QString cmd = S("shops/S/ctl/D1/cmds/") + id;
+    const auto logged = [&](const char* method) {
+        for (qsizetype i = 0; i < server->log().size(); ++i) {
+            const cloudtest::LogEntry& e = server->log()[i];
+            if (e.method == S(method) && e.path == S("/") + cmd + S(".json") && e.status != 0) return i;
+        }
+        return qsizetype(-1);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server->clearFaults();
@@ -195,8 +206,9 @@ TEST_F(MgrCommand, AnOrderLeftAtASignOutIsWithdrawnOrSaidToStillRun) {
             wait(mgr->client()->put(S("shops/S/live/D1/rv"), rv));
             ASSERT_TRUE(waitUntil([&] { return !mgr->loggedIn(); }));
         };
+        // The cloud takes the write at once and carries it out a moment later.
         if (c.cut == Cut::DuringTheWrite)
-            server->addFault({S("PUT"), cmd, cloudtest::FaultKind::Stall, 0, {}, 1});
+            server->addFault({S("PUT"), cmd, cloudtest::FaultKind::Late, 0, {}, 1, 300});
         auto pending = mgr->commands().send(S("D1"), S("close_shift"), {}, 25, id);
         if (c.cut == Cut::DuringTheWrite) {
             ASSERT_TRUE(waitUntil([&] { return server->count(S("PUT"), S("/") + cmd) == 1; }));
@@ -207,8 +219,13 @@ TEST_F(MgrCommand, AnOrderLeftAtASignOutIsWithdrawnOrSaidToStillRun) {
         EXPECT_FALSE(mgr->loggedIn());
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.answered);
-        EXPECT_EQ(r.mayRun, c.withdrawalRefused);
+        EXPECT_TRUE(r.mayRun);
         EXPECT_EQ(r.msg, c.withdrawalRefused ? signedOut + u'\n' + mayStillRun : signedOut);
+        if (c.cut == Cut::DuringTheWrite) {
+            // The withdrawal follows the write it withdraws.
+            ASSERT_TRUE(waitUntil([&] { return logged("PUT") >= 0; }));
+            EXPECT_GT(logged("DELETE"), logged("PUT"));
+        }
         EXPECT_EQ(server->valueAt(cmd).isNull(), !c.withdrawalRefused);
         EXPECT_TRUE(mgr->online());
     }

@@ -81,25 +81,25 @@ TEST_F(MgrShopCatalog, ASaleWhoseAnswerWasMissedAndIsSentAgainIsMadeOnce) {
     manager::RetryId retry(_mgr->clock());
 
     _missAnswers = 1;
-    const QString id = retry.idFor(QStringLiteral("D1"), QStringLiteral("mobile_sale"), args);
+    const QString id = retry.idFor(QStringLiteral("D1"), QStringLiteral("mobile_sale"), args, _mgr->serverNow());
     const CmdResult first = send(QStringLiteral("mobile_sale"), args, id);
     EXPECT_FALSE(first.ok);
     EXPECT_FALSE(first.answered);  // timed out: the owner may try again
-    retry.answered(id, first.answered);
+    retry.answered(id, first.definite());
     ASSERT_EQ(shopSales().size(), 1);  // it was carried out all the same
 
     _waitForAnswers = true;
-    const QString again = retry.idFor(QStringLiteral("D1"), QStringLiteral("mobile_sale"), args);
+    const QString again = retry.idFor(QStringLiteral("D1"), QStringLiteral("mobile_sale"), args, _mgr->serverNow());
     EXPECT_EQ(again, id);
     const CmdResult second = send(QStringLiteral("mobile_sale"), args, again);
     ASSERT_TRUE(second.ok) << second.msg.toStdString();
     EXPECT_EQ(shopSales().size(), 1);
     EXPECT_EQ(second.data.value(u"no").asText(), shopSales().first().no);
-    retry.answered(again, second.answered);
+    retry.answered(again, second.definite());
 
     // The same cart once more after an answer is a new sale.
     const CmdResult third = send(QStringLiteral("mobile_sale"), args,
-                                 retry.idFor(QStringLiteral("D1"), QStringLiteral("mobile_sale"), args));
+                                 retry.idFor(QStringLiteral("D1"), QStringLiteral("mobile_sale"), args, _mgr->serverNow()));
     EXPECT_TRUE(third.ok) << third.msg.toStdString();
     EXPECT_EQ(shopSales().size(), 2);
 }

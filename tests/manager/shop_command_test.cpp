@@ -1,6 +1,12 @@
 // Orders from the phone's hub carried out by a real shop computer: its sync service over a
 // temporary data folder, linked to the same loopback cloud.
+#include "core/i18n.h"
+#include "manager/dialogs.h"
 #include "shop_phone_fixture.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QWidget>
 
 namespace {
 
@@ -24,6 +30,24 @@ TEST_F(MgrShopCommand, AStockCorrectionChangesTheShopsStock) {
         ValueMap{{"productId", "p1"}, {"qty", 45}, {"reason", "count"}}));
     EXPECT_TRUE(r.ok) << r.msg.toStdString();
     EXPECT_FALSE(r.msg.isEmpty());
+}
+
+// An order the till carried out whose answer never reached the phone (lost at the phone's
+// time-out) is never shown as not carried out: the owner is told it may have run.
+TEST_F(MgrShopCommand, AnOrderCarriedOutWhoseAnswerWasLostIsSaidToMayHaveRun) {
+    _missAnswers = 1;
+    QWidget screen;
+    const manager::CmdResult r = cloudtest::wait(manager::runCmd(
+        *_mgr, &screen, QStringLiteral("D1"), QStringLiteral("set_price"), ValueMap{{"productId", "p1"}, {"price", 1234}}));
+    ASSERT_EQ(_catalog->products().value(QStringLiteral("p1")).price, 1234);  // carried out
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mayRun);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the waiting state's labels
+    const QList<QDialog*> dialogs = screen.findChildren<QDialog*>(QStringLiteral("cmdDialog"));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs.first()->findChild<QLabel*>(QStringLiteral("cmdTitle"))->text(),
+              i18n::tr("مش متأكدين إنه اتنفذ"));
+    delete dialogs.first();
 }
 
 }  // namespace

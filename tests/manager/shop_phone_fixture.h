@@ -21,6 +21,16 @@ class ShopPhoneTest : public synctest::SyncTest {
         addProducts(_products);
         server->setTree(mireld::JsonReader().read(QByteArray(
             R"({"members":{"S":{"U1":{"role":"device","dev":"D1"}}},"shops":{"S":{"devices":{"D1":{"name":"Till","uid":"U1"}}}}})")));
+        startPhone();
+        if (HasFatalFailure()) return;
+        _sync->start();
+        ASSERT_TRUE(streamConnected());
+    }
+    void TearDown() override { _mgr.reset(); }
+
+    // The phone face started (again) over its folder: its saved state read, signed in as the owner.
+    void startPhone() {
+        _mgr.reset();
         manager::MgrEnv env;
         env.transport = server->transport(cloudtest::testTimings());
         env.folder = _tmp.path() + QStringLiteral("/phone");
@@ -42,13 +52,11 @@ class ShopPhoneTest : public synctest::SyncTest {
             }
         };
         _mgr = std::make_unique<manager::MgrData>(std::move(env));
+        _mgr->loadLocal();
         cloudtest::wait(_mgr->setFirebase(server->apiKey(), server->dbUrl()));
         auto answer = cloudtest::wait(_mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
         ASSERT_FALSE(answer.has_value()) << answer->toStdString();
-        _sync->start();
-        ASSERT_TRUE(streamConnected());
     }
-    void TearDown() override { _mgr.reset(); }
 
     platform::MemoryCredentialStore _store;
     std::unique_ptr<manager::MgrData> _mgr;

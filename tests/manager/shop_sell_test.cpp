@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -51,12 +52,28 @@ class ShopSell : public mgrtest::ShopPhoneTest {
         const qint64 now = _clock.nowMs();
         return _engine->salesBetween(now - 86'400'000, now + 86'400'000);
     }
+    // The till's latest sale by its number.
+    data::Sale newestSale() {
+        const QList<data::Sale> sales = tillSales();
+        return *std::max_element(sales.begin(), sales.end(),
+                                 [](const data::Sale& a, const data::Sale& b) { return a.no < b.no; });
+    }
     // The ids of the orders the till has kept, of every kind.
     QStringList keptOrders() {
         QStringList ids;
         for (const ValueMap& r : data::dbAll(_db->main(), data::st("remote_cmds")))
             ids.append(r.value(u"id").asText());
         return ids;
+    }
+    // What the phone says of a cart whose earlier send to till has no answer yet.
+    static QString noAnswerYet(const char* till) {
+        return i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده ولسه مالهاش رد — ممكن تكون اتباعت هناك. "
+                         "راجع «{0}» قبل ما تبيعها على جهاز تاني",
+                         {core::isolated(QString::fromUtf8(till))});
+    }
+    static QString soldBefore(const char* till, const data::Sale& sale) {
+        return i18n::trf("العربة دي اتباعت قبل كده على «{0}» — فاتورة {1} بـ {2} ج",
+                         {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no), manager::money(sale.total)});
     }
     int ordersFor(const char* dev) const {
         return server->count(QStringLiteral("PUT"),
@@ -146,6 +163,101 @@ TEST_F(ShopSell, LookingForAnEarlierSendSellsNothingWhereItLooks) {
         }
     }
     EXPECT_TRUE(tillSales().isEmpty());
+}
+
+// A sale whose answer was lost is remembered for as long as its send can still run (a till
+// refuses a sale order older than 15 minutes), and no longer: the same cart sent to that till
+// within that time is that sale, said as sold before under its invoice; later it is a new
+// customer's, and a new sale is made.
+TEST_F(ShopSell, ALostSaleIsTheSameCartOnlyWhileItsSendCanStillRun) {
+    openShift();
+    const struct {
+        const char* what;
+        const char* product;
+        qint64 laterMs;
+        bool newSale;
+    } cases[] = {
+        {"ten minutes later", "p1", 10 * 60'000, false},
+        {"eighteen minutes later", "p2", 18 * 60'000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager::SellTab tab(*_mgr);
+        _missAnswers = 1;
+        sellOn(tab, QStringLiteral("D1"), QString::fromLatin1(c.product));
+        const qsizetype before = tillSales().size();
+        ASSERT_TRUE(before > 0);
+        const data::Sale lost = newestSale();
+        _clock.advance(c.laterMs);
+        _waitForAnswers = true;
+        const QString said = sellOn(tab, QStringLiteral("D1"), QString::fromLatin1(c.product));
+        EXPECT_TRUE(tab.cart().isEmpty());
+        ASSERT_EQ(tillSales().size(), before + (c.newSale ? 1 : 0));
+        const data::Sale sold = newestSale();
+        if (c.newSale) {
+            EXPECT_NE(sold.no, lost.no);
+            EXPECT_EQ(said, i18n::trf("اتباعت على «{0}» — فاتورة {1} بـ {2} ج",
+                                      {core::isolated(QStringLiteral("Till")), core::isolated(sold.no),
+                                       manager::money(sold.total)}));
+        } else {
+            EXPECT_EQ(said, soldBefore("Till", lost));
+        }
+    }
+}
+
+// The phone face restarted after a send whose answer never came still knows it: the same cart
+// is looked for where it went, and no other till sells it while that send can still run.
+TEST_F(ShopSell, AnUnansweredSendOutlivesARestartOfThePhoneFace) {
+    openShift();
+    {
+        manager::SellTab tab(*_mgr);
+        _waitForAnswers = false;
+        sellOn(tab, QStringLiteral("D2"), QStringLiteral("p1"));
+    }
+    startPhone();
+    ASSERT_FALSE(HasFatalFailure());
+    manager::SellTab tab(*_mgr);
+    _waitForAnswers = true;
+    const int before = ordersFor("D1");
+    const QString said = sellOn(tab, QStringLiteral("D1"), QStringLiteral("p1"));
+    EXPECT_EQ(said, noAnswerYet("Till 2"));
+    EXPECT_EQ(ordersFor("D1"), before);
+    EXPECT_TRUE(tillSales().isEmpty());
+    EXPECT_FALSE(tab.cart().isEmpty());
+}
+
+// A till that crashed between a sale and its answer answers a look-up for it as cut short: the
+// sale may have been made there, so the cart is not sold on another till.
+TEST_F(ShopSell, ALookUpAnsweredAsCutShortSellsNowhereElse) {
+    openShift();
+    manager::SellTab tab(*_mgr);
+    _missAnswers = 1;
+    sellOn(tab, QStringLiteral("D1"), QStringLiteral("p2"));
+    ASSERT_EQ(tillSales().size(), 1);
+    ASSERT_EQ(keptOrders().size(), 1);
+    // As a crash between the sale and its answer leaves the record: started, never answered.
+    const QString id = keptOrders().first();
+    data::dbPut(_db->main(), data::st("remote_cmds"), id,
+                ValueMap{{"id", id}, {"at", _clock.nowMs()}, {"type", "mobile_sale"}});
+
+    _waitForAnswers = true;
+    const QString said = sellOn(tab, QStringLiteral("D2"), QStringLiteral("p2"));
+    EXPECT_EQ(said, i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده واتقطعت هناك قبل ما تخلص — ممكن تكون اتباعت. "
+                              "راجع «{0}» قبل ما تبيعها على جهاز تاني",
+                              {core::isolated(QStringLiteral("Till"))}));
+    EXPECT_EQ(ordersFor("D2"), 0);
+    EXPECT_FALSE(tab.cart().isEmpty());
+    EXPECT_EQ(tillSales().size(), 1);
+}
+
+// Signed out, a cart sent before is not said to be waiting for an answer: nobody is signed in.
+TEST_F(ShopSell, SignedOutACartSentBeforeSaysNobodyIsSignedIn) {
+    manager::SellTab tab(*_mgr);
+    _waitForAnswers = false;
+    sellOn(tab, QStringLiteral("D2"), QStringLiteral("p1"));
+    cloudtest::wait(_mgr->logout());
+    const QString said = sellOn(tab, QStringLiteral("D1"), QStringLiteral("p1"));
+    EXPECT_EQ(said, i18n::tr("مش مسجّل دخول"));
 }
 
 }  // namespace

@@ -333,6 +333,7 @@ ValueMap AnswerDoc::toMap() const {
     out.insert(QStringLiteral("ts"), serverTime());
     addBy(out, *this, kAnswerTailFields);
     out.insert(QStringLiteral("data"), data);
+    if (unsure) out.insert(QStringLiteral("unsure"), Value(true));
     return out;
 }
 AnswerDoc AnswerDoc::fromMap(const ValueMap& map) {
@@ -342,6 +343,7 @@ AnswerDoc AnswerDoc::fromMap(const ValueMap& map) {
     doc.type = tail.type;
     doc.ts = asInt(map.value(u"ts"));
     doc.data = map.value(u"data");
+    doc.unsure = map.value(u"unsure") == Value(true);
     return doc;
 }
 

@@ -255,6 +255,9 @@ struct AnswerDoc {
     QString dev;
     QString type;
     mireld::Value data;
+    // The computer cannot tell whether the order took effect (it was cut short there before its
+    // answer): neither done nor refused. Written only when true.
+    bool unsure = false;
     mireld::ValueMap toMap() const;
     static AnswerDoc fromMap(const mireld::ValueMap& map);
 };

@@ -233,6 +233,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     }
 
     bool ok = false;
+    bool unsure = false;
     QString msg;
     Value data;
     const bool fresh = !stored;
@@ -246,6 +247,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
             // Started before a crash or a stop and never answered: whether its effect happened is
             // not known here, so it is neither run again nor reported as done.
             msg = said("الأمر ده اتقطع قبل ما يخلص — راجع الجهاز قبل ما تبعته تاني");
+            unsure = true;
         }
     } else {
         const qint64 ts = commandNumber(command, "ts").value_or(0);
@@ -263,6 +265,31 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                 }
                 if (!self) co_return;
                 refusal = timeRefusal(rest->serverNow(), ts);
+                // Its phone may have given the order up meanwhile, and said it did not run: it
+                // is carried out only if it is still there.
+                if (!refusal) {
+                    std::optional<bool> there;
+                    try {
+                        const Value still = co_await rest->get(paths.cmd(dev, id));
+                        there = !still.isNull();
+                    } catch (const std::exception& e) {
+                        qWarning() << "sync: whether a command is still there could not be read:" << e.what();
+                    }
+                    if (!self) co_return;
+                    if (!there || !*there) {
+                        // Withdrawn: nobody waits for an answer. Not known: the next delivery
+                        // that holds it judges it again.
+                        _seenCmds.remove(id);
+                        if (!there) {
+                            _unansweredCmds.insert(id);
+                        } else {
+                            _engine.audit(Actor::system(), QStringLiteral("remote_cmd"),
+                                          labelOf(type) + QStringLiteral(" — ") +
+                                              said("الموبايل سحب الأمر قبل ما يتنفذ — مااتنفذش"));
+                        }
+                        co_return;
+                    }
+                }
             }
         }
         if (refusal) {
@@ -309,7 +336,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         }
     }
 
-    const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data}.toMap();
+    const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data, unsure}.toMap();
     const int retryMs = _transport.timings.syncAnswerRetryMs;
     for (bool again = false;; again = true) {
         bool sent = false;

@@ -162,7 +162,7 @@ class CloudSyncService final : public SyncService {
 
     QSet<QString> _seenCmds;  // queued or being carried out; a finished id leaves, so a resend is answered again
     QList<QPair<QString, mireld::ValueMap>> _queuedCmds;
-    QSet<QString> _unansweredCmds;  // carried out, but the answer could not be sent
+    QSet<QString> _unansweredCmds;  // taken again at the next delivery: not answered, or not known to be still there
     bool _startingCmds = false;
     RemoteCommandHandlers _handlers;
     CloudPairing _pairing;

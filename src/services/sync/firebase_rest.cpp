@@ -113,6 +113,11 @@ FirebaseRest::FirebaseRest(FbConfig cfg, QString email, QString password, FbTran
 
 FirebaseRest::~FirebaseRest() {
     close();
+    // A write let finish ends with its client at the latest.
+    const auto finishing = _finishingReplies;
+    for (const auto& reply : finishing) {
+        if (reply) reply->abort();
+    }
     --g_liveClients;
 }
 
@@ -127,13 +132,17 @@ void FirebaseRest::close() {
     for (const auto& reply : inFlight) {
         if (reply) reply->abort();
     }
-    _http->clearConnectionCache();
+    // Clearing the cache ends the client's network thread, and with it a write let finish: the
+    // destructor does it then.
+    if (_finishing == 0) _http->clearConnectionCache();
 }
 
 QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl url,
                                                          std::optional<QByteArray> body,
-                                                         QList<QPair<QByteArray, QByteArray>> headers) {
+                                                         QList<QPair<QByteArray, QByteArray>> headers,
+                                                         OnClose onClose) {
     if (_closed) throw FbNetworkError(FbNetworkError::Kind::Closed);
+    const bool ends = onClose == OnClose::end;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -149,13 +158,14 @@ QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl 
         reply = _http->sendCustomRequest(request, method);
     }
     const QPointer<QNetworkReply> guard(reply);
-    _inFlight.append(guard);
+    QList<QPointer<QNetworkReply>>& calls = ends ? _inFlight : _finishingReplies;
+    calls.append(guard);
     auto* deadline = new ReplyDeadline(reply, _transport.timings, _transport.timings.bodyMs);
     // Read piece by piece as it arrives, and given up past the bound (its announced length
     // already counts).
     auto* answer = new ReplyBody(reply, _transport.limits.answerBytes);
     if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
-    _inFlight.removeAll(guard);
+    calls.removeAll(guard);
     std::optional<FbNetworkError::Kind> failure;
     if (!answer->tooLarge()) failure = ReplyDeadline::failureOf(*reply, deadline->timedOut());
     if (!failure) {
@@ -163,7 +173,7 @@ QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl 
         // is: nothing of it is touched then.
         while (answer->readMore()) {
             co_await services::yieldToLoop();
-            if (!guard || _closed) {
+            if (!guard || (_closed && ends)) {
                 if (guard) reply->deleteLater();
                 throw FbNetworkError(FbNetworkError::Kind::Closed);
             }
@@ -418,16 +428,16 @@ QUrl FirebaseRest::dbUri(const QString& path, const FbQuery& query) const {
 }
 
 QCoro::Task<Value> FirebaseRest::_dbCall(QByteArray method, QString path, FbQuery query,
-                                          std::optional<QByteArray> bytes) {
+                                          std::optional<QByteArray> bytes, OnClose onClose) {
     requireSecureDb();
     co_await ensureAuth();
     QList<QPair<QByteArray, QByteArray>> headers;
     if (bytes) headers = jsonHeaders();
-    Response r = co_await _send(method, dbUri(path, query), bytes, headers);
+    Response r = co_await _send(method, dbUri(path, query), bytes, headers, onClose);
     if (r.status == 401 && r.text().contains(QStringLiteral("expired"))) {
         _auth.expiresAtMs = 0;
         co_await ensureAuth();
-        r = co_await _send(method, dbUri(path, query), bytes, headers);
+        r = co_await _send(method, dbUri(path, query), bytes, headers, onClose);
     }
     if (r.status >= 200 && r.status <= 299) co_return co_await readAnswer(std::move(r.pieces));
     QString message = r.text();
@@ -444,8 +454,21 @@ QCoro::Task<Value> FirebaseRest::get(QString path, FbQuery query) {
     co_return co_await _dbCall(QByteArrayLiteral("GET"), path, query, std::nullopt);
 }
 
-QCoro::Task<> FirebaseRest::put(QString path, Value value) {
-    co_await _dbCall(QByteArrayLiteral("PUT"), path, silent(), mireld::JsonWriter::write(value));
+QCoro::Task<> FirebaseRest::put(QString path, Value value, OnClose onClose) {
+    const QByteArray body = mireld::JsonWriter::write(value);
+    if (onClose == OnClose::end) {
+        co_await _dbCall(QByteArrayLiteral("PUT"), path, silent(), body);
+        co_return;
+    }
+    ++_finishing;
+    std::exception_ptr failure;
+    try {
+        co_await _dbCall(QByteArrayLiteral("PUT"), path, silent(), body, onClose);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --_finishing;
+    if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<> FirebaseRest::patch(QString path, ValueMap values) {

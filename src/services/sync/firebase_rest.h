@@ -86,10 +86,15 @@ class FirebaseRest {
     // what requireSecureDb throws.
     QUrl dbUri(const QString& path, const FbQuery& query = {}) const;
 
+    // What close() does to a call on its way: ends it, or lets it run to its answer.
+    enum class OnClose { end, finish };
+
     // The value at path, null when there is none.
     QCoro::Task<mireld::Value> get(QString path, FbQuery query = {});
-    // Replaces the value at path.
-    QCoro::Task<> put(QString path, mireld::Value value);
+    // Replaces the value at path. A write let finish is not ended by close(), so that what its
+    // caller sends after it (its withdrawal) reaches the cloud after it; retire() keeps the
+    // client until it has ended. Once closed it still fails with Closed before it is sent.
+    QCoro::Task<> put(QString path, mireld::Value value, OnClose onClose = OnClose::end);
     // Merges: each key is a child or a slash path below path; a null value deletes it.
     QCoro::Task<> patch(QString path, mireld::ValueMap values);
     // The same merge with its body already written as a JSON object (a large upload written
@@ -115,9 +120,11 @@ class FirebaseRest {
     // moved by more would have orders refused.
     static constexpr qint64 kClockMovedMs = 60'000;
 
-    // Ends every call in flight (they fail with FbNetworkError::Kind::Closed) and closes
-    // the kept-alive connections; later calls fail the same way.
+    // Ends every call in flight (they fail with FbNetworkError::Kind::Closed) but the writes
+    // let finish, and closes the kept-alive connections; later calls fail the same way.
     void close();
+    // A write let finish is still on its way.
+    bool finishing() const { return _finishing > 0; }
 
     // An HTTP date (RFC 1123, RFC 850 or asctime form) in ms since the epoch.
     static std::optional<qint64> parseHttpDate(const QByteArray& text);
@@ -134,11 +141,11 @@ class FirebaseRest {
 
   private:
     QCoro::Task<Response> _send(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                QList<QPair<QByteArray, QByteArray>> headers);
+                                QList<QPair<QByteArray, QByteArray>> headers, OnClose onClose = OnClose::end);
     QCoro::Task<> _authCall(QString op, mireld::ValueMap body);
     // body is the request's JSON text, none for a call without one.
     QCoro::Task<mireld::Value> _dbCall(QByteArray method, QString path, FbQuery query,
-                                       std::optional<QByteArray> body);
+                                       std::optional<QByteArray> body, OnClose onClose = OnClose::end);
     QUrl _identityUrl(const QString& op) const;
     static mireld::ValueMap _body(std::initializer_list<std::pair<const char*, mireld::Value>> members);
     mireld::ValueMap _credentials(const QString& password) const;
@@ -160,6 +167,8 @@ class FirebaseRest {
     bool _closed = false;
     std::unique_ptr<QNetworkAccessManager> _http;
     QList<QPointer<QNetworkReply>> _inFlight;
+    QList<QPointer<QNetworkReply>> _finishingReplies;  // ended by the destructor only
+    int _finishing = 0;  // writes let finish, still on their way
 };
 
 }  // namespace cloud

@@ -9,11 +9,25 @@
 
 namespace cloud {
 
+namespace {
+
+// How often a client kept for a write let finish is looked at again.
+constexpr int kFinishingLookMs = 20;
+
+// Kept to a later turn of the loop, and for as long as a write it lets finish is on its way.
+void keep(std::shared_ptr<FirebaseRest> client) {
+    const int ms = client->finishing() ? kFinishingLookMs : 0;
+    QTimer::singleShot(ms, QCoreApplication::instance(), [c = std::move(client)] {
+        if (c->finishing()) keep(c);
+    });
+}
+
+}  // namespace
+
 void retire(std::shared_ptr<FirebaseRest> client) {
     if (!client) return;
     client->close();
-    if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), [c = std::move(client)] {});
+    if (QCoreApplication::instance()) keep(std::move(client));
 }
 
 bool letClientsEnd(int maxMs) {

@@ -9,7 +9,8 @@ namespace cloud {
 
 class FirebaseRest;
 
-// Ends the client's calls in flight and keeps it until they have resumed with their failure.
+// Ends the client's calls in flight and keeps it until they have resumed with their failure,
+// and its writes let finish (FirebaseRest::OnClose) until they have ended.
 void retire(std::shared_ptr<FirebaseRest> client);
 
 // Runs the event loop until no client is left or maxMs have passed; false when some remain.

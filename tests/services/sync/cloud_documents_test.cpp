@@ -127,6 +127,14 @@ TEST(CloudDocumentsTest, ACommandAndItsAnswerKeepTheirKeys) {
     EXPECT_EQ(back.dev, S("D1"));
     EXPECT_EQ(back.type, S("set_price"));
     EXPECT_TRUE(back.data == answer.data);
+    EXPECT_FALSE(back.unsure);
+
+    // An answer that cannot tell whether its order took effect says so; only true counts.
+    const AnswerDoc cut{false, S("cut short"), 0, S("D1"), S("mobile_sale"), Value(), true};
+    EXPECT_EQ(mireld::JsonWriter::write(cut.toMap()).toStdString(),
+              std::string(R"({"ok":false,"msg":"cut short","ts":{".sv":"timestamp"},"dev":"D1","type":"mobile_sale","data":null,"unsure":true})"));
+    EXPECT_TRUE(AnswerDoc::fromMap(mapOf(R"({"ok":false,"unsure":true})")).unsure);
+    EXPECT_FALSE(AnswerDoc::fromMap(mapOf(R"({"ok":false,"unsure":"true"})")).unsure);
 }
 
 // Other versions write these too: what is missing or oddly typed keeps the member's default.

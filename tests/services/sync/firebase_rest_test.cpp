@@ -598,6 +598,34 @@ TEST_F(CloudTest, CloseEndsTheCallsInFlight) {
     EXPECT_EQ(failureOf([&] { return rest->get(QStringLiteral("shops/S/meta")); }), "FbNetworkError closed");
 }
 
+// A write let finish goes on to its answer through a close, and its retired client is kept until
+// then; a plain write is ended at once. Either way the cloud, which took both, carries them out.
+TEST_F(CloudTest, CloseLetsAWriteLetFinishReachItsAnswer) {
+    const struct {
+        const char* what;
+        FirebaseRest::OnClose onClose;
+        const char* outcome;
+    } cases[] = {
+        {"ended", FirebaseRest::OnClose::end, "FbNetworkError closed"},
+        {"let finish", FirebaseRest::OnClose::finish, "none"},
+    };
+    server->addAccount(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"), QStringLiteral("S"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<FirebaseRest> rest = client(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1"));
+        wait(rest->signIn());
+        const QString path = QStringLiteral("shops/S/meta/") + QString::fromLatin1(c.what).replace(u' ', u'_');
+        server->addFault({"PUT", path, FaultKind::Late, 0, {}, 1, 200});
+        auto call = rest->put(path, Value("v"), c.onClose);
+        ASSERT_TRUE(waitUntil([&] { return server->count("PUT", "/" + path) == 1; }));
+        cloud::retire(rest);
+        rest.reset();
+        EXPECT_EQ(failureOf([&] { return std::move(call); }), c.outcome);
+        EXPECT_TRUE(waitUntil([] { return FirebaseRest::liveClients() == 0; }));
+        EXPECT_TRUE(waitUntil([&] { return server->valueAt(path) == Value("v"); }));
+    }
+}
+
 // ----- the loopback cloud's rules, as the shop computer meets them -----
 
 TEST_F(CloudTest, RulesGiveADeviceOnlyItsOwnNodes) {

@@ -286,6 +286,39 @@ TEST_F(CommandTest, TheFirstGuardedOrderAfterTheServerClockMovedIsJudgedByItsTim
     EXPECT_TRUE(waitUntil([this] { return quits == 2; }));
 }
 
+// A guarded order that looks late waits while the computer asks the server's time again; the
+// phone, its time up, withdraws it meanwhile and says it may have run. Once the server's time is
+// known the order is carried out only if it is still there: this one is not, and nothing is
+// answered for it.
+TEST_F(CommandTest, AnOrderWithdrawnWhileTheServersTimeIsAskedAgainIsNotCarriedOut) {
+    server->setDateHeader(cloudtest::CloudServer::DateHeader::Normal);
+    push(true);  // a dated answer: the server's time is known
+    ASSERT_TRUE(waitUntil([this] { return server->count("GET", "/shops/S/out") == 1; }));
+    push(true);
+    constexpr qint64 kMoved = 20 * 60'000;
+    const struct {
+        const char* id;
+        qint64 skewMs;  // the server's clock moved, one way then back
+        bool withdrawn;
+    } cases[] = {{"q1", kMoved, true}, {"q2", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        server->setClockSkewMs(c.skewMs);
+        const QString cmd = QStringLiteral("shops/S/ctl/D1/cmds/") + c.id;
+        // The computer's look at the server's time is slow on the line.
+        server->addFault({"GET", cmd, FaultKind::Late, 0, {}, 1, 300});
+        const int before = audits("remote_cmd");
+        const int quitsBefore = quits;
+        cloudtest::wait(phone->put(cmd, ValueMap{{"type", "quit"}, {"by", "owner"}, {"ts", cloudtest::CloudServer::nowMs() + c.skewMs}}));
+        ASSERT_TRUE(waitUntil([&] { return server->count("GET", "/" + cmd) == 1; }));
+        if (c.withdrawn) cloudtest::wait(phone->remove(cmd));
+        ASSERT_TRUE(waitUntil([&] { return audits("remote_cmd") == before + 1; }));
+        QTest::qWait(100);  // past the quit's delay
+        EXPECT_EQ(quits - quitsBefore, c.withdrawn ? 0 : 1);
+        EXPECT_EQ(cloud(QStringLiteral("shops/S/out/") + c.id).isNull(), c.withdrawn);
+    }
+}
+
 TEST_F(CommandTest, GuardedKindsRefuseLateFutureAndUnstampedOrders) {
     const qint64 now = _clock.nowMs();
     const struct {

@@ -554,6 +554,7 @@ bool CloudServer::_applyFault(Conn* conn, const HttpRequest& request, LogEntry& 
             socket->write("HTTP/1.1 200 OK\r\nDate: " + _date() +
                           "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{\"a\":");
             return true;
+        case FaultKind::Late: _carryOutLate(conn, request, entry, fault.delayMs); return true;
         case FaultKind::ResetBeforeHead: _dropConn(conn); return true;
         case FaultKind::ResetMidBody: {
             conn->busy = true;
@@ -570,6 +571,24 @@ bool CloudServer::_applyFault(Conn* conn, const HttpRequest& request, LogEntry& 
         }
     }
     return false;
+}
+
+void CloudServer::_carryOutLate(Conn* conn, const HttpRequest& request, const LogEntry& entry, int delayMs) {
+    conn->busy = true;
+    QTimer::singleShot(delayMs, this, [this, conn, role = conn->role, request, entry] {
+        // The request reached this server: it is carried out even when its client has gone, and
+        // answered only when it is still there.
+        Conn gone;
+        gone.role = role;
+        const bool there = _conns.contains(conn);
+        Conn* to = there ? conn : &gone;
+        LogEntry late = entry;
+        if (to->role == Role::Identity || to->role == Role::Token) _identity(to, request, late);
+        else _database(to, request, late);
+        if (!there || !_conns.contains(conn)) return;
+        conn->busy = false;
+        _readFrom(conn);
+    });
 }
 
 void CloudServer::_send(Conn* conn, int status, const QByteArray& body, LogEntry& entry, const QByteArray& contentType) {

@@ -46,6 +46,9 @@ enum class FaultKind {
     ResetBeforeHead,  // drops the connection before answering
     ResetMidBody,     // sends the head and half the body, then drops the connection
     InvalidUtf8,      // answers 200 with a body that is not UTF-8
+    // carried out delayMs later, whatever became of its connection meanwhile (a request slow on
+    // the line, which the client gave up): logged as it arrives, and again when carried out
+    Late,
 };
 
 struct Fault {
@@ -55,6 +58,7 @@ struct Fault {
     int status = 500;
     QByteArray body;
     int times = 1;  // -1: every matching request
+    int delayMs = 0;  // Late only
 };
 
 struct LogEntry {
@@ -165,6 +169,7 @@ class CloudServer : public QObject {
     void _serve(Conn* conn, const HttpRequest& request);
     void _answer(Conn* conn, const HttpRequest& request);
     bool _applyFault(Conn* conn, const HttpRequest& request, LogEntry& entry);
+    void _carryOutLate(Conn* conn, const HttpRequest& request, const LogEntry& entry, int delayMs);
     void _identity(Conn* conn, const HttpRequest& request, LogEntry& entry);
     void _database(Conn* conn, const HttpRequest& request, LogEntry& entry);
     void _openStream(Conn* conn, const HttpRequest& request, const QStringList& segments, const QString& uid,
