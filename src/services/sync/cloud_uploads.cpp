@@ -134,9 +134,8 @@ QCoro::Task<> CloudUploads::pushForAnswer() {
     }
 }
 
-QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc(qsizetype carried) {
+QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc(qint64 now, qsizetype carried) {
     const QPointer<CloudUploads> self(this);
-    const qint64 now = _nowMs();
     cloud::LiveDoc doc;
     doc.version = kVersion;
     doc.name = _settings.deviceName();
@@ -303,7 +302,7 @@ QCoro::Task<> CloudUploads::_sendStock(std::shared_ptr<cloud::FirebaseRest> rest
     }
 }
 
-QCoro::Task<> CloudUploads::_addHeavy(UploadBody& up, QString dev) {
+QCoro::Task<> CloudUploads::_addHeavy(UploadBody& up, QString dev, qint64 now) {
     const QPointer<CloudUploads> self(this);
     co_await _gatherStock();
     if (!self) co_return;
@@ -335,7 +334,6 @@ QCoro::Task<> CloudUploads::_addHeavy(UploadBody& up, QString dev) {
     }
     _addKeyed(up, QStringLiteral("debtors"), dev, debtors);
 
-    const qint64 now = _nowMs();
     const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
     ValueMap expenses;
     for (const ValueMap& m : _db.queryRange(stores::kExpenses, dayStartOf(QDate(today.year(), today.month(), 1)), now)) {
@@ -378,14 +376,18 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
     _stockWrites.clear();
     _stockWhole = false;
     _stockCarried = 0;
+    // The one time of this upload: its live document, its days and its heavy state are all as
+    // of now, or a day's last change could go up as the next day's.
     const qint64 now = _nowMs();
+    const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
     UploadBody up;
     QStringList rows;
     bool more = false;
     bool empty = false;
     bool liveSent = false;
     bool heavySent = false;
-    quint64 changesSeen = _changes;
+    // A change after now is not in what this upload gathers, however late it gathers it.
+    const quint64 changesSeen = _changes;
     // The days changed since the last upload; given back when this one fails.
     const QSet<QDate> changedDays = std::exchange(_changedDays, {});
 
@@ -415,12 +417,10 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
             rows.append(row.value(u"id").asText());
         }
         const bool changed = _dirty || !rows.isEmpty();
-        const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
         _addPastDays(up, dev, days, today);
 
         if (live || (changed && now - _lastLiveMs > kLiveAgeMs)) {
-            changesSeen = _changes;
-            const cloud::LiveDoc doc = co_await _liveDoc(rows.size());
+            const cloud::LiveDoc doc = co_await _liveDoc(now, rows.size());
             if (!self) co_return;
             up.add(QStringLiteral("live/") + dev, doc.toMap());
             liveSent = true;
@@ -433,7 +433,7 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
         }
 
         if (heavy || (changed && now - _lastHeavyMs > kHeavyAgeMs)) {
-            co_await _addHeavy(up, dev);
+            co_await _addHeavy(up, dev, now);
             if (!self) co_return;
             _lastHeavyMs = now;
             heavySent = true;

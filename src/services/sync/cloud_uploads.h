@@ -12,7 +12,8 @@
 // Nothing uploaded is lost: outbox rows are deleted, and hashes and the backfill flag are
 // recorded, only after the merge that carried them succeeded. Uploads run one at a time; a
 // request that comes while one runs becomes one rerun after it. Failures never escape: the
-// link is told (UploadHooks) and the next timer tries again.
+// link is told (UploadHooks) and the next timer tries again. One upload reads the clock once:
+// everything it sends is as of that moment, so it never tells two days apart.
 //
 // Everything runs on the event loop; gathering the heavy state yields to it between slices so
 // the counter never waits on a busy shop's 50,000 products.
@@ -103,9 +104,9 @@ class CloudUploads final : public QObject {
   private:
     qint64 _nowMs() const;
     void _onBusinessChange();
-    // The live document as it goes up now, with the carried outbox rows no longer waiting;
+    // The live document of the upload of now, with the carried outbox rows no longer waiting;
     // yields to the event loop between its parts.
-    QCoro::Task<cloud::LiveDoc> _liveDoc(qsizetype carried);
+    QCoro::Task<cloud::LiveDoc> _liveDoc(qint64 now, qsizetype carried);
     // Today's summary as the shop reports it at now, with its hours and best sellers.
     cloud::DayDoc _todaySummary(qint64 now) const;
     // The summary of the day key when it differs from what the cloud holds; an empty doc
@@ -113,8 +114,8 @@ class CloudUploads final : public QObject {
     void _addDay(UploadBody& up, const QString& dev, const QString& key, const mireld::ValueMap& doc);
     // The summaries of the days before today among days.
     void _addPastDays(UploadBody& up, const QString& dev, const QSet<QDate>& days, const QDate& today);
-    // Adds the heavy state to the upload map, yielding between slices.
-    QCoro::Task<> _addHeavy(UploadBody& up, QString dev);
+    // Adds the heavy state of the upload of now to the upload map, yielding between slices.
+    QCoro::Task<> _addHeavy(UploadBody& up, QString dev, qint64 now);
     // The stock entries that differ from what the cloud holds (every one when nothing is
     // known), into _stockWrites; yields between slices.
     QCoro::Task<> _gatherStock();

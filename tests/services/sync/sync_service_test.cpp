@@ -8,10 +8,22 @@
 #include "services/sync/tree_mirror.h"
 #include "throttled_link.h"
 
+#include <atomic>
+
 namespace synctest {
 namespace {
 
 using cloudtest::FaultKind;
+
+// The shop's own report of a day, in the form its summary takes in the cloud; "null" for a day
+// without activity, which has no summary there.
+std::string shopsDay(services::Reports& reports, const char* day) {
+    const QDate d = QDate::fromString(QString::fromLatin1(day), Qt::ISODate);
+    const services::PeriodReport r =
+        reports.period(d.startOfDay().toMSecsSinceEpoch(), d.addDays(1).startOfDay().toMSecsSinceEpoch() - 1);
+    if (!services::SyncDocs::dayHadActivity(r)) return "null";
+    return json(services::SyncDocs::day(r, QString::fromLatin1(day), true).toMap());
+}
 
 TEST_F(SyncTest, UnlinkedStartAddsNothing) {
     _settings->setMany(ValueMap{{"cloudShop", QString()}});
@@ -460,6 +472,48 @@ TEST_F(SyncTest, EveryUploadOfADaysChangeLeavesItsSummaryAsTheShopReportsIt) {
         EXPECT_EQ(json(summary.toMap()), json(services::SyncDocs::day(shops, key, false).toMap()));
         EXPECT_EQ(outboxRows(), 0);
     }
+}
+
+// A clock that moves on by a millisecond each time it is read, as a real one does while an
+// upload gathers what it sends.
+class ClockMovingWhenRead final : public platform::Clock {
+  public:
+    explicit ClockMovingWhenRead(qint64 ms) : _ms(ms) {}
+    qint64 nowMs() const override { return _ms++; }
+    void set(qint64 ms) { _ms = ms; }
+
+  private:
+    mutable std::atomic<qint64> _ms;
+};
+
+class MovingClockTest : public SyncTest {
+  protected:
+    // The shop's services read this clock: they end before it does.
+    ~MovingClockTest() override { closeShop(); }
+
+    ClockMovingWhenRead _moving{cairo("2026-03-04T23:50:00")};
+    platform::ScopedClock _movingScope{_moving};
+};
+
+// An upload is as of one moment: started in a day's last millisecond, it sends that day's
+// summary with the day's last sale, however late after midnight it builds its live document.
+TEST_F(MovingClockTest, AnUploadStartedInADaysLastMomentSendsThatDaysSummaryWithItsLastSale) {
+    addProducts(1);
+    _settings->set("cloudBackfilled", true);
+    const data::Shift shift = openShift();
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    push(true);  // the day as it stood, without a sale
+    ASSERT_EQ(cloud("shops/S/days/D1/2026-03-04/n").asInt(), 0);
+    _moving.set(cairo("2026-03-04T23:59:59"));
+    sell(shift, {"p1"});
+    _moving.set(cairo("2026-03-04T23:59:59") + 999);
+    push(true);
+    EXPECT_EQ(cloud("shops/S/days/D1/2026-03-04/n").asInt(), 1);
+    EXPECT_EQ(json(cloud("shops/S/days/D1/2026-03-04")), shopsDay(*_reports, "2026-03-04"));
+    _moving.set(cairo("2026-03-05T00:02:00"));
+    push(true);  // and no later upload undoes it
+    EXPECT_EQ(json(cloud("shops/S/days/D1/2026-03-04")), shopsDay(*_reports, "2026-03-04"));
 }
 
 // The status line after an upload that met each kind of failure.
