@@ -462,15 +462,73 @@ TEST_F(SyncTest, EveryUploadOfADaysChangeLeavesItsSummaryAsTheShopReportsIt) {
         push();
         _clock.set(at(c.next, "00:02:00"));
         push(true);  // and nothing later undoes it
-        const QDate day = QDate::fromString(QString::fromLatin1(c.day), Qt::ISODate);
-        const services::PeriodReport shops =
-            _reports->period(day.startOfDay().toMSecsSinceEpoch(), day.addDays(1).startOfDay().toMSecsSinceEpoch() - 1);
-        const QString key = QString::fromLatin1(c.day);
-        cloud::DayDoc summary = cloud::DayDoc::fromMap(cloud("shops/S/days/D1/" + key).asMap());
-        summary.byHour.reset();  // the hours and the best sellers only go with today's
-        summary.top.reset();
-        EXPECT_EQ(json(summary.toMap()), json(services::SyncDocs::day(shops, key, false).toMap()));
+        EXPECT_EQ(json(cloud("shops/S/days/D1/" + QString::fromLatin1(c.day))), shopsDay(*_reports, c.day));
         EXPECT_EQ(outboxRows(), 0);
+    }
+}
+
+// A change in a day's last seconds that never went up before the program closed (within the
+// 4 s before its upload, or with the line down) reaches that day's summary when the program
+// starts again on a later day, whatever the change: an expense, a return, a void.
+TEST_F(SyncTest, ADaysLastChangeThatNeverWentUpReachesItsSummaryAtTheNextStart) {
+    addProducts(1);
+    _settings->set("cloudBackfilled", true);
+    const data::AppUser owner{.id = _actor.userId, .name = _actor.name, .role = QStringLiteral("owner")};
+    enum class Change { Expense, Return, Void };
+    const struct {
+        const char* name;
+        const char* day;
+        const char* nextStart;
+        Change change;
+        bool offline;
+    } cases[] = {
+        {"an expense, the program closed before its upload", "2026-03-02", "2026-03-03", Change::Expense, false},
+        {"an expense whose upload found the line down", "2026-03-04", "2026-03-06", Change::Expense, true},
+        {"a return", "2026-03-07", "2026-03-08", Change::Return, false},
+        {"a void", "2026-03-09", "2026-03-10", Change::Void, true},
+    };
+    const auto at = [](const char* day, const char* time) {
+        return cairo((std::string(day) + 'T' + time).c_str());
+    };
+    _clock.set(at(cases[0].day, "20:00:00"));
+    const data::Shift shift = openShift();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _clock.set(at(c.day, "20:00:00"));
+        const data::Sale first = sell(shift, {"p1"});
+        data::Sale second = sell(shift, {"p1"});
+        _sync->start();
+        ASSERT_TRUE(streamConnected());
+        push(true);  // the day with its sales, in the cloud
+        ASSERT_EQ(cloud("shops/S/days/D1/" + QString::fromLatin1(c.day) + "/n").asInt(), 2);
+        _clock.set(at(c.day, "23:59:56"));
+        switch (c.change) {
+        case Change::Expense:
+            _engine->addExpense(&owner, 900, QStringLiteral("نظافة"), false, QString(), std::nullopt);
+            break;
+        case Change::Return:
+            _engine->commitReturn(_actor, {first.lines[0]}, {{"cash", first.lines[0].net, {}}}, shift,
+                                  QStringLiteral("تالف"), first);
+            break;
+        case Change::Void:
+            _engine->voidSale(second, QStringLiteral("غلط"), _actor, shift);
+            break;
+        }
+        if (c.offline) {
+            server->pauseListening();
+            _clock.set(at(c.day, "23:59:58"));
+            push();
+            server->resumeListening();
+        }
+        closeShop();  // before the upload 4 s after the change, and without a last one
+        _clock.set(at(c.nextStart, "09:00:00"));
+        openShop();
+        _sync->start();
+        ASSERT_TRUE(streamConnected());
+        push(true, true);  // the start's upload
+        EXPECT_EQ(json(cloud("shops/S/days/D1/" + QString::fromLatin1(c.day))), shopsDay(*_reports, c.day));
+        // Nothing is kept once sent.
+        EXPECT_EQ(data::dbCount(_db->main(), data::st("days_to_send")), 0);
     }
 }
 
