@@ -17,7 +17,7 @@ constexpr int kReadings = 3;
 using Span = QPair<qsizetype, qsizetype>;
 
 // A reading of the original text: each character with the span of the original it came from.
-struct Reading {
+struct SecretReading {
     QString text;
     QList<qsizetype> from;
     QList<qsizetype> to;
@@ -31,7 +31,7 @@ struct Reading {
     }
 };
 
-int hexDigit(QChar c) {
+int hexValueOf(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9') return u - u'0';
     if (u >= u'a' && u <= u'f') return u - u'a' + 10;
@@ -39,7 +39,7 @@ int hexDigit(QChar c) {
     return -1;
 }
 
-QString codePoint(char32_t cp) {
+QString textOfCodePoint(char32_t cp) {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     return QString::fromUcs4(&cp, 1);
 }
@@ -54,14 +54,14 @@ qsizetype entityAt(const QString& t, qsizetype i, QString& out) {
         const qsizetype digits = j;
         char32_t cp = 0;
         while (j < t.size() && j - digits < 8) {
-            const int d = hexDigit(t[j]);
+            const int d = hexValueOf(t[j]);
             if (d < 0 || (!hex && d > 9)) break;
             cp = cp * (hex ? 16 : 10) + char32_t(d);
             ++j;
         }
         if (j == digits) return 0;
         if (j < t.size() && t[j] == u';') ++j;  // browsers read a number without it too
-        out = codePoint(cp);
+        out = textOfCodePoint(cp);
         return j - i;
     }
     if (j >= t.size() || !t[j].isLetter() || t[j].unicode() >= 128) return 0;
@@ -94,7 +94,7 @@ qsizetype jsonEscapeAt(const QString& t, qsizetype i, QString& out) {
     if (i + 6 > t.size()) return 0;
     char16_t unit = 0;
     for (qsizetype k = i + 2; k < i + 6; ++k) {
-        const int d = hexDigit(t[k]);
+        const int d = hexValueOf(t[k]);
         if (d < 0) return 0;
         unit = char16_t(unit * 16 + d);
     }
@@ -104,13 +104,13 @@ qsizetype jsonEscapeAt(const QString& t, qsizetype i, QString& out) {
 
 // The run of URL escapes at i ("%C3%A9%26"), read as UTF-8 (a byte that is not, as Latin-1)
 // into out, each character spanning the escapes of its bytes: the run's length, 0 when none.
-qsizetype percentRunAt(const Reading& in, qsizetype i, Reading& out) {
+qsizetype percentRunAt(const SecretReading& in, qsizetype i, SecretReading& out) {
     const QString& t = in.text;
     QByteArray bytes;
     QList<qsizetype> at;
     qsizetype j = i;
-    while (j + 2 < t.size() && t[j] == u'%' && hexDigit(t[j + 1]) >= 0 && hexDigit(t[j + 2]) >= 0) {
-        bytes.append(char(hexDigit(t[j + 1]) * 16 + hexDigit(t[j + 2])));
+    while (j + 2 < t.size() && t[j] == u'%' && hexValueOf(t[j + 1]) >= 0 && hexValueOf(t[j + 2]) >= 0) {
+        bytes.append(char(hexValueOf(t[j + 1]) * 16 + hexValueOf(t[j + 2])));
         at.append(j);
         j += 3;
     }
@@ -125,7 +125,7 @@ qsizetype percentRunAt(const Reading& in, qsizetype i, Reading& out) {
             cp = (cp << 6) | (next & 0x3F);
         }
         const int used = utf8 ? length : 1;
-        out.add(codePoint(utf8 ? cp : lead), in.from[at[k]], in.to[at[k + used - 1] + 2]);
+        out.add(textOfCodePoint(utf8 ? cp : lead), in.from[at[k]], in.to[at[k + used - 1] + 2]);
         k += used;
     }
     return j - i;
@@ -134,8 +134,8 @@ qsizetype percentRunAt(const Reading& in, qsizetype i, Reading& out) {
 enum class Escapes { Html, Json, Url };
 
 // in with one layer of escapes of one kind undone; changed tells whether there was any.
-Reading undone(const Reading& in, Escapes kind, bool& changed) {
-    Reading out;
+SecretReading undone(const SecretReading& in, Escapes kind, bool& changed) {
+    SecretReading out;
     const QString& t = in.text;
     for (qsizetype i = 0; i < t.size();) {
         const QChar c = t[i];
@@ -164,14 +164,14 @@ Reading undone(const Reading& in, Escapes kind, bool& changed) {
     return out;
 }
 
-QString folded(QString text) {
+QString caseFolded(QString text) {
     for (QChar& c : text) c = c.toCaseFolded();
     return text;
 }
 
 // The spans of the original that read as one of the secrets in this reading.
-void findSecrets(const Reading& r, const QStringList& secrets, QList<Span>& found) {
-    const QString t = folded(r.text);
+void findSecrets(const SecretReading& r, const QStringList& secrets, QList<Span>& found) {
+    const QString t = caseFolded(r.text);
     for (const QString& s : secrets) {
         const qsizetype m = s.size();
         for (qsizetype i = 0; i + m <= t.size(); ++i) {
@@ -187,15 +187,15 @@ void findSecrets(const Reading& r, const QStringList& secrets, QList<Span>& foun
 // Searches the reading, then each reading of it with one kind of escapes undone, to
 // kReadings layers in any order: a text escaped for a URL, then for HTML, is read back in the
 // opposite order, whatever else the page escaped in other ways.
-void search(const Reading& r, int depth, const QStringList& secrets, QList<Span>& found) {
+void searchReadings(const SecretReading& r, int depth, const QStringList& secrets, QList<Span>& found) {
     findSecrets(r, secrets, found);
     if (depth == kReadings) return;
     static const QPair<Escapes, QChar> kinds[] = {{Escapes::Html, u'&'}, {Escapes::Json, u'\\'}, {Escapes::Url, u'%'}};
     for (const auto& [kind, sign] : kinds) {
         if (!r.text.contains(sign)) continue;
         bool changed = false;
-        const Reading next = undone(r, kind, changed);
-        if (changed) search(next, depth + 1, secrets, found);
+        const SecretReading next = undone(r, kind, changed);
+        if (changed) searchReadings(next, depth + 1, secrets, found);
     }
 }
 
@@ -206,13 +206,13 @@ QString withoutSecrets(const QString& said, const QStringList& secrets, qsizetyp
     QStringList wanted;
     for (const QString& s : secrets) {
         if (s.isEmpty()) continue;
-        wanted.append(folded(s));
+        wanted.append(caseFolded(s));
         // A form writes a space as "+", which no other escaping changes.
-        if (s.contains(u' ')) wanted.append(folded(QString(s).replace(u' ', u'+')));
+        if (s.contains(u' ')) wanted.append(caseFolded(QString(s).replace(u' ', u'+')));
     }
     if (wanted.isEmpty()) return said.left(keep);
 
-    Reading reading;
+    SecretReading reading;
     reading.text = said;
     reading.from.reserve(said.size());
     reading.to.reserve(said.size());
@@ -221,7 +221,7 @@ QString withoutSecrets(const QString& said, const QStringList& secrets, qsizetyp
         reading.to.append(i + 1);
     }
     QList<Span> found;
-    search(reading, 0, wanted, found);
+    searchReadings(reading, 0, wanted, found);
 
     std::sort(found.begin(), found.end());
     QString out;

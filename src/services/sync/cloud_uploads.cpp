@@ -57,7 +57,7 @@ qint64 dayStartOf(const QDate& day) {
 }
 
 // The day's key, as its summary and its kept record are named: "2026-03-07".
-QString keyOf(const QDate& day) {
+QString dayKeyOf(const QDate& day) {
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
@@ -197,14 +197,14 @@ void CloudUploads::_markSent(const QStringList& rows, const QList<QDate>& days) 
     // again, which the cloud takes as the same keys) and day or none.
     _db.main().transaction([&](mireld::MireldTransaction& txn) {
         for (const QString& id : rows) data::dbDel(txn, data::st(stores::kOutbox), id);
-        for (const QDate& day : days) data::dbDel(txn, data::st(stores::kDaysToSend), keyOf(day));
+        for (const QDate& day : days) data::dbDel(txn, data::st(stores::kDaysToSend), dayKeyOf(day));
     });
     for (const QDate& day : days) _daysToSend.remove(day);
 }
 
 void CloudUploads::_keepDay(const QDate& day) {
     if (_daysToSend.contains(day)) return;
-    const QString key = keyOf(day);
+    const QString key = dayKeyOf(day);
     try {
         data::dbPut(_db.main(), data::st(stores::kDaysToSend), key, ValueMap{{"id", key}});
         _daysToSend.insert(day);
@@ -263,7 +263,7 @@ QCoro::Task<> CloudUploads::_addPastDays(UploadBody& up, QString dev, QSet<QDate
         // between them.
         co_await yieldToLoop();
         if (!self) co_return;
-        const QString key = keyOf(day);
+        const QString key = dayKeyOf(day);
         const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
         // The whole day's summary, as its live documents sent it while it was today: the same
         // hash when nothing changed since, so nothing goes up again. A day left without
@@ -397,7 +397,7 @@ QCoro::Task<> CloudUploads::_addHeavy(UploadBody& up, QString dev, qint64 now) {
             const QDate day = today.addDays(-back);
             const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
             if (!SyncDocs::dayHadActivity(r)) continue;
-            const QString key = keyOf(day);
+            const QString key = dayKeyOf(day);
             up.add(QStringLiteral("days/") + dev + u'/' + key, SyncDocs::day(r, key, false).toMap());
         }
         _backfillPending = true;
