@@ -25,6 +25,9 @@ inline const QString kInvoiceIndex = QStringLiteral("invoice_index");
 inline const QString kOutbox = QStringLiteral("outbox");
 // Remote commands carried out, with their answers (kept 30 days).
 inline const QString kRemoteCmds = QStringLiteral("remote_cmds");
+// The days of business changes whose cloud summary has not gone up since the day ended:
+// "yyyy-MM-dd" -> {id}.
+inline const QString kDaysToSend = QStringLiteral("days_to_send");
 inline const QString kApplied = QStringLiteral("applied");
 inline const QString kSeq = QStringLiteral("seq");
 // Products an import wrote whose opening stock could not be booked: id -> {id}.

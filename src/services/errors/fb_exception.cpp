@@ -1,6 +1,7 @@
 #include "services/errors/fb_exception.h"
 
 #include "core/i18n.h"
+#include "services/errors/secret_scrub.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -27,26 +28,38 @@ QString withoutMarkup(QString text) {
     return text;
 }
 
-}  // namespace
-
-QString plainCloudWords(const QString& said, qsizetype max) {
-    QString text = said.left(kWordsLookedAt);
-    if (text.contains(u'<') && text.contains(u'>')) text = withoutMarkup(text);
-    // Control and format characters (direction overrides among them) could turn the line
-    // around or hide part of it.
+// Control and format characters (direction overrides among them), which could turn the line
+// around or hide part of it, made spaces; the spaces joined.
+QString spacedOut(QString text) {
     for (QChar& c : text) {
         const auto category = c.category();
         if (category == QChar::Other_Control || category == QChar::Other_Format) c = u' ';
     }
-    text = text.simplified();
+    return text.simplified();
+}
+
+}  // namespace
+
+QString plainCloudWords(const QString& said, qsizetype max, const QStringList& secrets) {
+    // Of a text longer than what is looked at, only the first half comes out: a secret cut at
+    // the end of the part looked at cannot be found whole, and must not show in part.
+    const qsizetype keep = said.size() > kWordsLookedAt ? kWordsLookedAt / 2 : said.size();
+    QString text = withoutSecrets(said.left(kWordsLookedAt), secrets, keep);
+    if (text.contains(u'<') && text.contains(u'>')) text = withoutMarkup(text);
+    text = spacedOut(text);
+    // Once more on the words as they now read: the entities read, the tags and the controls
+    // made spaces and the spaces joined could have made a secret of what was not one.
+    QStringList asRead = secrets;
+    for (const QString& s : secrets) asRead.append(spacedOut(s));
+    text = withoutSecrets(text, asRead);
     if (text.size() <= max) return text;
     qsizetype cut = max - 1;
     if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
     return text.left(cut).trimmed() + QChar(0x2026);
 }
 
-FbException FbException::fromCloud(int code, const QString& said, bool page) {
-    QString words = plainCloudWords(said);
+FbException FbException::fromCloud(int code, const QString& said, bool page, const QStringList& secrets) {
+    QString words = plainCloudWords(said, kCloudWordsMax, secrets);
     if (words.isEmpty()) words = QString::number(code);
     FbException e(code, words);
     e._cloudsWords = true;

@@ -6,9 +6,11 @@
 // - FbNetworkError: the cloud could not be reached or did not answer in time (offline).
 // - FbAnswerError: an answer arrived that cannot be read (not UTF-8, not the JSON expected,
 //   larger than the client takes).
-// None of their texts carries a URL: database URLs hold the sign-in token in their query.
+// None of their texts carries a URL (database URLs hold the sign-in token in their query), nor,
+// in any form, a secret of the request that failed (secret_scrub.h).
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 namespace cloud {
@@ -18,10 +20,11 @@ class FbException : public std::runtime_error {
     // A message in this program's words, translated.
     FbException(int code, const QString& message)
         : std::runtime_error(message.toStdString()), _code(code), _message(message) {}
-    // The cloud's own failure text, kept as plain words of at most kCloudWordsMax characters.
-    // A server failure (5xx), or a page where the service answers its own errors (page), is
-    // the cloud not answering: the user reads one sentence of this program's, the log the words.
-    static FbException fromCloud(int code, const QString& said, bool page = false);
+    // The cloud's own failure text, kept as plain words of at most kCloudWordsMax characters,
+    // with the request's secrets hidden in every form the text carries them. A server failure
+    // (5xx), or a page where the service answers its own errors (page), is the cloud not
+    // answering: the user reads one sentence of this program's, the log the words.
+    static FbException fromCloud(int code, const QString& said, bool page = false, const QStringList& secrets = {});
     static constexpr qsizetype kCloudWordsMax = 160;
 
     int code() const { return _code; }
@@ -44,10 +47,12 @@ class FbException : public std::runtime_error {
     bool _unavailable = false;
 };
 
-// A cloud's failure text as plain words: tags, scripts and styles of an HTML page dropped, its
-// common entities read, control and direction characters removed, spaces joined, and cut to
-// at most max characters with "…". Empty when nothing readable is left.
-QString plainCloudWords(const QString& said, qsizetype max = FbException::kCloudWordsMax);
+// A cloud's failure text as plain words: secrets hidden (withoutSecrets), tags, scripts and
+// styles of an HTML page dropped, its common entities read, control and direction characters
+// removed, spaces joined, secrets hidden again in what that made of the text, and cut to at
+// most max characters with "…". Empty when nothing readable is left.
+QString plainCloudWords(const QString& said, qsizetype max = FbException::kCloudWordsMax,
+                        const QStringList& secrets = {});
 
 class FbNetworkError : public std::runtime_error {
   public:

@@ -56,6 +56,11 @@ qint64 dayStartOf(const QDate& day) {
     return day.startOfDay().toMSecsSinceEpoch();
 }
 
+// The day's key, as its summary and its kept record are named: "2026-03-07".
+QString dayKeyOf(const QDate& day) {
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 }  // namespace
 
 CloudUploads::CloudUploads(data::Db& db, AppSettings& settings, Engine& engine, Catalog& catalog, Reports& reports,
@@ -82,6 +87,7 @@ void CloudUploads::begin() {
     // What an earlier link sent says nothing of what this one's cloud holds (the owner may
     // have unlinked and linked again, to another shop even): its first upload is whole.
     forgetSent();
+    _readDaysToSend();
     _engineListener = connect(&_engine, &Engine::changed, this, &CloudUploads::_onBusinessChange);
     _liveTimer.start(_timings.syncLiveMs);
     _pushTimer.start(_timings.syncPushMs);
@@ -111,7 +117,11 @@ void CloudUploads::_onBusinessChange() {
     markChanged();
     // What changed is stamped now: a sale, a return, an expense. A void counts on its sale's
     // day, which the outbox row that carries it names.
-    _changedDays.insert(QDateTime::fromMSecsSinceEpoch(_nowMs()).date());
+    const QDate day = QDateTime::fromMSecsSinceEpoch(_nowMs()).date();
+    _changedDays.insert(day);
+    // Only a sale or a void leaves a row in the outbox; any change of a day's figures may be
+    // its last before the program closes, so its day is kept where the next start finds it.
+    _keepDay(day);
     _debounce.start(_timings.syncDebounceMs);
     _hooks.queued();
 }
@@ -134,9 +144,8 @@ QCoro::Task<> CloudUploads::pushForAnswer() {
     }
 }
 
-QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc(qsizetype carried) {
+QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc(qint64 now, qsizetype carried) {
     const QPointer<CloudUploads> self(this);
-    const qint64 now = _nowMs();
     cloud::LiveDoc doc;
     doc.version = kVersion;
     doc.name = _settings.deviceName();
@@ -182,13 +191,38 @@ void CloudUploads::remember(const data::Sale& sale) {
     while (_recent.size() > kRecentKept) _recent.removeLast();
 }
 
-void CloudUploads::_deleteRows(const QStringList& ids) {
-    if (ids.isEmpty()) return;
+void CloudUploads::_markSent(const QStringList& rows, const QList<QDate>& days) {
+    if (rows.isEmpty() && days.isEmpty()) return;
     // One commit for the whole batch: a crash leaves either every row (the same sales go up
-    // again, which the cloud takes as the same keys) or none.
-    _db.main().transaction([&ids](mireld::MireldTransaction& txn) {
-        for (const QString& id : ids) data::dbDel(txn, data::st(stores::kOutbox), id);
+    // again, which the cloud takes as the same keys) and day or none.
+    _db.main().transaction([&](mireld::MireldTransaction& txn) {
+        for (const QString& id : rows) data::dbDel(txn, data::st(stores::kOutbox), id);
+        for (const QDate& day : days) data::dbDel(txn, data::st(stores::kDaysToSend), dayKeyOf(day));
     });
+    for (const QDate& day : days) _daysToSend.remove(day);
+}
+
+void CloudUploads::_keepDay(const QDate& day) {
+    if (_daysToSend.contains(day)) return;
+    const QString key = dayKeyOf(day);
+    try {
+        data::dbPut(_db.main(), data::st(stores::kDaysToSend), key, ValueMap{{"id", key}});
+        _daysToSend.insert(day);
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the day of a change could not be kept for the next start:" << e.what();
+    }
+}
+
+void CloudUploads::_readDaysToSend() {
+    _daysToSend.clear();
+    try {
+        for (const ValueMap& row : data::dbAll(_db.main(), data::st(stores::kDaysToSend))) {
+            const QDate day = QDate::fromString(row.value(u"id").asText(), Qt::ISODate);
+            if (day.isValid()) _daysToSend.insert(day);
+        }
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the days still to send could not be read:" << e.what();
+    }
 }
 
 void CloudUploads::_addKeyed(UploadBody& up, const QString& key, const QString& dev, const ValueMap& doc) {
@@ -213,18 +247,31 @@ void CloudUploads::_addDay(UploadBody& up, const QString& dev, const QString& ke
     up.add(QStringLiteral("days/") + dev + u'/' + key, doc.isEmpty() ? Value() : Value(doc));
 }
 
-void CloudUploads::_addPastDays(UploadBody& up, const QString& dev, const QSet<QDate>& days,
-                                const QDate& today) {
+QCoro::Task<> CloudUploads::_addPastDays(UploadBody& up, QString dev, QSet<QDate> days, QList<QDate> kept,
+                                         QDate today) {
+    const QPointer<CloudUploads> self(this);
     // A day's summary would otherwise be written only while the day is today: what goes up
     // after it ended (its last seconds, an evening offline, a later void) would be missing from
     // it for good.
+    QList<QDate> past = kept;
     for (const QDate& day : days) {
-        if (day >= today) continue;
-        const QString key = day.toString(QStringLiteral("yyyy-MM-dd"));
+        if (day < today && !kept.contains(day)) past.append(day);
+    }
+    std::sort(past.begin(), past.end());
+    for (const QDate& day : std::as_const(past)) {
+        // Days kept through a long offline stretch are a report each: the counter gets a turn
+        // between them.
+        co_await yieldToLoop();
+        if (!self) co_return;
+        const QString key = dayKeyOf(day);
         const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
-        // A day left without activity (its only sale voided) has no summary, as the backfill
-        // leaves it: one sent before is deleted.
-        _addDay(up, dev, key, SyncDocs::dayHadActivity(r) ? SyncDocs::day(r, key, false).toMap() : ValueMap());
+        // The whole day's summary, as its live documents sent it while it was today: the same
+        // hash when nothing changed since, so nothing goes up again. A day left without
+        // activity (its only sale voided) has no summary, as the backfill leaves it: one sent
+        // before is deleted; a day kept only for a change that counts in no summary (a shift
+        // opened, goods received) keeps the one its live documents left.
+        if (SyncDocs::dayHadActivity(r)) _addDay(up, dev, key, SyncDocs::day(r, key, true).toMap());
+        else if (days.contains(day)) _addDay(up, dev, key, ValueMap());
     }
 }
 
@@ -303,7 +350,7 @@ QCoro::Task<> CloudUploads::_sendStock(std::shared_ptr<cloud::FirebaseRest> rest
     }
 }
 
-QCoro::Task<> CloudUploads::_addHeavy(UploadBody& up, QString dev) {
+QCoro::Task<> CloudUploads::_addHeavy(UploadBody& up, QString dev, qint64 now) {
     const QPointer<CloudUploads> self(this);
     co_await _gatherStock();
     if (!self) co_return;
@@ -335,7 +382,6 @@ QCoro::Task<> CloudUploads::_addHeavy(UploadBody& up, QString dev) {
     }
     _addKeyed(up, QStringLiteral("debtors"), dev, debtors);
 
-    const qint64 now = _nowMs();
     const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
     ValueMap expenses;
     for (const ValueMap& m : _db.queryRange(stores::kExpenses, dayStartOf(QDate(today.year(), today.month(), 1)), now)) {
@@ -351,7 +397,7 @@ QCoro::Task<> CloudUploads::_addHeavy(UploadBody& up, QString dev) {
             const QDate day = today.addDays(-back);
             const PeriodReport r = _reports.period(dayStartOf(day), dayStartOf(day.addDays(1)) - 1);
             if (!SyncDocs::dayHadActivity(r)) continue;
-            const QString key = day.toString(QStringLiteral("yyyy-MM-dd"));
+            const QString key = dayKeyOf(day);
             up.add(QStringLiteral("days/") + dev + u'/' + key, SyncDocs::day(r, key, false).toMap());
         }
         _backfillPending = true;
@@ -378,16 +424,26 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
     _stockWrites.clear();
     _stockWhole = false;
     _stockCarried = 0;
+    // The one time of this upload: its live document, its days and its heavy state are all as
+    // of now, or a day's last change could go up as the next day's.
     const qint64 now = _nowMs();
+    const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
     UploadBody up;
     QStringList rows;
     bool more = false;
     bool empty = false;
     bool liveSent = false;
     bool heavySent = false;
-    quint64 changesSeen = _changes;
+    // A change after now is not in what this upload gathers, however late it gathers it.
+    const quint64 changesSeen = _changes;
     // The days changed since the last upload; given back when this one fails.
     const QSet<QDate> changedDays = std::exchange(_changedDays, {});
+    // The days kept for a summary that ended before now: this upload sends them, and they are
+    // forgotten once it went up.
+    QList<QDate> pastKept;
+    for (const QDate& day : std::as_const(_daysToSend)) {
+        if (day < today) pastKept.append(day);
+    }
 
     enum class Failure { None, Offline, Refused, Cloud };
     Failure failure = Failure::None;
@@ -415,12 +471,11 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
             rows.append(row.value(u"id").asText());
         }
         const bool changed = _dirty || !rows.isEmpty();
-        const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
-        _addPastDays(up, dev, days, today);
+        co_await _addPastDays(up, dev, days, pastKept, today);
+        if (!self) co_return;
 
         if (live || (changed && now - _lastLiveMs > kLiveAgeMs)) {
-            changesSeen = _changes;
-            const cloud::LiveDoc doc = co_await _liveDoc(rows.size());
+            const cloud::LiveDoc doc = co_await _liveDoc(now, rows.size());
             if (!self) co_return;
             up.add(QStringLiteral("live/") + dev, doc.toMap());
             liveSent = true;
@@ -433,7 +488,7 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
         }
 
         if (heavy || (changed && now - _lastHeavyMs > kHeavyAgeMs)) {
-            co_await _addHeavy(up, dev);
+            co_await _addHeavy(up, dev, now);
             if (!self) co_return;
             _lastHeavyMs = now;
             heavySent = true;
@@ -441,6 +496,8 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
 
         if (up.isEmpty()) {
             empty = true;
+            // The kept days' summaries are in the cloud as they stand (this run sent them).
+            _markSent({}, pastKept);
         } else {
             if (up.size() > 1) {
                 co_await yieldToLoop();
@@ -465,7 +522,7 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
             }
             co_await yieldToLoop();
             if (!self) co_return;
-            _deleteRows(rows);
+            _markSent(rows, pastKept);
             if (auto expiry = std::move(_expiryPending)) {
                 _expiryPending.reset();
                 const QString path = cloud::CloudPaths(shop).expiry(dev);

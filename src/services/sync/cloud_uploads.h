@@ -10,9 +10,13 @@
 // for a slow line.
 //
 // Nothing uploaded is lost: outbox rows are deleted, and hashes and the backfill flag are
-// recorded, only after the merge that carried them succeeded. Uploads run one at a time; a
-// request that comes while one runs becomes one rerun after it. Failures never escape: the
-// link is told (UploadHooks) and the next timer tries again.
+// recorded, only after the merge that carried them succeeded; the day of every business
+// change is kept in the main database until a merge made after that day ended carried its
+// summary, so a day whose last change never went up (the program closed within the debounce,
+// the line down) gets its summary at the next start, whatever day that is. Uploads run one at
+// a time; a request that comes while one runs becomes one rerun after it. Failures never
+// escape: the link is told (UploadHooks) and the next timer tries again. One upload reads the
+// clock once: everything it sends is as of that moment, so it never tells two days apart.
 //
 // Everything runs on the event loop; gathering the heavy state yields to it between slices so
 // the counter never waits on a busy shop's 50,000 products.
@@ -103,18 +107,19 @@ class CloudUploads final : public QObject {
   private:
     qint64 _nowMs() const;
     void _onBusinessChange();
-    // The live document as it goes up now, with the carried outbox rows no longer waiting;
+    // The live document of the upload of now, with the carried outbox rows no longer waiting;
     // yields to the event loop between its parts.
-    QCoro::Task<cloud::LiveDoc> _liveDoc(qsizetype carried);
+    QCoro::Task<cloud::LiveDoc> _liveDoc(qint64 now, qsizetype carried);
     // Today's summary as the shop reports it at now, with its hours and best sellers.
     cloud::DayDoc _todaySummary(qint64 now) const;
     // The summary of the day key when it differs from what the cloud holds; an empty doc
     // deletes the day's.
     void _addDay(UploadBody& up, const QString& dev, const QString& key, const mireld::ValueMap& doc);
-    // The summaries of the days before today among days.
-    void _addPastDays(UploadBody& up, const QString& dev, const QSet<QDate>& days, const QDate& today);
-    // Adds the heavy state to the upload map, yielding between slices.
-    QCoro::Task<> _addHeavy(UploadBody& up, QString dev);
+    // The summaries of the days before today among days (changed, or named by a sale sent) and
+    // kept (changed in an earlier run or before this upload), yielding between them.
+    QCoro::Task<> _addPastDays(UploadBody& up, QString dev, QSet<QDate> days, QList<QDate> kept, QDate today);
+    // Adds the heavy state of the upload of now to the upload map, yielding between slices.
+    QCoro::Task<> _addHeavy(UploadBody& up, QString dev, qint64 now);
     // The stock entries that differ from what the cloud holds (every one when nothing is
     // known), into _stockWrites; yields between slices.
     QCoro::Task<> _gatherStock();
@@ -126,8 +131,13 @@ class CloudUploads final : public QObject {
     // recorded as it succeeds.
     QCoro::Task<> _sendStock(std::shared_ptr<cloud::FirebaseRest> rest, QString shop, QString dev);
     void _addKeyed(UploadBody& up, const QString& key, const QString& dev, const mireld::ValueMap& doc);
-    // Deletes the uploaded outbox rows in one transaction of the main database.
-    void _deleteRows(const QStringList& ids);
+    // Deletes the uploaded outbox rows and the days whose summary went up after they ended, in
+    // one transaction of the main database.
+    void _markSent(const QStringList& rows, const QList<QDate>& days);
+    // Keeps the day of a business change where the next start finds it (once a day); a failed
+    // write is told to the console and tried again at the next change.
+    void _keepDay(const QDate& day);
+    void _readDaysToSend();
 
     data::Db& _db;
     AppSettings& _settings;
@@ -153,6 +163,9 @@ class CloudUploads final : public QObject {
     // The days of the business changes not yet carried by an upload that succeeded: each
     // upload sends their summaries (with those of its sales' days), whatever day it is then.
     QSet<QDate> _changedDays;
+    // The days of business changes whose summary has not gone up since the day ended, as kept
+    // in the main database: the first upload of a later day sends them, in this run or the next.
+    QSet<QDate> _daysToSend;
     qint64 _lastLiveMs = 0;
     qint64 _lastHeavyMs = 0;
     QHash<QString, qint64> _hashes;

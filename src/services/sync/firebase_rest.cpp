@@ -87,18 +87,6 @@ FbQuery shallow() {
     return {{QStringLiteral("shallow"), QStringLiteral("true")}};
 }
 
-// An answer with a success status that is not the identity service's (a portal's or a proxy's
-// page, JSON of another kind): the cloud not answering, as its failures are. Its words go to the
-// log for whoever looks into it, without any text the request carried (the password, a token),
-// which a page may show back.
-FbException notTheService(int status, QString page, const ValueMap& request) {
-    for (const auto& sent : request) {
-        if (sent.value.isText() && !sent.value.asText().isEmpty())
-            page.replace(sent.value.asText(), QStringLiteral("…"));
-    }
-    return FbException::fromCloud(status, page, true);
-}
-
 }  // namespace
 
 FirebaseRest::FirebaseRest(FbConfig cfg, QString email, QString password, FbTransport transport)
@@ -267,10 +255,12 @@ QUrl FirebaseRest::_identityUrl(const QString& op) const {
 QCoro::Task<> FirebaseRest::_authCall(QString op, ValueMap body) {
     const Response r = co_await _send(QByteArrayLiteral("POST"), _identityUrl(op), mireld::JsonWriter::write(Value(body)),
                                       jsonHeaders());
-    if (r.status != 200) throw authFailure(r.status, r.body);
+    if (r.status != 200) throw authFailure(r.status, r.body, _secrets(body));
     const auto answer = readJson(r.body);
+    // An answer with a success status that is not the identity service's (a portal's or a
+    // proxy's page, JSON of another kind): the cloud not answering, as its failures are.
     if (!answer || !answer->isMap() || !(*answer)["idToken"].isText())
-        throw notTheService(r.status, r.body, body);
+        throw FbException::fromCloud(r.status, r.body, true, _secrets(body));
     const ValueMap& a = answer->asMap();
     _auth.idToken = a.value(u"idToken").asText();
     _auth.refreshToken = a.value(u"refreshToken").asText();
@@ -312,7 +302,11 @@ QCoro::Task<> FirebaseRest::sendPasswordReset(QString email) {
     const QByteArray body = mireld::JsonWriter::write(Value(_body({{"requestType", "PASSWORD_RESET"}, {"email", email}})));
     const Response r = co_await _send(QByteArrayLiteral("POST"), _identityUrl(QStringLiteral("accounts:sendOobCode")),
                                       body, jsonHeaders());
-    if (r.status != 200) throw authFailure(r.status, r.body);
+    if (r.status != 200) {
+        QStringList secrets = _secrets();
+        secrets.append(email);
+        throw authFailure(r.status, r.body, secrets);
+    }
 }
 
 QCoro::Task<> FirebaseRest::ensureAuth() {
@@ -388,12 +382,20 @@ QString FirebaseRest::friendlyAuthError(const QString& body) {
     return knownAuthError(authCodeOf(body, said)).value_or(said);
 }
 
-FbException FirebaseRest::authFailure(int status, const QString& body) {
+FbException FirebaseRest::authFailure(int status, const QString& body, const QStringList& secrets) {
     QString said;
     if (const auto known = knownAuthError(authCodeOf(body, said))) return FbException(status, *known);
     // The service answers its own errors in JSON: anything else is a page of whatever stands
     // in front of it.
-    return FbException::fromCloud(status, said, !readJson(body).has_value());
+    return FbException::fromCloud(status, said, !readJson(body).has_value(), secrets);
+}
+
+QStringList FirebaseRest::_secrets(const ValueMap& request) const {
+    QStringList secrets{_email, _password, _cfg.apiKey(), _auth.idToken, _auth.refreshToken};
+    for (const auto& sent : request) {
+        if (sent.value.isText()) secrets.append(sent.value.asText());
+    }
+    return secrets;
 }
 
 void FirebaseRest::requireSecureDb() const {
@@ -443,7 +445,7 @@ QCoro::Task<Value> FirebaseRest::_dbCall(QByteArray method, QString path, FbQuer
     QString message = r.text();
     if (const auto v = readJson(message); v && v->isMap() && v->asMap().contains(u"error"))
         message = textForm((*v)["error"]);
-    throw FbException::fromCloud(r.status, message);
+    throw FbException::fromCloud(r.status, message, false, _secrets());
 }
 
 FbQuery FirebaseRest::silent() {

@@ -9,9 +9,10 @@
 // time, and with FbAnswerError when an answer cannot be read or is larger than the transport's
 // limits take (an event line likewise ends its stream's connection). Large answers are parsed
 // apart from the caller's thread (answer_reader.h). Nothing a call throws, and
-// nothing this client writes to the console, carries a request URL: database URLs hold the
-// token. The client trusts only what its TLS configuration trusts and never ignores a TLS
-// error. The client must outlive its calls and its streams; close() ends the calls in flight.
+// nothing this client writes to the console, carries a request URL (database URLs hold the
+// token) or, in any form, a secret of the request (its password, e-mail, API key, tokens).
+// The client trusts only what its TLS configuration trusts and never ignores a TLS error.
+// The client must outlive its calls and its streams; close() ends the calls in flight.
 #include "mireld/value.h"
 #include "services/sync/fb_config.h"
 #include "services/errors/fb_exception.h"
@@ -74,8 +75,8 @@ class FirebaseRest {
     // it knows, else the service's code or text as it came.
     static QString friendlyAuthError(const QString& body);
     // The failure of an identity call: this program's words for a code it knows, else the
-    // service's own (FbException::fromCloud).
-    static FbException authFailure(int status, const QString& body);
+    // service's own (FbException::fromCloud) with the request's secrets hidden.
+    static FbException authFailure(int status, const QString& body, const QStringList& secrets = {});
 
     // Fails with FbException(0, ...) when the database URL is not https: the token would
     // travel in the clear.
@@ -148,6 +149,9 @@ class FirebaseRest {
                                        std::optional<QByteArray> body, OnClose onClose = OnClose::end);
     QUrl _identityUrl(const QString& op) const;
     static mireld::ValueMap _body(std::initializer_list<std::pair<const char*, mireld::Value>> members);
+    // What no failure's text may show back, in any form: this client's e-mail, password, API key
+    // and tokens, and the texts of the request's body.
+    QStringList _secrets(const mireld::ValueMap& request = {}) const;
     mireld::ValueMap _credentials(const QString& password) const;
     mireld::ValueMap _passwordChange(const QString& password) const;
     // The query of every write: the database answers without echoing the data.

@@ -8,10 +8,22 @@
 #include "services/sync/tree_mirror.h"
 #include "throttled_link.h"
 
+#include <atomic>
+
 namespace synctest {
 namespace {
 
 using cloudtest::FaultKind;
+
+// The shop's own report of a day, in the form its summary takes in the cloud; "null" for a day
+// without activity, which has no summary there.
+std::string shopsDay(services::Reports& reports, const char* day) {
+    const QDate d = QDate::fromString(QString::fromLatin1(day), Qt::ISODate);
+    const services::PeriodReport r =
+        reports.period(d.startOfDay().toMSecsSinceEpoch(), d.addDays(1).startOfDay().toMSecsSinceEpoch() - 1);
+    if (!services::SyncDocs::dayHadActivity(r)) return "null";
+    return json(services::SyncDocs::day(r, QString::fromLatin1(day), true).toMap());
+}
 
 TEST_F(SyncTest, UnlinkedStartAddsNothing) {
     _settings->setMany(ValueMap{{"cloudShop", QString()}});
@@ -450,16 +462,116 @@ TEST_F(SyncTest, EveryUploadOfADaysChangeLeavesItsSummaryAsTheShopReportsIt) {
         push();
         _clock.set(at(c.next, "00:02:00"));
         push(true);  // and nothing later undoes it
-        const QDate day = QDate::fromString(QString::fromLatin1(c.day), Qt::ISODate);
-        const services::PeriodReport shops =
-            _reports->period(day.startOfDay().toMSecsSinceEpoch(), day.addDays(1).startOfDay().toMSecsSinceEpoch() - 1);
-        const QString key = QString::fromLatin1(c.day);
-        cloud::DayDoc summary = cloud::DayDoc::fromMap(cloud("shops/S/days/D1/" + key).asMap());
-        summary.byHour.reset();  // the hours and the best sellers only go with today's
-        summary.top.reset();
-        EXPECT_EQ(json(summary.toMap()), json(services::SyncDocs::day(shops, key, false).toMap()));
+        EXPECT_EQ(json(cloud("shops/S/days/D1/" + QString::fromLatin1(c.day))), shopsDay(*_reports, c.day));
         EXPECT_EQ(outboxRows(), 0);
     }
+}
+
+// A change in a day's last seconds that never went up before the program closed (within the
+// 4 s before its upload, or with the line down) reaches that day's summary when the program
+// starts again on a later day, whatever the change: an expense, a return, a void.
+TEST_F(SyncTest, ADaysLastChangeThatNeverWentUpReachesItsSummaryAtTheNextStart) {
+    addProducts(1);
+    _settings->set("cloudBackfilled", true);
+    const data::AppUser owner{.id = _actor.userId, .name = _actor.name, .role = QStringLiteral("owner")};
+    enum class Change { Expense, Return, Void };
+    const struct {
+        const char* name;
+        const char* day;
+        const char* nextStart;
+        Change change;
+        bool offline;
+    } cases[] = {
+        {"an expense, the program closed before its upload", "2026-03-02", "2026-03-03", Change::Expense, false},
+        {"an expense whose upload found the line down", "2026-03-04", "2026-03-06", Change::Expense, true},
+        {"a return", "2026-03-07", "2026-03-08", Change::Return, false},
+        {"a void", "2026-03-09", "2026-03-10", Change::Void, true},
+    };
+    const auto at = [](const char* day, const char* time) {
+        return cairo((std::string(day) + 'T' + time).c_str());
+    };
+    _clock.set(at(cases[0].day, "20:00:00"));
+    const data::Shift shift = openShift();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _clock.set(at(c.day, "20:00:00"));
+        const data::Sale first = sell(shift, {"p1"});
+        data::Sale second = sell(shift, {"p1"});
+        _sync->start();
+        ASSERT_TRUE(streamConnected());
+        push(true);  // the day with its sales, in the cloud
+        ASSERT_EQ(cloud("shops/S/days/D1/" + QString::fromLatin1(c.day) + "/n").asInt(), 2);
+        _clock.set(at(c.day, "23:59:56"));
+        switch (c.change) {
+        case Change::Expense:
+            _engine->addExpense(&owner, 900, QStringLiteral("نظافة"), false, QString(), std::nullopt);
+            break;
+        case Change::Return:
+            _engine->commitReturn(_actor, {first.lines[0]}, {{"cash", first.lines[0].net, {}}}, shift,
+                                  QStringLiteral("تالف"), first);
+            break;
+        case Change::Void:
+            _engine->voidSale(second, QStringLiteral("غلط"), _actor, shift);
+            break;
+        }
+        if (c.offline) {
+            server->pauseListening();
+            _clock.set(at(c.day, "23:59:58"));
+            push();
+            server->resumeListening();
+        }
+        closeShop();  // before the upload 4 s after the change, and without a last one
+        _clock.set(at(c.nextStart, "09:00:00"));
+        openShop();
+        _sync->start();
+        ASSERT_TRUE(streamConnected());
+        push(true, true);  // the start's upload
+        EXPECT_EQ(json(cloud("shops/S/days/D1/" + QString::fromLatin1(c.day))), shopsDay(*_reports, c.day));
+        // Nothing is kept once sent.
+        EXPECT_EQ(data::dbCount(_db->main(), data::st("days_to_send")), 0);
+    }
+}
+
+// A clock that moves on by a millisecond each time it is read, as a real one does while an
+// upload gathers what it sends.
+class ClockMovingWhenRead final : public platform::Clock {
+  public:
+    explicit ClockMovingWhenRead(qint64 ms) : _ms(ms) {}
+    qint64 nowMs() const override { return _ms++; }
+    void set(qint64 ms) { _ms = ms; }
+
+  private:
+    mutable std::atomic<qint64> _ms;
+};
+
+class MovingClockTest : public SyncTest {
+  protected:
+    // The shop's services read this clock: they end before it does.
+    ~MovingClockTest() override { closeShop(); }
+
+    ClockMovingWhenRead _moving{cairo("2026-03-04T23:50:00")};
+    platform::ScopedClock _movingScope{_moving};
+};
+
+// An upload is as of one moment: started in a day's last millisecond, it sends that day's
+// summary with the day's last sale, however late after midnight it builds its live document.
+TEST_F(MovingClockTest, AnUploadStartedInADaysLastMomentSendsThatDaysSummaryWithItsLastSale) {
+    addProducts(1);
+    _settings->set("cloudBackfilled", true);
+    const data::Shift shift = openShift();
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    push(true);  // the day as it stood, without a sale
+    ASSERT_EQ(cloud("shops/S/days/D1/2026-03-04/n").asInt(), 0);
+    _moving.set(cairo("2026-03-04T23:59:59"));
+    sell(shift, {"p1"});
+    _moving.set(cairo("2026-03-04T23:59:59") + 999);
+    push(true);
+    EXPECT_EQ(cloud("shops/S/days/D1/2026-03-04/n").asInt(), 1);
+    EXPECT_EQ(json(cloud("shops/S/days/D1/2026-03-04")), shopsDay(*_reports, "2026-03-04"));
+    _moving.set(cairo("2026-03-05T00:02:00"));
+    push(true);  // and no later upload undoes it
+    EXPECT_EQ(json(cloud("shops/S/days/D1/2026-03-04")), shopsDay(*_reports, "2026-03-04"));
 }
 
 // The status line after an upload that met each kind of failure.
