@@ -42,14 +42,19 @@ std::optional<qint64> addAmounts(qint64 a, qint64 b) {
 QList<qint64> allocate(qint64 total, const QList<qint64>& weights) {
     const qsizetype n = weights.size();
     QList<qint64> shares(n, 0);
-    const qint64 sum = std::accumulate(weights.begin(), weights.end(), qint64{0});
+    qint64 sum = 0;
+    for (qint64 w : weights)
+        if (__builtin_add_overflow(sum, w, &sum))
+            throw std::overflow_error("allocate: the weights' sum does not fit in 64 bits");
     if (n == 0 || sum == 0) return shares;
 
     const qint64 absSum = sum < 0 ? -sum : sum;
     QList<qint64> remainders(n, 0);
     qint64 missing = total;
     for (qsizetype i = 0; i < n; ++i) {
-        const qint64 p = weights[i] * total;
+        qint64 p = 0;
+        if (__builtin_mul_overflow(weights[i], total, &p))
+            throw std::overflow_error("allocate: a weight times the total does not fit in 64 bits");
         shares[i] = p / sum;
         qint64 r = p % sum;
         if (r < 0) r += absSum;

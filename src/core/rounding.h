@@ -28,7 +28,9 @@ std::optional<qint64> addAmounts(qint64 a, qint64 b);
 
 // Splits total in proportion to weights by largest remainder; equal remainders favour the
 // earlier entry. All zeros when the weights sum to zero. For a non-negative total and
-// non-negative weights the shares add up to the total exactly.
+// non-negative weights the shares add up to the total exactly. Each weight times the total, and
+// the weights' sum, must fit in 64 bits (amounts within core::kMaxAmount always do): throws
+// std::overflow_error otherwise rather than handing out shares of a wrapped product.
 QList<qint64> allocate(qint64 total, const QList<qint64>& weights);
 
 }  // namespace core

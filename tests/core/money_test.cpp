@@ -283,4 +283,14 @@ TEST(RoundingTest, AllocationAlwaysAddsUp) {
     }
 }
 
+// Weights times a total that pass 64 bits are said so rather than wrapped into shares that add
+// up to something else; amounts within the money limit always fit, and add up exactly.
+TEST(RoundingTest, AllocationPastSixtyFourBitsIsRefused) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    EXPECT_THROW(allocate(9'000'000'000, {10'000'000'000}), std::overflow_error);
+    EXPECT_THROW(allocate(2, {kMax, 1}), std::overflow_error);  // the weights' sum
+    const QList<qint64> atLimit = allocate(900'000'000, {1'000'000'000, 1, 999'999'999});
+    EXPECT_EQ(atLimit, (QList<qint64>{450'000'000, 0, 450'000'000}));
+}
+
 }  // namespace

@@ -8,9 +8,11 @@
 // the last key of the one before, so no earlier key looks like the start of a burst.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QList>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
@@ -21,6 +23,9 @@ class WindowKeys {
   public:
     static constexpr int kPerson = 100;
     static constexpr int kScanner = 5;
+    // A person's key is held down 60-100 ms; the next often goes down before it is let go.
+    static constexpr int kHeldMs = 85;
+    static constexpr int kRollMs = 70;
 
     WindowKeys() { _time += 60'000; }
 
@@ -47,6 +52,42 @@ class WindowKeys {
         _time += 1;  // a key is let go a moment after it goes down
         if ((window = target())) send(window, QEvent::KeyRelease, key, text);
         QApplication::processEvents();
+    }
+    // Types text as a person does: each key held kHeldMs and the next pressed kRollMs after the
+    // one before, while that one is still down ("\r" is the Enter key).
+    void typeHeld(const QString& text) {
+        struct Edge {
+            quint64 at;
+            bool down;
+            Qt::Key key;
+            QString text;
+        };
+        QList<Edge> edges;
+        quint64 at = _time;
+        for (QChar c : text) {
+            at += kRollMs;
+            const Qt::Key key = c == u'\r'          ? Qt::Key_Return
+                                : c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode()))
+                                                    : Qt::Key_unknown;
+            edges.append({at, true, key, QString(c)});
+            edges.append({at + kHeldMs, false, key, QString(c)});
+        }
+        std::stable_sort(edges.begin(), edges.end(),
+                         [](const Edge& a, const Edge& b) { return a.at < b.at; });
+        for (const Edge& e : edges) {
+            _time = e.at;
+            QWidget* top = targetWidget();
+            if (!top) continue;
+            (void)QTest::qWaitForWindowActive(top);
+            QWindow* window = top->windowHandle();
+            if (!window) continue;
+            if (!e.down)
+                send(window, QEvent::KeyRelease, e.key, e.text);
+            else if (!qt_sendShortcutOverrideEvent(window, ulong(_time), e.key, Qt::NoModifier, e.text, false,
+                                                   1))
+                send(window, QEvent::KeyPress, e.key, e.text);
+            QApplication::processEvents();
+        }
     }
     // A code as a scanner sends it, a while after the last key: its keys 5 ms apart, then an
     // Enter enterGapMs after the last (a scanner may send it a moment later).

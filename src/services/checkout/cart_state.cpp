@@ -53,10 +53,12 @@ void CartState::setPrice(const QString& uid, qint64 price) {
     emit changed();
 }
 
-void CartState::setLineDiscount(const QString& uid, qint64 amount) {
+void CartState::setLineDiscount(const QString& uid, qint64 amount,
+                                const std::optional<data::AppUser>& approver) {
     CartLine* line = find(uid);
     if (line == nullptr) return;
     line->discount = qMax<qint64>(0, amount);
+    line->discountApprover = approver;
     emit changed();
 }
 
@@ -65,16 +67,26 @@ void CartState::setCustomer(const std::optional<data::Customer>& customer) {
     emit changed();
 }
 
-void CartState::setInvoiceDiscountAmount(qint64 amount) {
+void CartState::setInvoiceDiscountAmount(qint64 amount, const std::optional<data::AppUser>& approver) {
     _invoiceDiscountAmount = qMax<qint64>(0, amount);
     _invoiceDiscountPercent = 0;
+    _invoiceDiscountApprover = approver;
     emit changed();
 }
 
-void CartState::setInvoiceDiscountPercent(qint64 bps) {
+void CartState::setInvoiceDiscountPercent(qint64 bps, const std::optional<data::AppUser>& approver) {
     _invoiceDiscountPercent = qMax<qint64>(0, bps);
     _invoiceDiscountAmount = 0;
+    _invoiceDiscountApprover = approver;
     emit changed();
+}
+
+void CartState::recordDiscountApprover(const QString& uid, const data::AppUser& approver) {
+    if (uid.isEmpty()) {
+        _invoiceDiscountApprover = approver;
+    } else if (CartLine* line = find(uid)) {
+        line->discountApprover = approver;
+    }
 }
 
 void CartState::clear() {
@@ -82,22 +94,26 @@ void CartState::clear() {
     _customer.reset();
     _invoiceDiscountAmount = 0;
     _invoiceDiscountPercent = 0;
+    _invoiceDiscountApprover.reset();
     emit changed();
 }
 
 void CartState::restore(const QList<CartLine>& lines, const std::optional<data::Customer>& customer,
-                        qint64 discountAmount, qint64 discountPercent) {
+                        qint64 discountAmount, qint64 discountPercent,
+                        const std::optional<data::AppUser>& discountApprover) {
     _lines = lines;
     _customer = customer;
     _invoiceDiscountAmount = qMax<qint64>(0, discountAmount);
     _invoiceDiscountPercent = discountAmount > 0 ? 0 : qMax<qint64>(0, discountPercent);
+    _invoiceDiscountApprover = discountApprover;
     emit changed();
 }
 
 qint64 CartState::resolveInvoiceDiscount(const AppSettings& settings, const PromosAt& promos) const {
     if (_invoiceDiscountPercent < 1) return _invoiceDiscountAmount;
     const CartTotals t = calcCart(_lines, settings, promos);
-    return core::roundHalfUp((t.subtotal + t.invoiceDiscount - t.discount) * _invoiceDiscountPercent, 10000);
+    // More than the whole sum is the whole sum, as the calculation caps it: no larger product.
+    return core::roundHalfUp(t.afterLineDiscounts() * qMin<qint64>(_invoiceDiscountPercent, 10000), 10000);
 }
 
 CartTotals CartState::totals(const AppSettings& settings, const PromosAt& promos) const {

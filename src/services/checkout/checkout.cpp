@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
 #include "platform/clock.h"
@@ -14,6 +15,7 @@
 #include "services/settings/app_settings.h"
 
 #include <QDebug>
+#include <algorithm>
 
 namespace services {
 
@@ -38,11 +40,48 @@ EditResult noRight(const QString& right) {
     return {EditResult::Refused, perm::refusalText(right)};
 }
 
-EditResult needsSupervisor() {
-    return {EditResult::Refused, i18n::tr(QStringLiteral("محتاج موافقة مدير"))};
+QString needsSupervisorText() {
+    return i18n::tr(QStringLiteral("محتاج موافقة مدير"));
+}
+
+EditResult needsSupervisor(const std::optional<perm::DiscountAsk>& ask) {
+    return {EditResult::Refused, needsSupervisorText(), {}, ask};
+}
+
+// The share of sum that off takes, in basis points: what is taken of it, so never above the
+// whole; nothing when there is nothing to take it from. sum lies within the money limit.
+qint64 shareOf(qint64 off, qint64 sum) {
+    if (sum <= 0 || off <= 0) return 0;
+    return core::roundHalfUp(qMin(off, sum) * 10000, sum);
 }
 
 }  // namespace
+
+// The cart as a change would leave it, as the discount rules read it.
+struct Checkout::Draft {
+    QList<CartLine> lines;
+    qint64 invoiceAmount = 0;
+    qint64 invoicePercent = 0;
+    std::optional<data::AppUser> invoiceApprover;
+    CartLine* line(const QString& uid);
+};
+
+// One discount of a cart: a line's manual discount (its uid) or the invoice's (uid empty), the
+// share it takes of the sum it comes off, who approved it beyond its giver's limit, and its words
+// for an approval's reason.
+struct Checkout::Given {
+    QString uid;
+    qint64 shareBps = 0;
+    std::optional<data::AppUser> approver;
+    QString reason;
+};
+
+// What the discount rules say of a change: the largest share nobody covers (the change must not
+// be made), and the discounts the supervisor the cashier carries covers, to record.
+struct Checkout::Judgement {
+    std::optional<Given> beyond;
+    QList<std::pair<QString, data::AppUser>> approvals;
+};
 
 Checkout::Checkout(const AppSettings& settings, Catalog& catalog, Engine& engine, const platform::Clock& clock,
                    QObject* parent)
@@ -114,11 +153,16 @@ EditResult Checkout::traced(const Cashier& cashier, const QString& action, const
     return {EditResult::Done};
 }
 
-EditResult Checkout::setLineQty(const QString& uid, qint64 qty) {
+EditResult Checkout::setLineQty(const Cashier& cashier, const QString& uid, qint64 qty) {
     const CartLine* line = lineOf(uid);
     if (!line) return {EditResult::Gone};
     if (qty <= 0) return {EditResult::NeedsVoid};
     if (!lineFits(0, qty, line->unitPrice)) return {EditResult::TooLarge};
+    Draft after = draft();
+    after.line(uid)->qty = qty;
+    const Judgement judged = lifts(cashier, after);
+    if (judged.beyond) return needsApproval(judged);
+    record(judged);
     _cart.setQty(uid, qty);
     return {EditResult::Done};
 }
@@ -127,18 +171,25 @@ EditResult Checkout::voidLine(const Cashier& cashier, const QString& uid) {
     if (auto refused = refusal(CartAction::VoidLine, cashier)) return *refused;
     const CartLine* line = lineOf(uid);
     if (!line) return {EditResult::Gone};
+    // A line taken out leaves less for the invoice amount to come off.
+    Draft after = draft();
+    after.lines.removeIf([&uid](const CartLine& l) { return l.uid == uid; });
+    const Judgement judged = lifts(cashier, after);
+    if (judged.beyond) return needsApproval(judged);
     return traced(cashier, QStringLiteral("line_void"),
-                  line->product.name + u' ' + core::fmtQty(line->qty, line->product.weighted),
-                  [&] { _cart.remove(uid); });
+                  line->product.name + u' ' + core::fmtQty(line->qty, line->product.weighted), [&] {
+                      record(judged);
+                      _cart.remove(uid);
+                  });
 }
 
-EditResult Checkout::takeBackOne(const QString& productId) {
+EditResult Checkout::takeBackOne(const Cashier& cashier, const QString& productId) {
     const QList<CartLine>& lines = _cart.lines();
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         if (it->product.id != productId) continue;
         // A weighed line holds no pieces: taking from it is taking it out.
         if (it->product.weighted || it->qty <= 1000) return {EditResult::NeedsVoid, {}, it->uid};
-        return setLineQty(it->uid, it->qty - 1000);
+        return setLineQty(cashier, it->uid, it->qty - 1000);
     }
     return {EditResult::Gone};
 }
@@ -149,23 +200,33 @@ EditResult Checkout::overridePrice(const Cashier& cashier, const QString& uid, q
     if (!line) return {EditResult::Gone};
     if (price <= 0) return {EditResult::Unchanged};
     if (!lineFits(0, line->qty, price)) return {EditResult::TooLarge};
+    Draft after = draft();
+    after.line(uid)->unitPrice = price;
+    const Judgement judged = lifts(cashier, after);
+    if (judged.beyond) return needsApproval(judged);
     const data::Product* now = _catalog.products().find(line->product.id);
     const qint64 catalogPrice = now ? now->price : line->product.price;
     return traced(cashier, QStringLiteral("price_override"),
-                  line->product.name + QStringLiteral(": ") + core::fmtMoney(catalogPrice) + QStringLiteral(" → ") +
-                      core::fmtMoney(price),
-                  [&] { _cart.setPrice(uid, price); });
+                  line->product.name + QStringLiteral(": ") + core::fmtMoney(catalogPrice) +
+                      QStringLiteral(" → ") + core::fmtMoney(price),
+                  [&] {
+                      record(judged);
+                      _cart.setPrice(uid, price);
+                  });
 }
 
 EditResult Checkout::discountLine(const Cashier& cashier, const QString& uid, qint64 amount) {
     const CartLine* line = lineOf(uid);
     if (!line) return {EditResult::Gone};
     if (auto refused = refusal(CartAction::DiscountLine, cashier)) return *refused;
-    if (lineDiscountApproval(cashier, uid, amount)) return needsSupervisor();
     const qint64 off = qMax<qint64>(0, amount);
+    const Judgement judged = judgeLineDiscount(cashier, uid, off);
+    if (judged.beyond) return needsSupervisor(askOf(judged));
     return traced(cashier, QStringLiteral("line_discount"),
-                  line->product.name + QStringLiteral(": ") + core::fmtMoney(off),
-                  [&] { _cart.setLineDiscount(uid, off); });
+                  line->product.name + QStringLiteral(": ") + core::fmtMoney(off), [&] {
+                      _cart.setLineDiscount(uid, off);
+                      record(judged);
+                  });
 }
 
 EditResult Checkout::clearCart(const Cashier& cashier) {
@@ -176,48 +237,140 @@ EditResult Checkout::clearCart(const Cashier& cashier) {
 
 EditResult Checkout::discountInvoice(const Cashier& cashier, bool percent, qint64 value) {
     const qint64 v = qMax<qint64>(0, value);
-    if (v > 0 && invoiceDiscountApproval(cashier, percent, v)) {
-        if (auto refused = refusal(CartAction::DiscountInvoice, cashier)) return *refused;
-        return needsSupervisor();
+    Judgement judged;
+    if (v > 0) {
+        judged = judgeInvoice(cashier, percent, v);
+        if (judged.beyond) {
+            if (auto refused = refusal(CartAction::DiscountInvoice, cashier)) return *refused;
+            return needsSupervisor(askOf(judged));
+        }
     }
     if (percent)
         _cart.setInvoiceDiscountPercent(v);
     else
         _cart.setInvoiceDiscountAmount(v);
+    record(judged);
+    return {EditResult::Done};
+}
+
+EditResult Checkout::approveDiscounts(const Cashier& cashier) {
+    const Judgement judged = judge(cashier, {}, given(draft()));
+    if (judged.beyond) return needsApproval(judged);
+    record(judged);
     return {EditResult::Done};
 }
 
 qint64 Checkout::discountLimitBps(const Cashier& cashier) const {
-    return perm::discountLimitBps(cashier.maxDiscountBps, _settings.get(setting::kApprovalDiscountBps));
+    return perm::discountLimitBps(cashier.maxDiscountBps, shopCapBps());
 }
 
-std::optional<perm::DiscountAsk> Checkout::discountApproval(const Cashier& cashier, qint64 shareBps) const {
-    if (cashier.holds(perm::kDiscount) && shareBps <= discountLimitBps(cashier)) return std::nullopt;
-    const perm::DiscountAsk ask{shareBps, _settings.get(setting::kApprovalDiscountBps)};
-    if (cashier.approver && perm::approvesDiscount(&*cashier.approver, ask)) return std::nullopt;
-    return ask;
+qint64 Checkout::shopCapBps() const {
+    return _settings.get(setting::kApprovalDiscountBps);
+}
+
+CartLine* Checkout::Draft::line(const QString& uid) {
+    for (CartLine& l : lines)
+        if (l.uid == uid) return &l;
+    return nullptr;
+}
+
+Checkout::Draft Checkout::draft() const {
+    return {_cart.lines(), _cart.invoiceDiscountAmount(), _cart.invoiceDiscountPercent(),
+            _cart.invoiceDiscountApprover()};
+}
+
+QList<Checkout::Given> Checkout::given(const Draft& draft) const {
+    QList<Given> out;
+    // A cart past the money limit cannot be paid: there is no share of it to judge.
+    const CartTotals t = calcCart(draft.lines, _settings, {_catalog.livePromos(), _clock.nowMs()});
+    if (t.aboveMoneyLimit) return out;
+    for (const CartLine& l : draft.lines) {
+        if (l.discount <= 0) continue;
+        // Its share of the line's own amount; the shop's limit holds for a line as for the invoice.
+        const qint64 share = shareOf(l.discount, core::lineGross(l.unitPrice, l.qty));
+        out.append({l.uid, share, l.discountApprover,
+                    i18n::trf(QStringLiteral("خصم {0} على {1}"), {core::fmtBps(share), l.product.name})});
+    }
+    // The invoice amount comes off the lines after their own discounts: its share is of that.
+    const qint64 share = draft.invoicePercent > 0 ? qMin<qint64>(draft.invoicePercent, 10000)
+                                                  : shareOf(draft.invoiceAmount, t.afterLineDiscounts());
+    if (share > 0)
+        out.append({QString(), share, draft.invoiceApprover,
+                    i18n::trf(QStringLiteral("خصم {0} على الفاتورة"), {core::fmtBps(share)})});
+    return out;
+}
+
+Checkout::Judgement Checkout::judge(const Cashier& cashier, const QList<Given>& before,
+                                    const QList<Given>& after) const {
+    Judgement out;
+    const qint64 cap = shopCapBps();
+    for (const Given& g : after) {
+        const auto was =
+            std::find_if(before.cbegin(), before.cend(), [&](const Given& b) { return b.uid == g.uid; });
+        if (was != before.cend() && g.shareBps <= was->shareBps) continue;
+        if (cashier.holds(perm::kDiscount) && g.shareBps <= discountLimitBps(cashier)) continue;
+        const perm::DiscountAsk ask{g.shareBps, cap};
+        const auto covers = [&ask](const std::optional<data::AppUser>& u) {
+            return u && perm::approvesDiscount(&*u, ask);
+        };
+        if (covers(g.approver)) continue;
+        if (covers(cashier.discountApprover))
+            out.approvals.append({g.uid, *cashier.discountApprover});
+        else if (covers(cashier.approver))
+            out.approvals.append({g.uid, *cashier.approver});
+        else if (!out.beyond || g.shareBps > out.beyond->shareBps)
+            out.beyond = g;
+    }
+    return out;
+}
+
+void Checkout::record(const Judgement& judgement) {
+    for (const auto& [uid, approver] : judgement.approvals) _cart.recordDiscountApprover(uid, approver);
+}
+
+Checkout::Judgement Checkout::lifts(const Cashier& cashier, const Draft& after) const {
+    return judge(cashier, given(draft()), given(after));
+}
+
+EditResult Checkout::needsApproval(const Judgement& judgement) const {
+    return {EditResult::NeedsApproval, judgement.beyond->reason, {}, askOf(judgement)};
+}
+
+std::optional<perm::DiscountAsk> Checkout::askOf(const Judgement& judgement) const {
+    if (!judgement.beyond) return std::nullopt;
+    return perm::DiscountAsk{judgement.beyond->shareBps, shopCapBps()};
+}
+
+Checkout::Judgement Checkout::judgeLineDiscount(const Cashier& cashier, const QString& uid,
+                                                qint64 off) const {
+    Draft after = draft();
+    after.line(uid)->discount = off;
+    after.line(uid)->discountApprover.reset();
+    // Given anew, the line's discount is judged whole, whatever it was before.
+    QList<Given> before = given(draft());
+    before.removeIf([&uid](const Given& g) { return g.uid == uid; });
+    return judge(cashier, before, given(after));
+}
+
+Checkout::Judgement Checkout::judgeInvoice(const Cashier& cashier, bool percent, qint64 value) const {
+    Draft after = draft();
+    after.invoiceAmount = percent ? 0 : value;
+    after.invoicePercent = percent ? value : 0;
+    after.invoiceApprover.reset();
+    QList<Given> before = given(draft());
+    before.removeIf([](const Given& g) { return g.uid.isEmpty(); });
+    return judge(cashier, before, given(after));
 }
 
 std::optional<perm::DiscountAsk> Checkout::lineDiscountApproval(const Cashier& cashier, const QString& uid,
                                                                 qint64 amount) const {
-    const CartLine* line = lineOf(uid);
-    if (!line) return std::nullopt;
-    // The shop's limit holds for a line as for the invoice, whoever holds the discount right.
-    const qint64 off = qMax<qint64>(0, amount);
-    const qint64 gross = core::lineGross(line->unitPrice, line->qty);
-    const qint64 share = gross > 0 ? core::roundHalfUp(off * 10000, gross) : (off > 0 ? 10001 : 0);
-    return discountApproval(cashier, share);
+    if (!lineOf(uid)) return std::nullopt;
+    return askOf(judgeLineDiscount(cashier, uid, qMax<qint64>(0, amount)));
 }
 
 std::optional<perm::DiscountAsk> Checkout::invoiceDiscountApproval(const Cashier& cashier, bool percent,
                                                                    qint64 value) const {
-    const qint64 v = qMax<qint64>(0, value);
-    qint64 share = v;  // a percentage is its own share
-    if (!percent) {
-        const qint64 subtotal = totals().subtotal;
-        share = subtotal > 0 ? core::roundHalfUp(v * 10000, subtotal) : 0;
-    }
-    return discountApproval(cashier, share);
+    return askOf(judgeInvoice(cashier, percent, qMax<qint64>(0, value)));
 }
 
 PaymentTerms Checkout::paymentTerms(std::optional<data::Customer> customer, qint64 total, bool canCredit) const {
@@ -239,7 +392,8 @@ PaymentTerms Checkout::paymentTerms(std::optional<data::Customer> customer, qint
 bool Checkout::hold() {
     if (_cart.isEmpty()) return false;
     _held.append(HeldCart{++_heldSeq, _clock.nowMs(), _cart.lines(), _cart.customer(),
-                          _cart.invoiceDiscountAmount(), _cart.invoiceDiscountPercent()});
+                          _cart.invoiceDiscountAmount(), _cart.invoiceDiscountPercent(),
+                          _cart.invoiceDiscountApprover()});
     _cart.clear();
     emit heldChanged();
     return true;
@@ -251,7 +405,8 @@ bool Checkout::resume(qint64 seq) {
     const HeldCart pick = *it;
     _held.erase(it);
     hold();
-    _cart.restore(pick.lines, pick.customer, pick.discountAmount, pick.discountPercent);
+    _cart.restore(pick.lines, pick.customer, pick.discountAmount, pick.discountPercent,
+                  pick.discountApprover);
     emit heldChanged();
     return true;
 }
@@ -288,13 +443,23 @@ SettleResult Checkout::settle() {
     }
 }
 
-PayResult Checkout::pay(const Actor& actor, const CartTotals& asked, const QList<data::Payment>& payments,
-                        const data::Shift& shift, const std::optional<data::Customer>& customer) {
+PayResult Checkout::pay(const Cashier& cashier, const Actor& actor, const CartTotals& asked,
+                        const QList<data::Payment>& payments, const data::Shift& shift,
+                        const std::optional<data::Customer>& customer) {
     if (_cart.isEmpty()) return {PayResult::Changed};
     // The cart may have changed while the payment was asked (a scan, a function key): what is
     // posted is what the payment was asked to take, or nothing.
     const CartTotals now = totals();
     if (now.total != asked.total || now.lines != asked.lines) return {PayResult::Changed};
+    if (now.aboveMoneyLimit) return {PayResult::Refused, std::nullopt, core::aboveMoneyLimit()};
+    // The last word on the discounts, on the cart as it is posted: what the cashier gives alone
+    // and what each discount's recorded approver covered, nobody carried along.
+    Cashier alone = cashier;
+    alone.approver.reset();
+    alone.discountApprover.reset();
+    if (const Judgement judged = judge(alone, {}, given(draft())); judged.beyond)
+        return {PayResult::Refused, std::nullopt,
+                judged.beyond->reason + QStringLiteral(" — ") + needsSupervisorText()};
 
     const qint64 since = _clock.nowMs();
     PayResult out;

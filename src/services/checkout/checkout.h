@@ -44,6 +44,7 @@ struct HeldCart {
     std::optional<data::Customer> customer;
     qint64 discountAmount = 0;   // piasters
     qint64 discountPercent = 0;  // basis points
+    std::optional<data::AppUser> discountApprover;  // of the invoice discount, beyond its giver's limit
 };
 
 // The carts not yet paid, which end with the program: nothing of them is stored.
@@ -76,6 +77,9 @@ struct Cashier {
     std::function<void(const QString& action, const QString& detail)> audit{};
     // The supervisor who approved the action at hand by PIN, when one did.
     std::optional<data::AppUser> approver{};
+    // The supervisor who approved by PIN the discounts the action at hand lifts beyond what the
+    // cashier and each discount's own approver cover, when one did (askDiscountApproval).
+    std::optional<data::AppUser> discountApprover{};
 
     bool holds(const QString& right) const { return rights.contains(right); }
     // Whether the approver, active, holds the right (an owner holds every one).
@@ -121,10 +125,16 @@ struct EditResult {
         TooLarge,   // more than one line can hold: nothing changed
         Failed,     // its audit line could not be written, so nothing changed (message)
         Refused,    // taken without the right or a supervisor's approval: nothing changed (message)
+        // It would lift a discount's share beyond what the cashier gives alone and what its
+        // approver covered: nothing changed. A supervisor who covers discount (message: its
+        // words, the approval's reason) lets it through as Cashier::discountApprover; a door
+        // with nobody to ask takes it as refused.
+        NeedsApproval,
     };
     Kind kind = Done;
     QString message{};
     QString uid{};  // NeedsVoid from takeBackOne: the line whose void is asked
+    std::optional<perm::DiscountAsk> discount{};  // NeedsApproval, and Refused for a discount given
 };
 
 // What paying answered.
@@ -193,14 +203,20 @@ class Checkout final : public QObject {
     // (Cashier::approver) who holds it. A change with a trace writes its audit line first: a
     // change that could not be traced does not happen (Failed).
     //
+    // A discount is judged on the cart as it stands. A change that lifts the share of a
+    // discount already given (a line brought down or cheaper lifts its own; any cart that falls
+    // lifts the invoice amount's) beyond what the cashier may give alone and what the discount's
+    // own approver covered answers NeedsApproval and changes nothing; carried out with
+    // Cashier::discountApprover covering it, that supervisor is recorded as its approver.
+    //
     // The line's quantity (thousandths); zero or less answers NeedsVoid, changing nothing.
-    EditResult setLineQty(const QString& uid, qint64 qty);
+    EditResult setLineQty(const Cashier& cashier, const QString& uid, qint64 qty);
     // Takes the line out, traced as "line_void".
     EditResult voidLine(const Cashier& cashier, const QString& uid);
     // One piece of the product back from its last line (a tile's take-back key): Done when that
     // line keeps at least a piece; NeedsVoid (uid: that line) for its last piece or a weighed
     // line, which only a void takes out; Gone when no line holds the product.
-    EditResult takeBackOne(const QString& productId);
+    EditResult takeBackOne(const Cashier& cashier, const QString& productId);
     // A price for this sale only, traced as "price_override" from the catalogue's price.
     EditResult overridePrice(const Cashier& cashier, const QString& uid, qint64 price);
     // The line's manual discount (piasters, negative as 0), traced as "line_discount".
@@ -210,18 +226,23 @@ class Checkout final : public QObject {
     // The invoice discount as a percentage (basis points) or an amount (piasters); negative as 0.
     // Removing it (0) asks nothing.
     EditResult discountInvoice(const Cashier& cashier, bool percent, qint64 value);
+    // Judges every discount of the cart as it stands: Done when each is covered by what the
+    // cashier may give alone, its own approver or the supervisor the cashier carries
+    // (Cashier::discountApprover, recorded as its approver); else NeedsApproval for the largest
+    // share left, changing nothing. The counter asks it before a payment, as paying judges it.
+    EditResult approveDiscounts(const Cashier& cashier);
 
     // The largest share of a sum the cashier may take off without a supervisor: their own
     // maximum, capped by the shop's maximum without approval (approvalDiscountBps) when set.
     qint64 discountLimitBps(const Cashier& cashier) const;
     // What a supervisor must still approve of amount off the line uid (its share of the line's
-    // gross): nothing when the cashier holds the discount right and the share is within their
-    // limit, or when the approver they carry covers it (perm::approvesDiscount); nothing for a
-    // line no longer in the cart.
+    // gross) and of the invoice amount's share it lifts: nothing when the cashier holds the
+    // discount right and each share is within their limit, or when the approver they carry
+    // covers it (perm::approvesDiscount); nothing for a line no longer in the cart.
     std::optional<perm::DiscountAsk> lineDiscountApproval(const Cashier& cashier, const QString& uid,
                                                           qint64 amount) const;
-    // The same for an invoice discount, its share taken of the cart's subtotal (a percentage is
-    // its own share).
+    // The same for an invoice discount: an amount's share is taken of the sum it comes off, the
+    // lines after their promotions and manual discounts; a percentage is its own share.
     std::optional<perm::DiscountAsk> invoiceDiscountApproval(const Cashier& cashier, bool percent,
                                                              qint64 value) const;
 
@@ -248,21 +269,46 @@ class Checkout final : public QObject {
     SettleResult settle();
 
     // Posts the cart as the sale the payment dialog was asked for (asked: the totals it
-    // showed) with its payments into shift. A storage failure is looked up in the ledger: a
+    // showed) with its payments into shift, by actor working the till as cashier. Refused,
+    // writing nothing, for a cart past the money limit, and for one with a discount whose share
+    // neither the cashier may give alone nor its recorded approver covered (approveDiscounts
+    // records the approval asked for it). A storage failure is looked up in the ledger: a
     // sale whose record reached it is posted (its effects are finished now, or at the next
     // start), one that did not left nothing. Never throws.
-    PayResult pay(const Actor& actor, const CartTotals& asked, const QList<data::Payment>& payments,
-                  const data::Shift& shift, const std::optional<data::Customer>& customer);
+    PayResult pay(const Cashier& cashier, const Actor& actor, const CartTotals& asked,
+                  const QList<data::Payment>& payments, const data::Shift& shift,
+                  const std::optional<data::Customer>& customer);
 
   signals:
     // After every change of the held carts.
     void heldChanged();
 
   private:
+    // The discount rules' view of a cart (Draft), of one discount in it (Given) and of a change
+    // (Judgement): defined beside them.
+    struct Draft;
+    struct Given;
+    struct Judgement;
+    Draft draft() const;
+    QList<Given> given(const Draft& draft) const;
+    // Judges the discounts of after whose share is lifted from before (every one of after not in
+    // before): covered by what cashier gives alone, their own approver, or the supervisor cashier
+    // carries.
+    Judgement judge(const Cashier& cashier, const QList<Given>& before, const QList<Given>& after) const;
+    // Judges a change that leaves the cart as after: the discounts whose share it lifts.
+    Judgement lifts(const Cashier& cashier, const Draft& after) const;
+    // A line's manual discount of off, and an invoice discount, given anew.
+    Judgement judgeLineDiscount(const Cashier& cashier, const QString& uid, qint64 off) const;
+    Judgement judgeInvoice(const Cashier& cashier, bool percent, qint64 value) const;
+    std::optional<perm::DiscountAsk> askOf(const Judgement& judgement) const;
+    // Records the supervisors a judgement found covering the discounts they were carried for.
+    void record(const Judgement& judgement);
+    // NeedsApproval for the largest share a judgement found nobody covers.
+    EditResult needsApproval(const Judgement& judgement) const;
+    qint64 shopCapBps() const;
+
     std::optional<data::Sale> findPosted(const data::Shift& shift, const CartTotals& totals, qint64 since) const;
     const CartLine* lineOf(const QString& uid) const;
-    // What a supervisor must still approve of a discount of shareBps given by cashier.
-    std::optional<perm::DiscountAsk> discountApproval(const Cashier& cashier, qint64 shareBps) const;
     // Refused with its text when cashier may not take action: neither holds its right nor
     // carries an approver who does.
     std::optional<EditResult> refusal(CartAction action, const Cashier& cashier) const;

@@ -1,5 +1,6 @@
 #include "services/pricing/cart.h"
 
+#include "core/money_limit.h"
 #include "core/rounding.h"
 #include "services/settings/app_settings.h"
 
@@ -37,6 +38,25 @@ qint64 ceilThousandths(qint64 qty) {
     return qty % 1000 > 0 ? q + 1 : q;
 }
 
+// Whether every figure the calculation starts from lies within the money limit, and so does
+// each sum of them: each line's amount and cost (the sums of their sizes, so no partial sum can
+// pass it either), each manual discount and the typed invoice discount.
+bool figuresWithinMoneyLimit(const QList<CartLine>& lines, qint64 invoiceDiscountAmount) {
+    if (!core::withinMoneyLimit(invoiceDiscountAmount)) return false;
+    qint64 gross = 0, cost = 0;
+    for (const CartLine& line : lines) {
+        const std::optional<qint64> g = core::lineAmount(line.unitPrice, line.qty);
+        const std::optional<qint64> c = core::lineAmount(line.product.cost, line.qty);
+        if (!g || !c || !core::withinMoneyLimit(line.discount)) return false;
+        // Each amount is a thousandth of a 64-bit product, so adding it to a sum still within
+        // the limit cannot wrap.
+        gross += qAbs(*g);
+        cost += qAbs(*c);
+        if (gross > core::kMaxAmount || cost > core::kMaxAmount) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<PromoHit> bestLinePromo(const CartLine& line, qint64 gross, const QList<data::Promo>& promos,
@@ -61,6 +81,10 @@ CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings, c
                     qint64 invoiceDiscountAmount) {
     CartTotals t;
     if (lines.isEmpty()) return t;
+    if (!figuresWithinMoneyLimit(lines, invoiceDiscountAmount)) {
+        t.aboveMoneyLimit = true;
+        return t;
+    }
     const QList<data::Promo>& promos = promosAt.promos;
     const qint64 now = promosAt.now;
     const bool includeTax = settings.pricesIncludeTax();

@@ -11,6 +11,12 @@
 //
 // calcCart is pure: it reads the settings and writes nothing; the promotions' windows are checked
 // at the time its caller hands over. It never throws for any line or promotion content.
+//
+// No sum of a cart wraps: the figures a calculation starts from (each line's amount, manual
+// discount and cost, the typed invoice discount) and their sums are held to the money limit
+// (core::kMaxAmount) before anything is computed from them, which keeps every product and sum
+// made from them far inside 64 bits. A cart past it is said to be so, and nothing else is worked out.
+#include "data/app_user.h"
 #include "data/product.h"
 #include "data/promo.h"
 #include "data/sale.h"
@@ -31,6 +37,9 @@ struct CartLine {
     qint64 qty = 0;
     qint64 unitPrice = 0;
     qint64 discount = 0;
+    // The supervisor who approved the manual discount beyond what the one at the till may give
+    // alone (by PIN); none when it was given within that. Read by the checkout's rules only.
+    std::optional<data::AppUser> discountApprover{};
 };
 
 // The promotion that gives a line its largest discount, and that discount (above 0).
@@ -51,8 +60,15 @@ struct CartTotals {
     qint64 items = 0;     // piece count: a weighed line counts 1
     qint64 cost = 0;      // cost of goods at the products' cost
     bool pricesIncludeTax = true;  // the setting the tax was worked out under
+    // A figure of the cart, or a sum of them, passes the money limit: nothing else was worked out
+    // (no lines, every amount 0), and the cart cannot be paid as it stands.
+    bool aboveMoneyLimit = false;
 
     bool operator==(const CartTotals&) const = default;
+
+    // The lines' sum after their own discounts (promotions and manual), before the invoice's:
+    // what an invoice discount is taken from.
+    qint64 afterLineDiscounts() const { return subtotal + invoiceDiscount - discount; }
 };
 
 // The promotion of promos (in list order, the first of equal amounts kept) that takes the most
@@ -68,7 +84,8 @@ struct PromosAt {
 };
 
 // The cart's money. promos may hold every promotion: each one's window is checked against
-// promos.now. invoiceDiscountAmount is the typed invoice discount (piasters).
+// promos.now. invoiceDiscountAmount is the typed invoice discount (piasters). A cart whose
+// figures pass the money limit answers aboveMoneyLimit and nothing else.
 CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings, const PromosAt& promos,
                     qint64 invoiceDiscountAmount = 0);
 

@@ -286,7 +286,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_mobileSale(ValueMap cmd
     }
     if (cart.isEmpty()) throw EngineError(answerText("الفاتورة فاضية"));
     const CartTotals totals = calcCart(cart, _settings, {_catalog.livePromos(), _engine.clock().nowMs()});
-    if (totals.total > core::kMaxAmount) throw moneyAboveLimit();
+    if (totals.aboveMoneyLimit || totals.total > core::kMaxAmount) throw moneyAboveLimit();
     const QString pay = commandText(cmd.value(u"pay"));
     const QString method =
         data::Pay::labels().contains(pay) && pay != u"credit" && pay != u"points" ? pay : QStringLiteral("cash");

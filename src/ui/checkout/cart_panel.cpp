@@ -3,6 +3,7 @@
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
 #include "services/catalog/catalog.h"
@@ -386,20 +387,30 @@ QWidget* CartPanel::totalsBox(const services::CartTotals& totals) {
         for (QWidget* figure : figures) col->addWidget(figure);
     }
 
-    auto* main = new QHBoxLayout();
-    auto* items = new QLabel(trf(QStringLiteral("{0} قطعة"), {totals.items}), box);
-    items->setObjectName(QStringLiteral("itemsCount"));
-    items->setStyleSheet(themed(QStringLiteral("color: {muted};")));
-    main->addWidget(items);
-    main->addStretch();
-    main->addWidget(new QLabel(i18n::tr(QStringLiteral("الصافي")), box));
-    auto* total = new QLabel(core::fmtMoney(totals.total), box);
-    total->setObjectName(QStringLiteral("cartTotal"));
-    total->setLayoutDirection(Qt::LeftToRight);
-    // The total in the palette's own colour, so it follows the shop's chosen palette.
-    total->setStyleSheet(themed(QStringLiteral("font: 900 26pt '%1'; color: {primary};").arg(kFontFamily)));
-    main->addWidget(total);
-    col->addLayout(main);
+    if (totals.aboveMoneyLimit) {
+        // No figure of this cart was worked out: it is said instead, and it cannot be paid.
+        auto* above = new QLabel(core::aboveMoneyLimit(), box);
+        above->setObjectName(QStringLiteral("cartAboveLimit"));
+        above->setWordWrap(true);
+        above->setStyleSheet(themed(QStringLiteral("font-weight: 800; color: {danger};")));
+        col->addWidget(above);
+    } else {
+        auto* main = new QHBoxLayout();
+        auto* items = new QLabel(trf(QStringLiteral("{0} قطعة"), {totals.items}), box);
+        items->setObjectName(QStringLiteral("itemsCount"));
+        items->setStyleSheet(themed(QStringLiteral("color: {muted};")));
+        main->addWidget(items);
+        main->addStretch();
+        main->addWidget(new QLabel(i18n::tr(QStringLiteral("الصافي")), box));
+        auto* total = new QLabel(core::fmtMoney(totals.total), box);
+        total->setObjectName(QStringLiteral("cartTotal"));
+        total->setLayoutDirection(Qt::LeftToRight);
+        // The total in the palette's own colour, so it follows the shop's chosen palette.
+        total->setStyleSheet(
+            themed(QStringLiteral("font: 900 26pt '%1'; color: {primary};").arg(kFontFamily)));
+        main->addWidget(total);
+        col->addLayout(main);
+    }
 
     auto* actions = new QHBoxLayout();
     auto addAction = [&](const QString& text, const QString& name, const QString& kind, void (CartPanel::*pressed)()) {
@@ -423,7 +434,7 @@ QWidget* CartPanel::totalsBox(const services::CartTotals& totals) {
     auto* pay = new QPushButton(i18n::tr(QStringLiteral("دفع  (F12)")), box);
     pay->setObjectName(QStringLiteral("payButton"));
     pay->setMinimumHeight(56);
-    pay->setEnabled(hasLines && !_paying);
+    pay->setEnabled(hasLines && !_paying && !totals.aboveMoneyLimit);
     pay->setAutoDefault(false);
     pay->setFocusPolicy(Qt::NoFocus);
     pay->setStyleSheet(QStringLiteral("font: 800 18pt '%1';").arg(kFontFamily));

@@ -63,6 +63,10 @@ bool PosScreen::showEdit(const services::EditResult& result) {
         case services::EditResult::Refused:
             toast(this, result.message, true);
             break;
+        case services::EditResult::NeedsApproval:
+            // Still beyond what was approved (the cart changed under the approval): not done.
+            toast(this, i18n::tr(QStringLiteral("محتاج موافقة مدير")), true);
+            break;
         case services::EditResult::Gone:
         case services::EditResult::Unchanged:
         case services::EditResult::NeedsVoid:
@@ -83,25 +87,50 @@ QCoro::Task<std::optional<services::Cashier>> PosScreen::_approved(services::Car
     co_return cashier;
 }
 
+QCoro::Task<std::optional<services::EditResult>> PosScreen::_coveringDiscounts(
+    services::Cashier& cashier, std::function<services::EditResult(const services::Cashier&)> edit) {
+    QPointer<PosScreen> self = this;
+    const services::EditResult first = edit(cashier);
+    if (first.kind != services::EditResult::NeedsApproval || !first.discount) co_return first;
+    const services::perm::DiscountAsk ask = *first.discount;
+    const auto supervisor = co_await askDiscountApproval(this, _session, first.message, ask);
+    if (!supervisor || !self) co_return std::nullopt;
+    cashier.discountApprover = *supervisor;
+    co_return edit(cashier);
+}
+
 QCoro::Task<> PosScreen::_removeLine(QString uid) {
     QPointer<PosScreen> self = this;
     const auto line = lineOf(uid);
     if (!line) co_return;
-    const auto cashier = co_await _approved(services::CartAction::VoidLine, line->product.name);
+    auto cashier = co_await _approved(services::CartAction::VoidLine, line->product.name);
     if (!self) co_return;
-    if (cashier) showEdit(_checkout.voidLine(*cashier, uid));
+    if (cashier) {
+        const std::function<services::EditResult(const services::Cashier&)> edit =
+            [this, uid](const services::Cashier& c) { return _checkout.voidLine(c, uid); };
+        const auto voided = co_await _coveringDiscounts(*cashier, edit);
+        if (!self) co_return;
+        if (voided) showEdit(*voided);
+    }
     focusCode();
 }
 
 QCoro::Task<> PosScreen::_setLineQty(QString uid, qint64 qty) {
-    const services::EditResult set = _checkout.setLineQty(uid, qty);
-    if (set.kind == services::EditResult::NeedsVoid) {
+    QPointer<PosScreen> self = this;
+    services::Cashier cashier = cashierOf(_session);
+    const std::function<services::EditResult(const services::Cashier&)> edit =
+        [this, uid, qty](const services::Cashier& c) { return _checkout.setLineQty(c, uid, qty); };
+    const auto set = co_await _coveringDiscounts(cashier, edit);
+    if (!set || !self) co_return;
+    if (set->kind == services::EditResult::NeedsVoid) {
         // Bringing a line to nothing is a void, with the void's approval and its trace.
         co_await _removeLine(uid);
         co_return;
     }
-    if (set.kind == services::EditResult::TooLarge)
+    if (set->kind == services::EditResult::TooLarge)
         toast(this, i18n::tr(QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر")), true);
+    else
+        showEdit(*set);
 }
 
 QCoro::Task<> PosScreen::_askLineQty(QString uid) {
@@ -123,7 +152,7 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
     if (!line) co_return;
     const QString name = line->product.name;
     const QString reason = trf(QStringLiteral("تعديل سعر {0}"), {name});
-    const auto cashier = co_await _approved(services::CartAction::OverridePrice, reason);
+    auto cashier = co_await _approved(services::CartAction::OverridePrice, reason);
     if (!cashier || !self) co_return;
     const QString title = trf(QStringLiteral("سعر {0}"), {name});
     PromptMoneyOptions options;
@@ -131,12 +160,17 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
     const auto price = co_await promptMoney(this, title, options);
     if (!self) co_return;
     if (price) {
-        const services::EditResult set = _checkout.overridePrice(*cashier, uid, *price);
-        if (set.kind == services::EditResult::TooLarge) {
+        const std::function<services::EditResult(const services::Cashier&)> edit =
+            [this, uid, p = *price](const services::Cashier& c) {
+                return _checkout.overridePrice(c, uid, p);
+            };
+        const auto set = co_await _coveringDiscounts(*cashier, edit);
+        if (!self) co_return;
+        if (set && set->kind == services::EditResult::TooLarge) {
             toast(this, i18n::tr(QStringLiteral("السعر كبير قوي")), true);
             co_return;
         }
-        showEdit(set);
+        if (set) showEdit(*set);
     }
     focusCode();
 }

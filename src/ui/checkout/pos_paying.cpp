@@ -2,6 +2,7 @@
 // sale (receipt preview, printing, the drawer and the closing toast).
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "platform/clock.h"
 #include "services/catalog/catalog.h"
 #include "services/checkout/cart_state.h"
@@ -10,6 +11,7 @@
 #include "services/posting/engine.h"
 #include "services/settings/app_settings.h"
 #include "ui/checkout/cart_panel.h"
+#include "ui/checkout/cashier.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/dialogs/dialogs.h"
@@ -77,13 +79,30 @@ QCoro::Task<> PosScreen::_pay() {
     }
     if (!shift || !self) co_return;
 
+    if (_checkout.totals().aboveMoneyLimit) {
+        toast(this, core::aboveMoneyLimit(), true);
+        focusCode();
+        co_return;
+    }
+    // Every discount of the cart as it is paid: one lifted past what was approved (a cart held
+    // by another cashier, a promotion begun since) is approved now, or the sale waits.
+    services::Cashier cashier = cashierOf(_session);
+    const std::function<services::EditResult(const services::Cashier&)> approve =
+        [this](const services::Cashier& c) { return _checkout.approveDiscounts(c); };
+    const auto approved = co_await _coveringDiscounts(cashier, approve);
+    if (!self) co_return;
+    if (!approved || !showEdit(*approved)) {
+        focusCode();
+        co_return;
+    }
+
     const services::CartTotals totals = _checkout.totals();
     const std::optional<data::Customer> customer = _checkout.cart().customer();
     const auto payments = co_await showPaymentDialog(this, _shop, customer, totals.total);
     if (!payments || !self) co_return;
     if (_checkout.cart().isEmpty()) co_return;
 
-    const services::PayResult paid = _checkout.pay(actor(), totals, *payments, *shift, customer);
+    const services::PayResult paid = _checkout.pay(cashier, actor(), totals, *payments, *shift, customer);
     switch (paid.kind) {
         case services::PayResult::Posted:
             break;

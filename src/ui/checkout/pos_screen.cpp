@@ -13,6 +13,7 @@
 #include "services/posting/engine.h"
 #include "services/settings/app_settings.h"
 #include "ui/checkout/cart_panel.h"
+#include "ui/checkout/cashier.h"
 #include "ui/checkout/catalog_panel.h"
 #include "ui/checkout/code_entry.h"
 #include "ui/checkout/discard_later.h"
@@ -326,9 +327,16 @@ QCoro::Task<> PosScreen::_tapProduct(data::Product product) {
 
 QCoro::Task<> PosScreen::_undoProduct(data::Product product) {
     QPointer<PosScreen> self = this;
-    const services::EditResult taken = _checkout.takeBackOne(product.id);
-    if (taken.kind == services::EditResult::Gone) co_return;
-    if (taken.kind == services::EditResult::NeedsVoid) co_await _removeLine(taken.uid);
+    services::Cashier cashier = cashierOf(_session);
+    const QString id = product.id;
+    const std::function<services::EditResult(const services::Cashier&)> edit =
+        [this, id](const services::Cashier& c) { return _checkout.takeBackOne(c, id); };
+    const auto taken = co_await _coveringDiscounts(cashier, edit);
+    if (!taken || !self || taken->kind == services::EditResult::Gone) co_return;
+    if (taken->kind == services::EditResult::NeedsVoid)
+        co_await _removeLine(taken->uid);
+    else
+        showEdit(*taken);
     if (self) focusCode();
 }
 

@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -90,6 +91,12 @@ class PosScreen final : public QWidget, public PosKeys {
     // this screen, for reason) when the checkout asks for one; none when no approval was given.
     QCoro::Task<std::optional<services::Cashier>> _approved(services::CartAction action, QString reason,
                                                             QWidget* over = nullptr);
+    // Runs edit as cashier; when the checkout answers that it lifts a discount beyond what the
+    // cashier and the discount's approver cover, asks for the PIN of a supervisor who covers it
+    // and runs it again carrying them (cashier keeps them). The last answer; none when no
+    // supervisor approved or the screen is gone meanwhile.
+    QCoro::Task<std::optional<services::EditResult>> _coveringDiscounts(
+        services::Cashier& cashier, std::function<services::EditResult(const services::Cashier&)> edit);
     // Line actions (by the line's uid: a line gone meanwhile is left alone)
     QCoro::Task<> _removeLine(QString uid);
     QCoro::Task<> _editPrice(QString uid);

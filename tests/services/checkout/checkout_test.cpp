@@ -117,21 +117,21 @@ TEST_F(CheckoutServiceTest, TakingOneBackLeavesTheLastPieceToAVoid) {
     ASSERT_EQ(before.size(), 3);
     const QString firstRice = before[0].uid, cheeseLine = before[1].uid, lastRice = before[2].uid;
 
-    const services::EditResult fromThree = _checkout->takeBackOne(QStringLiteral("p-rice"));
+    const services::EditResult fromThree = _checkout->takeBackOne(_trusted, QStringLiteral("p-rice"));
     EXPECT_EQ(fromThree.kind, K::Done);
     EXPECT_EQ(_checkout->cart().lines()[2].qty, 2000);  // the last line gave it
     EXPECT_EQ(_checkout->cart().lines()[0].qty, 1000);
-    _checkout->takeBackOne(QStringLiteral("p-rice"));
-    const services::EditResult lastPiece = _checkout->takeBackOne(QStringLiteral("p-rice"));
+    _checkout->takeBackOne(_trusted, QStringLiteral("p-rice"));
+    const services::EditResult lastPiece = _checkout->takeBackOne(_trusted, QStringLiteral("p-rice"));
     EXPECT_EQ(lastPiece.kind, K::NeedsVoid);
     EXPECT_EQ(lastPiece.uid, lastRice);
     EXPECT_EQ(_checkout->cart().lines()[2].qty, 1000);  // unchanged until the void
 
-    const services::EditResult weighed = _checkout->takeBackOne(QStringLiteral("p-cheese"));
+    const services::EditResult weighed = _checkout->takeBackOne(_trusted, QStringLiteral("p-cheese"));
     EXPECT_EQ(weighed.kind, K::NeedsVoid);
     EXPECT_EQ(weighed.uid, cheeseLine);
     EXPECT_EQ(_checkout->cart().lines()[1].qty, 250);
-    EXPECT_EQ(_checkout->takeBackOne(QStringLiteral("p-bag")).kind, K::Gone);
+    EXPECT_EQ(_checkout->takeBackOne(_trusted, QStringLiteral("p-bag")).kind, K::Gone);
     EXPECT_EQ(_checkout->cart().lines().size(), 3);
     EXPECT_EQ(_checkout->cart().lines()[0].uid, firstRice);
 }
@@ -196,19 +196,21 @@ TEST_F(CheckoutServiceTest, PayingPostsWhatWasAskedOrNothing) {
     const services::CartTotals asked = _checkout->totals();
     // The cart changed after the payment was asked: nothing posted, the cart stays.
     _checkout->add(product("p-rice"), 1000);
-    EXPECT_EQ(_checkout->pay(_actor, asked, cash(asked.total), shift, std::nullopt).kind,
+    EXPECT_EQ(_checkout->pay(_trusted, _actor, asked, cash(asked.total), shift, std::nullopt).kind,
               services::PayResult::Changed);
     EXPECT_TRUE(sales().isEmpty());
     // A storage failure that wrote nothing: the same cart may be paid again, and is, once.
     const services::CartTotals now = _checkout->totals();
     _fs.failAll(platform::FileOp::Append);
-    const services::PayResult failed = _checkout->pay(_actor, now, cash(now.total), shift, std::nullopt);
+    const services::PayResult failed =
+        _checkout->pay(_trusted, _actor, now, cash(now.total), shift, std::nullopt);
     _fs.clear();
     EXPECT_EQ(failed.kind, services::PayResult::NotPosted);
     EXPECT_FALSE(failed.message.isEmpty());
     EXPECT_FALSE(_checkout->cart().isEmpty());
     EXPECT_EQ(_checkout->settle().kind, services::SettleResult::Nothing);
-    const services::PayResult paid = _checkout->pay(_actor, now, cash(now.total), shift, std::nullopt);
+    const services::PayResult paid =
+        _checkout->pay(_trusted, _actor, now, cash(now.total), shift, std::nullopt);
     ASSERT_EQ(paid.kind, services::PayResult::Posted);
     EXPECT_TRUE(_checkout->cart().isEmpty());
     ASSERT_EQ(sales().size(), 1);
@@ -276,11 +278,11 @@ TEST_F(CheckoutServiceTest, CartEditsRefuseWhatCannotBe) {
         services::EditResult got;
         K want;
     } cases[] = {
-        {"qty of a gone line", _checkout->setLineQty(QStringLiteral("L99"), 1000), K::Gone},
+        {"qty of a gone line", _checkout->setLineQty(cashier, QStringLiteral("L99"), 1000), K::Gone},
         {"void of a gone line", _checkout->voidLine(cashier, QStringLiteral("L99")), K::Gone},
-        {"qty zero is a void", _checkout->setLineQty(uid, 0), K::NeedsVoid},
-        {"qty below zero is a void", _checkout->setLineQty(uid, -1000), K::NeedsVoid},
-        {"qty past a line", _checkout->setLineQty(uid, services::kMaxLineQty + 1), K::TooLarge},
+        {"qty zero is a void", _checkout->setLineQty(cashier, uid, 0), K::NeedsVoid},
+        {"qty below zero is a void", _checkout->setLineQty(cashier, uid, -1000), K::NeedsVoid},
+        {"qty past a line", _checkout->setLineQty(cashier, uid, services::kMaxLineQty + 1), K::TooLarge},
         {"price of zero", _checkout->overridePrice(cashier, uid, 0), K::Unchanged},
         {"price past a line", _checkout->overridePrice(cashier, uid, std::numeric_limits<qint64>::max() / 2),
          K::TooLarge},
@@ -289,7 +291,7 @@ TEST_F(CheckoutServiceTest, CartEditsRefuseWhatCannotBe) {
     ASSERT_EQ(_checkout->cart().lines().size(), 1);
     EXPECT_EQ(_checkout->cart().lines().first().qty, 2000);
     EXPECT_EQ(_checkout->cart().lines().first().unitPrice, 3500);
-    EXPECT_EQ(_checkout->setLineQty(uid, 3000).kind, K::Done);
+    EXPECT_EQ(_checkout->setLineQty(cashier, uid, 3000).kind, K::Done);
     EXPECT_EQ(_checkout->cart().lines().first().qty, 3000);
 }
 
@@ -579,6 +581,245 @@ TEST_F(CheckoutServiceTest, TheScanBeepFollowsTheSetting) {
     EXPECT_TRUE(sound.plays()[0].path.endsWith("tovra_beep_ok.wav"));
     EXPECT_TRUE(sound.plays()[1].path.endsWith("tovra_beep_err.wav"));
     services::Beep::_useFolder(QString());
+}
+
+// A discount approved on one cart does not hold on a smaller one. A change that lifts the share
+// of a discount already given, beyond what the cashier gives alone and what its approver covered,
+// is not made until a supervisor who covers it comes along; that supervisor is then its approver,
+// and the cart is paid. Rice: ten pieces at 35.00 with 35.00 off (10 %); tea: one piece at 35.00;
+// or 38.50 off the invoice (10 % of 385.00).
+TEST_F(CheckoutServiceTest, AChangeThatLiftsADiscountPastItsApprovalAsksAgain) {
+    using K = services::EditResult::Kind;
+    using services::perm::kDiscount, services::perm::kPriceChange, services::perm::kVoidLine;
+    data::Product tea = product("p-rice");
+    tea.id = u"p-tea"_s;
+    addProduct(tea);
+    const data::Shift shift = _engine->openShift(_actor, 0);
+    const auto manager = [](qint64 limit) {
+        return data::AppUser{.id = u"u8"_s, .name = u"Mgr"_s, .role = u"manager"_s, .maxDiscountBps = limit};
+    };
+    const data::AppUser owner{.id = u"u0"_s, .name = u"Owner"_s, .role = u"owner"_s};
+    // Gives 10 % alone; and one who gives nothing alone, whose manager of 10 % approved it.
+    const services::Cashier tenPercent{{kDiscount, kVoidLine, kPriceChange}, 1000};
+    const services::Cashier withManager{{kVoidLine, kPriceChange}, 0, {}, manager(1000)};
+    services::Cashier atTill = withManager;
+    atTill.approver.reset();
+    const auto rice = [&] { return _checkout->cart().lines().first().uid; };
+    const struct {
+        const char* name;
+        const services::Cashier* giver;  // who gave the discount, and works the till
+        bool invoice;                    // 38.50 off the invoice, else 35.00 off the rice
+        std::function<services::EditResult(const services::Cashier&)> change;
+        K kind;
+        qint64 share;  // asked of a supervisor
+        QString reason;
+    } cases[] = {
+        {"the rice brought to one piece", &tenPercent, false,
+         [&](const services::Cashier& c) { return _checkout->setLineQty(c, rice(), 1000); }, K::NeedsApproval,
+         10000, u"خصم 100% على p-rice"_s},
+        {"the same, given through a manager of 10 %", &withManager, false,
+         [&](const services::Cashier& c) { return _checkout->setLineQty(c, rice(), 1000); }, K::NeedsApproval,
+         10000, u"خصم 100% على p-rice"_s},
+        {"a piece of rice taken back from its tile", &tenPercent, false,
+         [&](const services::Cashier& c) { return _checkout->takeBackOne(c, u"p-rice"_s); }, K::NeedsApproval,
+         1111, u"خصم 11.11% على p-rice"_s},
+        {"the rice at 10.00 for this sale", &tenPercent, false,
+         [&](const services::Cashier& c) { return _checkout->overridePrice(c, rice(), 1000); },
+         K::NeedsApproval, 3500, u"خصم 35% على p-rice"_s},
+        {"the invoice's cart falls to 70.00", &tenPercent, true,
+         [&](const services::Cashier& c) { return _checkout->setLineQty(c, rice(), 1000); }, K::NeedsApproval,
+         5500, u"خصم 55% على الفاتورة"_s},
+        {"the rice taken out under the invoice's discount", &tenPercent, true,
+         [&](const services::Cashier& c) { return _checkout->voidLine(c, rice()); }, K::NeedsApproval, 10000,
+         u"خصم 100% على الفاتورة"_s},
+        {"the same, given through a manager of 10 %", &withManager, true,
+         [&](const services::Cashier& c) { return _checkout->voidLine(c, rice()); }, K::NeedsApproval, 10000,
+         u"خصم 100% على الفاتورة"_s},
+        // A line discount within the cashier's own share still takes from what the invoice's
+        // comes off: asked as the discount it is, before it is given.
+        {"3.50 off the tea under the invoice's discount", &tenPercent, true,
+         [&](const services::Cashier& c) {
+             return _checkout->discountLine(c, _checkout->cart().lines()[1].uid, 350);
+         },
+         K::Refused, 1009, u"محتاج موافقة مدير"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const services::Cashier& giver = *c.giver;
+        services::Cashier till = giver.approver ? atTill : giver;
+        _checkout->cart().clear();
+        _checkout->add(product("p-rice"), 10000);
+        _checkout->add(tea, 1000);
+        const services::EditResult given = c.invoice ? _checkout->discountInvoice(giver, false, 3850)
+                                                     : _checkout->discountLine(giver, rice(), 3500);
+        ASSERT_EQ(given.kind, K::Done);
+        const QList<services::CartLine> before = _checkout->cart().lines();
+        const services::CartTotals total = _checkout->totals();
+
+        // Alone, then with a manager whose 10 % no longer covers it: nothing changes.
+        for (const std::optional<data::AppUser>& carried :
+             {std::optional<data::AppUser>(), std::optional(manager(1000))}) {
+            till.discountApprover = carried;
+            const services::EditResult asked = c.change(till);
+            EXPECT_EQ(asked.kind, c.kind);
+            EXPECT_EQ(asked.message, c.reason);
+            ASSERT_TRUE(asked.discount.has_value());
+            EXPECT_EQ(asked.discount->shareBps, c.share);
+            EXPECT_EQ(_checkout->cart().lines().size(), before.size());
+            EXPECT_EQ(_checkout->totals(), total);
+        }
+        // The owner covers it: the change is made and the owner is the discount's approver.
+        till.discountApprover = owner;
+        ASSERT_EQ(c.change(till).kind, K::Done);
+        EXPECT_NE(_checkout->totals(), total);
+        const std::optional<data::AppUser>& recorded =
+            c.invoice ? _checkout->cart().invoiceDiscountApprover()
+                      : _checkout->cart().lines().first().discountApprover;
+        ASSERT_TRUE(recorded.has_value());
+        EXPECT_EQ(recorded->id, owner.id);
+        till.approver.reset();
+        till.discountApprover.reset();
+        const services::CartTotals now = _checkout->totals();
+        EXPECT_EQ(_checkout->pay(till, _actor, now, cash(now.total), shift, std::nullopt).kind,
+                  services::PayResult::Posted);
+    }
+
+    // What lowers no discount's share asks nothing: more rice, or an invoice percentage (its own share).
+    _checkout->cart().clear();
+    _checkout->add(product("p-rice"), 10000);
+    ASSERT_EQ(_checkout->discountLine(tenPercent, rice(), 3500).kind, K::Done);
+    EXPECT_EQ(_checkout->setLineQty(tenPercent, rice(), 20000).kind, K::Done);
+    ASSERT_EQ(_checkout->discountInvoice(tenPercent, true, 1000).kind, K::Done);
+    EXPECT_EQ(_checkout->setLineQty(tenPercent, rice(), 11000).kind, K::Done);
+    EXPECT_EQ(_checkout->cart().lines().first().qty, 11000);
+}
+
+// The last check before a sale is posted judges every discount of the cart as it is paid: a
+// cart whose discount outgrew its approval however it got there (changed behind the counter's
+// rules, held and resumed by a cashier of a smaller share) is refused and nothing is posted,
+// until a supervisor who covers it is recorded on it.
+TEST_F(CheckoutServiceTest, PayingJudgesEveryDiscountOfTheCartAsItIsPaid) {
+    using services::perm::kDiscount;
+    const data::Shift shift = _engine->openShift(_actor, 0);
+    const services::Cashier tenPercent{{kDiscount}, 1000};
+    const services::Cashier fivePercent{{kDiscount}, 500};
+    const data::AppUser owner{.id = u"u0"_s, .name = u"Owner"_s, .role = u"owner"_s};
+    const struct {
+        const char* name;
+        std::function<void()> make;  // the cart, built with tenPercent
+        const services::Cashier* pays;
+        QString refusal;
+    } cases[] = {
+        {"the rice brought to one piece behind the rules",
+         [&] {
+             _checkout->add(product("p-rice"), 10000);
+             _checkout->discountLine(tenPercent, _checkout->cart().lines().first().uid, 3500);
+             _checkout->cart().setQty(_checkout->cart().lines().first().uid, 1000);
+         },
+         &tenPercent, u"خصم 100% على p-rice — محتاج موافقة مدير"_s},
+        {"an invoice amount on a cart that fell behind the rules",
+         [&] {
+             _checkout->add(product("p-rice"), 10000);
+             _checkout->discountInvoice(tenPercent, false, 3500);
+             _checkout->cart().setQty(_checkout->cart().lines().first().uid, 2000);
+         },
+         &tenPercent, u"خصم 50% على الفاتورة — محتاج موافقة مدير"_s},
+        {"10 % held, resumed by a cashier of 5 %",
+         [&] {
+             _checkout->add(product("p-rice"), 10000);
+             _checkout->discountInvoice(tenPercent, true, 1000);
+             _checkout->hold();
+             _checkout->resume(_checkout->held().first().seq);
+         },
+         &fivePercent, u"خصم 10% على الفاتورة — محتاج موافقة مدير"_s},
+    };
+    qsizetype sold = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _checkout->cart().clear();
+        c.make();
+        const services::CartTotals asked = _checkout->totals();
+        const services::PayResult refused =
+            _checkout->pay(*c.pays, _actor, asked, cash(asked.total), shift, std::nullopt);
+        EXPECT_EQ(refused.kind, services::PayResult::Refused);
+        EXPECT_EQ(refused.message, c.refusal);
+        EXPECT_EQ(sales().size(), sold);
+        EXPECT_FALSE(_checkout->cart().isEmpty());
+        // A supervisor carried to the payment itself is not a recorded approval.
+        services::Cashier carrying = *c.pays;
+        carrying.discountApprover = owner;
+        EXPECT_EQ(_checkout->pay(carrying, _actor, asked, cash(asked.total), shift, std::nullopt).kind,
+                  services::PayResult::Refused);
+        // Asked before the payment: the owner is recorded, and the same cart is paid.
+        EXPECT_EQ(_checkout->approveDiscounts(*c.pays).kind, services::EditResult::NeedsApproval);
+        EXPECT_EQ(_checkout->approveDiscounts(carrying).kind, services::EditResult::Done);
+        const services::PayResult paid =
+            _checkout->pay(*c.pays, _actor, asked, cash(asked.total), shift, std::nullopt);
+        EXPECT_EQ(paid.kind, services::PayResult::Posted);
+        EXPECT_TRUE(_checkout->cart().isEmpty());
+        EXPECT_EQ(sales().size(), ++sold);
+    }
+}
+
+// An invoice amount comes off what the lines come to after their promotions and manual
+// discounts, and is judged as a share of that: under half price, 35.00 off ten pieces of rice at
+// 35.00 is 20 % of the 175.00 to pay, beyond a cashier of 10 %.
+TEST_F(CheckoutServiceTest, AnInvoiceAmountIsJudgedOnWhatItComesOff) {
+    data::Promo half;
+    half.id = u"pr-half"_s;
+    half.name = u"نص السعر"_s;
+    half.type = u"percent_off"_s;
+    half.value = 5000;
+    half.productId = u"p-rice"_s;
+    _catalog->savePromo(half);
+    const services::Cashier tenPercent{{services::perm::kDiscount}, 1000};
+    const struct {
+        const char* name;
+        qint64 lineOff;  // the rice's own manual discount
+        qint64 amount;   // off the invoice
+        std::optional<qint64> asked;
+    } cases[] = {
+        {"35.00 off 175.00", 0, 3500, 2000},
+        {"17.50 off 175.00", 0, 1750, {}},
+        {"17.51 off 175.00", 0, 1751, 1001},
+        {"17.50 off 157.50, after 17.50 off the line", 1750, 1750, 1111},
+        {"more than there is to take", 0, 50000, 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _checkout->cart().clear();
+        _checkout->add(product("p-rice"), 10000);  // 350.00
+        ASSERT_EQ(_checkout->discountLine(tenPercent, _checkout->cart().lines().first().uid, c.lineOff).kind,
+                  services::EditResult::Done);
+        const auto ask = _checkout->invoiceDiscountApproval(tenPercent, false, c.amount);
+        EXPECT_EQ(ask.has_value(), c.asked.has_value());
+        if (ask && c.asked) {
+            EXPECT_EQ(ask->shareBps, *c.asked);
+        }
+        EXPECT_EQ(_checkout->discountInvoice(tenPercent, false, c.amount).kind,
+                  c.asked ? services::EditResult::Refused : services::EditResult::Done);
+        EXPECT_EQ(_checkout->cart().invoiceDiscountAmount(), c.asked ? 0 : c.amount);
+    }
+}
+
+// A cart past the money limit is said so and cannot be paid: nothing is posted.
+TEST_F(CheckoutServiceTest, ACartPastTheMoneyLimitIsNotPaid) {
+    const data::Shift shift = _engine->openShift(_actor, 0);
+    data::Product top = product("p-rice");
+    top.id = u"p-top"_s;
+    top.price = core::kMaxAmount;
+    top.cost = core::kMaxAmount / 2;
+    addProduct(top);
+    ASSERT_EQ(_checkout->add(top, 10000).kind, services::AddResult::Added);
+    _checkout->cart().setInvoiceDiscountPercent(9000);
+    const services::CartTotals asked = _checkout->totals();
+    EXPECT_TRUE(asked.aboveMoneyLimit);
+    const services::PayResult paid =
+        _checkout->pay(_trusted, _actor, asked, cash(core::kMaxAmount), shift, std::nullopt);
+    EXPECT_EQ(paid.kind, services::PayResult::Refused);
+    EXPECT_EQ(paid.message, u"المبلغ أكبر من المسموح (10,000,000.00)"_s);
+    EXPECT_TRUE(sales().isEmpty());
+    EXPECT_FALSE(_checkout->cart().isEmpty());
 }
 
 }  // namespace

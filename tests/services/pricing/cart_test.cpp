@@ -404,4 +404,54 @@ TEST(CartStateTest, ChangesToMissingLinesSayNothingAndUidsAreNeverReused) {
     EXPECT_EQ(cart.lines()[0].uid, "L4");
 }
 
+// No sum of a cart wraps: a cart whose figures pass the money limit says so, and nothing is
+// worked out from them (ten pieces at the price limit with 90 % off once came to a wrong total
+// with a negative discount). At the limit, every figure is worked out exactly.
+TEST_F(CartTest, ACartPastTheMoneyLimitIsSaidSoAndNothingIsWorkedOut) {
+    constexpr qint64 kLimit = 1'000'000'000;  // 10,000,000.00
+    Product top = product("A", kLimit);
+    Product cent = product("B", 1);
+    Product dear = product("C", 100, kLimit + 1);  // costs more than any amount may be
+    const struct {
+        const char* name;
+        QList<CartLine> lines;
+        qint64 percentOff;  // of the invoice, basis points
+        qint64 amountOff;   // of the invoice, piasters
+        bool above;
+        qint64 discount, total;
+    } cases[] = {
+        {"ten pieces at the price limit, 90 % off", {line(top, 10000)}, 9000, 0, true, 0, 0},
+        {"a piece at the limit and one of 0.01", {line(top, 1000), line(cent, 1000)}, 0, 0, true, 0, 0},
+        {"a manual discount past the limit", {line(cent, 1000, kLimit + 1)}, 0, 0, true, 0, 0},
+        {"an invoice amount past the limit", {line(cent, 1000)}, 0, kLimit + 1, true, 0, 0},
+        {"a line that costs past the limit", {line(dear, 1000)}, 0, 0, true, 0, 0},
+        {"ten pieces at a tenth of the limit, 90 % off",
+         {line(product("D", kLimit / 10), 10000)},
+         9000,
+         0,
+         false,
+         900'000'000,
+         100'000'000},
+        {"the limit to the piaster, all of it off", {line(top, 1000)}, 0, kLimit, false, kLimit, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CartState cart;
+        for (const CartLine& l : c.lines) {
+            cart.add(l.product, l.qty, false);
+            cart.setLineDiscount(cart.lines().last().uid, l.discount);
+        }
+        if (c.percentOff > 0) cart.setInvoiceDiscountPercent(c.percentOff);
+        if (c.amountOff > 0) cart.setInvoiceDiscountAmount(c.amountOff);
+        const CartTotals t = cart.totals(*_settings, {{}, _now});
+        EXPECT_EQ(t.aboveMoneyLimit, c.above);
+        EXPECT_EQ(t.lines.isEmpty(), c.above);
+        EXPECT_EQ(t.discount, c.discount);
+        EXPECT_EQ(t.total, c.total);
+        if (c.above) {
+            EXPECT_EQ(t, CartTotals{.aboveMoneyLimit = true});
+        }
+    }
+}
+
 }  // namespace

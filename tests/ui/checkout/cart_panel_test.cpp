@@ -2,6 +2,7 @@
 // for this sale only, the line discount within the user's limit, the invoice discount and its
 // supervisor, holding and resuming, clearing, and the customer picker.
 #include "checkout_fixture.h"
+#include "core/money_limit.h"
 #include "ui/checkout/customer_picker.h"
 
 #include <QMenu>
@@ -374,6 +375,42 @@ TEST(Themed, RolesBecomeTheThemesColours) {
     EXPECT_EQ(ui::themed("QFrame { border: 1px solid {line}; }"),
               "QFrame { border: 1px solid " + ui::TovraTheme::current().line.name() + "; }");
     EXPECT_EQ(ui::themed("color: {unknown};"), "color: {unknown};");
+}
+
+// A cart past the money limit says so where its total stands and cannot be paid: no figure of
+// it is shown, the pay key is off, and F12 says why and asks for no payment.
+TEST_F(CartPanelTest, ACartPastTheMoneyLimitSaysSoAndCannotBePaid) {
+    S().catalog->saveProduct(uitest::product("p-top", "ثلاجة", core::kMaxAmount, "6220000000123"));
+    open();
+    const auto shown = [this](const char* name) -> QWidget* {
+        for (QWidget* w : _screen->findChildren<QWidget*>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    };
+    const QString above = u"المبلغ أكبر من المسموح (10,000,000.00)"_qs;
+    scan("10*6220000000123");
+    ASSERT_EQ(lines(), (Lines{{"p-top", 10000}}));
+    auto* said = static_cast<QLabel*>(shown("cartAboveLimit"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->text(), above);
+    EXPECT_EQ(shown("cartTotal"), nullptr);
+    EXPECT_FALSE(static_cast<QPushButton*>(shown("payButton"))->isEnabled());
+    auto task = _screen->_pay();
+    uitest::answer(task);
+    bool error = false;
+    EXPECT_EQ(toastText(&error), above);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(uitest::topLevel("paymentDialog"), nullptr);
+    EXPECT_TRUE(sales().isEmpty());
+
+    // One piece is the limit itself: its total shows, and it may be paid.
+    S().checkout->cart().setQty(uid(0), 1000);
+    QApplication::processEvents();
+    EXPECT_EQ(shown("cartAboveLimit"), nullptr);
+    auto* total = static_cast<QLabel*>(shown("cartTotal"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), "10,000,000.00");
+    EXPECT_TRUE(static_cast<QPushButton*>(shown("payButton"))->isEnabled());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A discount beyond the limit of the one at the till, approved in the PIN dialog over the real
 // users service: only the owner or one whose own limit covers it may approve it, never the
 // asker's own PIN; the discount is given only once such a PIN was typed.
+#include "../window_keys.h"
 #include "checkout_fixture.h"
+#include "ui/checkout/cashier.h"
 
 namespace {
 
@@ -123,6 +125,136 @@ TEST_F(DiscountApprovalTest, OnlyTheOwnerOrACoveringLimitApprovesAndTheAskersOwn
             EXPECT_EQ(S().checkout->cart().lines().first().discount, c.given);
         else
             EXPECT_EQ(S().checkout->cart().invoiceDiscountPercent(), c.given);
+    }
+}
+
+// A discount the cashier gave within their own 10 % does not hold when its line is brought down
+// at the counter: each way of lowering it asks again, a manager whose 10 % no longer covers it
+// is refused, and only then the owner's PIN lets the change through; cancelled, the line stays.
+TEST_F(DiscountApprovalTest, LoweringALineUnderItsDiscountAsksAgain) {
+    S().catalog->saveProduct(uitest::product("p-rice", "رز الضحى", 3500, "6220000000017"));
+    const data::AppUser tenPercent = user("هالة", "cashier", "2468", 1000);
+    user("سامي", "manager", "1357", 1000);
+    const QString wrong = "الرقم السري غلط أو مفيش صلاحية";
+    const auto rowOf = [this](const QString& uid) -> QWidget* {
+        for (QWidget* r : _screen->findChildren<QWidget*>("cartLine"))
+            if (r->property("uid") == uid && r->isVisible()) return r;
+        return nullptr;
+    };
+    const auto riceTile = [this]() -> QWidget* {
+        for (QWidget* t : _screen->findChildren<QWidget*>("productTile"))
+            if (t->property("productId") == "p-rice" && t->isVisible()) return t;
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString& uid)> lower;
+        qint64 lowered;  // the line's quantity once the change is approved
+    } doors[] = {
+        {"the quantity key, one piece typed",
+         [&](const QString& uid) {
+             QTest::mouseClick(uitest::child<QPushButton>(rowOf(uid), "lineQty"), Qt::LeftButton);
+             QApplication::processEvents();
+             ASSERT_NE(uitest::topLevel("promptDialog"), nullptr);
+             uitest::WindowKeys().typeHeld("1\r");
+         },
+         1000},
+        {"the minus key",
+         [&](const QString& uid) {
+             QTest::mouseClick(uitest::child<QPushButton>(rowOf(uid), "lineMinus"), Qt::LeftButton);
+         },
+         9000},
+        {"the tile's take-back key",
+         [&](const QString&) {
+             ASSERT_TRUE(QTest::qWaitFor([&] { return riceTile() != nullptr; }));
+             QTest::mouseClick(riceTile(), Qt::RightButton);
+         },
+         9000},
+    };
+    const struct {
+        const char* name;
+        QStringList pins;    // typed in the approval dialog, in turn; cancelled when still open
+        QStringList errors;  // shown after each
+        bool changed;
+    } answers[] = {
+        {"cancelled", {}, {}, false},
+        {"a manager limited to 10 %, then the owner", {"1357", "9999"}, {wrong, ""}, true},
+    };
+    for (const auto& door : doors) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(door.name) + ", " + a.name);
+            openAs(tenPercent, "2468");
+            S().checkout->cart().clear();
+            S().checkout->add(*S().catalog->products().find("p-rice"), 10000);  // 350.00
+            const QString uid = S().checkout->cart().lines().first().uid;
+            ASSERT_EQ(S().checkout->discountLine(ui::cashierOf(session()), uid, 3500).kind,
+                      services::EditResult::Done);  // 10 %, the cashier's own
+            QApplication::processEvents();
+            door.lower(uid);
+            QApplication::processEvents();
+            ASSERT_NE(approval(), nullptr);
+            QStringList errors;
+            uitest::WindowKeys keys;
+            for (const QString& pin : a.pins) {
+                if (!approval()) break;
+                keys.typeHeld(pin + "\r");
+                auto* e = approval() ? uitest::child<QLabel>(approval(), "approvalError") : nullptr;
+                errors.append(e && e->isVisible() ? e->text() : QString());
+            }
+            if (QWidget* d = approval())
+                QTest::mouseClick(uitest::child<QPushButton>(d, "cancelButton"), Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_EQ(errors, a.errors);
+            ASSERT_EQ(S().checkout->cart().lines().size(), 1);
+            EXPECT_EQ(S().checkout->cart().lines().first().qty, a.changed ? door.lowered : 10000);
+            EXPECT_EQ(S().checkout->cart().lines().first().discount, 3500);
+        }
+    }
+}
+
+// The pay key judges every discount of the cart as it is paid: 10 % off the invoice, given by a
+// cashier of 10 % and held, is resumed and paid by one of 5 %. The supervisor's PIN is asked
+// before the payment; cancelled, no payment is asked for.
+TEST_F(DiscountApprovalTest, PayingADiscountBeyondTheCashiersShareAsksFirst) {
+    const data::AppUser tenPercent = user("هالة", "cashier", "2468", 1000);
+    const struct {
+        const char* name;
+        QStringList pins;
+        bool paymentAsked;
+    } answers[] = {
+        {"cancelled", {}, false},
+        {"the owner", {"9999"}, true},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        openAs(tenPercent, "2468");  // 140.00 of oil
+        ASSERT_EQ(S().checkout->discountInvoice(ui::cashierOf(session()), true, 1000).kind,
+                  services::EditResult::Done);
+        ASSERT_TRUE(S().checkout->hold());
+        openAs(_cashier, "1234");  // 5 %
+        S().checkout->cart().clear();
+        ASSERT_TRUE(S().checkout->resume(S().checkout->held().last().seq));
+        QApplication::processEvents();
+        QPushButton* pay = nullptr;
+        for (auto* b : _screen->findChildren<QPushButton*>("payButton"))
+            if (b->isVisible()) pay = b;
+        ASSERT_NE(pay, nullptr);
+        QTest::mouseClick(pay, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_NE(approval(), nullptr);
+        uitest::WindowKeys keys;
+        for (const QString& pin : a.pins) keys.typeHeld(pin + "\r");
+        if (QWidget* d = approval())
+            QTest::mouseClick(uitest::child<QPushButton>(d, "cancelButton"), Qt::LeftButton);
+        QApplication::processEvents();
+        auto* payment = static_cast<QDialog*>(uitest::topLevel("paymentDialog"));
+        EXPECT_EQ(payment != nullptr, a.paymentAsked);
+        if (payment) payment->reject();
+        QApplication::processEvents();
+        EXPECT_FALSE(_screen->paying());
+        EXPECT_EQ(S().checkout->cart().invoiceDiscountPercent(), 1000);
+        EXPECT_EQ(S().checkout->cart().invoiceDiscountApprover().has_value(), a.paymentAsked);
+        S().checkout->cart().clear();
     }
 }
 

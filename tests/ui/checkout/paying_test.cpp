@@ -362,7 +362,7 @@ TEST_F(PayingTest, TheCartChangedUnderThePaymentDialogIsNotPosted) {
          },
          u"الفاتورة اتغيرت — ادفع تاني"_qs, 1},
         {"an invoice discount",
-         [](services::Services& s) { s.checkout->cart().setInvoiceDiscountAmount(500); },
+         [](services::Services& s) { s.checkout->cart().setInvoiceDiscountAmount(100); },
          u"الفاتورة اتغيرت — ادفع تاني"_qs, 1},
         {"the cart emptied", [](services::Services& s) { s.checkout->cart().clear(); }, {}, 0},
     };
