@@ -87,7 +87,14 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     const qint64 credit = sumOf(kept, kCredit);
     if (credit > 0) {
         if (!customer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
-        const qint64 limit = customer->creditLimit;
+        // The stored customer decides: the cart took its copy when the customer was picked (a
+        // held cart keeps it for hours), before a lower limit or a stop the shop set since.
+        const auto stored = data::dbGet(_db.main(), data::st(stores::kCustomers), customer->id);
+        if (!stored) refuse(i18n::tr(QStringLiteral("العميل مش موجود")));
+        const data::Customer asStored = data::Customer::fromMap(*stored);
+        if (!asStored.active)
+            refuse(i18n::trf(QStringLiteral("العميل «{0}» متوقف — مينفعش يشتري آجل"), {asStored.name}));
+        const qint64 limit = asStored.creditLimit;
         _requireBalanceWithin(_catalog.balanceOf(customer->id), credit);
         if (limit <= 0 || _catalog.balanceOf(customer->id) + credit > limit)
             refuse(i18n::trf(QStringLiteral("تجاوز حد الآجل للعميل ({0})"), {core::fmtMoney(limit)}));

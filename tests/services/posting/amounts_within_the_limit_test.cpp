@@ -119,6 +119,7 @@ TEST_F(AmountsTest, BalancesAreCarriedUpToTheLimitOnEitherSideAndNoFurther) {
     // A credit limit an older build let a barcode's digits into.
     Customer scanned = _customer;
     scanned.creditLimit = kBarcode;
+    putMain(QStringLiteral("customers"), scanned.id, scanned.toMap());
     const auto customerBalance = [&] { return _catalog->balanceOf(_customer.id); };
     const auto supplierBalance = [&] { return _catalog->supplierBalance(_supplier.id); };
     const auto pay = [&](qint64 amount) {
