@@ -179,6 +179,25 @@ TEST_F(CommandTest, AnOrderWhosePostingTheLedgerHoldsIsAnsweredAsDone) {
     }
 }
 
+// No drawer holds less than nothing: a shift closed from the phone without a count, whose drawer
+// is expected below zero (a cash refund on an empty drawer), is closed counted empty.
+TEST_F(CommandTest, AForcedCloseOfADrawerExpectedBelowZeroCountsItEmpty) {
+    const data::Shift shift = openShift(0);
+    const data::Product p = _catalog->products().value(QStringLiteral("p1"));
+    const data::SaleLine line{.productId = p.id, .name = p.name, .qty = 1000, .unitPrice = p.price,
+                              .gross = p.price, .net = p.price};
+    _engine->commitReturn(_actor, {line}, {data::Payment{QStringLiteral("cash"), p.price, {}}}, shift, {}, {});
+    ASSERT_EQ(_engine->shiftSummary(shift).expectedCash, -1000);
+    const Value answer = send("f1", {{"type", "close_shift"}, {"mode", "force"}});
+    ASSERT_TRUE(answer.isMap());
+    EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
+    const data::Shift closed = _engine->allShifts().first();
+    EXPECT_NE(closed.closedAt, 0);
+    EXPECT_EQ(closed.countedCash, 0);
+    EXPECT_EQ(closed.expectedCash, -1000);
+    EXPECT_EQ(closed.variance, 1000);
+}
+
 // The phone's numbers are held to the counter's own limits: past them an order is refused with
 // an answer and changes nothing; at them it runs.
 TEST_F(CommandTest, OrdersPastTheCountersLimitsAreRefused) {
