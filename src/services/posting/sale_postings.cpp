@@ -326,7 +326,7 @@ void SalePostings::_postSale(const Sale& sale, const QString& op) {
                                         : QStringLiteral("sale");
     const qint64 netCash = sale.amountBy(kCash) - (isReturn ? 0 : sale.change);
 
-    _commit(effects, sale.ts, [&](mireld::MireldTransaction& txn) {
+    const auto writer = [&](mireld::MireldTransaction& txn) {
         data::dbPut(txn, data::st(stores::kSales), sale.id, sale.toMap());
         const mireld::MireldStoreRef moves = data::st(stores::kStockMoves);
         for (qsizetype i = 0; i < sale.lines.size(); ++i) {
@@ -375,13 +375,21 @@ void SalePostings::_postSale(const Sale& sale, const QString& op) {
             };
             data::dbPut(txn, data::st(stores::kCustLedger), entry.id, entry.toMap());
         }
-    }, [&] {
+    };
+    const auto trail = [&] {
         _db.journal(isVoid     ? QStringLiteral("sale_void")
                     : isReturn ? QStringLiteral("return")
                                : QStringLiteral("sale"),
                     sale.toMap());
         _bump();
-    });
+    };
+    // Stored with its effects waiting, the sale travels with the failure: it is named, and its
+    // receipt printed, as one completed at once.
+    try {
+        _commit(effects, sale.ts, writer, trail);
+    } catch (const PostingIncomplete& waiting) {
+        throw PostingIncomplete(waiting, sale);
+    }
 }
 
 std::optional<Sale> SalePostings::getSaleById(const QString& id, qint64 ts) {

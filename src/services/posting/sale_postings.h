@@ -1,7 +1,8 @@
 #pragma once
 // Sales, returns and voids: their checks, the sale record, and its posting through the journal;
 // and the reading of stored sales those checks rely on. A part of the engine (engine_part.h):
-// callers reach it through the engine.
+// callers reach it through the engine. A sale, return or void stored whose effects wait throws
+// PostingIncomplete carrying it as the ledger holds it (PostingIncomplete::sale).
 #include "data/customer.h"
 #include "data/sale.h"
 #include "data/shift.h"

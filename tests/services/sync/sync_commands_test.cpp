@@ -3,6 +3,7 @@
 // answer and audit, the age rule, and that no order runs twice, across a reconnect or a restart.
 #include "sync_fixture.h"
 
+#include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/money_limit.h"
@@ -160,8 +161,8 @@ TEST_F(CommandTest, AnOrderWhosePostingTheLedgerHoldsIsAnsweredAsDone) {
     } cases[] = {
         {"t1", shoptest::Refused::Tidying, {}},
         {"t2", shoptest::Refused::Effects,
-         i18n::tr("اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، "
-                  "متدخلهاش تاني")},
+         QStringLiteral("الفاتورة {0} اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية "
+                        "لما الديسك يشتغل، متدخلهاش تاني")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -173,8 +174,10 @@ TEST_F(CommandTest, AnOrderWhosePostingTheLedgerHoldsIsAnsweredAsDone) {
         EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
         if (c.msg.isEmpty())
             EXPECT_TRUE(answer["msg"].asText().startsWith(i18n::tr("اتباعت"))) << answer["msg"].asText().toStdString();
-        else
-            EXPECT_EQ(answer["msg"].asText(), c.msg);
+        else  // naming the invoice the ledger holds
+            EXPECT_EQ(answer["msg"].asText(),
+                      QString(c.msg).replace(QStringLiteral("{0}"),
+                                             core::isolated(_engine->salesBetween(0, _clock.nowMs() + 1000).first().no)));
         EXPECT_EQ(_engine->salesBetween(0, _clock.nowMs() + 1000).size(), sales + 1);
     }
 }
