@@ -78,12 +78,14 @@ QString storedPostingWords(const QString& trouble, const QString& invoiceNo) {
     // The journal finishes the posting before the next one is taken (or refuses that one with
     // the reason while the disk still refuses): that is when it completes, not at a restart.
     if (invoiceNo.isEmpty())
-        return i18n::trf(QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها مع العملية الجاية لما الديسك "
-                                        "يشتغل، متدخلهاش تاني"),
-                         {trouble});
-    return i18n::trf(QStringLiteral("الفاتورة {0} اتسجلت ولسه ما اكتملتش ({1}): هتكمل لوحدها مع العملية الجاية لما "
-                                    "الديسك يشتغل، متدخلهاش تاني"),
-                     {core::isolated(invoiceNo), trouble});
+        return i18n::trf(
+            QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها مع العملية الجاية لما الديسك "
+                           "يشتغل، متدخلهاش تاني"),
+            {trouble});
+    return i18n::trf(
+        QStringLiteral("الفاتورة {0} اتسجلت ولسه ما اكتملتش ({1}): هتكمل لوحدها مع العملية الجاية لما "
+                       "الديسك يشتغل، متدخلهاش تاني"),
+        {core::isolated(invoiceNo), trouble});
 }
 
 QString errorSentence(const std::exception& e) {

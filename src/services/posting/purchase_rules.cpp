@@ -14,7 +14,8 @@ qint64 purchaseLineAmount(const data::PurchaseLine& line) {
     // Goods are never bought at less than nothing: such a line would take off what the supplier
     // is owed for the other lines.
     if (line.unitCost < 0)
-        throw EngineError(i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» مينفعش تكون بالسالب"), {line.name}));
+        throw EngineError(
+            i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» مينفعش تكون بالسالب"), {line.name}));
     if (line.unitCost > core::kMaxAmount)
         throw EngineError(i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» أكبر من المسموح ({1})"),
                                     {line.name, core::fmtMoney(core::kMaxAmount)}));

@@ -281,7 +281,8 @@ QCoro::Task<> InvoiceDialog::returnGoods() {
         co_return;
     }
     const services::SaleReturns returned = _shop.engine.returnsOf(*sale);
-    const std::optional<PostedReturn> posted = co_await showReturnDialog(this, _shop, *sale, returned, *shift);
+    const std::optional<PostedReturn> posted =
+        co_await showReturnDialog(this, _shop, *sale, returned, *shift);
     if (!self) co_return;
     _busy = false;
     if (!posted) co_return;

@@ -184,8 +184,8 @@ void ReturnDialog::commit() {
     _posting = true;
     refresh();
     const ReturnPosting answer = postReturn([&] {
-        return _shop.engine.commitReturn(actorOf(_shop), _plan.lines(), {data::Payment{_method, total, {}}}, _shift,
-                                         {}, _plan.sale());
+        return _shop.engine.commitReturn(actorOf(_shop), _plan.lines(), {data::Payment{_method, total, {}}},
+                                         _shift, {}, _plan.sale());
     });
     _posting = false;
     if (answer.posted) {
@@ -225,9 +225,9 @@ QCoro::Task<> announceReturn(QWidget* where, ShopContext& shop, PostedReturn pos
     if (guard && r.isError()) toast(where, r.message, true);
 }
 
-QCoro::Task<std::optional<PostedReturn>> showReturnDialog(QWidget* context, ShopContext& shop, data::Sale sale,
-                                                          services::SaleReturns returned, data::Shift shift,
-                                                          QString preselect) {
+QCoro::Task<std::optional<PostedReturn>> showReturnDialog(QWidget* context, ShopContext& shop,
+                                                          data::Sale sale, services::SaleReturns returned,
+                                                          data::Shift shift, QString preselect) {
     auto* dialog = new ReturnDialog(shop, std::move(sale), std::move(returned), std::move(shift), preselect,
                                     context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -88,8 +88,8 @@ class ReturnDialog final : public QDialog {
 };
 
 // Shows the dialog over the context's window; the posted return, or none when cancelled.
-QCoro::Task<std::optional<PostedReturn>> showReturnDialog(QWidget* context, ShopContext& shop, data::Sale sale,
-                                                          services::SaleReturns returned, data::Shift shift,
-                                                          QString preselect = {});
+QCoro::Task<std::optional<PostedReturn>> showReturnDialog(QWidget* context, ShopContext& shop,
+                                                          data::Sale sale, services::SaleReturns returned,
+                                                          data::Shift shift, QString preselect = {});
 
 }  // namespace ui

@@ -313,7 +313,8 @@ QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
         co_return;
     }
     setBusy(false);
-    const std::optional<PostedReturn> posted = co_await showReturnDialog(this, _shop, sale, returned, _shift, productId);
+    const std::optional<PostedReturn> posted =
+        co_await showReturnDialog(this, _shop, sale, returned, _shift, productId);
     if (!self) co_return;
     _returnOpen = false;
     if (posted) {
@@ -351,8 +352,8 @@ QCoro::Task<> SmartReturnDialog::noInvoice() {
     // Also one stored whose stock and drawer complete by themselves: the dialog closes with it, so
     // the same goods cannot be refunded again, and its receipt prints.
     const ReturnPosting answer = postReturn([&] {
-        return _shop.engine.commitReturn(actorOf(_shop), {line}, {data::Payment{QStringLiteral("cash"), refund, {}}},
-                                         _shift, note);
+        return _shop.engine.commitReturn(actorOf(_shop), {line},
+                                         {data::Payment{QStringLiteral("cash"), refund, {}}}, _shift, note);
     });
     if (answer.posted) {
         finish(*answer.posted);

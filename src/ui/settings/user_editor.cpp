@@ -19,8 +19,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QDebug>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,8 +234,9 @@ void UserEditorForm::applyPinLock() {
         _pinUnlock->stop();
         return;
     }
-    _pinLocked->setText(i18n::trf(QStringLiteral("الرقم السري مايتغيرش دلوقتي — محاولات كتير، جرّب بعد {0} دقيقة"),
-                                  {(left + 59999) / 60000}));
+    _pinLocked->setText(
+        i18n::trf(QStringLiteral("الرقم السري مايتغيرش دلوقتي — محاولات كتير، جرّب بعد {0} دقيقة"),
+                  {(left + 59999) / 60000}));
     _pinUnlock->start();
 }
 

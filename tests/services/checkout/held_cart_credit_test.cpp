@@ -1,7 +1,7 @@
 // A held cart keeps the customer as picked, maybe for hours: paying it on credit after the shop
 // lowered the customer's limit or stopped the customer is refused, as the customer stands now.
-#include "services/checkout/checkout.h"
 #include "../shop_fixture.h"
+#include "services/checkout/checkout.h"
 
 #include <functional>
 
@@ -13,8 +13,8 @@ class HeldCartCreditTest : public shoptest::ShopFixture {
         ShopFixture::SetUp();
         _settings->setMany({{"roundingEnabled", false}});
         addProduct(shoptest::product(QStringLiteral("oil"), 20000, 15000));
-        _customer = data::Customer{.id = QStringLiteral("c1"), .name = QStringLiteral("أم أحمد"),
-                                   .creditLimit = 100000};
+        _customer = data::Customer{
+            .id = QStringLiteral("c1"), .name = QStringLiteral("أم أحمد"), .creditLimit = 100000};
         _catalog->saveCustomer(_customer);
         putMain(QStringLiteral("shifts"), _shift.id, _shift.toMap());
         _catalog->load();

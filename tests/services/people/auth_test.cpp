@@ -817,10 +817,14 @@ TEST_F(AuthTest, ARowOfPinChangesMeetsTheDevicesLock) {
         const char16_t* pin;
         QString answer;
     } row[] = {
-        {u"1001", u"<saved>"_s}, {u"1002", u"<saved>"_s}, {u"9999", taken},
-        {u"1003", u"<saved>"_s}, {u"1004", u"<saved>"_s},
+        {u"1001", u"<saved>"_s},
+        {u"1002", u"<saved>"_s},
+        {u"9999", taken},
+        {u"1003", u"<saved>"_s},
+        {u"1004", u"<saved>"_s},
         // Beyond the allowed tries the lock meets every PIN: nothing says which is taken.
-        {u"9999", tooMany},      {u"1005", tooMany},
+        {u"9999", tooMany},
+        {u"1005", tooMany},
     };
     for (const auto& r : row) {
         SCOPED_TRACE(QString::fromUtf16(r.pin).toStdString());

@@ -118,8 +118,8 @@ TEST_F(AmountsTest, EveryDoorRefusesAnAmountPastTheLimitBeforeWritingAnything) {
 // Zero is taken at each of them.
 TEST_F(AmountsTest, EveryDoorRefusesAnAmountBelowZeroBeforeWritingAnything) {
     _settings->set(services::setting::kDeviceId, QStringLiteral("P2"));  // no shift open here yet
-    const PurchaseLine line{.productId = QStringLiteral("A"), .name = QStringLiteral("صنف A"), .qty = 1000,
-                            .unitCost = 10000};
+    const PurchaseLine line{
+        .productId = QStringLiteral("A"), .name = QStringLiteral("صنف A"), .qty = 1000, .unitCost = 10000};
     PurchaseLine belowZero = line;
     belowZero.unitCost = -9000;
     const QString negative = i18n::tr(QStringLiteral("المبلغ مينفعش يكون بالسالب"));
@@ -136,7 +136,8 @@ TEST_F(AmountsTest, EveryDoorRefusesAnAmountBelowZeroBeforeWritingAnything) {
              _engine->receivePurchase(&_owner, {line, l}, 0, false, std::nullopt, _supplier);
          },
          i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» مينفعش تكون بالسالب"), {QStringLiteral("صنف A")})},
-        {"a receipt paid", [&](qint64 a) { _engine->receivePurchase(&_owner, {line}, a, false, std::nullopt, _supplier); },
+        {"a receipt paid",
+         [&](qint64 a) { _engine->receivePurchase(&_owner, {line}, a, false, std::nullopt, _supplier); },
          negative},
         {"a receipt paid from the drawer",
          [&](qint64 a) { _engine->receivePurchase(&_owner, {line}, a, true, _shift, _supplier); }, negative},
@@ -146,7 +147,8 @@ TEST_F(AmountsTest, EveryDoorRefusesAnAmountBelowZeroBeforeWritingAnything) {
     shoptest::SignalCount changed(_engine.get(), &services::Engine::changed);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const qint64 amount : {qint64(-9000), qint64(-5000), qint64(-10000), qint64(-1), -kLimit, -kWrapping}) {
+        for (const qint64 amount :
+             {qint64(-9000), qint64(-5000), qint64(-10000), qint64(-1), -kLimit, -kWrapping}) {
             SCOPED_TRACE(amount);
             EXPECT_EQ(refusal([&] { c.post(amount); }), c.refusal);
         }
@@ -163,7 +165,9 @@ TEST_F(AmountsTest, EveryDoorRefusesAnAmountBelowZeroBeforeWritingAnything) {
     // Zero is taken: a line given free, a receipt paid nothing, an empty drawer opened and counted.
     PurchaseLine free = line;
     free.unitCost = 0;
-    EXPECT_EQ(refusal([&] { _engine->receivePurchase(&_owner, {line, free}, 0, false, std::nullopt, _supplier); }),
+    EXPECT_EQ(refusal([&] {
+                  _engine->receivePurchase(&_owner, {line, free}, 0, false, std::nullopt, _supplier);
+              }),
               QStringLiteral("<accepted>"));
     EXPECT_EQ(_catalog->supplierBalance(_supplier.id), 10000);
     const Shift opened = _engine->openShift(_actor, 0);

@@ -233,7 +233,9 @@ TEST_F(SalesTest, CreditIsJudgedOnTheCustomerAsStoredWhenTheSaleIsPosted) {
     Customer stopped = picked;
     stopped.active = false;
     _catalog->saveCustomer(stopped);
-    EXPECT_EQ(refusal([&] { _engine->commitSale(_actor, cart({{"B", 1000}}), {pay("cash", 1500)}, _shift, {}, picked); }),
+    EXPECT_EQ(refusal([&] {
+                  _engine->commitSale(_actor, cart({{"B", 1000}}), {pay("cash", 1500)}, _shift, {}, picked);
+              }),
               QStringLiteral("<accepted>"));
 }
 

@@ -3,8 +3,8 @@
 // or the effects themselves, which complete later; either way the posting leaves the same audit
 // and journal lines, and the same change signal, as one completed at once, and a start applies
 // nothing twice.
-#include "one_product_shop.h"
 #include "core/bidi_text.h"
+#include "one_product_shop.h"
 #include "services/errors/error_words.h"
 
 #include <functional>
@@ -175,9 +175,10 @@ TEST_F(StoredPostingTest, AWaitingPostingIsSaidInOneSentenceNamingItsInvoice) {
     const auto words = [](const QString& no) {
         const QString trouble = i18n::tr(QStringLiteral("الديسك مليان"));
         if (no.isEmpty())
-            return i18n::trf(QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها مع العملية الجاية لما "
-                                            "الديسك يشتغل، متدخلهاش تاني"),
-                             {trouble});
+            return i18n::trf(
+                QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها مع العملية الجاية لما "
+                               "الديسك يشتغل، متدخلهاش تاني"),
+                {trouble});
         return i18n::trf(QStringLiteral("الفاتورة {0} اتسجلت ولسه ما اكتملتش ({1}): هتكمل لوحدها مع العملية "
                                         "الجاية لما الديسك يشتغل، متدخلهاش تاني"),
                          {core::isolated(no), trouble});

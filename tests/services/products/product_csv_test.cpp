@@ -433,7 +433,8 @@ TEST_F(ProductCsvTest, OpeningStocksWrittenButNotAppliedAreNotOwed) {
         EXPECT_TRUE(failed.stockMissing.isEmpty());
         // Said as every posting stored whose completion waits is said.
         EXPECT_TRUE(failed.error.startsWith(u8("اتسجلت ولسه ما اكتملتش ("))) << failed.error.toStdString();
-        EXPECT_TRUE(failed.error.endsWith(u8("): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، متدخلهاش تاني")))
+        EXPECT_TRUE(
+            failed.error.endsWith(u8("): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، متدخلهاش تاني")))
             << failed.error.toStdString();
         EXPECT_TRUE(mainAll("openings_owed").isEmpty());
         if (c.startBetween) {

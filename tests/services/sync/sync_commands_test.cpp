@@ -176,8 +176,9 @@ TEST_F(CommandTest, AnOrderWhosePostingTheLedgerHoldsIsAnsweredAsDone) {
             EXPECT_TRUE(answer["msg"].asText().startsWith(i18n::tr("اتباعت"))) << answer["msg"].asText().toStdString();
         else  // naming the invoice the ledger holds
             EXPECT_EQ(answer["msg"].asText(),
-                      QString(c.msg).replace(QStringLiteral("{0}"),
-                                             core::isolated(_engine->salesBetween(0, _clock.nowMs() + 1000).first().no)));
+                      QString(c.msg).replace(
+                          QStringLiteral("{0}"),
+                          core::isolated(_engine->salesBetween(0, _clock.nowMs() + 1000).first().no)));
         EXPECT_EQ(_engine->salesBetween(0, _clock.nowMs() + 1000).size(), sales + 1);
     }
 }
@@ -187,9 +188,14 @@ TEST_F(CommandTest, AnOrderWhosePostingTheLedgerHoldsIsAnsweredAsDone) {
 TEST_F(CommandTest, AForcedCloseOfADrawerExpectedBelowZeroCountsItEmpty) {
     const data::Shift shift = openShift(0);
     const data::Product p = _catalog->products().value(QStringLiteral("p1"));
-    const data::SaleLine line{.productId = p.id, .name = p.name, .qty = 1000, .unitPrice = p.price,
-                              .gross = p.price, .net = p.price};
-    _engine->commitReturn(_actor, {line}, {data::Payment{QStringLiteral("cash"), p.price, {}}}, shift, {}, {});
+    const data::SaleLine line{.productId = p.id,
+                              .name = p.name,
+                              .qty = 1000,
+                              .unitPrice = p.price,
+                              .gross = p.price,
+                              .net = p.price};
+    _engine->commitReturn(_actor, {line}, {data::Payment{QStringLiteral("cash"), p.price, {}}}, shift, {},
+                          {});
     ASSERT_EQ(_engine->shiftSummary(shift).expectedCash, -1000);
     const Value answer = send("f1", {{"type", "close_shift"}, {"mode", "force"}});
     ASSERT_TRUE(answer.isMap());

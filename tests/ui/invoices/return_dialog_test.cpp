@@ -206,7 +206,8 @@ TEST_F(ReturnDialogTest, FromTheInvoiceTheReturnIsApprovedPostedPrintedAndTheDia
         QWidget window;
         window.resize(1000, 700);
         window.show();
-        auto* dialog = new ui::InvoiceDialog(*_shop, *_shiftState, std::make_shared<data::Sale>(sale), &window);
+        auto* dialog =
+            new ui::InvoiceDialog(*_shop, *_shiftState, std::make_shared<data::Sale>(sale), &window);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QPointer<ui::InvoiceDialog> guard = dialog;

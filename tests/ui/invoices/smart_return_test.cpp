@@ -223,7 +223,8 @@ TEST_F(SmartReturnTest, AReturnWithoutInvoiceThatReachedTheLedgerIsNotOfferedTwi
         EXPECT_EQ(stored().size(), returns + 1);
         const data::Sale made = stored().first();
         EXPECT_EQ(made.kind, "return");
-        EXPECT_EQ(toastText(&window), c.effects ? storedNotApplied(made.no) : u"تم المرتجع — 10.00 للعميل"_qs);
+        EXPECT_EQ(toastText(&window),
+                  c.effects ? storedNotApplied(made.no) : u"تم المرتجع — 10.00 للعميل"_qs);
         EXPECT_EQ(_printer.jobs.size(), jobs + 1);
         S().engine->retryRecovery();
         _clock.advance(1000);

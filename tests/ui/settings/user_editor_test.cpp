@@ -304,9 +304,11 @@ TEST_F(UserEditorTest, TheLoginPathEditsOnBehalfOfTheApprover) {
 // meets the lock (a row of PIN changes) shuts it at once.
 TEST_F(UserEditorTest, ThePinFieldWaitsOutTheDevicesLock) {
     const auto lockedFor = [](int minutes) {
-        return i18n::trf(QStringLiteral("الرقم السري مايتغيرش دلوقتي — محاولات كتير، جرّب بعد {0} دقيقة"), {minutes});
+        return i18n::trf(QStringLiteral("الرقم السري مايتغيرش دلوقتي — محاولات كتير، جرّب بعد {0} دقيقة"),
+                         {minutes});
     };
-    for (int i = 0; i < services::Auth::kMaxFailed; ++i) auth().approve(services::perm::kVoidSale, QStringLiteral("0000"));
+    for (int i = 0; i < services::Auth::kMaxFailed; ++i)
+        auth().approve(services::perm::kVoidSale, QStringLiteral("0000"));
     const qint64 until = auth().approvalsLockedUntil();
     ASSERT_EQ(until, _clock.nowMs() + services::Auth::kLockMs);
     _clock.advance(61000);
