@@ -92,6 +92,12 @@ class ShopComposition : public UiTest {
         return QStringLiteral(
             "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، متدخلهاش تاني");
     }
+    // The same of a sale, a return or a void: naming the invoice the ledger holds.
+    static QString storedNotApplied(const QString& no,
+                                    const QString& trouble = QStringLiteral("الديسك مليان")) {
+        return QStringLiteral("الفاتورة \u2068") + no + QStringLiteral("\u2069 اتسجلت ولسه ما اكتملتش (") +
+               trouble + QStringLiteral("): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، متدخلهاش تاني");
+    }
 
     platform::FaultInjectingFileSystem _fs;
     mireld::DatabaseFactoryIo _factory{_fs};

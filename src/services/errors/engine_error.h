@@ -7,13 +7,19 @@
 //
 // PostingIncomplete is the storage failure of a posting whose documents reached the month
 // ledger but whose effects could not be applied: it is stored, the next posting (or start)
-// applies them, so entering the operation again would count it twice.
+// applies them, so entering the operation again would count it twice. A sale, a return or a void
+// carries the sale as the ledger holds it, to be named and printed as one completed at once.
 //
 // Actor says who did something: the logged-in user, the system, or the owner's phone.
 #include "mireld/errors.h"
 
 #include <QString>
+#include <memory>
 #include <stdexcept>
+
+namespace data {
+struct Sale;
+}
 
 namespace services {
 
@@ -32,6 +38,14 @@ class EngineError : public std::runtime_error {
 class PostingIncomplete : public mireld::DatabaseException {
   public:
     explicit PostingIncomplete(const mireld::DatabaseException& cause) : mireld::DatabaseException(cause) {}
+    // The same failure of the posting of stored, a sale, a return or a void.
+    PostingIncomplete(const PostingIncomplete& cause, const data::Sale& stored);
+
+    // The sale, return or void the ledger holds, or null for a posting of another kind.
+    const data::Sale* sale() const { return _sale.get(); }
+
+  private:
+    std::shared_ptr<const data::Sale> _sale;
 };
 
 struct Actor {

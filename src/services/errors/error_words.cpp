@@ -2,6 +2,7 @@
 
 #include "core/bidi_text.h"
 #include "core/i18n.h"
+#include "data/sale.h"
 #include "mireld/errors.h"
 #include "platform/file_system.h"
 #include "services/errors/engine_error.h"
@@ -70,11 +71,21 @@ QString errorWords(const std::exception& e) {
 }
 
 QString storedPostingWords(const PostingIncomplete& e) {
+    return storedPostingWords(errorWords(e), e.sale() ? e.sale()->no : QString());
+}
+
+QString storedPostingWords(const QString& trouble, const QString& invoiceNo) {
     // The journal finishes the posting before the next one is taken (or refuses that one with
     // the reason while the disk still refuses): that is when it completes, not at a restart.
-    return i18n::trf(QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها مع العملية الجاية لما الديسك "
-                                    "يشتغل، متدخلهاش تاني"),
-                     {errorWords(e)});
+    if (invoiceNo.isEmpty())
+        return i18n::trf(
+            QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها مع العملية الجاية لما الديسك "
+                           "يشتغل، متدخلهاش تاني"),
+            {trouble});
+    return i18n::trf(
+        QStringLiteral("الفاتورة {0} اتسجلت ولسه ما اكتملتش ({1}): هتكمل لوحدها مع العملية الجاية لما "
+                       "الديسك يشتغل، متدخلهاش تاني"),
+        {core::isolated(invoiceNo), trouble});
 }
 
 QString errorSentence(const std::exception& e) {

@@ -30,7 +30,12 @@ QString errorSentence(const std::exception& e);
 
 class PostingIncomplete;
 // A posting stored whose effects wait, in the person's words: stored, completing by itself with
-// the next posting once the disk takes it, and not to be entered again; with its trouble.
+// the next posting once the disk takes it, and not to be entered again; with its trouble, and
+// the invoice's number when the posting is a sale, a return or a void. The one sentence every
+// door says of it.
 QString storedPostingWords(const PostingIncomplete& e);
+// The same where the trouble is already in words (errorWords); invoiceNo empty when the posting
+// has none.
+QString storedPostingWords(const QString& trouble, const QString& invoiceNo = {});
 
 }  // namespace services

@@ -109,6 +109,8 @@ void Auth::load() {
     _users = std::move(loaded);
     _approvalFailed = data::_i(lock.value(u"failed"));
     _approvalLockedUntil = data::_i(lock.value(u"lockedUntil"));
+    _pinChanges = data::_i(lock.value(u"pinChanges"));
+    _pinChangedAt = data::_i(lock.value(u"pinChangedAt"));
     emit changed();
 }
 
@@ -184,26 +186,42 @@ void Auth::checkHierarchy(const AppUser& user, const QString& byUserId) const {
             throw EngineError(i18n::tr(QStringLiteral("مش عندك الصلاحية دي عشان تديها")));
 }
 
-void Auth::refuseSharedPin(const AppUser& user, const QString& pin) {
+void Auth::takePinChange(const AppUser& user, const QString& pin) {
     const qint64 now = _clock.nowMs();
-    if (now < _approvalLockedUntil)
-        throw EngineError(i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية")));
+    const QString tooMany = i18n::tr(QStringLiteral("محاولات كتير — جرّب بعد شوية"));
+    if (now < _approvalLockedUntil) throw EngineError(tooMany);
+    // The shop's very first PIN has no other to be told apart from.
+    if (_users.isEmpty()) return;
+    // Each PIN saved or refused tells whether it is someone's: a row of them, each within the
+    // lock's time of the one before, is bounded as a row of wrong PINs is.
+    if (now - _pinChangedAt >= kLockMs) _pinChanges = 0;
+    _pinChangedAt = now;
+    if (++_pinChanges > kMaxFailed) {
+        _pinChanges = 0;
+        _approvalLockedUntil = now + kLockMs;
+        writeApprovalLock();
+        throw EngineError(tooMany);
+    }
+    bool taken = false;
     for (const AppUser& u : std::as_const(_users)) {
         if (u.id == user.id || !u.active || u.pinHash.isEmpty()) continue;
         if (pbkdf2Pin(pin, u.pinSalt) != u.pinHash) continue;
+        taken = true;
         if (++_approvalFailed >= kMaxFailed) {
             _approvalFailed = 0;
             _approvalLockedUntil = now + kLockMs;
         }
-        writeApprovalLock();
-        tryWriteAudit(_db, actor(), QStringLiteral("pin_in_use"), user.name, _clock.nowMs());
-        throw EngineError(i18n::tr(QStringLiteral("الرقم السري ده مستخدم — اختار رقم تاني")));
+        break;
     }
+    writeApprovalLock();
+    if (!taken) return;
+    tryWriteAudit(_db, actor(), QStringLiteral("pin_in_use"), user.name, _clock.nowMs());
+    throw EngineError(i18n::tr(QStringLiteral("الرقم السري ده مستخدم — اختار رقم تاني")));
 }
 
 AppUser Auth::saveUser(AppUser user, const QString& pin, const QString& byUserId) {
     checkHierarchy(user, byUserId);
-    if (!pin.isEmpty()) refuseSharedPin(user, pin);
+    if (!pin.isEmpty()) takePinChange(user, pin);
     if (isOwner(user)) user.active = true;
     if (!pin.isEmpty()) {
         user.pinSalt = core::shortId();
@@ -315,7 +333,10 @@ void Auth::writeApprovalLock() noexcept {
     // Kept in memory whatever happens: the lock holds for this run even when the disk refuses.
     try {
         data::dbPut(_db.main(), data::st(kAuth), kApprovalLockKey,
-                    ValueMap{{"failed", _approvalFailed}, {"lockedUntil", _approvalLockedUntil}});
+                    ValueMap{{"failed", _approvalFailed},
+                             {"lockedUntil", _approvalLockedUntil},
+                             {"pinChanges", _pinChanges},
+                             {"pinChangedAt", _pinChangedAt}});
     } catch (const std::exception& e) {
         qWarning().noquote() << "auth: cannot store the approval lock -" << e.what();
     }

@@ -10,7 +10,8 @@
 // lock on this device: five wrong approval PINs in a row refuse every approval for five minutes,
 // so the approval box (reachable from the login screen) cannot be used to guess the owner's PIN
 // around the login lock, and no approval of the guesser's own breaks the row; each refused
-// approval is written to the audit log. PINs are stored only
+// approval is written to the audit log. The same lock bounds a row of PIN changes, each of which
+// tells whether a PIN is someone's (saveUser). PINs are stored only
 // as salted PBKDF2 hashes. One object for the life of the process; changed() follows every
 // change of the users or of who is logged in. Time comes from platform::Clock.
 #include "core/constants.h"
@@ -134,10 +135,13 @@ class Auth : public QObject {
     // manages must rank below it before and after the change, and it grants no permission it
     // does not hold itself. A non-empty pin that another active user already has is refused
     // too, without naming that user: approvals take the first user whose PIN matches, so a
-    // shared PIN would let one pass as the other. Such a refusal counts as a wrong approval PIN
-    // toward this device's approval lock, and while that lock lasts no PIN is saved, so the
-    // editor cannot be used to find out other users' PINs. A refusal throws EngineError
-    // before anything changes (only the approval lock's count and the audit are written). Then: an
+    // shared PIN would let one pass as the other. Since a PIN saved or refused tells whether it
+    // is someone's, PIN changes are bounded as wrong PINs are, so the editor cannot be used to
+    // find out other users' PINs: while this device's approval lock lasts no PIN is saved; a
+    // PIN found in use counts as a wrong approval PIN toward it; and a PIN change beyond
+    // kMaxFailed in a row (each within kLockMs of the one before, whoever's account) sets it (the
+    // shop's first user aside). A refusal throws EngineError before anything changes (only the
+    // lock's counts and the audit are written). Then: an
     // owner is made active; a non-empty pin gets a fresh salt and its hash and clears the
     // failed count and the lock; an empty pin keeps the held user's hash, salt, failed count
     // and lock, whatever the caller's copy says. The user is written to store "users", then
@@ -184,7 +188,7 @@ class Auth : public QObject {
     void put(const data::AppUser& user);
     void writeUser(const data::AppUser& user);
     void checkHierarchy(const data::AppUser& user, const QString& byUserId) const;
-    void refuseSharedPin(const data::AppUser& user, const QString& pin);
+    void takePinChange(const data::AppUser& user, const QString& pin);
     void writeApprovalLock() noexcept;
     void auditRefusedApproval(QStringView permission) noexcept;
 
@@ -192,9 +196,12 @@ class Auth : public QObject {
     const platform::Clock& _clock;
     QList<data::AppUser> _users;
     std::optional<data::AppUser> _current;
-    // This device's supervisor-approval lock, kept in the main database beside the users.
+    // This device's supervisor-approval lock, kept in the main database beside the users, with
+    // the row of PIN changes that also leads to it.
     qint64 _approvalFailed = 0;
     qint64 _approvalLockedUntil = 0;
+    qint64 _pinChanges = 0;
+    qint64 _pinChangedAt = 0;
 };
 
 }  // namespace services

@@ -140,13 +140,13 @@ class Engine : public QObject {
     // returned as stored: the opening cash given is ignored and nothing is written. A new shift
     // writes its "opening" cash move (also of 0) before the shift record, so a failure between
     // the two leaves no open shift without its opening cash. Throws EngineError, before writing,
-    // for an opening cash beyond the money limit.
+    // for an opening cash below 0 or beyond the money limit.
     data::Shift openShift(const Actor& actor, qint64 openingCash);
     // Closes the shift with the counted cash: stores its closing time, expected cash (from the
     // summary taken before the close), variance, note and closer. Throws EngineError when the
     // stored shift is closed already (a second press, or the phone closing it meanwhile), so a
-    // recorded count is never overwritten, and for a count beyond the money limit. Answers the
-    // summary of the closed shift.
+    // recorded count is never overwritten, and for a count below 0 or beyond the money limit.
+    // Answers the summary of the closed shift.
     ShiftSummary closeShift(const data::Shift& shift, qint64 countedCash, const Actor& actor,
                             const QString& note);
     // A drawer move of the open shift: "deposit" adds the amount, any other type ("withdraw",

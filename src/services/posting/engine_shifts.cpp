@@ -3,7 +3,6 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
-#include "core/money_limit.h"
 #include "data/cash_move.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -38,7 +37,8 @@ constexpr qint64 kWindowSlackMs = 1000;
 data::Shift Engine::openShift(const Actor& actor, qint64 openingCash) {
     const QString deviceId = _settings.deviceId();
     if (auto open = openShiftOf(deviceId)) return *open;
-    if (!core::withinMoneyLimit(openingCash)) throw EngineError(core::aboveMoneyLimit());
+    // A drawer holds nothing at the least.
+    checkCountedAmount(openingCash);
 
     const qint64 now = _clock.nowMs();
     Shift shift;
@@ -78,7 +78,7 @@ ShiftSummary Engine::closeShift(const data::Shift& shift, qint64 countedCash, co
     const qint64 storedClosedAt = stored ? Shift::fromMap(*stored).closedAt : 0;
     if (shift.closedAt != 0 || storedClosedAt != 0)
         throw EngineError(i18n::tr(QStringLiteral("الوردية دي اتقفلت قبل كده")));
-    if (!core::withinMoneyLimit(countedCash)) throw EngineError(core::aboveMoneyLimit());
+    checkCountedAmount(countedCash);
 
     ShiftSummary summary = shiftSummary(shift);
     const qint64 now = _clock.nowMs();

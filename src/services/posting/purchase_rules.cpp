@@ -11,7 +11,12 @@ qint64 purchaseLineAmount(const data::PurchaseLine& line) {
     if (line.qty > kMaxReceiptQty || line.qty < -kMaxReceiptQty)
         throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» أكبر من المسموح ({1})"),
                                     {line.name, core::fmtQty(kMaxReceiptQty)}));
-    if (line.unitCost > core::kMaxAmount || line.unitCost < -core::kMaxAmount)
+    // Goods are never bought at less than nothing: such a line would take off what the supplier
+    // is owed for the other lines.
+    if (line.unitCost < 0)
+        throw EngineError(
+            i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» مينفعش تكون بالسالب"), {line.name}));
+    if (line.unitCost > core::kMaxAmount)
         throw EngineError(i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» أكبر من المسموح ({1})"),
                                     {line.name, core::fmtMoney(core::kMaxAmount)}));
     // Within the bounds the product fits (at most 10^18).
@@ -38,8 +43,13 @@ std::optional<data::PurchaseLine> implausibleLine(const QList<data::PurchaseLine
 
 void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid) {
     if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
-    if (!core::withinMoneyLimit(paid)) throw EngineError(core::aboveMoneyLimit());
+    checkCountedAmount(paid);
     if (purchaseTotal(lines) < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));
+}
+
+void checkCountedAmount(qint64 amount) {
+    if (amount < 0) throw EngineError(i18n::tr(QStringLiteral("المبلغ مينفعش يكون بالسالب")));
+    if (amount > core::kMaxAmount) throw EngineError(core::aboveMoneyLimit());
 }
 
 void checkPaymentAmount(qint64 amount) {

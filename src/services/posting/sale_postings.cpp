@@ -87,7 +87,14 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     const qint64 credit = sumOf(kept, kCredit);
     if (credit > 0) {
         if (!customer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
-        const qint64 limit = customer->creditLimit;
+        // The stored customer decides: the cart took its copy when the customer was picked (a
+        // held cart keeps it for hours), before a lower limit or a stop the shop set since.
+        const auto stored = data::dbGet(_db.main(), data::st(stores::kCustomers), customer->id);
+        if (!stored) refuse(i18n::tr(QStringLiteral("العميل مش موجود")));
+        const data::Customer asStored = data::Customer::fromMap(*stored);
+        if (!asStored.active)
+            refuse(i18n::trf(QStringLiteral("العميل «{0}» متوقف — مينفعش يشتري آجل"), {asStored.name}));
+        const qint64 limit = asStored.creditLimit;
         _requireBalanceWithin(_catalog.balanceOf(customer->id), credit);
         if (limit <= 0 || _catalog.balanceOf(customer->id) + credit > limit)
             refuse(i18n::trf(QStringLiteral("تجاوز حد الآجل للعميل ({0})"), {core::fmtMoney(limit)}));
@@ -319,7 +326,7 @@ void SalePostings::_postSale(const Sale& sale, const QString& op) {
                                         : QStringLiteral("sale");
     const qint64 netCash = sale.amountBy(kCash) - (isReturn ? 0 : sale.change);
 
-    _commit(effects, sale.ts, [&](mireld::MireldTransaction& txn) {
+    const auto writer = [&](mireld::MireldTransaction& txn) {
         data::dbPut(txn, data::st(stores::kSales), sale.id, sale.toMap());
         const mireld::MireldStoreRef moves = data::st(stores::kStockMoves);
         for (qsizetype i = 0; i < sale.lines.size(); ++i) {
@@ -368,13 +375,21 @@ void SalePostings::_postSale(const Sale& sale, const QString& op) {
             };
             data::dbPut(txn, data::st(stores::kCustLedger), entry.id, entry.toMap());
         }
-    }, [&] {
+    };
+    const auto trail = [&] {
         _db.journal(isVoid     ? QStringLiteral("sale_void")
                     : isReturn ? QStringLiteral("return")
                                : QStringLiteral("sale"),
                     sale.toMap());
         _bump();
-    });
+    };
+    // Stored with its effects waiting, the sale travels with the failure: it is named, and its
+    // receipt printed, as one completed at once.
+    try {
+        _commit(effects, sale.ts, writer, trail);
+    } catch (const PostingIncomplete& waiting) {
+        throw PostingIncomplete(waiting, sale);
+    }
 }
 
 std::optional<Sale> SalePostings::getSaleById(const QString& id, qint64 ts) {

@@ -1,7 +1,8 @@
 #pragma once
 // Sales, returns and voids: their checks, the sale record, and its posting through the journal;
 // and the reading of stored sales those checks rely on. A part of the engine (engine_part.h):
-// callers reach it through the engine.
+// callers reach it through the engine. A sale, return or void stored whose effects wait throws
+// PostingIncomplete carrying it as the ledger holds it (PostingIncomplete::sale).
 #include "data/customer.h"
 #include "data/sale.h"
 #include "data/shift.h"
@@ -24,8 +25,9 @@ class SalePostings : EnginePart {
     // Posts a sale of the cart's totals paid by payments (only amounts above 0 count and are
     // kept), checked against the balances, points and levels once a posting left pending is
     // finished. Throws EngineError, in this order: no lines; the payments beyond the money limit;
-    // paid below the total; change above the cash paid; credit without a customer, carrying the
-    // balance past the money limit or beyond the customer's credit limit; points
+    // paid below the total; change above the cash paid; credit without a customer, for a
+    // customer not stored or stopped, carrying the balance past the money limit or beyond the
+    // credit limit (the customer as stored decides, not the caller's copy); points
     // without a customer, beyond the customer's points or not a whole number of points; with
     // negative stock not allowed, a line above its product's level; the shift not open as
     // stored. Answers the posted sale once its effects are applied.

@@ -3,7 +3,6 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
-#include "core/money_limit.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
 #include "data/cash_move.h"
@@ -115,7 +114,8 @@ data::Purchase StockPostings::receivePurchase(const Actor& actor, const QList<da
         chosen && !chosen->id.isEmpty() ? chosen : std::optional<data::Supplier>();
     _finishPending();
     if (lines.isEmpty()) throw EngineError(i18n::tr(QStringLiteral("مفيش أصناف في إذن الاستلام")));
-    if (!core::withinMoneyLimit(paid)) throw EngineError(core::aboveMoneyLimit());
+    // Paid below zero would put the supplier's balance at odds with their ledger's entries.
+    checkCountedAmount(paid);
     if (paid > 0 && paidFromDrawer) _requireOpenShift(shift ? &*shift : nullptr);
     const qint64 total = purchaseTotal(lines);
     if (total < paid) throw EngineError(i18n::tr(QStringLiteral("المدفوع أكبر من إجمالي الفاتورة")));

@@ -38,9 +38,10 @@ class StockPostings : EnginePart {
     void adjustStock(const Actor& actor, const QList<StockAdjustment>& lines);
     // Receives goods ("PU-" reference): stock with cost and expiry per line, the supplier's
     // account and the drawer when paid from it. Throws EngineError, in this order: no lines;
-    // paid beyond the money limit; paid from the drawer without a shift open as stored; a line
-    // or the total beyond its bounds; paid above the total; the supplier's balance carried past
-    // the money limit. Answers the posted receipt.
+    // paid below 0 or beyond the money limit; paid from the drawer without a shift open as
+    // stored; a line beyond its bounds (a unit cost below 0 among them) or the total beyond its
+    // own; paid above the total; the supplier's balance carried past the money limit. Answers the
+    // posted receipt.
     data::Purchase receivePurchase(const Actor& actor, const QList<data::PurchaseLine>& lines, qint64 paid,
                                    bool paidFromDrawer, const std::optional<data::Shift>& shift,
                                    const std::optional<data::Supplier>& supplier, const QString& note);

@@ -290,10 +290,7 @@ class ImportRun {
             // start) books them. Owed, the same file would book them a second time.
             settle(stock);
             qWarning().noquote() << "Product import: opening stocks written, not yet applied -" << e.what();
-            throw StockNotBooked{.reason = i18n::trf(
-                                     QStringLiteral("الرصيد الافتتاحي اتسجل ولسه ما اكتملش ({0}): هيكمل لوحده مع "
-                                                    "العملية الجاية لما الديسك يشتغل، متستوردش الملف تاني عشانه"),
-                                     {errorWords(e)})};
+            throw StockNotBooked{.reason = storedPostingWords(e)};
         } catch (const std::exception& e) {
             owe(stock, e);
         }

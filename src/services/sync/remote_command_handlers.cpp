@@ -162,7 +162,9 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_closeShift(ValueMap cmd
         co_return RemoteCommandResult{answerText("طلب التقفيل ظهر عند الكاشير"), Value()};
     }
     const ShiftSummary summary = _engine.shiftSummary(*shift);
-    _engine.closeShift(*shift, summary.expectedCash, remoteActor(), answerText("اتقفلت من موبايل المدير — النقدية ماتعدّتش"));
+    // Not counted, the drawer is taken to hold what it should, and never less than nothing.
+    _engine.closeShift(*shift, qMax<qint64>(0, summary.expectedCash), remoteActor(),
+                       answerText("اتقفلت من موبايل المدير — النقدية ماتعدّتش"));
     co_await _hooks.syncAll();
     co_return RemoteCommandResult{
         i18n::trf(QStringLiteral("الوردية اتقفلت. المتوقع في الدرج {0}"), {core::fmtMoney(summary.expectedCash)}),

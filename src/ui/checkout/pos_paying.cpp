@@ -127,10 +127,8 @@ QCoro::Task<> PosScreen::_pay() {
     guard.reset();
     co_await _afterSale(sale);
     if (!self) co_return;
-    // Said last, so the receipt's own messages do not hide it.
-    if (!paid.trouble.isEmpty())
-        toast(this, trf(QStringLiteral("الفاتورة {0} اتسجلت، بس حصلت مشكلة في الحفظ: {1}"), {sale.no, paid.trouble}),
-              true);
+    // Said last, so the receipt's own messages do not hide it: stored, its completion waits.
+    if (!paid.trouble.isEmpty()) toast(this, services::storedPostingWords(paid.trouble, sale.no), true);
     focusCode();
 }
 

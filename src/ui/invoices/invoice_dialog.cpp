@@ -281,18 +281,15 @@ QCoro::Task<> InvoiceDialog::returnGoods() {
         co_return;
     }
     const services::SaleReturns returned = _shop.engine.returnsOf(*sale);
-    const std::optional<data::Sale> posted = co_await showReturnDialog(this, _shop, *sale, returned, *shift);
+    const std::optional<PostedReturn> posted =
+        co_await showReturnDialog(this, _shop, *sale, returned, *shift);
     if (!self) co_return;
     _busy = false;
     if (!posted) co_return;
     // The toasts go to the window behind: this dialog closes right after.
     QWidget* behind = parentWidget() ? parentWidget() : this;
-    QPointer<QWidget> behindGuard = behind;
-    toast(behind, trf(QStringLiteral("تم المرتجع {0}"), {core::fmtMoney(posted->total)}));
-    if (_shop.print) {
-        const print::PrintResult r = co_await _shop.print->printReceipt(*posted);
-        if (behindGuard && r.isError()) toast(behind, r.message, true);
-    }
+    const QString done = trf(QStringLiteral("تم المرتجع {0}"), {core::fmtMoney(posted->sale.total)});
+    co_await announceReturn(behind, _shop, *posted, done);
     if (self) accept();
 }
 

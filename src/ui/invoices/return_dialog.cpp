@@ -4,9 +4,10 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "data/pay.h"
+#include "services/errors/error_words.h"
 #include "services/posting/engine.h"
+#include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
-#include "ui/dialogs/posting_failure.h"
 #include "ui/invoices/invoice_actor.h"
 #include "ui/scan_guard.h"
 #include "ui/shell/shop_context.h"
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -181,35 +183,59 @@ void ReturnDialog::commit() {
     if (total <= 0) return;
     _posting = true;
     refresh();
-    std::optional<PostingFailure> failure;
-    try {
-        _posted = _shop.engine.commitReturn(actorOf(_shop), _plan.lines(), {data::Payment{_method, total, {}}},
-                                            _shift, {}, _plan.sale());
-    } catch (const std::exception& e) {
-        failure = postingFailure(e);
-    }
+    const ReturnPosting answer = postReturn([&] {
+        return _shop.engine.commitReturn(actorOf(_shop), _plan.lines(), {data::Payment{_method, total, {}}},
+                                         _shift, {}, _plan.sale());
+    });
     _posting = false;
-    refresh();
-    if (!failure) {
+    if (answer.posted) {
+        // Also a return stored whose effects wait: the dialog closes with it, so it cannot be
+        // posted twice, and its caller says it and prints its receipt.
+        _posted = answer.posted->sale;
+        _waiting = answer.posted->waiting;
+        refresh();
         accept();
         return;
     }
-    // A return stored but not yet applied completes by itself: the dialog closes, so it
-    // cannot be posted twice, and the window behind says so.
-    QWidget* shown = failure->stored && parentWidget() ? parentWidget() : this;
-    toast(shown, failure->message, true);
-    if (failure->stored) reject();
+    refresh();
+    const PostingFailure& failure = *answer.failure;
+    QWidget* shown = failure.stored && parentWidget() ? parentWidget() : this;
+    toast(shown, failure.message, true);
+    if (failure.stored) reject();
 }
 
-QCoro::Task<std::optional<data::Sale>> showReturnDialog(QWidget* context, ShopContext& shop, data::Sale sale,
-                                                        services::SaleReturns returned, data::Shift shift,
-                                                        QString preselect) {
+ReturnPosting postReturn(const std::function<data::Sale()>& post) {
+    try {
+        return {PostedReturn{post()}, std::nullopt};
+    } catch (const services::PostingIncomplete& e) {
+        // Stored: the return the ledger holds, completing by itself, is the customer's refund.
+        if (e.sale()) return {PostedReturn{*e.sale(), services::storedPostingWords(e)}, std::nullopt};
+        return {std::nullopt, postingFailure(e)};
+    } catch (const std::exception& e) {
+        return {std::nullopt, postingFailure(e)};
+    }
+}
+
+QCoro::Task<> announceReturn(QWidget* where, ShopContext& shop, PostedReturn posted, QString done) {
+    QPointer<QWidget> guard = where;
+    const bool waits = !posted.waiting.isEmpty();
+    toast(where, waits ? posted.waiting : done, waits);
+    if (!shop.print) co_return;
+    const print::PrintResult r = co_await shop.print->printReceipt(posted.sale);
+    if (guard && r.isError()) toast(where, r.message, true);
+}
+
+QCoro::Task<std::optional<PostedReturn>> showReturnDialog(QWidget* context, ShopContext& shop,
+                                                          data::Sale sale, services::SaleReturns returned,
+                                                          data::Shift shift, QString preselect) {
     auto* dialog = new ReturnDialog(shop, std::move(sale), std::move(returned), std::move(shift), preselect,
                                     context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The answer is taken as the dialog finishes; deleted without finishing, it answers none.
-    auto answer = std::make_shared<std::optional<data::Sale>>();
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] { *answer = dialog->posted(); });
+    auto answer = std::make_shared<std::optional<PostedReturn>>();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] {
+        if (dialog->posted()) *answer = PostedReturn{*dialog->posted(), dialog->waiting()};
+    });
     dialog->open();
     co_await waitForDialog(dialog, context);
     co_return *answer;

@@ -7,16 +7,19 @@
 // while the total is above 0 and is disabled from the press until the engine answers, so a
 // second press never posts a second return. A refusal or a storage failure is shown as an error
 // toast and the dialog stays with its quantities; a return stored whose effects could not be
-// applied closes the dialog, saying it completes by itself. The callers have the supervisor's approval and an
-// open shift, and print the return's receipt themselves.
+// applied closes the dialog with the return as the ledger holds it, and with the words that say
+// it completes by itself. The callers have the supervisor's approval and an open shift, and say
+// the return and print its receipt themselves (announceReturn).
 #include "data/sale.h"
 #include "data/shift.h"
 #include "services/pricing/return_plan.h"
+#include "ui/dialogs/posting_failure.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -26,6 +29,28 @@ class QPushButton;
 namespace ui {
 
 struct ShopContext;
+
+// A return posted, as the ledger holds it. waiting: when the disk refused its effects, the words
+// that say it is stored and completes by itself (said in place of the word that it is done);
+// empty when it completed at once. Its receipt is printed either way: the customer is refunded.
+struct PostedReturn {
+    data::Sale sale;
+    QString waiting{};
+};
+
+// What posting a return answered: the return posted (also one stored whose completion waits), or
+// else the failure to say.
+struct ReturnPosting {
+    std::optional<PostedReturn> posted;
+    std::optional<PostingFailure> failure;
+};
+// Runs post (the engine's commitReturn) and answers it as above; only a refusal or a failure that
+// stored nothing leaves the return to be entered again.
+ReturnPosting postReturn(const std::function<data::Sale()>& post);
+
+// Says posted over where (done, or that its completion waits) and prints its receipt, a refused
+// print said after it; done: the words of a return completed at once.
+QCoro::Task<> announceReturn(QWidget* where, ShopContext& shop, PostedReturn posted, QString done);
 
 class ReturnDialog final : public QDialog {
     Q_OBJECT
@@ -38,8 +63,9 @@ class ReturnDialog final : public QDialog {
 
     const services::ReturnPlan& plan() const { return _plan; }
     QString method() const { return _method; }
-    // The return posted, once the dialog accepted.
+    // The return posted, once the dialog accepted; waiting() as PostedReturn's.
     const std::optional<data::Sale>& posted() const { return _posted; }
+    const QString& waiting() const { return _waiting; }
 
     // Posts the return (the commit button's action); nothing while posting or with a total of 0.
     void commit();
@@ -54,6 +80,7 @@ class ReturnDialog final : public QDialog {
     QString _method = QStringLiteral("cash");
     bool _posting = false;
     std::optional<data::Sale> _posted;
+    QString _waiting;
     QList<QLineEdit*> _fields;
     QList<QPushButton*> _methods;
     QLabel* _total = nullptr;
@@ -61,8 +88,8 @@ class ReturnDialog final : public QDialog {
 };
 
 // Shows the dialog over the context's window; the posted return, or none when cancelled.
-QCoro::Task<std::optional<data::Sale>> showReturnDialog(QWidget* context, ShopContext& shop, data::Sale sale,
-                                                        services::SaleReturns returned, data::Shift shift,
-                                                        QString preselect = {});
+QCoro::Task<std::optional<PostedReturn>> showReturnDialog(QWidget* context, ShopContext& shop,
+                                                          data::Sale sale, services::SaleReturns returned,
+                                                          data::Shift shift, QString preselect = {});
 
 }  // namespace ui

@@ -13,11 +13,9 @@
 #include "services/people/auth.h"
 #include "services/posting/engine.h"
 #include "services/pricing/return_plan.h"
-#include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialogs.h"
-#include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
 #include "ui/invoices/invoice_actor.h"
 #include "ui/invoices/invoice_icons.h"
@@ -315,7 +313,8 @@ QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {
         co_return;
     }
     setBusy(false);
-    const std::optional<data::Sale> posted = co_await showReturnDialog(this, _shop, sale, returned, _shift, productId);
+    const std::optional<PostedReturn> posted =
+        co_await showReturnDialog(this, _shop, sale, returned, _shift, productId);
     if (!self) co_return;
     _returnOpen = false;
     if (posted) {
@@ -349,30 +348,27 @@ QCoro::Task<> SmartReturnDialog::noInvoice() {
     const data::SaleLine line = services::ReturnPlan::lineWithoutInvoice(product, *qty, inclusive);
     // What the customer paid for it: the price, and the tax on top when prices exclude it.
     const qint64 refund = services::ReturnPlan::refundOf({line}, inclusive);
-    std::optional<data::Sale> posted;
-    std::optional<PostingFailure> failure;
-    try {
-        posted = _shop.engine.commitReturn(
-            actorOf(_shop), {line}, {data::Payment{QStringLiteral("cash"), refund, {}}}, _shift,
-            trf(QStringLiteral("مرتجع بدون فاتورة — موافقة {0}"), {approver->name}));
-    } catch (const std::exception& e) {
-        failure = postingFailure(e);
-    }
-    if (posted) {
-        finish(*posted);
-    } else if (failure->stored) {
-        // Stored, its stock and drawer completing by themselves: the dialog closes so the same
-        // goods cannot be refunded again, and the window behind says so.
-        toast(parentWidget() ? parentWidget() : this, failure->message, true);
+    const QString note = trf(QStringLiteral("مرتجع بدون فاتورة — موافقة {0}"), {approver->name});
+    // Also one stored whose stock and drawer complete by themselves: the dialog closes with it, so
+    // the same goods cannot be refunded again, and its receipt prints.
+    const ReturnPosting answer = postReturn([&] {
+        return _shop.engine.commitReturn(actorOf(_shop), {line},
+                                         {data::Payment{QStringLiteral("cash"), refund, {}}}, _shift, note);
+    });
+    if (answer.posted) {
+        finish(*answer.posted);
+    } else if (answer.failure->stored) {
+        toast(parentWidget() ? parentWidget() : this, answer.failure->message, true);
         reject();
     } else {
-        _message = failure->message;
+        _message = answer.failure->message;
         showResults();
     }
 }
 
-void SmartReturnDialog::finish(data::Sale posted) {
-    _posted = std::move(posted);
+void SmartReturnDialog::finish(PostedReturn posted) {
+    _posted = std::move(posted.sale);
+    _waiting = std::move(posted.waiting);
     accept();
 }
 
@@ -387,16 +383,16 @@ QCoro::Task<> startSmartReturn(QWidget* context, ShopContext& shop, ShiftState& 
     auto* dialog = new SmartReturnDialog(shop, *shift, context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The answer is taken as the dialog finishes; deleted without finishing, it answers none.
-    auto answer = std::make_shared<std::optional<data::Sale>>();
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] { *answer = dialog->posted(); });
+    auto answer = std::make_shared<std::optional<PostedReturn>>();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] {
+        if (dialog->posted()) *answer = PostedReturn{*dialog->posted(), dialog->waiting()};
+    });
     dialog->open();
     co_await waitForDialog(dialog, context);
     if (!guard || !*answer) co_return;
-    const data::Sale posted = **answer;
-    toast(context, trf(QStringLiteral("تم المرتجع — {0} للعميل"), {core::fmtMoney(posted.total)}));
-    if (!shop.print) co_return;
-    const print::PrintResult r = co_await shop.print->printReceipt(posted);
-    if (guard && r.isError()) toast(context, r.message, true);
+    const PostedReturn posted = **answer;
+    const QString done = trf(QStringLiteral("تم المرتجع — {0} للعميل"), {core::fmtMoney(posted.sale.total)});
+    co_await announceReturn(context, shop, posted, done);
 }
 
 }  // namespace ui

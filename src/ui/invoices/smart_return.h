@@ -12,6 +12,7 @@
 #include "data/product.h"
 #include "data/sale.h"
 #include "data/shift.h"
+#include "ui/invoices/return_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -43,7 +44,9 @@ class SmartReturnDialog final : public QDialog {
     const QString& message() const { return _message; }
     const std::optional<data::Product>& product() const { return _product; }
     const QList<data::Sale>& matches() const { return _matches; }
+    // The return posted, once the dialog accepted; waiting() as PostedReturn's.
     const std::optional<data::Sale>& posted() const { return _posted; }
+    const QString& waiting() const { return _waiting; }
 
     // The search of the field's text (Enter, the search button).
     QCoro::Task<> go();
@@ -62,7 +65,7 @@ class SmartReturnDialog final : public QDialog {
     // Makes this dialog the window that takes the keys, with the focus in the field.
     void takeKeyboard();
     void showResults();
-    void finish(data::Sale posted);
+    void finish(PostedReturn posted);
 
     ShopContext& _shop;
     data::Shift _shift;
@@ -72,6 +75,7 @@ class SmartReturnDialog final : public QDialog {
     std::optional<data::Product> _product;
     QList<data::Sale> _matches;
     std::optional<data::Sale> _posted;
+    QString _waiting;
     QLineEdit* _field = nullptr;
     QPushButton* _search = nullptr;
     QProgressBar* _progress = nullptr;

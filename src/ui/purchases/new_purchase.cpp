@@ -258,6 +258,8 @@ void NewPurchase::add(const data::Product& product, qint64 qty) {
     row->addWidget(qtyBox);
     line.costField = new QLineEdit(unitCostText(line.unitCost), body);
     line.costField->setObjectName(QStringLiteral("lineCost"));
+    // A money field's characters only: no minus sign, typed or pasted, makes a cost below zero.
+    line.costField->setValidator(new MoneyCharsValidator(false, line.costField));
     line.costField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     line.costField->setLayoutDirection(Qt::LeftToRight);
     QWidget* costBox = labelledField(QStringLiteral("تكلفة الوحدة"), line.costField, body);

@@ -1,6 +1,7 @@
 #include "ui/settings/user_editor.h"
 
 #include "core/i18n.h"
+#include "platform/clock.h"
 #include "services/errors/engine_error.h"
 #include "services/errors/error_words.h"
 #include "services/people/auth.h"
@@ -18,13 +19,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QDebug>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,6 +56,8 @@ class UserEditorForm final : public QObject {
     void build();
     void fillPerms();
     void save();
+    // Shuts the PIN field, with the minutes left, while this device's lock refuses PIN changes.
+    void applyPinLock();
     void fail(const QString& error) {
         _error->setText(error);
         _error->setVisible(!error.isEmpty());
@@ -64,6 +68,8 @@ class UserEditorForm final : public QObject {
     DialogFrame _f;
     QLineEdit* _name = nullptr;
     QLineEdit* _pin = nullptr;
+    QLabel* _pinLocked = nullptr;
+    QTimer* _pinUnlock = nullptr;
     QLineEdit* _discount = nullptr;
     QLabel* _error = nullptr;
     QLabel* _ownerLine = nullptr;
@@ -135,6 +141,14 @@ void UserEditorForm::build() {
     });
     pinRow->addWidget(eye);
     v->addLayout(pinRow);
+    _pinLocked = editorLabel({}, body, QStringLiteral("error"));
+    _pinLocked->setObjectName(QStringLiteral("userPinLocked"));
+    _pinLocked->hide();
+    v->addWidget(_pinLocked);
+    // The lock ends by itself: the field opens again when its time is up, as the approval box does.
+    _pinUnlock = new QTimer(this);
+    _pinUnlock->setInterval(1000);
+    connect(_pinUnlock, &QTimer::timeout, this, &UserEditorForm::applyPinLock);
 
     v->addWidget(editorLabel(i18n::tr(QStringLiteral("أقصى خصم % بدون موافقة")), body));
     _discount = new QLineEdit(UserEditing::discountText(_e.copy().maxDiscountBps), body);
@@ -193,6 +207,7 @@ void UserEditorForm::build() {
     _error->hide();
     _f.content->addWidget(_error);
     fillPerms();
+    applyPinLock();
 
     disconnect(_f.ok, nullptr, d, nullptr);
     connect(_f.ok, &QPushButton::clicked, this, &UserEditorForm::save);
@@ -208,6 +223,23 @@ void UserEditorForm::fillPerms() {
     }
 }
 
+void UserEditorForm::applyPinLock() {
+    const qint64 left = _shop.auth.approvalsLockedUntil() - platform::Clock::instance().nowMs();
+    const bool locked = left > 0;
+    // While locked a PIN is not saved: what was typed goes, so the rest of the account still can be.
+    if (locked) _pin->clear();
+    _pin->setEnabled(!locked);
+    _pinLocked->setVisible(locked);
+    if (!locked) {
+        _pinUnlock->stop();
+        return;
+    }
+    _pinLocked->setText(
+        i18n::trf(QStringLiteral("الرقم السري مايتغيرش دلوقتي — محاولات كتير، جرّب بعد {0} دقيقة"),
+                  {(left + 59999) / 60000}));
+    _pinUnlock->start();
+}
+
 void UserEditorForm::save() {
     const UserEditing::Checked checked = _e.check(_name->text(), _pin->text(), _discount->text());
     if (!checked.ready) {
@@ -219,6 +251,7 @@ void UserEditorForm::save() {
         _shop.auth.saveUser(ready.user, ready.pin, _e.editor().id);
     } catch (const services::EngineError& e) {
         fail(e.message());
+        applyPinLock();  // the save may have met the lock
         return;
     } catch (const std::exception& e) {
         qWarning().noquote() << "User editor: saving failed -" << QString::fromUtf8(e.what());

@@ -165,10 +165,11 @@ TEST_F(AuthTest, ApprovalTakesTheFirstEligibleUserWithThatPin) {
     AppUser off = add(u"Off"_s, u"manager"_s, u"7777"_s);
     off.active = false;
     _auth->saveUser(off, {}, _owner.id);
-    const AppUser locked = add(u"Locked"_s, u"manager"_s, u"8888"_s);
-    for (int i = 0; i < 5; ++i) _auth->login(locked.id, u"0000"_s);
     add(u"NoPin"_s, u"manager"_s, {});
     add(u"Cashier"_s, u"cashier"_s, u"4444"_s);
+    _clock.advance(Auth::kLockMs);  // the next PINs a row of their own
+    const AppUser locked = add(u"Locked"_s, u"manager"_s, u"8888"_s);
+    for (int i = 0; i < 5; ++i) _auth->login(locked.id, u"0000"_s);
     // Two users sharing a PIN, as data stored before shared PINs were refused: the first in
     // load order answers.
     _clock.advance(1);
@@ -640,6 +641,7 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        _clock.advance(Auth::kLockMs);  // each PIN change apart from the last: no row of them
         const ValueMap before =
             data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap());
         const qsizetype count = _auth->users().size();
@@ -736,6 +738,7 @@ TEST_F(AuthTest, APinAnotherActiveUserHoldsIsRefusedWithoutNamingThem) {
     _auth->saveUser(off, {}, _owner.id);
     AppUser cashier = add(u"Cashier"_s, u"cashier"_s, u"1234"_s);
     const QString taken = u"الرقم السري ده مستخدم — اختار رقم تاني"_s;
+    _clock.advance(Auth::kLockMs);  // the cases' PIN changes a row of their own
 
     const struct {
         const char* what;
@@ -772,6 +775,7 @@ TEST_F(AuthTest, APinAnotherActiveUserHoldsIsRefusedWithoutNamingThem) {
 // lock, so the editor cannot be used to try every PIN.
 TEST_F(AuthTest, RepeatedPinClashesLockApprovalsAndPinSaving) {
     add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    _clock.advance(Auth::kLockMs);  // the clashes a row of their own
     for (int i = 0; i < Auth::kMaxFailed; ++i)
         EXPECT_THAT([&] { _auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"5555"_s, _owner.id); },
                     testing::ThrowsMessage<services::EngineError>(
@@ -789,6 +793,61 @@ TEST_F(AuthTest, RepeatedPinClashesLockApprovalsAndPinSaving) {
     EXPECT_NO_THROW(_auth->saveUser(_auth->newUser(u"Later"_s, u"cashier"_s), {}, _owner.id));
     _clock.advance(Auth::kLockMs);
     EXPECT_NO_THROW(_auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"2468"_s, _owner.id));
+}
+
+// A PIN saved or refused as taken tells whether it belongs to someone: a row of PIN changes in a
+// short time is bounded like a row of wrong PINs, whoever's account they are made on.
+TEST_F(AuthTest, ARowOfPinChangesMeetsTheDevicesLock) {
+    const AppUser manager = add(u"Manager"_s, u"manager"_s, u"5555"_s);
+    ASSERT_TRUE(_auth->login(manager.id, u"5555"_s).user);
+    _clock.advance(Auth::kLockMs);  // the owner's set-up and the manager's first PIN are long past
+    const auto saveOwnPin = [&](const QString& pin) {
+        try {
+            _auth->saveUser(*_auth->user(manager.id), pin, manager.id);
+            return u"<saved>"_s;
+        } catch (const services::EngineError& e) {
+            return e.message();
+        }
+    };
+    const QString taken = u"الرقم السري ده مستخدم — اختار رقم تاني"_s;
+    const QString tooMany = u"محاولات كتير — جرّب بعد شوية"_s;
+    // The manager changes their own PIN again and again, a minute apart: free PINs are saved and
+    // the owner's is said taken, each one a try of the row.
+    const struct {
+        const char16_t* pin;
+        QString answer;
+    } row[] = {
+        {u"1001", u"<saved>"_s},
+        {u"1002", u"<saved>"_s},
+        {u"9999", taken},
+        {u"1003", u"<saved>"_s},
+        {u"1004", u"<saved>"_s},
+        // Beyond the allowed tries the lock meets every PIN: nothing says which is taken.
+        {u"9999", tooMany},
+        {u"1005", tooMany},
+    };
+    for (const auto& r : row) {
+        SCOPED_TRACE(QString::fromUtf16(r.pin).toStdString());
+        _clock.advance(60000);
+        EXPECT_EQ(saveOwnPin(QString::fromUtf16(r.pin)), r.answer);
+    }
+    EXPECT_EQ(_auth->approvalsLockedUntil(), _clock.nowMs() - 60000 + Auth::kLockMs);
+    EXPECT_FALSE(_auth->approve(u"voidSale"_s, u"9999"_s).user);  // the device's one lock
+    // As stored across a restart, the last PIN saved holds.
+    EXPECT_EQ(reloaded()->approvalsLockedUntil(), _auth->approvalsLockedUntil());
+    _auth->logout();
+    EXPECT_TRUE(_auth->login(manager.id, u"1004"_s).user);
+    // A new user's PIN meets the lock too; once the lock is over a new row begins.
+    EXPECT_THAT([&] { _auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"2468"_s, _owner.id); },
+                testing::ThrowsMessage<services::EngineError>(testing::StrEq(tooMany.toStdString())));
+    _clock.set(_auth->approvalsLockedUntil());
+    EXPECT_EQ(saveOwnPin(u"1006"_s), u"<saved>"_s);
+    EXPECT_NO_THROW(_auth->saveUser(_auth->newUser(u"New"_s, u"cashier"_s), u"2468"_s, _owner.id));
+    // Changes further apart than the lock's time are no row: a patient shop is never locked.
+    for (int i = 0; i < 2 * Auth::kMaxFailed; ++i) {
+        _clock.advance(Auth::kLockMs);
+        EXPECT_EQ(saveOwnPin(QString::number(3000 + i)), u"<saved>"_s) << i;
+    }
 }
 
 // A discount beyond the asker's limit is lent only by the owner, who sets every limit (their own

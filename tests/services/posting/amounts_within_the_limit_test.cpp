@@ -5,6 +5,7 @@
 #include "../shop_fixture.h"
 #include "core/money_limit.h"
 #include "data/app_user.h"
+#include "services/posting/purchase_rules.h"
 
 #include <limits>
 
@@ -111,6 +112,68 @@ TEST_F(AmountsTest, EveryDoorRefusesAnAmountPastTheLimitBeforeWritingAnything) {
     EXPECT_FALSE(_engine->openShiftOf(QStringLiteral("P2")).has_value());
 }
 
+// What is counted or paid out is never below zero: a receipt line at a negative unit cost would
+// leave the supplier owed less than the goods, a receipt paid a negative amount would put the
+// supplier's balance at odds with their ledger, and no drawer ever holds less than nothing.
+// Zero is taken at each of them.
+TEST_F(AmountsTest, EveryDoorRefusesAnAmountBelowZeroBeforeWritingAnything) {
+    _settings->set(services::setting::kDeviceId, QStringLiteral("P2"));  // no shift open here yet
+    const PurchaseLine line{
+        .productId = QStringLiteral("A"), .name = QStringLiteral("صنف A"), .qty = 1000, .unitCost = 10000};
+    PurchaseLine belowZero = line;
+    belowZero.unitCost = -9000;
+    const QString negative = i18n::tr(QStringLiteral("المبلغ مينفعش يكون بالسالب"));
+    struct Case {
+        const char* name;
+        std::function<void(qint64)> post;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"a receipt line's unit cost",
+         [&](qint64 a) {
+             PurchaseLine l = line;
+             l.unitCost = a;
+             _engine->receivePurchase(&_owner, {line, l}, 0, false, std::nullopt, _supplier);
+         },
+         i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» مينفعش تكون بالسالب"), {QStringLiteral("صنف A")})},
+        {"a receipt paid",
+         [&](qint64 a) { _engine->receivePurchase(&_owner, {line}, a, false, std::nullopt, _supplier); },
+         negative},
+        {"a receipt paid from the drawer",
+         [&](qint64 a) { _engine->receivePurchase(&_owner, {line}, a, true, _shift, _supplier); }, negative},
+        {"the opening cash", [&](qint64 a) { _engine->openShift(_actor, a); }, negative},
+        {"the counted cash", [&](qint64 a) { _engine->closeShift(_shift, a, _actor, {}); }, negative},
+    };
+    shoptest::SignalCount changed(_engine.get(), &services::Engine::changed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qint64 amount :
+             {qint64(-9000), qint64(-5000), qint64(-10000), qint64(-1), -kLimit, -kWrapping}) {
+            SCOPED_TRACE(amount);
+            EXPECT_EQ(refusal([&] { c.post(amount); }), c.refusal);
+        }
+    }
+    // The rule a screen runs before it asks for a shift says the same.
+    EXPECT_EQ(refusal([&] { services::checkPurchase({line}, -5000); }), negative);
+    EXPECT_EQ(refusal([&] { services::checkPurchase({belowZero}, 0); }), cases[0].refusal);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(_db->months().isEmpty());
+    EXPECT_EQ(seq("pu"), 0);
+    EXPECT_FALSE(_engine->openShiftOf(QStringLiteral("P2")).has_value());
+    EXPECT_EQ(mainGet(QStringLiteral("shifts"), _shift.id)->value(u"closedAt").asInt(), 0);
+
+    // Zero is taken: a line given free, a receipt paid nothing, an empty drawer opened and counted.
+    PurchaseLine free = line;
+    free.unitCost = 0;
+    EXPECT_EQ(refusal([&] {
+                  _engine->receivePurchase(&_owner, {line, free}, 0, false, std::nullopt, _supplier);
+              }),
+              QStringLiteral("<accepted>"));
+    EXPECT_EQ(_catalog->supplierBalance(_supplier.id), 10000);
+    const Shift opened = _engine->openShift(_actor, 0);
+    EXPECT_EQ(refusal([&] { _engine->closeShift(opened, 0, _actor, {}); }), QStringLiteral("<accepted>"));
+}
+
 // In order, on one customer and one supplier: each posting carries the balance at most to the
 // limit on its side; two payments that would wrap a signed sum into a debt are refused whole.
 TEST_F(AmountsTest, BalancesAreCarriedUpToTheLimitOnEitherSideAndNoFurther) {
@@ -119,6 +182,7 @@ TEST_F(AmountsTest, BalancesAreCarriedUpToTheLimitOnEitherSideAndNoFurther) {
     // A credit limit an older build let a barcode's digits into.
     Customer scanned = _customer;
     scanned.creditLimit = kBarcode;
+    putMain(QStringLiteral("customers"), scanned.id, scanned.toMap());
     const auto customerBalance = [&] { return _catalog->balanceOf(_customer.id); };
     const auto supplierBalance = [&] { return _catalog->supplierBalance(_supplier.id); };
     const auto pay = [&](qint64 amount) {

@@ -210,6 +210,7 @@ TEST_F(PartiesTest, StatementsGatherEveryMonthOldestFirst) {
     // A credit sale of the customer written by a sale, in the month before.
     _clock.set(cairo("2026-02-10T10:00:00"));
     _customer.creditLimit = 100000;
+    putMain(QStringLiteral("customers"), _customer.id, _customer.toMap());
     const services::CartTotals totals =
         services::calcCart({services::CartLine{QStringLiteral("L1"),
                                                _catalog->products().value(QStringLiteral("A")), 1000, 1500, 0}},

@@ -85,8 +85,8 @@ class SalesTest : public shoptest::ShopFixture {
 TEST_F(SalesTest, SaleChecksRefuseInOrderAndWriteNothing) {
     _settings->setMany({{"allowNegativeStock", false}, {"pointValue", 10}});
     setCustomerAccount(95000, 10);
-    Customer noCredit = _customer;
-    noCredit.creditLimit = 0;
+    const Customer noCredit{.id = QStringLiteral("c0"), .name = QStringLiteral("بدون آجل")};
+    putMain(QStringLiteral("customers"), noCredit.id, noCredit.toMap());
     const CartTotals one = cart({{"A", 1000}});  // 20.00
     struct Case {
         const char* name;
@@ -187,6 +187,54 @@ TEST_F(SalesTest, SaleChecksRefuseInOrderAndWriteNothing) {
     _settings->set(QStringLiteral("allowNegativeStock"), true);
     EXPECT_EQ(refusal([&] {
                   _engine->commitSale(_actor, cart({{"A", 10001}}), {pay("cash", 20002)}, _shift, {});
+              }),
+              QStringLiteral("<accepted>"));
+}
+
+// The cart took its copy of the customer when the customer was picked, and a held cart keeps it
+// for hours: a credit sale is judged on the customer as stored when it is posted.
+TEST_F(SalesTest, CreditIsJudgedOnTheCustomerAsStoredWhenTheSaleIsPosted) {
+    const Customer picked = _customer;  // limit 1,000.00, active
+    const CartTotals twoHundred = cart({{"A", 10000}});
+    ASSERT_EQ(twoHundred.total, 20000);
+    Customer neverStored = picked;
+    neverStored.id = QStringLiteral("c-gone");
+    Customer pickedWithoutCredit = picked;
+    pickedWithoutCredit.creditLimit = 0;
+    struct Case {
+        const char* name;
+        std::function<void(Customer&)> since;  // what the shop changed after the picking
+        Customer copy;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the limit lowered to 10.00", [](Customer& c) { c.creditLimit = 1000; }, picked,
+         i18n::trf(QStringLiteral("تجاوز حد الآجل للعميل ({0})"), {QStringLiteral("10.00")})},
+        {"the customer stopped", [](Customer& c) { c.active = false; }, picked,
+         i18n::trf(QStringLiteral("العميل «{0}» متوقف — مينفعش يشتري آجل"), {picked.name})},
+        {"a customer the shop does not hold", [](Customer&) {}, neverStored,
+         QStringLiteral("العميل مش موجود")},
+        {"the limit raised from 0", [](Customer&) {}, pickedWithoutCredit, QStringLiteral("<accepted>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Customer now = picked;
+        c.since(now);
+        _catalog->saveCustomer(now);
+        const qint64 before = _catalog->balanceOf(picked.id);
+        EXPECT_EQ(refusal([&] {
+                      _engine->commitSale(_actor, twoHundred, {pay("credit", 20000)}, _shift, {}, c.copy);
+                  }),
+                  c.message);
+        EXPECT_EQ(_catalog->balanceOf(picked.id), before + (c.message == u"<accepted>" ? 20000 : 0));
+        _catalog->saveCustomer(picked);
+    }
+    // Paid otherwise, a stopped customer's sale goes on: only credit rests on the account.
+    Customer stopped = picked;
+    stopped.active = false;
+    _catalog->saveCustomer(stopped);
+    EXPECT_EQ(refusal([&] {
+                  _engine->commitSale(_actor, cart({{"B", 1000}}), {pay("cash", 1500)}, _shift, {}, picked);
               }),
               QStringLiteral("<accepted>"));
 }

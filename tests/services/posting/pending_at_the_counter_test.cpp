@@ -110,6 +110,7 @@ TEST_F(PendingAtTheCounterTest, WhileTheDiskStillRefusesTheNextPostingIsRefusedW
 // last piece the first already sold, and a count whose level must not lose the first's piece.
 TEST_F(PendingAtTheCounterTest, TheNextPostingChecksAndCountsWithThePendingSaleApplied) {
     const data::Customer customer{.id = QStringLiteral("c1"), .name = QStringLiteral("أم أحمد"), .creditLimit = 3000};
+    putMain(QStringLiteral("customers"), customer.id, customer.toMap());
     const auto storeLevel = [this](qint64 qty) {
         putMain(QStringLiteral("levels"), QStringLiteral("A"), mireld::ValueMap{{"id", "A"}, {"qty", qty}});
         _catalog->load();

@@ -3,7 +3,9 @@
 // or the effects themselves, which complete later; either way the posting leaves the same audit
 // and journal lines, and the same change signal, as one completed at once, and a start applies
 // nothing twice.
+#include "core/bidi_text.h"
 #include "one_product_shop.h"
+#include "services/errors/error_words.h"
 
 #include <functional>
 #include <ostream>
@@ -165,6 +167,46 @@ TEST_F(StoredPostingTest, APostingCompletedLateLeavesTheTrailOfOneCompletedAtOnc
     EXPECT_EQ(auditActions(now), audits);
     EXPECT_EQ(journalKinds(now), journal);
     EXPECT_EQ(balances(), before);
+}
+
+// Every door that waits says so in one sentence; a sale, a return and a void name the invoice the
+// ledger holds, so the person can find it and the receipt can be printed for it.
+TEST_F(StoredPostingTest, AWaitingPostingIsSaidInOneSentenceNamingItsInvoice) {
+    const auto words = [](const QString& no) {
+        const QString trouble = i18n::tr(QStringLiteral("الديسك مليان"));
+        if (no.isEmpty())
+            return i18n::trf(
+                QStringLiteral("اتسجلت ولسه ما اكتملتش ({0}): هتكمل لوحدها مع العملية الجاية لما "
+                               "الديسك يشتغل، متدخلهاش تاني"),
+                {trouble});
+        return i18n::trf(QStringLiteral("الفاتورة {0} اتسجلت ولسه ما اكتملتش ({1}): هتكمل لوحدها مع العملية "
+                                        "الجاية لما الديسك يشتغل، متدخلهاش تاني"),
+                         {core::isolated(no), trouble});
+    };
+    for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
+        i18n::setAppLang(lang);
+        for (const DoorCase& c : kDoors) {
+            SCOPED_TRACE(lang.toStdString() + " " + c.name);
+            _clock.advance(1000);  // the door's sale the newest of the ledger
+            const auto post = doorFor(c.door);
+            shoptest::refuseOnce(*_engine, _fs, shoptest::Refused::Effects);
+            QString said;
+            try {
+                post();
+                ADD_FAILURE() << "completed at once";
+            } catch (const services::PostingIncomplete& e) {
+                said = services::storedPostingWords(e);
+            }
+            _fs.clear();
+            EXPECT_TRUE(_engine->retryRecovery());
+            const bool isSale = c.door == Door::Sale || c.door == Door::Return || c.door == Door::Void;
+            // The newest sale of the ledger is the one this door stored (a void rewrites its sale).
+            const QList<data::Sale> sales = _engine->salesBetween(0, _clock.nowMs() + 1000, true);
+            ASSERT_FALSE(sales.isEmpty());
+            EXPECT_EQ(said, words(isSale ? sales.first().no : QString()));
+        }
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
 }
 
 }  // namespace

@@ -431,7 +431,11 @@ TEST_F(ProductCsvTest, OpeningStocksWrittenButNotAppliedAreNotOwed) {
         _engine->setStepHook({});
         EXPECT_EQ(failed.status, Status::Failed);
         EXPECT_TRUE(failed.stockMissing.isEmpty());
-        EXPECT_TRUE(failed.error.startsWith(u8("الرصيد الافتتاحي اتسجل ولسه ما اكتملش"))) << failed.error.toStdString();
+        // Said as every posting stored whose completion waits is said.
+        EXPECT_TRUE(failed.error.startsWith(u8("اتسجلت ولسه ما اكتملتش ("))) << failed.error.toStdString();
+        EXPECT_TRUE(
+            failed.error.endsWith(u8("): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، متدخلهاش تاني")))
+            << failed.error.toStdString();
         EXPECT_TRUE(mainAll("openings_owed").isEmpty());
         if (c.startBetween) {
             restart();

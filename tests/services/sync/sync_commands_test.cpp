@@ -3,6 +3,7 @@
 // answer and audit, the age rule, and that no order runs twice, across a reconnect or a restart.
 #include "sync_fixture.h"
 
+#include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/money_limit.h"
@@ -160,8 +161,8 @@ TEST_F(CommandTest, AnOrderWhosePostingTheLedgerHoldsIsAnsweredAsDone) {
     } cases[] = {
         {"t1", shoptest::Refused::Tidying, {}},
         {"t2", shoptest::Refused::Effects,
-         i18n::tr("اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، "
-                  "متدخلهاش تاني")},
+         QStringLiteral("الفاتورة {0} اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية "
+                        "لما الديسك يشتغل، متدخلهاش تاني")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -173,10 +174,37 @@ TEST_F(CommandTest, AnOrderWhosePostingTheLedgerHoldsIsAnsweredAsDone) {
         EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
         if (c.msg.isEmpty())
             EXPECT_TRUE(answer["msg"].asText().startsWith(i18n::tr("اتباعت"))) << answer["msg"].asText().toStdString();
-        else
-            EXPECT_EQ(answer["msg"].asText(), c.msg);
+        else  // naming the invoice the ledger holds
+            EXPECT_EQ(answer["msg"].asText(),
+                      QString(c.msg).replace(
+                          QStringLiteral("{0}"),
+                          core::isolated(_engine->salesBetween(0, _clock.nowMs() + 1000).first().no)));
         EXPECT_EQ(_engine->salesBetween(0, _clock.nowMs() + 1000).size(), sales + 1);
     }
+}
+
+// No drawer holds less than nothing: a shift closed from the phone without a count, whose drawer
+// is expected below zero (a cash refund on an empty drawer), is closed counted empty.
+TEST_F(CommandTest, AForcedCloseOfADrawerExpectedBelowZeroCountsItEmpty) {
+    const data::Shift shift = openShift(0);
+    const data::Product p = _catalog->products().value(QStringLiteral("p1"));
+    const data::SaleLine line{.productId = p.id,
+                              .name = p.name,
+                              .qty = 1000,
+                              .unitPrice = p.price,
+                              .gross = p.price,
+                              .net = p.price};
+    _engine->commitReturn(_actor, {line}, {data::Payment{QStringLiteral("cash"), p.price, {}}}, shift, {},
+                          {});
+    ASSERT_EQ(_engine->shiftSummary(shift).expectedCash, -1000);
+    const Value answer = send("f1", {{"type", "close_shift"}, {"mode", "force"}});
+    ASSERT_TRUE(answer.isMap());
+    EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
+    const data::Shift closed = _engine->allShifts().first();
+    EXPECT_NE(closed.closedAt, 0);
+    EXPECT_EQ(closed.countedCash, 0);
+    EXPECT_EQ(closed.expectedCash, -1000);
+    EXPECT_EQ(closed.variance, 1000);
 }
 
 // The phone's numbers are held to the counter's own limits: past them an order is refused with

@@ -310,9 +310,10 @@ TEST_F(PayingTest, AStorageFailureIsShownAndNeverPostedTwice) {
             EXPECT_TRUE(S().checkout->cart().isEmpty());
             EXPECT_EQ(_screen->lastSale()->id, sales().first().id);
             if (c.always) {
-                // Not finished now: said so with the invoice number, finished at the next start.
+                // Not finished now: said as every stored posting is, naming the invoice; finished
+                // at the next start.
                 EXPECT_TRUE(error);
-                EXPECT_TRUE(message.contains(sales().first().no)) << message.toStdString();
+                EXPECT_EQ(message, storedNotApplied(sales().first().no, QStringLiteral("الديسك رجّع خطأ")));
                 EXPECT_FALSE(ledger("pending").isEmpty());
                 _fs.clear();
                 EXPECT_EQ(S().engine->recoverPending(), 1);

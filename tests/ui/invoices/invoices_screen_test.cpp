@@ -181,8 +181,8 @@ TEST_F(InvoicesScreenTest, VoidAsksApprovalAndAReasonAndStrikesRowAndDialogAtOnc
     uitest::answer(shown);
 }
 
-// A void stored whose effects the disk refused is said, and the dialog shows the sale as the
-// ledger holds it, void, so the void is not offered a second time.
+// A void stored whose effects the disk refused is said, naming the invoice, and the dialog shows
+// the sale as the ledger holds it, void, so the void is not offered a second time.
 TEST_F(InvoicesScreenTest, AVoidStoredButNotAppliedIsSaidAndNotOfferedAgain) {
     signIn(QStringLiteral("manager"), {"sell", "voidSale", "refund"});
     auto sale = std::make_shared<data::Sale>(sell({{"p-rice", 1000}}));
@@ -194,7 +194,7 @@ TEST_F(InvoicesScreenTest, AVoidStoredButNotAppliedIsSaidAndNotOfferedAgain) {
     uitest::answer(task);
     _fs.clear();
     bool error = false;
-    EXPECT_EQ(toastText(&dialog, &error), storedNotApplied());
+    EXPECT_EQ(toastText(&dialog, &error), storedNotApplied(sale->no));
     EXPECT_TRUE(error);
     EXPECT_EQ(sale->status, "void");
     EXPECT_EQ(uitest::child<QWidget>(&dialog, "voidButton"), nullptr);

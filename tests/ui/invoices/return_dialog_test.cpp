@@ -51,7 +51,8 @@ TEST_F(ReturnDialogTest, FieldsAllButtonAndTheCommitFollowWhatIsLeft) {
 }
 
 // A full disk is said and gives the button back; a return stored whose effects could not be
-// applied closes the dialog, saying it completes by itself, so it is not posted twice.
+// applied closes the dialog with the return as the ledger holds it, so it is not posted twice and
+// its caller prints its receipt, saying it completes by itself.
 TEST_F(ReturnDialogTest, AStorageFailureIsSaidAndAStoredReturnIsNotOfferedTwice) {
     const data::Sale sale = sell({{"p-rice", 2000}});
     QWidget behind;
@@ -81,10 +82,10 @@ TEST_F(ReturnDialogTest, AStorageFailureIsSaidAndAStoredReturnIsNotOfferedTwice)
     _fs.clear();
     QApplication::processEvents();
     EXPECT_FALSE(d->isVisible());
-    EXPECT_FALSE(d->posted());
-    ASSERT_NE(behind.findChild<QLabel*>("toast", Qt::FindDirectChildrenOnly), nullptr);
-    EXPECT_EQ(behind.findChild<QLabel*>("toast", Qt::FindDirectChildrenOnly)->text(),
-              "اتسجلت ولسه ما اكتملتش (الديسك مليان): هتكمل لوحدها مع العملية الجاية لما الديسك يشتغل، متدخلهاش تاني");
+    ASSERT_TRUE(d->posted());
+    EXPECT_EQ(d->posted()->kind, "return");
+    EXPECT_EQ(d->posted()->total, 7000);
+    EXPECT_EQ(S().engine->getSaleById(d->posted()->id, d->posted()->ts), d->posted());
     EXPECT_EQ(S().engine->returnsOf(sale).quantities().value("p-rice"), 2000);
     delete d;
 }
@@ -194,28 +195,43 @@ TEST_F(ReturnDialogTest, AnEngineRefusalKeepsTheDialogOpen) {
     EXPECT_TRUE(uitest::child<QPushButton>(d.get(), "commitReturn")->isEnabled());
 }
 
+// Also when the disk refused the return's effects: stored, its receipt is printed as for one
+// completed at once, and the window says it completes by itself, naming it.
 TEST_F(ReturnDialogTest, FromTheInvoiceTheReturnIsApprovedPostedPrintedAndTheDialogCloses) {
     signIn(QStringLiteral("cashier"), {"sell"});
-    const data::Sale sale = sell({{"p-rice", 2000}});
-    QWidget window;
-    window.resize(1000, 700);
-    window.show();
-    auto* dialog = new ui::InvoiceDialog(*_shop, *_shiftState, std::make_shared<data::Sale>(sale), &window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-    QPointer<ui::InvoiceDialog> guard = dialog;
-    auto task = dialog->returnGoods();
-    approve();
-    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("returnDialog") != nullptr; }, 5000));
-    QWidget* r = uitest::topLevel("returnDialog");
-    QTest::mouseClick(all(r, 0), Qt::LeftButton);
-    QTest::mouseClick(uitest::child<QPushButton>(r, "commitReturn"), Qt::LeftButton);
-    uitest::answer(task);
-    EXPECT_TRUE(!guard || !guard->isVisible());
-    EXPECT_EQ(toastText(&window), u"تم المرتجع 70.00"_qs);
-    EXPECT_EQ(_printer.jobs.size(), 1);
-    EXPECT_TRUE(_printer.rawJobs.isEmpty());
-    EXPECT_EQ(stored().first().kind, "return");
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "its effects waiting" : "completed at once");
+        const data::Sale sale = sell({{"p-rice", 2000}});
+        const qsizetype jobs = _printer.jobs.size();
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        auto* dialog =
+            new ui::InvoiceDialog(*_shop, *_shiftState, std::make_shared<data::Sale>(sale), &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        QPointer<ui::InvoiceDialog> guard = dialog;
+        auto task = dialog->returnGoods();
+        approve();
+        ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("returnDialog") != nullptr; }, 5000));
+        QWidget* r = uitest::topLevel("returnDialog");
+        QTest::mouseClick(all(r, 0), Qt::LeftButton);
+        if (waits) failApplyOfNextPosting();
+        QTest::mouseClick(uitest::child<QPushButton>(r, "commitReturn"), Qt::LeftButton);
+        uitest::answer(task);
+        _fs.clear();
+        EXPECT_TRUE(!guard || !guard->isVisible());
+        const data::Sale made = stored().first();
+        EXPECT_EQ(made.kind, "return");
+        EXPECT_EQ(made.refSaleId, sale.id);
+        bool error = false;
+        EXPECT_EQ(toastText(&window, &error), waits ? storedNotApplied(made.no) : u"تم المرتجع 70.00"_qs);
+        EXPECT_EQ(error, waits);
+        EXPECT_EQ(_printer.jobs.size(), jobs + 1);
+        EXPECT_TRUE(_printer.rawJobs.isEmpty());
+        EXPECT_TRUE(S().engine->retryRecovery() || !waits);
+        EXPECT_EQ(S().engine->returnsOf(sale).refunded, 7000);
+    }
 }
 
 }  // namespace

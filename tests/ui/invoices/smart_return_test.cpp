@@ -182,16 +182,15 @@ TEST_F(SmartReturnTest, TheWholeFlowAnnouncesTheRefundAndPrintsTheReturn) {
 }
 
 // A return without invoice that reached the ledger is stored whatever fails after: the dialog
-// closes, so a second press cannot refund the goods again, and the counter says what happened.
+// closes, so a second press cannot refund the goods again, the customer gets the return's receipt
+// as for one completed at once, and the counter says what happened.
 TEST_F(SmartReturnTest, AReturnWithoutInvoiceThatReachedTheLedgerIsNotOfferedTwice) {
     struct Case {
         const char* name;
         bool effects;  // the effects refused; else only the tidying after them
-        QString toast;
-        qsizetype receipts;
     } cases[] = {
-        {"its effects refused", true, storedNotApplied(), 0},
-        {"its tidying refused", false, u"تم المرتجع — 10.00 للعميل"_qs, 1},
+        {"its effects refused", true},
+        {"its tidying refused", false},
     };
     openShift();
     S().db->currentLedger();  // open already: the faults must hit the return
@@ -221,11 +220,50 @@ TEST_F(SmartReturnTest, AReturnWithoutInvoiceThatReachedTheLedgerIsNotOfferedTwi
             still->reject();
         }
         uitest::answer(task);
-        EXPECT_EQ(toastText(&window), c.toast);
         EXPECT_EQ(stored().size(), returns + 1);
-        EXPECT_EQ(stored().first().kind, "return");
-        EXPECT_EQ(_printer.jobs.size(), jobs + c.receipts);
+        const data::Sale made = stored().first();
+        EXPECT_EQ(made.kind, "return");
+        EXPECT_EQ(toastText(&window),
+                  c.effects ? storedNotApplied(made.no) : u"تم المرتجع — 10.00 للعميل"_qs);
+        EXPECT_EQ(_printer.jobs.size(), jobs + 1);
+        S().engine->retryRecovery();
+        _clock.advance(1000);
     }
+}
+
+// A return through a scanned receipt whose effects the disk refused is stored: the counter prints
+// its receipt as for one completed at once and says it completes by itself.
+TEST_F(SmartReturnTest, AReturnThroughAnInvoiceWhoseEffectsWaitPrintsItsReceipt) {
+    const data::Sale sale = sell({{"p-rice", 1000}});
+    S().db->currentLedger();  // open already: the fault must hit the return
+    QWidget window;
+    auto task = startOver(window);
+    auto* d = qobject_cast<ui::SmartReturnDialog*>(uitest::topLevel("smartReturn"));
+    ASSERT_NE(d, nullptr);
+    uitest::WindowKeys keys;
+    keys.scan(sale.no);
+    QWidget* r = uitest::topLevel("returnDialog");
+    ASSERT_NE(r, nullptr);
+    QTest::mouseClick(uitest::child<QPushButton>(r, "all0"), Qt::LeftButton);
+    failApplyOfNextPosting();
+    QTest::mouseClick(uitest::child<QPushButton>(r, "commitReturn"), Qt::LeftButton);
+    _fs.clear();
+    QApplication::processEvents();
+    // Still open, it would take the same return again and the receipt would never print.
+    if (auto* still = qobject_cast<QDialog*>(uitest::topLevel("smartReturn"))) {
+        ADD_FAILURE() << "the dialog stayed open";
+        still->reject();
+    }
+    uitest::answer(task);
+    const data::Sale made = stored().first();
+    EXPECT_EQ(made.kind, "return");
+    EXPECT_EQ(made.refSaleId, sale.id);
+    bool error = false;
+    EXPECT_EQ(toastText(&window, &error), storedNotApplied(made.no));
+    EXPECT_TRUE(error);
+    ASSERT_EQ(_printer.jobs.size(), 1);
+    EXPECT_TRUE(S().engine->retryRecovery());
+    EXPECT_EQ(S().engine->returnsOf(sale).refunded, 3500);
 }
 
 }  // namespace

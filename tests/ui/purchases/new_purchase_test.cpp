@@ -100,6 +100,41 @@ TEST_F(NewPurchaseTest, LineFieldsUpdateTheAmountAndTotalAsTypedWithoutRemakingT
     EXPECT_EQ(p.total(), 0);
 }
 
+// A unit cost is never below zero: a minus sign typed (each key held as a person holds it, the
+// next pressed before the last is let go) or pasted does not get into the field, so a line of
+// goods never takes off what the supplier is owed.
+TEST_F(NewPurchaseTest, AUnitCostTakesNoMinusSign) {
+    ui::NewPurchase& p = open();
+    p.findChild<QComboBox*>("supplierBox")->setCurrentIndex(1);
+    enter(QStringLiteral("6221000000011"));
+    enter(QStringLiteral("6221000000073"));
+    QLineEdit* cost = p.lines()[0].costField;
+    cost->setFocus();
+    cost->selectAll();
+    const QString typed = QStringLiteral("-90");
+    QChar down;
+    for (QChar c : typed) {
+        QTest::keyPress(cost, char(c.unicode()));
+        QTest::qWait(30);
+        if (!down.isNull()) QTest::keyRelease(cost, char(down.unicode()));  // held 90 ms
+        down = c;
+        QTest::qWait(30);
+    }
+    QTest::keyRelease(cost, char(down.unicode()));
+    EXPECT_EQ(cost->text(), "90");
+    EXPECT_EQ(p.lines()[0].unitCost, 9000);
+    QLineEdit* second = p.lines()[1].costField;
+    second->selectAll();
+    second->insert(QStringLiteral("-10.00"));  // as a paste arrives
+    EXPECT_EQ(second->text(), "10.00");
+    EXPECT_EQ(p.lines()[1].unitCost, 1000);
+    EXPECT_EQ(totalText(), "الإجمالي: 100.00");
+    save(QString(), false);
+    ASSERT_EQ(_screen->receipts().size(), 1);
+    EXPECT_EQ(_screen->receipts()[0].total, 10000);
+    EXPECT_EQ(catalog().supplierBalance(catalog().suppliers().slot(0).key), 10000);
+}
+
 TEST_F(NewPurchaseTest, EnterScansFirstThenTakesTheFirstSuggestionElseKeepsTheText) {
     ui::NewPurchase& p = open();
     search()->setText(QStringLiteral("ش"));

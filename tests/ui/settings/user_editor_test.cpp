@@ -299,6 +299,52 @@ TEST_F(UserEditorTest, TheLoginPathEditsOnBehalfOfTheApprover) {
     EXPECT_TRUE(auth().login(made->id, QStringLiteral("5555")).user);
 }
 
+// The editor waits out the device's lock as the approval box does: while it lasts the PIN field
+// is shut with the minutes left, and it opens again by itself when the time is up; a save that
+// meets the lock (a row of PIN changes) shuts it at once.
+TEST_F(UserEditorTest, ThePinFieldWaitsOutTheDevicesLock) {
+    const auto lockedFor = [](int minutes) {
+        return i18n::trf(QStringLiteral("الرقم السري مايتغيرش دلوقتي — محاولات كتير، جرّب بعد {0} دقيقة"),
+                         {minutes});
+    };
+    for (int i = 0; i < services::Auth::kMaxFailed; ++i)
+        auth().approve(services::perm::kVoidSale, QStringLiteral("0000"));
+    const qint64 until = auth().approvalsLockedUntil();
+    ASSERT_EQ(until, _clock.nowMs() + services::Auth::kLockMs);
+    _clock.advance(61000);
+    QDialog* d = edit(std::nullopt);
+    ASSERT_TRUE(d);
+    auto* pin = in<QLineEdit>(d, QStringLiteral("userPin"));
+    auto* locked = in<QLabel>(d, QStringLiteral("userPinLocked"));
+    ASSERT_TRUE(locked);
+    EXPECT_FALSE(pin->isEnabled());
+    EXPECT_TRUE(locked->isVisible());
+    EXPECT_EQ(locked->text(), lockedFor(4));
+    _clock.set(until);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pin->isEnabled(); }, 5000));
+    EXPECT_FALSE(locked->isVisible());
+    EXPECT_EQ(save(d, QStringLiteral("كاشير 1"), QStringLiteral("2001"), {}), QString());
+    EXPECT_TRUE(answered());
+
+    // Four more PINs in a row are taken; the next meets the lock, and the field shuts.
+    for (int i = 2; i <= services::Auth::kMaxFailed; ++i) {
+        _clock.advance(30000);
+        d = edit(std::nullopt);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(save(d, QStringLiteral("كاشير %1").arg(i), QStringLiteral("200%1").arg(i), {}), QString());
+        EXPECT_TRUE(answered());
+    }
+    _clock.advance(30000);
+    d = edit(std::nullopt);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(save(d, QStringLiteral("كاشير 6"), QStringLiteral("2006"), {}),
+              QStringLiteral("محاولات كتير — جرّب بعد شوية"));
+    EXPECT_FALSE(in<QLineEdit>(d, QStringLiteral("userPin"))->isEnabled());
+    EXPECT_EQ(in<QLabel>(d, QStringLiteral("userPinLocked"))->text(), lockedFor(5));
+    d->reject();
+    answered();
+}
+
 TEST_F(UserEditorTest, ASaveTheDiskRefusesIsTheDialogsErrorAndStoresNothing) {
     const data::AppUser cashier = addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("3333"));
     QDialog* d = edit(auth().user(cashier.id));
