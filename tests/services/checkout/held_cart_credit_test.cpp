@@ -29,6 +29,7 @@ class HeldCartCreditTest : public shoptest::ShopFixture {
     data::Customer _customer;
     const data::Shift _shift{.id = QStringLiteral("sh1"), .deviceId = QStringLiteral("P1"), .openedAt = 1};
     const services::Actor _actor{QStringLiteral("u1"), QStringLiteral("سارة")};
+    const services::Cashier _cashier{};  // the cart has no discount to judge
 };
 
 TEST_F(HeldCartCreditTest, PayingAHeldCartOnCreditJudgesTheCustomerAsStoredNow) {
@@ -61,7 +62,7 @@ TEST_F(HeldCartCreditTest, PayingAHeldCartOnCreditJudgesTheCustomerAsStoredNow) 
         const services::CartTotals totals = _checkout->totals();
         ASSERT_EQ(totals.total, 20000);
         const services::PayResult paid =
-            _checkout->pay(_actor, totals, {{QStringLiteral("credit"), 20000, {}}}, _shift, copy);
+            _checkout->pay(_cashier, _actor, totals, {{QStringLiteral("credit"), 20000, {}}}, _shift, copy);
         EXPECT_EQ(paid.kind, services::PayResult::Refused);
         EXPECT_EQ(paid.message, c.refusal);
         EXPECT_EQ(_catalog->balanceOf(_customer.id), 0);
