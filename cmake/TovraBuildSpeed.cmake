@@ -120,6 +120,15 @@ function(tovra_speed_up target)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
+  # The moc output of a target compiles as a source of its own, most often an empty one: the
+  # shared header would cost it more to load (a few seconds of processor, most of it the
+  # system's, for a file of 140-200 MB) than the moc code takes to parse its headers.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   if(TOVRA_PCH)
     if(S_TESTS)
       target_precompile_headers(${target} REUSE_FROM tovra_pch_tests)

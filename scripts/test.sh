@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: first under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the plain build. Every test runs under the sanitizers, except one paced against a slow
-# line; the plain build makes every program and benchmark and runs again what depends on
-# optimisation and timing (the engine's tests, its crash test among them, and the cloud link's).
+# then the plain build. The sanitizer build makes every library, program, benchmark and test
+# program, and every test runs there, except one paced against a slow line; the plain build
+# makes only what the tests that depend on optimisation and timing link, and runs them again
+# (the engine's tests, its crash test among them, and the cloud link's).
 # Each stage's wall and processor time is printed as it ends, and all of them at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,18 +24,21 @@ export LSAN_OPTIONS="suppressions=$here/tests/support/lsan_suppressions.txt${LSA
 # GTEST_RANDOM_SEED=<seed> with the suite's filter runs that order again.
 export GTEST_SHUFFLE=1
 
-# The sanitizer build makes only the test programs, with line tables for its reports.
+# The sanitizer build makes everything, with line tables for its reports: the programs and
+# benchmarks are compiled and linked here (and so kept building) over the libraries the tests
+# need anyway, and the host's tests run on those programs.
 stage "sanitizer configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DTOVRA_SANITIZE=ON -DTOVRA_WERROR=ON -DTOVRA_DEBUG_INFO=LINES -DTOVRA_BENCH=OFF -DTOVRA_PROGRAMS=OFF
+  -DTOVRA_SANITIZE=ON -DTOVRA_WERROR=ON -DTOVRA_DEBUG_INFO=LINES -DTOVRA_BENCH=ON -DTOVRA_PROGRAMS=ON
 stage "sanitizer build" cmake --build build/asan -j "$jobs"
 stage "sanitizer tests" ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
 
-# The plain build: every program and benchmark, the engine's tests, the cloud link's (paced
-# against a slow line, which the sanitizers' slower work would outrun) and the host's (which need
-# the programs, so they run only here).
-stage "plain configure" cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOVRA_WERROR=ON -DTOVRA_DEBUG_INFO=OFF -DTOVRA_TEST_LAYERS="mireld;services/sync"
-stage "plain build" cmake --build build/release -j "$jobs"
-stage "plain tests" ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600
+# The plain build: the layers up to the services and the tests of the engine and the cloud link
+# (paced against a slow line, which the sanitizers' slower work would outrun), optimised. Its
+# folder is its own, so that build/release stays the whole program that scripts/run.sh makes.
+stage "plain configure" cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTOVRA_WERROR=ON -DTOVRA_DEBUG_INFO=OFF -DTOVRA_BENCH=OFF -DTOVRA_PROGRAMS=OFF \
+  -DTOVRA_LAYERS="platform;mireld;core;data;services" -DTOVRA_TEST_LAYERS="mireld;services/sync"
+stage "plain build" cmake --build build/plain -j "$jobs"
+stage "plain tests" ctest --test-dir build/plain -j "$jobs" --output-on-failure --timeout 600
 # Last, the Windows side: type check, cross build and the host's tests under Wine.
 stage "windows" bash scripts/cross_test.sh
