@@ -64,6 +64,20 @@ QString Db::defaultDir() {
     return resolveDataDir(platform::Folders::system(), platform::FileSystem::standard());
 }
 
+std::optional<ValueMap> Db::settingsUnopened(const QString& dir, platform::FileSystem& fs) {
+    try {
+        const auto file = mireld::ClosedDatabaseFile::read(fs, QDir(dir).filePath(QStringLiteral("main.db")));
+        const auto found =
+            file.records(QStringLiteral("settings"),
+                         *mireld::Filter::equals(QStringLiteral("_key"), QStringLiteral("app")));
+        if (found && !found->isEmpty()) return found->first();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The shop's settings could not be read from its folder without opening it:"
+                             << e.what();
+    }
+    return std::nullopt;
+}
+
 Db::Db(QString dir, mireld::DatabaseFactoryIo& factory, std::shared_ptr<MireldDatabase> main,
        const platform::Clock* clock)
     : _dir(std::move(dir)),

@@ -55,6 +55,12 @@ class Db {
                                       const platform::Clock* clock = nullptr);
     // The data folder: the path file beside the executable, else "Tovra" in Documents.
     static QString defaultDir();
+    // The settings record of the folder's main database, read from the file's bytes without
+    // opening it (no lock taken, nothing made, written or repaired): what a start that could
+    // not open the folder, held by another window, can still know of the shop. None when there
+    // is no such file or record, when only an open can tell, or when the file cannot be read
+    // (written to the console). Never throws.
+    static std::optional<mireld::ValueMap> settingsUnopened(const QString& dir, platform::FileSystem& fs);
 
     ~Db();
     Db(const Db&) = delete;

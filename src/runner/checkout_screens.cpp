@@ -164,6 +164,9 @@ void shootCheckout(const QString& dir) {
             const qint64 total = s.checkout->totals().total;
             auto pay = ui::showPaymentDialog(&screen, shop, cart.customer(), total);
             if (auto* d = qobject_cast<ui::PaymentDialog*>(visibleTop(QStringLiteral("paymentDialog")))) {
+                // As tall as the counter's 1280x720 screen lets it open, under a window's title bar.
+                d->setMaximumHeight(720 - 40);
+                d->resize(d->width(), qMin(d->sizeHint().height(), d->maximumHeight()));
                 d->field(QStringLiteral("cash"))->setText(QStringLiteral("300"));
                 d->field(QStringLiteral("card"))->setText(QStringLiteral("150"));
                 saveShot(d, dir, QStringLiteral("43-payment"));

@@ -11,6 +11,7 @@
 #include "mireld/database_factory_io.h"
 #include "mireld/errors.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/secret_box.h"
 #include "runner/paper_shots.h"
 #include "services/settings/app_settings.h"
@@ -263,17 +264,21 @@ void shootLanguage(Shots& shots, services::AppSettings& settings, const QString&
         delete page;
     }
     {
-        ui::FatalScreen fatal(QStringLiteral(
-            "mkdir C:/Users/Shop/Documents/Tovra/ledger: Access is denied\n\nplatform::IoError"));
+        const platform::IoError denied(
+            QStringLiteral("mkdir"), QStringLiteral("C:/Users/Shop/Documents/Tovra/ledger"), 5,
+            QStringLiteral("Access is denied"), platform::IoErrorKind::AccessDenied);
+        ui::FatalScreen fatal(ui::startFailureMessage(denied), ui::startFailureTitle(denied));
         fatal.resize(900, 640);
         fatal.show();
         shots.save(&fatal, QStringLiteral("15-fatal"));
     }
     {
-        const mireld::DatabaseException held(mireld::DatabaseException::kErrIo,
-                                             QStringLiteral("Documents/Tovra/main.jsonl is in use"),
-                                             platform::IoErrorKind::FileInUse);
-        ui::FatalScreen fatal(QString::fromUtf8(held.what()), ui::startFailureTitle(held));
+        const mireld::DatabaseException held(
+            mireld::DatabaseException::kErrIo,
+            QStringLiteral("Database C:/Users/Shop/Documents/Tovra/main.db is "
+                           "held by another program"),
+            platform::IoErrorKind::FileInUse);
+        ui::FatalScreen fatal(ui::startFailureMessage(held), ui::startFailureTitle(held));
         fatal.resize(900, 640);
         fatal.show();
         shots.save(&fatal, QStringLiteral("15-fatal-already-open"));

@@ -30,16 +30,24 @@ Services::~Services() {
     if (db) StockMoves(*db).keepOpenMonths();
 }
 
+namespace {
+
+QString dataDirOf(const StartOptions& options) {
+    return options.dataDir.isEmpty() ? data::Db::defaultDir() : options.dataDir;
+}
+
+mireld::DatabaseFactoryIo& factoryOf(const StartOptions& options) {
+    return options.factory ? *options.factory : mireld::databaseFactoryIo();
+}
+
+}  // namespace
+
 std::unique_ptr<Services> Services::init(const StartOptions& options) {
     auto s = std::make_unique<Services>();
     s->clock = options.clock ? options.clock : &platform::Clock::instance();
     const platform::Clock& clock = *s->clock;
     // 1. The data folder, its sub-folders and the main database.
-    if (options.dataDir.isEmpty() && !options.factory)
-        s->db = data::Db::open(&clock);
-    else
-        s->db = data::Db::openAt(options.dataDir.isEmpty() ? data::Db::defaultDir() : options.dataDir,
-                                 options.factory ? *options.factory : mireld::databaseFactoryIo(), &clock);
+    s->db = data::Db::openAt(dataDirOf(options), factoryOf(options), &clock);
     // Whether the newest ledgers hold postings a crash cut short is read from their files on a
     // worker meanwhile: the engine's recovery (4.) asks it once the catalogue is loaded.
     QStringList newest = s->db->months();
@@ -75,6 +83,18 @@ std::unique_ptr<Services> Services::init(const StartOptions& options) {
     // failed one is tried again at the next start.
     s->db->startDailyBackupIfNeeded();
     return s;
+}
+
+std::optional<QString> languageUnopened(const StartOptions& options) {
+    try {
+        const std::optional<mireld::ValueMap> settings =
+            data::Db::settingsUnopened(dataDirOf(options), factoryOf(options).fileSystem());
+        const mireld::Value* lang = settings ? settings->find(setting::kLang.keyView()) : nullptr;
+        if (lang && lang->isText()) return lang->asText();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The data folder could not be found:" << e.what();
+    }
+    return std::nullopt;
 }
 
 bool clearLegacySettings(data::Db& db, AppSettings& settings) {

@@ -14,6 +14,7 @@
 // steps again.
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace data {
 class Db;
@@ -66,6 +67,12 @@ struct Services {
     // Builds every service in the order above. Throws whatever a step throws.
     static std::unique_ptr<Services> init(const StartOptions& options = {});
 };
+
+// The UI language setting ("lang") of the data folder a start with these options opens, read
+// without opening the folder (Db::settingsUnopened): the language a start that failed, the
+// folder held by another window, can still speak in. None when the folder does not tell.
+// Never throws.
+std::optional<QString> languageUnopened(const StartOptions& options);
 
 // The retired manager-login settings: when mgrLogin or mgrPass is set, writes all three keys
 // as null in one write and compacts the main database so its file keeps no copy of them.

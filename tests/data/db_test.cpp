@@ -121,6 +121,23 @@ TEST_F(DbTest, SettingsRecordIsReplacedWhole) {
               std::optional<ValueMap>(ValueMap{{"b", "y"}}));
 }
 
+// The settings as the main file holds them, read while the folder is held open (as by another
+// window) and without opening it: the last write wins; no file, or one that cannot be read,
+// tells nothing, and nothing throws.
+TEST_F(DbTest, SettingsAreReadWithoutOpeningTheFolder) {
+    EXPECT_EQ(data::Db::settingsUnopened(dir(), _fs), std::nullopt);  // nothing written yet
+    _db->writeSettings(ValueMap{{"lang", "ar"}});
+    _db->writeSettings(ValueMap{{"lang", "en"}, {"storeName", "Corner"}});
+    EXPECT_EQ(data::Db::settingsUnopened(dir(), _fs), (ValueMap{{"lang", "en"}, {"storeName", "Corner"}}));
+    EXPECT_TRUE(_db->main().isOpen());
+    EXPECT_EQ(data::Db::settingsUnopened(_tmp.path() + "/nowhere", _fs), std::nullopt);
+    EXPECT_FALSE(QDir(_tmp.path() + "/nowhere").exists()) << "a read makes nothing";
+    _fs.failAll(platform::FileOp::Read);
+    _fs.failAll(platform::FileOp::Open);
+    EXPECT_EQ(data::Db::settingsUnopened(dir(), _fs), std::nullopt);
+    _fs.clear();
+}
+
 TEST_F(DbTest, StoreHelpers) {
     auto& main = _db->main();
     EXPECT_EQ(data::dbGet(main, data::st("products"), "missing"), std::nullopt);

@@ -18,6 +18,7 @@
 #include "ui_kit/theme.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,8 +62,8 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     // too low for all of it the chips and methods scroll, and the due amount, the sums and the
     // confirm key stay in view.
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(22, 16, 22, 16);
-    col->setSpacing(10);
+    col->setContentsMargins(22, 12, 22, 12);
+    col->setSpacing(8);
 
     auto* head = new QHBoxLayout();
     auto* title = new QLabel(i18n::tr(QStringLiteral("الدفع")), this);
@@ -71,6 +72,7 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     close->setObjectName(QStringLiteral("paymentClose"));
     close->setAutoDefault(false);
     setButtonKind(close, QStringLiteral("text"));
+    close->setStyleSheet(QStringLiteral("min-height: 0; padding: 6px;"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     head->addWidget(title);
     head->addStretch();
@@ -82,7 +84,8 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     due->setStyleSheet(
         themed(QStringLiteral("#paymentDue { background: {ink}; border-radius: 14px; } QLabel { color: white; }")));
     auto* dueCol = new QVBoxLayout(due);
-    dueCol->setContentsMargins(18, 12, 18, 12);
+    dueCol->setContentsMargins(18, 8, 18, 8);
+    dueCol->setSpacing(0);
     auto* dueLabel = new QLabel(i18n::tr(QStringLiteral("المطلوب")), due);
     dueLabel->setStyleSheet(themed(QStringLiteral("color: {inkText};")));
     auto* dueAmount = new QLabel(core::fmtMoney(_terms.total) + u' ' + _terms.currency, due);
@@ -102,7 +105,7 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     auto* body = new QWidget();
     auto* methodsCol = new QVBoxLayout(body);
     methodsCol->setContentsMargins(0, 0, 0, 0);
-    methodsCol->setSpacing(10);
+    methodsCol->setSpacing(6);
     auto* chips = new QHBoxLayout();
     chips->setSpacing(6);
     auto addChip = [&](const QString& label, qint64 amount, const QString& name) {
@@ -110,7 +113,7 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
         chip->setObjectName(name);
         chip->setAutoDefault(false);
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setStyleSheet(QStringLiteral("min-width: 0; padding: 6px 10px;"));
+        chip->setStyleSheet(QStringLiteral("min-width: 0; min-height: 30px; padding: 0 10px;"));
         connect(chip, &QPushButton::clicked, this, [this, amount] { setOnly(amount); });
         chips->addWidget(chip);
     };
@@ -120,49 +123,54 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     chips->addStretch();
     methodsCol->addLayout(chips);
 
+    // One grid for the methods: each label and "change here" key beside its field, a method's
+    // line (credit's balance and limit, the points' worth) right under its field.
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
     const core::LabelMap labels = data::Pay::labels();
+    int at = 0;
     for (const QString& m : std::as_const(_methods)) {
-        auto* row = new QHBoxLayout();
         auto* label = new QLabel(labels.value(m, m), body);
         label->setFixedWidth(84);
         label->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        auto* fieldCol = new QVBoxLayout();
         auto* f = new MoneyField({}, body);
         f->setObjectName(QStringLiteral("pay_") + m);
         f->setPlaceholderText(QStringLiteral("0.00"));
         f->setLayoutDirection(Qt::LeftToRight);
         f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         f->setFont(QFont(kFontFamily, 20, QFont::Bold));
+        f->setStyleSheet(QStringLiteral("padding: 0 12px;"));
         _fields.insert(m, f);
-        fieldCol->addWidget(f);
-        if (m == u"credit") {
-            auto* note = new QLabel(
-                trf(QStringLiteral("رصيد {0} · حد {1}"),
-                    {core::fmtMoney(_terms.balance), core::fmtMoney(_terms.customer->creditLimit)}),
-                body);
-            note->setStyleSheet(themed(QStringLiteral("color: {muted};")));
-            fieldCol->addWidget(note);
-        } else if (m == u"points") {
-            auto* note = new QLabel(trf(QStringLiteral("{0} نقطة = {1}"),
-                                        {_terms.points, core::fmtMoney(_terms.points * _terms.pointValue)}),
-                                    body);
-            note->setStyleSheet(themed(QStringLiteral("color: {muted};")));
-            fieldCol->addWidget(note);
-        }
         auto* rest = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QString(), body);
         rest->setObjectName(QStringLiteral("rest_") + m);
         rest->setToolTip(i18n::tr(QStringLiteral("الباقي هنا")));
         rest->setAutoDefault(false);
         rest->setFocusPolicy(Qt::NoFocus);
-        rest->setStyleSheet(QStringLiteral("min-width: 0; padding: 6px;"));
+        rest->setStyleSheet(QStringLiteral("min-width: 0; min-height: 30px; padding: 0 6px;"));
         connect(rest, &QPushButton::clicked, this, [this, m] { fillRemaining(m); });
-        row->addWidget(label);
-        row->addLayout(fieldCol, 1);
-        row->addWidget(rest);
-        methodsCol->addLayout(row);
+        grid->addWidget(label, at, 0);
+        grid->addWidget(f, at, 1);
+        grid->addWidget(rest, at, 2);
+        QString underField;
+        if (m == u"credit")
+            underField = trf(QStringLiteral("رصيد {0} · حد {1}"),
+                             {core::fmtMoney(_terms.balance), core::fmtMoney(_terms.customer->creditLimit)});
+        else if (m == u"points")
+            underField = trf(QStringLiteral("{0} نقطة = {1}"),
+                             {_terms.points, core::fmtMoney(_terms.points * _terms.pointValue)});
+        if (!underField.isEmpty()) {
+            auto* note = new QLabel(underField, body);
+            note->setObjectName(m + QStringLiteral("Line"));
+            note->setStyleSheet(themed(QStringLiteral("color: {muted};")));
+            grid->addWidget(note, at + 1, 1);
+        }
+        at += 2;
         connect(f, &QLineEdit::textChanged, this, [this] { redraw(); });
         connect(f, &QLineEdit::returnPressed, this, [this] { confirm(); });
     }
+    methodsCol->addLayout(grid);
 
     methodsCol->addStretch(1);
     auto* methods = new QScrollArea(this);
@@ -182,12 +190,13 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     col->addWidget(line);
     _sums = new QVBoxLayout();
+    _sums->setSpacing(0);
     col->addLayout(_sums);
 
     _confirm = new QPushButton(this);
     _confirm->setObjectName(QStringLiteral("paymentConfirm"));
     _confirm->setAutoDefault(false);
-    _confirm->setMinimumHeight(52);
+    _confirm->setMinimumHeight(48);
     setButtonKind(_confirm, QStringLiteral("filled"));
     connect(_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     col->addWidget(_confirm);
@@ -307,6 +316,8 @@ void PaymentDialog::redraw() {
     // A row that appears takes room from the methods, which scroll; the dialog grows back to
     // its whole height as far as the screen allows. Before it shows, showing sizes it.
     if (isVisible()) {
+        // The new rows count once shown: a layout leaves out a row that is still to show.
+        for (int i = 0; i < _sums->count(); ++i) _sums->itemAt(i)->widget()->show();
         const int wanted = qMin(sizeHint().height(), maximumHeight());
         if (height() < wanted) resize(width(), wanted);
     }

@@ -89,8 +89,12 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, Q
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     f.content->addWidget(text);
+    // Enter presses the button the keyboard is on, and a question whose yes loses work starts
+    // on its no: an Enter given before reading it loses nothing.
+    QPushButton* first = options.keyboardOnNo ? f.cancel : f.ok;
+    first->setDefault(true);
     f.dialog->open();
-    f.ok->setFocus();
+    first->setFocus();
     const int result = co_await waitForDialog(f.dialog, context);
     co_return result == QDialog::Accepted;
 }

@@ -24,9 +24,11 @@ namespace ui {
 struct ConfirmOptions {
     bool danger = false;                   // the confirming button in red
     QString no = QStringLiteral("إلغاء");  // the refusing button, translated here
+    bool keyboardOnNo = false;             // the keyboard starts on the refusing button
 };
 
-// True only when the ok button was pressed (or Enter, which presses it).
+// True only when the ok button was pressed (or Enter while the keyboard is on it, where it
+// starts unless keyboardOnNo: then an Enter refuses).
 QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, QString ok,
                                 ConfirmOptions options);
 QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString body, QString ok);

@@ -134,8 +134,9 @@ ProductsScreen::ProductsScreen(ShopContext& shop, ProductTools tools, QWidget* p
 
 ProductsScreen::~ProductsScreen() {
     // A page shown as its own window (a tool, a test) is the parent of the dialogs it opens:
-    // close them while the page is whole, so the waits that opened them end before it comes
-    // apart rather than in the middle of its destruction.
+    // delete them while the page is whole, so nothing of theirs (their fields, their links to
+    // the page) comes apart after the members they were made over. Their waits do not end here:
+    // a deleted dialog answers later, from the event loop, and its waiter finds the page gone.
     const QList<QDialog*> open = findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
     for (QDialog* d : open) delete d;
 }

@@ -85,6 +85,7 @@ QCoro::Task<> TovraApp::askToClose(services::UnpaidCarts unpaid) {
     ConfirmOptions options;
     options.danger = true;
     options.no = QStringLiteral("رجوع للفاتورة");
+    options.keyboardOnNo = true;  // an Enter never loses the carts
     const QString title = unpaid.count() == 1
                               ? i18n::tr(QStringLiteral("في فاتورة لسه ما اتدفعتش"))
                               : i18n::trf(QStringLiteral("في {0} فواتير لسه ما اتدفعتش"), {unpaid.count()});

@@ -12,7 +12,9 @@ namespace ui {
 
 FatalScreen::FatalScreen(const QString& message, const QString& headline, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("fatalScreen"));
-    setLayoutDirection(Qt::RightToLeft);
+    // In the direction of the language it speaks: an English sentence laid right to left would
+    // end with its full stop at its start.
+    setLayoutDirection(i18n::appDirection());
     setWindowTitle(i18n::tr(QStringLiteral("توفرا")));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
@@ -33,7 +35,9 @@ FatalScreen::FatalScreen(const QString& message, const QString& headline, QWidge
     text->setObjectName(QStringLiteral("fatalMessage"));
     text->setReadOnly(true);
     text->setLayoutDirection(Qt::LeftToRight);
-    text->setStyleSheet(QStringLiteral("font: 12pt 'DejaVu Sans Mono';"));
+    // The shop's typeface: its first line, the trouble in words, may be Arabic, which a
+    // typewriter face leaves unjoined.
+    text->setStyleSheet(QStringLiteral("font: 12pt '%1';").arg(kFontFamily));
     text->setMaximumHeight(220);
     column->addSpacing(12);
     column->addWidget(title);

@@ -1,7 +1,8 @@
 #pragma once
 // The whole program when start-up failed: the logo, a title that is the same whichever step
 // failed, a line saying the data is safe, and the error itself as selectable left-to-right
-// text that can be copied for support. Right to left, no navigation.
+// text that can be copied for support. In the direction of the UI language in force (right to
+// left in Arabic), no navigation.
 #include <QWidget>
 
 namespace ui {

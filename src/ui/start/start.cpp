@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "services/checkout/cart_state.h"
 #include "services/checkout/checkout.h"
+#include "services/errors/error_words.h"
 #include "services/people/auth.h"
 #include "services/posting/engine.h"
 #include "services/print/print_service.h"
@@ -29,7 +30,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <exception>
-#include <typeinfo>
 
 namespace ui {
 
@@ -66,6 +66,10 @@ QString startFailureTitle(const std::exception& error) {
     return {};
 }
 
+QString startFailureMessage(const std::exception& error) {
+    return services::errorSentence(error) + QStringLiteral("\n\n") + QString::fromUtf8(error.what());
+}
+
 // The actions of screens that stand in this build.
 static ShopActions shopActions(print::PrintService& printing) {
     ShopActions a;
@@ -80,10 +84,10 @@ ShopFront startShop(const services::StartOptions& options, const ManagerFaceMake
     try {
         built = services::Services::init(options);
     } catch (const std::exception& e) {
+        // The shop's own language where its folder tells it unopened (another window holds it).
+        if (const std::optional<QString> lang = services::languageUnopened(options)) i18n::setAppLang(*lang);
         shop.title = startFailureTitle(e);
-        // C++ keeps no stack trace: the error's kind stands in its place.
-        shop.error =
-            QString::fromUtf8(e.what()) + QStringLiteral("\n\n") + QString::fromLatin1(typeid(e).name());
+        shop.error = startFailureMessage(e);
     } catch (...) {
         shop.error = QStringLiteral("unknown error");
     }

@@ -3,7 +3,9 @@
 // keeps them in the front it answers, applies the UI and receipt languages from the settings, gives the sync
 // its quit callback, starts it without waiting, marks start-up finished and shows the root
 // window. When building the services throws, the fatal screen is the whole program and
-// nothing else starts: the front holds no services, no language is applied, the sync never starts.
+// nothing else starts: the front holds no services, the sync never starts, and the screen
+// speaks the UI language the data folder tells without being opened (Arabic when it tells
+// none), the trouble in words above the error's own text.
 #include "services/services.h"
 
 #include <QString>
@@ -36,7 +38,7 @@ struct ShopFront {
     // The root window, or the fatal screen; destroyed first.
     std::unique_ptr<QWidget> window;
     bool started = false;
-    QString error;  // the fatal screen's message
+    QString error;  // the fatal screen's message: the trouble in words, then the error's text
     QString title;  // the fatal screen's headline; empty for the general one
 };
 
@@ -44,6 +46,9 @@ struct ShopFront {
 // window when the data folder is held by another program, that the disk is full (free space,
 // then open again) when it is, else empty (the general headline).
 QString startFailureTitle(const std::exception& error);
+// The fatal screen's message for a start-up failure: the trouble in the person's words, a blank
+// line, then the error's own text for support (C++ keeps no stack trace to show beside it).
+QString startFailureMessage(const std::exception& error);
 
 // Makes the manager face the window offers; none gives the stand-in that never opens.
 using ManagerFaceMaker = std::function<std::unique_ptr<ManagerFace>()>;

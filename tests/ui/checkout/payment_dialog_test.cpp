@@ -2,11 +2,15 @@
 // remaining, change), the chips and "change here", the rules it refuses with, and its answer.
 #include "ui/checkout/payment_dialog.h"
 #include "../ui_fixture.h"
+#include "data/pay.h"
 #include "ui/widgets/money_field.h"
+#include "ui_kit/theme.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -226,6 +230,65 @@ TEST_F(PaymentDialogTest, ConfirmAndTheChangeStayInViewOnA720PixelScreen) {
         methods->ensureWidgetVisible(_dialog->field("points"));
         QApplication::processEvents();
         EXPECT_FALSE(_dialog->field("points")->visibleRegion().isEmpty());
+    }
+}
+
+// At the counter's 1280x720 the dialog opens, under a window's title bar, with everything the
+// cashier decides on in view and nothing to scroll to, in either language: the chips, every
+// method with its field and its "change here" key, credit with its balance and limit, points
+// with their worth, the sums and the confirm key.
+TEST_F(PaymentDialogTest, EveryChoiceIsInViewWithoutScrollingAt1280By720) {
+    constexpr int kUnderTheTitleBar = 720 - 40;
+    const PaymentTerms credit{.total = 41600, .customer = ali, .canCredit = true, .balance = 12000};
+    PaymentTerms creditAndPoints = credit;
+    creditAndPoints.pointsEnabled = true;
+    creditAndPoints.points = 30;
+    // Sizes as the shop sees them: the application's look, its fields' and keys' heights included.
+    ui::TovraTheme::apply(*qApp, ui::TovraTheme::build("green", false));
+    for (const char* lang : {"ar", "en"}) {
+        i18n::setAppLang(QString::fromLatin1(lang));
+        for (const PaymentTerms& terms : {credit, creditAndPoints}) {
+            make(terms);
+            SCOPED_TRACE(std::string(lang) + " " + _dialog->methods().join(' ').toStdString());
+            // As it opens on a screen 720 high, the total in cash.
+            _dialog->setMaximumHeight(kUnderTheTitleBar);
+            _dialog->resize(_dialog->width(), qMin(_dialog->sizeHint().height(), kUnderTheTitleBar));
+            QApplication::processEvents();
+            // A change to hand back: its row shows too, and the dialog makes room for it.
+            type("cash", "300");
+            type("card", "150");
+            QApplication::processEvents();
+            auto* methods = _dialog->findChild<QScrollArea*>("paymentMethods");
+            ASSERT_NE(methods, nullptr);
+            QWidget* view = methods->viewport();
+            EXPECT_EQ(methods->verticalScrollBar()->maximum(), 0) << "a part is below the fold";
+            QList<QWidget*> inView;
+            for (QPushButton* chip : methods->findChildren<QPushButton*>(QRegularExpression("^chip")))
+                inView.append(chip);
+            for (const QString& m : _dialog->methods()) {
+                inView.append(_dialog->field(m));
+                inView.append(_dialog->findChild<QWidget*>("rest_" + m));
+            }
+            // The methods' names, and the lines under credit and points.
+            QStringList texts = {i18n::trf(u"رصيد {0} · حد {1}"_qs, {"120.00", "500.00"}),
+                                 i18n::trf(u"{0} نقطة = {1}"_qs, {30, "3.00"})};
+            for (const QString& m : _dialog->methods()) texts.append(data::Pay::labels().value(m));
+            for (QLabel* label : methods->findChildren<QLabel*>())
+                if (texts.contains(label->text())) inView.append(label);
+            const qsizetype offered = _dialog->methods().size();
+            ASSERT_EQ(inView.size(), 7 + 3 * offered + (offered - 3));
+            for (QWidget* w : inView) {
+                const QRect shown(w->mapTo(view, QPoint(0, 0)), w->size());
+                EXPECT_TRUE(view->rect().contains(shown))
+                    << w->objectName().toStdString() << " at " << shown.y() << "-" << shown.bottom()
+                    << " of a view " << view->height() << " high";
+            }
+            for (const char* name : {"paidRow", "changeRow", "paymentConfirm"}) {
+                auto* w = _dialog->findChild<QWidget*>(name);
+                ASSERT_NE(w, nullptr) << name;
+                EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name;
+            }
+        }
     }
 }
 

@@ -147,6 +147,33 @@ TEST_F(RootWindowTest, ClosingWithUnpaidCartsAsksCountingThem) {
     }
 }
 
+// The close question starts with the keyboard on going back to the invoice: a person's Enter,
+// pressed before reading it, keeps the window and its carts. The red key closes only once the
+// keyboard is moved to it.
+TEST_F(RootWindowTest, EnterOnTheCloseQuestionKeepsTheCarts) {
+    open([] { return services::UnpaidCarts{true, 1}; });
+    QApplication::processEvents();
+    uitest::WindowKeys keys;
+    _app->close();
+    QApplication::processEvents();
+    QWidget* ask = uitest::topLevel("confirmDialog");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), uitest::child(ask, "cancelButton"));
+    keys.typeHeld("\r");
+    QApplication::processEvents();
+    EXPECT_EQ(uitest::topLevel("confirmDialog"), nullptr) << "Enter left the question open";
+    EXPECT_TRUE(_app->isVisible()) << "Enter closed the program with its carts";
+
+    _app->close();
+    QApplication::processEvents();
+    ask = uitest::topLevel("confirmDialog");
+    ASSERT_NE(ask, nullptr);
+    keys.typeHeld("\t");
+    EXPECT_EQ(QApplication::focusWidget(), uitest::child(ask, "okButton"));
+    keys.typeHeld("\r");
+    QTRY_VERIFY(!_app->isVisible());
+}
+
 TEST_F(RootWindowTest, UsersMissingBesideDataNamesTheFolder) {
     _session.business = true;
     open();

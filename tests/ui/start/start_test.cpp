@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
@@ -217,6 +218,54 @@ TEST_F(StartTest, AFolderHeldByAnotherProgramSaysTheShopIsAlreadyOpen) {
 
     ui::FatalScreen screen(QStringLiteral("sales.jsonl is locked"), ui::startFailureTitle(held));
     EXPECT_EQ(uitest::child<QLabel>(&screen, "fatalTitle")->text(), QStringLiteral("المحل مفتوح بالفعل في شباك تاني"));
+}
+
+// Started while another window holds the shop's folder: the screen says so in words, in the
+// language the shop chose (read from its folder without opening it; Arabic when it has none),
+// and shows no name of a program's type.
+TEST_F(StartTest, AShopAlreadyOpenIsSaidInWordsInTheShopsLanguage) {
+    struct Case {
+        const char* name;
+        std::optional<QString> lang;
+        QString title, note, words;
+        Qt::LayoutDirection direction;
+    } cases[] = {
+        {"English shop", "en", u"The shop is already open in another window"_qs,
+         u"Your data is safe on disk. Take a photo of this message and send it to support."_qs,
+         u"The data file is open in another program"_qs, Qt::LeftToRight},
+        {"Arabic shop", "ar", u"المحل مفتوح بالفعل في شباك تاني"_qs,
+         u"بياناتك سليمة على القرص. صوّر الرسالة دي وابعتها للدعم."_qs,
+         u"ملف البيانات مفتوح في برنامج تاني"_qs, Qt::RightToLeft},
+        {"no language chosen", std::nullopt, u"المحل مفتوح بالفعل في شباك تاني"_qs,
+         u"بياناتك سليمة على القرص. صوّر الرسالة دي وابعتها للدعم."_qs,
+         u"ملف البيانات مفتوح في برنامج تاني"_qs, Qt::RightToLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        i18n::setAppLang("ar");
+        const QString dir = _tmp.path() + "/" + c.name;
+        // The other window: a program of its own, with its own registry of open files.
+        mireld::DatabaseFactoryIo otherProgram(platform::FileSystem::standard());
+        auto other = data::Db::openAt(dir, otherProgram);
+        if (c.lang) other->writeSettings({{"lang", *c.lang}, {"storeName", "Corner"}});
+        ui::ShopFront shop = start(dir);
+        ASSERT_FALSE(shop.started);
+        ASSERT_TRUE(shop.window);
+        EXPECT_EQ(shop.window->objectName(), "fatalScreen");
+        EXPECT_EQ(shop.window->layoutDirection(), c.direction);
+        EXPECT_EQ(uitest::child<QLabel>(shop.window.get(), "fatalTitle")->text(), c.title);
+        bool noted = false;
+        for (QLabel* label : shop.window->findChildren<QLabel*>()) noted = noted || label->text() == c.note;
+        EXPECT_TRUE(noted) << "the line under the title in the shop's language";
+        const QString message =
+            uitest::child<QPlainTextEdit>(shop.window.get(), "fatalMessage")->toPlainText();
+        EXPECT_TRUE(message.startsWith(c.words)) << message.toStdString();
+        EXPECT_FALSE(message.contains(QString::fromLatin1(typeid(mireld::DatabaseException).name())))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains("Exception")) << message.toStdString();
+        shop = ui::ShopFront();
+        other->close();
+    }
 }
 
 // A new shop on a full disk cannot start: the fatal screen says the disk is full in words, the
