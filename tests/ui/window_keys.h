@@ -43,6 +43,30 @@ class WindowKeys {
         _time += gapMs;
         down(key, text, mods, gapMs < 30 ? std::max(1, gapMs / 2) : personHold());
     }
+    // A key a machine sends gapMs after the last (a scanner's Enter sent late, by a second
+    // command): let go at once, however long after the last key it comes.
+    void tap(Qt::Key key, int gapMs) {
+        _time += gapMs;
+        down(key, textOf(key, Qt::NoModifier), Qt::NoModifier, 2);
+    }
+    // A key held down holdMs, gapMs after the last press, repeating as a keyboard repeats a held
+    // key: from 660 ms on, every 40 ms, a release and a press at one time, marked as repeats
+    // unless marked is false (a busy window system may not tell them from the keys).
+    void hold(Qt::Key key, int gapMs, int holdMs, bool marked = true) {
+        letGo();
+        _time += gapMs;
+        const QString text = textOf(key, Qt::NoModifier);
+        down(key, text, Qt::NoModifier, holdMs);
+        const quint64 pressed = _time;
+        for (int at = 660; at < holdMs; at += 40) {
+            if (QWindow* window = target()) {
+                send(window, QEvent::KeyRelease, key, text, Qt::NoModifier, pressed + quint64(at), marked);
+                send(window, QEvent::KeyPress, key, text, Qt::NoModifier, pressed + quint64(at), marked);
+            }
+            QApplication::processEvents();
+        }
+        letGo();
+    }
     // A key combination as a person presses it: the modifier, the key 40 ms later, the key let
     // go, then the modifier.
     void chord(Qt::Key modifier, Qt::Key key, int gapMs) {
@@ -65,11 +89,11 @@ class WindowKeys {
         _time = last;
     }
     // A code as a scanner sends it, a while after the last key: its keys 5 ms apart, then an
-    // Enter enterGapMs after the last (a scanner may send it a moment later).
+    // Enter enterGapMs after the last (a scanner may send it a moment later), each let go at once.
     void scan(const QString& code, int enterGapMs = kScanner) {
         _time += 1000;
         type(code, kScanner);
-        press(Qt::Key_Return, enterGapMs);
+        tap(Qt::Key_Return, enterGapMs);
     }
     static quint64 now() { return _time; }
 
@@ -96,6 +120,8 @@ class WindowKeys {
             send(window, QEvent::KeyPress, key, text, mods, _time);
         _held.push_back({_time + quint64(holdMs), key, text, mods});
         QApplication::processEvents();
+        // A machine's key is let go before anything else can happen.
+        if (holdMs < 30) releaseUntil(_time + quint64(holdMs));
     }
     // The releases due by time, in their order.
     void releaseUntil(quint64 time) {
@@ -152,8 +178,8 @@ class WindowKeys {
         }
     }
     static void send(QWindow* window, QEvent::Type type, Qt::Key key, const QString& text,
-                     Qt::KeyboardModifiers mods, quint64 time) {
-        QKeyEvent event(type, key, mods, text);
+                     Qt::KeyboardModifiers mods, quint64 time, bool repeat = false) {
+        QKeyEvent event(type, key, mods, text, repeat);
         event.setTimestamp(time);
         QSpontaneKeyEvent::setSpontaneous(&event);
         QApplication::sendEvent(window, &event);
