@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <algorithm>
 
 namespace ui {
@@ -22,17 +23,33 @@ bool typesText(const QKeyEvent& key) {
     return !key.text().isEmpty() && key.text().at(0).isPrint();
 }
 
-// What a scanner sends: printable text (Shift held for a capital) and Enter. Escape, Backspace,
-// the function keys and any key with Control, Alt or Meta held are a person's.
+// The last release of the program: the keyboard repeats a held key as a release and a press at
+// one time, which a busy window system does not always mark as a repeat.
+struct {
+    quint64 time = 0;
+    int key = 0;
+} lastRelease;
+
+// Whether a press is the keyboard repeating a key held down.
+bool repeats(const QKeyEvent& key) {
+    return key.isAutoRepeat() ||
+           (key.timestamp() != 0 && key.timestamp() == lastRelease.time && key.key() == lastRelease.key);
+}
+
+// What a scanner sends: printable text (Shift held for a capital) and Enter, each key pressed
+// once. Escape, Backspace, the function keys, any key with Control, Alt or Meta held and the
+// repeats of a key held down are a person's.
 bool scannerKey(const QKeyEvent& key) {
+    if (repeats(key)) return false;
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     return isEnter(key.key()) || typesText(key);
 }
 
 // Where a press stands in the scanner's rhythm.
 struct Beat {
-    quint64 run = 0;     // the time of the first key of its run; 0 for a key not timed
-    bool burst = false;  // the run has reached a burst's length by this key
+    quint64 run = 0;         // the time of the first key of its run; 0 for a key not timed
+    bool burst = false;      // the run has reached a burst's length by this key
+    bool lateEnter = false;  // an Enter that came after the burst's pace, within its window
 };
 
 // The rhythm of the program's scanner keys, whichever widget took them, so that a burst that
@@ -62,7 +79,7 @@ class ScannerRhythm {
         }
         _last = time;
         _lastEnter = enter;
-        _beat = {_runStart, _keys >= ScanGuard::kBurstKeys};
+        _beat = {_runStart, _keys >= ScanGuard::kBurstKeys, lateEnter && !close};
         return _beat;
     }
 
@@ -78,6 +95,10 @@ class ScannerRhythm {
 
 ScannerRhythm rhythm;
 
+// A withheld Enter delivered at last, the person's: no guard judges it again, and the rhythm
+// counted it when it came.
+bool replaying = false;
+
 class KeyClock final : public QObject {
   public:
     using QObject::QObject;
@@ -85,8 +106,14 @@ class KeyClock final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
-            rhythm.count(*static_cast<QKeyEvent*>(event));
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::KeyRelease) {
+            if (key->timestamp() != 0) lastRelease = {key->timestamp(), key->key()};
+        } else if (!replaying) {
+            rhythm.count(*key);
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -99,8 +126,13 @@ void startKeyClock() {
 
 Q_COREAPP_STARTUP_FUNCTION(startKeyClock)
 
-ScanGuard::ScanGuard(QDialog* dialog) : QObject(dialog), _dialog(dialog) {
+ScanGuard::ScanGuard(QDialog* dialog) : QObject(dialog), _dialog(dialog), _withheldTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("scanGuard"));
+    // Far longer than any scanner holds a key: an Enter whose release never reaches the dialog
+    // (the keyboard went to another window) is the person's.
+    _withheldTimer->setSingleShot(true);
+    _withheldTimer->setInterval(500);
+    connect(_withheldTimer, &QTimer::timeout, this, [this] { letGo(0); });
     // Every widget of the dialog: keys go to the focused one, which may be made later.
     qApp->installEventFilter(this);
 }
@@ -128,13 +160,35 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
         qApp->installEventFilter(this);
         return false;
     }
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
     // The window's own sighting, before it hands the key to its focused widget, is not judged.
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto* key = static_cast<QKeyEvent*>(event);
     const quint64 time = key->timestamp();
-    if (!widget || time == 0 || !scannerKey(*key)) return false;
-    if (!_dialog || (widget != _dialog && !_dialog->isAncestorOf(widget))) return false;
+    if (replaying || !widget || time == 0) return false;
+    const bool ours = _dialog && (widget == _dialog || _dialog->isAncestorOf(widget));
+    if (type == QEvent::KeyRelease) {
+        if (ours && _down.remove(key->key())) _upHere = {time, key->key()};
+        if (_withheld && key->key() == _withheld->key && time >= _withheld->time) letGo(time);
+        // The scanner's Enter is refused down to its release.
+        return time == _swallowedRelease;
+    }
+    if (repeats(*key)) {
+        // A key held down since before the dialog showed (the Enter that opened it, held a
+        // little long) repeats into it: its repeats are not the dialog's to answer.
+        if (!ours) return false;
+        if (_down.contains(key->key()) || (_upHere.time == time && _upHere.key == key->key())) {
+            if (type == QEvent::KeyPress) _down.insert(key->key());
+            return false;
+        }
+        if (type == QEvent::ShortcutOverride) event->accept();
+        return type == QEvent::KeyPress;
+    }
+    if (ours && type == QEvent::KeyPress) _down.insert(key->key());
+    // A scanner lets go of its Enter before its next key: any other key first makes it a person's.
+    if (_withheld && (time != _withheld->time || key->key() != _withheld->key)) letGo(0);
+    if (!ours || !scannerKey(*key)) return false;
     if (_judged.time != time || _judged.key != key->key())
         _judged = {time, key->key(), widget, judge(*key, widget)};
     if (type == QEvent::ShortcutOverride) {
@@ -147,6 +201,7 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
         case Verdict::Pass:
             return false;
         case Verdict::Swallow:
+        case Verdict::Withhold:
             return true;
         case Verdict::FieldOnly:
             return widget != _judged.first;
@@ -157,6 +212,11 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
 ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
     const Beat beat = rhythm.count(key);
     if (takesScans(widget)) return beat.burst && isEnter(key.key()) ? Verdict::FieldOnly : Verdict::Pass;
+    if (beat.lateEnter) {
+        _withheld = Withheld{key.timestamp(), key.key(), key.modifiers(), key.text(), beat.run, widget};
+        _withheldTimer->start();
+        return Verdict::Withhold;
+    }
     if (!beat.burst) {
         // The dialog's first key of a run: the run may yet prove a burst, so remember what its
         // keys may overwrite.
@@ -193,6 +253,27 @@ void ScanGuard::undoRun() {
         _runField->setSelection(_runFieldSelStart, _runFieldSelLength);
     else
         _runField->setCursorPosition(_runFieldCursor);
+}
+
+void ScanGuard::letGo(quint64 time) {
+    if (!_withheld) return;
+    const Withheld enter = *_withheld;
+    _withheld.reset();
+    _withheldTimer->stop();
+    if (time != 0 && time - enter.time < quint64(kScannerHoldMs)) {
+        _swallowedRelease = time;
+        if (enter.run != _refusedRun) {
+            _refusedRun = enter.run;
+            refuse();
+        }
+        return;
+    }
+    if (!enter.target) return;
+    QKeyEvent press(QEvent::KeyPress, enter.key, enter.modifiers, enter.text);
+    press.setTimestamp(enter.time);
+    replaying = true;
+    QApplication::sendEvent(enter.target, &press);
+    replaying = false;
 }
 
 void ScanGuard::refuse() {

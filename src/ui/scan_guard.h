@@ -23,9 +23,17 @@
 // the burst's Enter acts in that field only and never answers the dialog.
 //
 // A scanner may send its Enter a moment after the code (one that sends it late, a second
-// command): an Enter within kScanEnterWindowMs of a burst's last key ends that burst and is
-// refused with it, wherever the burst began. Later than that, the counter has taken a scan
-// without Enter as ended (its code entry submits it by itself), and an Enter is a person's.
+// command), and a person may press Enter a moment after a scan that sent none. An Enter within
+// kScanEnterWindowMs of a burst's last key is told by how long it is held: it is held back
+// until it is let go. Let go under kScannerHoldMs after it went down, as a scanner lets go of
+// its keys, it ends the burst and is refused with it, wherever the burst began; held as a
+// person holds a key (or followed by another key before it is let go), it is delivered then,
+// the person's.
+//
+// A key held down since before the dialog showed (the Enter that opened it, held a little
+// long) auto-repeats into it; those repeats are not the dialog's and are swallowed. A busy
+// window system may deliver a repeat unmarked: a press at the very time of the same key's
+// release is one.
 //
 // A key event travels from the focused widget up through its parents until one takes it; each
 // press is judged once, at its first sighting (the shortcut question or the press), and keeps
@@ -36,12 +44,15 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QKeyEvent;
 class QLineEdit;
+class QTimer;
 class QWidget;
 
 namespace ui {
@@ -55,9 +66,12 @@ class ScanGuard final : public QObject {
     // The fewest keys of a burst: as many as the shortest code the counter's code entry takes
     // as a scan. A keypad's "00" or "000" key and a person's keys rolling over send fewer.
     static constexpr int kBurstKeys = ScanBurstDetector::kMinDigits;
-    // How long after a burst's last key its Enter may still come: until the counter takes a scan
-    // that sent no Enter as ended. A person who sees a dialog and answers it takes longer.
-    static constexpr qint64 kScanEnterWindowMs = ScanBurstDetector::kSubmitDelayMs;
+    // How long after a burst's last key its Enter may still come: a scanner's late Enter comes
+    // within a few tens of milliseconds, on a busy machine a little more.
+    static constexpr qint64 kScanEnterWindowMs = 300;
+    // A scanner lets go of a key within a few milliseconds of pressing it (a second command's
+    // Enter within ten, twenty on a busy machine); a person holds a key 60 ms and more.
+    static constexpr qint64 kScannerHoldMs = 40;
 
     // Guards dialog (and everything in it) from now on; owned by the dialog.
     explicit ScanGuard(QDialog* dialog);
@@ -85,6 +99,7 @@ class ScanGuard final : public QObject {
         Pass,       // an ordinary key: on to the widget and up its parents
         Swallow,    // part of a refused burst
         FieldOnly,  // a burst's Enter into a code field: the field sees it, the dialog does not
+        Withhold,   // an Enter late after a burst: held back until its release tells whose it is
     };
     // The verdict on a key press seen first at widget.
     Verdict judge(const QKeyEvent& key, QWidget* widget);
@@ -93,6 +108,9 @@ class ScanGuard final : public QObject {
     void saveBeforeRun(quint64 run, QWidget* widget);
     void undoRun();
     void refuse();
+    // The withheld Enter was let go at time (0: not seen let go, or another key came first):
+    // refused as the scanner's when let go at a scanner's speed, else delivered as the person's.
+    void letGo(quint64 time);
 
     QPointer<QDialog> _dialog;
     quint64 _run = 0;               // the run (its first key's time) whose first keys the dialog took
@@ -106,6 +124,11 @@ class ScanGuard final : public QObject {
     std::function<QVariant()> _save;
     std::function<void(const QVariant&)> _restore;
     QList<QPointer<QWidget>> _codeFields;
+    QSet<int> _down;  // the keys pressed while the dialog had the keyboard, not yet let go
+    struct {
+        quint64 time = 0;
+        int key = 0;
+    } _upHere;  // the last of them let go: a repeat comes as a release and a press at one time
     // The key press judged last, so its sightings (the shortcut question, the press on its way
     // up) keep the same verdict.
     struct Judged {
@@ -114,6 +137,19 @@ class ScanGuard final : public QObject {
         QWidget* first = nullptr;
         Verdict verdict = Verdict::Pass;
     } _judged;
+    // The Enter held back, until it is let go.
+    struct Withheld {
+        quint64 time = 0;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        quint64 run = 0;  // the burst it may end
+        QPointer<QWidget> target;
+    };
+    std::optional<Withheld> _withheld;
+    // When no release is seen (the keyboard went to another window), the Enter is the person's.
+    QTimer* _withheldTimer;
+    quint64 _swallowedRelease = 0;  // the time of the scanner's Enter's release, refused with it
     int _refused = 0;
     QString _refusal;
 };

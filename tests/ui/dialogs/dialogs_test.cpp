@@ -329,9 +329,9 @@ TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
 }
 
 // A scanner may send its Enter a moment after the code (one that sends it late, or a second
-// command): that Enter is the scan's all the same, whether the burst began before the prompt
-// opened, in its middle, or into the open prompt, until the counter would take the scan as ended
-// without it. The prompt stays open with "0.00"; a person's Enter after that answers it.
+// command), letting it go at once as it does every key: that Enter is the scan's all the same,
+// whether the burst began before the prompt opened, in its middle, or into the open prompt. The
+// prompt stays open with "0.00"; a person's Enter answers it.
 TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
     QLineEdit counter(&_root);
     counter.show();
@@ -344,9 +344,9 @@ TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
     };
     // How many of the scan's keys the counter took before the prompt opened, and how long after
     // the last of them the Enter came (the late ones a second command sends, then a busy
-    // machine's, just inside the scan's window).
+    // machine's).
     for (const qsizetype before : {code.size(), qsizetype(5), qsizetype(0)}) {
-        for (const int enterGap : {58, 76, 130}) {
+        for (const int enterGap : {58, 76, 200}) {
             SCOPED_TRACE(testing::Message() << before << " keys before the prompt, Enter " << enterGap << " ms late");
             backAtTheCounter(counter);
             scanKeys(code.left(before), 1000);
@@ -355,7 +355,7 @@ TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
             QWidget* d = topLevel("promptDialog");
             ASSERT_NE(d, nullptr);
             scanKeys(code.mid(before), before == 0 ? 1000 : uitest::WindowKeys::kScanner);
-            _keys.press(Qt::Key_Return, enterGap);
+            _keys.tap(Qt::Key_Return, enterGap);
             ASSERT_EQ(topLevel("promptDialog"), d) << "the scan's Enter answered the prompt";
             EXPECT_EQ(field()->text(), "0.00");
             EXPECT_EQ(errorToasts(d), 1);
@@ -486,7 +486,8 @@ TEST_F(ScanGuardTest, TwoOrThreeKeysAtOnceAreAPersons) {
 
 // A scanner that sends no Enter leaves its code at the counter (which takes it 140 ms after its
 // last key) or refused in the open dialog; the person's own Enter a moment later, 150 to 280 ms
-// after that last key, is the person's and answers the dialog.
+// after that last key (or sooner still), is held as a person holds a key: it is the person's
+// and answers the dialog.
 TEST_F(ScanGuardTest, APersonsEnterSoonAfterAScanWithoutEnterAnswers) {
     QLineEdit counter(&_root);
     counter.show();
@@ -507,13 +508,69 @@ TEST_F(ScanGuardTest, APersonsEnterSoonAfterAScanWithoutEnterAnswers) {
         EXPECT_TRUE(uitest::answer(*yes));
     };
     for (const bool intoTheDialog : {false, true}) {
-        for (const int enterGap : {150, 200, 280}) {
+        for (const int enterGap : {60, 150, 200, 280}) {
             SCOPED_TRACE(testing::Message()
                          << (intoTheDialog ? "scan into the dialog, " : "scan at the counter, ") << "Enter "
                          << enterGap << " ms after it");
             answers(intoTheDialog, enterGap);
             if (QWidget* left = topLevel("confirmDialog")) static_cast<QDialog*>(left)->reject();
         }
+    }
+}
+
+// The Enter that opens a dialog may be held a little long (the opening cash answered, the
+// payment opening behind it): the keyboard repeats it into the new dialog, marked as repeats or,
+// from a busy window system, not, and those repeats answer nothing there. The person's next
+// Enter does; a key held down in the dialog itself repeats there as ever.
+TEST_F(ScanGuardTest, AHeldKeysRepeatsNeverAnswerTheDialogItOpened) {
+    QLineEdit opener(&_root);
+    opener.show();
+    std::optional<QCoro::Task<bool>> yes;
+    QObject::connect(&opener, &QLineEdit::returnPressed,
+                     [&] { yes.emplace(ui::confirmDialog(&_root, "نفضي السلة؟", "", "أيوه")); });
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "marked as repeats" : "not marked");
+        _root.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&_root));
+        opener.setFocus();
+        yes.reset();
+        _keys.hold(Qt::Key_Return, 1000, 900, marked);  // repeats from 660 ms on
+        ASSERT_TRUE(yes.has_value());
+        ASSERT_NE(topLevel("confirmDialog"), nullptr) << "a repeat of the Enter that opened it answered it";
+        _keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        ASSERT_TRUE(closes("confirmDialog"));
+        EXPECT_TRUE(uitest::answer(*yes));
+    }
+    // Backspace held in the prompt's field deletes on with every repeat.
+    auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
+    ASSERT_NE(field(), nullptr);
+    _keys.type("123456", uitest::WindowKeys::kPerson);
+    _keys.hold(Qt::Key_Backspace, uitest::WindowKeys::kPerson, 800, false);  // four repeats
+    EXPECT_EQ(field()->text(), "1");
+    _keys.press(Qt::Key_Escape, uitest::WindowKeys::kPerson);
+    EXPECT_EQ(uitest::answer(cash), std::nullopt);
+}
+
+// An Enter soon after a scan is held back until it is let go. A person's is delivered then, in
+// its place: before a key pressed after it while it was still down, or at last when its release
+// never reaches the dialog (the keyboard went to another window).
+TEST_F(ScanGuardTest, APersonsWithheldEnterIsDeliveredInItsPlace) {
+    for (const bool nextKeyFirst : {true, false}) {
+        SCOPED_TRACE(nextKeyFirst ? "another key before its release" : "no release seen");
+        auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
+        ASSERT_NE(field(), nullptr);
+        _keys.type("150", uitest::WindowKeys::kPerson);
+        _keys.rest(1000);
+        _keys.type("6221234567890", uitest::WindowKeys::kScanner);  // no Enter of its own
+        EXPECT_EQ(field()->text(), "150");
+        _keys.press(Qt::Key_Return, 150);
+        if (nextKeyFirst)
+            _keys.press(Qt::Key_7, 40, QStringLiteral("7"));  // rolled over the Enter
+        else
+            QTest::qWait(700);
+        ASSERT_TRUE(closes("promptDialog")) << "the person's Enter was refused";
+        EXPECT_EQ(uitest::answer(cash), 15000);
+        _keys.rest(1000);
     }
 }
 
