@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <algorithm>
 
 namespace ui {
@@ -22,44 +23,81 @@ bool typesText(const QKeyEvent& key) {
     return !key.text().isEmpty() && key.text().at(0).isPrint();
 }
 
-// What a scanner sends: printable text and Enter. Escape, Backspace and the like are a person's.
+// The last release of the program: the keyboard repeats a held key as a release and a press at
+// one time, which a busy window system does not always mark as a repeat.
+struct {
+    quint64 time = 0;
+    int key = 0;
+} lastRelease;
+
+// Whether a press is the keyboard repeating a key held down.
+bool repeats(const QKeyEvent& key) {
+    return key.isAutoRepeat() ||
+           (key.timestamp() != 0 && key.timestamp() == lastRelease.time && key.key() == lastRelease.key);
+}
+
+// What a scanner sends: printable text (Shift held for a capital) and Enter, each key pressed
+// once. Escape, Backspace, the function keys, any key with Control, Alt or Meta held and the
+// repeats of a key held down are a person's.
 bool scannerKey(const QKeyEvent& key) {
+    if (repeats(key)) return false;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     return isEnter(key.key()) || typesText(key);
 }
 
-// A key that neither types nor answers: a scanner holds Shift for a capital, between its keys.
-bool modifierKey(int key) {
-    return (key >= Qt::Key_Shift && key <= Qt::Key_Alt) || key == Qt::Key_AltGr;
-}
+// Where a press stands in the scanner's rhythm.
+struct Beat {
+    quint64 run = 0;         // the time of the first key of its run; 0 for a key not timed
+    bool burst = false;      // the run has reached a burst's length by this key
+    bool lateEnter = false;  // an Enter that came after the burst's pace, within its window
+};
 
-// The timestamp of the program's last key, kept from the start of the application: a guard
-// made in the middle of a burst learns when the burst's last key came before it existed.
-quint64 lastKeyTime = 0;
-
-// The rhythm of the program's key presses, whichever widget took them, so that a burst that
-// began before a dialog opened still owns its Enter.
-struct PressRhythm {
-    quint64 last = 0;            // the last press, modifiers aside
-    bool lastTyped = false;      // it carried printable text
-    bool lastInBurst = false;    // it was typed under kBurstGapMs after a typed press
-    bool lastEndsBurst = false;  // it was an Enter that ends a burst
-
-    // Whether an Enter at time, the next press after the last, ends the burst the last was part
-    // of: a scanner may send its Enter a moment after the code, with no other key between.
-    bool enterEndsBurst(quint64 time) const {
-        return lastInBurst && time >= last && time - last < quint64(ScanGuard::kScanEnterWindowMs);
-    }
-
-    void count(const QKeyEvent& key) {
-        if (modifierKey(key.key())) return;
+// The rhythm of the program's scanner keys, whichever widget took them, so that a burst that
+// began before a dialog opened still owns its last keys and its Enter. Nothing but a scanner's
+// keys is counted: a person's other keys and every release leave it as it was.
+class ScannerRhythm {
+  public:
+    // The beat of a press, counted at its first sighting only (the shortcut question and the
+    // press of one key carry the same time and key).
+    Beat count(const QKeyEvent& key) {
         const quint64 time = key.timestamp();
-        const bool typed = typesText(key);
-        lastEndsBurst = isEnter(key.key()) && enterEndsBurst(time);
-        lastInBurst = typed && lastTyped && time >= last && time - last < quint64(ScanGuard::kBurstGapMs);
-        lastTyped = typed;
-        last = time;
+        if (time == 0 || !scannerKey(key)) return {};
+        if (time == _countedTime && key.key() == _countedKey) return _beat;
+        _countedTime = time;
+        _countedKey = key.key();
+        const bool enter = isEnter(key.key());
+        const bool after = _keys > 0 && time >= _last;
+        const bool close = after && time - _last < quint64(ScanGuard::kBurstGapMs);
+        // A scanner's Enter may come a moment after its code, once per code.
+        const bool lateEnter = after && enter && !_lastEnter && _keys >= ScanGuard::kBurstKeys &&
+                               time - _last < quint64(ScanGuard::kScanEnterWindowMs);
+        if (close || lateEnter) {
+            ++_keys;
+        } else {
+            _keys = 1;
+            _runStart = time;
+        }
+        _last = time;
+        _lastEnter = enter;
+        _beat = {_runStart, _keys >= ScanGuard::kBurstKeys, lateEnter && !close};
+        return _beat;
     }
-} rhythm;
+
+  private:
+    quint64 _last = 0;      // the last scanner key's press
+    quint64 _runStart = 0;  // the first press of its run
+    int _keys = 0;          // the keys of that run so far
+    bool _lastEnter = false;
+    quint64 _countedTime = 0;
+    int _countedKey = 0;
+    Beat _beat;
+};
+
+ScannerRhythm rhythm;
+
+// A withheld Enter delivered at last, the person's: no guard judges it again, and the rhythm
+// counted it when it came.
+bool replaying = false;
 
 class KeyClock final : public QObject {
   public:
@@ -68,24 +106,17 @@ class KeyClock final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (const quint64 time = key->timestamp(); time != 0) {
-                lastKeyTime = time;
-                // Counted once, where the window system hands the press to a window; the
-                // widgets see it after.
-                if (type == QEvent::KeyPress && watched->isWindowType()) rhythm.count(*key);
-            }
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::KeyRelease) {
+            if (key->timestamp() != 0) lastRelease = {key->timestamp(), key->key()};
+        } else if (!replaying) {
+            rhythm.count(*key);
         }
         return QObject::eventFilter(watched, event);
     }
 };
-
-// Whether an Enter pressed at time ends a burst: asked before the window counts the press (the
-// shortcut question) and after it.
-bool enterEndsBurst(quint64 time) {
-    return time == rhythm.last ? rhythm.lastEndsBurst : rhythm.enterEndsBurst(time);
-}
 
 void startKeyClock() {
     qApp->installEventFilter(new KeyClock(qApp));
@@ -95,8 +126,13 @@ void startKeyClock() {
 
 Q_COREAPP_STARTUP_FUNCTION(startKeyClock)
 
-ScanGuard::ScanGuard(QDialog* dialog) : QObject(dialog), _dialog(dialog), _last(lastKeyTime) {
+ScanGuard::ScanGuard(QDialog* dialog) : QObject(dialog), _dialog(dialog), _withheldTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("scanGuard"));
+    // Far longer than any scanner holds a key: an Enter whose release never reaches the dialog
+    // (the keyboard went to another window) is the person's.
+    _withheldTimer->setSingleShot(true);
+    _withheldTimer->setInterval(500);
+    connect(_withheldTimer, &QTimer::timeout, this, [this] { letGo(0); });
     // Every widget of the dialog: keys go to the focused one, which may be made later.
     qApp->installEventFilter(this);
 }
@@ -108,12 +144,6 @@ void ScanGuard::setUndo(std::function<QVariant()> save, std::function<void(const
 
 void ScanGuard::acceptScansIn(QWidget* field) {
     _codeFields.append(field);
-}
-
-bool ScanGuard::inBurst(const QKeyEvent& key) const {
-    const quint64 time = key.timestamp();
-    if (_last != 0 && time >= _last && time - _last < quint64(kBurstGapMs)) return true;
-    return isEnter(key.key()) && enterEndsBurst(time);
 }
 
 bool ScanGuard::takesScans(const QWidget* widget) const {
@@ -130,32 +160,48 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
         qApp->installEventFilter(this);
         return false;
     }
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
     // The window's own sighting, before it hands the key to its focused widget, is not judged.
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto* key = static_cast<QKeyEvent*>(event);
     const quint64 time = key->timestamp();
-    if (!widget || time == 0) return false;
-    const bool ours = _dialog && widget && (widget == _dialog || _dialog->isAncestorOf(widget));
-    if (!ours || type == QEvent::KeyRelease) {
-        // Until the dialog's own first key, the last key of the program (the one that opened
-        // the dialog, its release) times it: the rest of a scan queued behind it is a burst.
-        if (!_started && type != QEvent::ShortcutOverride) _last = std::max(_last, time);
-        return false;
+    if (replaying || !widget || time == 0) return false;
+    const bool ours = _dialog && (widget == _dialog || _dialog->isAncestorOf(widget));
+    if (type == QEvent::KeyRelease) {
+        if (ours && _down.remove(key->key())) _upHere = {time, key->key()};
+        if (_withheld && key->key() == _withheld->key && time >= _withheld->time) letGo(time);
+        // The scanner's Enter is refused down to its release.
+        return time == _swallowedRelease;
     }
-    if (!scannerKey(*key)) return false;
+    if (repeats(*key)) {
+        // A key held down since before the dialog showed (the Enter that opened it, held a
+        // little long) repeats into it: its repeats are not the dialog's to answer.
+        if (!ours) return false;
+        if (_down.contains(key->key()) || (_upHere.time == time && _upHere.key == key->key())) {
+            if (type == QEvent::KeyPress) _down.insert(key->key());
+            return false;
+        }
+        if (type == QEvent::ShortcutOverride) event->accept();
+        return type == QEvent::KeyPress;
+    }
+    if (ours && type == QEvent::KeyPress) _down.insert(key->key());
+    // A scanner lets go of its Enter before its next key: any other key first makes it a person's.
+    if (_withheld && (time != _withheld->time || key->key() != _withheld->key)) letGo(0);
+    if (!ours || !scannerKey(*key)) return false;
+    if (_judged.time != time || _judged.key != key->key())
+        _judged = {time, key->key(), widget, judge(*key, widget)};
     if (type == QEvent::ShortcutOverride) {
         // Asked before the press itself: taking the key for the widget keeps a burst's key
-        // from firing a shortcut; the press that follows is judged below.
-        if (inBurst(*key)) event->accept();
+        // from firing a shortcut; the press that follows keeps this verdict.
+        if (_judged.verdict != Verdict::Pass) event->accept();
         return false;
     }
-    const bool sameEvent = _judged.event == event && _judged.time == time && _judged.key == key->key();
-    if (!sameEvent) _judged = {event, time, key->key(), widget, judge(*key, widget)};
     switch (_judged.verdict) {
         case Verdict::Pass:
             return false;
         case Verdict::Swallow:
+        case Verdict::Withhold:
             return true;
         case Verdict::FieldOnly:
             return widget != _judged.first;
@@ -164,32 +210,70 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
-    const bool burst = inBurst(key);
-    _last = key.timestamp();
-    _started = true;
-    if (takesScans(widget)) {
-        _burst = false;
-        return burst && isEnter(key.key()) ? Verdict::FieldOnly : Verdict::Pass;
+    const Beat beat = rhythm.count(key);
+    if (takesScans(widget)) return beat.burst && isEnter(key.key()) ? Verdict::FieldOnly : Verdict::Pass;
+    if (beat.lateEnter) {
+        _withheld = Withheld{key.timestamp(), key.key(), key.modifiers(), key.text(), beat.run, widget};
+        _withheldTimer->start();
+        return Verdict::Withhold;
     }
-    if (!burst) {
-        // A key typed at a person's pace starts a new run; remember what it may overwrite.
-        _burst = false;
-        _run = true;
-        _beforeRun = _save ? _save() : QVariant();
-        _runField = qobject_cast<QLineEdit*>(widget);
-        _runFieldText = _runField ? _runField->text() : QString();
+    if (!beat.burst) {
+        // The dialog's first key of a run: the run may yet prove a burst, so remember what its
+        // keys may overwrite.
+        if (beat.run != _run) saveBeforeRun(beat.run, widget);
         return Verdict::Pass;
     }
-    if (!_burst) {
-        _burst = true;
-        // A burst that began before the dialog opened typed nothing into it.
-        if (_run && _restore)
-            _restore(_beforeRun);
-        else if (_run && _runField)
-            _runField->setText(_runFieldText);
+    if (beat.run != _refusedRun) {
+        _refusedRun = beat.run;
+        // The run's first keys got in before it showed; a burst that began before the dialog
+        // opened typed nothing into it.
+        if (beat.run == _run) undoRun();
         refuse();
     }
     return Verdict::Swallow;
+}
+
+void ScanGuard::saveBeforeRun(quint64 run, QWidget* widget) {
+    _run = run;
+    _beforeRun = _save ? _save() : QVariant();
+    _runField = qobject_cast<QLineEdit*>(widget);
+    if (!_runField) return;
+    _runFieldText = _runField->text();
+    _runFieldCursor = _runField->cursorPosition();
+    _runFieldSelStart = _runField->selectionStart();
+    _runFieldSelLength = _runField->selectionLength();
+}
+
+void ScanGuard::undoRun() {
+    if (_restore) return _restore(_beforeRun);
+    if (!_runField) return;
+    // As the person left it: a selected amount is still replaced by what they type next.
+    _runField->setText(_runFieldText);
+    if (_runFieldSelStart >= 0)
+        _runField->setSelection(_runFieldSelStart, _runFieldSelLength);
+    else
+        _runField->setCursorPosition(_runFieldCursor);
+}
+
+void ScanGuard::letGo(quint64 time) {
+    if (!_withheld) return;
+    const Withheld enter = *_withheld;
+    _withheld.reset();
+    _withheldTimer->stop();
+    if (time != 0 && time - enter.time < quint64(kScannerHoldMs)) {
+        _swallowedRelease = time;
+        if (enter.run != _refusedRun) {
+            _refusedRun = enter.run;
+            refuse();
+        }
+        return;
+    }
+    if (!enter.target) return;
+    QKeyEvent press(QEvent::KeyPress, enter.key, enter.modifiers, enter.text);
+    press.setTimestamp(enter.time);
+    replaying = true;
+    QApplication::sendEvent(enter.target, &press);
+    replaying = false;
 }
 
 void ScanGuard::refuse() {

@@ -1,43 +1,58 @@
 #pragma once
 // Keeps a barcode scanner's burst out of a dialog over the counter. A scanner types a code as a
 // quick run of keys and often an Enter: into an open dialog those keys would become an amount,
-// a PIN or a confirmation ("clear the cart?" answered by a scan). Every key that carries
-// printable text, and every Enter, reaching the dialog or any widget in it is timed by the
+// a PIN or a confirmation ("clear the cart?" answered by a scan).
+//
+// A burst is judged by what a scanner sends and by nothing else: its printable keys (Shift may
+// be held, for a capital) and its Enter, each pressed under kBurstGapMs after the one before,
+// at least kBurstKeys of them in a row. Every such press of the program is timed by the
 // event's own timestamp (when the keyboard sent it, not when it was processed: a busy counter
-// must not turn a person's keys into a burst); a key that comes less than kBurstGapMs after the
-// one before it (or after the key that opened the dialog: the scans queued behind it) belongs to
-// a burst and is swallowed. The first key of a run passed before the run could be told from
-// typing: when the run proves a burst, the dialog's undo puts back what was there before it.
-// Each burst is met once with the error beep and a toast saying to finish the open window
-// first. No person types 30 ms apart.
+// must not turn a person's keys into a burst), whichever widget took it, so a burst that began
+// before a dialog opened still owns the keys that reach it. A release, a function key, a key
+// with Control, Alt or Meta held and any other key a scanner never sends are not heard at all:
+// they neither start a burst nor make the key after them one. Two or three keys at once (a
+// keypad's "00" key, a person's keys rolling over) are not a scan: no code the counter takes
+// as a scan is that short.
+//
+// A key of a burst that reaches the dialog, or any widget in it, is swallowed. The first keys
+// of a run pass before the run can be told from typing: when the run proves a burst, the
+// dialog's undo (or the field that took them) puts back what was there before them. Each burst
+// is met once with the error beep and a toast saying to finish the open window first.
 //
 // A field made for codes (a barcode, a receipt's number, a search) takes a burst as its input;
 // the burst's Enter acts in that field only and never answers the dialog.
 //
-// A dialog may open while a scan is under way (an action that runs a moment after its key, the
-// scan's keys still coming): the program's last key before the dialog, whichever widget took
-// it, times the dialog's first key, so the rest of the burst, its Enter alone included, is
-// refused too.
-//
 // A scanner may send its Enter a moment after the code (one that sends it late, a second
-// command): an Enter that follows a key of a burst, with no other key between, within
-// kScanEnterWindowMs of it ends that burst and is refused with it, wherever the burst began:
-// before the dialog opened, as it opened, or in it. A person's Enter follows a person's key or a
-// pause longer than that, and answers.
+// command), and a person may press Enter a moment after a scan that sent none. An Enter within
+// kScanEnterWindowMs of a burst's last key is told by how long it is held: it is held back
+// until it is let go. Let go under kScannerHoldMs after it went down, as a scanner lets go of
+// its keys, it ends the burst and is refused with it, wherever the burst began; held as a
+// person holds a key (or followed by another key before it is let go), it is delivered then,
+// the person's.
+//
+// A key held down since before the dialog showed (the Enter that opened it, held a little
+// long) auto-repeats into it; those repeats are not the dialog's and are swallowed. A busy
+// window system may deliver a repeat unmarked: a press at the very time of the same key's
+// release is one.
 //
 // A key event travels from the focused widget up through its parents until one takes it; each
-// event is judged once, at its first sighting, and keeps that verdict on its way up. A key
-// without a timestamp (made by a program, never by a keyboard) cannot be timed and is taken as
-// typed.
+// press is judged once, at its first sighting (the shortcut question or the press), and keeps
+// that verdict on its way up. A key without a timestamp (made by a program, never by a
+// keyboard) cannot be timed and is taken as typed.
+#include "ui/checkout/scan_burst.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QKeyEvent;
 class QLineEdit;
+class QTimer;
 class QWidget;
 
 namespace ui {
@@ -46,17 +61,24 @@ class ScanGuard final : public QObject {
     Q_OBJECT
 
   public:
+    // No person presses two keys this close, save by chance or by a key that types two.
     static constexpr qint64 kBurstGapMs = 30;
+    // The fewest keys of a burst: as many as the shortest code the counter's code entry takes
+    // as a scan. A keypad's "00" or "000" key and a person's keys rolling over send fewer.
+    static constexpr int kBurstKeys = ScanBurstDetector::kMinDigits;
     // How long after a burst's last key its Enter may still come: a scanner's late Enter comes
-    // within a few tens of milliseconds, a person who sees a dialog and answers it takes longer.
+    // within a few tens of milliseconds, on a busy machine a little more.
     static constexpr qint64 kScanEnterWindowMs = 300;
+    // A scanner lets go of a key within a few milliseconds of pressing it (a second command's
+    // Enter within ten, twenty on a busy machine); a person holds a key 60 ms and more.
+    static constexpr qint64 kScannerHoldMs = 40;
 
     // Guards dialog (and everything in it) from now on; owned by the dialog.
     explicit ScanGuard(QDialog* dialog);
 
     // What the dialog holds before a key (save) and how to put it back (restore): used when the
-    // key turns out to have been the first of a burst. Without one, a text field that took that
-    // key gets its text back.
+    // keys of a run turn out to have been the first of a burst. Without one, a text field that
+    // took them gets its text, cursor and selection back.
     void setUndo(std::function<QVariant()> save, std::function<void(const QVariant&)> restore);
 
     // The toast's text (Arabic, translated when shown) in place of the general one.
@@ -77,34 +99,57 @@ class ScanGuard final : public QObject {
         Pass,       // an ordinary key: on to the widget and up its parents
         Swallow,    // part of a refused burst
         FieldOnly,  // a burst's Enter into a code field: the field sees it, the dialog does not
+        Withhold,   // an Enter late after a burst: held back until its release tells whose it is
     };
     // The verdict on a key press seen first at widget.
     Verdict judge(const QKeyEvent& key, QWidget* widget);
-    // Whether the key belongs to a burst: it came under kBurstGapMs after the key before it, or
-    // it is the Enter that ends one.
-    bool inBurst(const QKeyEvent& key) const;
     bool takesScans(const QWidget* widget) const;
+    // What the dialog holds before the first of its keys of the run that began at run.
+    void saveBeforeRun(quint64 run, QWidget* widget);
+    void undoRun();
     void refuse();
+    // The withheld Enter was let go at time (0: not seen let go, or another key came first):
+    // refused as the scanner's when let go at a scanner's speed, else delivered as the person's.
+    void letGo(quint64 time);
 
     QPointer<QDialog> _dialog;
-    quint64 _last = 0;       // timestamp of the last key timed (0: none yet), first the program's
-    bool _started = false;   // a key of the dialog was timed; before it, any key of the program seeds _last
-    bool _burst = false;     // the current run is a burst (already refused once)
-    bool _run = false;       // a run of the dialog's own keys began (there is something to undo)
-    QVariant _beforeRun;     // what the dialog held before the current run's first key
-    QPointer<QLineEdit> _runField;  // the field that took the current run's first key
-    QString _runFieldText;          // its text before that key
+    quint64 _run = 0;               // the run (its first key's time) whose first keys the dialog took
+    quint64 _refusedRun = 0;        // the burst (its first key's time) refused last
+    QVariant _beforeRun;            // what the dialog held before its first key of the run
+    QPointer<QLineEdit> _runField;  // the field that took that key
+    QString _runFieldText;          // its text, cursor and selection before it
+    int _runFieldCursor = 0;
+    int _runFieldSelStart = -1;
+    int _runFieldSelLength = 0;
     std::function<QVariant()> _save;
     std::function<void(const QVariant&)> _restore;
     QList<QPointer<QWidget>> _codeFields;
-    // The key press judged last, so its sightings on the way up keep the same verdict.
+    QSet<int> _down;  // the keys pressed while the dialog had the keyboard, not yet let go
+    struct {
+        quint64 time = 0;
+        int key = 0;
+    } _upHere;  // the last of them let go: a repeat comes as a release and a press at one time
+    // The key press judged last, so its sightings (the shortcut question, the press on its way
+    // up) keep the same verdict.
     struct Judged {
-        const QEvent* event = nullptr;
         quint64 time = 0;
         int key = 0;
         QWidget* first = nullptr;
         Verdict verdict = Verdict::Pass;
     } _judged;
+    // The Enter held back, until it is let go.
+    struct Withheld {
+        quint64 time = 0;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        quint64 run = 0;  // the burst it may end
+        QPointer<QWidget> target;
+    };
+    std::optional<Withheld> _withheld;
+    // When no release is seen (the keyboard went to another window), the Enter is the person's.
+    QTimer* _withheldTimer;
+    quint64 _swallowedRelease = 0;  // the time of the scanner's Enter's release, refused with it
     int _refused = 0;
     QString _refusal;
 };

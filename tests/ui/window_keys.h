@@ -1,18 +1,19 @@
 #pragma once
 // Keys as the window system delivers them: to the window on top (the modal dialog, else the
 // active window), each stamped with the time the keyboard sent it, the shortcut question
-// first, then the press and the release. The window forwards them to its focused widget and
-// the application carries them up its parents, as for a real keyboard. The times are the
-// test's own: a person types 100 ms apart, a scanner 5 ms. One keyboard serves the whole test
-// program and its clock runs on, as a real one does: each new user of it starts a minute after
-// the last key of the one before, so no earlier key looks like the start of a burst.
+// first, then the press; the release comes when the key is let go, to whatever window is on top
+// by then. The times are the test's own. A person holds each key 60 to 100 ms and presses the
+// next one before letting go of the last when typing quickly (rolling over); a scanner sends
+// its keys 5 ms apart, each let go at once. One keyboard serves the whole test program and its
+// clock runs on, as a real one does: each new user of it starts a minute after the last key of
+// the one before, so no earlier key looks like the start of a burst.
 #include <QApplication>
 #include <QKeyEvent>
-#include <QList>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <vector>
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
@@ -21,25 +22,93 @@ namespace uitest {
 
 class WindowKeys {
   public:
-    static constexpr int kPerson = 100;
+    // A person's pace, press to press: quicker than most keys are held, so they roll over.
+    static constexpr int kPerson = 80;
     static constexpr int kScanner = 5;
-    // A person's key is held down 60-100 ms; the next often goes down before it is let go.
-    static constexpr int kHeldMs = 85;
-    static constexpr int kRollMs = 70;
 
     WindowKeys() { _time += 60'000; }
 
-    // Types text, a key every gapMs.
+    // Types text, a key pressed every gapMs.
     void type(const QString& text, int gapMs) {
         for (QChar c : text) {
             const Qt::Key key = c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown;
             press(key, gapMs, QString(c));
         }
     }
-    // One key, gapMs after the last one; its text as a keyboard sends it.
-    void press(Qt::Key key, int gapMs, QString text = {}) {
-        if (text.isEmpty()) text = textOf(key);
+    // One key pressed gapMs after the last press (after letGo(), after the last release), its
+    // text as a keyboard sends it. Under 30 ms after the last it is a machine's (a scanner's, a
+    // keypad's "00"), let go at once; otherwise a person's, held 60 to 100 ms.
+    void press(Qt::Key key, int gapMs, QString text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        if (text.isEmpty()) text = textOf(key, mods);
         _time += gapMs;
+        down(key, text, mods, gapMs < 30 ? std::max(1, gapMs / 2) : personHold());
+    }
+    // A key a machine sends gapMs after the last (a scanner's Enter sent late, by a second
+    // command): let go at once, however long after the last key it comes.
+    void tap(Qt::Key key, int gapMs) {
+        _time += gapMs;
+        down(key, textOf(key, Qt::NoModifier), Qt::NoModifier, 2);
+    }
+    // A key held down holdMs, gapMs after the last press, repeating as a keyboard repeats a held
+    // key: from 660 ms on, every 40 ms, a release and a press at one time, marked as repeats
+    // unless marked is false (a busy window system may not tell them from the keys).
+    void hold(Qt::Key key, int gapMs, int holdMs, bool marked = true) {
+        letGo();
+        _time += gapMs;
+        const QString text = textOf(key, Qt::NoModifier);
+        down(key, text, Qt::NoModifier, holdMs);
+        const quint64 pressed = _time;
+        for (int at = 660; at < holdMs; at += 40) {
+            if (QWindow* window = target()) {
+                send(window, QEvent::KeyRelease, key, text, Qt::NoModifier, pressed + quint64(at), marked);
+                send(window, QEvent::KeyPress, key, text, Qt::NoModifier, pressed + quint64(at), marked);
+            }
+            QApplication::processEvents();
+        }
+        letGo();
+    }
+    // A key combination as a person presses it: the modifier, the key 40 ms later, the key let
+    // go, then the modifier.
+    void chord(Qt::Key modifier, Qt::Key key, int gapMs) {
+        const Qt::KeyboardModifiers mods = modifierOf(modifier);
+        _time += gapMs;
+        down(modifier, {}, Qt::NoModifier, 40 + 90 + 30);
+        _time += 40;
+        down(key, textOf(key, mods), mods, 90);
+    }
+    // Lets go of every key still held, then no key for ms.
+    void rest(int ms) {
+        letGo();
+        _time += ms;
+    }
+    // Lets go of every key still held; the next gap counts from the last release.
+    void letGo() {
+        quint64 last = _time;
+        for (const Held& h : _held) last = std::max(last, h.at);
+        releaseUntil(last);
+        _time = last;
+    }
+    // A code as a scanner sends it, a while after the last key: its keys 5 ms apart, then an
+    // Enter enterGapMs after the last (a scanner may send it a moment later), each let go at once.
+    void scan(const QString& code, int enterGapMs = kScanner) {
+        _time += 1000;
+        type(code, kScanner);
+        tap(Qt::Key_Return, enterGapMs);
+    }
+    static quint64 now() { return _time; }
+
+  private:
+    struct Held {
+        quint64 at;  // when it is let go
+        Qt::Key key;
+        QString text;
+        Qt::KeyboardModifiers mods;
+    };
+
+    // Presses key at the keyboard's time, after letting go of the keys due by then; it is let
+    // go holdMs later.
+    void down(Qt::Key key, const QString& text, Qt::KeyboardModifiers mods, int holdMs) {
+        releaseUntil(_time);
         QWidget* top = targetWidget();
         if (!top) return;
         // A person sees the window before typing into it: it has the keyboard by then.
@@ -47,58 +116,29 @@ class WindowKeys {
         QApplication::processEvents();
         QWindow* window = top->windowHandle();
         if (!window) return;
-        if (!qt_sendShortcutOverrideEvent(window, ulong(_time), key, Qt::NoModifier, text, false, 1))
-            send(window, QEvent::KeyPress, key, text);
-        _time += 1;  // a key is let go a moment after it goes down
-        if ((window = target())) send(window, QEvent::KeyRelease, key, text);
+        if (!qt_sendShortcutOverrideEvent(window, ulong(_time), key, mods, text, false, 1))
+            send(window, QEvent::KeyPress, key, text, mods, _time);
+        _held.push_back({_time + quint64(holdMs), key, text, mods});
         QApplication::processEvents();
+        // A machine's key is let go before anything else can happen.
+        if (holdMs < 30) releaseUntil(_time + quint64(holdMs));
     }
-    // Types text as a person does: each key held kHeldMs and the next pressed kRollMs after the
-    // one before, while that one is still down ("\r" is the Enter key).
-    void typeHeld(const QString& text) {
-        struct Edge {
-            quint64 at;
-            bool down;
-            Qt::Key key;
-            QString text;
-        };
-        QList<Edge> edges;
-        quint64 at = _time;
-        for (QChar c : text) {
-            at += kRollMs;
-            const Qt::Key key = c == u'\r'          ? Qt::Key_Return
-                                : c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode()))
-                                                    : Qt::Key_unknown;
-            edges.append({at, true, key, QString(c)});
-            edges.append({at + kHeldMs, false, key, QString(c)});
-        }
-        std::stable_sort(edges.begin(), edges.end(),
-                         [](const Edge& a, const Edge& b) { return a.at < b.at; });
-        for (const Edge& e : edges) {
-            _time = e.at;
-            QWidget* top = targetWidget();
-            if (!top) continue;
-            (void)QTest::qWaitForWindowActive(top);
-            QWindow* window = top->windowHandle();
-            if (!window) continue;
-            if (!e.down)
-                send(window, QEvent::KeyRelease, e.key, e.text);
-            else if (!qt_sendShortcutOverrideEvent(window, ulong(_time), e.key, Qt::NoModifier, e.text, false,
-                                                   1))
-                send(window, QEvent::KeyPress, e.key, e.text);
+    // The releases due by time, in their order.
+    void releaseUntil(quint64 time) {
+        std::stable_sort(_held.begin(), _held.end(),
+                         [](const Held& a, const Held& b) { return a.at < b.at; });
+        while (!_held.empty() && _held.front().at <= time) {
+            const Held h = _held.front();
+            _held.erase(_held.begin());
+            if (QWindow* window = target()) send(window, QEvent::KeyRelease, h.key, h.text, h.mods, h.at);
             QApplication::processEvents();
         }
     }
-    // A code as a scanner sends it, a while after the last key: its keys 5 ms apart, then an
-    // Enter enterGapMs after the last (a scanner may send it a moment later).
-    void scan(const QString& code, int enterGapMs = kScanner) {
-        _time += 1000;
-        type(code, kScanner);
-        press(Qt::Key_Return, enterGapMs);
+    // 60 to 100 ms, never twice the same in a row.
+    int personHold() {
+        static constexpr int kHolds[] = {85, 70, 100, 60, 95, 75, 90, 65};
+        return kHolds[_holds++ % std::size(kHolds)];
     }
-    static quint64 now() { return _time; }
-
-  private:
     static QWidget* targetWidget() {
         QWidget* top = QApplication::activeModalWidget();
         if (!top) top = QApplication::activeWindow();
@@ -109,7 +149,22 @@ class WindowKeys {
         QWidget* top = targetWidget();
         return top ? top->windowHandle() : nullptr;
     }
-    static QString textOf(Qt::Key key) {
+    static Qt::KeyboardModifiers modifierOf(Qt::Key key) {
+        switch (key) {
+            case Qt::Key_Control:
+                return Qt::ControlModifier;
+            case Qt::Key_Alt:
+                return Qt::AltModifier;
+            case Qt::Key_Shift:
+                return Qt::ShiftModifier;
+            default:
+                return Qt::NoModifier;
+        }
+    }
+    static QString textOf(Qt::Key key, Qt::KeyboardModifiers mods) {
+        // Control with a letter types its control character, as a keyboard sends it.
+        if ((mods & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+            return QString(QChar(char16_t(key - Qt::Key_A + 1)));
         switch (key) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
@@ -122,13 +177,16 @@ class WindowKeys {
                 return {};
         }
     }
-    void send(QWindow* window, QEvent::Type type, Qt::Key key, const QString& text) {
-        QKeyEvent event(type, key, Qt::NoModifier, text);
-        event.setTimestamp(_time);
+    static void send(QWindow* window, QEvent::Type type, Qt::Key key, const QString& text,
+                     Qt::KeyboardModifiers mods, quint64 time, bool repeat = false) {
+        QKeyEvent event(type, key, mods, text, repeat);
+        event.setTimestamp(time);
         QSpontaneKeyEvent::setSpontaneous(&event);
         QApplication::sendEvent(window, &event);
     }
 
+    std::vector<Held> _held;  // keys down, not yet let go
+    int _holds = 0;
     // The keyboard's clock: some while after the window system started.
     static inline quint64 _time = 5'000'000;
 };

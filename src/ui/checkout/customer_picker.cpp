@@ -8,6 +8,7 @@
 #include "ui/checkout/discard_later.h"
 #include "ui/guarded.h"
 #include "ui/key_handler.h"
+#include "ui/scan_guard.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 #include "ui_kit/dialog_wait.h"
@@ -34,6 +35,9 @@ QCoro::Task<std::optional<data::Customer>> showCustomerPicker(QWidget* context, 
     dialog->setModal(true);
     dialog->setWindowTitle(i18n::tr(QStringLiteral("اختيار العميل")));
     dialog->resize(420, 420);
+    // A scan neither searches nor chooses: its Enter would take a customer the cashier never
+    // picked.
+    scanGuard(dialog);
     auto* col = new QVBoxLayout(dialog);
     auto* title = new QLabel(i18n::tr(QStringLiteral("اختيار العميل")), dialog);
     title->setStyleSheet(QStringLiteral("font: 800 18px '%1';").arg(kFontFamily));

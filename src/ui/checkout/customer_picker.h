@@ -6,7 +6,7 @@
 //
 // By keys: the search has the keyboard; Enter there chooses the one customer found, or takes the
 // keyboard to the first of several; Down and Tab reach the customers, where Up and Down move,
-// Enter or Space chooses and Escape leaves.
+// Enter or Space chooses and Escape leaves. A scanner's keys do none of these (ScanGuard).
 #include "data/customer.h"
 
 #include <QCoro/QCoroTask>

@@ -2,8 +2,9 @@
 
 #include "core/dates.h"
 #include "core/i18n.h"
-#include "ui_kit/theme.h"
+#include "ui/scan_guard.h"
 #include "ui/widgets/views.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,8 @@ HeldCartsDialog::HeldCartsDialog(const QList<services::HeldCart>& held, QWidget*
     setModal(true);
     setWindowTitle(i18n::tr(QStringLiteral("الفواتير المعلّقة")));
     setMinimumWidth(420);
+    // The keyboard starts on a cart, which Enter resumes: a scan's Enter never does.
+    scanGuard(this);
     auto* col = new QVBoxLayout(this);
     auto* title = new QLabel(i18n::tr(QStringLiteral("الفواتير المعلّقة")), this);
     title->setStyleSheet(QStringLiteral("font: 800 18px '%1';").arg(kFontFamily));

@@ -5,7 +5,7 @@
 //
 // By keys: the keyboard starts on the oldest cart, never on a drop key; Up and Down move among
 // the carts, Enter or Space resumes the one the keyboard is on, Tab reaches the drop keys and
-// Escape leaves.
+// Escape leaves. A scanner's keys do none of these (ScanGuard).
 #include "services/checkout/checkout.h"
 
 #include <QDialog>

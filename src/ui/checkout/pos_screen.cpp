@@ -20,6 +20,7 @@
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/retranslate.h"
+#include "ui/scan_guard.h"
 #include "ui/shell/shop_context.h"
 #include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/toast.h"
@@ -351,6 +352,8 @@ QCoro::Task<> PosScreen::_openCatalogSheet() {
     page->setAttribute(Qt::WA_DeleteOnClose);
     page->setWindowTitle(i18n::tr(QStringLiteral("الأصناف")));
     page->resize(window()->size());
+    // Over the counter like any dialog: a scan's Enter must not take a tile or the way back.
+    scanGuard(page);
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);

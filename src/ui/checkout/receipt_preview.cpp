@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui/guarded.h"
+#include "ui/scan_guard.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"
@@ -106,6 +107,9 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(data::Sale sale, const QByteArray& pn
     setObjectName(QStringLiteral("receiptPreview"));
     setModal(true);
     setWindowTitle(i18n::tr(QStringLiteral("تم البيع")));
+    // The next customer's first scan comes while the cashier hands back the change: it answers
+    // nothing here and is refused aloud, to be scanned again at the counter.
+    scanGuard(this);
     if (!room.isValid()) {
         if (parent)
             room = parent->window()->size();

@@ -8,7 +8,8 @@
 // a large check mark and keeps its buttons at the bottom. Narrow: the receipt above a compact
 // panel. At most 780 wide and 92 % of the window's height; a tall receipt scrolls.
 //
-// A tap outside does not close it; any other way of closing answers false. A share that fails
+// A tap outside does not close it; any other way of closing answers false. A scan answers
+// nothing: it is refused with the scanner's refusal (ScanGuard), and its item goes nowhere. A share that fails
 // says why in an error toast over the dialog; one the user cancels says nothing.
 #include "data/sale.h"
 #include "services/print/print_service.h"

@@ -1,11 +1,14 @@
 // The counter's list dialogs finished with the keyboard alone, keys as the window system
 // delivers them: the customer picker (F3) and the held carts (F9). Arrows and Enter choose,
 // Tab reaches the rows, Escape leaves, and the focus never starts on a destructive button.
+// And every dialog the counter opens refuses a scan: it answers none of them.
 #include "../window_keys.h"
 #include "checkout_fixture.h"
 #include "services/checkout/checkout.h"
+#include "ui/checkout/function_keys.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QScrollArea>
 
 namespace {
@@ -143,6 +146,72 @@ TEST_F(CounterDialogKeysTest, HeldCartsAreFinishedByKeysAndTheFocusStartsOnACart
     press(Qt::Key_Escape);
     EXPECT_FALSE(dialog("heldDialog"));
     EXPECT_EQ(S().checkout->held().size(), 1);
+}
+
+// Every dialog the counter opens, by its keys and buttons, with the keyboard where the dialog
+// puts it (or where the cashier moved it): a scanner's code and its Enter choose, type and
+// answer nothing there. The burst is refused once, with the error beep and a toast over the
+// dialog; the cart, its customer and the held carts stay as they were, and the dialog waits for
+// the cashier, whose Escape closes it.
+TEST_F(CounterDialogKeysTest, EveryDialogOverTheCounterRefusesAScan) {
+    struct Case {
+        const char* dialog;
+        const char* how;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"heldDialog", "the keyboard on the oldest held cart", [this] { _screen->posResume(); }},
+        {"customerPicker", "the keyboard in the search", [this] { _screen->posPickCustomer(); }},
+        {"customerPicker", "the keyboard on the first customer",
+         [this] {
+             _screen->posPickCustomer();
+             press(Qt::Key_Down);
+         }},
+        {"catalogSheet", "the products page", [this] { _screen->posOpenCatalog(); }},
+        {"hotkeysHelp", "the function keys' help", [this] { ui::showHotkeysHelp(_screen); }},
+        {"invoiceDiscountDialog", "the invoice discount", [this] { _screen->posInvoiceDiscount(); }},
+        {"confirmDialog", "clearing the cart", [this] { _screen->posClear(); }},
+        {"paymentDialog", "paying", [this] { _screen->posPay(); }},
+    };
+    open();
+    hold("p-milk");
+    hold("p-rice");
+    // One case; a dialog that the scan answered ends its case alone.
+    const auto refuses = [this](const Case& c) {
+        S().checkout->add(*S().catalog->products().find(QStringLiteral("p-tea1")), 1000);
+        const qsizetype heard = beeps().size();
+        c.open();
+        const QPointer<QDialog> d = dialog(c.dialog);
+        ASSERT_NE(d, nullptr);
+        (void)QTest::qWaitForWindowActive(d);
+        QWidget* focus = focused();
+        const QString searchBefore = d->findChild<QLineEdit*>("customerSearch")
+                                         ? d->findChild<QLineEdit*>("customerSearch")->text()
+                                         : QString();
+        _keys.scan(QStringLiteral("6220000000024"));
+        EXPECT_EQ(lines(), (QList<QPair<QString, qint64>>{{"p-tea1", 1000}}));
+        EXPECT_EQ(S().checkout->held().size(), 2);
+        EXPECT_EQ(cartCustomer(), std::nullopt);
+        EXPECT_TRUE(sales().isEmpty());
+        EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
+        ASSERT_TRUE(d && dialog(c.dialog) == d) << "the scan answered the dialog";
+        EXPECT_EQ(focused(), focus);
+        int refusals = 0;
+        for (auto* bar : d->findChildren<QLabel*>("toast"))
+            refusals += bar->property("error").toBool() ? 1 : 0;
+        EXPECT_EQ(refusals, 1);
+        if (auto* search = d->findChild<QLineEdit*>("customerSearch")) {
+            EXPECT_EQ(search->text(), searchBefore);
+        }
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog(c.dialog); }, 2000)) << "Escape did not close it";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        refuses(c);
+        if (QDialog* left = dialog(c.dialog)) left->reject();
+        S().checkout->cart().clear();
+    }
 }
 
 }  // namespace

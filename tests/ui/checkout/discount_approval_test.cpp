@@ -156,7 +156,7 @@ TEST_F(DiscountApprovalTest, LoweringALineUnderItsDiscountAsksAgain) {
              QTest::mouseClick(uitest::child<QPushButton>(rowOf(uid), "lineQty"), Qt::LeftButton);
              QApplication::processEvents();
              ASSERT_NE(uitest::topLevel("promptDialog"), nullptr);
-             uitest::WindowKeys().typeHeld("1\r");
+             uitest::WindowKeys().type("1\r", uitest::WindowKeys::kPerson);
          },
          1000},
         {"the minus key",
@@ -197,7 +197,7 @@ TEST_F(DiscountApprovalTest, LoweringALineUnderItsDiscountAsksAgain) {
             uitest::WindowKeys keys;
             for (const QString& pin : a.pins) {
                 if (!approval()) break;
-                keys.typeHeld(pin + "\r");
+                keys.type(pin + "\r", uitest::WindowKeys::kPerson);
                 auto* e = approval() ? uitest::child<QLabel>(approval(), "approvalError") : nullptr;
                 errors.append(e && e->isVisible() ? e->text() : QString());
             }
@@ -243,7 +243,7 @@ TEST_F(DiscountApprovalTest, PayingADiscountBeyondTheCashiersShareAsksFirst) {
         QApplication::processEvents();
         ASSERT_NE(approval(), nullptr);
         uitest::WindowKeys keys;
-        for (const QString& pin : a.pins) keys.typeHeld(pin + "\r");
+        for (const QString& pin : a.pins) keys.type(pin + "\r", uitest::WindowKeys::kPerson);
         if (QWidget* d = approval())
             QTest::mouseClick(uitest::child<QPushButton>(d, "cancelButton"), Qt::LeftButton);
         QApplication::processEvents();

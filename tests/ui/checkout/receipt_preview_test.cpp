@@ -1,9 +1,12 @@
-// The after-sale dialog alone: its keys, what it shows with and without change, its two
-// layouts by the window's width, and a share that leaves it open.
+// The after-sale dialog alone: its keys, a scan that answers nothing, what it shows with and
+// without change, its two layouts by the window's width, and a share that leaves it open.
 #include "../ui_fixture.h"
+#include "platform/recording_sound.h"
+#include "services/checkout/beep.h"
 #include "ui/checkout/receipt_preview.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 
@@ -59,6 +62,40 @@ TEST_F(ReceiptPreviewTest, KeysAnswerPrintOrNot) {
         QTest::keyClick(d, c.key, c.mods);
         EXPECT_EQ(uitest::answer(task), c.print);
     }
+}
+
+// The next customer's first scan comes while the cashier hands back the change: it neither
+// prints nor closes the preview, and it is refused aloud (the scanner's error beep and a toast
+// over the preview), so the cashier knows to scan it again at the counter. The cashier's own
+// Enter still prints.
+TEST_F(ReceiptPreviewTest, AScanAnswersNothingAndIsRefusedAloud) {
+    QTemporaryDir beeps;
+    services::Beep::_useFolder(beeps.path());
+    platform::RecordingSound sound;
+    platform::ScopedSound heard(sound);
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    uitest::WindowKeys keys;
+    // The scan's Enter right behind its code, and a moment later.
+    for (const int enterGap : {uitest::WindowKeys::kScanner, 76}) {
+        SCOPED_TRACE(enterGap);
+        auto task = ui::showReceiptPreview(&window, sale(7800, 2200), png(), {});
+        QWidget* d = uitest::topLevel("receiptPreview");
+        ASSERT_NE(d, nullptr);
+        const qsizetype before = sound.plays().size();
+        keys.scan("6221234567890", enterGap);
+        ASSERT_EQ(uitest::topLevel("receiptPreview"), d) << "the scan answered the preview";
+        int refusals = 0;
+        for (auto* bar : d->findChildren<QLabel*>("toast"))
+            refusals += bar->property("error").toBool() ? 1 : 0;
+        EXPECT_EQ(refusals, 1);
+        ASSERT_EQ(sound.plays().size(), before + 1);
+        EXPECT_TRUE(QFileInfo(sound.plays().last().path).completeBaseName().endsWith(QLatin1String("err")));
+        keys.press(Qt::Key_Return, 1000);
+        EXPECT_TRUE(uitest::answer(task));
+    }
+    services::Beep::_useFolder({});
 }
 
 TEST_F(ReceiptPreviewTest, ChangeShowsTheTenderedAmountAndTheBandOnlyWhenAboveZero) {

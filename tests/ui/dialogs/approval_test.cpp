@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -239,6 +240,50 @@ TEST_F(ApprovalTest, AScannersBurstIsNeverTakenAsAPin) {
     ASSERT_NE(dialog(), nullptr);
     child<QPushButton>(dialog(), "cancelButton")->click();
     EXPECT_EQ(uitest::answer(task), std::nullopt);
+}
+
+// A person's PIN is checked whole, as typed: its first digit may come a moment after the key
+// that opened the dialog is let go, and its Enter may go down before the last digit is let go.
+// Neither is a scanner's burst.
+TEST_F(ApprovalTest, APersonsPinIsCheckedWhole) {
+    struct Case {
+        const char* name;
+        int firstAfterRelease;  // ms from the opening key's release to the first digit
+        int enterGap;           // ms from the last digit's press to Enter's
+    } cases[] = {
+        {"first digit 20 ms after the opening key is let go", 20, uitest::WindowKeys::kPerson},
+        {"Enter rolled over the last digit", uitest::WindowKeys::kPerson, 21},
+    };
+    // F4 asks for the approval, as the checkout's discount key does.
+    std::optional<QCoro::Task<std::optional<data::AppUser>>> task;
+    QShortcut ask(QKeySequence(Qt::Key_F4), &_root);
+    QObject::connect(&ask, &QShortcut::activated,
+                     [&] { task.emplace(ui::askApproval(&_root, _session, "void", "سبب")); });
+    // One case; a PIN not taken ends its case alone.
+    const auto checkedWhole = [&](const Case& c) {
+        _session.tries.clear();
+        task.reset();
+        _root.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&_root));
+        uitest::WindowKeys keys;
+        keys.press(Qt::Key_F4, 1000);
+        ASSERT_TRUE(task.has_value());
+        ASSERT_NE(dialog(), nullptr);
+        keys.letGo();
+        keys.press(Qt::Key_4, c.firstAfterRelease, QStringLiteral("4"));
+        keys.type("321", uitest::WindowKeys::kPerson);
+        keys.press(Qt::Key_Return, c.enterGap);
+        EXPECT_EQ(_session.tries, QStringList{"void/4321"});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() == nullptr; }, 2000)) << "the PIN was not taken";
+        const auto approver = uitest::answer(*task);
+        ASSERT_TRUE(approver.has_value());
+        EXPECT_EQ(approver->name, "منى");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        checkedWhole(c);
+        if (QWidget* left = dialog()) static_cast<QDialog*>(left)->reject();
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -210,6 +211,10 @@ class ScanGuardTest : public DialogsTest {
         counter.clear();
         counter.setFocus();
     }
+    // Whether the dialog called name was answered (one that swallowed a key stays open).
+    static bool closes(const char* name) {
+        return QTest::qWaitFor([name] { return topLevel(name) == nullptr; }, 2000);
+    }
 
     uitest::WindowKeys _keys;
 };
@@ -324,9 +329,9 @@ TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
 }
 
 // A scanner may send its Enter a moment after the code (one that sends it late, or a second
-// command): that Enter is the scan's all the same, whether the burst began before the prompt
-// opened, in its middle, or into the open prompt. The prompt stays open with "0.00"; a person's
-// Enter after a pause of the scan's window answers it.
+// command), letting it go at once as it does every key: that Enter is the scan's all the same,
+// whether the burst began before the prompt opened, in its middle, or into the open prompt. The
+// prompt stays open with "0.00"; a person's Enter answers it.
 TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
     QLineEdit counter(&_root);
     counter.show();
@@ -350,7 +355,7 @@ TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
             QWidget* d = topLevel("promptDialog");
             ASSERT_NE(d, nullptr);
             scanKeys(code.mid(before), before == 0 ? 1000 : uitest::WindowKeys::kScanner);
-            _keys.press(Qt::Key_Return, enterGap);
+            _keys.tap(Qt::Key_Return, enterGap);
             ASSERT_EQ(topLevel("promptDialog"), d) << "the scan's Enter answered the prompt";
             EXPECT_EQ(field()->text(), "0.00");
             EXPECT_EQ(errorToasts(d), 1);
@@ -402,6 +407,171 @@ TEST_F(ScanGuardTest, ACodeFieldTakesABurstWhoseEnterStaysInTheField) {
     code->setFocus();
     _keys.press(Qt::Key_Return, 1000);
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// A person's first key comes a moment after the key before it is let go: the function key that
+// opened the dialog, or a combination (Ctrl+A) in it. Neither a release, nor a function key,
+// nor a combination is a scanner's key, so that first key is typed: "150" stays 150.00, however
+// soon after the release it comes.
+TEST_F(ScanGuardTest, APersonsFirstKeyIsTypedHoweverSoonAfterAKeyIsLetGo) {
+    // F12 opens the opening-cash prompt, as the checkout's pay key does.
+    std::optional<QCoro::Task<std::optional<qint64>>> cash;
+    QShortcut pay(QKeySequence(Qt::Key_F12), &_root);
+    QObject::connect(&pay, &QShortcut::activated,
+                     [&] { cash.emplace(ui::promptMoney(&_root, "فتح وردية", {.initial = 2500})); });
+    // One case; a refused Enter ends its case alone.
+    const auto typed = [&](bool selectAll, int afterRelease) {
+        _root.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&_root));
+        cash.reset();
+        _keys.press(Qt::Key_F12, 1000);
+        ASSERT_TRUE(cash.has_value());
+        ASSERT_NE(field(), nullptr);
+        if (selectAll) {
+            _keys.letGo();
+            _keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        }
+        _keys.letGo();
+        _keys.press(Qt::Key_1, afterRelease, QStringLiteral("1"));
+        _keys.type("50", uitest::WindowKeys::kPerson);
+        EXPECT_EQ(field()->text(), "150");
+        EXPECT_EQ(errorToasts(topLevel("promptDialog")), 0);
+        _keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        ASSERT_TRUE(closes("promptDialog")) << "Enter did not answer";
+        EXPECT_EQ(uitest::answer(*cash), 15000);
+    };
+    for (const bool selectAll : {false, true}) {
+        for (const int afterRelease : {19, 25, 29}) {
+            SCOPED_TRACE(testing::Message() << (selectAll ? "Ctrl+A, then " : "F12, then ") << afterRelease);
+            typed(selectAll, afterRelease);
+            if (QWidget* left = topLevel("promptDialog")) static_cast<QDialog*>(left)->reject();
+        }
+    }
+}
+
+// Two or three keys at once are not a scan: a keypad's "00" and "000" keys send their zeros
+// 2 ms apart, and a quick person's Enter may go down 21 ms after the last digit, before that
+// digit is let go. Each is typed, and the Enter answers with every digit.
+TEST_F(ScanGuardTest, TwoOrThreeKeysAtOnceAreAPersons) {
+    struct Case {
+        const char* name;
+        const char* first;  // typed at a person's pace
+        const char* zeros;  // a keypad's zeros key, its zeros 2 ms apart
+        int enterGap;
+        qint64 amount;
+    } cases[] = {
+        {"00 key", "1", "00", uitest::WindowKeys::kPerson, 10000},
+        {"000 key", "1", "000", uitest::WindowKeys::kPerson, 100000},
+        {"Enter rolled over the last digit", "150", "", 21, 15000},
+        {"00 key, then Enter rolled over", "1", "00", 21, 10000},
+    };
+    // One case; a refused Enter ends its case alone.
+    const auto typed = [this](const Case& c) {
+        auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
+        ASSERT_NE(field(), nullptr);
+        _keys.rest(1000);
+        _keys.type(c.first, uitest::WindowKeys::kPerson);
+        _keys.type(c.zeros, 2);
+        EXPECT_EQ(field()->text(), QString::fromLatin1(c.first) + QString::fromLatin1(c.zeros));
+        _keys.press(Qt::Key_Return, c.enterGap);
+        ASSERT_TRUE(closes("promptDialog")) << "Enter did not answer";
+        EXPECT_EQ(uitest::answer(cash), c.amount);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typed(c);
+        if (QWidget* left = topLevel("promptDialog")) static_cast<QDialog*>(left)->reject();
+    }
+}
+
+// A scanner that sends no Enter leaves its code at the counter (which takes it 140 ms after its
+// last key) or refused in the open dialog; the person's own Enter a moment later, 150 to 280 ms
+// after that last key (or sooner still), is held as a person holds a key: it is the person's
+// and answers the dialog.
+TEST_F(ScanGuardTest, APersonsEnterSoonAfterAScanWithoutEnterAnswers) {
+    QLineEdit counter(&_root);
+    counter.show();
+    // One case; a refused Enter ends its case alone.
+    const auto answers = [&](bool intoTheDialog, int enterGap) {
+        backAtTheCounter(counter);
+        std::optional<QCoro::Task<bool>> yes;
+        // As a scanned product that asks something opens its dialog, when the code is taken.
+        if (intoTheDialog) yes.emplace(ui::confirmDialog(&_root, "نفضي السلة؟", "", "أيوه"));
+        _keys.type(QStringLiteral("6221234567890").left(1), 1000);
+        _keys.type(QStringLiteral("6221234567890").mid(1), uitest::WindowKeys::kScanner);
+        if (!intoTheDialog) yes.emplace(ui::confirmDialog(&_root, "نفضي السلة؟", "", "أيوه"));
+        QWidget* d = topLevel("confirmDialog");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(errorToasts(d), intoTheDialog ? 1 : 0);
+        _keys.press(Qt::Key_Return, enterGap);
+        ASSERT_TRUE(closes("confirmDialog")) << "the person's Enter was refused";
+        EXPECT_TRUE(uitest::answer(*yes));
+    };
+    for (const bool intoTheDialog : {false, true}) {
+        for (const int enterGap : {60, 150, 200, 280}) {
+            SCOPED_TRACE(testing::Message()
+                         << (intoTheDialog ? "scan into the dialog, " : "scan at the counter, ") << "Enter "
+                         << enterGap << " ms after it");
+            answers(intoTheDialog, enterGap);
+            if (QWidget* left = topLevel("confirmDialog")) static_cast<QDialog*>(left)->reject();
+        }
+    }
+}
+
+// The Enter that opens a dialog may be held a little long (the opening cash answered, the
+// payment opening behind it): the keyboard repeats it into the new dialog, marked as repeats or,
+// from a busy window system, not, and those repeats answer nothing there. The person's next
+// Enter does; a key held down in the dialog itself repeats there as ever.
+TEST_F(ScanGuardTest, AHeldKeysRepeatsNeverAnswerTheDialogItOpened) {
+    QLineEdit opener(&_root);
+    opener.show();
+    std::optional<QCoro::Task<bool>> yes;
+    QObject::connect(&opener, &QLineEdit::returnPressed,
+                     [&] { yes.emplace(ui::confirmDialog(&_root, "نفضي السلة؟", "", "أيوه")); });
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "marked as repeats" : "not marked");
+        _root.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&_root));
+        opener.setFocus();
+        yes.reset();
+        _keys.hold(Qt::Key_Return, 1000, 900, marked);  // repeats from 660 ms on
+        ASSERT_TRUE(yes.has_value());
+        ASSERT_NE(topLevel("confirmDialog"), nullptr) << "a repeat of the Enter that opened it answered it";
+        _keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        ASSERT_TRUE(closes("confirmDialog"));
+        EXPECT_TRUE(uitest::answer(*yes));
+    }
+    // Backspace held in the prompt's field deletes on with every repeat.
+    auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
+    ASSERT_NE(field(), nullptr);
+    _keys.type("123456", uitest::WindowKeys::kPerson);
+    _keys.hold(Qt::Key_Backspace, uitest::WindowKeys::kPerson, 800, false);  // four repeats
+    EXPECT_EQ(field()->text(), "1");
+    _keys.press(Qt::Key_Escape, uitest::WindowKeys::kPerson);
+    EXPECT_EQ(uitest::answer(cash), std::nullopt);
+}
+
+// An Enter soon after a scan is held back until it is let go. A person's is delivered then, in
+// its place: before a key pressed after it while it was still down, or at last when its release
+// never reaches the dialog (the keyboard went to another window).
+TEST_F(ScanGuardTest, APersonsWithheldEnterIsDeliveredInItsPlace) {
+    for (const bool nextKeyFirst : {true, false}) {
+        SCOPED_TRACE(nextKeyFirst ? "another key before its release" : "no release seen");
+        auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
+        ASSERT_NE(field(), nullptr);
+        _keys.type("150", uitest::WindowKeys::kPerson);
+        _keys.rest(1000);
+        _keys.type("6221234567890", uitest::WindowKeys::kScanner);  // no Enter of its own
+        EXPECT_EQ(field()->text(), "150");
+        _keys.press(Qt::Key_Return, 150);
+        if (nextKeyFirst)
+            _keys.press(Qt::Key_7, 40, QStringLiteral("7"));  // rolled over the Enter
+        else
+            QTest::qWait(700);
+        ASSERT_TRUE(closes("promptDialog")) << "the person's Enter was refused";
+        EXPECT_EQ(uitest::answer(cash), 15000);
+        _keys.rest(1000);
+    }
 }
 
 }  // namespace

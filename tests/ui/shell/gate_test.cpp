@@ -159,7 +159,7 @@ TEST_F(RootWindowTest, EnterOnTheCloseQuestionKeepsTheCarts) {
     QWidget* ask = uitest::topLevel("confirmDialog");
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), uitest::child(ask, "cancelButton"));
-    keys.typeHeld("\r");
+    keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
     QApplication::processEvents();
     EXPECT_EQ(uitest::topLevel("confirmDialog"), nullptr) << "Enter left the question open";
     EXPECT_TRUE(_app->isVisible()) << "Enter closed the program with its carts";
@@ -168,9 +168,9 @@ TEST_F(RootWindowTest, EnterOnTheCloseQuestionKeepsTheCarts) {
     QApplication::processEvents();
     ask = uitest::topLevel("confirmDialog");
     ASSERT_NE(ask, nullptr);
-    keys.typeHeld("\t");
+    keys.press(Qt::Key_Tab, uitest::WindowKeys::kPerson);
     EXPECT_EQ(QApplication::focusWidget(), uitest::child(ask, "okButton"));
-    keys.typeHeld("\r");
+    keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
     QTRY_VERIFY(!_app->isVisible());
 }
 
