@@ -29,6 +29,15 @@ class CommandTest : public SyncTest {
         _sync->start();
         ASSERT_TRUE(streamConnected());
     }
+    // Two dated uploads: the server's time is known. The first upload's tidying of old answers
+    // ends before the test moves the server's clock, and the next upload's answer comes after
+    // it: nothing but the test's own orders reach the cloud afterwards.
+    void learnTheServersTime() {
+        server->setDateHeader(cloudtest::CloudServer::DateHeader::Normal);
+        push(true);
+        ASSERT_TRUE(waitUntil([this] { return server->count("GET", "/shops/S/out") == 1; }));
+        push(true);
+    }
     void TearDown() override {
         // A quit still on its way must not reach a test that has ended.
         if (_sync) _sync->onQuit = {};
@@ -295,12 +304,7 @@ TEST_F(CommandTest, AServerClockMovedIsLearnedAgainAtTheNextConnection) {
 // nothing else was asked of the cloud: the first guarded order after each move is judged by
 // the server's time as it is now, not refused by the time learned before the move.
 TEST_F(CommandTest, TheFirstGuardedOrderAfterTheServerClockMovedIsJudgedByItsTimeNow) {
-    server->setDateHeader(cloudtest::CloudServer::DateHeader::Normal);
-    push(true);  // a dated answer: the server's time is known
-    // The first upload's tidying of old answers ends before the clock moves, and the next
-    // upload's answer comes after it: nothing but the order itself reaches the cloud meanwhile.
-    ASSERT_TRUE(waitUntil([this] { return server->count("GET", "/shops/S/out") == 1; }));
-    push(true);
+    ASSERT_NO_FATAL_FAILURE(learnTheServersTime());
     constexpr qint64 kMoved = 20 * 60'000;
     const struct {
         const char* id;
@@ -319,10 +323,7 @@ TEST_F(CommandTest, TheFirstGuardedOrderAfterTheServerClockMovedIsJudgedByItsTim
 // known the order is carried out only if it is still there: this one is not, and nothing is
 // answered for it.
 TEST_F(CommandTest, AnOrderWithdrawnWhileTheServersTimeIsAskedAgainIsNotCarriedOut) {
-    server->setDateHeader(cloudtest::CloudServer::DateHeader::Normal);
-    push(true);  // a dated answer: the server's time is known
-    ASSERT_TRUE(waitUntil([this] { return server->count("GET", "/shops/S/out") == 1; }));
-    push(true);
+    ASSERT_NO_FATAL_FAILURE(learnTheServersTime());
     constexpr qint64 kMoved = 20 * 60'000;
     const struct {
         const char* id;

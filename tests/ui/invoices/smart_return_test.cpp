@@ -31,6 +31,14 @@ class SmartReturnTest : public InvoicesTest {
         QApplication::processEvents();
         return task;
     }
+    // A stored return ends the dialog: still open, it would take the same return again (and its
+    // receipt would never print). Closes it so the flow can be answered either way.
+    static void expectClosedWithItsReturn() {
+        if (auto* still = qobject_cast<QDialog*>(uitest::topLevel("smartReturn"))) {
+            ADD_FAILURE() << "the dialog stayed open";
+            still->reject();
+        }
+    }
     // Searches text; answers whether a return dialog opened (and closes it).
     static bool search(ui::SmartReturnDialog* d, const QString& text) {
         d->queryField()->setText(text);
@@ -214,11 +222,7 @@ TEST_F(SmartReturnTest, AReturnWithoutInvoiceThatReachedTheLedgerIsNotOfferedTwi
         uitest::answer(without);
         _fs.clear();
         QApplication::processEvents();
-        // Still open, it would take the same return again.
-        if (auto* still = qobject_cast<QDialog*>(uitest::topLevel("smartReturn"))) {
-            ADD_FAILURE() << "the dialog stayed open";
-            still->reject();
-        }
+        expectClosedWithItsReturn();
         uitest::answer(task);
         EXPECT_EQ(stored().size(), returns + 1);
         const data::Sale made = stored().first();
@@ -249,11 +253,7 @@ TEST_F(SmartReturnTest, AReturnThroughAnInvoiceWhoseEffectsWaitPrintsItsReceipt)
     QTest::mouseClick(uitest::child<QPushButton>(r, "commitReturn"), Qt::LeftButton);
     _fs.clear();
     QApplication::processEvents();
-    // Still open, it would take the same return again and the receipt would never print.
-    if (auto* still = qobject_cast<QDialog*>(uitest::topLevel("smartReturn"))) {
-        ADD_FAILURE() << "the dialog stayed open";
-        still->reject();
-    }
+    expectClosedWithItsReturn();
     uitest::answer(task);
     const data::Sale made = stored().first();
     EXPECT_EQ(made.kind, "return");
