@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: first under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the plain build. The sanitizer build makes every library, program, benchmark and test
-# program, and every test runs there, except one paced against a slow line; the plain build
-# makes only what the tests that depend on optimisation and timing link, and runs them again
-# (the engine's tests, its crash test among them, and the cloud link's).
+# program, and every test runs there; the plain build makes only the engine and runs its tests
+# again optimised, whole (its crash test kills a committing process hundreds of times).
 # Each stage's wall and processor time is printed as it ends, and all of them at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,12 +31,11 @@ stage "sanitizer configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE
 stage "sanitizer build" cmake --build build/asan -j "$jobs"
 stage "sanitizer tests" ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
 
-# The plain build: the layers up to the services and the tests of the engine and the cloud link
-# (paced against a slow line, which the sanitizers' slower work would outrun), optimised. Its
-# folder is its own, so that build/release stays the whole program that scripts/run.sh makes.
+# The plain build: the engine and its tests, optimised. Its folder is its own, so that
+# build/release stays the whole program that scripts/run.sh makes.
 stage "plain configure" cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTOVRA_WERROR=ON -DTOVRA_DEBUG_INFO=OFF -DTOVRA_BENCH=OFF -DTOVRA_PROGRAMS=OFF \
-  -DTOVRA_LAYERS="platform;mireld;core;data;services" -DTOVRA_TEST_LAYERS="mireld;services/sync"
+  -DTOVRA_LAYERS="platform;mireld;core" -DTOVRA_TEST_LAYERS="mireld"
 stage "plain build" cmake --build build/plain -j "$jobs"
 stage "plain tests" ctest --test-dir build/plain -j "$jobs" --output-on-failure --timeout 600
 # Last, the Windows side: type check, cross build and the host's tests under Wine.

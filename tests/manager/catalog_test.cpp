@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace catalog_test {
 
 using manager::Cart;
 using manager::MProduct;

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
+namespace device_screen_shop_test {
 
 using mireld::Value;
 using mireld::ValueMap;

@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 
 namespace mgrtest {
-namespace {
+namespace list_page_test {
 
 class MgrListPage : public MgrTest {
   protected:

@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 
 namespace mgrtest {
-namespace {
+namespace pages_test {
 
 using manager::MProduct;
 

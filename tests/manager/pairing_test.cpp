@@ -16,7 +16,7 @@
 #include <QPushButton>
 
 namespace mgrpairing {
-namespace {
+namespace pairing_test {
 
 using mireld::Value;
 using mireld::ValueMap;

@@ -7,7 +7,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-namespace {
+namespace reports_test {
 
 using namespace manager;
 using mireld::Value;

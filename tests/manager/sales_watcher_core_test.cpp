@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace sales_watcher_core_test {
 
 using manager::Notice;
 using manager::SalesWatcherCore;

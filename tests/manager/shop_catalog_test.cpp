@@ -4,7 +4,7 @@
 #include "manager/catalog.h"
 #include "shop_phone_fixture.h"
 
-namespace {
+namespace shop_catalog_test {
 
 using manager::Cart;
 using manager::CmdResult;

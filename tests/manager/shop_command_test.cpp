@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QWidget>
 
-namespace {
+namespace shop_command_test {
 
 using mireld::Value;
 using mireld::ValueMap;

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-namespace {
+namespace shop_sell_test {
 
 using mireld::Value;
 using mireld::ValueMap;

@@ -6,7 +6,7 @@
 
 #include <map>
 
-namespace {
+namespace stock_keys_test {
 
 using manager::MProduct;
 

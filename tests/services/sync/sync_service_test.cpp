@@ -296,11 +296,6 @@ TEST_F(SyncTest, ADeletedProductIsRemovedFromTheCloudStock) {
 // (one merge of it took longer than the limit, and was cut every time); what went up before a
 // failure is kept, and the next upload sends only the rest.
 TEST_F(SyncTest, AStockMapTooLargeForOneCallOnASlowLineGoesUpInSlices) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Paced against the time limit of a call: under the sanitizers each call's own work takes
-    // most of that limit. The test command's plain build runs it.
-    GTEST_SKIP() << "timed against a slow line: run in the plain build";
-#endif
     constexpr int kProducts = 8000;  // about 760 KB of entries: 6 s at this rate, the limit is 5 s
     addProducts(kProducts);
     cloudtest::ThrottledLink line(server->port(), 128 * 1024);
