@@ -91,6 +91,10 @@ bool perm::approvesDiscount(const data::AppUser* approver, const DiscountAsk& as
 
 Auth::Auth(data::Db& db, const platform::Clock& clock) : _db(db), _clock(clock) {}
 
+qint64 Auth::approvalsLockedForMs() const {
+    return std::max<qint64>(0, _approvalLockedUntil - _clock.nowMs());
+}
+
 void Auth::load() {
     QList<AppUser> loaded;
     for (const ValueMap& record : data::dbAll(_db.main(), data::st(kUsers))) {

@@ -172,6 +172,8 @@ class Auth : public QObject {
 
     // Until when this device refuses approvals (ms since the epoch), 0 or past when it does not.
     qint64 approvalsLockedUntil() const { return _approvalLockedUntil; }
+    // How long this device still refuses approvals and PIN changes, by this service's clock.
+    qint64 approvalsLockedForMs() const;
 
     // Writes an audit line under the logged-in user (the system when nobody is); the
     // database's error reaches the caller.

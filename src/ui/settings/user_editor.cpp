@@ -1,7 +1,6 @@
 #include "ui/settings/user_editor.h"
 
 #include "core/i18n.h"
-#include "platform/clock.h"
 #include "services/errors/engine_error.h"
 #include "services/errors/error_words.h"
 #include "services/people/auth.h"
@@ -224,7 +223,7 @@ void UserEditorForm::fillPerms() {
 }
 
 void UserEditorForm::applyPinLock() {
-    const qint64 left = _shop.auth.approvalsLockedUntil() - platform::Clock::instance().nowMs();
+    const qint64 left = _shop.auth.approvalsLockedForMs();
     const bool locked = left > 0;
     // While locked a PIN is not saved: what was typed goes, so the rest of the account still can be.
     if (locked) _pin->clear();
