@@ -1,8 +1,13 @@
 #include "services/errors/secret_scrub.h"
 
+#include "mireld/json_writer.h"
+
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QUrl>
 #include <algorithm>
+#include <vector>
 
 namespace cloud {
 
@@ -164,24 +169,148 @@ SecretReading undone(const SecretReading& in, Escapes kind, bool& changed) {
     return out;
 }
 
-QString caseFolded(QString text) {
+// Each unit of the basic plane fully case folded: "ß", "ẞ" and "SS" all read "ss", "ﬁ" reads
+// "fi". Qt folds one unit to one unit, so a page's "STRASSE" would not read as "Straße";
+// lowering the capital brings in the letters a capital of two stands for, and folding last
+// joins what lowering keeps apart. Made once; a character beyond the plane folds to one.
+struct ScrubFoldTable {
+    std::vector<char16_t> one = std::vector<char16_t>(0x10000);  // 0: folds to more than one unit
+    QHash<char16_t, QString> more;
+};
+
+const ScrubFoldTable& scrubFoldTable() {
+    static const ScrubFoldTable table = [] {
+        ScrubFoldTable t;
+        for (char32_t u = 0; u < 0x10000; ++u) {
+            if (QChar::isSurrogate(u)) {
+                t.one[u] = char16_t(u);
+                continue;
+            }
+            // Until it reads the same: "ẞ" is its own capital, and lowers to "ß", whose is "SS".
+            QString folded{QChar(char16_t(u))};
+            for (QString last; folded != last;) {
+                last = folded;
+                folded = folded.toUpper().toLower().toCaseFolded();
+            }
+            if (folded.size() == 1 && folded[0].unicode() != 0) t.one[u] = folded[0].unicode();
+            else t.more.insert(char16_t(u), folded);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Calls each(folded, first, last) for each character of text, first and last its units.
+template <class Emit>
+void foldEach(const QString& text, Emit each) {
+    const ScrubFoldTable& table = scrubFoldTable();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t cp = QChar::toCaseFolded(QChar::toLower(QChar::toUpper(QChar::surrogateToUcs4(u, text[i + 1].unicode()))));
+            const bool two = QChar::requiresSurrogates(cp);
+            const char16_t units[] = {two ? QChar::highSurrogate(cp) : char16_t(cp), QChar::lowSurrogate(cp)};
+            each(QStringView(units, two ? 2 : 1), i, i + 1);
+            ++i;
+        } else if (const char16_t one = table.one[u]) {
+            each(QStringView(&one, 1), i, i);
+        } else {
+            each(QStringView(table.more.value(u)), i, i);
+        }
+    }
+}
+
+QString fullyFolded(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    foldEach(text, [&](QStringView folded, qsizetype, qsizetype) { out += folded; });
+    return out;
+}
+
+// Each unit folded on its own: how a secret reads where an entity no reading here knows stood
+// for its capital of two letters (the one character matched by kAnyChar).
+QString unitsFolded(QString text) {
     for (QChar& c : text) c = c.toCaseFolded();
     return text;
 }
 
-// The spans of the original that read as one of the secrets in this reading.
+// r with its text fully folded, each character spanning what it came from. Mostly a unit folds
+// to one unit, and the spans stay as they are.
+SecretReading foldedReading(const SecretReading& r) {
+    const ScrubFoldTable& table = scrubFoldTable();
+    SecretReading folded{r.text, r.from, r.to};
+    char16_t* text = reinterpret_cast<char16_t*>(folded.text.data());
+    bool oneToOne = true;
+    for (qsizetype i = 0; oneToOne && i < folded.text.size(); ++i) {
+        if (QChar::isSurrogate(text[i])) oneToOne = false;
+        else if (!(text[i] = table.one[text[i]])) oneToOne = false;
+    }
+    if (oneToOne) return folded;
+    folded = {};
+    folded.text.reserve(r.text.size());
+    foldEach(r.text, [&](QStringView chars, qsizetype first, qsizetype last) {
+        folded.add(chars, r.from[first], r.to[last]);
+    });
+    return folded;
+}
+
+// The spans of the original that read as one of the secrets in this reading, case ignored.
 void findSecrets(const SecretReading& r, const QStringList& secrets, QList<Span>& found) {
-    const QString t = caseFolded(r.text);
+    const SecretReading folded = foldedReading(r);
+    const QString& t = folded.text;
+    const auto* text = reinterpret_cast<const char16_t*>(t.constData());
+    const qsizetype n = t.size();
+    QList<qsizetype> anyAt;
+    for (qsizetype i = t.indexOf(QChar(kAnyChar)); i >= 0; i = t.indexOf(QChar(kAnyChar), i + 1)) anyAt.append(i);
     for (const QString& s : secrets) {
         const qsizetype m = s.size();
-        for (qsizetype i = 0; i + m <= t.size(); ++i) {
-            qsizetype k = 0;
-            while (k < m && (t[i + k] == s[k] || t[i + k] == kAnyChar)) ++k;
-            if (k < m) continue;
-            found.append({r.from[i], r.to[i + m - 1]});
-            i += m - 1;
+        const auto* wanted = reinterpret_cast<const char16_t*>(s.constData());
+        // A plain search finds it where it reads as it is; around a character that stands for
+        // any one, each place that covers it is tried, once.
+        for (qsizetype i = t.indexOf(s); i >= 0; i = t.indexOf(s, i + m)) found.append({folded.from[i], folded.to[i + m - 1]});
+        qsizetype tried = 0;  // places before it are tried
+        for (const qsizetype at : std::as_const(anyAt)) {
+            for (qsizetype i = std::max(tried, at - m + 1); i <= at && i + m <= n; ++i) {
+                qsizetype k = 0;
+                while (k < m && (text[i + k] == wanted[k] || text[i + k] == kAnyChar)) ++k;
+                if (k == m) found.append({folded.from[i], folded.to[i + m - 1]});
+            }
+            tried = std::max(tried, at + 1);
         }
     }
+}
+
+// A secret inside a body a page shows in base64 is encoded at one of three alignments, and its
+// neighbours share the characters at its ends: for each alignment, the encoded text of the
+// secret there less those ends, which its bytes alone decide. Fewer than kBase64Least such
+// characters could be a piece of any word, and are not looked for.
+constexpr qsizetype kBase64Least = 6;
+
+void appendBase64Cores(const QByteArray& bytes, QStringList& out) {
+    for (int offset = 0; offset < 3; ++offset) {
+        const QByteArray encoded = (QByteArray(offset, '\0') + bytes).toBase64(QByteArray::OmitTrailingEquals);
+        const qsizetype first = (8 * offset + 5) / 6;           // the first the bytes before leave alone
+        const qsizetype end = 8 * (offset + bytes.size()) / 6;  // past the last the bytes after leave alone
+        if (end - first < kBase64Least) continue;
+        const QString core = QString::fromLatin1(encoded.mid(first, end - first));
+        out.append(core);
+        out.append(QString(core).replace(u'+', u'-').replace(u'/', u'_'));  // the URL-safe alphabet
+    }
+}
+
+// What is looked for of a secret, folded: its text, its letters folded one by one, its form's
+// spaces as "+", and the base64 of the bytes a request carries it in (as they are, as its JSON
+// body writes them, URL-encoded).
+void appendForms(const QString& secret, QStringList& wanted) {
+    wanted.append(fullyFolded(secret));
+    wanted.append(unitsFolded(secret));
+    // A form writes a space as "+", which no other escaping changes.
+    if (secret.contains(u' ')) wanted.append(fullyFolded(QString(secret).replace(u' ', u'+')));
+    const QByteArray quoted = mireld::JsonWriter::write(mireld::Value(secret));
+    QStringList cores;
+    for (const QByteArray& bytes : {secret.toUtf8(), quoted.mid(1, quoted.size() - 2), QUrl::toPercentEncoding(secret)})
+        appendBase64Cores(bytes, cores);
+    for (const QString& core : std::as_const(cores)) wanted.append(fullyFolded(core));
 }
 
 // Searches the reading, then each reading of it with one kind of escapes undone, to
@@ -205,11 +334,9 @@ QString withoutSecrets(const QString& said, const QStringList& secrets, qsizetyp
     if (keep < 0 || keep > said.size()) keep = said.size();
     QStringList wanted;
     for (const QString& s : secrets) {
-        if (s.isEmpty()) continue;
-        wanted.append(caseFolded(s));
-        // A form writes a space as "+", which no other escaping changes.
-        if (s.contains(u' ')) wanted.append(caseFolded(QString(s).replace(u' ', u'+')));
+        if (!s.isEmpty()) appendForms(s, wanted);
     }
+    wanted.removeDuplicates();
     if (wanted.isEmpty()) return said.left(keep);
 
     SecretReading reading;

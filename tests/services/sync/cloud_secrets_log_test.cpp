@@ -5,9 +5,10 @@
 
 #include "mireld/json_writer.h"
 #include "platform/clock.h"
+#include "secret_forms.h"
 
 #include <QMutex>
-#include <QUrl>
+#include <functional>
 
 namespace cloudtest {
 namespace {
@@ -22,70 +23,36 @@ void keepSecretsLog(QtMsgType, const QMessageLogContext&, const QString& message
     gSecretsLog.append(message);
 }
 
+// What a call that fails leaves: the texts of its failure (what callers write to the log, and
+// what the person reads), and those after all it wrote to the log.
+struct LeftInTheLog {
+    QString thrown;
+    QString all;
+};
+
+LeftInTheLog leftInTheLogBy(const std::function<void()>& call) {
+    gSecretsLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepSecretsLog);
+    QString thrown;
+    try {
+        call();
+    } catch (const cloud::FbException& e) {
+        thrown = e.message() + u'\n' + QString::fromUtf8(e.what()) + u'\n' + e.forUser();
+    }
+    qInstallMessageHandler(previous);
+    const QMutexLocker lock(&gSecretsLogLock);
+    return {thrown, gSecretsLog.join(u'\n') + u'\n' + thrown};
+}
+
 // ----- the forms a text can take in an answer -----
 
-QString jsonEscaped(const QString& s) {
-    const QByteArray quoted = mireld::JsonWriter::write(mireld::Value(s));
-    return QString::fromUtf8(quoted.mid(1, quoted.size() - 2));
-}
-
-// Every character but a letter or digit of ASCII as \uXXXX, as JSON writers that keep to ASCII
-// and escape HTML's characters write it.
-QString jsonAscii(const QString& s) {
-    QString out;
-    for (const QChar c : s) {
-        if (c.unicode() < 128 && c.isLetterOrNumber()) out += c;
-        else out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    }
-    return out;
-}
-
-QString urlEncoded(const QString& s) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(s));
-}
-
-// A form's encoding as some servers write it: escapes in lower case, a space as "+".
-QString formEncoded(const QString& s) {
-    QString out = QString::fromLatin1(QUrl::toPercentEncoding(s, " ")).replace(u' ', u'+');
-    for (qsizetype i = 0; i + 2 < out.size(); ++i) {
-        if (out[i] != u'%') continue;
-        out[i + 1] = out[i + 1].toLower();
-        out[i + 2] = out[i + 2].toLower();
-    }
-    return out;
-}
-
-QString htmlEscaped(const QString& s) {
-    QString out = s;
-    out.replace(u'&', QStringLiteral("&amp;"));
-    out.replace(u'<', QStringLiteral("&lt;"));
-    out.replace(u'>', QStringLiteral("&gt;"));
-    out.replace(u'"', QStringLiteral("&quot;"));
-    out.replace(u'\'', QStringLiteral("&#39;"));
-    return out;
-}
-
-// Every character but a letter or digit of ASCII as a numeric entity, decimal for ASCII.
-QString htmlNumeric(const QString& s) {
-    QString out;
-    for (const char32_t cp : s.toUcs4()) {
-        if (cp < 128 && QChar(cp).isLetterOrNumber()) out += QChar(cp);
-        else if (cp < 128) out += QStringLiteral("&#%1;").arg(cp);
-        else out += QStringLiteral("&#x%1;").arg(cp, 0, 16);
-    }
-    return out;
-}
-
-// HTML's special characters escaped and the Latin letters named, as a page written by PHP's
-// htmlentities shows them.
-QString htmlNamed(const QString& s) {
-    static const QList<QPair<QChar, QString>> named = {{QChar(0xE9), QStringLiteral("&eacute;")},
-                                                       {QChar(0xE4), QStringLiteral("&auml;")},
-                                                       {QChar(0xFC), QStringLiteral("&uuml;")}};
-    QString out = htmlEscaped(s).replace(QStringLiteral("&#39;"), QStringLiteral("&apos;"));
-    for (const auto& [letter, name] : named) out.replace(letter, name);
-    return out;
-}
+using secretforms::formEncoded;
+using secretforms::htmlEscaped;
+using secretforms::htmlNamed;
+using secretforms::htmlNumeric;
+using secretforms::jsonAscii;
+using secretforms::jsonEscaped;
+using secretforms::urlEncoded;
 
 struct Form {
     const char* name;
@@ -167,19 +134,10 @@ TEST_F(CloudTest, NoSecretOfARequestReachesTheLogInAnyForm) {
                     server->addFault({"GET", "shops/S/meta", FaultKind::Answer, answer.status, body});
                 else
                     server->addFault({"POST", "v1/accounts:signInWithPassword", FaultKind::Answer, answer.status, body});
-                gSecretsLog.clear();
-                const QtMessageHandler previous = qInstallMessageHandler(keepSecretsLog);
-                QString thrown;
-                try {
+                const auto [thrown, all] = leftInTheLogBy([&] {
                     if (answer.database) wait(rest.get(QStringLiteral("shops/S/meta")));
                     else wait(rest.signIn());
-                } catch (const cloud::FbException& e) {
-                    // What callers write to the log, and what the person reads.
-                    thrown = e.message() + u'\n' + QString::fromUtf8(e.what()) + u'\n' + e.forUser();
-                }
-                qInstallMessageHandler(previous);
-                const QMutexLocker lock(&gSecretsLogLock);
-                const QString all = gSecretsLog.join(u'\n') + u'\n' + thrown;
+                });
                 ASSERT_FALSE(thrown.isEmpty()) << where;
                 // The answer's own words are still there for whoever looks into the failure.
                 EXPECT_TRUE(all.contains(QStringLiteral("You sent"))) << where << "\n" << all.toStdString();
@@ -197,6 +155,40 @@ TEST_F(CloudTest, NoSecretOfARequestReachesTheLogInAnyForm) {
     }
 }
 
+// A gateway's page that shows the sign-in request back in base64 (either alphabet), or the
+// password in capitals where a letter's capital is two letters, leaves none of it in the log:
+// neither the owner's password nor a till's generated one.
+TEST_F(CloudTest, APageShowingTheSignInInBase64OrInCapitalsLeavesNoPasswordInTheLog) {
+    const QString passwords[] = {QString::fromUtf8("Straße-Kasse7"), QStringLiteral("K7QX2M9PA4TR8ZC3WD6HF5NY")};
+    for (const QString& password : passwords) {
+        FirebaseRest rest(FbConfig(kApiKey, server->dbUrl()), kEmail, password, server->transport(testTimings()));
+        mireld::ValueMap request;  // the sign-in's body, as the client writes it
+        request.insert(QStringLiteral("email"), kEmail);
+        request.insert(QStringLiteral("password"), password);
+        request.insert(QStringLiteral("returnSecureToken"), true);
+        const QByteArray body = mireld::JsonWriter::write(mireld::Value(request));
+        const qsizetype at = body.indexOf(password.toUtf8());
+        ASSERT_GE(at, 0);
+        for (const auto alphabet : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+            const QString encoded = QString::fromLatin1(body.toBase64(alphabet));
+            // The characters of the encoded body that the password's bytes alone decide.
+            const qsizetype first = (8 * at + 5) / 6;
+            const QString passwordPart = encoded.mid(first, 8 * (at + password.toUtf8().size()) / 6 - first);
+            for (const QString& shown : {encoded, password.toUpper()}) {
+                const std::string where = password.toStdString() + " shown as " + shown.toStdString();
+                server->addFault({"POST", "v1/accounts:signInWithPassword", FaultKind::Answer, 400, pageShowing(shown)});
+                const auto [thrown, all] = leftInTheLogBy([&] { wait(rest.signIn()); });
+                ASSERT_FALSE(thrown.isEmpty()) << where;
+                EXPECT_TRUE(all.contains(QStringLiteral("You sent"))) << where << "\n" << all.toStdString();
+                EXPECT_FALSE(all.toUpper().contains(password.toUpper())) << where << "\n" << all.toStdString();
+                // No four characters of it: three bytes of the password, decoded.
+                for (qsizetype i = 0; i + 4 <= passwordPart.size(); ++i)
+                    EXPECT_FALSE(all.contains(passwordPart.mid(i, 4))) << where << "\n" << all.toStdString();
+            }
+        }
+    }
+}
+
 // Of a long page only its start is read for the log: a secret that the end of that part cuts
 // in two shows neither half.
 TEST_F(CloudTest, ASecretCutWhereTheReadingOfALongPageEndsShowsInNoPart) {
@@ -206,17 +198,7 @@ TEST_F(CloudTest, ASecretCutWhereTheReadingOfALongPageEndsShowsInNoPart) {
     const qsizetype readUpTo = 64 * 1024;  // what the words of a page are taken from
     const QByteArray page = start + QByteArray(readUpTo - start.size() - 6, ' ') + password.toUtf8() + "</p>";
     server->addFault({"POST", "v1/accounts:signInWithPassword", FaultKind::Answer, 200, page});
-    gSecretsLog.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepSecretsLog);
-    QString thrown;
-    try {
-        wait(rest.signIn());
-    } catch (const cloud::FbException& e) {
-        thrown = e.message() + u'\n' + QString::fromUtf8(e.what());
-    }
-    qInstallMessageHandler(previous);
-    const QMutexLocker lock(&gSecretsLogLock);
-    const QString all = gSecretsLog.join(u'\n') + u'\n' + thrown;
+    const QString all = leftInTheLogBy([&] { wait(rest.signIn()); }).all;
     EXPECT_TRUE(all.contains(QStringLiteral("You sent:"))) << all.toStdString();
     EXPECT_FALSE(all.contains(password.left(6))) << all.toStdString();
 }

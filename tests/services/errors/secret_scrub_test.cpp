@@ -1,0 +1,172 @@
+// The scrubber against every form a page can show a request's secret back in: each row of one
+// table of forms puts one secret of a request in a page's sentence, and what comes out shows
+// none of the secrets in any of the table's forms, nor in base64 read from any character on,
+// while the sentence around it stays.
+#include "services/errors/secret_scrub.h"
+
+#include "mireld/json_writer.h"
+#include "secret_forms.h"
+
+#include <gtest/gtest.h>
+
+namespace secret_scrub_test {
+namespace {
+
+using cloud::withoutSecrets;
+using secretforms::formEncoded;
+using secretforms::htmlEscaped;
+using secretforms::htmlNamed;
+using secretforms::htmlNumeric;
+using secretforms::jsonAscii;
+using secretforms::jsonEscaped;
+using secretforms::urlEncoded;
+
+// ----- the forms a page shows a text in -----
+
+// The secret inside a longer body, shown in base64: offset bytes of the body before it (so
+// each of the three alignments of its bytes in the encoded text is met), some after it.
+template <int kOffset, bool kUrlSafe, bool kPadded>
+QString inBase64(const QString& s) {
+    const QByteArray body = QByteArray("{\"pw\":\"").left(3 + kOffset) + s.toUtf8() + "\"}";
+    QByteArray::Base64Options options = kUrlSafe ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding;
+    if (!kPadded) options |= QByteArray::OmitTrailingEquals;
+    return QString::fromLatin1(body.toBase64(options));
+}
+
+// The sign-in request's body as the client writes it, shown back in base64.
+QString requestInBase64(const QString& s) {
+    mireld::ValueMap body;
+    body.insert(QStringLiteral("email"), QStringLiteral("owner+1@shop.example"));
+    body.insert(QStringLiteral("password"), s);
+    body.insert(QStringLiteral("returnSecureToken"), true);
+    return QString::fromLatin1(mireld::JsonWriter::write(mireld::Value(body)).toBase64());
+}
+
+struct Form {
+    const char* name;
+    QString (*of)(const QString&);
+};
+
+const Form kForms[] = {
+    {"raw", [](const QString& s) { return s; }},
+    {"upper-cased", [](const QString& s) { return s.toUpper(); }},
+    {"lower-cased", [](const QString& s) { return s.toLower(); }},
+    {"JSON-escaped", jsonEscaped},
+    {"JSON-escaped in ASCII", jsonAscii},
+    {"URL-encoded", urlEncoded},
+    {"form-encoded", formEncoded},
+    {"HTML-escaped", htmlEscaped},
+    {"HTML numeric entities", htmlNumeric},
+    {"HTML named entities", htmlNamed},
+    {"upper-cased, then HTML numeric entities", [](const QString& s) { return htmlNumeric(s.toUpper()); }},
+    {"upper-cased, then URL-encoded", [](const QString& s) { return urlEncoded(s.toUpper()); }},
+    {"HTML-escaped, then URL-encoded", [](const QString& s) { return urlEncoded(htmlEscaped(s)); }},
+    {"HTML-escaped, then JSON-escaped in ASCII", [](const QString& s) { return jsonAscii(htmlEscaped(s)); }},
+    {"URL-encoded twice", [](const QString& s) { return urlEncoded(urlEncoded(s)); }},
+    {"base64 at offset 0", inBase64<0, false, true>},
+    {"base64 at offset 1", inBase64<1, false, true>},
+    {"base64 at offset 2", inBase64<2, false, true>},
+    {"base64 at offset 0, unpadded", inBase64<0, false, false>},
+    {"base64 at offset 1, unpadded", inBase64<1, false, false>},
+    {"base64 at offset 2, unpadded", inBase64<2, false, false>},
+    {"URL-safe base64 at offset 0", inBase64<0, true, true>},
+    {"URL-safe base64 at offset 1", inBase64<1, true, true>},
+    {"URL-safe base64 at offset 2", inBase64<2, true, true>},
+    {"URL-safe base64 at offset 0, unpadded", inBase64<0, true, false>},
+    {"URL-safe base64 at offset 1, unpadded", inBase64<1, true, false>},
+    {"URL-safe base64 at offset 2, unpadded", inBase64<2, true, false>},
+    {"the request's JSON body in base64", requestInBase64},
+    {"base64 at offset 1, then URL-encoded", [](const QString& s) { return urlEncoded(inBase64<1, false, true>(s)); }},
+    {"base64 at offset 2, then JSON-escaped in ASCII", [](const QString& s) { return jsonAscii(inBase64<2, false, true>(s)); }},
+};
+
+// ----- the secrets of requests -----
+
+const QStringList kSecrets = {
+    QStringLiteral("Shop&Co-2024"),
+    QStringLiteral("Pa<ss>\"w0rd'"),
+    QStringLiteral("plus+and space"),
+    QString::fromUtf8("Mot-dé-passe-كلمة٢٠٢٤"),
+    // Capitals of two letters: "ß" is "SS" upper-cased, "ẞ" is "ß" lower-cased.
+    QString::fromUtf8("Straße-Kasse7"),
+    QString::fromUtf8("GROẞ-handel-9"),
+    QStringLiteral("K7QX2M9PA4TR8ZC3WD6HF5NY"),  // a till's generated password
+    QStringLiteral("owner+1@shop.example"),
+    QStringLiteral("AIzaSyTest-Key_0123456789"),
+    QStringLiteral("eyJhbGciOi.idTok&en/+=42"),
+};
+
+// Every run of base64 characters in text, read from each of its first four characters on (the
+// four ways its characters group) in both alphabets: whatever a reader of the text could decode.
+QList<QByteArray> base64Readings(const QString& text) {
+    QList<QByteArray> out;
+    static const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/-_");
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && alphabet.contains(text[end])) ++end;
+        for (qsizetype from = i; from < std::min(end, i + 4); ++from) {
+            const QByteArray run = text.mid(from, end - from).toLatin1();
+            out.append(QByteArray::fromBase64(run, QByteArray::Base64Encoding));
+            out.append(QByteArray::fromBase64(run, QByteArray::Base64UrlEncoding));
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
+// A text as a reader of it could take it: in any case, and decoded from base64.
+struct Readable {
+    QString upper;
+    QList<QByteArray> decoded;
+
+    explicit Readable(const QString& text) : upper(text.toUpper()), decoded(base64Readings(text)) {}
+
+    // How the secret shows, empty when it does not: in one of the forms (any case, a capital
+    // of two letters read as them), or five bytes of it together in base64 (the characters a
+    // secret shares with its neighbours there hold less than a byte of it at each end; fewer
+    // bytes could be a request's own words, "pass" of "password").
+    QString shownAs(const QString& secret) const {
+        for (const Form& form : kForms) {
+            if (upper.contains(form.of(secret).toUpper())) return QString::fromLatin1(form.name);
+        }
+        const QByteArray bytes = secret.toUtf8();
+        for (const QByteArray& d : decoded) {
+            for (qsizetype k = 0; k + 5 <= bytes.size(); ++k) {
+                if (d.contains(bytes.mid(k, 5))) return QStringLiteral("base64 of ") + QString::fromUtf8(bytes.mid(k, 5));
+            }
+        }
+        return {};
+    }
+};
+
+TEST(SecretScrub, NoSecretShowsInAnyFormAPageShowsItIn) {
+    const QString before = QStringLiteral("<p>You sent: ");
+    const QString after = QStringLiteral(" — go back</p>");
+    for (const QString& secret : kSecrets) {
+        for (const Form& form : kForms) {
+            const QString said = before + form.of(secret) + after;
+            const QString out = withoutSecrets(said, kSecrets);
+            const std::string where = secret.toStdString() + " shown " + form.name + ": " + out.toStdString();
+            EXPECT_TRUE(out.startsWith(before) && out.endsWith(after)) << where;
+            const Readable readable(out);
+            for (const QString& s : kSecrets) {
+                const QString shown = readable.shownAs(s);
+                EXPECT_TRUE(shown.isEmpty()) << where << "\n  shows " << s.toStdString() << " as " << shown.toStdString();
+            }
+        }
+    }
+}
+
+// A secret's base64 is looked for only where it is long enough not to be a piece of ordinary
+// words: the few characters of a short secret's stay, as the words of a text without secrets.
+TEST(SecretScrub, ASecretTooShortForItsBase64LeavesWordsAlone) {
+    const QStringList shortSecrets = {QStringLiteral("Ok!"), QStringLiteral("sh0p")};
+    const QString said = QStringLiteral("Error T2sh: c2gwcA or T2shc2gw at the gateway, status 502");
+    EXPECT_EQ(withoutSecrets(said, shortSecrets), said);
+    EXPECT_EQ(withoutSecrets(said, kSecrets), said);
+}
+
+}  // namespace
+}  // namespace secret_scrub_test
