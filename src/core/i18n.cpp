@@ -65,6 +65,12 @@ QString tr(const QString& text) {
 
 QString tr(const char* text) { return tr(QString::fromUtf8(text)); }
 
+QString trFor(QStringView use, const QString& text) {
+    if (!g_uiEnglish) return text;
+    if (const QString* english = TextTable::instance().english(use.toString() + u'|' + text)) return *english;
+    return tr(text);
+}
+
 Arg::Arg(double d) {
     if (std::isnan(d)) {
         _text = QStringLiteral("NaN");

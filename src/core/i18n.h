@@ -39,6 +39,11 @@ Qt::LayoutDirection appDirection();
 QString tr(const QString& text);
 // The same for a source text written in the code as a UTF-8 literal.
 QString tr(const char* text);
+// A source text that says different things in different places ("مضبوط": a drawer that
+// balances, a sum paid exactly) has, beside its own row, a row for each use that reads otherwise
+// in English, keyed by the use's name, "|" and the text ("payment|مضبوط"). That row is looked up
+// first, then the text's own; in Arabic the text is itself.
+QString trFor(QStringView use, const QString& text);
 
 // One argument of trf in its text form: a text as is, an integer in plain decimal, a bool as
 // true/false and a double as its shortest exact decimal ("1.5", "2.0").

@@ -62,6 +62,28 @@ TEST_F(I18nTest, EnglishLooksUpTheWholeExactText) {
     for (const auto& c : cases) EXPECT_EQ(i18n::tr(c.text), c.want) << c.text.toStdString();
 }
 
+// A text of two meanings reads as its use's row where it has one, else as itself.
+TEST_F(I18nTest, AUseWithARowOfItsOwnReadsByIt) {
+    const struct {
+        const char* lang;
+        std::u16string_view use;
+        QString text;
+        QString want;
+    } cases[] = {
+        {"en", u"payment", u"مضبوط"_s, u"Exact"_s},
+        {"en", u"shift", u"مضبوط"_s, u"Balanced"_s},  // no row of its own: the text's
+        {"en", u"payment", kName, u"Tovra"_s},
+        {"en", u"payment", u"not in the table"_s, u"not in the table"_s},
+        {"ar", u"payment", u"مضبوط"_s, u"مضبوط"_s},
+    };
+    for (const auto& c : cases) {
+        i18n::setAppLang(QString::fromLatin1(c.lang));
+        EXPECT_EQ(i18n::trFor(c.use, c.text), c.want) << c.lang << " " << c.text.toStdString();
+    }
+    i18n::setAppLang(u"en"_s);
+    EXPECT_EQ(i18n::tr(u"مضبوط"_s), u"Balanced"_s);
+}
+
 TEST_F(I18nTest, RowsWithoutEnglishYetShowTheArabic) {
     i18n::setAppLang(u"en"_s);
     const i18n::TextTable& table = i18n::TextTable::instance();

@@ -377,6 +377,15 @@ PaymentTerms Checkout::paymentTerms(std::optional<data::Customer> customer, qint
     PaymentTerms t;
     t.total = total;
     if (customer && customer->id.isEmpty()) customer.reset();
+    // The customer as stored now, not the copy the cart took when it was picked (a held cart
+    // keeps it for hours): a limit lowered or an account stopped since is what the posting
+    // judges, so it is what the payment shows and offers. One no longer stored has no credit.
+    if (customer) {
+        if (const data::Customer* stored = _catalog.customers().find(customer->id))
+            customer = *stored;
+        else
+            customer->creditLimit = 0;
+    }
     t.customer = customer;
     t.canCredit = canCredit;
     t.pointsEnabled = _settings.pointsEnabled();

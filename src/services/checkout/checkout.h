@@ -247,7 +247,8 @@ class Checkout final : public QObject {
                                                              qint64 value) const;
 
     // The terms a payment of total by customer is asked under now (canCredit: the user holds
-    // the credit right). The picker's walk-in answer, a customer without an id, is no customer.
+    // the credit right), with the customer as stored now rather than as handed over. The
+    // picker's walk-in answer, a customer without an id, is no customer.
     PaymentTerms paymentTerms(std::optional<data::Customer> customer, qint64 total, bool canCredit) const;
 
     // The held carts, oldest first.

@@ -19,7 +19,8 @@ qint64 paidWith(const QList<data::Payment>& payments, QStringView method = {}) {
 
 QStringList offeredMethods(const PaymentTerms& t) {
     QStringList m{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("wallet")};
-    if (t.customer && t.customer->creditLimit > 0 && t.canCredit) m << QStringLiteral("credit");
+    if (t.customer && t.customer->active && t.customer->creditLimit > 0 && t.canCredit)
+        m << QStringLiteral("credit");
     if (t.customer && t.pointsEnabled && t.points > 0) m << QStringLiteral("points");
     return m;
 }

@@ -17,7 +17,7 @@ namespace services {
 // What is known of the sale and the shop when a payment is asked; fixed while it is asked.
 struct PaymentTerms {
     qint64 total = 0;
-    std::optional<data::Customer> customer{};  // none: walk-in
+    std::optional<data::Customer> customer{};  // as stored when asked; none: walk-in
     bool canCredit = false;                    // the user holds "credit"
     bool pointsEnabled = false;
     qint64 balance = 0;      // the customer's balance now
@@ -27,8 +27,8 @@ struct PaymentTerms {
 };
 
 // The method keys this sale may be paid with, in display order: cash, card and wallet always;
-// credit for a customer with a credit limit when the user may sell on credit; points when points
-// are on and the customer holds some.
+// credit for an active customer with a credit limit when the user may sell on credit; points when
+// points are on and the customer holds some.
 QStringList offeredMethods(const PaymentTerms& terms);
 
 // The message of the first rule the payments break, or none when they may be posted. payments

@@ -117,7 +117,8 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
         connect(chip, &QPushButton::clicked, this, [this, amount] { setOnly(amount); });
         chips->addWidget(chip);
     };
-    addChip(i18n::tr(QStringLiteral("مضبوط")), _terms.total, QStringLiteral("chipExact"));
+    // The sum paid exactly: in English not the drawer's "balanced" of the same word.
+    addChip(i18n::trFor(u"payment", QStringLiteral("مضبوط")), _terms.total, QStringLiteral("chipExact"));
     for (qint64 a : kChips)
         addChip(QLocale(QLocale::English).toString(a / 100), a, QStringLiteral("chip%1").arg(a / 100));
     chips->addStretch();

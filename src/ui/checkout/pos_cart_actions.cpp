@@ -265,6 +265,7 @@ QCoro::Task<> PosScreen::_clear() {
     if (_checkout.cart().isEmpty()) co_return;
     ConfirmOptions danger;
     danger.danger = true;
+    danger.keyboardOnNo = true;  // an Enter given before reading it never empties the cart
     const bool yes = co_await confirmDialog(this, i18n::tr(QStringLiteral("مسح الفاتورة")),
                                             i18n::tr(QStringLiteral("هتمسح كل الأصناف من الفاتورة الحالية؟")),
                                             QStringLiteral("امسح"), danger);

@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -212,8 +213,9 @@ void SmartReturnDialog::showResults() {
         }
         delete item;
     }
+    _list = nullptr;
     if (!_product) {
-        adjustSize();
+        fitHeight();
         return;
     }
     const data::Product product = *_product;
@@ -271,9 +273,9 @@ void SmartReturnDialog::showResults() {
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setMaximumHeight(280);
-        scroll->setMinimumHeight(qMin(280, int(_matches.size()) * 72));
+        scroll->setFixedHeight(qMin(kListHeight, int(_matches.size()) * kCardHeight));
         _resultsLayout->addWidget(scroll);
+        _list = scroll;
     }
     // A link that wraps: the product's name can make the sentence longer than the dialog.
     const QString sentence = trf(QStringLiteral("العميل مش معاه فاتورة — مرتجع «{0}» بالسعر الحالي (بموافقة مدير)"),
@@ -295,7 +297,34 @@ void SmartReturnDialog::showResults() {
     without->setStyleSheet(QStringLiteral("font-weight: 700; padding: 6px 0;"));
     connect(without, &QLabel::linkActivated, this, [this] { runGuarded(noInvoice()); });
     _resultsLayout->addWidget(withoutRow);
-    adjustSize();
+    fitHeight();
+}
+
+void SmartReturnDialog::fitHeight() {
+    // What was just added shows on the next turn of the event loop, and a layout leaves out what
+    // is still to show: shown now, it counts.
+    for (int i = 0; i < _resultsLayout->count(); ++i)
+        if (QWidget* w = _resultsLayout->itemAt(i)->widget()) w->show();
+    // A dialog sized by its layout takes the least height of a wrapped line, not the height it
+    // wraps to at the dialog's width: a link wrapped onto two lines was laid over the last card.
+    // The height is worked out at the dialog's own width instead, and held within the window it
+    // opens over (else the screen), under a title bar: the invoices' list gives way and scrolls.
+    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    const int room = (over ? over->height() : screen()->availableGeometry().height()) - kWindowFrame;
+    const auto needed = [this] {
+        // Worked out afresh: the dialog's layout keeps the results' last sizes until told.
+        _resultsLayout->invalidate();
+        _results->updateGeometry();
+        layout()->activate();
+        const int h = layout()->totalHeightForWidth(width());
+        return h > 0 ? h : layout()->totalSizeHint().height();
+    };
+    int height = needed();
+    if (_list && height > room) {
+        _list->setFixedHeight(qMax(kCardHeight, _list->height() - (height - room)));
+        height = needed();
+    }
+    setFixedHeight(height);
 }
 
 QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {

@@ -37,6 +37,11 @@ class SmartReturnDialog final : public QDialog {
     // How far back a product's sales are listed, and how many at most.
     static constexpr int kDays = 30;
     static constexpr int kMaxMatches = 15;
+    // The list of invoices: a card's height, and the most the list takes before it scrolls.
+    static constexpr int kCardHeight = 72;
+    static constexpr int kListHeight = 280;
+    // Room a window's title bar and frame take above the dialog.
+    static constexpr int kWindowFrame = 40;
 
     SmartReturnDialog(ShopContext& shop, data::Shift shift, QWidget* parent = nullptr);
 
@@ -65,6 +70,8 @@ class SmartReturnDialog final : public QDialog {
     // Makes this dialog the window that takes the keys, with the focus in the field.
     void takeKeyboard();
     void showResults();
+    // Sizes the dialog to what it shows at its width, within the window it opens over.
+    void fitHeight();
     void finish(PostedReturn posted);
 
     ShopContext& _shop;
@@ -82,6 +89,7 @@ class SmartReturnDialog final : public QDialog {
     QLabel* _messageLabel = nullptr;
     QWidget* _results = nullptr;
     QVBoxLayout* _resultsLayout = nullptr;
+    QWidget* _list = nullptr;  // the invoices' list while one shows
 };
 
 // The whole flow from F8: approval for refund, an open shift (asking for one), the dialog, and

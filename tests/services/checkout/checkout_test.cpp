@@ -501,9 +501,17 @@ TEST_F(CheckoutServiceTest, PaymentTermsComeFromTheShopAndTheCustomer) {
     data::Customer c;
     c.id = QStringLiteral("c-1");
     c.creditLimit = 5000;
+    _catalog->saveCustomer(c);
     EXPECT_EQ(services::offeredMethods(_checkout->paymentTerms(c, 1000, true)),
               (QStringList{"cash", "card", "wallet", "credit"}));
     EXPECT_EQ(services::offeredMethods(_checkout->paymentTerms(c, 1000, false)),
+              (QStringList{"cash", "card", "wallet"}));
+    // The customer as stored, whatever copy is handed over; one no longer stored has no credit.
+    data::Customer copy = c;
+    copy.creditLimit = 900000;
+    EXPECT_EQ(_checkout->paymentTerms(copy, 1000, true).customer->creditLimit, 5000);
+    copy.id = QStringLiteral("c-gone");
+    EXPECT_EQ(services::offeredMethods(_checkout->paymentTerms(copy, 1000, true)),
               (QStringList{"cash", "card", "wallet"}));
 }
 

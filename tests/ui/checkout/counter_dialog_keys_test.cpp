@@ -214,4 +214,46 @@ TEST_F(CounterDialogKeysTest, EveryDialogOverTheCounterRefusesAScan) {
     }
 }
 
+
+// A question whose red key empties the cart starts with the keyboard on keeping it: a person's
+// Enter, pressed before reading it, loses nothing. The red key clears once the keyboard is moved
+// to it. (The close question, whose red key loses every cart, is the window's: its own test.)
+TEST_F(CounterDialogKeysTest, EnterOnAQuestionThatClearsTheCartKeepsIt) {
+    struct Case {
+        const char* how;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"F11", [this] { _screen->posClear(); }},
+        {"the red clear key",
+         [this] { QTest::mouseClick(uitest::child<QPushButton>(_screen, "clearButton"), Qt::LeftButton); }},
+    };
+    open();
+    const QList<QPair<QString, qint64>> milk{{"p-milk", 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        scan(QStringLiteral("6221234567890"));
+        ASSERT_EQ(lines(), milk);
+        c.ask();
+        QDialog* question = dialog("confirmDialog");
+        ASSERT_NE(question, nullptr);
+        (void)QTest::qWaitForWindowActive(question);
+        EXPECT_EQ(nameOfFocus(), "cancelButton");
+        press(Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog("confirmDialog"); }, 2000)) << "Enter left it open";
+        EXPECT_EQ(lines(), milk) << "Enter emptied the cart";
+
+        c.ask();
+        question = dialog("confirmDialog");
+        ASSERT_NE(question, nullptr);
+        (void)QTest::qWaitForWindowActive(question);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(nameOfFocus(), "okButton");
+        press(Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return lines().isEmpty(); }, 2000)) << "the red key kept the cart";
+        if (QDialog* left = dialog("confirmDialog")) left->reject();
+        _keys.letGo();
+    }
+}
+
 }  // namespace

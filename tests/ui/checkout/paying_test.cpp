@@ -507,6 +507,54 @@ TEST_F(PayingTest, CreditSaleWithACustomer) {
     EXPECT_EQ(_printing->drawer, 0);  // no cash, no drawer
 }
 
+
+// The payment judges credit by the customer as stored when it opens, not by the copy the cart
+// took when the customer was picked: a limit changed or an account stopped since in the customers
+// page is what the dialog shows, offers credit by and refuses by, as the posting will.
+TEST_F(PayingTest, CreditFollowsTheStoredCustomerWhenThePaymentOpens) {
+    struct Case {
+        const char* name;
+        const char* customer;
+        qint64 limitNow;
+        bool activeNow;
+        QString line;  // under the credit field; empty: credit is not offered
+        std::optional<QString> refusal;  // of the whole 75.00 on credit
+    } cases[] = {
+        {"lowered from 500.00 to 50.00", "c-ali", 5000, true, u"رصيد 0.00 · حد 50.00"_qs,
+         u"تجاوز حد الآجل (50.00)"_qs},
+        {"lowered to 0", "c-ali", 0, true, {}, {}},
+        {"the account stopped", "c-ali", 50000, false, {}, {}},
+        {"given 100.00", "c-mona", 10000, true, u"رصيد 0.00 · حد 100.00"_qs, std::nullopt},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString::fromLatin1(c.customer);
+        S().checkout->cart().setCustomer(S().catalog->customers().value(id));
+        scan(QStringLiteral("3*6221234567890"));
+        data::Customer changed = S().catalog->customers().value(id);
+        changed.creditLimit = c.limitNow;
+        changed.active = c.activeNow;
+        S().catalog->saveCustomer(changed);
+
+        auto task = _screen->_pay();
+        auto* d = static_cast<ui::PaymentDialog*>(uitest::topLevel("paymentDialog"));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->methods().contains("credit"), !c.line.isEmpty());
+        auto* line = d->findChild<QLabel*>("creditLine");
+        EXPECT_EQ(line ? line->text() : QString(), c.line);
+        if (d->methods().contains("credit")) {
+            d->setOnly(0);
+            d->fillRemaining("credit");
+            EXPECT_EQ(d->validate(), c.refusal);
+        }
+        d->reject();
+        uitest::answer(task);
+        EXPECT_TRUE(sales().isEmpty());
+        S().checkout->cart().clear();
+    }
+}
+
 }  // namespace
 
 namespace {

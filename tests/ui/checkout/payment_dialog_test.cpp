@@ -299,4 +299,31 @@ TEST_F(PaymentDialogTest, TheCloseButtonAnswersNothing) {
     EXPECT_EQ(_dialog->result(), QDialog::Rejected);
 }
 
+
+// "مضبوط" says two things: on the payment's first chip the sum paid exactly, on the shift's count
+// a drawer that balances. Each reads right in English, and the chip still fills the total in cash.
+TEST_F(PaymentDialogTest, TheExactChipReadsExactAndTheDrawerStillBalances) {
+    struct Case {
+        const char* lang;
+        QString chip;
+        QString drawer;  // as the shift page's log says a drawer that balanced
+    } cases[] = {
+        {"ar", u"مضبوط"_qs, u"مضبوط"_qs},
+        {"en", u"Exact"_qs, u"Balanced"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        i18n::setAppLang(QString::fromLatin1(c.lang));
+        make({.total = 18000});
+        auto* chip = _dialog->findChild<QPushButton*>("chipExact");
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->text(), c.chip);
+        EXPECT_EQ(i18n::tr(u"مضبوط"_qs), c.drawer);
+        type("cash", "50");
+        QTest::mouseClick(chip, Qt::LeftButton);
+        EXPECT_EQ(_dialog->field("cash")->text(), "180.00");
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "../window_keys.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <string_view>
 
@@ -310,6 +311,73 @@ TEST_F(SmartReturnTest, ACardsLineReadsCashierThenCustomerInEnglish) {
             EXPECT_GT(cashier, customer) << line.toStdString();
     }
     i18n::setAppLang(QStringLiteral("ar"));
+}
+
+// At the counter's 1280x720 and on the Windows host's screen 640 high, in either language, the
+// link for a customer without an invoice sits apart from the invoices' cards, and the dialog fits
+// under the window's title bar: a click on the lower half of the last card chooses that card,
+// never the return without invoice at today's price.
+TEST_F(SmartReturnTest, TheNoInvoiceLinkCoversNoInvoiceCard) {
+    signIn(QStringLiteral("owner"), {});
+    // Sizes as the shop sees them: the application's look, its keys' and fields' heights included.
+    ui::TovraTheme::apply(*qApp, ui::TovraTheme::build("green", false));
+    constexpr int kTitleBar = 40;
+    for (int sales : {1, 2, 4, 15}) {
+        while (int(stored().size()) < sales) sell({{"p-pepsi", 1000}});
+        for (const char* lang : {"en", "ar"}) {
+            i18n::setAppLang(QString::fromLatin1(lang));
+            qApp->setLayoutDirection(i18n::appDirection());
+            for (int screenHeight : {720, 640}) {
+                SCOPED_TRACE(QStringLiteral("%1 sales, %2, %3 high").arg(sales).arg(lang).arg(screenHeight)
+                                 .toStdString());
+                QWidget window;
+                window.resize(1280, screenHeight);
+                window.show();
+                if (!_shiftState->shift()) openShift();
+                ui::SmartReturnDialog d(*_shop, *_shiftState->shift(), &window);
+                d.show();
+                QApplication::processEvents();
+                search(&d, QStringLiteral("6221000000011"));
+                QApplication::processEvents();
+                ASSERT_EQ(d.matches().size(), sales);
+                EXPECT_LE(d.height(), screenHeight - kTitleBar);
+
+                auto* list = uitest::child<QScrollArea>(&d, "matches");
+                auto* link = uitest::child<QLabel>(&d, "noInvoiceButton");
+                ASSERT_TRUE(list && link);
+                const auto inDialog = [&d](const QWidget* w) {
+                    return QRect(w->mapTo(&d, QPoint(0, 0)), w->size());
+                };
+                EXPECT_TRUE(d.rect().contains(inDialog(link))) << "the link is cut off";
+                const QRect view = inDialog(list->viewport());
+                for (int i = 0; i < sales; ++i) {
+                    auto* card = uitest::child<QWidget>(&d, QStringLiteral("match%1").arg(i));
+                    ASSERT_NE(card, nullptr);
+                    const QRect shown = inDialog(card) & view;
+                    EXPECT_FALSE(shown.intersects(inDialog(link))) << "the link covers card " << i;
+                }
+                // The last card, scrolled into view: a click at the middle of its lower half.
+                auto* last = uitest::child<QWidget>(&d, QStringLiteral("match%1").arg(sales - 1));
+                list->ensureWidgetVisible(last, 0, 0);
+                QApplication::processEvents();
+                const QPoint at = last->mapTo(&d, QPoint(last->width() / 2, last->height() * 3 / 4));
+                QWidget* hit = d.childAt(at);
+                ASSERT_NE(hit, nullptr);
+                EXPECT_TRUE(hit == last || last->isAncestorOf(hit))
+                    << "the click lands on " << hit->objectName().toStdString();
+                QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&d, at));
+                QApplication::processEvents();
+                auto* chosen = qobject_cast<QDialog*>(uitest::topLevel("returnDialog"));
+                EXPECT_NE(chosen, nullptr) << "the card's return did not open";
+                EXPECT_EQ(uitest::topLevel("promptDialog"), nullptr) << "a return without invoice started";
+                for (const char* name : {"returnDialog", "promptDialog", "approvalDialog"})
+                    if (auto* open = qobject_cast<QDialog*>(uitest::topLevel(name))) open->reject();
+                QApplication::processEvents();
+            }
+        }
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
+    qApp->setLayoutDirection(Qt::RightToLeft);
 }
 
 }  // namespace
