@@ -100,28 +100,28 @@ Actor RemoteCommandHandlers::remoteActor() {
 const QHash<QString, RemoteCommandHandlers::Kind>& RemoteCommandHandlers::kinds() {
     using H = RemoteCommandHandlers;
     using cloud::Cmd;
-    // guarded: acts on the counter as it is now; changesState: the phone must see its effect.
+    // changesState: the phone must see its effect.
     static const QHash<QString, Kind> table = {
-        {Cmd::ping, {&H::_ping, false, false}},
-        {Cmd::message, {&H::_message, false, false}},
-        {Cmd::closeShift, {&H::_closeShift, true, false}},
-        {Cmd::setPrice, {&H::_setPrice, false, true}},
-        {Cmd::setActive, {&H::_setActive, false, true}},
-        {Cmd::adjustStock, {&H::_adjustStock, false, true}},
-        {Cmd::voidSale, {&H::_voidSale, true, true}},
-        {Cmd::sync, {&H::_sync, false, false}},
-        {Cmd::backup, {&H::_backup, false, false}},
-        {Cmd::catalogInfo, {&H::_catalogInfo, false, false}},
-        {Cmd::upsertProduct, {&H::_upsertProduct, false, true}},
-        {Cmd::mobileSale, {&H::_mobileSale, true, true}},
-        {Cmd::quit, {&H::_quit, true, false}},
-        {Cmd::mgrRec, {&H::_managerRecord, false, false}},
+        {Cmd::ping, {&H::_ping, false}},
+        {Cmd::message, {&H::_message, false}},
+        {Cmd::closeShift, {&H::_closeShift, false}},
+        {Cmd::setPrice, {&H::_setPrice, true}},
+        {Cmd::setActive, {&H::_setActive, true}},
+        {Cmd::adjustStock, {&H::_adjustStock, true}},
+        {Cmd::voidSale, {&H::_voidSale, true}},
+        {Cmd::sync, {&H::_sync, false}},
+        {Cmd::backup, {&H::_backup, false}},
+        {Cmd::catalogInfo, {&H::_catalogInfo, false}},
+        {Cmd::upsertProduct, {&H::_upsertProduct, true}},
+        {Cmd::mobileSale, {&H::_mobileSale, true}},
+        {Cmd::quit, {&H::_quit, false}},
+        {Cmd::mgrRec, {&H::_managerRecord, false}},
     };
     return table;
 }
 
 bool RemoteCommandHandlers::guarded(const QString& type) {
-    return kinds().value(type).guarded;
+    return cloud::Cmd::refusedWhenLate(type);
 }
 
 bool RemoteCommandHandlers::changesState(const QString& type) {
@@ -214,8 +214,9 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_voidSale(ValueMap cmd) 
     const auto shift = _engine.openShiftOf(_settings.deviceId());
     const QString no = commandText(cmd.value(u"no"));
     auto sale = _engine.findSaleByNo(no);
-    // Only the number itself: found by its last digits it could be another device's sale.
-    if (!sale || sale->no != no) co_return RemoteCommandResult{answerText("الفاتورة مش موجودة على الجهاز ده"), Value()};
+    // Only the number itself: found by its last digits it could be another device's sale. Nothing
+    // voided is a refusal, so the phone never reads it as done.
+    if (!sale || sale->no != no) throw EngineError(answerText("الفاتورة مش موجودة على الجهاز ده"));
     if (!shift) throw EngineError(answerText("مفيش وردية مفتوحة — الإلغاء متاح في نفس الوردية بس"));
     const QString reason = cmd.contains(u"reason") ? commandText(cmd.value(u"reason")) : answerText("إلغاء من الموبايل");
     _engine.voidSale(*sale, reason, remoteActor(), *shift);
