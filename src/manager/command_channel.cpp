@@ -138,12 +138,14 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
     };
 
     std::exception_ptr failure;
-    bool written = false;
+    std::exception_ptr pollFailure;  // the last look's, none once a look went through
+    qint64 writtenAt = 0;
     bool timedOut = false;
     try {
         // Let finish at the session's end: its withdrawal must reach the cloud after it.
         co_await c->put(cmdPath, Value(record), cloud::FirebaseRest::OnClose::finish);
-        written = true;
+        // The write's answer is dated by the server, and the client follows a date that moved.
+        writtenAt = c->serverNow();
         while (!ended()) {
             if (elapsed() / 1000 >= timeoutS) {
                 timedOut = true;
@@ -151,34 +153,49 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
             }
             co_await _sleep(elapsed() / 1000 < 4 ? 700 : 1500);
             if (ended()) break;
-            if (std::optional<CmdResult> r = co_await readAnswer(c)) co_return *r;
+            // A look that fails is no answer: the next one may find it, within the same wait.
+            try {
+                if (std::optional<CmdResult> r = co_await readAnswer(c)) {
+                    r->writtenAt = writtenAt;
+                    co_return *r;
+                }
+                pollFailure = nullptr;
+            } catch (...) {
+                pollFailure = std::current_exception();
+            }
         }
     } catch (...) {
-        // A look cut short by the session's end counts as that end; the write's own failure is
-        // looked at whatever came.
-        if (!written || !ended()) failure = std::current_exception();
+        // The write's own failure, looked at whatever came.
+        failure = std::current_exception();
     }
 
     // A write the line lost under it may still land: withdrawn or not, it may still run.
     bool writeUnsure = false;
     if (failure) {
         std::optional<cloud::FbNetworkError::Kind> lost;
+        // A gateway's failure (a 5xx, a page in front of the service) or an answer that cannot
+        // be read says nothing of whether the service took the write.
+        bool unsure = false;
         try {
             std::rethrow_exception(failure);
         } catch (const cloud::FbNetworkError& e) {
             lost = e.kind();
+        } catch (const cloud::FbException& e) {
+            unsure = e.unavailable();
+        } catch (const cloud::FbAnswerError&) {
+            unsure = true;
         } catch (...) {
         }
         // Closed before it left: the session ended first, and nothing was sent.
-        if (!written && lost == cloud::FbNetworkError::Kind::Closed)
+        if (lost == cloud::FbNetworkError::Kind::Closed)
             co_return CmdResult{false, MgrData::notSignedInText(), elapsed(), {}};
-        if (ended() && lost) {
+        if (ended() && (lost || unsure)) {
             writeUnsure = true;
         } else {
-            // A network loss may leave the order on its way, and an order written stays: neither
-            // is reported as refused, and the owner is told it may still be carried out.
+            // A write that may have reached the cloud is not reported as refused, and the owner
+            // is told the order may still be carried out.
             QString msg = self ? hub.failureText(failure) : MgrData::notSignedInText();
-            const bool mayBeThere = written || lost.has_value();
+            const bool mayBeThere = lost.has_value() || unsure;
             if (mayBeThere) msg += u'\n' + mayStillRun();
             co_return CmdResult{false, msg, elapsed(), {}, mayBeThere};
         }
@@ -205,12 +222,19 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
         } catch (const std::exception&) {
         }
     }
-    if (late) co_return *late;
+    if (late) {
+        late->writtenAt = writtenAt;
+        co_return *late;
+    }
     QString msg = sessionEnded ? signedOutText() : timeoutText(timeoutS);
+    // The looks failed to the end: the owner hears why no answer was read.
+    if (!sessionEnded && pollFailure && self) msg = hub.failureText(pollFailure) + u'\n' + msg;
     if (!withdrawn || writeUnsure) msg += u'\n' + mayStillRun();
     // Withdrawn or not, silence is no proof that the order did not run: the computer may have
     // carried it out just before, and its answer been lost.
-    co_return CmdResult{false, msg, elapsed(), {}, true};
+    CmdResult given{false, msg, elapsed(), {}, true};
+    given.writtenAt = writtenAt;
+    co_return given;
 }
 
 }  // namespace manager

@@ -6,7 +6,9 @@
 // told "not executed" for an order carried out: without its answer, an order written is said
 // to have maybe run (the computer may have taken it just before the withdrawal), and one that
 // could not be withdrawn to be still able to run. A withdrawal always follows the write it
-// withdraws: a session's end lets the write on its way reach the cloud first.
+// withdraws: a session's end lets the write on its way reach the cloud first. A write failed by a
+// gateway (a 5xx, a page in front of the service) may have been taken, and is said so; a look
+// for the answer that fails is tried again within the same wait.
 #include "mireld/value.h"
 
 #include <QCoro/QCoroTask>
@@ -35,6 +37,9 @@ struct CmdResult {
     bool mayRun = false;
     // The computer's own answer was read, not a time-out or a failure.
     bool answered = false;
+    // The server's time at which the order's write was answered, as the client reads it; 0 when
+    // the write did not go through.
+    qint64 writtenAt = 0;
     // The answer says what became of the order: carried out, or refused.
     bool definite() const { return answered && !mayRun; }
 };

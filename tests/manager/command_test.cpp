@@ -120,7 +120,9 @@ TEST_F(MgrCommand, AFailedWithdrawalSaysTheOrderMayStillRun) {
     EXPECT_FALSE(pendingId().isEmpty());
 }
 
-TEST_F(MgrCommand, ANetworkLossWhilePollingEndsAtOnceAndKeepsTheOrder) {
+// Looks that fail to the end of the wait: the owner hears that the phone is offline and that the
+// order may still run; it stays in the cloud for the computer.
+TEST_F(MgrCommand, ANetworkLossWhilePollingIsWaitedOutAndKeepsTheOrder) {
     onSleep = [this] {
         if (clock.nowMs() - start >= 2000) server->pauseListening();
     };
@@ -128,10 +130,76 @@ TEST_F(MgrCommand, ANetworkLossWhilePollingEndsAtOnceAndKeepsTheOrder) {
     server->resumeListening();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.msg.startsWith(S("الموبايل مش متصل بالإنترنت")));
+    EXPECT_TRUE(r.msg.endsWith(i18n::tr("الأمر ممكن لسه يتنفذ لما الجهاز يوصله")));
     EXPECT_TRUE(r.mayRun);
-    EXPECT_LT(r.ms, 4000);
+    EXPECT_GE(r.ms, 25000);
     EXPECT_FALSE(pendingId().isEmpty());
     EXPECT_FALSE(mgr->online());
+}
+
+// One look for the answer that fails (a gateway's 503 page, a dropped line) is no answer: the wait
+// goes on, and the computer's answer a moment later is read.
+TEST_F(MgrCommand, AFailedLookIsTriedAgainWithinTheWait) {
+    const struct {
+        const char* what;
+        cloudtest::FaultKind kind;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"a 503 page", cloudtest::FaultKind::Answer, 503, "<html><body>Service Unavailable</body></html>"},
+        {"a dropped line", cloudtest::FaultKind::ResetBeforeHead, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearFaults();
+        start = clock.nowMs();
+        answerAt(1400, Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("synced")}}));
+        const auto answer = onSleep;
+        bool faulted = false;
+        onSleep = [&, answer] {
+            const QString id = pendingId();
+            if (!faulted && !id.isEmpty()) {
+                faulted = true;
+                server->addFault({S("GET"), S("shops/S/out/") + id, c.kind, c.status, c.body, 1});
+            }
+            answer();
+        };
+        auto r = wait(mgr->commands().send(S("D1"), S("sync")));
+        onSleep = {};
+        EXPECT_TRUE(r.ok) << r.msg.toStdString();
+        EXPECT_EQ(r.msg, S("synced"));
+        EXPECT_EQ(r.ms, 1400);
+    }
+}
+
+// A write answered by a gateway's failure (a 5xx, a page in front of the service) may have
+// reached the service: the order may have run, and is never said to be refused. The service's
+// own refusal is one.
+TEST_F(MgrCommand, AWriteFailedByAGatewayMayHaveRun) {
+    const struct {
+        const char* what;
+        int status;
+        QByteArray body;
+        bool mayRun;
+    } cases[] = {
+        {"a 504 page", 504, "<html><body><h1>504 Gateway Time-out</h1></body></html>", true},
+        {"a 502 without words", 502, "", true},
+        {"the service's own 500", 500, "{\"error\":\"Internal error\"}", true},
+        {"a 200 page in front", 200, "<html><body>Please sign in to the network</body></html>", true},
+        {"the service's refusal", 400, "{\"error\":\"Invalid data; couldn't parse JSON object\"}", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearFaults();
+        const QString id = S("1765000000000GW") + QString::number(n++);
+        server->addFault({S("PUT"), S("shops/S/ctl/D1/cmds/") + id, cloudtest::FaultKind::Answer, c.status, c.body, -1});
+        auto r = wait(mgr->commands().send(S("D1"), S("close_shift"), {}, 25, id));
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.answered);
+        EXPECT_EQ(r.mayRun, c.mayRun) << r.msg.toStdString();
+        EXPECT_EQ(r.msg.endsWith(i18n::tr("الأمر ممكن لسه يتنفذ لما الجهاز يوصله")), c.mayRun) << r.msg.toStdString();
+    }
 }
 
 // The same id may reach another computer (an order sent again elsewhere): only the answer of
