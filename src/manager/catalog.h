@@ -4,6 +4,7 @@
 // widgets and no cloud.
 #include "mireld/value.h"
 #include "services/sync/cloud_documents.h"
+#include "services/sync/cloud_paths.h"
 
 #include <QColor>
 #include <QList>
@@ -133,14 +134,17 @@ struct ProductForm {
 QString newCommandId(const platform::Clock& clock);
 
 // Remembers the orders whose answer never came, for as long as they may still run, so that
-// sending the very same order (kind and arguments) to the same computer again reuses its id:
-// the computer answers a carried-out id with its stored answer instead of carrying it out twice.
-// Sent to another computer the order takes an id of its own (an answer is read only from the
-// computer asked), and earlier() says where the unanswered one went. An order is forgotten once
-// a definite answer came, and kRememberMs after its last send: a computer refuses a sale, a
-// void, a shift close or a quit older than 15 minutes, so the same order sent later is a new
-// one (another customer's cart of the same lines). Times are the server's, as the phone reads
-// it (MgrData::serverNow), so a phone clock set wrong neither shortens nor stretches the memory.
+// sending the same order (its kind and arguments; a sale's lines in any order) to the same
+// computer again reuses its id: the computer answers a carried-out id with its stored answer
+// instead of carrying it out twice. Sent to another computer the order takes an id of its own
+// (an answer is read only from the computer asked), and earlier() says where the unanswered one
+// went. An order is forgotten once a definite answer came; one of a kind a computer refuses when
+// late (cloud::Cmd::refusedWhenLate) also kRememberMs after its last send, when no computer runs
+// it any more, so the same order sent later is a new one (another customer's cart of the same
+// lines); any other kind is kept while this memory lives. Times are the server's, as the phone
+// reads it just before (MgrData::serverNow): a send is stamped again with the time its write was
+// answered (stamped), and one dated ahead of the server by more than a clock's error is taken as
+// sent now, so no phone clock shortens the memory or stretches it past one window.
 class RetryId {
   public:
     // An order sent to dev under id.
@@ -148,23 +152,27 @@ class RetryId {
         QString dev;
         QString id;
     };
-    // The computers' 15 minutes, and a margin: a computer's reading of the server's time may lag
-    // it by up to a minute, and an order is stamped when the cloud takes its write, which a slow
-    // line delays.
-    static constexpr qint64 kRememberMs = 17 * 60'000;
+    // The computers' late window, and a margin: a computer's reading of the server's time may
+    // lag it by up to a minute, and an order is stamped when the cloud takes its write, which a
+    // slow line delays.
+    static constexpr qint64 kRememberMs = cloud::Cmd::kLateMs + 2 * 60'000;
+    // How far ahead of the server a phone's reading of its time may be and still be believed.
+    static constexpr qint64 kClockErrorMs = 60'000;
 
     // Fresh ids start with the time of the given clock.
     explicit RetryId(const platform::Clock& clock) : _clock(clock) {}
-    // The latest unanswered send of the very same order still remembered at now, if any.
-    std::optional<Sent> earlier(const QString& type, const mireld::ValueMap& args, qint64 now) const;
+    // The latest unanswered send of the same order still remembered at now, if any.
+    std::optional<Sent> earlier(const QString& type, const mireld::ValueMap& args, qint64 now);
     // The id to send args to dev with at now: the earlier send's to dev (remembered from now on
     // again), else a new one.
     QString idFor(const QString& dev, const QString& type, const mireld::ValueMap& args, qint64 now);
+    // The send under id was written at the server's time at (0: unknown, nothing changes).
+    void stamped(const QString& id, qint64 at);
     // After the answer to id: a definite answer (done or refused) forgets it; none keeps it.
     void answered(const QString& id, bool definite);
     // The orders still remembered at now, in the form kept on disk; and the same read back,
     // leniently, in place of what is remembered.
-    mireld::Value toValue(qint64 now) const;
+    mireld::Value toValue(qint64 now);
     void load(const mireld::Value& kept, qint64 now);
 
   private:
@@ -174,6 +182,8 @@ class RetryId {
         mireld::ValueMap args;
         qint64 at = 0;  // its last send
     };
+    // Forgets what can no longer run at now, and takes a send dated ahead of it as sent now.
+    void _judge(qint64 now);
     const platform::Clock& _clock;
     QList<Order> _unanswered;
 };

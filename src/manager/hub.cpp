@@ -79,6 +79,17 @@ QString MgrData::shop() const { return _client ? _client->auth().uid : QString()
 
 qint64 MgrData::serverNow() const { return _client ? _client->serverNow() : nowMs(); }
 
+QCoro::Task<> MgrData::askServerTime() {
+    cloud::FirebaseRest* c = _client.get();
+    if (!c) co_return;
+    const QString path = paths().meta();
+    try {
+        co_await c->relearnClock(path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "manager: the server's time could not be asked: %s\n", e.what());
+    }
+}
+
 qint64 MgrData::nowMs() const { return _clock.nowMs(); }
 
 QDateTime MgrData::localNow() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }

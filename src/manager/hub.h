@@ -85,6 +85,9 @@ class MgrData : public QObject {
     QString shop() const;
     cloud::CloudPaths paths() const { return cloud::CloudPaths(shop()); }
     qint64 serverNow() const;
+    // Asks the server's time afresh, so that serverNow follows a phone clock moved since the
+    // last answer; a failure leaves it as it was.
+    QCoro::Task<> askServerTime();
     // This phone's own clock, in ms and as local time.
     const platform::Clock& clock() const { return _clock; }
     qint64 nowMs() const;

@@ -71,6 +71,10 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
     if (!_hub.client()) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     QPointer<PhoneSales> self(this);
     const QString type = QString::fromLatin1(cloud::Cmd::mobileSale);
+    // The memory is judged by the server's time as it is now: the phone's clock may have moved
+    // since the server last answered.
+    co_await _hub.askServerTime();
+    if (!self || !_hub.client()) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     _recall();
     const std::optional<RetryId::Sent> earlier = _retry.earlier(type, args, _hub.serverNow());
     if (earlier && earlier->dev != dev) {
@@ -106,10 +110,9 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
     _keep();
     CmdResult r = co_await _hub.commands().send(dev, type, args, 25, id);
     if (!self) co_return r;
-    if (r.definite()) {
-        _retry.answered(id, true);
-        _keep();
-    }
+    if (r.definite()) _retry.answered(id, true);
+    else _retry.stamped(id, r.writtenAt);
+    _keep();
     if (r.ok) r.msg = soldText(resent ? kSoldBefore : "اتباعت على «{0}» — فاتورة {1} بـ {2} ج", _tillName(dev), r);
     co_return r;
 }

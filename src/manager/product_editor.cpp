@@ -219,7 +219,8 @@ QCoro::Task<> ProductEditor::save() {
     _setBusy(true);
     _showError(QString());
     const mireld::ValueMap args = f.upsertArgs(_product);
-    // An unchanged form sent again after no answer keeps its id: the shop answers it once.
+    // An unchanged form sent again after no answer keeps its id, however late: the shop carries
+    // out a product order at any age, and answers an id it carried out from its record.
     const QString id = _retry.idFor(_dev, QStringLiteral("upsert_product"), args, _mgr.serverNow());
     const QString upsert = QStringLiteral("upsert_product");
     CmdResult r = co_await _mgr.commands().send(_dev, upsert, args, 25, id);

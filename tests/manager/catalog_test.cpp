@@ -252,4 +252,59 @@ TEST(MgrRetry, AnUnansweredOrderIsForgottenOnceItCanNoLongerRun) {
     EXPECT_TRUE(damaged.toValue(sent).asList().isEmpty());
 }
 
+// A cart's lines are the same sale in any order and under any keys; a product order is kept at
+// any age, since a computer carries it out at any age, while a sale is forgotten once no computer
+// runs it.
+TEST(MgrRetry, ASaleIsTheSameInAnyOrderOfItsLinesAndOnlyLateKindsAreForgottenByAge) {
+    const platform::FixedClock clock(1'765'000'000'000);
+    const qint64 sent = 1'765'000'100'000;
+    const auto sale = [](std::initializer_list<std::pair<const char*, qint64>> lines) {
+        ValueMap keyed;
+        int i = 0;
+        for (const auto& [id, q] : lines) keyed.insert(QStringLiteral("l%1").arg(i++), ValueMap{{"id", id}, {"q", q}});
+        return ValueMap{{"lines", keyed}, {"pay", "cash"}, {"who", "owner"}};
+    };
+    manager::RetryId retry(clock);
+    const QString first = retry.idFor(S("D1"), S("mobile_sale"), sale({{"p1", 1000}, {"p2", 2000}}), sent);
+    EXPECT_EQ(retry.idFor(S("D1"), S("mobile_sale"), sale({{"p2", 2000}, {"p1", 1000}}), sent), first);
+    const std::optional<manager::RetryId::Sent> again = retry.earlier(S("mobile_sale"), sale({{"p2", 2000}, {"p1", 1000}}), sent);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->id, first);
+    EXPECT_FALSE(retry.earlier(S("mobile_sale"), sale({{"p2", 1000}, {"p1", 2000}}), sent).has_value());
+    EXPECT_FALSE(retry.earlier(S("mobile_sale"), sale({{"p1", 1000}}), sent).has_value());
+
+    const ValueMap product{{"productId", ""}, {"name", "Tea"}, {"price", 2000}};
+    const QString made = retry.idFor(S("D1"), S("upsert_product"), product, sent);
+    const qint64 muchLater = sent + 24 * 3'600'000;
+    EXPECT_FALSE(retry.earlier(S("mobile_sale"), sale({{"p1", 1000}, {"p2", 2000}}), muchLater).has_value());
+    EXPECT_EQ(retry.idFor(S("D1"), S("upsert_product"), product, muchLater), made);
+}
+
+// A send dated ahead of the server's time by more than a clock's error (a phone clock moved
+// ahead) is taken as sent at the time it is first judged: kept one window from then, never for
+// hours; one within the error keeps its own date.
+TEST(MgrRetry, ASendDatedAheadOfTheServerIsKeptOneWindowAtMost) {
+    const platform::FixedClock clock(1'765'000'000'000);
+    const qint64 now = 1'765'000'100'000;
+    const qint64 window = manager::RetryId::kRememberMs;
+    const ValueMap cart{{"lines", ValueMap{{"l0", ValueMap{{"id", "p"}, {"q", 1000}}}}}, {"pay", "cash"}};
+    const struct {
+        const char* what;
+        qint64 ahead;
+        qint64 keptUntil;  // the last moment it is still remembered
+    } cases[] = {
+        {"three hours ahead", 3 * 3'600'000, now + window},
+        {"half a minute ahead", 30'000, now + 30'000 + window},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Value kept(mireld::ValueList{Value(ValueMap{
+            {"dev", "D1"}, {"id", "1765ABCD"}, {"type", "mobile_sale"}, {"args", cart}, {"at", now + c.ahead}})});
+        manager::RetryId loaded(clock);
+        loaded.load(kept, now);
+        EXPECT_TRUE(loaded.earlier(S("mobile_sale"), cart, c.keptUntil).has_value());
+        EXPECT_FALSE(loaded.earlier(S("mobile_sale"), cart, c.keptUntil + 1).has_value());
+    }
+}
+
 }  // namespace

@@ -2,7 +2,10 @@
 // over a temporary data folder, linked to the same loopback cloud as the phone's hub.
 #include "core/i18n.h"
 #include "manager/catalog.h"
+#include "manager/product_editor.h"
 #include "shop_phone_fixture.h"
+
+#include <QLineEdit>
 
 namespace shop_catalog_test {
 
@@ -187,14 +190,49 @@ TEST_F(MgrShopCatalog, EditingKeepsAnEmptiedCostAndSendsTheCountOnlyWhenItChange
     EXPECT_TRUE(mirrored(QStringLiteral("p1")).active());
 }
 
+// A void of an invoice the shop does not hold voids nothing, and is answered so: not done.
 TEST_F(MgrShopCatalog, AVoidFromThePhoneVoidsTheShopsSale) {
     const data::Shift shift = openShift();
     const data::Sale sale = sell(shift, {QStringLiteral("p1")});
+    const CmdResult missing = send(QStringLiteral("void_sale"), ValueMap{{"no", "01-P9-000777"}, {"reason", "typo"}});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.definite());
+    EXPECT_EQ(missing.msg, i18n::tr(QStringLiteral("الفاتورة مش موجودة على الجهاز ده")));
     const CmdResult r = send(QStringLiteral("void_sale"), ValueMap{{"no", sale.no}, {"reason", "duplicate"}});
     ASSERT_TRUE(r.ok) << r.msg.toStdString();
     const auto voided = _engine->findSaleByNo(sale.no);
     ASSERT_TRUE(voided.has_value());
     EXPECT_EQ(voided->status, QStringLiteral("void"));
+}
+
+// A new product saved from the editor, its answer lost, and saved again from the same editor long
+// after the window of a late order: the shop carries out a product order at any age, so the
+// editor still sends it under its first id, and one product is made with one opening stock.
+TEST_F(MgrShopCatalog, ANewProductSavedAgainLongAfterALostAnswerIsMadeOnce) {
+    QWidget parent;
+    manager::ProductEditor editor(*_mgr, QStringLiteral("D1"), std::nullopt, QString(), {}, &parent);
+    // The editor of a new product asks for the categories first.
+    ASSERT_TRUE(waitUntil([&] {
+        return server->count(QStringLiteral("DELETE"), QStringLiteral("/shops/S/out/")) == 1;
+    }));
+    editor.findChild<QLineEdit*>(QStringLiteral("editorName"))->setText(QStringLiteral("Tea"));
+    editor.findChild<QLineEdit*>(QStringLiteral("editorPrice"))->setText(QStringLiteral("20"));
+    editor.findChild<QLineEdit*>(QStringLiteral("editorQty"))->setText(QStringLiteral("20"));
+    const qsizetype before = _catalog->products().size();
+    _missAnswers = 1;
+    cloudtest::wait(editor.save());
+    ASSERT_EQ(_catalog->products().size(), before + 1);  // made, its answer lost
+    EXPECT_FALSE(editor.outcome().has_value());
+
+    _clock.advance(18 * 60'000);
+    _waitForAnswers = true;
+    cloudtest::wait(editor.save());
+    EXPECT_EQ(editor.outcome(), std::optional<bool>(true));
+    EXPECT_EQ(_catalog->products().size(), before + 1);
+    qint64 stock = 0;
+    for (const auto& slot : _catalog->products())
+        if (slot.value.name == u"Tea") stock += _catalog->levelOf(slot.value.id);
+    EXPECT_EQ(stock, 20'000);
 }
 
 }  // namespace

@@ -48,6 +48,17 @@ class ShopSell : public mgrtest::ShopPhoneTest {
         const QString body = dialogs.last()->findChild<QLabel*>(QStringLiteral("cmdBody"))->text();
         return body.left(body.indexOf(QStringLiteral("\n\n")));
     }
+    // Sells a cart of these lines (product id, pieces) on dev from the tab, as sellOn says.
+    QString sellCart(manager::SellTab& tab, const QString& dev, const QList<QPair<const char*, int>>& lines) {
+        tab.pick(dev);
+        for (const auto& [id, pieces] : lines)
+            tab.add(manager::MProduct(QString::fromLatin1(id), ValueMap{{"n", id}, {"p", 1000}}), pieces * 1000);
+        cloudtest::wait(tab.sell());
+        const QList<QDialog*> dialogs = tab.findChildren<QDialog*>(QStringLiteral("cmdDialog"));
+        if (dialogs.isEmpty()) return {};
+        const QString body = dialogs.last()->findChild<QLabel*>(QStringLiteral("cmdBody"))->text();
+        return body.left(body.indexOf(QStringLiteral("\n\n")));
+    }
     QList<data::Sale> tillSales() {
         const qint64 now = _clock.nowMs();
         return _engine->salesBetween(now - 86'400'000, now + 86'400'000);
@@ -75,6 +86,14 @@ class ShopSell : public mgrtest::ShopPhoneTest {
         return i18n::trf("العربة دي اتباعت قبل كده على «{0}» — فاتورة {1} بـ {2} ج",
                          {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no), manager::money(sale.total)});
     }
+    // Time passes: the server's clock and the phone's (which the till shares) move on together.
+    void later(qint64 ms) {
+        _clock.advance(ms);
+        _serverAhead += ms;
+        server->setClockSkewMs(_serverAhead);
+        server->setStampMs(cloudtest::CloudServer::nowMs() + _serverAhead);
+    }
+    qint64 _serverAhead = 0;
     int ordersFor(const char* dev) const {
         return server->count(QStringLiteral("PUT"),
                              QStringLiteral("/shops/S/ctl/%1/cmds").arg(QLatin1String(dev)));
@@ -188,7 +207,7 @@ TEST_F(ShopSell, ALostSaleIsTheSameCartOnlyWhileItsSendCanStillRun) {
         const qsizetype before = tillSales().size();
         ASSERT_TRUE(before > 0);
         const data::Sale lost = newestSale();
-        _clock.advance(c.laterMs);
+        later(c.laterMs);
         _waitForAnswers = true;
         const QString said = sellOn(tab, QStringLiteral("D1"), QString::fromLatin1(c.product));
         EXPECT_TRUE(tab.cart().isEmpty());
@@ -248,6 +267,84 @@ TEST_F(ShopSell, ALookUpAnsweredAsCutShortSellsNowhereElse) {
     EXPECT_EQ(ordersFor("D2"), 0);
     EXPECT_FALSE(tab.cart().isEmpty());
     EXPECT_EQ(tillSales().size(), 1);
+}
+
+// The owner builds a lost sale's cart again by hand after a restart of the phone face, its lines
+// in another order: it is the same sale, whether sent to the till that made it or to another.
+TEST_F(ShopSell, ACartBuiltAgainInAnotherOrderAfterARestartIsTheSameSale) {
+    openShift();
+    const struct {
+        const char* what;
+        const char* first;
+        const char* second;
+        const char* again;
+    } cases[] = {
+        {"to the same till", "p1", "p2", "D1"},
+        {"to another till", "p3", "p4", "D2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            manager::SellTab tab(*_mgr);
+            _missAnswers = 1;
+            sellCart(tab, QStringLiteral("D1"), {{c.first, 1}, {c.second, 2}});
+        }
+        const qsizetype before = tillSales().size();
+        ASSERT_GT(before, 0);
+        const data::Sale lost = newestSale();
+        startPhone();
+        ASSERT_FALSE(HasFatalFailure());
+        manager::SellTab tab(*_mgr);
+        _waitForAnswers = true;
+        const int elsewhere = ordersFor("D2");
+        const QString said = sellCart(tab, QString::fromLatin1(c.again), {{c.second, 2}, {c.first, 1}});
+        EXPECT_EQ(said, soldBefore("Till", lost));
+        EXPECT_EQ(tillSales().size(), before);
+        EXPECT_EQ(ordersFor("D2"), elsewhere);
+        EXPECT_TRUE(tab.cart().isEmpty());
+    }
+}
+
+// The memory of a lost sale is judged by the server's time, whatever the phone's clock says. A
+// phone clock moved 18 minutes ahead just after the sale still finds it (and sends the cart to no
+// other till); one 3 hours ahead at the sale forgets it once the server's window has passed, and
+// a new customer's cart of the same lines 20 minutes later is a new sale.
+TEST_F(ShopSell, TheMemoryOfALostSaleFollowsTheServersTimeNotThePhones) {
+    openShift();
+    {
+        SCOPED_TRACE("the phone's clock 18 minutes ahead after the sale");
+        manager::SellTab tab(*_mgr);
+        _missAnswers = 1;
+        sellOn(tab, QStringLiteral("D1"), QStringLiteral("p1"));
+        ASSERT_EQ(tillSales().size(), 1);
+        const data::Sale lost = newestSale();
+        _clock.advance(18 * 60'000);  // the server's clock stays where it is
+        _waitForAnswers = true;
+        const QString said = sellOn(tab, QStringLiteral("D2"), QStringLiteral("p1"));
+        EXPECT_EQ(said, soldBefore("Till", lost));
+        EXPECT_EQ(ordersFor("D2"), 0);
+        EXPECT_EQ(tillSales().size(), 1);
+    }
+    {
+        SCOPED_TRACE("the phone's clock 3 hours ahead at the sale");
+        manager::SellTab tab(*_mgr);
+        _clock.advance(3 * 3'600'000);
+        _missAnswers = 1;
+        sellOn(tab, QStringLiteral("D1"), QStringLiteral("p2"));
+        ASSERT_EQ(tillSales().size(), 2);
+        const data::Sale lost = newestSale();
+        // Twenty minutes later, with the phone's clock set right (back by the 18 minutes too).
+        _clock.advance(-3 * 3'600'000 - 18 * 60'000);
+        later(20 * 60'000);
+        _waitForAnswers = true;
+        const QString said = sellOn(tab, QStringLiteral("D1"), QStringLiteral("p2"));
+        ASSERT_EQ(tillSales().size(), 3);
+        const data::Sale sold = newestSale();
+        EXPECT_NE(sold.no, lost.no);
+        EXPECT_EQ(said, i18n::trf("اتباعت على «{0}» — فاتورة {1} بـ {2} ج",
+                                  {core::isolated(QStringLiteral("Till")), core::isolated(sold.no),
+                                   manager::money(sold.total)}));
+    }
 }
 
 // Signed out, a cart sent before is not said to be waiting for an answer: nobody is signed in.
