@@ -38,26 +38,21 @@ class ShopSell : public mgrtest::ShopPhoneTest {
         ShopPhoneTest::TearDown();
     }
 
-    // Sells one piece of product on dev from the tab; answers what the command dialog says.
-    QString sellOn(manager::views::SellTab& tab, const QString& dev, const QString& product) {
+    // Sells a cart of these lines (product id, pieces) on dev from the tab; answers what the
+    // command dialog says.
+    QString sellCart(manager::views::SellTab& tab, const QString& dev, const QList<QPair<QString, int>>& lines) {
         tab.pick(dev);
-        tab.add(manager::MProduct(product, ValueMap{{"n", product}, {"p", 1000}}));
+        for (const auto& [id, pieces] : lines)
+            tab.add(manager::MProduct(id, ValueMap{{"n", id}, {"p", 1000}}), pieces * 1000);
         cloudtest::wait(tab.sell());
         const QList<QDialog*> dialogs = tab.findChildren<QDialog*>(QStringLiteral("cmdDialog"));
         if (dialogs.isEmpty()) return {};
         const QString body = dialogs.last()->findChild<QLabel*>(QStringLiteral("cmdBody"))->text();
         return body.left(body.indexOf(QStringLiteral("\n\n")));
     }
-    // Sells a cart of these lines (product id, pieces) on dev from the tab, as sellOn says.
-    QString sellCart(manager::views::SellTab& tab, const QString& dev, const QList<QPair<const char*, int>>& lines) {
-        tab.pick(dev);
-        for (const auto& [id, pieces] : lines)
-            tab.add(manager::MProduct(QString::fromLatin1(id), ValueMap{{"n", id}, {"p", 1000}}), pieces * 1000);
-        cloudtest::wait(tab.sell());
-        const QList<QDialog*> dialogs = tab.findChildren<QDialog*>(QStringLiteral("cmdDialog"));
-        if (dialogs.isEmpty()) return {};
-        const QString body = dialogs.last()->findChild<QLabel*>(QStringLiteral("cmdBody"))->text();
-        return body.left(body.indexOf(QStringLiteral("\n\n")));
+    // Sells one piece of product on dev.
+    QString sellOn(manager::views::SellTab& tab, const QString& dev, const QString& product) {
+        return sellCart(tab, dev, {{product, 1}});
     }
     QList<data::Sale> tillSales() {
         const qint64 now = _clock.nowMs();
@@ -287,7 +282,7 @@ TEST_F(ShopSell, ACartBuiltAgainInAnotherOrderAfterARestartIsTheSameSale) {
         {
             manager::views::SellTab tab(*_mgr);
             _missAnswers = 1;
-            sellCart(tab, QStringLiteral("D1"), {{c.first, 1}, {c.second, 2}});
+            sellCart(tab, QStringLiteral("D1"), {{QString::fromLatin1(c.first), 1}, {QString::fromLatin1(c.second), 2}});
         }
         const qsizetype before = tillSales().size();
         ASSERT_GT(before, 0);
@@ -297,7 +292,7 @@ TEST_F(ShopSell, ACartBuiltAgainInAnotherOrderAfterARestartIsTheSameSale) {
         manager::views::SellTab tab(*_mgr);
         _waitForAnswers = true;
         const int elsewhere = ordersFor("D2");
-        const QString said = sellCart(tab, QString::fromLatin1(c.again), {{c.second, 2}, {c.first, 1}});
+        const QString said = sellCart(tab, QString::fromLatin1(c.again), {{QString::fromLatin1(c.second), 2}, {QString::fromLatin1(c.first), 1}});
         EXPECT_EQ(said, soldBefore("Till", lost));
         EXPECT_EQ(tillSales().size(), before);
         EXPECT_EQ(ordersFor("D2"), elsewhere);
