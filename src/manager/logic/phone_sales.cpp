@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "manager/logic/hub.h"
 #include "manager/logic/json_file.h"
+#include "services/sync/cloud_documents.h"
 #include "services/sync/cloud_paths.h"
 
 #include <QPointer>
@@ -20,10 +21,9 @@ namespace {
 // "01-P1-000001" reads as stored in an Arabic line); the till's own words when its answer names
 // no invoice.
 QString soldText(const char* text, const QString& till, const CmdResult& r) {
-    const QString no = asStr(r.data.value(u"no"));
-    if (no.isEmpty()) return r.msg;
-    return i18n::trf(
-        text, {core::isolated(till), core::isolated(no), core::fmtMoneyShort(asInt(r.data.value(u"total")))});
+    const cloud::SaleAnswerDoc sold = cloud::SaleAnswerDoc::fromMap(r.data);
+    if (sold.no.isEmpty()) return r.msg;
+    return i18n::trf(text, {core::isolated(till), core::isolated(sold.no), core::fmtMoneyShort(sold.total)});
 }
 
 constexpr auto kSoldBefore = "العربة دي اتباعت قبل كده على «{0}» — فاتورة {1} بـ {2} ج";

@@ -18,6 +18,7 @@
 #include "services/pricing/cart.h"
 #include "services/products/catalog_products.h"
 #include "services/settings/app_settings.h"
+#include "services/sync/cloud_documents.h"
 #include "services/sync/cloud_paths.h"
 
 #include <algorithm>
@@ -237,7 +238,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_catalogInfo(ValueMap) {
     for (const auto& slot : _catalog.categories()) cats.insert(slot.key, slot.value.name);
     ValueMap units;
     for (const auto& u : core::kUnits()) units.insert(u.key, u.label);
-    co_return RemoteCommandResult{answerText("تمام"), ValueMap{{"cats", cats}, {"units", units}}};
+    co_return RemoteCommandResult{answerText("تمام"), cloud::CatalogInfoDoc{cats, units}.toMap()};
 }
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_upsertProduct(ValueMap cmd) {
@@ -260,10 +261,10 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_upsertProduct(ValueMap 
     if (saved.kind == ProductSave::Kind::Failed) throw EngineError(saved.message);
     // Stored, but without its opening stock: the phone is told which part is missing.
     if (saved.kind == ProductSave::Kind::StockFailed)
-        co_return RemoteCommandResult{saved.message, ValueMap{{"id", saved.product.id}}};
+        co_return RemoteCommandResult{saved.message, cloud::ProductAnswerDoc{saved.product.id}.toMap()};
     co_return RemoteCommandResult{
         i18n::trf(isNew ? QStringLiteral("«{0}» اتضاف") : QStringLiteral("«{0}» اتعدّل"), {name}),
-        ValueMap{{"id", saved.product.id}}};
+        cloud::ProductAnswerDoc{saved.product.id}.toMap()};
 }
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_mobileSale(ValueMap cmd) {
@@ -301,7 +302,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_mobileSale(ValueMap cmd
     _hooks.saleMade(sale);
     co_return RemoteCommandResult{
         i18n::trf(QStringLiteral("اتباعت — فاتورة {0} بـ {1}"), {sale.no, core::fmtMoney(sale.total)}),
-        ValueMap{{"no", sale.no}, {"total", sale.total}}};
+        cloud::SaleAnswerDoc{sale.no, sale.total}.toMap()};
 }
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_quit(ValueMap) {

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "manager/views/kit/dialogs.h"
 #include "manager/views/kit/view_kit.h"
+#include "services/sync/cloud_documents.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 
@@ -203,7 +204,7 @@ QCoro::Task<> ProductEditor::loadCats() {
     const mireld::ValueMap none;
     const CmdResult r = co_await _mgr.commands().send(_dev, type, none, 12);
     if (!self || !r.ok || !_category) co_return;
-    const mireld::ValueMap cats = asMap(r.data.value(u"cats"));
+    const mireld::ValueMap cats = cloud::CatalogInfoDoc::fromMap(r.data).cats;
     for (const auto& e : cats) _category->addItem(asStr(e.value), e.key);
     _category->setCurrentIndex(-1);
     _category->setVisible(!cats.isEmpty());
