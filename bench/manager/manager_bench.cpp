@@ -5,8 +5,8 @@
 // of a full rebuild of the tab (what only a change of language does).
 // Offscreen, signed in to the loopback cloud on this machine.
 #include "cloud_server.h"
-#include "manager/hub.h"
-#include "manager/more_tab.h"
+#include "manager/logic/hub.h"
+#include "manager/views/frame/more_tab.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "ui_kit/theme.h"
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(*failed));
         return 1;
     }
-    manager::MoreTab more(mgr);
+    manager::views::MoreTab more(mgr);
     more.resize(412, 800);
     more.show();
 

@@ -4,9 +4,9 @@
 // (forced, so every round reads the cloud), and from a key typed into either search field to
 // the frame that paints the updated list. Prints median and 99th percentile.
 #include "cloud_server.h"
-#include "manager/hub.h"
-#include "manager/products_tab.h"
-#include "manager/sales_tab.h"
+#include "manager/logic/hub.h"
+#include "manager/views/products/products_tab.h"
+#include "manager/views/sales/sales_tab.h"
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
 #include "platform/clock.h"
@@ -117,9 +117,9 @@ void typeLastKey(benchmark::State& state, QLineEdit* field, QListView* list, con
     benchsupport::reportTimes(state, std::move(ms));
 }
 
-manager::ProductsTab& productsTab() {
-    static manager::ProductsTab* tab = [] {
-        auto* t = new manager::ProductsTab(*phone().mgr);
+manager::views::ProductsTab& productsTab() {
+    static manager::views::ProductsTab* tab = [] {
+        auto* t = new manager::views::ProductsTab(*phone().mgr);
         t->resize(412, 892);
         t->show();
         const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -132,7 +132,7 @@ manager::ProductsTab& productsTab() {
 
 // The mirror read again from the cloud and shown.
 void productsLoaded(benchmark::State& state) {
-    manager::ProductsTab& tab = productsTab();
+    manager::views::ProductsTab& tab = productsTab();
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -147,12 +147,12 @@ void productsLoaded(benchmark::State& state) {
 BENCHMARK(productsLoaded)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void productsKeyName(benchmark::State& state) {
-    manager::ProductsTab& tab = productsTab();
+    manager::views::ProductsTab& tab = productsTab();
     typeLastKey(state, tab.findChild<QLineEdit*>(QStringLiteral("productsSearch")),
                 tab.findChild<QListView*>(QStringLiteral("productsList")), QStringLiteral("شاي"));
 }
 void productsKeyBarcode(benchmark::State& state) {
-    manager::ProductsTab& tab = productsTab();
+    manager::views::ProductsTab& tab = productsTab();
     typeLastKey(state, tab.findChild<QLineEdit*>(QStringLiteral("productsSearch")),
                 tab.findChild<QListView*>(QStringLiteral("productsList")), QStringLiteral("622000001234"));
 }
@@ -160,8 +160,8 @@ BENCHMARK(productsKeyName)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(productsKeyBarcode)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void salesKey(benchmark::State& state) {
-    static manager::SalesTab* tab = [] {
-        auto* t = new manager::SalesTab(*phone().mgr);
+    static manager::views::SalesTab* tab = [] {
+        auto* t = new manager::views::SalesTab(*phone().mgr);
         t->resize(412, 892);
         t->show();
         const auto deadline = Clock::now() + std::chrono::seconds(60);

@@ -5,8 +5,8 @@
 //  - one 640-pixel camera frame decoded for a barcode (target under 30 ms).
 // Median and 99th percentile of each, with the load average (the machine may be shared).
 #include "core/dates.h"
-#include "manager/dashboard_page.h"
-#include "manager/hub.h"
+#include "manager/views/frame/dashboard_page.h"
+#include "manager/logic/hub.h"
 #include "manager_demo.h"
 #include "platform/barcode_scanner.h"
 #include "services/print/barcodes.h"
@@ -81,7 +81,7 @@ void benchDashboard() {
     shots::run(mgr.client()->put(QStringLiteral("shops/S/devices"), Value(devices)));
     shots::run(mgr.mirror().reload());
 
-    manager::DashboardTab dash(mgr, [] {});
+    manager::views::DashboardTab dash(mgr, [] {});
     dash.resize(412, 892);
     dash.show();
     const qint64 now = mgr.serverNow();

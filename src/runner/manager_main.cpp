@@ -1,9 +1,9 @@
 // The phone's program: the same composition as the shop's, opened on the manager face in a
 // phone-sized window, on a data folder of its own ("--data DIR", else the application data
 // folder of "Tovra Manager"). The owner's password goes to the desktop's protected store.
-#include "manager/face.h"
-#include "manager/hub.h"
-#include "manager/sale_notifications.h"
+#include "manager/views/frame/face.h"
+#include "manager/logic/hub.h"
+#include "manager/logic/sale_notifications.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/notifier.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
 
     services::StartOptions options;
     options.dataDir = QDir(folder).filePath(QStringLiteral("shop"));
-    ui::ShopFront shop = ui::startShop(options, [&mgr] { return std::make_unique<manager::MgrFace>(mgr); });
+    ui::ShopFront shop = ui::startShop(options, [&mgr] { return std::make_unique<manager::views::MgrFace>(mgr); });
     if (shop.started) shop.face->setManagerFace(true);
     if (shop.window) shop.window->resize(412, 892);
     const int code = app.exec();

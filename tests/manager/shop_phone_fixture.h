@@ -3,7 +3,7 @@
 // service over a temporary data folder (synctest::SyncTest) with its registration as "Till", and
 // the phone's hub signed in as the owner.
 #include "../services/sync/sync_fixture.h"
-#include "manager/hub.h"
+#include "manager/logic/hub.h"
 #include "platform/credential_store.h"
 
 #include <QCoro/QCoroTimer>

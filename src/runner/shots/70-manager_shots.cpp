@@ -9,12 +9,12 @@
 #include "shot_registry.h"
 
 #include "core/i18n.h"
-#include "manager/dialogs.h"
-#include "manager/frame.h"
-#include "manager/hub.h"
-#include "manager/more_tab.h"
-#include "manager/pair_screen.h"
-#include "manager/views.h"
+#include "manager/views/kit/dialogs.h"
+#include "manager/views/frame/frame.h"
+#include "manager/logic/hub.h"
+#include "manager/views/frame/more_tab.h"
+#include "manager/views/devices/pair_screen.h"
+#include "manager/views/kit/view_kit.h"
 #include "platform/credential_store.h"
 #include "services/sync/firebase_rest.h"
 #include "services/sync/tree_mirror.h"
@@ -57,21 +57,21 @@ void shootKit(const QString& dir) {
     QWidget page;
     page.resize(412, 892);
     auto* col = new QVBoxLayout(&page);
-    col->addWidget(new manager::SectionTitle(i18n::tr(S("النهارده")), nullptr, &page));
+    col->addWidget(new manager::views::SectionTitle(i18n::tr(S("النهارده")), nullptr, &page));
     auto* tiles = new QHBoxLayout();
-    tiles->addWidget(new manager::StatTile(i18n::tr(S("المبيعات")), S("12,450"), S("💰"), ui::colors::kBrand, S("+8%"), &page));
-    tiles->addWidget(new manager::StatTile(i18n::tr(S("الفواتير")), S("86"), S("🧾"), ui::colors::kAmber, std::nullopt, &page));
+    tiles->addWidget(new manager::views::StatTile(i18n::tr(S("المبيعات")), S("12,450"), S("💰"), ui::colors::kBrand, S("+8%"), &page));
+    tiles->addWidget(new manager::views::StatTile(i18n::tr(S("الفواتير")), S("86"), S("🧾"), ui::colors::kAmber, std::nullopt, &page));
     col->addLayout(tiles);
     auto* dots = new QHBoxLayout();
-    dots->addWidget(new manager::Dot(ui::colors::kGreen, false, 12, &page));
-    dots->addWidget(new manager::Dot(ui::colors::kAmber, false, 12, &page));
-    dots->addWidget(new manager::Dot(ui::colors::kRed, false, 12, &page));
+    dots->addWidget(new manager::views::Dot(ui::colors::kGreen, false, 12, &page));
+    dots->addWidget(new manager::views::Dot(ui::colors::kAmber, false, 12, &page));
+    dots->addWidget(new manager::views::Dot(ui::colors::kRed, false, 12, &page));
     dots->addStretch();
     col->addLayout(dots);
-    col->addWidget(new manager::MCard(manager::plainLabel(i18n::tr(S("محلي")), &page, 14, true), &page, 16, {},
+    col->addWidget(new manager::views::MCard(manager::views::plainLabel(i18n::tr(S("محلي")), &page, 14, true), &page, 16, {},
                                       std::pair{ui::colors::kBrand, ui::colors::kLockTeal}));
-    col->addWidget(new manager::MgrLangSwitch(&page), 0, Qt::AlignHCenter);
-    col->addWidget(new manager::EmptyState(S("till"), i18n::tr(S("مفيش أجهزة")), i18n::tr(S("اربط جهاز كاشير من المزيد")), nullptr, &page), 1);
+    col->addWidget(new manager::views::MgrLangSwitch(&page), 0, Qt::AlignHCenter);
+    col->addWidget(new manager::views::EmptyState(S("till"), i18n::tr(S("مفيش أجهزة")), i18n::tr(S("اربط جهاز كاشير من المزيد")), nullptr, &page), 1);
     page.show();
     shots::save(&page, dir, S("manager-kit"));
 
@@ -79,16 +79,16 @@ void shootKit(const QString& dir) {
     charts.resize(412, 892);
     auto* c = new QVBoxLayout(&charts);
     auto* chips = new QHBoxLayout();
-    chips->addWidget(new manager::HealthChip(S("signal"), i18n::tr(S("السيرفر")), S("أونلاين"), ui::colors::kGreen, true, &charts));
-    chips->addWidget(new manager::HealthChip(S("bolt"), i18n::tr(S("سرعة الرد")), S("180 ms"), ui::colors::kAmber, false, &charts));
-    chips->addWidget(new manager::HealthChip(S("till"), i18n::tr(S("الأجهزة")), S("3 / 4 أونلاين دلوقتي"), ui::colors::kBrand, false, &charts));
+    chips->addWidget(new manager::views::HealthChip(S("signal"), i18n::tr(S("السيرفر")), S("أونلاين"), ui::colors::kGreen, true, &charts));
+    chips->addWidget(new manager::views::HealthChip(S("bolt"), i18n::tr(S("سرعة الرد")), S("180 ms"), ui::colors::kAmber, false, &charts));
+    chips->addWidget(new manager::views::HealthChip(S("till"), i18n::tr(S("الأجهزة")), S("3 / 4 أونلاين دلوقتي"), ui::colors::kBrand, false, &charts));
     c->addLayout(chips);
-    c->addWidget(new manager::SectionTitle(i18n::tr(S("مبيعات النهارده بالساعة")), nullptr, &charts));
-    auto* hours = new manager::HourBars({{9, 45000}, {10, 120000}, {11, 80000}, {13, 0}, {14, 156000}, {15, 30000}}, 15, &charts);
+    c->addWidget(new manager::views::SectionTitle(i18n::tr(S("مبيعات النهارده بالساعة")), nullptr, &charts));
+    auto* hours = new manager::views::HourBars({{9, 45000}, {10, 120000}, {11, 80000}, {13, 0}, {14, 156000}, {15, 30000}}, 15, &charts);
     c->addWidget(hours);
-    c->addWidget(new manager::HourBars({}, 15, &charts));
-    c->addWidget(new manager::SectionTitle(i18n::tr(S("مبيعات آخر 30 يوم")), nullptr, &charts));
-    c->addWidget(new manager::DayBars({{S("2026-03-01"), 820000}, {S("2026-03-02"), 640000}, {S("2026-03-04"), 910000},
+    c->addWidget(new manager::views::HourBars({}, 15, &charts));
+    c->addWidget(new manager::views::SectionTitle(i18n::tr(S("مبيعات آخر 30 يوم")), nullptr, &charts));
+    c->addWidget(new manager::views::DayBars({{S("2026-03-01"), 820000}, {S("2026-03-02"), 640000}, {S("2026-03-04"), 910000},
                                        {S("2026-03-05"), 450000}, {S("2026-03-07"), 1200000}},
                                       &charts));
     c->addStretch();
@@ -113,7 +113,7 @@ void shootManager(const QString& dir) {
         cloudtest::CloudServer& server = demo.server;
         manager::MgrData& mgr = *demo.mgr;
 
-        manager::ManagerRoot root(mgr, [] {});
+        manager::views::ManagerRoot root(mgr, [] {});
         root.resize(412, 892);
         root.show();
         shots::save(&root, dir, S("manager-signin"));
@@ -143,12 +143,12 @@ void shootManager(const QString& dir) {
         pass->setText(S("secret-1"));
         user->setText(S("owner@shop.test"));
         root.findChild<QPushButton*>(S("mgrEnter"))->click();
-        (void)QTest::qWaitFor([&] { return root.findChild<manager::ManagerHome*>() != nullptr; }, 8000);
-        auto* home = root.findChild<manager::ManagerHome*>();
+        (void)QTest::qWaitFor([&] { return root.findChild<manager::views::ManagerHome*>() != nullptr; }, 8000);
+        auto* home = root.findChild<manager::views::ManagerHome*>();
         if (!home) continue;
         shots::save(&root, dir, S("manager-home"));
         home->showTab(3);
-        auto* more = home->findChild<manager::MoreTab*>();
+        auto* more = home->findChild<manager::views::MoreTab*>();
         QApplication::processEvents();
         shots::save(&root, dir, S("manager-more"));
         more->notifications();
@@ -170,7 +170,7 @@ void shootManager(const QString& dir) {
                                                       {S("name"), Value(S("كاشير ٣"))}, {S("store"), Value(S("سوبر ماركت النور"))}})));
         more->openPairing();
         QApplication::processEvents();
-        if (auto* pair = root.findChild<manager::PairScreen*>()) {
+        if (auto* pair = root.findChild<manager::views::PairScreen*>()) {
             pair->findChild<QLineEdit*>(S("pairCode"))->setText(S("ABCDE-FGHJK"));
             shots::save(pair->window(), dir, S("manager-pair-code"));
             run(pair->lookup(S("ABCDE-FGHJK")));
@@ -193,14 +193,14 @@ void shootManager(const QString& dir) {
                 answerOnce(mgr.client(), cmds.asMap().keys().first(), ok, S(msg));
             });
             poller.start(10);
-            manager::runCmd(mgr, &root, S("D1"), S("ping"));
+            manager::views::runCmd(mgr, &root, S("D1"), S("ping"));
             QWidget* dialog = waitTop("cmdDialog");
             (void)QTest::qWaitFor([&] { return dialog && dialog->findChild<QPushButton*>(S("cmdOk")) != nullptr; }, 8000);
             shots::save(dialog, dir, S(name));
             shots::closeDialogs();
         }
         // Last, so that the sign-out ends the command that nobody answers.
-        manager::runCmd(mgr, &root, S("D1"), S("ping"));
+        manager::views::runCmd(mgr, &root, S("D1"), S("ping"));
         shots::save(waitTop("cmdDialog"), dir, S("manager-cmd-waiting"));
         shots::closeDialogs();
         run(mgr.logout());

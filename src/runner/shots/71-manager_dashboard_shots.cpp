@@ -10,13 +10,13 @@
 
 #include "core/dates.h"
 #include "core/i18n.h"
-#include "manager/dashboard_page.h"
-#include "manager/device_screen.h"
-#include "manager/devices_page.h"
-#include "manager/diagnostics_page.h"
-#include "manager/frame.h"
-#include "manager/hub.h"
-#include "manager/scan_page.h"
+#include "manager/views/frame/dashboard_page.h"
+#include "manager/views/devices/device_screen.h"
+#include "manager/views/devices/devices_page.h"
+#include "manager/views/devices/diagnostics_page.h"
+#include "manager/views/frame/frame.h"
+#include "manager/logic/hub.h"
+#include "manager/views/kit/scan_page.h"
 #include "platform/barcode_scanner.h"
 #include "services/print/barcodes.h"
 #include "services/sync/firebase_rest.h"
@@ -120,7 +120,7 @@ void shootScan(const QString& dir, QWidget* context) {
         return s;
     });
     platform::ScopedScannerSource scoped(source);
-    manager::scanBarcode(context);
+    manager::views::scanBarcode(context);
     QWidget* page = waitTop("scanPage");
     if (page && scripted) {
         // A picture without a read: the aiming frame over it.
@@ -141,17 +141,17 @@ void shootDashboard(const QString& dir) {
         shots::ManagerDemo demo(Value(M({{"shops", Value(M({{"S", Value(M({{"meta", Value(M({{"name", Value(S("سوبر ماركت النور"))}}))}}))}}))}})));
         cloudtest::CloudServer& server = demo.server;
         manager::MgrData& mgr = *demo.mgr;
-        manager::ManagerRoot root(mgr, [] {});
+        manager::views::ManagerRoot root(mgr, [] {});
         root.resize(412, 892);
         root.show();
         demo.signIn();
-        (void)QTest::qWaitFor([&] { return root.findChild<manager::DashboardTab*>() != nullptr; }, 8000);
-        auto* dash = root.findChild<manager::DashboardTab*>();
+        (void)QTest::qWaitFor([&] { return root.findChild<manager::views::DashboardTab*>() != nullptr; }, 8000);
+        auto* dash = root.findChild<manager::views::DashboardTab*>();
         if (!dash) continue;
         settle();
         shots::save(&root, dir, S("manager-dashboard-empty"));
         {
-            manager::DevicesPage page(mgr, &root);
+            manager::views::DevicesPage page(mgr, &root);
             page.show();
             settle();
             shots::save(&page, dir, S("manager-devices-empty"));
@@ -178,13 +178,13 @@ void shootDashboard(const QString& dir) {
         dash->setBranch(std::nullopt);
 
         {
-            manager::DevicesPage page(mgr, &root);
+            manager::views::DevicesPage page(mgr, &root);
             page.show();
             settle();
             shots::save(&page, dir, S("manager-devices"));
         }
         {
-            manager::DeviceScreen screen(mgr, &root, S("D1"));
+            manager::views::DeviceScreen screen(mgr, &root, S("D1"));
             screen.show();
             QTimer poller;
             QObject::connect(&poller, &QTimer::timeout, [&] {
@@ -224,19 +224,19 @@ void shootDashboard(const QString& dir) {
             settle();
         }
         {
-            manager::DeviceScreen screen(mgr, &root, S("D2"));
+            manager::views::DeviceScreen screen(mgr, &root, S("D2"));
             screen.show();
             settle();
             shots::save(&screen, dir, S("manager-device-locked"));
         }
         {
-            manager::DeviceScreen screen(mgr, &root, S("D9"));
+            manager::views::DeviceScreen screen(mgr, &root, S("D9"));
             screen.show();
             settle();
             shots::save(&screen, dir, S("manager-device-unlinked"));
         }
         {
-            manager::DiagnosticsPage page(mgr, &root);
+            manager::views::DiagnosticsPage page(mgr, &root);
             page.show();
             settle();
             shots::save(&page, dir, S("manager-diagnostics"));

@@ -9,16 +9,16 @@
 #include "shot_registry.h"
 
 #include "core/i18n.h"
-#include "manager/cart_sheet.h"
-#include "manager/days_page.h"
-#include "manager/hub.h"
-#include "manager/list_page.h"
-#include "manager/product_editor.h"
-#include "manager/products_tab.h"
-#include "manager/sale_details.h"
-#include "manager/sales_tab.h"
-#include "manager/sales_watcher_core.h"
-#include "manager/sell_tab.h"
+#include "manager/views/sell/cart_sheet.h"
+#include "manager/views/lists/days_page.h"
+#include "manager/logic/hub.h"
+#include "manager/views/lists/list_page.h"
+#include "manager/views/products/product_editor.h"
+#include "manager/views/products/products_tab.h"
+#include "manager/views/sales/sale_details.h"
+#include "manager/views/sales/sales_tab.h"
+#include "manager/logic/sales_watcher_core.h"
+#include "manager/views/sell/sell_tab.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>
@@ -185,7 +185,7 @@ void shootCatalog(const QString& dir) {
         (void)QTest::qWaitFor([&] { return mgr.mirror().devices().size() == 2; }, 8000);
 
         {
-            manager::ProductsTab tab(mgr);
+            manager::views::ProductsTab tab(mgr);
             show(tab);
             (void)QTest::qWaitFor([&] { return !tab.products().isEmpty() && !tab.loading(); }, 5000);
             shots::save(&tab, dir, S("manager-products"));
@@ -206,15 +206,15 @@ void shootCatalog(const QString& dir) {
             QWidget host;
             show(host);
             const QList<manager::MProduct> list = manager::_products(stock());
-            manager::showProductEditor(mgr, &host, S("D1"), std::nullopt, S("6221234500999"));
+            manager::views::showProductEditor(mgr, &host, S("D1"), std::nullopt, S("6221234500999"));
             shots::save(waitTop("productEditor"), dir, S("manager-editor-new"));
             shots::closeDialogs();
-            manager::showProductEditor(mgr, &host, S("D1"), list[2]);
+            manager::views::showProductEditor(mgr, &host, S("D1"), list[2]);
             shots::save(waitTop("productEditor"), dir, S("manager-editor-existing"));
             shots::closeDialogs();
         }
         {
-            manager::SellTab tab(mgr);
+            manager::views::SellTab tab(mgr);
             show(tab);
             (void)QTest::qWaitFor([&] { return !tab.sellable().isEmpty(); }, 5000);
             shots::save(&tab, dir, S("manager-sell"));
@@ -234,7 +234,7 @@ void shootCatalog(const QString& dir) {
             shots::closeDialogs();
         }
         {
-            manager::SalesTab tab(mgr);
+            manager::views::SalesTab tab(mgr);
             show(tab);
             (void)QTest::qWaitFor([&] { return !tab.busy() && !tab.sales().isEmpty(); }, 5000);
             shots::save(&tab, dir, S("manager-sales"));
@@ -247,14 +247,14 @@ void shootCatalog(const QString& dir) {
             }
         }
         {
-            manager::DaysReportPage page(mgr);
+            manager::views::DaysReportPage page(mgr);
             show(page);
             (void)QTest::qWaitFor([&] { return !page.busy(); }, 5000);
             QTest::qWait(800);  // the bars grow into place
             shots::save(&page, dir, S("manager-days"));
         }
         for (const char* kind : {"shifts", "debtors", "expiry", "expenses"}) {
-            manager::ListPage page(mgr, S(kind));
+            manager::views::ListPage page(mgr, S(kind));
             show(page);
             (void)QTest::qWaitFor([&] { return !page.busy(); }, 5000);
             shots::save(&page, dir, S("manager-list-") + S(kind));

@@ -347,6 +347,27 @@ AnswerDoc AnswerDoc::fromMap(const ValueMap& map) {
     return doc;
 }
 
+ValueMap SaleAnswerDoc::toMap() const {
+    return ValueMap{{"no", no}, {"total", total}};
+}
+SaleAnswerDoc SaleAnswerDoc::fromMap(const ValueMap& map) {
+    return SaleAnswerDoc{asStr(map.value(u"no")), asInt(map.value(u"total"))};
+}
+
+ValueMap ProductAnswerDoc::toMap() const {
+    return ValueMap{{"id", id}};
+}
+ProductAnswerDoc ProductAnswerDoc::fromMap(const ValueMap& map) {
+    return ProductAnswerDoc{asStr(map.value(u"id"))};
+}
+
+ValueMap CatalogInfoDoc::toMap() const {
+    return ValueMap{{"cats", cats}, {"units", units}};
+}
+CatalogInfoDoc CatalogInfoDoc::fromMap(const ValueMap& map) {
+    return CatalogInfoDoc{asMap(map.value(u"cats")), asMap(map.value(u"units"))};
+}
+
 QString productKey(const QString& productId) {
     if (std::none_of(productId.cbegin(), productId.cend(), [](QChar c) { return needsEscape(c.unicode()); }))
         return productId;

@@ -262,6 +262,29 @@ struct AnswerDoc {
     static AnswerDoc fromMap(const mireld::ValueMap& map);
 };
 
+// What the answers of three kinds carry as their data, beside the answer's own fields: the
+// computer writes them with toMap, the phone reads them with fromMap.
+// A sale order's (mobile_sale): the invoice made and its total in piasters.
+struct SaleAnswerDoc {
+    QString no;
+    qint64 total = 0;
+    mireld::ValueMap toMap() const;
+    static SaleAnswerDoc fromMap(const mireld::ValueMap& map);
+};
+// A product order's (upsert_product): the product's id, a new one's as the computer made it.
+struct ProductAnswerDoc {
+    QString id;
+    mireld::ValueMap toMap() const;
+    static ProductAnswerDoc fromMap(const mireld::ValueMap& map);
+};
+// The categories order's (catalog_info): category id -> name, unit key -> label.
+struct CatalogInfoDoc {
+    mireld::ValueMap cats;
+    mireld::ValueMap units;
+    mireld::ValueMap toMap() const;
+    static CatalogInfoDoc fromMap(const mireld::ValueMap& map);
+};
+
 // A product id as a key of the cloud tree, and back. The cloud takes no key holding
 // . $ # [ ] / % or a control character: each such character becomes "%" and its two hex
 // digits, so any id goes up and comes back as it was, and an id without them is its own key.

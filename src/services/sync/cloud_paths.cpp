@@ -26,4 +26,10 @@ QList<QPair<QString, QString>> Cmd::labels() {
     return out;
 }
 
+bool Cmd::refusedWhenLate(QStringView type) {
+    for (const char* kind : {closeShift, quit, voidSale, mobileSale})
+        if (type == QLatin1StringView(kind)) return true;
+    return false;
+}
+
 }  // namespace cloud

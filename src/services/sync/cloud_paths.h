@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringView>
+#include <QtGlobal>
 
 namespace cloud {
 
@@ -63,6 +65,13 @@ struct Cmd {
     // Every kind with its label in the UI language, in the order the phone lists them;
     // translated when called.
     static QList<QPair<QString, QString>> labels();
+
+    // A computer carries out an order of a kind that acts on the counter as it is now (a shift
+    // close, a quit, a void, a sale) only while the server's time is at most kLateMs past the
+    // order's stamp, and refuses it as late after that; every other kind it carries out at any
+    // age. The phone remembers an unanswered order by the same rule.
+    static constexpr qint64 kLateMs = 15 * 60'000;
+    static bool refusedWhenLate(QStringView type);
 };
 
 }  // namespace cloud

@@ -54,7 +54,6 @@ using mireld::ValueMap;
 
 namespace {
 
-constexpr qint64 kLateMs = 900000;       // 15 minutes
 // A stamp this far ahead of the server's time is wrong.
 constexpr qint64 kAheadMs = cloud::FirebaseRest::kClockMovedMs;
 constexpr qint64 kKeptMs = 30LL * 86'400'000;
@@ -81,7 +80,7 @@ cloud::FbQuery answersBefore(qint64 ms) {
 
 // Why a guarded order stamped ts must not run at the server's time now; none when it may.
 std::optional<QString> timeRefusal(qint64 now, qint64 ts) {
-    if (now - ts > kLateMs)
+    if (now - ts > cloud::Cmd::kLateMs)
         return i18n::trf(QStringLiteral("الأمر اتأخر ({0}) — مااتنفذش للأمان"), {cloud::ago(now - ts)});
     // A stamp in the future would never age: refused like a late one.
     if (ts - now > kAheadMs) return said("وقت الأمر سابق ساعة الجهاز — مااتنفذش للأمان");

@@ -18,6 +18,7 @@
 #include "services/pricing/cart.h"
 #include "services/products/catalog_products.h"
 #include "services/settings/app_settings.h"
+#include "services/sync/cloud_documents.h"
 #include "services/sync/cloud_paths.h"
 
 #include <algorithm>
@@ -100,28 +101,28 @@ Actor RemoteCommandHandlers::remoteActor() {
 const QHash<QString, RemoteCommandHandlers::Kind>& RemoteCommandHandlers::kinds() {
     using H = RemoteCommandHandlers;
     using cloud::Cmd;
-    // guarded: acts on the counter as it is now; changesState: the phone must see its effect.
+    // changesState: the phone must see its effect.
     static const QHash<QString, Kind> table = {
-        {Cmd::ping, {&H::_ping, false, false}},
-        {Cmd::message, {&H::_message, false, false}},
-        {Cmd::closeShift, {&H::_closeShift, true, false}},
-        {Cmd::setPrice, {&H::_setPrice, false, true}},
-        {Cmd::setActive, {&H::_setActive, false, true}},
-        {Cmd::adjustStock, {&H::_adjustStock, false, true}},
-        {Cmd::voidSale, {&H::_voidSale, true, true}},
-        {Cmd::sync, {&H::_sync, false, false}},
-        {Cmd::backup, {&H::_backup, false, false}},
-        {Cmd::catalogInfo, {&H::_catalogInfo, false, false}},
-        {Cmd::upsertProduct, {&H::_upsertProduct, false, true}},
-        {Cmd::mobileSale, {&H::_mobileSale, true, true}},
-        {Cmd::quit, {&H::_quit, true, false}},
-        {Cmd::mgrRec, {&H::_managerRecord, false, false}},
+        {Cmd::ping, {&H::_ping, false}},
+        {Cmd::message, {&H::_message, false}},
+        {Cmd::closeShift, {&H::_closeShift, false}},
+        {Cmd::setPrice, {&H::_setPrice, true}},
+        {Cmd::setActive, {&H::_setActive, true}},
+        {Cmd::adjustStock, {&H::_adjustStock, true}},
+        {Cmd::voidSale, {&H::_voidSale, true}},
+        {Cmd::sync, {&H::_sync, false}},
+        {Cmd::backup, {&H::_backup, false}},
+        {Cmd::catalogInfo, {&H::_catalogInfo, false}},
+        {Cmd::upsertProduct, {&H::_upsertProduct, true}},
+        {Cmd::mobileSale, {&H::_mobileSale, true}},
+        {Cmd::quit, {&H::_quit, false}},
+        {Cmd::mgrRec, {&H::_managerRecord, false}},
     };
     return table;
 }
 
 bool RemoteCommandHandlers::guarded(const QString& type) {
-    return kinds().value(type).guarded;
+    return cloud::Cmd::refusedWhenLate(type);
 }
 
 bool RemoteCommandHandlers::changesState(const QString& type) {
@@ -214,8 +215,9 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_voidSale(ValueMap cmd) 
     const auto shift = _engine.openShiftOf(_settings.deviceId());
     const QString no = commandText(cmd.value(u"no"));
     auto sale = _engine.findSaleByNo(no);
-    // Only the number itself: found by its last digits it could be another device's sale.
-    if (!sale || sale->no != no) co_return RemoteCommandResult{answerText("الفاتورة مش موجودة على الجهاز ده"), Value()};
+    // Only the number itself: found by its last digits it could be another device's sale. Nothing
+    // voided is a refusal, so the phone never reads it as done.
+    if (!sale || sale->no != no) throw EngineError(answerText("الفاتورة مش موجودة على الجهاز ده"));
     if (!shift) throw EngineError(answerText("مفيش وردية مفتوحة — الإلغاء متاح في نفس الوردية بس"));
     const QString reason = cmd.contains(u"reason") ? commandText(cmd.value(u"reason")) : answerText("إلغاء من الموبايل");
     _engine.voidSale(*sale, reason, remoteActor(), *shift);
@@ -236,7 +238,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_catalogInfo(ValueMap) {
     for (const auto& slot : _catalog.categories()) cats.insert(slot.key, slot.value.name);
     ValueMap units;
     for (const auto& u : core::kUnits()) units.insert(u.key, u.label);
-    co_return RemoteCommandResult{answerText("تمام"), ValueMap{{"cats", cats}, {"units", units}}};
+    co_return RemoteCommandResult{answerText("تمام"), cloud::CatalogInfoDoc{cats, units}.toMap()};
 }
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_upsertProduct(ValueMap cmd) {
@@ -259,10 +261,10 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_upsertProduct(ValueMap 
     if (saved.kind == ProductSave::Kind::Failed) throw EngineError(saved.message);
     // Stored, but without its opening stock: the phone is told which part is missing.
     if (saved.kind == ProductSave::Kind::StockFailed)
-        co_return RemoteCommandResult{saved.message, ValueMap{{"id", saved.product.id}}};
+        co_return RemoteCommandResult{saved.message, cloud::ProductAnswerDoc{saved.product.id}.toMap()};
     co_return RemoteCommandResult{
         i18n::trf(isNew ? QStringLiteral("«{0}» اتضاف") : QStringLiteral("«{0}» اتعدّل"), {name}),
-        ValueMap{{"id", saved.product.id}}};
+        cloud::ProductAnswerDoc{saved.product.id}.toMap()};
 }
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_mobileSale(ValueMap cmd) {
@@ -300,7 +302,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_mobileSale(ValueMap cmd
     _hooks.saleMade(sale);
     co_return RemoteCommandResult{
         i18n::trf(QStringLiteral("اتباعت — فاتورة {0} بـ {1}"), {sale.no, core::fmtMoney(sale.total)}),
-        ValueMap{{"no", sale.no}, {"total", sale.total}}};
+        cloud::SaleAnswerDoc{sale.no, sale.total}.toMap()};
 }
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_quit(ValueMap) {

@@ -67,7 +67,6 @@ class RemoteCommandHandlers {
     using Handler = QCoro::Task<RemoteCommandResult> (RemoteCommandHandlers::*)(mireld::ValueMap);
     struct Kind {
         Handler handler = nullptr;
-        bool guarded = false;
         bool changesState = false;
     };
     static const QHash<QString, Kind>& kinds();

@@ -93,8 +93,9 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
          i18n::trf("«{0}» اتوقف عن البيع", {"صنف p3"}), "null"},
         {"c08", {{"type", "adjust_stock"}, {"productId", "p2"}, {"qty", 5000}}, true,
          i18n::trf("رصيد «{0}» بقى {1}", {"صنف p2", core::fmtQty(5000)}), "null"},
-        // Only the invoice number itself: its last digits could be another device's sale.
-        {"c09", {{"type", "void_sale"}, {"no", sale.no.right(6)}}, true, i18n::tr("الفاتورة مش موجودة على الجهاز ده"), "null"},
+        // Only the invoice number itself: its last digits could be another device's sale. Nothing
+        // voided is no success.
+        {"c09", {{"type", "void_sale"}, {"no", sale.no.right(6)}}, false, i18n::tr("الفاتورة مش موجودة على الجهاز ده"), "null"},
         {"c10", {{"type", "void_sale"}, {"no", sale.no}}, true, i18n::trf("الفاتورة {0} اتلغت", {sale.no}), "null"},
         {"c11", {{"type", "upsert_product"}, {"name", "شاي"}}, false, i18n::tr("سعر البيع لازم يكون أكبر من صفر"), "null"},
         {"c12", {{"type", "upsert_product"}, {"name", "شاي"}, {"price", 900}, {"cost", -1}}, false,

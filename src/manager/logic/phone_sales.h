@@ -1,0 +1,47 @@
+#pragma once
+// A cart sold from the phone on one shop computer, sent as one sale order. An order whose answer
+// never came may have made the sale: sent again to that computer, the very same cart keeps its
+// id (the computer answers a sale it made from its record and makes it once); sent to another
+// computer, it is first looked for where it went, and sold there only when that computer says
+// it never made it, so one cart is never sold on two tills. The unanswered sends are kept on
+// disk per account for as long as they may still run (RetryId), so a restart of the phone face
+// forgets none, and a sign-out none of the account's. What the phone says of a sale names the
+// till and the invoice.
+#include "manager/logic/command_channel.h"
+#include "manager/logic/retry_id.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+namespace manager {
+
+class MgrData;
+
+class PhoneSales : public QObject {
+    Q_OBJECT
+
+  public:
+    // In the face's folder: each account's unanswered sales.
+    static constexpr auto kFileName = "tovra_unanswered_sales.json";
+
+    explicit PhoneSales(MgrData& hub);
+
+    // Sells a cart on dev: args are the sale order's lines, pay and who. Never fails; a cart
+    // whose earlier send to another till may have sold it is not sold, and the outcome says so
+    // as an order that may have run.
+    QCoro::Task<CmdResult> sell(QString dev, mireld::ValueMap args);
+
+  private:
+    QString _tillName(const QString& dev) const;
+    // The signed-in account's unanswered sales, as kept, once per account.
+    void _recall();
+    // Keeps them, beside the other accounts' still remembered.
+    void _keep();
+
+    MgrData& _hub;
+    RetryId _retry;
+    QString _shop;  // the account whose sales _retry holds
+    bool _recalled = false;
+};
+
+}  // namespace manager

@@ -1,0 +1,183 @@
+// The catalogue's pure parts: typed numbers read exactly, a stock record's states, the cart.
+#include "manager/logic/catalog.h"
+
+#include <gtest/gtest.h>
+
+namespace catalog_test {
+
+using manager::Cart;
+using manager::MProduct;
+using mireld::Value;
+using mireld::ValueMap;
+
+QString S(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+TEST(MgrNumbers, MoneyAndQuantityTextIsReadExactly) {
+    struct Case {
+        const char* text;
+        std::optional<qint64> piasters;
+    };
+    const Case cases[] = {
+        {"١٢٫٥", 1250},
+        {"12,5", 1250},
+        {"12.5", 1250},
+        {" 12 ", 1200},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"abc", std::nullopt},
+        {"۱۲", std::nullopt},  // Persian digits are not read
+        {"1234567890123456789012345", std::nullopt},
+        {"1.005", 101},  // a double would read 1.00499... and give 100
+        {"-0.005", -1},
+        {"0.004", 0},
+        {"-1.005", -101},
+        {"+3", 300},
+        {".5", 50},
+        {"5.", 500},
+        {"1e2", 10000},
+        {"1.5E-1", 15},
+        {"2.5e-3", 0},
+        {"1e99", std::nullopt},
+        {"0e99999999999", 0},
+        {"92233720368547758", 9223372036854775800},
+        {"92233720368547759", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"12 5", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"NaN", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(manager::_toPiasters(S(c.text)), c.piasters) << c.text;
+    EXPECT_EQ(manager::_toMilli(S("1.5")), 1500);
+    EXPECT_EQ(manager::_toMilli(S("٠٫٧٥")), 750);
+    EXPECT_EQ(manager::_toMilli(S("0.0005")), 1);
+    EXPECT_EQ(manager::_toMilli(S("-0.0005")), -1);
+}
+
+TEST(MgrNumbers, PoundsAreWrittenAsTheOwnerTypesThem) {
+    const std::pair<qint64, const char*> cases[] = {{1200, "12"}, {1250, "12.50"}, {5, "0.05"}, {0, "0"},
+                                                    {-5, "-0.05"}, {-1250, "-12.50"}, {123456, "1234.56"}};
+    for (const auto& [piasters, text] : cases) EXPECT_EQ(manager::_pounds(piasters), S(text)) << piasters;
+    for (const auto& [piasters, text] : cases) EXPECT_EQ(manager::_toPiasters(manager::_pounds(piasters)), piasters);
+}
+
+TEST(MgrNumbers, OnlyArabicIndicDigitsAreMadeWestern) {
+    EXPECT_EQ(manager::toWestern(S("٠١٢٣٤٥٦٧٨٩٫")), S("0123456789."));
+    EXPECT_EQ(manager::toWestern(S("۱۲")), S("۱۲"));
+    EXPECT_EQ(manager::toWestern(S("١٬٢")), S("1٬2"));  // the thousands separator stays
+}
+
+MProduct product(const char* id, ValueMap r) {
+    return MProduct(S(id), std::move(r));
+}
+
+TEST(MgrProduct, StatesAndColoursFollowStockAndAlertLevel) {
+    struct Case {
+        ValueMap record;
+        bool out, low, active;
+        const char* color;
+    };
+    const Case cases[] = {
+        {{{"q", 5000}, {"m", 2000}}, false, false, true, "#16a34a"},
+        {{{"q", 0}, {"m", 2000}}, true, false, true, "#dc2626"},
+        {{{"q", -3000}}, true, false, true, "#dc2626"},
+        {{{"q", 2000}, {"m", 2000}}, false, true, true, "#f59e0b"},
+        {{{"q", 2001}, {"m", 2000}}, false, false, true, "#16a34a"},
+        {{{"q", 1}, {"m", 0}}, false, false, true, "#16a34a"},  // no alert level: never low
+        {{{"q", 5000}, {"a", false}}, false, false, false, "#16a34a"},
+        {{{"q", 5000}, {"a", "no"}}, false, false, true, "#16a34a"},  // only the flag false stops
+        {{}, true, false, true, "#dc2626"},
+    };
+    for (const Case& c : cases) {
+        const MProduct p = product("x", c.record);
+        EXPECT_EQ(p.out(), c.out) << Value(c.record).toString().toStdString();
+        EXPECT_EQ(p.low(), c.low) << Value(c.record).toString().toStdString();
+        EXPECT_EQ(p.active(), c.active) << Value(c.record).toString().toStdString();
+        EXPECT_EQ(p.color().name(), S(c.color)) << Value(c.record).toString().toStdString();
+    }
+}
+
+TEST(MgrProduct, ReadsLenientlyAndListsByName) {
+    const ValueMap stock{{"p2", ValueMap{{"n", "ب"}, {"p", "250"}, {"w", true}, {"u", "kg"}}},
+                         {"p1", ValueMap{{"n", "أ"}, {"b", "622"}, {"p", 12.9}}},
+                         {"p3", Value("junk")}};
+    const QList<MProduct> list = manager::_products(stock);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].id(), S("p3"));  // an empty name sorts first
+    EXPECT_EQ(list[0].name(), QString());
+    EXPECT_EQ(list[1].id(), S("p1"));
+    EXPECT_EQ(list[1].price(), 12);
+    EXPECT_EQ(list[2].price(), 250);
+    EXPECT_TRUE(list[2].weighted());
+    EXPECT_EQ(manager::sellable(list).size(), 2);
+}
+
+TEST(MgrProduct, SearchAndFiltersCombine) {
+    const QList<MProduct> list = manager::_products(ValueMap{
+        {"a", ValueMap{{"n", "Tea"}, {"b", "622100"}, {"q", 0}}},
+        {"b", ValueMap{{"n", "Tomato"}, {"b", "623"}, {"q", 500}, {"m", 1000}}},
+        {"c", ValueMap{{"n", "Rice"}, {"b", "1622"}, {"q", 9000}, {"a", false}}},
+    });
+    auto ids = [](const QList<MProduct>& ps) {
+        QStringList out;
+        for (const MProduct& p : ps) out.append(p.id());
+        return out.join(u',');
+    };
+    using manager::StockFilter;
+    EXPECT_EQ(ids(manager::visibleProducts(list, {}, StockFilter::all)), S("c,a,b"));
+    EXPECT_EQ(ids(manager::visibleProducts(list, S(" ٦٢٢ "), StockFilter::all)), S("c,a"));
+    EXPECT_EQ(ids(manager::visibleProducts(list, S("T"), StockFilter::low)), S("b"));
+    EXPECT_EQ(ids(manager::visibleProducts(list, S("tea"), StockFilter::all)), S(""));  // case-sensitive
+    EXPECT_EQ(ids(manager::visibleProducts(list, {}, StockFilter::out)), S("a"));
+    EXPECT_EQ(ids(manager::visibleProducts(list, {}, StockFilter::stopped)), S("c"));
+    EXPECT_EQ(manager::byBarcode(list, S("623"))->id(), S("b"));
+    EXPECT_FALSE(manager::byBarcode(list, S("62")).has_value());
+}
+
+TEST(MgrCart, AddingAndTheMinusRules) {
+    Cart cart;
+    cart.add(S("piece"));
+    cart.add(S("piece"));
+    EXPECT_EQ(cart.qtyOf(S("piece")), 2000);
+    EXPECT_EQ(cart.count(), 1);
+    cart.add(S("kg"), 750);
+    cart.add(S("kg"), 500);
+    EXPECT_EQ(cart.qtyOf(S("kg")), 1250);
+    EXPECT_EQ(cart.entries()[1].id, S("kg"));  // order of first adding
+
+    cart.minus(S("kg"), true);  // a weighed entry goes at once
+    EXPECT_EQ(cart.qtyOf(S("kg")), 0);
+    cart.add(S("three"), 3000);
+    cart.minus(S("three"), false);
+    EXPECT_EQ(cart.qtyOf(S("three")), 2000);
+    cart.minus(S("piece"), false);
+    cart.minus(S("piece"), false);
+    EXPECT_EQ(cart.count(), 1);
+    cart.add(S("half"), 500);
+    cart.minus(S("half"), false);  // below one unit: gone
+    EXPECT_EQ(cart.qtyOf(S("half")), 0);
+    cart.clear();
+    EXPECT_TRUE(cart.isEmpty());
+}
+
+TEST(MgrCart, TotalDropsEachLinesFractionAndSkipsUnsellable) {
+    const QList<MProduct> products = manager::_products(ValueMap{
+        {"w", ValueMap{{"n", "Cheese"}, {"p", 333}, {"w", true}}},
+        {"p", ValueMap{{"n", "Bread"}, {"p", 150}}},
+    });
+    Cart cart;
+    cart.add(S("w"), 1500);
+    EXPECT_EQ(cart.total(products), 499);  // 499.5 dropped
+    cart.add(S("w"), 1);                    // 1501 g: 499.833 -> 499
+    cart.add(S("p"));
+    cart.add(S("gone"));
+    EXPECT_EQ(cart.total(products), 499 + 150);
+    const ValueMap lines = cart.lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.value(S("l2")), Value(ValueMap{{"id", "gone"}, {"q", 1000}}));  // still sent
+}
+
+}  // namespace
