@@ -106,8 +106,13 @@ class Catalog : public QObject {
     qint64 totalReceivables() const;
     // Sum of the supplier balances above 0.
     qint64 totalPayables() const;
-    // Sum over every product with a level above 0 of roundHalfUp(level * cost, 1000).
-    qint64 stockValueAtCost() const;
+    // Sum over every product with a level above 0 of valueAtCost(level, cost); none when a
+    // level or cost stored out of range spoils it (or the sum passes 64 bits), which never
+    // stops the figures beside it.
+    std::optional<qint64> stockValueAtCost() const;
+    // roundHalfUp(level * cost, 1000); none when the level passes a line's most or the cost the
+    // money limit, figures an older build let in whose value would say nothing true.
+    static std::optional<qint64> valueAtCost(qint64 level, qint64 cost);
     // Active products with minStock above 0 and a level at or below it, by name.
     QList<data::Product> lowStock() const;
     // Active products in map order.
