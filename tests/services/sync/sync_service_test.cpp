@@ -283,6 +283,8 @@ TEST_F(SyncTest, ASaleWhoseLedgerCannotBeReadKeepsItsRowAndShowsOffline) {
 // value alone: the live document leaves it out, and the sales and the rest go up as ever.
 TEST_F(SyncTest, ALevelStoredOutOfRangeLeavesOnlyTheStockValueOut) {
     addProducts(2);
+    // At 20.00 its value does not fit in 64 bits.
+    data::dbPut(_db->main(), data::st("products"), "p2", shoptest::product("p2", 3000, 2000).toMap());
     data::dbPut(_db->main(), data::st("levels"), "p2",
                 ValueMap{{"id", "p2"}, {"qty", 6'221'234'567'890'000}});
     _catalog->load();
