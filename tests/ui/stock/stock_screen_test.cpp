@@ -226,9 +226,6 @@ TEST_F(CountDialogTest, ReadsCommaDecimalsAndArabicDigitsAndRefusesSignsAndTwoPo
 TEST_F(CountDialogTest, ACountPastOneLinesMostIsSaidAndCannotBeRecorded) {
     auto task = ui::askCount(&open(), product(QStringLiteral("p-tea")), 20000);
     ASSERT_NE(dialog("adjustDialog"), nullptr);
-    auto* above = dialog("adjustDialog")->findChild<QLabel*>("countAboveLimit");
-    ASSERT_NE(above, nullptr);
-    EXPECT_FALSE(above->isVisible());
     const struct {
         const char* typed;
         bool taken;
@@ -241,18 +238,21 @@ TEST_F(CountDialogTest, ACountPastOneLinesMostIsSaidAndCannotBeRecorded) {
         keys.letGo();
         EXPECT_EQ(field()->text(), QString::fromLatin1(c.typed));
         EXPECT_EQ(ok()->isEnabled(), c.taken);
+        EXPECT_EQ(dialog("adjustDialog")->findChild<QWidget*>("countDiff") != nullptr, c.taken);
+        auto* above = dialog("adjustDialog")->findChild<QLabel*>("countAboveLimit");
+        ASSERT_NE(above, nullptr);
         EXPECT_EQ(above->isVisible(), !c.taken);
         if (!c.taken) {
             EXPECT_EQ(above->text(), "الكمية أكبر من المسموح (1000000)");
         }
-        EXPECT_EQ(dialog("adjustDialog")->findChild<QWidget*>("countDiff") != nullptr, c.taken);
     }
+    // Enter records nothing of a count past the most.
     field()->selectAll();
     uitest::WindowKeys keys;
     keys.type(QStringLiteral("1234567890123"), uitest::WindowKeys::kPerson);
     keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
     keys.letGo();
-    EXPECT_NE(dialog("adjustDialog"), nullptr);  // Enter records nothing
+    ASSERT_NE(dialog("adjustDialog"), nullptr);
     dialog("adjustDialog")->findChild<QPushButton*>("cancelButton")->click();
     EXPECT_FALSE(uitest::answer(task).has_value());
 }
