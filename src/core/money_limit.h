@@ -2,7 +2,7 @@
 // The largest amount a person may enter anywhere, in piasters (10,000,000.00): a money prompt,
 // a money field of any form, a product's price or cost, a receipt's unit cost and total, a
 // payment, an expense, a drawer's cash, every order from the owner's phone and every balance
-// a posting leaves refuse above it. Quantities have theirs beside the code grammar (kMaxLineQty).
+// a posting leaves refuse above it. Quantities have theirs in core/quantity.h (kMaxLineQty).
 #include <QString>
 #include <QtGlobal>
 #include <optional>

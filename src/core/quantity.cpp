@@ -2,6 +2,7 @@
 
 #include "core/digits.h"
 #include "core/fixed_point.h"
+#include "core/i18n.h"
 
 namespace core {
 
@@ -29,6 +30,10 @@ std::optional<qint64> parseQty(QStringView text) {
     t.replace(QChar(0x066B), u'.');  // Arabic decimal separator
     if (t.isEmpty()) return std::nullopt;
     return parseFixedPoint(t, 3);
+}
+
+QString aboveLineQtyLimit() {
+    return i18n::trf(QStringLiteral("الكمية أكبر من المسموح ({0})"), {fmtQty(kMaxLineQty)});
 }
 
 }  // namespace core

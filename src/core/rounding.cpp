@@ -1,19 +1,38 @@
 #include "core/rounding.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 
 namespace core {
 
-qint64 roundHalfUp(qint64 a, qint64 b) {
+namespace {
+
+template <typename T>
+T halfUp(T a, qint64 b) {
     if (b <= 0) throw std::invalid_argument("roundHalfUp: divisor must be positive");
-    const qint64 q = a / b;
-    const qint64 r = a - b * q;
-    const qint64 absR = r < 0 ? -r : r;
+    const T q = a / b;
+    const T r = a - b * q;
+    const T absR = r < 0 ? -r : r;
     // 2|r| < b, written so that it cannot overflow (|r| < b).
     if (absR < b - absR) return q;
     return a >= 0 ? q + 1 : q - 1;
+}
+
+}  // namespace
+
+qint64 roundHalfUp(qint64 a, qint64 b) {
+    return halfUp(a, b);
+}
+
+Wide roundHalfUpWide(Wide a, qint64 b) {
+    return halfUp(a, b);
+}
+
+qint64 heldTo64(Wide a) {
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    return a > most ? most : a < -most ? -most : qint64(a);
 }
 
 qint64 roundToStep(qint64 amount, qint64 step) {

@@ -26,6 +26,15 @@ qint64 lineGross(qint64 unitPrice, qint64 qty);
 // a + b, or none when the sum does not fit in 64 bits.
 std::optional<qint64> addAmounts(qint64 a, qint64 b);
 
+// 128 bits, for products of figures a stored record may hold past their limits (a count or a
+// promotion an older build let in): any product of two 64-bit figures fits, so none wraps.
+__extension__ typedef __int128 Wide;
+// roundHalfUp of a wide a (b positive; throws std::invalid_argument otherwise).
+Wide roundHalfUpWide(Wide a, qint64 b);
+// a held to what 64 bits hold either way (-INT64_MAX..INT64_MAX, so its negation holds too):
+// a figure past them is said as the most they hold, never wrapped around.
+qint64 heldTo64(Wide a);
+
 // Splits total in proportion to weights by largest remainder; equal remainders favour the
 // earlier entry. All zeros when the weights sum to zero. For a non-negative total and
 // non-negative weights the shares add up to the total exactly. Each weight times the total, and

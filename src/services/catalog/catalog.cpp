@@ -2,6 +2,8 @@
 
 #include "core/arabic_search.h"
 #include "core/digits.h"
+#include "core/money_limit.h"
+#include "core/quantity.h"
 #include "core/rounding.h"
 #include "core/scale_barcode.h"
 #include "data/db.h"
@@ -152,13 +154,23 @@ qint64 Catalog::totalPayables() const {
     return sum;
 }
 
-qint64 Catalog::stockValueAtCost() const {
+std::optional<qint64> Catalog::stockValueAtCost() const {
     qint64 sum = 0;
     for (const auto& e : _products) {
         const qint64 level = levelOf(e.key);
-        if (level > 0) sum += core::lineGross(e.value.cost, level);
+        if (level <= 0) continue;
+        const std::optional<qint64> value = valueAtCost(level, e.value.cost);
+        const std::optional<qint64> after = value ? core::addAmounts(sum, *value) : std::nullopt;
+        if (!after) return std::nullopt;
+        sum = *after;
     }
     return sum;
+}
+
+std::optional<qint64> Catalog::valueAtCost(qint64 level, qint64 cost) {
+    if (!core::withinLineQty(level) || !core::withinMoneyLimit(cost)) return std::nullopt;
+    // Within both limits the product is at most 10^18: it fits.
+    return core::lineGross(cost, level);
 }
 
 namespace {

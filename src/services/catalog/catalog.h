@@ -106,8 +106,13 @@ class Catalog : public QObject {
     qint64 totalReceivables() const;
     // Sum of the supplier balances above 0.
     qint64 totalPayables() const;
-    // Sum over every product with a level above 0 of roundHalfUp(level * cost, 1000).
-    qint64 stockValueAtCost() const;
+    // Sum over every product with a level above 0 of valueAtCost(level, cost); none when a
+    // level or cost stored out of range spoils it (or the sum passes 64 bits), which never
+    // stops the figures beside it.
+    std::optional<qint64> stockValueAtCost() const;
+    // roundHalfUp(level * cost, 1000); none when the level passes a line's most or the cost the
+    // money limit, figures an older build let in whose value would say nothing true.
+    static std::optional<qint64> valueAtCost(qint64 level, qint64 cost);
     // Active products with minStock above 0 and a level at or below it, by name.
     QList<data::Product> lowStock() const;
     // Active products in map order.
@@ -169,7 +174,9 @@ class Catalog : public QObject {
     // its updatedAt unchanged, one write after another; notifies once at the end. A failure
     // part way leaves what was written written, memory in line with it, and no notification.
     void deleteCategory(const QString& id);
-    // Stores the promotion, puts it into promos, notifies.
+    // Stores the promotion, puts it into promos, notifies. Throws EngineError, storing nothing,
+    // when a figure its kind uses passes its limit: a rate above 100 %, an amount, a fixed price
+    // or an invoice minimum past the money limit, a quantity past one line's most.
     void savePromo(const data::Promo& promo);
     // Deletes the promotion (no error when absent), removes it from promos, notifies.
     void deletePromo(const QString& id);

@@ -3,6 +3,8 @@
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "core/ids.h"
+#include "core/money_limit.h"
+#include "core/quantity.h"
 #include "core/scale_barcode.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -68,6 +70,25 @@ QString keptName(const QString& name) {
     if (kept.size() > Catalog::kMaxNameLength)
         throw EngineError(i18n::trf(QStringLiteral("الاسم طويل قوي — الحد {0} حرف"), {Catalog::kMaxNameLength}));
     return kept;
+}
+
+// Holds the figures a promotion's kind uses to their limits: a rate to 100 %, money to the money
+// limit, a quantity to one line's most. Throws EngineError with the first one past its limit.
+void checkPromoFigures(const Promo& p) {
+    const QString rateAbove = i18n::tr(QStringLiteral("نسبة الخصم ماتزيدش عن 100%"));
+    if (p.type == u"buy_x_get_y") {
+        if (!core::withinLineQty(p.buyQty) || !core::withinLineQty(p.getQty))
+            throw EngineError(core::aboveLineQtyLimit());
+        if (p.getPct > 10000) throw EngineError(rateAbove);
+        return;
+    }
+    if (p.type == u"percent_off" || p.type == u"invoice_threshold") {
+        if (p.value > 10000) throw EngineError(rateAbove);
+    } else if (!core::withinMoneyLimit(p.value)) {
+        throw EngineError(core::aboveMoneyLimit());
+    }
+    if (p.type == u"invoice_threshold" && !core::withinMoneyLimit(p.threshold))
+        throw EngineError(core::aboveMoneyLimit());
 }
 
 }  // namespace
@@ -150,6 +171,7 @@ void Catalog::deleteCategory(const QString& id) {
 }
 
 void Catalog::savePromo(const Promo& promo) {
+    checkPromoFigures(promo);
     data::dbPut(_db.main(), data::st(stores::kPromos), promo.id, promo.toMap());
     _promos.insert(promo.id, promo);
     emit changed();

@@ -282,12 +282,16 @@ Checkout::Draft Checkout::draft() const {
 QList<Checkout::Given> Checkout::given(const Draft& draft) const {
     QList<Given> out;
     // A cart past the money limit cannot be paid: there is no share of it to judge.
-    const CartTotals t = calcCart(draft.lines, _settings, {_catalog.livePromos(), _clock.nowMs()});
+    const PromosAt promos{_catalog.livePromos(), _clock.nowMs()};
+    const CartTotals t = calcCart(draft.lines, _settings, promos);
     if (t.aboveMoneyLimit) return out;
     for (const CartLine& l : draft.lines) {
         if (l.discount <= 0) continue;
-        // Its share of the line's own amount; the shop's limit holds for a line as for the invoice.
-        const qint64 share = shareOf(l.discount, core::lineGross(l.unitPrice, l.qty));
+        // A line's discount comes off what its promotion leaves of it: its share is of that, and
+        // the shop's limit holds for a line as for the invoice.
+        const qint64 gross = core::lineGross(l.unitPrice, l.qty);
+        const std::optional<PromoHit> promo = bestLinePromo(l, gross, promos.promos, promos.now);
+        const qint64 share = shareOf(l.discount, gross - (promo ? promo->discount : 0));
         out.append({l.uid, share, l.discountApprover,
                     i18n::trf(QStringLiteral("خصم {0} على {1}"), {core::fmtBps(share), l.product.name})});
     }

@@ -235,10 +235,11 @@ class Checkout final : public QObject {
     // The largest share of a sum the cashier may take off without a supervisor: their own
     // maximum, capped by the shop's maximum without approval (approvalDiscountBps) when set.
     qint64 discountLimitBps(const Cashier& cashier) const;
-    // What a supervisor must still approve of amount off the line uid (its share of the line's
-    // gross) and of the invoice amount's share it lifts: nothing when the cashier holds the
-    // discount right and each share is within their limit, or when the approver they carry
-    // covers it (perm::approvesDiscount); nothing for a line no longer in the cart.
+    // What a supervisor must still approve of amount off the line uid (its share of what the
+    // line comes to after its promotion, which it comes off) and of the invoice amount's share
+    // it lifts: nothing when the cashier holds the discount right and each share is within their
+    // limit, or when the approver they carry covers it (perm::approvesDiscount); nothing for a
+    // line no longer in the cart.
     std::optional<perm::DiscountAsk> lineDiscountApproval(const Cashier& cashier, const QString& uid,
                                                           qint64 amount) const;
     // The same for an invoice discount: an amount's share is taken of the sum it comes off, the

@@ -3,6 +3,7 @@
 // multiplication sign ("3*code", "2.5 x code", Arabic-Indic digits too) and the code itself,
 // and the quantity that scanning a product with it adds. Pure functions, so the rules are
 // tested without a screen.
+#include "core/quantity.h"
 #include "services/catalog/catalog.h"
 
 #include <QString>
@@ -22,9 +23,8 @@ struct CodeParts {
 // line can hold is marked badQty rather than silently read as one piece.
 CodeParts splitCode(const QString& text);
 
-// The largest quantity (thousandths) one addition may carry: far beyond any shop's sale, and
-// small enough that a line's amount at any sane price stays inside 64 bits.
-inline constexpr qint64 kMaxLineQty = 1'000'000'000;  // one million units
+// The largest quantity (thousandths) one addition may carry: one line's most.
+using core::kMaxLineQty;
 
 // The quantity a scan adds, given the prefix: a piece product adds prefix × the scan's quantity
 // (a carton code gives its pack size); a scale label gives its own weight and ignores the

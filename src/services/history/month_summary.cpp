@@ -114,7 +114,9 @@ void addSale(SalesTally& tally, const data::Sale& sale) {
         stat.weighted = stat.weighted || line.weighted;
         stat.qty += sign * line.qty;
         stat.revenue += sign * (taxOnTop ? line.net : line.net - line.tax);
-        stat.cost += sign * core::roundHalfUp(line.qty * line.unitCost, 1000);
+        // Wide, as a loss is: a stored line's quantity times its cost must not wrap.
+        stat.cost = core::heldTo64(stat.cost +
+                                   sign * core::roundHalfUpWide(core::Wide(line.qty) * line.unitCost, 1000));
         tally.netByProduct[line.productId] += sign * line.net;
     }
 }

@@ -58,7 +58,8 @@ void addSalesFigures(PeriodReport& into, const PeriodReport& older) {
 
 qint64 PeriodReport::netProfit() const {
     const qint64 variance = shiftVariance < 0 ? shiftVariance : 0;
-    return salesTotal - returnsTotal - tax - cost - expenses - losses + variance;
+    // Wide: a loss held at the most 64 bits hold still leaves a profit that does not wrap.
+    return core::heldTo64(core::Wide(salesTotal) - returnsTotal - tax - cost - expenses - losses + variance);
 }
 
 qint64 PeriodReport::avgTicket() const {

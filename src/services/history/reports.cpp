@@ -208,9 +208,12 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
         for (const data::StockMove& move : month) {
             const QString reason = lossKey(move.reason);
             if (reason.isEmpty()) continue;
-            const qint64 loss = core::roundHalfUp(-move.qty * move.unitCost, 1000);
-            r.losses += loss;
-            r.lossesByReason[reason] += loss;
+            // Worked out wide: a count an older build let past a line's most, times its cost,
+            // passes 64 bits, and wrapped it could turn a theft into a gain.
+            const core::Wide loss = -core::roundHalfUpWide(core::Wide(move.qty) * move.unitCost, 1000);
+            r.losses = core::heldTo64(r.losses + loss);
+            qint64& byReason = r.lossesByReason[reason];
+            byReason = core::heldTo64(byReason + loss);
         }
 
     for (const ValueMap& m : data::dbAll(_db.main(), data::st(stores::kShifts))) {

@@ -3,6 +3,7 @@
 // the engine posts by them, and a screen runs them before it asks for a shift, so that a
 // payment or receipt the engine would refuse never opens one first. Pure: no database, no
 // engine.
+#include "core/quantity.h"
 #include "data/purchase.h"
 
 #include <QList>
@@ -10,8 +11,8 @@
 
 namespace services {
 
-// The largest quantity a receipt line takes (one million units, as a counter line), thousandths.
-inline constexpr qint64 kMaxReceiptQty = 1'000'000'000;
+// The largest quantity a receipt line takes: one line's most, as a counter line.
+inline constexpr qint64 kMaxReceiptQty = core::kMaxLineQty;
 // Above this quantity (ten thousand units) a receipt line is more likely a barcode or a price
 // typed into the quantity field than goods received: the screen asks before saving.
 inline constexpr qint64 kPlausibleReceiptQty = 10'000'000;

@@ -27,14 +27,26 @@ using mireld::ValueMap;
 
 constexpr qint64 kDayMs = 86'400'000;
 
+// A count or a correction is held to one line's most, as a sale's or a receipt's line is: a
+// barcode typed into the count would otherwise become a level no figure made of it can hold.
+void checkLineQty(std::optional<qint64> qty) {
+    if (qty && !core::withinLineQty(*qty)) throw EngineError(core::aboveLineQtyLimit());
+}
+
 }  // namespace
 
 void StockPostings::adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
                          std::optional<qint64> delta, std::optional<qint64> newQty) {
+    checkLineQty(delta ? delta : newQty);
     // A count is taken against the level that includes a posting still pending.
     _finishPending();
     const qint64 level = _catalog.levelOf(product.id);
-    const qint64 change = delta ? *delta : newQty.value_or(level) - level;
+    qint64 change = 0;
+    // A count is never refused for the level it puts right: only a level no 64 bits hold is.
+    if (delta)
+        change = *delta;
+    else if (newQty && __builtin_sub_overflow(*newQty, level, &change))
+        throw EngineError(core::aboveLineQtyLimit());
     if (change == 0) return;
 
     const qint64 now = _clock.nowMs();
@@ -68,6 +80,7 @@ void StockPostings::adjustStock(const Actor& actor, const data::Product& product
 }
 
 void StockPostings::adjustStock(const Actor& actor, const QList<StockAdjustment>& lines) {
+    for (const StockAdjustment& line : lines) checkLineQty(line.delta);
     const qint64 now = _clock.nowMs();
     Effects effects;
     QList<data::StockMove> moves;

@@ -28,13 +28,16 @@ class StockPostings : EnginePart {
 
     // Corrects a product's stock by delta (wins when both are given) or to newQty, counted
     // against the level once a posting left pending is finished; without either, or when the
-    // change is 0, nothing is written and nobody is notified.
+    // change is 0, nothing is written and nobody is notified. Throws EngineError, writing
+    // nothing, for a delta or newQty past one line's most (core::kMaxLineQty) either way; a
+    // level stored past it is still counted back within it.
     void adjustStock(const Actor& actor, const data::Product& product, const QString& reason,
                      std::optional<qint64> delta, std::optional<qint64> newQty);
     // Many corrections by change at once (an import's opening stocks): each line with a change
     // other than 0 writes the stock move and audit line its own call would, but all of them go
     // through one posting (one ledger and one main transaction), one batch of audit lines and
     // one notification. Lines without a change are left out; nothing at all, nothing written.
+    // A change past one line's most refuses them all, as the single correction does.
     void adjustStock(const Actor& actor, const QList<StockAdjustment>& lines);
     // Receives goods ("PU-" reference): stock with cost and expiry per line, the supplier's
     // account and the drawer when paid from it. Throws EngineError, in this order: no lines;

@@ -8,6 +8,7 @@ namespace services {
 namespace {
 
 using core::roundHalfUp;
+using core::Wide;
 
 bool inWindow(const data::Promo& p, qint64 now) {
     return p.active && (p.from == 0 || now >= p.from) && (p.to == 0 || now <= p.to);
@@ -18,16 +19,20 @@ bool appliesTo(const data::Promo& p, const data::Product& product) {
     return !p.categoryId.isEmpty() && p.categoryId == product.categoryId;
 }
 
-qint64 promoAmount(const data::Promo& p, const CartLine& line, qint64 gross) {
-    if (p.type == u"percent_off") return roundHalfUp(gross * p.value, 10000);
-    if (p.type == u"amount_off") return core::lineGross(p.value, line.qty);
-    if (p.type == u"fixed_price") return gross - core::lineGross(p.value, line.qty);
+// What the promotion takes off the line, before it is capped at the gross. Worked out wide: a
+// stored promotion may hold any figure (one saved before its limits held), and no product of
+// its figures may wrap or throw. A figure held to 64 bits on the way is already far past any
+// line's gross, so the cap gives what exact arithmetic would.
+Wide promoAmount(const data::Promo& p, const CartLine& line, qint64 gross) {
+    if (p.type == u"percent_off") return core::roundHalfUpWide(Wide(gross) * p.value, 10000);
+    if (p.type == u"amount_off") return core::roundHalfUpWide(Wide(p.value) * line.qty, 1000);
+    if (p.type == u"fixed_price") return gross - core::roundHalfUpWide(Wide(p.value) * line.qty, 1000);
     if (p.type == u"buy_x_get_y") {
-        const qint64 bundle = p.buyQty + p.getQty;
+        const Wide bundle = Wide(p.buyQty) + p.getQty;
         if (bundle < 1) return 0;
-        const qint64 sets = line.qty / bundle;
-        const qint64 free = core::lineGross(line.unitPrice, p.getQty * sets);
-        return roundHalfUp(free * p.getPct, 10000);
+        const qint64 freeQty = core::heldTo64(p.getQty * (line.qty / bundle));
+        const qint64 free = core::heldTo64(core::roundHalfUpWide(Wide(line.unitPrice) * freeQty, 1000));
+        return core::roundHalfUpWide(Wide(free) * p.getPct, 10000);
     }
     return 0;
 }
@@ -66,7 +71,8 @@ std::optional<PromoHit> bestLinePromo(const CartLine& line, qint64 gross, const 
     for (const data::Promo& p : promos) {
         if (!inWindow(p, now) || p.type == u"invoice_threshold") continue;
         if (!appliesTo(p, line.product)) continue;
-        const qint64 amount = qMin(promoAmount(p, line, gross), gross);
+        const Wide wide = promoAmount(p, line, gross);
+        const qint64 amount = wide < gross ? qint64(wide) : gross;
         if (amount <= 0) continue;
         if (best == nullptr || amount > bestAmount) {
             best = &p;
@@ -104,14 +110,15 @@ CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings, c
         sumAfter += after[i];
     }
 
-    qint64 invoice = invoiceDiscountAmount;
+    // Wide, as a line promotion's: a stored rate may be any figure.
+    Wide wideInvoice = invoiceDiscountAmount;
     for (const data::Promo& p : promos) {
         if (p.type != u"invoice_threshold" || !inWindow(p, now)) continue;
         if (p.threshold <= 0 || sumAfter < p.threshold) continue;
-        const qint64 x = roundHalfUp(sumAfter * p.value, 10000);
-        if (x > 0) invoice += x;
+        const Wide x = core::roundHalfUpWide(Wide(sumAfter) * p.value, 10000);
+        if (x > 0) wideInvoice += core::heldTo64(x);
     }
-    invoice = qMax<qint64>(0, qMin(invoice, sumAfter));
+    const qint64 invoice = wideInvoice <= 0 ? 0 : wideInvoice < sumAfter ? qint64(wideInvoice) : sumAfter;
     const QList<qint64> shares = invoice > 0 ? core::allocate(invoice, after) : QList<qint64>(n, 0);
 
     qint64 sumNet = 0;

@@ -15,6 +15,7 @@
 //
 // The save writes the product, then its opening stock, then the audit line: the screens only
 // show the answer.
+#include "core/quantity.h"
 #include "data/app_user.h"
 #include "data/product.h"
 #include "services/errors/engine_error.h"
@@ -61,8 +62,8 @@ struct ProductSave {
 
 class CatalogProducts {
   public:
-    // The largest stock quantity, reorder level or pack: a million units, in thousandths.
-    static constexpr qint64 kMaxQty = 1'000'000'000;
+    // The largest stock quantity, reorder level or pack: one line's most.
+    static constexpr qint64 kMaxQty = core::kMaxLineQty;
     // The largest tax rate, in basis points: 100 %.
     static constexpr qint64 kMaxTaxBps = 10'000;
 

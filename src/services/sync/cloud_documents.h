@@ -229,7 +229,9 @@ struct LiveDoc {
     // map, so a reader cannot tell "none low" from "not said").
     std::optional<QList<LowStockDoc>> low;
     qint64 expiring = 0;
-    qint64 stockValue = 0;
+    // None when a level or cost stored out of range spoils it: the key is left out, and the
+    // rest of the document goes up as ever.
+    std::optional<qint64> stockValue;
     qint64 receivables = 0;
     bool signedOff = false;  // set by the computer that unlinked itself
     mireld::ValueMap toMap() const;

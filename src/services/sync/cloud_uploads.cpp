@@ -178,6 +178,8 @@ QCoro::Task<cloud::LiveDoc> CloudUploads::_liveDoc(qint64 now, qsizetype carried
     co_await yieldToLoop();
     if (!self) co_return doc;
     doc.stockValue = _catalog.stockValueAtCost();
+    if (!doc.stockValue)
+        qWarning() << "sync: a stored level or cost puts the stock value out of range; it is left out";
     doc.receivables = _catalog.totalReceivables();
     co_return doc;
 }

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "platform/clock.h"
 #include "services/catalog/catalog.h"
 #include "services/errors/engine_error.h"
@@ -342,8 +343,13 @@ void PromoEditor::save() {
             toast(this, i18n::tr(QStringLiteral("اكتب قيمة العرض أكبر من صفر")), true);
             return;
         }
-        if ((p.type == QStringLiteral("percent_off") || p.type == kThreshold) && p.value > 10000) {
+        const bool rate = p.type == QStringLiteral("percent_off") || p.type == kThreshold;
+        if (rate && p.value > 10000) {
             toast(this, i18n::tr(QStringLiteral("نسبة الخصم ماتزيدش عن 100%")), true);
+            return;
+        }
+        if (!rate && !core::withinMoneyLimit(p.value)) {
+            toast(this, core::aboveMoneyLimit(), true);
             return;
         }
     }
@@ -352,6 +358,10 @@ void PromoEditor::save() {
         // Without a minimum the promotion would be listed as running and never apply.
         if (p.threshold <= 0) {
             toast(this, i18n::tr(QStringLiteral("اكتب حد الفاتورة أكبر من صفر")), true);
+            return;
+        }
+        if (!core::withinMoneyLimit(p.threshold)) {
+            toast(this, core::aboveMoneyLimit(), true);
             return;
         }
     }

@@ -25,6 +25,17 @@ namespace ui {
 
 using i18n::trf;
 
+namespace {
+
+// The counted level typed, when it reads and lies within one line's most.
+std::optional<qint64> countOf(const QString& text) {
+    const std::optional<qint64> counted = core::parseQty(text.trimmed());
+    if (!counted || !core::withinLineQty(*counted)) return std::nullopt;
+    return counted;
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<CountAnswer>> askCount(QWidget* context, data::Product product, qint64 bookLevel) {
     DialogFrame f = makeDialogFrame(context, QStringLiteral("adjustDialog"),
                                     trf(QStringLiteral("تسوية {0}"), {product.name}), QStringLiteral("إلغاء"),
@@ -52,8 +63,16 @@ QCoro::Task<std::optional<CountAnswer>> askCount(QWidget* context, data::Product
     auto* diffLayout = new QVBoxLayout(diffBox);
     diffLayout->setContentsMargins(0, 0, 0, 0);
     f.content->addWidget(diffBox);
+    // A count past one line's most (a barcode typed into the field) is said and cannot be taken.
+    auto* above = new QLabel(core::aboveLineQtyLimit(), f.dialog);
+    above->setObjectName(QStringLiteral("countAboveLimit"));
+    above->setWordWrap(true);
+    setTone(above, QStringLiteral("error"));
+    f.content->addWidget(above);
     const auto update = [=] {
-        const std::optional<qint64> counted = core::parseQty(field->text().trimmed());
+        const std::optional<qint64> counted = countOf(field->text());
+        const bool tooLarge = core::parseQty(field->text().trimmed()) && !counted;
+        above->setVisible(tooLarge);
         f.ok->setEnabled(counted.has_value());
         delete diffBox->findChild<KV*>(QStringLiteral("countDiff"), Qt::FindDirectChildrenOnly);
         if (!counted) return;
@@ -68,7 +87,7 @@ QCoro::Task<std::optional<CountAnswer>> askCount(QWidget* context, data::Product
     // The dialog is deleted as it closes: its answer is taken as it is accepted.
     auto answer = std::make_shared<std::optional<CountAnswer>>();
     QObject::connect(f.dialog, &QDialog::accepted, f.dialog, [=] {
-        if (const auto counted = core::parseQty(field->text().trimmed()))
+        if (const auto counted = countOf(field->text()))
             *answer = CountAnswer{*counted, reasons->currentText()};
     });
     f.dialog->open();

@@ -41,6 +41,11 @@ constexpr qint64 kStockDayMs = 86'400'000;
 constexpr int kBalancesLimit = 600;
 constexpr int kMovesLimit = int(services::kKeptMoves);  // as many as each month keeps beside its ledger
 
+// A value at cost, or the words that say a stored level or cost put it out of range.
+QString valueText(const std::optional<qint64>& value) {
+    return value ? core::fmtMoney(*value) : i18n::tr(QStringLiteral("خارج المسموح"));
+}
+
 }  // namespace
 
 ExpiryPill expiryPill(qint64 exp, qint64 now) {
@@ -215,7 +220,7 @@ void StockScreen::refreshFigures() {
     qint64 zeroOrLess = 0;
     for (const auto& slot : c.products())
         if (slot.value.active && c.levelOf(slot.key) <= 0) ++zeroOrLess;
-    _value->valueLabel()->setText(core::fmtMoney(c.stockValueAtCost()));
+    _value->valueLabel()->setText(valueText(c.stockValueAtCost()));
     _low->valueLabel()->setText(QString::number(c.lowStock().size()));
     _zero->valueLabel()->setText(QString::number(zeroOrLess));
 }
@@ -290,9 +295,10 @@ void StockScreen::paintBalance(const CardPaint& c) const {
     int next = 6;
     if (cost) {
         // Never negative: no sign to keep in place, so no isolation marks to look a font up for.
-        const qint64 value = r.level < 1 ? 0 : core::lineGross(r.product.cost, r.level);
-        cardpaint::text(c.painter, cardColumn(c.content, next, 2, total, rtl), core::fmtMoney(value), _paintCache.value,
-                        colors::kGrey, rtl);
+        const std::optional<qint64> value =
+            r.level < 1 ? 0 : services::Catalog::valueAtCost(r.level, r.product.cost);
+        cardpaint::text(c.painter, cardColumn(c.content, next, 2, total, rtl), valueText(value),
+                        _paintCache.value, colors::kGrey, rtl);
         next += 2;
     }
     // The whole card opens the count; the button's words say so.

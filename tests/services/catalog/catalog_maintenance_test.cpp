@@ -226,6 +226,58 @@ TEST_F(CatalogMaintenanceTest, PartiesPromosAndCategoriesAreStoredAndHeld) {
     EXPECT_TRUE(catalog->promos().isEmpty());
 }
 
+// A promotion's figures are held to their limits at its door, as every figure typed is: a rate to
+// 100 %, an amount, a fixed price or an invoice minimum to the money limit, a quantity to one
+// line's most. Nothing of a refused promotion is stored; at each limit it is taken.
+TEST_F(CatalogMaintenanceTest, APromotionsFiguresAreHeldToTheirLimits) {
+    constexpr qint64 kAmount = 1'000'000'000;  // 10,000,000.00
+    constexpr qint64 kQty = 1'000'000'000;     // a million units
+    const QString money = QString::fromUtf8("المبلغ أكبر من المسموح (10,000,000.00)");
+    const QString rate = QString::fromUtf8("نسبة الخصم ماتزيدش عن 100%");
+    const QString qty = QString::fromUtf8("الكمية أكبر من المسموح (1000000)");
+    const auto bxgy = [](qint64 buy, qint64 get, qint64 pct) {
+        return Promo{.type = "buy_x_get_y", .productId = "p", .buyQty = buy, .getQty = get, .getPct = pct};
+    };
+    const struct {
+        const char* name;
+        Promo promo;
+        QString refusal;  // empty: stored
+    } cases[] = {
+        {"10^16 piasters off each unit",
+         Promo{.type = "amount_off", .productId = "p", .value = 10'000'000'000'000'000}, money},
+        {"a fixed price of 10^16",
+         Promo{.type = "fixed_price", .productId = "p", .value = 10'000'000'000'000'000}, money},
+        {"an amount off at the limit", Promo{.type = "amount_off", .productId = "p", .value = kAmount}, {}},
+        {"a fixed price at the limit", Promo{.type = "fixed_price", .productId = "p", .value = kAmount}, {}},
+        {"101 % off", Promo{.type = "percent_off", .productId = "p", .value = 10100}, rate},
+        {"100 % off", Promo{.type = "percent_off", .productId = "p", .value = 10000}, {}},
+        {"an invoice minimum of 10^16",
+         Promo{.type = "invoice_threshold", .value = 1000, .threshold = 10'000'000'000'000'000}, money},
+        {"an invoice minimum at the limit",
+         Promo{.type = "invoice_threshold", .value = 1000, .threshold = kAmount},
+         {}},
+        {"a 13-digit buy quantity", bxgy(1'234'567'890'123'000, 1000, 10000), qty},
+        {"a 13-digit get quantity", bxgy(1000, 1'234'567'890'123'000, 10000), qty},
+        {"the rest at 150 %", bxgy(2000, 1000, 15000), rate},
+        {"a million units each, free", bxgy(kQty, kQty, 10000), {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Promo p = c.promo;
+        p.id = QStringLiteral("m%1").arg(++n);
+        QString refusal;
+        try {
+            catalog->savePromo(p);
+        } catch (const services::EngineError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(stored("promos", p.id).has_value(), c.refusal.isEmpty());
+        EXPECT_EQ(catalog->promos().contains(p.id), c.refusal.isEmpty());
+    }
+}
+
 // Names are kept to a length every receipt and list can show, and without the direction
 // overrides that could make a name print as another text.
 TEST_F(CatalogMaintenanceTest, NamesAreLimitedAndLoseDirectionOverridesWhereTheyAreSaved) {

@@ -1,6 +1,8 @@
 // Loading the catalogue and the lookups over its maps.
 #include "catalog_test_support.h"
 #include "core/arabic_search.h"
+#include "core/money_limit.h"
+#include "core/quantity.h"
 #include "mireld/errors.h"
 #include "mireld/mireld_transaction.h"
 
@@ -190,6 +192,35 @@ TEST_F(CatalogLoadTest, TotalsCountOnlyWhatIsOwedAndStockAbove0) {
         catalog->applyPosting(services::PostingChange{.supplier = services::PostingChange::Party{id, balance, 0}});
     EXPECT_EQ(catalog->totalReceivables(), 750);
     EXPECT_EQ(catalog->totalPayables(), 900);
+}
+
+// A level or cost stored out of range (a barcode typed as a count by an older build) spoils the
+// stock value alone: it is said to be out of range, and every other figure goes on.
+TEST_F(CatalogLoadTest, AFigureStoredOutOfRangeSpoilsOnlyTheStockValue) {
+    constexpr qint64 kBarcode = 6'221'234'567'890'000;  // 13 digits typed as pieces
+    const struct {
+        const char* name;
+        qint64 level, cost;
+        std::optional<qint64> value;  // of the whole stock, beside a's 18.75
+    } cases[] = {
+        {"a 13-digit level", kBarcode, 1750, std::nullopt},
+        {"a cost past the money limit", 1000, 10'000'000'000'000'000, std::nullopt},
+        {"one line's most at the money limit", core::kMaxLineQty, core::kMaxAmount,
+         1'000'000'000'000'000 + 1875},
+        {"a 13-digit level below zero, not counted", -kBarcode, 1750, 1875},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadProducts({
+            Product{.id = "a", .name = "a", .cost = 1250, .minStock = 2000},
+            Product{.id = "b", .name = "b", .cost = c.cost},
+        });
+        catalog->applyPosting(services::PostingChange{.levels = {{"a", 1500}, {"b", c.level}}});
+        std::optional<qint64> value;
+        EXPECT_NO_THROW(value = catalog->stockValueAtCost());
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(names(catalog->lowStock()), QStringList({"a"}));
+    }
 }
 
 TEST_F(CatalogLoadTest, LowStockListsActiveProductsAtOrBelowTheirMinimumByName) {

@@ -810,6 +810,94 @@ TEST_F(CheckoutServiceTest, AnInvoiceAmountIsJudgedOnWhatItComesOff) {
     }
 }
 
+// A line's own discount comes off what its promotion leaves of the line, and is judged as a share
+// of that, as an invoice amount is of what it comes off: under half price, 35.00 off ten pieces
+// of rice at 35.00 is 20 % of the 175.00 to pay, beyond a cashier of 10 %.
+TEST_F(CheckoutServiceTest, ALineDiscountIsJudgedOnWhatItsPromotionLeaves) {
+    data::Product piece = product("p-rice");
+    piece.id = u"p-piece"_s;
+    piece.name = u"p-piece"_s;
+    piece.price = 10000;
+    addProduct(piece);
+    _catalog->savePromo(
+        {.id = u"pr-half"_s, .type = u"percent_off"_s, .productId = u"p-rice"_s, .value = 5000});
+    _catalog->savePromo(
+        {.id = u"pr-fixed"_s, .type = u"fixed_price"_s, .productId = u"p-piece"_s, .value = 1000});
+    const services::Cashier tenPercent{{services::perm::kDiscount}, 1000};
+    const struct {
+        const char* name;
+        const char* productId;
+        qint64 qty;
+        qint64 off;
+        std::optional<qint64> asked;
+    } cases[] = {
+        {"35.00 off ten pieces at 35.00 under half price", "p-rice", 10000, 3500, 2000},
+        {"17.50 off the same: its 10 %", "p-rice", 10000, 1750, {}},
+        {"10.00 off a 100.00 piece under a 10.00 fixed price", "p-piece", 1000, 1000, 10000},
+        {"1.00 off the same piece: 10 % of its 10.00", "p-piece", 1000, 100, {}},
+        {"14.00 off four pieces that come to 70.00", "p-rice", 4000, 1400, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _checkout->cart().clear();
+        _checkout->add(product(c.productId), c.qty);
+        const QString uid = _checkout->cart().lines().first().uid;
+        const auto ask = _checkout->lineDiscountApproval(tenPercent, uid, c.off);
+        EXPECT_EQ(ask.has_value(), c.asked.has_value());
+        if (ask && c.asked) {
+            EXPECT_EQ(ask->shareBps, *c.asked);
+        }
+        const services::EditResult given = _checkout->discountLine(tenPercent, uid, c.off);
+        EXPECT_EQ(given.kind, c.asked ? services::EditResult::Refused : services::EditResult::Done);
+        EXPECT_EQ(_checkout->cart().lines().first().discount, c.asked ? 0 : c.off);
+    }
+    // The counter asks 14.00 off a line that comes to 70.00 as it asks the same off the invoice.
+    _checkout->cart().clear();
+    _checkout->add(product("p-rice"), 4000);
+    const auto offTheLine =
+        _checkout->lineDiscountApproval(tenPercent, _checkout->cart().lines().first().uid, 1400);
+    const auto offTheInvoice = _checkout->invoiceDiscountApproval(tenPercent, false, 1400);
+    ASSERT_TRUE(offTheLine.has_value());
+    ASSERT_TRUE(offTheInvoice.has_value());
+    EXPECT_EQ(offTheLine->shareBps, offTheInvoice->shareBps);
+}
+
+// A promotion that starts under a line's discount leaves less for it to come off: its share grows
+// with nobody asked, so a change that lifts it further asks, the counter asks before payment,
+// and the payment refuses it until a supervisor who covers it is recorded.
+TEST_F(CheckoutServiceTest, APromotionThatStartsUnderALineDiscountLiftsItsShareOnlyWithApproval) {
+    using K = services::EditResult::Kind;
+    const data::Shift shift = _engine->openShift(_actor, 0);
+    const services::Cashier tenPercent{{services::perm::kDiscount}, 1000};
+    const data::AppUser owner{.id = u"u0"_s, .name = u"Owner"_s, .role = u"owner"_s};
+    _checkout->add(product("p-rice"), 10000);  // 350.00
+    const QString uid = _checkout->cart().lines().first().uid;
+    ASSERT_EQ(_checkout->discountLine(tenPercent, uid, 3000).kind, K::Done);  // 8.57 %
+
+    // Half price starts: the 30.00 now comes off 175.00.
+    _catalog->savePromo(
+        {.id = u"pr-half"_s, .type = u"percent_off"_s, .productId = u"p-rice"_s, .value = 5000});
+    const services::EditResult fewer = _checkout->setLineQty(tenPercent, uid, 9000);
+    EXPECT_EQ(fewer.kind, K::NeedsApproval);
+    EXPECT_EQ(fewer.message, u"خصم 19.05% على p-rice"_s);
+    EXPECT_EQ(_checkout->cart().lines().first().qty, 10000);
+
+    const services::CartTotals asked = _checkout->totals();
+    EXPECT_EQ(asked.total, 17500 - 3000);
+    const services::PayResult refused =
+        _checkout->pay(tenPercent, _actor, asked, cash(asked.total), shift, std::nullopt);
+    EXPECT_EQ(refused.kind, services::PayResult::Refused);
+    EXPECT_EQ(refused.message, u"خصم 17.14% على p-rice — محتاج موافقة مدير"_s);
+    EXPECT_TRUE(sales().isEmpty());
+
+    EXPECT_EQ(_checkout->approveDiscounts(tenPercent).kind, K::NeedsApproval);
+    services::Cashier carrying = tenPercent;
+    carrying.discountApprover = owner;
+    ASSERT_EQ(_checkout->approveDiscounts(carrying).kind, K::Done);
+    EXPECT_EQ(_checkout->pay(tenPercent, _actor, asked, cash(asked.total), shift, std::nullopt).kind,
+              services::PayResult::Posted);
+}
+
 // A cart past the money limit is said so and cannot be paid: nothing is posted.
 TEST_F(CheckoutServiceTest, ACartPastTheMoneyLimitIsNotPaid) {
     const data::Shift shift = _engine->openShift(_actor, 0);

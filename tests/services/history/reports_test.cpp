@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -387,6 +388,35 @@ TEST_F(ReportsTest, AnEmptyRangeGivesZeros) {
         EXPECT_EQ(p->avgTicket(), 0);
         EXPECT_EQ(p->netProfit(), 0);
         EXPECT_TRUE(p->topByQty(5).isEmpty());
+    }
+}
+
+// A loss is a quantity times a cost: a level an older build let past a line's most, put right by a
+// theft count, is worked out wide and never wraps into a gain; one past even 64 bits is held at
+// the most they hold, as is the profit it leaves.
+TEST_F(ReportsTest, ALossOfACountPastOneLinesMostIsNeverWrapped) {
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    constexpr qint64 kBarcode = 1'234'567'890'123'000;  // 13 digits counted as pieces
+    const struct {
+        const char* name;
+        QList<std::pair<qint64, qint64>> moves;  // quantity, unit cost
+        qint64 losses;
+    } cases[] = {
+        {"a 13-digit level at 75.00 counted to nothing", {{-kBarcode, 7500}}, 9'259'259'175'922'500},
+        {"the same beside an ordinary loss",
+         {{-kBarcode, 7500}, {-2000, 1250}},
+         9'259'259'175'922'500 + 2500},
+        {"two past 64 bits even so", {{-9'000'000'000'000'000'000, 1'000'000'000}, {-kBarcode, 7500}}, kMost},
+    };
+    int day = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 from = cairo("2026-03-10T00:00:00") + qint64(day++) * 86'400'000;
+        for (const auto& [qty, cost] : c.moves) move(from + 3'600'000, u"adjust"_s, qty, cost, u"سرقة/عجز"_s);
+        const PeriodReport r = reports().period(from, from + 86'400'000 - 1);
+        EXPECT_EQ(r.losses, c.losses);
+        EXPECT_EQ(entries(r.lossesByReason), (Money{{u"سرقة/عجز"_s, c.losses}}));
+        EXPECT_EQ(r.netProfit(), -c.losses);
     }
 }
 

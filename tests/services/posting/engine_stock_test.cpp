@@ -118,6 +118,55 @@ TEST_F(StockTest, AdjustmentByChangeOrCountedQuantity) {
     EXPECT_TRUE(journalKinds(_clock.nowMs()).isEmpty());  // corrections are not journaled
 }
 
+// A count or a correction is held to one line's most, as a counter line and a receipt line are:
+// a barcode typed as the counted level is refused before anything is written. A level an older
+// build left past it can still be counted back within it.
+TEST_F(StockTest, ACountOrCorrectionPastOneLinesMostIsRefusedBeforeAnythingIsWritten) {
+    constexpr qint64 kBarcode = 1'234'567'890'123'000;  // 13 digits typed as pieces
+    const qint64 most = core::kMaxLineQty;
+    setLevel(QStringLiteral("A"), 5000);
+    const Product a = _catalog->products().value(QStringLiteral("A"));
+    const struct {
+        const char* name;
+        std::function<void()> post;
+    } cases[] = {
+        {"a 13-digit count",
+         [&] { _engine->adjustStock(_actor, a, QStringLiteral("جرد"), std::nullopt, kBarcode); }},
+        {"a count one past the most",
+         [&] { _engine->adjustStock(_actor, a, QStringLiteral("جرد"), std::nullopt, most + 1); }},
+        {"a correction past it", [&] { _engine->adjustStock(_actor, a, QStringLiteral("تصحيح"), most + 1); }},
+        {"a correction below it",
+         [&] { _engine->adjustStock(_actor, a, QStringLiteral("تالف"), -most - 1); }},
+        {"an import's opening stocks, one of them past it",
+         [&] {
+             _engine->adjustStock(_actor, {{a, 1000, QStringLiteral("رصيد أول المدة")},
+                                           {a, kBarcode, QStringLiteral("رصيد أول المدة")}});
+         }},
+    };
+    shoptest::SignalCount spy(_engine.get(), &services::Engine::changed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString refusal;
+        try {
+            c.post();
+        } catch (const services::EngineError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, core::aboveLineQtyLimit());
+        EXPECT_EQ(level(QStringLiteral("A")), 5000);
+        EXPECT_EQ(_catalog->levelOf(QStringLiteral("A")), 5000);
+    }
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(_db->months().isEmpty());
+
+    // At the most it is taken; a level stored past it is counted back down.
+    _engine->adjustStock(_actor, a, QStringLiteral("جرد"), std::nullopt, most);
+    EXPECT_EQ(level(QStringLiteral("A")), most);
+    setLevel(QStringLiteral("A"), kBarcode);
+    _engine->adjustStock(_actor, a, QStringLiteral("سرقة/عجز"), std::nullopt, 0);
+    EXPECT_EQ(level(QStringLiteral("A")), 0);
+}
+
 TEST_F(StockTest, AdjustingATrackedProductMakesOrTakesBatchesAndKeepsItsCost) {
     const qint64 soon = cairo("2026-03-20T00:00:00"), later = cairo("2026-05-01T00:00:00");
     _engine->receivePurchase(&_owner, {line("T", 2000, 700, later), line("T", 1000, 800, soon)}, 0, false,

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -402,6 +403,67 @@ TEST(CartStateTest, ChangesToMissingLinesSayNothingAndUidsAreNeverReused) {
     EXPECT_EQ(cart.invoiceDiscountAmount(), 0);
     cart.add(product("D", 500), 1000);
     EXPECT_EQ(cart.lines()[0].uid, "L4");
+}
+
+// A promotion stored before its figures were held (any figure at all) never stops a cart: what it
+// takes off is worked out wide and capped at the line's gross, as exact arithmetic would give.
+TEST_F(CartTest, APromotionStoredWithAnyFigureIsWorkedOutWithoutThrowing) {
+    constexpr qint64 kHuge = 10'000'000'000'000'000;  // 10^16
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    constexpr qint64 kLeast = std::numeric_limits<qint64>::min();
+    const auto threshold = [](qint64 rate) {
+        Promo p = promo("P", "invoice_threshold", rate, "");
+        p.threshold = 1;
+        return p;
+    };
+    const LinePromoCase cases[] = {
+        {"10^16 piasters off each unit", 1000, 2000, 0, {promo("P", "amount_off", kHuge)}, 2000, "P"},
+        {"a fixed price of 10^16, above the price", 1000, 2000, 0, {promo("P", "fixed_price", kHuge)}, 0, ""},
+        {"a fixed price of -10^16 gives the line away",
+         1000,
+         2000,
+         0,
+         {promo("P", "fixed_price", -kHuge)},
+         2000,
+         "P"},
+        {"10^16 basis points off", 1000, 2000, 0, {promo("P", "percent_off", kHuge)}, 2000, "P"},
+        {"the most 64 bits hold off each unit", 1000, 2000, 0, {promo("P", "amount_off", kMost)}, 2000, "P"},
+        {"the least 64 bits hold off each unit", 1000, 2000, 0, {promo("P", "amount_off", kLeast)}, 0, ""},
+        {"buy 1 get 10^16, free", 1000, 3000, 0, {bxgy("P", 1000, kHuge, 10000)}, 0, ""},
+        {"a negative buy quantity under a huge get",
+         1000,
+         3000,
+         0,
+         {bxgy("P", 1000 - kMost, kMost, 10000)},
+         3000,
+         "P"},
+        {"the rest at 10^16 %", 1000, 3000, 0, {bxgy("P", 2000, 1000, kHuge)}, 3000, "P"},
+        {"the largest figures beside a sound promotion",
+         1000,
+         2000,
+         0,
+         {bxgy("P1", kMost, kMost, kMost), promo("P2", "percent_off", 1000)},
+         200,
+         "P2"},
+        {"an invoice rate of 10^16 takes the whole cart", 1000, 2000, 0, {threshold(kHuge)}, 2000, ""},
+        {"an invoice rate past 64 bits as well",
+         1000,
+         2000,
+         0,
+         {threshold(kMost), threshold(kMost)},
+         2000,
+         ""},
+    };
+    for (const LinePromoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Product p = product("A", c.price);
+        CartTotals t;
+        EXPECT_NO_THROW(t = calcCart({line(p, c.qty, c.manualDiscount)}, *_settings, {c.promos, _now}));
+        ASSERT_EQ(t.lines.size(), 1);
+        EXPECT_EQ(t.lines[0].discount, c.discount);
+        EXPECT_EQ(t.lines[0].promoId, QString::fromLatin1(c.promoId));
+        EXPECT_EQ(t.total, t.lines[0].gross - c.discount);
+    }
 }
 
 // No sum of a cart wraps: a cart whose figures pass the money limit says so, and nothing is

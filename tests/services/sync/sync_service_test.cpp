@@ -279,6 +279,33 @@ TEST_F(SyncTest, ASaleWhoseLedgerCannotBeReadKeepsItsRowAndShowsOffline) {
     EXPECT_EQ(outboxRows(), 0);
 }
 
+// A level stored out of range (a barcode counted as pieces by an older build) spoils the stock
+// value alone: the live document leaves it out, and the sales and the rest go up as ever.
+TEST_F(SyncTest, ALevelStoredOutOfRangeLeavesOnlyTheStockValueOut) {
+    addProducts(2);
+    // At 20.00 its value does not fit in 64 bits.
+    data::dbPut(_db->main(), data::st("products"), "p2", shoptest::product("p2", 3000, 2000).toMap());
+    data::dbPut(_db->main(), data::st("levels"), "p2",
+                ValueMap{{"id", "p2"}, {"qty", 6'221'234'567'890'000}});
+    _catalog->load();
+    const data::Sale sale = sell(openShift(), {"p1"});
+    _sync->start();
+    push(true, true);
+    EXPECT_EQ(outboxRows(), 0);
+    EXPECT_EQ(_sync->pending(), 0);
+    EXPECT_NE(_sync->status(), i18n::tr(QStringLiteral("أوفلاين — البيانات هتترفع لما النت يرجع")));
+    EXPECT_EQ(cloud("shops/S/sales/D1/" + sale.id + "/st").asText(), "done");
+    EXPECT_EQ(cloud("shops/S/live/D1/v").asText(), "2.0.0");
+    EXPECT_EQ(cloud("shops/S/live/D1/rcv").asInt(), 0);
+    EXPECT_TRUE(cloud("shops/S/live/D1/stv").isNull());
+    EXPECT_EQ(cloud("shops/S/stock/D1/p2/q").asInt(), 6'221'234'567'890'000);
+
+    // Put right by a count, the value goes up again.
+    _engine->adjustStock(_actor, _catalog->products().value("p2"), "سرقة/عجز", std::nullopt, 0);
+    push(true, true);
+    EXPECT_EQ(cloud("shops/S/live/D1/stv").asInt(), 49'000 * 700 / 1000);
+}
+
 TEST_F(SyncTest, ADeletedProductIsRemovedFromTheCloudStock) {
     addProducts(3);
     _sync->start();

@@ -179,6 +179,40 @@ TEST_F(PromosTest, ValueLimitsByKind) {
     }
 }
 
+// An amount off, a fixed price or an invoice minimum is money: held to the money limit in the
+// editor, as at every other money field, and taken at the limit itself.
+TEST_F(PromosTest, MoneyPastTheLimitIsRefusedInTheEditor) {
+    const QString above = QStringLiteral("المبلغ أكبر من المسموح (10,000,000.00)");
+    struct Case {
+        const char* kind;
+        const char* value;
+        const char* minimum;
+        bool saved;
+    };
+    for (const Case& c :
+         {Case{"amount_off", "100000000000000", "", false}, Case{"fixed_price", "100000000000000", "", false},
+          Case{"fixed_price", "10000000.01", "", false}, Case{"fixed_price", "10000000", "", true},
+          Case{"invoice_threshold", "10", "100000000000000", false},
+          Case{"invoice_threshold", "10", "10000000", true}}) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.value + " " + c.minimum);
+        QPointer<ui::PromoEditor> e = editor();
+        const QString id = e->working().id;
+        in(e, "promoName")->setText("x");
+        choose(e, c.kind);
+        category(e, "cat-drinks");
+        in(e, "promoValue")->setText(c.value);
+        in(e, "promoThreshold")->setText(c.minimum);
+        e->save();
+        QApplication::processEvents();
+        EXPECT_EQ(catalog().promos().contains(id), c.saved);
+        if (!c.saved) {
+            ASSERT_TRUE(e);
+            EXPECT_EQ(toastText(e), above);
+        }
+        closeDialogs();
+    }
+}
+
 // An invoice promotion without a minimum would show as running and never apply: refused
 // until the minimum is above zero.
 TEST_F(PromosTest, AnInvoicePromotionNeedsAMinimum) {

@@ -1,10 +1,11 @@
 // The stock destination: the key figures, balances and shortages against the seeded shop, the
 // near-expiry pills and tab, the moves tab, the count dialog, and following the catalogue.
-#include "core/i18n.h"
-#include "ui/stock/adjust_dialog.h"
 #include "ui/stock/stock_screen.h"
-#include "ui/widgets/card_list.h"
+#include "../window_keys.h"
+#include "core/i18n.h"
 #include "stock_fixture.h"
+#include "ui/stock/adjust_dialog.h"
+#include "ui/widgets/card_list.h"
 
 #include <QComboBox>
 #include <QStackedWidget>
@@ -62,6 +63,28 @@ TEST_F(StockScreenTest, KeyFiguresBalancesAndShortagesOfTheSeededShop) {
     EXPECT_EQ(ids(s.balances()), QStringList{"p-cheese"});
     s.search()->setText(QStringLiteral("مفيش حاجة كده"));
     EXPECT_TRUE(s.list(ui::StockScreen::Balances)->showingEmpty());
+}
+
+// A level stored out of range (a barcode counted as pieces by an older build) spoils the stock
+// value alone: it is said to be out of range, on its tile and on its row, and the other figures
+// and rows go on.
+TEST_F(StockScreenTest, ALevelStoredOutOfRangeSpoilsOnlyItsValue) {
+    putMain(QStringLiteral("levels"), QStringLiteral("p-tea"),
+            mireld::ValueMap{{"id", "p-tea"}, {"qty", qint64(6'221'234'567'890'000)}});
+    catalog().load();
+    data::Product milk = product(QStringLiteral("p-milk"));
+    milk.minStock = 1000;
+    catalog().saveProduct(milk);
+    ui::StockScreen& s = open();
+    EXPECT_EQ(s.figure(0), "خارج المسموح");
+    EXPECT_EQ(s.figure(1), "2");
+    EXPECT_EQ(s.figure(2), "2");
+    ASSERT_TRUE(ids(s.balances()).contains("p-tea"));
+    const QImage shown = s.grab().toImage();  // every row painted, the spoilt one too
+    EXPECT_FALSE(shown.isNull());
+    i18n::setAppLang(QStringLiteral("en"));
+    EXPECT_EQ(i18n::tr(QStringLiteral("خارج المسموح")), "Out of range");
+    i18n::setAppLang(QStringLiteral("ar"));
 }
 
 TEST_F(StockScreenTest, FollowsTheCatalogueAndRefreshesOnceWhenShownAgain) {
@@ -196,6 +219,42 @@ TEST_F(CountDialogTest, ReadsCommaDecimalsAndArabicDigitsAndRefusesSignsAndTwoPo
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->counted, 12500);
     EXPECT_EQ(answer->reason, "تالف");
+}
+
+// A count is held to one line's most in the field, as the engine holds it: a barcode typed into
+// it is said and cannot be recorded; a million units can.
+TEST_F(CountDialogTest, ACountPastOneLinesMostIsSaidAndCannotBeRecorded) {
+    auto task = ui::askCount(&open(), product(QStringLiteral("p-tea")), 20000);
+    ASSERT_NE(dialog("adjustDialog"), nullptr);
+    const struct {
+        const char* typed;
+        bool taken;
+    } cases[] = {{"1234567890123", false}, {"1000000.001", false}, {"1000000", true}, {"12", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field()->selectAll();
+        uitest::WindowKeys keys;
+        keys.type(QString::fromLatin1(c.typed), uitest::WindowKeys::kPerson);
+        keys.letGo();
+        EXPECT_EQ(field()->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(ok()->isEnabled(), c.taken);
+        EXPECT_EQ(dialog("adjustDialog")->findChild<QWidget*>("countDiff") != nullptr, c.taken);
+        auto* above = dialog("adjustDialog")->findChild<QLabel*>("countAboveLimit");
+        ASSERT_NE(above, nullptr);
+        EXPECT_EQ(above->isVisible(), !c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(above->text(), "الكمية أكبر من المسموح (1000000)");
+        }
+    }
+    // Enter records nothing of a count past the most.
+    field()->selectAll();
+    uitest::WindowKeys keys;
+    keys.type(QStringLiteral("1234567890123"), uitest::WindowKeys::kPerson);
+    keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+    keys.letGo();
+    ASSERT_NE(dialog("adjustDialog"), nullptr);
+    dialog("adjustDialog")->findChild<QPushButton*>("cancelButton")->click();
+    EXPECT_FALSE(uitest::answer(task).has_value());
 }
 
 TEST_F(CountDialogTest, RecordsTheCountedLevelAndToastsEvenWhenNothingChanged) {
