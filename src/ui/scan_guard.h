@@ -71,7 +71,7 @@ class ScanGuard final : public QObject {
     explicit ScanGuard(QWidget* guarded);
 
     // What the dialog holds before a key (save) and how to put it back (restore): used when the
-    // keys of a run turn out to have been the first of a burst. Without one, a text field that
+    // keys of a run turn out to have been the first of a scan. Without one, a text field that
     // took them gets its text, cursor and selection back.
     void setUndo(std::function<QVariant()> save, std::function<void(const QVariant&)> restore);
 

@@ -61,9 +61,6 @@ class ScanRhythm {
     // Whether a press is one a scanner sends: printable text or an end key, not a repeat, no
     // Control, Alt or Meta held, and timed.
     bool scannerKey(const QKeyEvent& key) const;
-    // The beat of the last press heard.
-    const Beat& last() const { return _beat; }
-
     static bool isEndKey(int key);
 
   private:

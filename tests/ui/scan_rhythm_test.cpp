@@ -163,7 +163,7 @@ TEST(ScanRhythm, AnEndKeyLateAfterAScanIsItsLateEndKey) {
 }
 
 // What a scanner never sends is not heard: a release, a key with Control held, a key without a
-// timestamp, the keyboard's repeat of a held key. A rhythm made afresh has heard nothing.
+// timestamp, the keyboard's repeat of a held key.
 TEST(ScanRhythm, HearsOnlyWhatAScannerSends) {
     ui::ScanRhythm rhythm;
     // The beat of a press at time.
@@ -173,7 +173,6 @@ TEST(ScanRhythm, HearsOnlyWhatAScannerSends) {
         e.setTimestamp(time);
         return rhythm.hear(e);
     };
-    EXPECT_EQ(rhythm.last().run, 0u);
     EXPECT_EQ(hear(Qt::Key_1, "1", 0).run, 0u);
     EXPECT_EQ(hear(Qt::Key_A, "\x01", 100, Qt::ControlModifier).run, 0u);
     EXPECT_EQ(hear(Qt::Key_F12, "", 110).run, 0u);

@@ -160,16 +160,18 @@ void CodeEntry::showEvent(QShowEvent* event) {
 }
 
 bool CodeEntry::onFieldKey(const QKeyEvent& key) {
-    _keyBeat = ScanWatch::of(this)->rhythm().hear(key);
-    if (_keyBeat.end) {
-        if (key.key() != Qt::Key_Tab || !_keyBeat.scan) return false;
+    const ScanRhythm::Beat beat = ScanWatch::of(this)->rhythm().hear(key);
+    // An end key types nothing: the edit that comes next is not its.
+    _keyBeat = beat.end ? ScanRhythm::Beat{} : beat;
+    if (beat.end) {
+        if (key.key() != Qt::Key_Tab || !beat.scan) return false;
         // A scanner set to end its codes with Tab: the code is submitted as by Enter, and the
         // keyboard stays here for the next one.
         _scanTimer.stop();
         if (!_field->text().trimmed().isEmpty()) _hooks.submit(_field->text());
         return true;
     }
-    if (_keyBeat.keys == 1) {
+    if (beat.keys == 1) {
         // A new run of keys: a code a scan left here (one without its end key, or refused) is
         // replaced, never extended.
         if (_scanLeft) _field->selectAll();

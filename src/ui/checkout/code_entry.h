@@ -37,11 +37,12 @@ class CodeEntry final : public QWidget {
 
   public:
     struct Hooks {
-        // Enter, the add button, or the end of a scanner's burst, with the field's text.
+        // Enter, the add button, a scan's Tab or the end of a scan without an end key, with the
+        // field's text.
         std::function<void(QString text)> submit;
         // A row of the search list was tapped, with its product as the catalogue holds it now.
         std::function<void(data::Product product)> pick;
-        // Whether a burst that just ended may still submit itself (the screen is shown).
+        // Whether a scan that just ended may still submit itself (the screen is shown).
         std::function<bool()> live;
     };
 
@@ -58,7 +59,7 @@ class CodeEntry final : public QWidget {
     const std::optional<QList<data::Product>>& results() const { return _results; }
 
     void focusField();
-    // The code was taken: the pending burst and search end, the field and the list empty.
+    // The code was taken: the pending submit and search end, the field and the list empty.
     void accepted();
     // The code was refused: its text is selected, so the next scan replaces it.
     void refused();
@@ -107,7 +108,7 @@ class CodeEntry final : public QWidget {
     int _chosen = -1;       // the row Down and Up chose, -1 for none
     std::optional<QList<data::Product>> _results;
     QTimer _scanTimer;
-    QTimer _searchTimer;  // the name search held back while a scanner's burst arrives
+    QTimer _searchTimer;  // the name search held back while a scan arrives
     QString _scanText;
     bool _resultsDirty = false;
 };
