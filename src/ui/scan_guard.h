@@ -1,34 +1,31 @@
 #pragma once
-// Keeps a barcode scanner's burst out of a dialog over the counter. A scanner types a code as a
-// quick run of keys and often an Enter: into an open dialog those keys would become an amount,
-// a PIN or a confirmation ("clear the cart?" answered by a scan).
+// Keeps a barcode scanner's code out of a dialog over the counter, or out of a screen that
+// takes no codes (the sign-in screen). A scanner types a code as a quick run of keys and often
+// an end key: into an open dialog those keys would become an amount, a PIN or a confirmation
+// ("clear the cart?" answered by a scan), and its Tab would move the keyboard to another field.
 //
-// A burst is judged by what a scanner sends and by nothing else: its printable keys (Shift may
-// be held, for a capital) and its Enter, each pressed under kBurstGapMs after the one before,
-// at least kBurstKeys of them in a row. Every such press of the program is timed by the
-// event's own timestamp (when the keyboard sent it, not when it was processed: a busy counter
-// must not turn a person's keys into a burst), whichever widget took it, so a burst that began
-// before a dialog opened still owns the keys that reach it. A release, a function key, a key
-// with Control, Alt or Meta held and any other key a scanner never sends are not heard at all:
-// they neither start a burst nor make the key after them one. Two or three keys at once (a
-// keypad's "00" key, a person's keys rolling over) are not a scan: no code the counter takes
-// as a scan is that short.
+// Whether a run of keys is a scan is the window's scanner rhythm's to say (scan_rhythm.h): its
+// pace over the whole run, every key timed by the event's own timestamp, whichever widget took
+// it, so a scan that began before a dialog opened still owns the keys that reach it.
 //
-// A key of a burst that reaches the dialog, or any widget in it, is swallowed. The first keys
-// of a run pass before the run can be told from typing: when the run proves a burst, the
-// dialog's undo (or the field that took them) puts back what was there before them. Each burst
-// is met once with the error beep and a toast saying to finish the open window first.
+// A key of a scan that reaches the dialog, or any widget in it, is swallowed, and so is the end
+// key (Enter, keypad Enter, Tab) that closes it. The first keys of a run pass before the run
+// can be told from typing: when the run proves a scan, the dialog's undo (or the field that
+// took them) puts back what was there before the run's first key, however the run's pace
+// wavered on the way. A run that never proves a scan was a person's and stays as typed. Each
+// scan is met once with the error beep and a toast saying to finish the open window first.
 //
-// A field made for codes (a barcode, a receipt's number, a search) takes a burst as its input;
-// the burst's Enter acts in that field only and never answers the dialog.
+// A field made for codes (a barcode, a receipt's number, a search) takes a scan as its input;
+// the scan's Enter acts in that field only and never answers the dialog, and its Tab leaves
+// the keyboard in the field.
 //
-// A scanner may send its Enter a moment after the code (one that sends it late, a second
-// command), and a person may press Enter a moment after a scan that sent none. An Enter within
-// kScanEnterWindowMs of a burst's last key is told by how long it is held: it is held back
+// A scanner may send its end key a moment after the code (one that sends it late, a second
+// command), and a person may press Enter a moment after a scan that sent none. An end key
+// within kScanEnterWindowMs of a scan's last key is told by how long it is held: it is held back
 // until it is let go. Let go under kScannerHoldMs after it went down, as a scanner lets go of
-// its keys, it ends the burst and is refused with it, wherever the burst began; held as a
-// person holds a key (or followed by another key before it is let go), it is delivered then,
-// the person's.
+// its keys, it ends the scan and is refused with it, wherever the scan began; held as a person
+// holds a key (or followed by another key before it is let go), it is delivered then, the
+// person's.
 //
 // A key held down since before the dialog showed (the Enter that opened it, held a little
 // long) auto-repeats into it; those repeats are not the dialog's and are swallowed. A busy
@@ -39,7 +36,7 @@
 // press is judged once, at its first sighting (the shortcut question or the press), and keeps
 // that verdict on its way up. A key without a timestamp (made by a program, never by a
 // keyboard) cannot be timed and is taken as typed.
-#include "ui/checkout/scan_burst.h"
+#include "ui/scan_watch.h"
 
 #include <QList>
 #include <QObject>
@@ -61,34 +58,31 @@ class ScanGuard final : public QObject {
     Q_OBJECT
 
   public:
-    // No person presses two keys this close, save by chance or by a key that types two.
-    static constexpr qint64 kBurstGapMs = 30;
-    // The fewest keys of a burst: as many as the shortest code the counter's code entry takes
-    // as a scan. A keypad's "00" or "000" key and a person's keys rolling over send fewer.
-    static constexpr int kBurstKeys = ScanBurstDetector::kMinDigits;
-    // How long after a burst's last key its Enter may still come: a scanner's late Enter comes
+    // How long after a scan's last key its end key may still come: a scanner's late Enter comes
     // within a few tens of milliseconds, on a busy machine a little more.
-    static constexpr qint64 kScanEnterWindowMs = 300;
+    static constexpr qint64 kScanEnterWindowMs = ScanRhythm::kEndWindowMs;
     // A scanner lets go of a key within a few milliseconds of pressing it (a second command's
     // Enter within ten, twenty on a busy machine); a person holds a key 60 ms and more.
     static constexpr qint64 kScannerHoldMs = 40;
 
-    // Guards dialog (and everything in it) from now on; owned by the dialog.
-    explicit ScanGuard(QDialog* dialog);
+    // Guards guarded from now on; owned by it. A window (a dialog) is guarded with everything
+    // in it; a screen inside a window, for the keys that are its own (key_handler.h): while it
+    // shows, no modal dialog lies over it, and the key is sent into its window.
+    explicit ScanGuard(QWidget* guarded);
 
     // What the dialog holds before a key (save) and how to put it back (restore): used when the
-    // keys of a run turn out to have been the first of a burst. Without one, a text field that
+    // keys of a run turn out to have been the first of a scan. Without one, a text field that
     // took them gets its text, cursor and selection back.
     void setUndo(std::function<QVariant()> save, std::function<void(const QVariant&)> restore);
 
     // The toast's text (Arabic, translated when shown) in place of the general one.
     void setRefusal(const QString& text) { _refusal = text; }
 
-    // field is made for codes: a scanner's burst types into it, and the burst's Enter reaches
-    // the field alone.
+    // field is made for codes: a scanner's code types into it, and the scan's Enter reaches the
+    // field alone.
     void acceptScansIn(QWidget* field);
 
-    // How many bursts were refused.
+    // How many scans were refused.
     int refused() const { return _refused; }
 
   protected:
@@ -97,13 +91,15 @@ class ScanGuard final : public QObject {
   private:
     enum class Verdict {
         Pass,       // an ordinary key: on to the widget and up its parents
-        Swallow,    // part of a refused burst
-        FieldOnly,  // a burst's Enter into a code field: the field sees it, the dialog does not
-        Withhold,   // an Enter late after a burst: held back until its release tells whose it is
+        Swallow,    // part of a refused scan, or a scan's Tab in a code field
+        FieldOnly,  // a scan's Enter into a code field: the field sees it, the dialog does not
+        Withhold,   // an end key late after a scan: held back until its release tells whose it is
     };
     // The verdict on a key press seen first at widget.
     Verdict judge(const QKeyEvent& key, QWidget* widget);
     bool takesScans(const QWidget* widget) const;
+    // Whether a key sent to widget is the guarded one's.
+    bool guards(const QWidget* widget) const;
     // What the dialog holds before the first of its keys of the run that began at run.
     void saveBeforeRun(quint64 run, QWidget* widget);
     void undoRun();
@@ -112,9 +108,10 @@ class ScanGuard final : public QObject {
     // refused as the scanner's when let go at a scanner's speed, else delivered as the person's.
     void letGo(quint64 time);
 
-    QPointer<QDialog> _dialog;
+    QPointer<QWidget> _guarded;
+    QPointer<ScanWatch> _watch;
     quint64 _run = 0;               // the run (its first key's time) whose first keys the dialog took
-    quint64 _refusedRun = 0;        // the burst (its first key's time) refused last
+    quint64 _refusedRun = 0;        // the scan (its first key's time) refused last
     QVariant _beforeRun;            // what the dialog held before its first key of the run
     QPointer<QLineEdit> _runField;  // the field that took that key
     QString _runFieldText;          // its text, cursor and selection before it
@@ -137,25 +134,25 @@ class ScanGuard final : public QObject {
         QWidget* first = nullptr;
         Verdict verdict = Verdict::Pass;
     } _judged;
-    // The Enter held back, until it is let go.
+    // The end key held back, until it is let go.
     struct Withheld {
         quint64 time = 0;
         int key = 0;
         Qt::KeyboardModifiers modifiers;
         QString text;
-        quint64 run = 0;  // the burst it may end
+        quint64 run = 0;  // the scan it may end
         QPointer<QWidget> target;
     };
     std::optional<Withheld> _withheld;
-    // When no release is seen (the keyboard went to another window), the Enter is the person's.
+    // When no release is seen (the keyboard went to another window), the key is the person's.
     QTimer* _withheldTimer;
-    quint64 _swallowedRelease = 0;  // the time of the scanner's Enter's release, refused with it
+    quint64 _swallowedRelease = 0;  // the time of the scanner's end key's release, refused with it
     int _refused = 0;
     QString _refusal;
 };
 
-// The guard of a dialog, made on first call.
-ScanGuard* scanGuard(QDialog* dialog);
+// The guard of a dialog or screen, made on first call.
+ScanGuard* scanGuard(QWidget* guarded);
 
 // The window property (a bool) by which the shop's scanBeep setting reaches the guards: the
 // refusal is heard only when the nearest widget up from the dialog that carries it says true,

@@ -4,9 +4,9 @@
 // first, then the press; the release comes when the key is let go, to whatever window is on top
 // by then. The times are the test's own. A person holds each key 60 to 100 ms and presses the
 // next one before letting go of the last when typing quickly (rolling over); a scanner sends
-// its keys 5 ms apart, each let go at once. One keyboard serves the whole test program and its
-// clock runs on, as a real one does: each new user of it starts a minute after the last key of
-// the one before, so no earlier key looks like the start of a burst.
+// its keys 5 to 30 ms apart, jittering and now and then late, each let go at once. The times
+// run on through the test program, as a real keyboard's do; what hears them (the scanner
+// rhythm) is each test's window's own, so no key of an earlier test counts in a later one.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -20,13 +20,45 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 
 namespace uitest {
 
+// How a scanner sends a code: the gap before each key after the first (the list over again for
+// a longer code), one key late by a stall, and the end key after the last, at the pace.
+struct ScannerPace {
+    const char* name;
+    std::vector<int> gaps;
+    int stallBefore = -1;  // the key that comes late (its index in the code); -1: none
+    int stallMs = 40;      // its gap
+    Qt::Key end = Qt::Key_Return;  // Qt::Key_unknown: none
+
+    // The gap before the key at index (1 and on; the end key is at the code's length).
+    int gapBefore(qsizetype index) const {
+        return index == stallBefore ? stallMs : gaps[size_t(index - 1) % gaps.size()];
+    }
+};
+
+// The scanners of the shops, for codes of 13 keys: a wired one at 5 and 20 ms a key, a wireless
+// one near 28 ms, one jittering 19 to 33 ms, one whose keys reach the program with a 40 ms stall
+// early or late in the code, one set to end its codes with Tab and one that sends no end key.
+inline const std::vector<ScannerPace>& scannerPaces() {
+    static const std::vector<int> jitter = {19, 33, 24, 31, 21, 28, 33, 19, 26, 30, 22, 33};
+    static const std::vector<ScannerPace> paces = {
+        {"5 ms, Enter", {5}},
+        {"20 ms, Enter", {20}},
+        {"28 ms, Enter", {28}},
+        {"jitter 19-33 ms, Enter", jitter},
+        {"28 ms, a 40 ms stall early, Enter", {28}, 2},
+        {"28 ms, a 40 ms stall late, Enter", {28}, 11},
+        {"28 ms, Tab", {28}, -1, 0, Qt::Key_Tab},
+        {"jitter 19-33 ms, a 40 ms stall, Tab", jitter, 7, 40, Qt::Key_Tab},
+        {"25 ms, no end key", {25}, -1, 0, Qt::Key_unknown},
+    };
+    return paces;
+}
+
 class WindowKeys {
   public:
     // A person's pace, press to press: quicker than most keys are held, so they roll over.
     static constexpr int kPerson = 80;
     static constexpr int kScanner = 5;
-
-    WindowKeys() { _time += 60'000; }
 
     // Types text, a key pressed every gapMs.
     void type(const QString& text, int gapMs) {
@@ -94,6 +126,17 @@ class WindowKeys {
         _time += 1000;
         type(code, kScanner);
         tap(Qt::Key_Return, enterGapMs);
+    }
+    // A code as the scanner of pace sends it, a second after the last key, each key let go at once.
+    void scan(const QString& code, const ScannerPace& pace) {
+        letGo();
+        for (qsizetype i = 0; i < code.size(); ++i) {
+            const QChar c = code.at(i);
+            const Qt::Key key = c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown;
+            _time += quint64(i == 0 ? 1000 : pace.gapBefore(i));
+            down(key, QString(c), Qt::NoModifier, 2);
+        }
+        if (pace.end != Qt::Key_unknown) tap(pace.end, pace.gapBefore(code.size()));
     }
     static quint64 now() { return _time; }
 
@@ -169,6 +212,8 @@ class WindowKeys {
             case Qt::Key_Return:
             case Qt::Key_Enter:
                 return QStringLiteral("\r");
+            case Qt::Key_Tab:
+                return QStringLiteral("\t");
             case Qt::Key_Escape:
                 return QStringLiteral("\x1b");
             case Qt::Key_Backspace:

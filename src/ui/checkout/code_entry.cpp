@@ -1,11 +1,13 @@
 #include "ui/checkout/code_entry.h"
 
+#include "core/digits.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
 #include "services/catalog/catalog.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/retranslate.h"
+#include "ui/scan_watch.h"
 #include "ui/widgets/views.h"
 #include "ui_kit/theme.h"
 
@@ -18,6 +20,8 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -69,9 +73,8 @@ class ResultRow final : public QFrame {
 
 }  // namespace
 
-CodeEntry::CodeEntry(const services::Catalog& catalog, ScanBurstDetector::MonotonicMs clock, Hooks hooks,
-                     QWidget* parent)
-    : QWidget(parent), _catalog(catalog), _hooks(std::move(hooks)), _burst(std::move(clock)) {
+CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* parent)
+    : QWidget(parent), _catalog(catalog), _hooks(std::move(hooks)) {
     setObjectName(QStringLiteral("codeEntry"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -112,14 +115,14 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, ScanBurstDetector::Monoto
     col->addWidget(_resultsBox);
 
     _scanTimer.setSingleShot(true);
-    _scanTimer.setInterval(ScanBurstDetector::kSubmitDelayMs);
+    _scanTimer.setInterval(kSubmitDelayMs);
     connect(&_scanTimer, &QTimer::timeout, this, [this] {
         // Submitted only while the field still holds exactly the scanned text: a scanner that
         // sent Enter has already emptied it.
         if ((!_hooks.live || _hooks.live()) && _field->text() == _scanText) _hooks.submit(_scanText);
     });
     _searchTimer.setSingleShot(true);
-    _searchTimer.setInterval(2 * int(ScanBurstDetector::kMaxMeanGapMs));
+    _searchTimer.setInterval(2 * int(ScanRhythm::kScanMeanGapMs));
     connect(&_searchTimer, &QTimer::timeout, this, [this] { searchNow(_field->text()); });
 
     connect(_field, &QLineEdit::textEdited, this, [this](const QString& text) { onEdited(text); });
@@ -149,7 +152,37 @@ CodeEntry::~CodeEntry() {
     _searchTimer.stop();
 }
 
+void CodeEntry::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // In its window now: the window's rhythm hears every key from here on, those of a scan that
+    // goes on into a dialog too.
+    ScanWatch::of(this);
+}
+
+bool CodeEntry::onFieldKey(const QKeyEvent& key) {
+    const ScanRhythm::Beat beat = ScanWatch::of(this)->rhythm().hear(key);
+    // An end key types nothing: the edit that comes next is not its.
+    _keyBeat = beat.end ? ScanRhythm::Beat{} : beat;
+    if (beat.end) {
+        if (key.key() != Qt::Key_Tab || !beat.scan) return false;
+        // A scanner set to end its codes with Tab: the code is submitted as by Enter, and the
+        // keyboard stays here for the next one.
+        _scanTimer.stop();
+        if (!_field->text().trimmed().isEmpty()) _hooks.submit(_field->text());
+        return true;
+    }
+    if (beat.keys == 1) {
+        // A new run of keys: a code a scan left here (one without its end key, or refused) is
+        // replaced, never extended.
+        if (_scanLeft) _field->selectAll();
+        _runFromEmpty = _field->text().isEmpty() || _field->selectedText() == _field->text();
+    }
+    return false;
+}
+
 bool CodeEntry::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _field && event->type() == QEvent::KeyPress && onFieldKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == _field && event->type() == QEvent::KeyPress && !_shownIds.isEmpty() &&
         _resultsBox->isVisible()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -203,6 +236,7 @@ void CodeEntry::reset() {
 
 void CodeEntry::accepted() {
     _scanTimer.stop();
+    _scanLeft = false;
     _searchTimer.stop();
     _field->clear();
     if (_results) {
@@ -224,14 +258,20 @@ void CodeEntry::showResults(QList<data::Product> found) {
 
 void CodeEntry::onEdited(const QString& text) {
     _scanTimer.stop();
-    if (_burst.edit(text)) {
+    // The key that made this edit (none for a paste): timed when the keyboard sent it, so a
+    // window busy while the scan came still sees the scanner's pace.
+    const ScanRhythm::Beat beat = std::exchange(_keyBeat, {});
+    _scanLeft = beat.scan && _runFromEmpty && !text.isEmpty();
+    const QString w = core::toWesternDigits(text.trimmed());
+    const bool digits = std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (beat.scan && digits && w.size() >= kMinDigits) {
         _scanText = text;
         _scanTimer.start();
     }
-    // While a scanner's burst is arriving, the name search waits for its end: every keystroke
+    // While a scanner's code is arriving, the name search waits for its end: every keystroke
     // of it would search the whole catalogue for a text about to be submitted. Typing by hand
     // keeps its live search.
-    if (_burst.burstLikely(text)) {
+    if (digits && w.size() >= 2 && beat.gap >= 0 && beat.gap <= qint64(ScanRhythm::kScanMeanGapMs)) {
         _searchTimer.start();
         return;
     }

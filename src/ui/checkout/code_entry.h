@@ -1,14 +1,16 @@
 #pragma once
 // The checkout's code entry: the code field with its clear and add buttons, the live name search
 // with its list under the field (Down and Up choose a row of it, Enter adds the row chosen), and
-// the scanner-burst detector that tells a scanner's digits
-// from typing (a burst submits itself once it ends; the name search waits for its end, and typing
-// by hand keeps its live search).
+// the scanner's codes told from typing by the window's scanner rhythm (scan_rhythm.h), every key
+// timed by its own event: a scan of at least kMinDigits digits without an end key submits itself
+// kSubmitDelayMs after its last key, a scan's Tab submits as its Enter does and leaves the
+// keyboard in the field, and a code a scan left in the field is replaced by the next key, as a
+// refused code is. The name search waits for a scan to end; typing by hand keeps its live search.
 //
 // What a submitted code means is the screen's: the entry hands it the text, and the screen says
 // whether it was taken (the field empties) or refused (the text is selected for the next scan).
 #include "data/product.h"
-#include "ui/checkout/scan_burst.h"
+#include "ui/scan_rhythm.h"
 
 #include <QHash>
 #include <QList>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -34,17 +37,21 @@ class CodeEntry final : public QWidget {
 
   public:
     struct Hooks {
-        // Enter, the add button, or the end of a scanner's burst, with the field's text.
+        // Enter, the add button, a scan's Tab or the end of a scan without an end key, with the
+        // field's text.
         std::function<void(QString text)> submit;
         // A row of the search list was tapped, with its product as the catalogue holds it now.
         std::function<void(data::Product product)> pick;
-        // Whether a burst that just ended may still submit itself (the screen is shown).
+        // Whether a scan that just ended may still submit itself (the screen is shown).
         std::function<bool()> live;
     };
 
-    // catalog outlives the entry; clock is the burst detector's monotonic clock.
-    CodeEntry(const services::Catalog& catalog, ScanBurstDetector::MonotonicMs clock, Hooks hooks,
-              QWidget* parent = nullptr);
+    // The fewest digits of a code that submits itself, and how long after its last key.
+    static constexpr int kMinDigits = ScanRhythm::kScanKeys;
+    static constexpr int kSubmitDelayMs = 140;
+
+    // catalog outlives the entry.
+    CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* parent = nullptr);
     ~CodeEntry() override;
 
     QLineEdit* field() const { return _field; }
@@ -52,7 +59,7 @@ class CodeEntry final : public QWidget {
     const std::optional<QList<data::Product>>& results() const { return _results; }
 
     void focusField();
-    // The code was taken: the pending burst and search end, the field and the list empty.
+    // The code was taken: the pending submit and search end, the field and the list empty.
     void accepted();
     // The code was refused: its text is selected, so the next scan replaces it.
     void refused();
@@ -63,12 +70,17 @@ class CodeEntry final : public QWidget {
     // The list's products changed (the catalogue beside shows them instead of its own).
     void resultsChanged();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     struct ShownRow {
         QString sig;
         QPointer<QWidget> widget;
     };
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A key press in the field: true when it is taken here (a scan's Tab).
+    bool onFieldKey(const QKeyEvent& key);
     void onEdited(const QString& text);
     // Marks the row at index of the list as chosen (-1: none) and brings it into view.
     void choose(int index);
@@ -82,7 +94,9 @@ class CodeEntry final : public QWidget {
 
     const services::Catalog& _catalog;
     Hooks _hooks;
-    ScanBurstDetector _burst;
+    ScanRhythm::Beat _keyBeat;  // the beat of the key press whose edit comes next
+    bool _runFromEmpty = false;   // the run of keys under way began in an empty (or selected) field
+    bool _scanLeft = false;       // the field holds a scan's code alone, not taken
     QLineEdit* _field = nullptr;
     QPushButton* _clearText = nullptr;
     QWidget* _resultsBox = nullptr;
@@ -94,7 +108,7 @@ class CodeEntry final : public QWidget {
     int _chosen = -1;       // the row Down and Up chose, -1 for none
     std::optional<QList<data::Product>> _results;
     QTimer _scanTimer;
-    QTimer _searchTimer;  // the name search held back while a scanner's burst arrives
+    QTimer _searchTimer;  // the name search held back while a scan arrives
     QString _scanText;
     bool _resultsDirty = false;
 };

@@ -49,15 +49,14 @@ constexpr qint64 kTopWindowMs = 1'209'600'000;  // 14 days
 
 }  // namespace
 
-PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, ScanBurstDetector::MonotonicMs clock,
-                     QWidget* parent)
+PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, QWidget* parent)
     : QWidget(parent),
       _shop(shop),
       _session(shop.session),
       _checkout(*shop.checkout),
       _catalog(*shop.catalog),
       _links(CheckoutLinks::standard(shop, std::move(links))),
-      _codeEntry(new CodeEntry(*shop.catalog, std::move(clock),
+      _codeEntry(new CodeEntry(*shop.catalog,
                                {[this](QString text) { runGuarded(_submit(std::move(text))); },
                                 [this](data::Product product) {
                                     runGuarded([](QPointer<PosScreen> self, data::Product chosen) -> QCoro::Task<> {

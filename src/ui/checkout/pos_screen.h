@@ -24,7 +24,6 @@
 #include "ui/checkout/checkout_links.h"
 #include "ui/checkout/function_keys.h"
 #include "ui/checkout/pos_tiles.h"
-#include "ui/checkout/scan_burst.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -60,9 +59,8 @@ class PosScreen final : public QWidget, public PosKeys {
   public:
     // shop: the services and the signed-in session (its catalogue, checkout and reports must be
     // set, and it outlives the screen); links: the shift, printing and customer editor (the
-    // program's own for any not given); clock: the monotonic clock of the scanner-burst detector.
-    explicit PosScreen(ShopContext& shop, CheckoutLinks links = {}, ScanBurstDetector::MonotonicMs clock = {},
-                       QWidget* parent = nullptr);
+    // program's own for any not given).
+    explicit PosScreen(ShopContext& shop, CheckoutLinks links = {}, QWidget* parent = nullptr);
     ~PosScreen() override;
 
     QLineEdit* codeField() const;

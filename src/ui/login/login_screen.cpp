@@ -10,6 +10,7 @@
 #include "ui/dialogs/approval.h"
 #include "ui/guarded.h"
 #include "ui/key_handler.h"
+#include "ui/scan_guard.h"
 #include "ui/login/chip_row_layout.h"
 #include "ui/login/user_chip.h"
 #include "ui/retranslate.h"
@@ -193,6 +194,18 @@ LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
         refreshRecovery();
     });
     new KeyHandler(this, [this](QKeyEvent* e, QWidget* t) { return onKey(e, t); });
+    // The idle lock may fall in the middle of a basket: the scans after it are refused aloud,
+    // as over every dialog of the counter, and never become a PIN or a wrong try. Made after
+    // the screen's own handler, the guard hears each key first.
+    ScanGuard* guard = scanGuard(this);
+    guard->setRefusal(QStringLiteral("الشاشة اتقفلت — ادخل برقمك السري وامسح تاني"));
+    guard->setUndo([this] { return QVariant(QStringList{_pin, _error}); },
+                   [this](const QVariant& before) {
+                       const QStringList was = before.toStringList();
+                       _pin = was.value(0);
+                       _error = was.value(1);
+                       refresh();
+                   });
     resizeEvent(nullptr);
     refresh();
     refreshRecovery();

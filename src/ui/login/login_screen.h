@@ -5,7 +5,9 @@
 //
 // Keys reach the screen while it is the current screen: Enter submits, Backspace removes a
 // digit, Escape and Delete clear, and a digit of any form the core knows (Western, Arabic-Indic,
-// Persian) is appended as its Western digit, up to 12. "New user" asks a supervisor's approval
+// Persian) is appended as its Western digit, up to 12. A scanner's code (the idle lock fell in
+// the middle of a basket) is no PIN: it is refused aloud, with the scanner's error beep and a
+// toast to sign in and scan again, and the PIN stays as it was (scan_guard.h). "New user" asks a supervisor's approval
 // and opens the user editor. When the start left a posting pending (the disk refused it), the
 // screen says why sales wait, that they are tried again, and offers to try now.
 #include "data/app_user.h"

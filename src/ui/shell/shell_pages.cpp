@@ -49,7 +49,7 @@ QWidget* salesPage(PageContext& c, QWidget* parent) {
         return notInThisBuildPage(QStringLiteral("البيع"), parent);
     CheckoutLinks links;
     links.shifts = shiftGateOf(c.shift);
-    return new PosScreen(c.shop, std::move(links), {}, parent);
+    return new PosScreen(c.shop, std::move(links), parent);
 }
 
 QWidget* invoicesPage(PageContext& c, QWidget* parent) {

@@ -2,7 +2,7 @@
 // A checkout over a real shop in a temporary folder: the services built by start-up over a
 // file system that fails on demand, a handful of products (piece, carton, weighed, zero price,
 // two teas), two customers, an open shift, fakes of the printing, shift and customer-editor
-// links that record what they were asked, and a monotonic clock the test moves by hand.
+// links that record what they were asked, and keys into the code field timed by the test.
 #include "../shop_composition.h"
 #include "data/customer.h"
 #include "data/db_helpers.h"
@@ -142,7 +142,7 @@ class CheckoutTest : public uitest::ShopComposition<uitest::FakeSession> {
 
     ui::PosScreen* open(int width = 1280) {
         ui::CheckoutLinks links{_printing, _shifts, _editor};
-        _screen = new ui::PosScreen(*_shop, links, [this] { return _mono; });
+        _screen = new ui::PosScreen(*_shop, links);
         _screen->resize(width, 800);
         _screen->show();
         QApplication::processEvents();
@@ -150,11 +150,17 @@ class CheckoutTest : public uitest::ShopComposition<uitest::FakeSession> {
     }
     QLineEdit* field() { return _screen->codeField(); }
 
-    // Types text key by key, the monotonic clock moving gapMs before each key.
+    // Types text into the code field key by key, each pressed gapMs after the one before and
+    // let go a moment later, stamped with the keyboard's time.
     void typeAt(const QString& text, qint64 gapMs) {
         for (QChar ch : text) {
-            _mono += gapMs;
-            uitest::typeText(field(), QString(ch));
+            _keyTime += quint64(gapMs);
+            const Qt::Key key = ch.unicode() < 128 ? QTest::asciiToKey(char(ch.unicode())) : Qt::Key_unknown;
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier, QString(ch));
+                event.setTimestamp(_keyTime + (type == QEvent::KeyRelease ? 1 : 0));
+                QApplication::sendEvent(field(), &event);
+            }
         }
     }
     void scan(const QString& code) {
@@ -191,7 +197,7 @@ class CheckoutTest : public uitest::ShopComposition<uitest::FakeSession> {
     std::shared_ptr<FakePrinting> _printing = std::make_shared<FakePrinting>();
     std::shared_ptr<FakeShifts> _shifts = std::make_shared<FakeShifts>();
     std::shared_ptr<FakeEditor> _editor = std::make_shared<FakeEditor>();
-    qint64 _mono = 1000;
+    quint64 _keyTime = 1000;  // the keyboard's clock, in ms
     ui::PosScreen* _screen = nullptr;
 };
 

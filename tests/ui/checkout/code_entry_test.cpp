@@ -1,51 +1,50 @@
 // Code entry at the checkout: what a submitted code adds (barcodes, cartons, scale labels,
 // quantity prefixes in either digit set, PLU and name searches), what it refuses and how, the
-// scanner-burst detector on its injected clock, and the stock warning over the whole cart.
+// scanner's codes told from typing by their keys' own times at every real scanner's pace, and the
+// stock warning over the whole cart.
 #include "checkout_fixture.h"
 #include "core/scale_barcode.h"
-#include "ui/checkout/scan_burst.h"
+#include "../window_keys.h"
+#include "ui/checkout/code_entry.h"
+
+#include <QThread>
 
 namespace {
 
 using checkouttest::CheckoutTest;
 using Lines = QList<QPair<QString, qint64>>;
 
-TEST(ScanBurst, TellsAScannerFromTyping) {
+// A code submits itself without its end key when a scanner typed it (its keys' own times, not
+// when the window got round to them) and it is at least six digits of any script; the end of
+// the scan is waited for.
+TEST_F(CheckoutTest, AScanOfSixDigitsOrMoreSubmitsItself) {
     struct Case {
         const char* name;
         QString text;
         int gapMs;
-        bool scan;
-        bool likely;  // still arriving: the search may wait
+        bool submitted;
     } cases[] = {
-        {"13 digits at 10 ms", "6221234567890", 10, true, true},
-        {"13 digits at 35 ms (the limit)", "6221234567890", 35, true, true},
-        {"13 digits at 36 ms", "6221234567890", 36, false, false},
-        {"13 digits typed at 120 ms", "6221234567890", 120, false, false},
-        {"5 digits", "12345", 5, false, true},
-        {"6 digits", "123456", 5, true, true},
-        {"a letter inside", "62212A4567890", 5, false, false},
-        {"a blank inside", "622123 567890", 5, false, false},
-        {"Arabic-Indic digits", u"٦٢٢١٢٣٤٥٦٧٨٩٠"_qs, 5, true, true},
-        {"one digit", "6", 5, false, false},
+        {"13 digits at 10 ms", "6221234567890", 10, true},
+        {"13 digits at 35 ms (the limit)", "6221234567890", 35, true},
+        {"13 digits at 36 ms", "6221234567890", 36, false},
+        {"13 digits typed at 120 ms", "6221234567890", 120, false},
+        {"5 digits", "12345", 5, false},
+        {"6 digits", "123456", 5, true},
+        {"a letter inside", "62212A4567890", 5, false},
+        {"a blank inside", "622123 567890", 5, false},
+        {"Arabic-Indic digits", u"٦٢٢١٢٣٤٥٦٧٨٩٠"_qs, 5, true},
     };
+    open();
+    field()->setFocus();
     for (const Case& c : cases) {
-        qint64 now = 0;
-        ui::ScanBurstDetector d([&now] { return now; });
-        bool last = false;
-        for (qsizetype i = 1; i <= c.text.size(); ++i) {
-            now += c.gapMs;
-            last = d.edit(c.text.left(i));
-        }
-        EXPECT_EQ(last, c.scan) << c.name;
-        EXPECT_EQ(d.burstLikely(c.text), c.likely) << c.name;
+        SCOPED_TRACE(c.name);
+        field()->clear();
+        const qsizetype heard = beeps().size();  // every submit beeps, found or not
+        _keyTime += 1000;
+        typeAt(c.text, c.gapMs);
+        QTest::qWait(ui::CodeEntry::kSubmitDelayMs * 2);
+        EXPECT_EQ(beeps().size() > heard, c.submitted);
     }
-    // Only the last 40 edit times are kept, and one edit alone is never a burst.
-    qint64 now = 0;
-    ui::ScanBurstDetector d([&now] { return now; });
-    EXPECT_FALSE(d.edit("1234567"));
-    for (int i = 0; i < 60; ++i) d.edit("1");
-    EXPECT_EQ(d.times().size(), 40u);
 }
 
 TEST_F(CheckoutTest, SubmittedCodesTable) {
@@ -146,13 +145,13 @@ TEST_F(CheckoutTest, ScannerBurstWithoutEnterIsSubmittedOnce) {
     EXPECT_TRUE(lines().isEmpty());  // not before the pause
     EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 60000));
     // Once only: nothing shows that no second submit is coming, so wait past its delay.
-    QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs + 60);
+    QTest::qWait(ui::CodeEntry::kSubmitDelayMs + 60);
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
 
     // The same digits typed by hand wait for Enter.
     S().checkout->cart().clear();
     typeAt("6221234567890", 120);
-    QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs * 2);  // past the delay: no submit came
+    QTest::qWait(ui::CodeEntry::kSubmitDelayMs * 2);  // past the delay: no submit came
     EXPECT_TRUE(lines().isEmpty());
     QTest::keyClick(field(), Qt::Key_Return);
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
@@ -160,7 +159,7 @@ TEST_F(CheckoutTest, ScannerBurstWithoutEnterIsSubmittedOnce) {
     // A scanner that sends Enter: one submit; the timer finds the field emptied.
     S().checkout->cart().clear();
     scan("6221234567890");
-    QTest::qWait(ui::ScanBurstDetector::kSubmitDelayMs * 2);  // past the delay: no second submit
+    QTest::qWait(ui::CodeEntry::kSubmitDelayMs * 2);  // past the delay: no second submit
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
 }
 
@@ -175,7 +174,7 @@ TEST_F(CheckoutTest, TheSearchWaitsForAScannersBurstToEnd) {
     EXPECT_FALSE(_screen->results()->isEmpty());
 
     field()->clear();
-    _mono += 1000;
+    _keyTime += 1000;
     QApplication::processEvents();
     typeAt("62", 150);
     EXPECT_TRUE(_screen->results().has_value()) << "typing by hand keeps its live search";
@@ -183,6 +182,64 @@ TEST_F(CheckoutTest, TheSearchWaitsForAScannersBurstToEnd) {
     field()->clear();
     typeAt(u"شاي"_qs, 10);
     EXPECT_TRUE(_screen->results().has_value());
+}
+
+// The counter takes a scanner's code at every real scanner's pace, with its Enter, its Tab or
+// nothing after it: each is added once, and the keyboard stays in the code field.
+TEST_F(CheckoutTest, TheCounterAddsEveryScannersCode) {
+    uitest::WindowKeys keys;
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
+    field()->setFocus();
+    for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
+        SCOPED_TRACE(pace.name);
+        S().checkout->cart().clear();
+        keys.scan("6221234567890", pace);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 2000));
+        QTest::qWait(ui::CodeEntry::kSubmitDelayMs + 60);  // no second submit comes
+        EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
+        EXPECT_EQ(field()->text(), "");
+        EXPECT_EQ(QApplication::focusWidget(), field());
+    }
+}
+
+// A window busy while a scan comes (a long redraw in its middle) still takes it as a scan: its
+// keys carry the times the scanner sent them. A code a scanner left in the field (one without
+// its end key that does not submit itself) is replaced by the next scan, never extended, and a
+// scan's Tab leaves the keyboard in the field.
+TEST_F(CheckoutTest, AScanIntoABusyWindowIsTakenAndALeftCodeIsReplaced) {
+    uitest::WindowKeys keys;
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
+    field()->setFocus();
+    const auto paceOf = [](const char* name) {
+        for (const uitest::ScannerPace& pace : uitest::scannerPaces())
+            if (QLatin1String(pace.name) == QLatin1String(name)) return pace;
+        return uitest::ScannerPace{};
+    };
+    int edits = 0;
+    const auto busy = QObject::connect(field(), &QLineEdit::textEdited, [&edits] {
+        if (++edits == 7) QThread::msleep(600);
+    });
+    keys.scan("6221234567890", paceOf("25 ms, no end key"));
+    QObject::disconnect(busy);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 2000)) << "left in the field: "
+                                                                            << field()->text().toStdString();
+    keys.scan("6220000000017", paceOf("28 ms, Tab"));
+    EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}, {"p-rice", 1000}}));
+    EXPECT_EQ(field()->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), field());
+
+    // An invoice's number, scanned without its end key, stays as it came; the next scan takes
+    // its place.
+    S().checkout->cart().clear();
+    keys.scan("P1-000123", paceOf("25 ms, no end key"));
+    QTest::qWait(ui::CodeEntry::kSubmitDelayMs * 2);
+    EXPECT_EQ(field()->text(), "P1-000123");
+    keys.scan("6221234567890", paceOf("28 ms, Tab"));
+    EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
+    EXPECT_EQ(field()->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), field());
 }
 
 TEST_F(CheckoutTest, WeighedProductAsksTheWeight) {

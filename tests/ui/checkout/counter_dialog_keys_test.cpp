@@ -149,10 +149,11 @@ TEST_F(CounterDialogKeysTest, HeldCartsAreFinishedByKeysAndTheFocusStartsOnACart
 }
 
 // Every dialog the counter opens, by its keys and buttons, with the keyboard where the dialog
-// puts it (or where the cashier moved it): a scanner's code and its Enter choose, type and
-// answer nothing there. The burst is refused once, with the error beep and a toast over the
-// dialog; the cart, its customer and the held carts stay as they were, and the dialog waits for
-// the cashier, whose Escape closes it.
+// puts it (or where the cashier moved it): a scanner's code and its end key choose, type, move
+// the keyboard and answer nothing there, at every real scanner's pace (28 ms a key, jittering,
+// a key late by a stall, ended by Enter, Tab or nothing). The scan is refused once, with the
+// error beep and a toast over the dialog; the cart, its customer, the held carts and every
+// field stay as they were, and the dialog waits for the cashier, whose Escape closes it.
 TEST_F(CounterDialogKeysTest, EveryDialogOverTheCounterRefusesAScan) {
     struct Case {
         const char* dialog;
@@ -177,7 +178,7 @@ TEST_F(CounterDialogKeysTest, EveryDialogOverTheCounterRefusesAScan) {
     hold("p-milk");
     hold("p-rice");
     // One case; a dialog that the scan answered ends its case alone.
-    const auto refuses = [this](const Case& c) {
+    const auto refuses = [this](const Case& c, const uitest::ScannerPace& pace) {
         S().checkout->add(*S().catalog->products().find(QStringLiteral("p-tea1")), 1000);
         const qsizetype heard = beeps().size();
         c.open();
@@ -185,10 +186,13 @@ TEST_F(CounterDialogKeysTest, EveryDialogOverTheCounterRefusesAScan) {
         ASSERT_NE(d, nullptr);
         (void)QTest::qWaitForWindowActive(d);
         QWidget* focus = focused();
-        const QString searchBefore = d->findChild<QLineEdit*>("customerSearch")
-                                         ? d->findChild<QLineEdit*>("customerSearch")->text()
-                                         : QString();
-        _keys.scan(QStringLiteral("6220000000024"));
+        const auto texts = [&d] {
+            QStringList out;
+            for (const QLineEdit* field : d->findChildren<QLineEdit*>()) out.append(field->text());
+            return out;
+        };
+        const QStringList textsBefore = texts();
+        _keys.scan(QStringLiteral("6220000000024"), pace);
         EXPECT_EQ(lines(), (QList<QPair<QString, qint64>>{{"p-tea1", 1000}}));
         EXPECT_EQ(S().checkout->held().size(), 2);
         EXPECT_EQ(cartCustomer(), std::nullopt);
@@ -200,17 +204,17 @@ TEST_F(CounterDialogKeysTest, EveryDialogOverTheCounterRefusesAScan) {
         for (auto* bar : d->findChildren<QLabel*>("toast"))
             refusals += bar->property("error").toBool() ? 1 : 0;
         EXPECT_EQ(refusals, 1);
-        if (auto* search = d->findChild<QLineEdit*>("customerSearch")) {
-            EXPECT_EQ(search->text(), searchBefore);
-        }
+        EXPECT_EQ(texts(), textsBefore);
         press(Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog(c.dialog); }, 2000)) << "Escape did not close it";
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        refuses(c);
-        if (QDialog* left = dialog(c.dialog)) left->reject();
-        S().checkout->cart().clear();
+    for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.how << ", " << pace.name);
+            refuses(c, pace);
+            if (QDialog* left = dialog(c.dialog)) left->reject();
+            S().checkout->cart().clear();
+        }
     }
 }
 

@@ -36,7 +36,7 @@ class DiscountApprovalTest : public uitest::ShopComposition<ui::AuthSession> {
         delete _screen;
         ui::CheckoutLinks links{std::make_shared<FakePrinting>(), std::make_shared<FakeShifts>(),
                                 std::make_shared<FakeEditor>()};
-        _screen = new ui::PosScreen(*_shop, links, [] { return qint64(0); });
+        _screen = new ui::PosScreen(*_shop, links);
         _screen->resize(1280, 800);
         _screen->show();
         S().checkout->cart().clear();

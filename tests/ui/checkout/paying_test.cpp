@@ -594,9 +594,7 @@ TEST_F(CheckoutTest, AScreenGoneWhileTheOpeningCashIsAskedOpensNoShift) {
     QWidget root;
     root.resize(1280, 800);
     root.show();
-    _screen = new ui::PosScreen(
-        *_shop, ui::CheckoutLinks::standard(*_shop, {_printing, nullptr, _editor}), [this] { return _mono; },
-        &root);
+    _screen = new ui::PosScreen(*_shop, ui::CheckoutLinks::standard(*_shop, {_printing, nullptr, _editor}), &root);
     _screen->resize(1280, 800);
     _screen->show();
     QApplication::processEvents();

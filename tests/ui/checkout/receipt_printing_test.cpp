@@ -29,7 +29,7 @@ class ReceiptPrintingTest : public CheckoutTest {
     // The checkout with the program's own printing link over the fixture's print service.
     ui::PosScreen* openPrinting() {
         ui::CheckoutLinks links{ui::printingOf(*S().print), _shifts, _editor};
-        _screen = new ui::PosScreen(*_shop, links, [this] { return _mono; });
+        _screen = new ui::PosScreen(*_shop, links);
         _screen->resize(1280, 800);
         _screen->show();
         QApplication::processEvents();

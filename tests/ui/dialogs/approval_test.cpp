@@ -227,17 +227,23 @@ TEST_F(ApprovalTest, ThePadsBottomRowIsInViewAt720) {
     }
 }
 
-// A scan into the PIN pad is not typed: its digits are never checked as a PIN, its Enter
-// submits nothing, and the first digit that got in before the burst showed is taken back.
+// A scan into the PIN pad is not typed, at any scanner's pace: its digits are never checked as
+// a PIN, its end key submits nothing, and the digits that got in before the scan showed, before
+// and after a late key, are taken back.
 TEST_F(ApprovalTest, AScannersBurstIsNeverTakenAsAPin) {
     uitest::WindowKeys keys;
     auto task = ui::askApproval(&_root, _session, "void", "سبب");
     keys.type("12", uitest::WindowKeys::kPerson);
-    keys.scan("6221234567890");  // a while later the scanner sends a whole code
-    EXPECT_EQ(pin()->pin(), "12");
-    EXPECT_EQ(_session.failed, 0);
-    EXPECT_TRUE(error().isEmpty());
-    ASSERT_NE(dialog(), nullptr);
+    for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
+        SCOPED_TRACE(pace.name);
+        keys.scan("6221234567890", pace);  // a while later the scanner sends a whole code
+        EXPECT_EQ(pin()->pin(), "12");
+        EXPECT_EQ(_session.failed, 0);
+        EXPECT_TRUE(_session.tries.isEmpty());
+        EXPECT_TRUE(error().isEmpty());
+        ASSERT_NE(dialog(), nullptr);
+    }
+    EXPECT_EQ(ui::scanGuard(static_cast<QDialog*>(dialog()))->refused(), int(uitest::scannerPaces().size()));
     child<QPushButton>(dialog(), "cancelButton")->click();
     EXPECT_EQ(uitest::answer(task), std::nullopt);
 }

@@ -198,6 +198,11 @@ TEST_F(DialogsTest, ASecondToastReplacesTheFirst) {
 // stamped with their own time.
 class ScanGuardTest : public DialogsTest {
   protected:
+    void SetUp() override {
+        DialogsTest::SetUp();
+        // The window hears the scanner from its start, as the shop's window does.
+        ui::ScanWatch::of(&_root);
+    }
     int errorToasts(QWidget* dialog) {
         int n = 0;
         for (auto* bar : dialog->findChildren<QLabel*>("toast")) n += bar->property("error").toBool() ? 1 : 0;

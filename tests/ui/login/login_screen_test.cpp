@@ -1,12 +1,16 @@
 // The PIN login: keys of every digit form, the pad, choosing users, refusals and lockout.
 #include "ui/login/login_screen.h"
 #include "../shop_fixture.h"
+#include "../window_keys.h"
+#include "platform/recording_sound.h"
+#include "services/checkout/beep.h"
 #include "data/product.h"
 #include "services/posting/engine.h"
 #include "ui/login/user_chip.h"
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -107,6 +111,52 @@ TEST_F(LoginTest, DigitsWithoutASelectedUser) {
     QTest::keyClick(_screen.get(), Qt::Key_Return);
     ASSERT_TRUE(auth().current());
     EXPECT_EQ(auth().current()->name, QStringLiteral("سارة"));
+}
+
+// The idle lock may fall in the middle of a basket: the scans after it reach the sign-in screen.
+// Each is refused aloud, at every scanner's pace: the scanner's error beep and a toast to sign
+// in and scan again. No key of it becomes a PIN digit or a wrong try, nor asks to choose a user;
+// the person signs in after it as ever.
+TEST_F(LoginTest, AScanIsRefusedAloudAndNeverBecomesAPin) {
+    platform::RecordingSound sound;
+    platform::ScopedSound soundScope{sound};
+    services::Beep::_useFolder({});  // the sounds in a folder of this test's own
+    const auto refusals = [&sound] {
+        int n = 0;
+        for (const auto& p : sound.plays()) n += QFileInfo(p.path).completeBaseName().endsWith(QLatin1String("err"));
+        return n;
+    };
+    const auto toastText = [this] {
+        auto* t = _screen->window()->findChild<QLabel*>(QStringLiteral("toast"));
+        return t ? t->text() : QString();
+    };
+    uitest::WindowKeys keys;
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
+        SCOPED_TRACE(pace.name);
+        open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_screen.get()));
+        const int heard = refusals();
+        keys.scan(QStringLiteral("6221234567890"), pace);
+        EXPECT_EQ(_screen->pin(), QString());
+        EXPECT_EQ(_screen->error(), QString());
+        EXPECT_FALSE(auth().current());
+        EXPECT_EQ(refusals(), heard + 1);
+        EXPECT_EQ(toastText(), QStringLiteral("الشاشة اتقفلت — ادخل برقمك السري وامسح تاني"));
+        keys.type(QStringLiteral("9999"), uitest::WindowKeys::kPerson);
+        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        ASSERT_TRUE(auth().current()) << "the person's PIN after the scan";
+        auth().logout();
+        _screen.reset();
+    }
+    // With two users and none chosen, a scan does not ask to choose one: it is refused.
+    addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("1111"));
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_screen.get()));
+    ASSERT_FALSE(_screen->selected());
+    keys.scan(QStringLiteral("6221234567890"), uitest::scannerPaces().at(4));
+    EXPECT_EQ(_screen->error(), QString());
+    EXPECT_EQ(toastText(), QStringLiteral("الشاشة اتقفلت — ادخل برقمك السري وامسح تاني"));
 }
 
 TEST_F(LoginTest, ChipsShowNameAndRole) {

@@ -1,0 +1,191 @@
+// The scanner rhythm against the keys of real scanners and of people, each press and release
+// stamped with its own time: one table of rhythms and the verdict on each.
+#include "ui/scan_rhythm.h"
+
+#include <QKeyEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// One key of a rhythm: pressed gapMs after the press before, held holdMs.
+struct Key {
+    int gapMs;
+    QChar ch;  // '\r' Enter, '\n' keypad Enter, '\t' Tab, else the character typed
+    int holdMs = 2;
+};
+
+// A code as a scanner sends it: gaps cycled over the code, one key late by a stall, an end key.
+std::vector<Key> scanner(const QString& code, std::vector<int> gaps, QChar end = u'\r', int stallBefore = -1) {
+    std::vector<Key> keys;
+    const auto gapBefore = [&](qsizetype i) { return i == stallBefore ? 40 : gaps[size_t(i - 1) % gaps.size()]; };
+    for (qsizetype i = 0; i < code.size(); ++i) keys.push_back({i == 0 ? 1000 : gapBefore(i), code.at(i)});
+    if (end != QChar()) keys.push_back({gapBefore(code.size()), end});
+    return keys;
+}
+
+// A person's keys: each gap from the list in turn, each key held from the list of holds.
+std::vector<Key> person(const QString& text, std::vector<int> gaps, std::vector<int> holds = {85, 70, 100, 60, 95}) {
+    std::vector<Key> keys;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        keys.push_back({i == 0 ? 1000 : gaps[size_t(i - 1) % gaps.size()], text.at(i), holds[size_t(i) % holds.size()]});
+    return keys;
+}
+
+Qt::Key keyOf(QChar ch) {
+    switch (ch.unicode()) {
+        case u'\r':
+            return Qt::Key_Return;
+        case u'\n':
+            return Qt::Key_Enter;
+        case u'\t':
+            return Qt::Key_Tab;
+        default:
+            return ch.unicode() < 128 ? QTest::asciiToKey(char(ch.unicode())) : Qt::Key_unknown;
+    }
+}
+
+// Plays keys into a fresh rhythm, presses and releases in the order of their times, and answers
+// the beat of each press.
+std::vector<ui::ScanRhythm::Beat> play(const std::vector<Key>& keys) {
+    struct Event {
+        quint64 time;
+        bool press;
+        size_t index;
+    };
+    std::vector<Event> events;
+    quint64 time = 5'000'000;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        time += quint64(keys[i].gapMs);
+        events.push_back({time, true, i});
+        events.push_back({time + quint64(keys[i].holdMs), false, i});
+    }
+    // A release due at a press's time comes first, as the keyboard sends it.
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.time < b.time || (a.time == b.time && !a.press && b.press);
+    });
+    ui::ScanRhythm rhythm;
+    std::vector<ui::ScanRhythm::Beat> beats(keys.size());
+    for (const Event& e : events) {
+        const QChar ch = keys[e.index].ch;
+        const Qt::Key key = keyOf(ch);
+        const QString text = ch == u'\n' ? QStringLiteral("\r") : QString(ch);
+        QKeyEvent event(e.press ? QEvent::KeyPress : QEvent::KeyRelease, key,
+                        ch == u'\n' ? Qt::KeypadModifier : Qt::NoModifier, text);
+        event.setTimestamp(e.time);
+        if (e.press)
+            beats[e.index] = rhythm.hear(event);
+        else
+            rhythm.letGo(event);
+    }
+    return beats;
+}
+
+TEST(ScanRhythm, TellsScannersFromPeople) {
+    const QString code = QStringLiteral("6221234567890");
+    const std::vector<int> jitter = {19, 33, 24, 31, 21, 28, 33, 19, 26, 30, 22, 33};
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        bool scan;  // every key of it one run, a scan by its sixth key on, its end key with it
+    } cases[] = {
+        {"5 ms a key, Enter", scanner(code, {5}), true},
+        {"20 ms a key, Enter", scanner(code, {20}), true},
+        {"28 ms a key, Enter", scanner(code, {28}), true},
+        {"28 ms a key, keypad Enter", scanner(code, {28}, u'\n'), true},
+        {"jitter 19-33 ms, Enter", scanner(code, jitter), true},
+        {"28 ms, a 40 ms stall early, Enter", scanner(code, {28}, u'\r', 2), true},
+        {"28 ms, a 40 ms stall late, Enter", scanner(code, {28}, u'\r', 11), true},
+        {"jitter 19-33 ms, a 40 ms stall, Enter", scanner(code, jitter, u'\r', 7), true},
+        {"28 ms, a 40 ms stall just before Enter", scanner(code, {28}, u'\r', 13), true},
+        {"28 ms a key, Tab", scanner(code, {28}, u'\t'), true},
+        {"25 ms a key, no end key", scanner(code, {25}, QChar()), true},
+        {"six digits at 28 ms, no end key", scanner(QStringLiteral("000077"), {28}, QChar()), true},
+        {"an invoice number at 20 ms, Enter", scanner(QStringLiteral("TOVRA|P1-000002"), {20}), true},
+        {"three digits and Enter at 5 ms", scanner(QStringLiteral("123"), {5}), false},
+        {"13 digits at 36 ms: slower than any scanner", scanner(code, {36}), false},
+        {"a person's digits, held 60-100 ms, 80-150 ms apart, Enter", person(QStringLiteral("6221234\r"), {80, 150, 95, 120}),
+         false},
+        {"a quick person at 40 ms, Enter", person(QStringLiteral("150\r"), {40}), false},
+        {"a person rolling two keys over", person(QStringLiteral("62212345\r"), {80, 25, 90, 20, 100, 22, 85}),
+         false},
+        {"a person's three keys at once", person(QStringLiteral("6221234\r"), {110, 9, 12, 130, 8, 11}), false},
+        {"the keypad's 00 key, Enter rolled over", person(QStringLiteral("100100\r"), {80, 2, 80, 80, 2, 21}), false},
+        {"the keypad's 000 key twice", person(QStringLiteral("1000000"), {80, 2, 2, 90, 2, 2}), false},
+        {"a person's PIN and Enter", person(QStringLiteral("1234\r"), {120, 95, 140, 110}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ui::ScanRhythm::Beat> beats = play(c.keys);
+        const bool ended = ui::ScanRhythm::isEndKey(keyOf(c.keys.back().ch));
+        if (!c.scan) {
+            for (const ui::ScanRhythm::Beat& b : beats) EXPECT_FALSE(b.scan);
+            EXPECT_EQ(beats.back().end, ended);
+            continue;
+        }
+        // One run from the first key to the end key: a late key does not split it.
+        for (const ui::ScanRhythm::Beat& b : beats) EXPECT_EQ(b.run, beats.front().run);
+        for (size_t i = 0; i < beats.size(); ++i) EXPECT_EQ(beats[i].scan, i + 1 >= size_t(ui::ScanRhythm::kScanKeys)) << i;
+        EXPECT_EQ(beats.back().end, ended);
+        EXPECT_FALSE(beats.back().late);
+    }
+}
+
+// An end key after a scan's pace, within its window, is the scan's late one (the caller tells a
+// scanner's from a person's by its hold); one after a person's keys, or a second one, is not.
+TEST(ScanRhythm, AnEndKeyLateAfterAScanIsItsLateEndKey) {
+    const QString code = QStringLiteral("6221234567890");
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        bool late;
+    } cases[] = {
+        {"Enter 76 ms after a scan", [&] { auto k = scanner(code, {28}, QChar()); k.push_back({76, u'\r'}); return k; }(),
+         true},
+        {"Tab 200 ms after a scan", [&] { auto k = scanner(code, {5}, QChar()); k.push_back({200, u'\t'}); return k; }(),
+         true},
+        {"Enter 400 ms after a scan", [&] { auto k = scanner(code, {5}, QChar()); k.push_back({400, u'\r', 80}); return k; }(),
+         false},
+        {"a second Enter after a scan's own",
+         [&] { auto k = scanner(code, {5}); k.push_back({100, u'\r', 80}); return k; }(), false},
+        {"Enter 100 ms after a person's keys", [&] { auto k = person(QStringLiteral("150"), {40}); k.push_back({100, u'\r'}); return k; }(),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ui::ScanRhythm::Beat last = play(c.keys).back();
+        EXPECT_TRUE(last.end);
+        EXPECT_EQ(last.late, c.late);
+        EXPECT_EQ(last.scan, c.late);
+    }
+}
+
+// What a scanner never sends is not heard: a release, a key with Control held, a key without a
+// timestamp, the keyboard's repeat of a held key.
+TEST(ScanRhythm, HearsOnlyWhatAScannerSends) {
+    ui::ScanRhythm rhythm;
+    // The beat of a press at time.
+    const auto hear = [&rhythm](Qt::Key k, const QString& text, quint64 time,
+                                Qt::KeyboardModifiers mods = Qt::NoModifier, bool repeat = false) {
+        QKeyEvent e(QEvent::KeyPress, k, mods, text, repeat);
+        e.setTimestamp(time);
+        return rhythm.hear(e);
+    };
+    EXPECT_EQ(hear(Qt::Key_1, "1", 0).run, 0u);
+    EXPECT_EQ(hear(Qt::Key_A, "\x01", 100, Qt::ControlModifier).run, 0u);
+    EXPECT_EQ(hear(Qt::Key_F12, "", 110).run, 0u);
+    EXPECT_EQ(hear(Qt::Key_1, "1", 120, Qt::NoModifier, true).run, 0u);
+    EXPECT_EQ(hear(Qt::Key_1, "1", 130).run, 130u);
+    // Heard again (its shortcut question, then the press): the same beat, counted once.
+    EXPECT_EQ(hear(Qt::Key_1, "1", 130).keys, 1);
+    // A release and a press at one time of the same key: the keyboard repeating it, unmarked.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, "1");
+    release.setTimestamp(800);
+    rhythm.letGo(release);
+    EXPECT_EQ(hear(Qt::Key_1, "1", 800).run, 0u);
+    EXPECT_EQ(hear(Qt::Key_2, "2", 800).run, 800u);
+}
+
+}  // namespace
