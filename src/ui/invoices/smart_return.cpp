@@ -325,6 +325,13 @@ void SmartReturnDialog::fitHeight() {
         height = needed();
     }
     setFixedHeight(height);
+    // Placed when it was shown, at its first small height, it grows downwards: kept centred
+    // over the window, it never runs past the window's foot with its close key.
+    if (over && isVisible()) {
+        const QRect area = over->frameGeometry();
+        const int frame = frameGeometry().height() - geometry().height();
+        move(pos().x(), area.top() + qMax(0, (area.height() - height - frame) / 2));
+    }
 }
 
 QCoro::Task<> SmartReturnDialog::openSale(data::Sale sale, QString productId) {

@@ -341,6 +341,10 @@ TEST_F(SmartReturnTest, TheNoInvoiceLinkCoversNoInvoiceCard) {
                 QApplication::processEvents();
                 ASSERT_EQ(d.matches().size(), sales);
                 EXPECT_LE(d.height(), screenHeight - kTitleBar);
+                // Grown after it was shown, it still stands within the window, its foot included.
+                EXPECT_TRUE(window.frameGeometry().contains(d.frameGeometry()))
+                    << "the dialog runs past the window: " << d.frameGeometry().bottom() << " of "
+                    << window.frameGeometry().bottom();
 
                 auto* list = uitest::child<QScrollArea>(&d, "matches");
                 auto* link = uitest::child<QLabel>(&d, "noInvoiceButton");
