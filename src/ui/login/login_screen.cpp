@@ -42,8 +42,8 @@ constexpr int kFormWidth = 380;
 constexpr int kFormSpacing = 10;
 constexpr int kChipGap = 8;
 
-// A column of the form, as wide as the form's least width leaves within its margins and
-// centred in it, added to its rows.
+// A column of the form, no wider than kFormWidth leaves inside the form's side margins,
+// centred in the form and added to its rows.
 QVBoxLayout* addColumn(QVBoxLayout* rows) {
     auto* column = new QWidget;
     const QMargins m = rows->contentsMargins();
