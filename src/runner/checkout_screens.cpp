@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextStream>
 
@@ -223,6 +224,19 @@ void shootCheckout(const QString& dir) {
             saveShot(visibleTop(QStringLiteral("heldDialog")), dir, QStringLiteral("48-held-carts"));
             closeDialogs();
             cart.clear();
+            // A name typed by hand that matches nothing: the grid says so in a shop full of
+            // products. Each key held 50 ms and the next pressed 50 ms later, as a person types.
+            QLineEdit* code = screen.codeField();
+            code->setFocus();
+            quint64 at = 0;
+            for (const QChar ch : QStringLiteral("zzqq")) {
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent key(type, Qt::Key(ch.toUpper().unicode()), Qt::NoModifier, QString(ch));
+                    key.setTimestamp(at += 50);
+                    QApplication::sendEvent(code, &key);
+                }
+            }
+            saveShot(&screen, dir, QStringLiteral("49-checkout-search-none"));
         }
         s.db->close();
     }

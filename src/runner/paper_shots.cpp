@@ -76,6 +76,7 @@ services::PeriodReport demoWeek(qint64 now) {
     r.cost = 9420000;
     r.expenses = 650000;
     r.losses = 12525;
+    r.shiftVariance = -4500;  // a drawer short during the week
     r.byMethod[QStringLiteral("cash")] = 9650000;
     r.byMethod[QStringLiteral("card")] = 1431575;
     r.byMethod[QStringLiteral("credit")] = 700000;

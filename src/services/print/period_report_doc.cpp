@@ -1,5 +1,6 @@
 // The period report printed from the reports screen, on the roll or on A4: the money of the
-// range, its profit, its payments by method and its best-selling products. Every row prints,
+// range, its profit down to the drawer's difference, its payments by method and its
+// best-selling products. Every row prints,
 // zero or not, so two reports lay out alike and compare line by line.
 #include "core/i18n.h"
 #include "core/money.h"
@@ -44,6 +45,9 @@ Blocks DocBuilder::dayReport(const services::PeriodReport& r, const QString& tit
         addRow(doc, tr(QStringLiteral("مجمل الربح")), core::fmtMoney(net - r.tax - r.cost), 22, true);
         addRow(doc, tr(QStringLiteral("المصروفات")), minus(r.expenses), 22);
         addRow(doc, tr(QStringLiteral("خسائر مخزون")), minus(r.losses), 22);
+        // Signed as the reports screen shows it: a shortage is what the net profit below takes
+        // off besides the rows above; a surplus shows with its "+" and is no profit.
+        addRow(doc, tr(QStringLiteral("فروق الدرج")), core::fmtMoney(r.shiftVariance, true), 22);
         addText(doc, trf(QStringLiteral("صافي الربح  {0}"), {core::fmtMoney(r.netProfit())}), 28, true, true);
         addDivider(doc, true);
         const core::LabelMap labels = data::Pay::labels();

@@ -76,7 +76,10 @@ CatalogPanel::CatalogPanel(const services::Catalog& catalog, View view, CatalogT
     col->addWidget(chipsScroll);
 
     if (_products.isEmpty()) {
-        auto* empty = new EmptyState(QStringLiteral("مفيش أصناف — ضيف أصناف من شاشة الأصناف"),
+        // A search that matched nothing is no empty shop: it says so in the words of the code
+        // field's own refusal, rather than sending the cashier to add products.
+        auto* empty = new EmptyState(view.searching ? QStringLiteral("مش لاقي صنف بالكود/الاسم ده")
+                                                    : QStringLiteral("مفيش أصناف — ضيف أصناف من شاشة الأصناف"),
                                      QIcon(), this);
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         col->addWidget(empty, 1);

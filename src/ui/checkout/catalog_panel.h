@@ -2,7 +2,8 @@
 // The checkout's catalogue panel as built for one view of the catalogue: the best sellers' and
 // similar products' quick rows (not while a search is shown; the room of those the screen has shown
 // stays, so the tiles below never move under the pointer), the category chips, and the grid of
-// product tiles, built a chunk at a time as it scrolls so a large catalogue opens at once. What it
+// product tiles, built a chunk at a time as it scrolls so a large catalogue opens at once; an
+// empty grid says whether a search matched nothing or there is nothing to offer. What it
 // shows is handed in; a change of it builds a new panel. Taps go to the screen (CatalogTaps), a
 // category chip says so with categoryChosen.
 #include "data/product.h"

@@ -31,11 +31,34 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui {
 namespace {
 
 using i18n::tr;
+
+constexpr int kFormWidth = 380;
+constexpr int kFormSpacing = 10;
+constexpr int kChipGap = 8;
+
+// A column of the form, no wider than kFormWidth leaves inside the form's side margins,
+// centred in the form and added to its rows.
+QVBoxLayout* addColumn(QVBoxLayout* rows) {
+    auto* column = new QWidget;
+    const QMargins m = rows->contentsMargins();
+    column->setMaximumWidth(kFormWidth - m.left() - m.right());
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(kFormSpacing);
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch();
+    centred->addWidget(column, 1);
+    centred->addStretch();
+    rows->addLayout(centred);
+    return v;
+}
 
 // The brand half of the wide layout: the palette's deep colour to its primary, corner to corner.
 class BrandPanel final : public QWidget {
@@ -94,16 +117,20 @@ LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     auto* centre = new QHBoxLayout(page);
-    auto* form = new QWidget(page);
-    form->setMaximumWidth(380);
-    auto* v = new QVBoxLayout(form);
+    // The form is a column kFormWidth wide; only the row of the users' chips may take more of
+    // the screen's width, so that a name and its role read whole where there is room for them
+    // (rebuildChips widens the form to the row).
+    auto* form = _form = new QWidget(page);
+    form->setMaximumWidth(kFormWidth);
+    auto* rows = new QVBoxLayout(form);
     // The form is centred on the screen's height, so margins above and below it only decide
     // when a short screen starts scrolling "Sign in" out of sight: they go.
-    for (QLayout* layout : {static_cast<QLayout*>(centre), static_cast<QLayout*>(v)}) {
+    for (QLayout* layout : {static_cast<QLayout*>(centre), static_cast<QLayout*>(rows)}) {
         const QMargins m = layout->contentsMargins();
         layout->setContentsMargins(m.left(), 0, m.right(), 0);
     }
-    v->setSpacing(10);
+    rows->setSpacing(kFormSpacing);
+    QVBoxLayout* v = addColumn(rows);
     _narrowLogo = new TovraLogo(84, form);
     v->addWidget(_narrowLogo, 0, Qt::AlignHCenter);
     v->addWidget(new LangSwitch(shop.settings, false, form), 0, Qt::AlignHCenter);
@@ -131,8 +158,9 @@ LoginScreen::LoginScreen(ShopContext& shop, QWidget* parent) : QWidget(parent), 
     recovery->addWidget(retry, 0, Qt::AlignHCenter);
     v->addWidget(_recovery);
     _chipsBox = new QWidget(form);
-    _chips = new ChipRowLayout(_chipsBox, 8);
-    v->addWidget(_chipsBox);
+    _chips = new ChipRowLayout(_chipsBox, kChipGap);
+    rows->addWidget(_chipsBox);
+    v = addColumn(rows);
     _display = new PinDisplay(32, form);
     _display->setObjectName(QStringLiteral("loginPin"));
     v->addWidget(_display);
@@ -226,6 +254,7 @@ void LoginScreen::rebuildChips() {
         delete item->widget();
         delete item;
     }
+    int chipsWidth = 0;
     for (const data::AppUser& user : _shop.auth.activeUsers()) {
         auto* chip =
             new UserChip(user.id, user.name, core::kRoleNames().value(user.role, user.role), _chipsBox);
@@ -233,7 +262,12 @@ void LoginScreen::rebuildChips() {
         setButtonKind(chip, chip->isChecked() ? QStringLiteral("filled") : QStringLiteral("outlined"));
         connect(chip, &QPushButton::clicked, this, [this, id = user.id] { select(id); });
         _chips->addWidget(chip);
+        chipsWidth += (chipsWidth ? kChipGap : 0) + chip->sizeHint().width();
     }
+    // The chips on one row at their own widths, where the screen has the room: wider than the
+    // form's column when they need it (an owner's name beside "System manager (owner)").
+    const QMargins m = _form->layout()->contentsMargins();
+    _form->setMaximumWidth(std::max(kFormWidth, m.left() + chipsWidth + m.right()));
     _chipsBox->updateGeometry();
 }
 

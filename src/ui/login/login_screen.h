@@ -64,6 +64,7 @@ class LoginScreen final : public QWidget {
     QString _error;
     bool _busy = false;
 
+    QWidget* _form;
     QWidget* _brand;
     QWidget* _narrowLogo;
     QWidget* _chipsBox;

@@ -103,7 +103,7 @@ QList<ReportRow> profitRows(const QList<services::ProductStat>& stats, bool redW
 }  // namespace
 
 VarianceText drawerVariance(qint64 variance) {
-    return {(variance > 0 ? QStringLiteral("+") : QString()) + reportMoney(variance), variance < 0 ? colors::kRed : kSurplusBlue};
+    return {core::fmtMoney(variance, true), variance < 0 ? colors::kRed : kSurplusBlue};
 }
 
 ReportView::ReportView(const services::PeriodReport& r, bool viewCost, QWidget* parent) : QWidget(parent) {

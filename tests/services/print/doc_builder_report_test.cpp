@@ -63,7 +63,7 @@ TEST_F(ReportTest, PeriodReportInBothLanguages) {
             "row(الصافي / 12,330.75, 24, bold)", "row(الضريبة / 0.00, 19)", "row(الخصومات / 35.00, 19)",
             "divider(dashed)", "row(تكلفة البضاعة / 9,000.00, 22)", "row(مجمل الربح / 3,330.75, 22, bold)",
             "row(المصروفات / -500.00, 22)", "row(خسائر مخزون / -25.00, 22)",
-            "text(صافي الربح  2,805.75, 28, bold, inverted)", "divider(dashed)", "row(نقدي / 10,000.00, 22)",
+            "row(فروق الدرج / 0.00, 22)", "text(صافي الربح  2,805.75, 28, bold, inverted)", "divider(dashed)", "row(نقدي / 10,000.00, 22)",
             "row(كارت / 2,330.75, 22)", "divider(dashed)", "text(الأكثر مبيعاً, 22, bold, start)"} +
             topRows(12, 3),
         range);
@@ -76,7 +76,8 @@ TEST_F(ReportTest, PeriodReportInBothLanguages) {
                     "row(Net / 12,330.75, 24, bold)", "row(Tax / 0.00, 19)", "row(Discounts / 35.00, 19)",
                     "divider(dashed)", "row(Cost of goods / 9,000.00, 22)",
                     "row(Gross profit / 3,330.75, 22, bold)", "row(Expenses / -500.00, 22)",
-                    "row(Stock losses / -25.00, 22)", "text(Net profit  2,805.75, 28, bold, inverted)",
+                    "row(Stock losses / -25.00, 22)", "row(Drawer differences / 0.00, 22)",
+                    "text(Net profit  2,805.75, 28, bold, inverted)",
                     "divider(dashed)", "row(Cash / 10,000.00, 22)", "row(Card / 2,330.75, 22)",
                     "divider(dashed)", "text(Best sellers, 22, bold, start)"} +
             topRows(12, 3),
@@ -94,12 +95,43 @@ TEST_F(ReportTest, PeriodWithoutSales) {
     EXPECT_TRUE(doc.contains("text(07/03/2026 → 07/03/2026, 20)"));
     for (const char* row :
          {"row(المبيعات / 0.00, 22)", "row(المرتجعات / 0.00, 22)", "row(الضريبة / 0.00, 19)",
-          "row(خسائر مخزون / 0.00, 22)", "row(instapay / 0.00, 22)"})
+          "row(خسائر مخزون / 0.00, 22)", "row(فروق الدرج / 0.00, 22)", "row(instapay / 0.00, 22)"})
         EXPECT_TRUE(doc.contains(QString::fromUtf8(row))) << row;
     const qsizetype heading = doc.indexOf(QString::fromUtf8("text(الأكثر مبيعاً, 22, bold, start)"));
     ASSERT_GE(heading, 0);
     EXPECT_EQ(doc.value(heading + 1), "divider(dashed)");  // the footer follows
     EXPECT_EQ(doc.size(), heading + 5);
+}
+
+// The drawer's difference prints between the losses and the net profit, signed as the reports
+// screen shows it, so the net profit follows from the rows above it: a shortage is taken off,
+// a surplus is shown but is no profit.
+TEST_F(ReportTest, TheDrawerDifferenceLeadsToTheNetProfit) {
+    struct Case {
+        const char* name;
+        qint64 variance;
+        const char* row;
+        const char* net;
+    } cases[] = {
+        {"a shortage", -68950, "row(فروق الدرج / -689.50, 22)", "text(صافي الربح  -605.00, 28, bold, inverted)"},
+        {"a surplus", 5000, "row(فروق الدرج / +50.00, 22)", "text(صافي الربح  84.50, 28, bold, inverted)"},
+        {"a drawer that balanced", 0, "row(فروق الدرج / 0.00, 22)", "text(صافي الربح  84.50, 28, bold, inverted)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services::PeriodReport r;
+        r.from = r.to = cairo(QDate(2026, 3, 7), QTime(9, 0));
+        r.salesCount = 3;
+        r.salesTotal = 20325;
+        r.cost = 11875;
+        r.shiftVariance = c.variance;
+        const QStringList doc = lines(docs().dayReport(r, "اليوم"));
+        const qsizetype losses = doc.indexOf(QString::fromUtf8("row(خسائر مخزون / 0.00, 22)"));
+        ASSERT_GE(losses, 0);
+        EXPECT_EQ(doc.value(losses - 2).toStdString(), "row(مجمل الربح / 84.50, 22, bold)");
+        EXPECT_EQ(doc.value(losses + 1).toStdString(), c.row);
+        EXPECT_EQ(doc.value(losses + 2).toStdString(), c.net);
+    }
 }
 
 TEST_F(ReportTest, TestPageIsTheSameWhateverTheSettings) {

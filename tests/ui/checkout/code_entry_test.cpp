@@ -116,6 +116,53 @@ TEST_F(CheckoutTest, SeveralMatchesListedNothingFoundSelected) {
     EXPECT_FALSE(_screen->results().has_value());
 }
 
+// An empty grid says why it is empty: a code or name that matched nothing says so, in the
+// screen's language, in a shop full of products; only a grid with nothing to offer sends the
+// owner to the Products screen.
+TEST_F(CheckoutTest, TheEmptyGridSaysWhetherASearchMatchedNothing) {
+    enum How { typed, scanned, categoryChosen };
+    struct Case {
+        const char* name;
+        const char* lang;
+        How how;
+        QString text;  // typed by hand (100 ms a key) or scanned with its Enter
+        QString shown;
+    } cases[] = {
+        {"a name typed that matched nothing", "ar", typed, "zzqq", u"مش لاقي صنف بالكود/الاسم ده"_qs},
+        {"the same in English", "en", typed, "zzqq", u"No product with this code/name"_qs},
+        {"digits typed that matched nothing", "en", typed, "62299", u"No product with this code/name"_qs},
+        {"a name scanned that matched nothing", "ar", scanned, "zzqq", u"مش لاقي صنف بالكود/الاسم ده"_qs},
+        {"a category without products", "ar", categoryChosen, {}, u"مفيش أصناف — ضيف أصناف من شاشة الأصناف"_qs},
+        {"the same in English", "en", categoryChosen, {},
+         u"No products — add products from the Products screen"_qs},
+    };
+    S().catalog->saveCategory(data::Category{.id = "cat-empty", .name = u"مجمدات"_qs});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        i18n::setAppLang(QString::fromLatin1(c.lang));
+        delete _screen;
+        open();
+        if (c.how == categoryChosen) {
+            QPushButton* chip = nullptr;
+            for (QPushButton* b : _screen->findChildren<QPushButton*>("categoryChip"))
+                if (b->property("categoryId").toString() == "cat-empty") chip = b;
+            ASSERT_NE(chip, nullptr);
+            chip->click();
+        } else if (c.how == scanned) {
+            scan(c.text);
+        } else {
+            field()->setFocus();
+            typeAt(c.text, 100);
+        }
+        QApplication::processEvents();
+        auto* empty = _screen->findChild<QWidget*>("catalogEmpty");
+        ASSERT_NE(empty, nullptr);
+        auto* text = empty->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), c.shown);
+    }
+}
+
 TEST_F(CheckoutTest, ZeroPriceIsRefusedBeforeTheAcceptingBeep) {
     open();
     scan("6220000000099");

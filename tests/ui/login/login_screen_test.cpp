@@ -300,6 +300,53 @@ TEST_F(LoginTest, TheWholeFormShowsWithoutScrolling) {
     }
 }
 
+// On the shop's 1280x720 screen the owner and a cashier read their chips whole, name and role,
+// in both languages and whatever script the owner's name was typed in, and the form still shows
+// without scrolling.
+TEST_F(LoginTest, AtTheShopsSizeTheOwnersChipShowsNameAndRoleWhole) {
+    struct Case {
+        const char* name;
+        QString owner, cashier;
+    } cases[] = {
+        {"an Arabic name of three words", QStringLiteral("أحمد عبد الرحمن"), QStringLiteral("منى")},
+        {"a Latin name", QStringLiteral("Ahmed Abdelrahman"), QStringLiteral("Mona")},
+    };
+    ui::TovraTheme::apply(*qApp, ui::TovraTheme::build(QStringLiteral("green"), false));
+    // The shop's two users, named as the case says: the first case makes them, the next renames.
+    const auto named = [this](const QString& role, const QString& name, const QString& pin) {
+        for (data::AppUser u : auth().users()) {
+            if (u.role != role) continue;
+            u.name = name;
+            auth().saveUser(u, QString(), auth().users().first().id);
+            return;
+        }
+        addUser(name, role, pin);
+    };
+    addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
+    for (const Case& c : cases) {
+        named(QStringLiteral("owner"), c.owner, QStringLiteral("9999"));
+        named(QStringLiteral("cashier"), c.cashier, QStringLiteral("1111"));
+        for (const QString& lang : {QStringLiteral("ar"), QStringLiteral("en")}) {
+            const std::string where = std::string(c.name) + ", " + lang.toStdString();
+            i18n::setAppLang(lang);
+            qApp->setLayoutDirection(i18n::appDirection());
+            open();
+            _screen->resize(1280, 720);
+            QApplication::processEvents();
+            const auto chips = _screen->findChildren<ui::UserChip*>(QStringLiteral("userChip"));
+            ASSERT_EQ(chips.size(), 2) << where;
+            for (const ui::UserChip* chip : chips) {
+                EXPECT_EQ(chip->shownText(), chip->text()) << where;
+                EXPECT_TRUE(chip->toolTip().isEmpty()) << where;
+            }
+            auto* scroll = _screen->findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << where;
+            _screen.reset();
+        }
+    }
+}
+
 TEST_F(LoginTest, WideWindowShowsTheBrandPanel) {
     addUser(QStringLiteral("المالك"), QStringLiteral("owner"), QStringLiteral("9999"));
     open();
