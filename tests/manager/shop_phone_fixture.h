@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <chrono>
+#include <functional>
 
 namespace mgrtest {
 
@@ -41,6 +42,7 @@ class ShopPhoneTest : public synctest::SyncTest {
         // taken away before the phone reads it, as if the line had dropped just then.
         env.sleep = [this](int ms) -> QCoro::Task<> {
             _clock.advance(ms);
+            if (_onSleep) _onSleep();
             for (int i = 0; i < 100 && _waitForAnswers && cloud(QStringLiteral("shops/S/out")).isNull() &&
                             !cloud(QStringLiteral("shops/S/ctl/D1/cmds")).isNull();
                  ++i)
@@ -63,6 +65,8 @@ class ShopPhoneTest : public synctest::SyncTest {
     // Whether the phone's waits hold out for the shop's answer, and how many answers are lost.
     bool _waitForAnswers = true;
     int _missAnswers = 0;
+    // Runs at each of the phone's waits, before anything else (a sign-out between two looks).
+    std::function<void()> _onSleep;
 
   private:
     void dropAnswers() {

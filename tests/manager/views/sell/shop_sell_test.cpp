@@ -2,6 +2,7 @@
 // registered computer that never answers ("Till 2", D2): where a cart is sold, and that a cart
 // whose earlier send may have sold it is looked for there before any till sells it again.
 #include "core/bidi_text.h"
+#include "core/dates.h"
 #include "core/i18n.h"
 #include "data/db_helpers.h"
 #include "manager/views/kit/dialogs.h"
@@ -77,9 +78,15 @@ class ShopSell : public mgrtest::ShopPhoneTest {
                          "راجع «{0}» قبل ما تبيعها على جهاز تاني",
                          {core::isolated(QString::fromUtf8(till))});
     }
-    static QString soldBefore(const char* till, const data::Sale& sale) {
-        return i18n::trf("العربة دي اتباعت قبل كده على «{0}» — فاتورة {1} بـ {2} ج",
-                         {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no), manager::views::money(sale.total)});
+    // What the phone says of a sale the till answered from its record, with the server's time
+    // at which the till made it.
+    QString soldBefore(const char* till, const data::Sale& sale) {
+        qint64 doneAt = 0;
+        for (const ValueMap& r : data::dbAll(_db->main(), data::st("remote_cmds")))
+            if (r.value(u"ans")["data"]["no"].asText() == sale.no) doneAt = r.value(u"doneAt").asInt();
+        return i18n::trf("العربة دي اتباعت قبل كده على «{0}» في {3} — فاتورة {1} بـ {2} ج",
+                         {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no), manager::views::money(sale.total),
+                          core::isolated(core::fmtDateTimeMs(doneAt))});
     }
     // Time passes: the server's clock and the phone's (which the till shares) move on together.
     void later(qint64 ms) {
