@@ -5,14 +5,7 @@
 // phone's clock and the till's stand months apart from the loopback server's.
 #include "../shop_phone_fixture.h"
 
-#include "core/bidi_text.h"
-#include "core/dates.h"
-#include "core/i18n.h"
-#include "core/money.h"
-#include "data/db_helpers.h"
 #include "manager/logic/phone_sales.h"
-
-#include <algorithm>
 
 namespace phone_sales_test {
 
@@ -40,47 +33,6 @@ class PhoneSale : public mgrtest::ShopPhoneTest {
     void signInAgain() {
         auto answer = cloudtest::wait(_mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
         ASSERT_FALSE(answer.has_value()) << answer->toStdString();
-    }
-    QList<data::Sale> tillSales() {
-        const qint64 now = _clock.nowMs();
-        return _engine->salesBetween(now - 86'400'000, now + 86'400'000);
-    }
-    data::Sale newestSale() {
-        const QList<data::Sale> sales = tillSales();
-        return *std::max_element(sales.begin(), sales.end(),
-                                 [](const data::Sale& a, const data::Sale& b) { return a.no < b.no; });
-    }
-    // The till's record of the order that made sale: when it was carried out, by the server's time.
-    qint64 doneAt(const data::Sale& sale) {
-        for (const ValueMap& r : data::dbAll(_db->main(), data::st("remote_cmds")))
-            if (r.value(u"ans")["data"]["no"].asText() == sale.no) return r.value(u"doneAt").asInt();
-        return 0;
-    }
-    int ordersFor(const char* dev) const {
-        return server->count(QStringLiteral("PUT"), QStringLiteral("/shops/S/ctl/%1/cmds").arg(QLatin1String(dev)));
-    }
-    // Time passes: the server's clock and the phone's (which the till shares) move on together.
-    void later(qint64 ms) {
-        _clock.advance(ms);
-        _serverAhead += ms;
-        server->setClockSkewMs(_serverAhead);
-        server->setStampMs(cloudtest::CloudServer::nowMs() + _serverAhead);
-    }
-    qint64 _serverAhead = 0;
-
-    static QString soldNow(const data::Sale& sale) {
-        return i18n::trf("اتباعت على «{0}» — فاتورة {1} بـ {2} ج",
-                         {core::isolated(QStringLiteral("Till")), core::isolated(sale.no), core::fmtMoneyShort(sale.total)});
-    }
-    static QString soldBefore(const data::Sale& sale, qint64 at) {
-        return i18n::trf("العربة دي اتباعت قبل كده على «{0}» في {3} — فاتورة {1} بـ {2} ج",
-                         {core::isolated(QStringLiteral("Till")), core::isolated(sale.no),
-                          core::fmtMoneyShort(sale.total), core::isolated(core::fmtDateTimeMs(at))});
-    }
-    static QString noAnswerYet(const char* till) {
-        return i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده ولسه مالهاش رد — ممكن تكون اتباعت هناك. "
-                         "راجع «{0}» قبل ما تبيعها على جهاز تاني",
-                         {core::isolated(QString::fromUtf8(till))});
     }
 };
 
@@ -139,7 +91,7 @@ TEST_F(PhoneSale, ASendLeftAtTheSessionsEndIsRememberedByTheServersTime) {
         } else {
             ASSERT_EQ(tillSales().size(), before + 1);
             EXPECT_TRUE(r.ok);
-            EXPECT_EQ(r.msg, soldNow(newestSale()));
+            EXPECT_EQ(r.msg, soldNow("Till", newestSale()));
         }
         cloudtest::wait(_mgr->client()->remove(QStringLiteral("shops/S/live/D1/rv")));
     }
@@ -185,7 +137,7 @@ TEST_F(PhoneSale, ALostSaleIsKeptWhileTheServersTimeCannotBeRead) {
             EXPECT_EQ(ordersFor("D2"), elsewhere);
             const data::Sale sale = newestSale();
             EXPECT_TRUE(r.ok);
-            EXPECT_EQ(r.msg, soldBefore(sale, doneAt(sale)));
+            EXPECT_EQ(r.msg, soldBefore("Till", sale));
         } else {
             EXPECT_FALSE(r.ok);
             EXPECT_EQ(ordersFor("D1"), tillOrders);
@@ -235,9 +187,9 @@ TEST_F(PhoneSale, ASaleIsSaidAsMadeNowOrAsReadFromTheRecordOfAnEarlierSend) {
         EXPECT_TRUE(r.ok) << r.msg.toStdString();
         ASSERT_EQ(tillSales().size(), c.soldBefore ? before : before + 1);
         const data::Sale sale = newestSale();
-        EXPECT_EQ(r.msg, c.soldBefore ? soldBefore(sale, doneAt(sale)) : soldNow(sale));
+        EXPECT_EQ(r.msg, c.soldBefore ? soldBefore("Till", sale) : soldNow("Till", sale));
         if (c.soldBefore) {
-            EXPECT_GT(doneAt(sale), 0);
+            EXPECT_GT(doneAtOf(sale), 0);
         }
     }
 }

@@ -2,7 +2,6 @@
 // registered computer that never answers ("Till 2", D2): where a cart is sold, and that a cart
 // whose earlier send may have sold it is looked for there before any till sells it again.
 #include "core/bidi_text.h"
-#include "core/dates.h"
 #include "core/i18n.h"
 #include "data/db_helpers.h"
 #include "manager/views/kit/dialogs.h"
@@ -55,50 +54,12 @@ class ShopSell : public mgrtest::ShopPhoneTest {
     QString sellOn(manager::views::SellTab& tab, const QString& dev, const QString& product) {
         return sellCart(tab, dev, {{product, 1}});
     }
-    QList<data::Sale> tillSales() {
-        const qint64 now = _clock.nowMs();
-        return _engine->salesBetween(now - 86'400'000, now + 86'400'000);
-    }
-    // The till's latest sale by its number.
-    data::Sale newestSale() {
-        const QList<data::Sale> sales = tillSales();
-        return *std::max_element(sales.begin(), sales.end(),
-                                 [](const data::Sale& a, const data::Sale& b) { return a.no < b.no; });
-    }
     // The ids of the orders the till has kept, of every kind.
     QStringList keptOrders() {
         QStringList ids;
         for (const ValueMap& r : data::dbAll(_db->main(), data::st("remote_cmds")))
             ids.append(r.value(u"id").asText());
         return ids;
-    }
-    // What the phone says of a cart whose earlier send to till has no answer yet.
-    static QString noAnswerYet(const char* till) {
-        return i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده ولسه مالهاش رد — ممكن تكون اتباعت هناك. "
-                         "راجع «{0}» قبل ما تبيعها على جهاز تاني",
-                         {core::isolated(QString::fromUtf8(till))});
-    }
-    // What the phone says of a sale the till answered from its record, with the server's time
-    // at which the till made it.
-    QString soldBefore(const char* till, const data::Sale& sale) {
-        qint64 doneAt = 0;
-        for (const ValueMap& r : data::dbAll(_db->main(), data::st("remote_cmds")))
-            if (r.value(u"ans")["data"]["no"].asText() == sale.no) doneAt = r.value(u"doneAt").asInt();
-        return i18n::trf("العربة دي اتباعت قبل كده على «{0}» في {3} — فاتورة {1} بـ {2} ج",
-                         {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no), manager::views::money(sale.total),
-                          core::isolated(core::fmtDateTimeMs(doneAt))});
-    }
-    // Time passes: the server's clock and the phone's (which the till shares) move on together.
-    void later(qint64 ms) {
-        _clock.advance(ms);
-        _serverAhead += ms;
-        server->setClockSkewMs(_serverAhead);
-        server->setStampMs(cloudtest::CloudServer::nowMs() + _serverAhead);
-    }
-    qint64 _serverAhead = 0;
-    int ordersFor(const char* dev) const {
-        return server->count(QStringLiteral("PUT"),
-                             QStringLiteral("/shops/S/ctl/%1/cmds").arg(QLatin1String(dev)));
     }
 };
 
