@@ -14,7 +14,7 @@ using mireld::ValueMap;
 
 class PhoneSale : public mgrtest::ShopPhoneTest {
   protected:
-    PhoneSale() : ShopPhoneTest(4) {}
+    PhoneSale() : ShopPhoneTest(6) {}
 
     void SetUp() override {
         ShopPhoneTest::SetUp();
@@ -30,6 +30,11 @@ class PhoneSale : public mgrtest::ShopPhoneTest {
         const ValueMap args{{"lines", lines}, {"pay", "cash"}, {"who", "owner"}};
         return cloudtest::wait(_mgr->phoneSales().sell(QString::fromLatin1(dev), args));
     }
+    // The server's clock set ms ahead of the phone's (and the till's), and moving on with them.
+    void serverAheadOfThePhone(qint64 ms) {
+        _serverAhead = _clock.nowMs() + ms - cloudtest::CloudServer::nowMs();
+        later(0);
+    }
     void signInAgain() {
         auto answer = cloudtest::wait(_mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
         ASSERT_FALSE(answer.has_value()) << answer->toStdString();
@@ -37,25 +42,32 @@ class PhoneSale : public mgrtest::ShopPhoneTest {
 };
 
 // A sale still waiting for its answer when the session ends (a sign-out, or the phone revoked at
-// a till) is remembered by the server's time of its send: signed in again, the same cart is not
-// sold on another till while that send may still run, and is a new customer's once it cannot.
+// a till) is remembered by the server's time of its send, however far the phone's clock is from
+// it: signed in again, the same cart is not sold on another till while that send may still run,
+// and is a new customer's once it cannot.
 TEST_F(PhoneSale, ASendLeftAtTheSessionsEndIsRememberedByTheServersTime) {
     openShift();
     enum class End { SignOut, Revoked };
     const struct {
         const char* what;
         End end;
+        std::optional<qint64> serverAheadMs;  // of the phone's clock; none: months, as the fixture has it
         qint64 laterMs;  // from the session's end to the next send
         bool held;       // the cart is kept from the till
     } cases[] = {
-        {"signed out, sent again at once", End::SignOut, 0, true},
-        {"revoked at a till, sent again 13 minutes later", End::Revoked, 13 * 60'000, true},
-        {"signed out, sent again 18 minutes later", End::SignOut, 18 * 60'000, false},
+        {"the phone months slow, signed out, sent again at once", End::SignOut, std::nullopt, 0, true},
+        {"the phone 5 minutes slow, revoked at a till, sent again 13 minutes later", End::Revoked, 5 * 60'000,
+         13 * 60'000, true},
+        {"the phone 30 minutes slow, signed out, sent again at once", End::SignOut, 30 * 60'000, 0, true},
+        {"the phone 30 minutes fast, signed out, sent again at once", End::SignOut, -30 * 60'000, 0, true},
+        {"the phone 5 minutes slow, signed out, sent again 18 minutes later", End::SignOut, 5 * 60'000,
+         18 * 60'000, false},
     };
     int product = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString id = QStringLiteral("p%1").arg(product++);
+        if (c.serverAheadMs) serverAheadOfThePhone(*c.serverAheadMs);
         _mgr->setUnlocked(true, QStringLiteral("P7"));
         _waitForAnswers = false;
         bool ended = false;
