@@ -265,7 +265,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     } else {
         const qint64 ts = commandNumber(command, "ts").value_or(0);
         const qint64 at = nowMs();
-        const qint64 serverAt = rest->serverNow();
+        qint64 serverAt = rest->serverNow();
         std::optional<QString> refusal;
         if (RemoteCommandHandlers::guarded(type)) {
             refusal = timeRefusal(rest->serverNow(), ts);
@@ -311,6 +311,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
             refused = true;
         } else {
             bool recorded = false;
+            serverAt = rest->serverNow();  // learned again above when the order looked late
             try {
                 _storeCommand(id, ValueMap{{"id", id}, {"at", at}, {"type", type}});
                 recorded = true;
