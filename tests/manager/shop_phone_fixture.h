@@ -3,11 +3,17 @@
 // service over a temporary data folder (synctest::SyncTest) with its registration as "Till", and
 // the phone's hub signed in as the owner.
 #include "../services/sync/sync_fixture.h"
+#include "core/bidi_text.h"
+#include "core/dates.h"
+#include "core/i18n.h"
+#include "core/money.h"
 #include "manager/logic/hub.h"
 #include "platform/credential_store.h"
 
 #include <QCoro/QCoroTimer>
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace mgrtest {
 
@@ -41,6 +47,7 @@ class ShopPhoneTest : public synctest::SyncTest {
         // taken away before the phone reads it, as if the line had dropped just then.
         env.sleep = [this](int ms) -> QCoro::Task<> {
             _clock.advance(ms);
+            if (_onSleep) _onSleep();
             for (int i = 0; i < 100 && _waitForAnswers && cloud(QStringLiteral("shops/S/out")).isNull() &&
                             !cloud(QStringLiteral("shops/S/ctl/D1/cmds")).isNull();
                  ++i)
@@ -58,11 +65,59 @@ class ShopPhoneTest : public synctest::SyncTest {
         ASSERT_FALSE(answer.has_value()) << answer->toStdString();
     }
 
+    // The till's sales of these two days, and its latest by number.
+    QList<data::Sale> tillSales() {
+        const qint64 now = _clock.nowMs();
+        return _engine->salesBetween(now - 86'400'000, now + 86'400'000);
+    }
+    data::Sale newestSale() {
+        const QList<data::Sale> sales = tillSales();
+        return *std::max_element(sales.begin(), sales.end(),
+                                 [](const data::Sale& a, const data::Sale& b) { return a.no < b.no; });
+    }
+    // The server's time at which the till carried out the order that made sale, as it kept it.
+    qint64 doneAtOf(const data::Sale& sale) {
+        for (const mireld::ValueMap& r : data::dbAll(_db->main(), data::st("remote_cmds")))
+            if (r.value(u"ans")["data"]["no"].asText() == sale.no) return r.value(u"doneAt").asInt();
+        return 0;
+    }
+    // The orders written for dev.
+    int ordersFor(const char* dev) const {
+        return server->count(QStringLiteral("PUT"), QStringLiteral("/shops/S/ctl/%1/cmds").arg(QLatin1String(dev)));
+    }
+    // Time passes: the server's clock and the phone's (which the till shares) move on together.
+    void later(qint64 ms) {
+        _clock.advance(ms);
+        _serverAhead += ms;
+        server->setClockSkewMs(_serverAhead);
+        server->setStampMs(cloudtest::CloudServer::nowMs() + _serverAhead);
+    }
+
+    // What the phone says of a sale made now on till; of one the till answered from its record,
+    // with the time it made it; of a cart whose earlier send to till has no answer yet.
+    static QString soldNow(const char* till, const data::Sale& sale) {
+        return i18n::trf("اتباعت على «{0}» — فاتورة {1} بـ {2} ج",
+                         {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no), core::fmtMoneyShort(sale.total)});
+    }
+    QString soldBefore(const char* till, const data::Sale& sale) {
+        return i18n::trf("العربة دي اتباعت قبل كده على «{0}» في {3} — فاتورة {1} بـ {2} ج",
+                         {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no),
+                          core::fmtMoneyShort(sale.total), core::isolated(core::fmtDateTimeMs(doneAtOf(sale)))});
+    }
+    static QString noAnswerYet(const char* till) {
+        return i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده ولسه مالهاش رد — ممكن تكون اتباعت هناك. "
+                         "راجع «{0}» قبل ما تبيعها على جهاز تاني",
+                         {core::isolated(QString::fromUtf8(till))});
+    }
+
     platform::MemoryCredentialStore _store;
     std::unique_ptr<manager::MgrData> _mgr;
     // Whether the phone's waits hold out for the shop's answer, and how many answers are lost.
     bool _waitForAnswers = true;
     int _missAnswers = 0;
+    qint64 _serverAhead = 0;  // how far later() moved the server's clock
+    // Runs at each of the phone's waits, before anything else (a sign-out between two looks).
+    std::function<void()> _onSleep;
 
   private:
     void dropAnswers() {

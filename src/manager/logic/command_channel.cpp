@@ -134,6 +134,7 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
         CmdResult r{said.ok, said.msg, ms, asMap(said.data)};
         r.answered = true;
         r.mayRun = said.unsure;
+        r.doneAt = said.doneAt;
         co_return r;
     };
 

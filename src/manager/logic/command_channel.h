@@ -40,6 +40,9 @@ struct CmdResult {
     // The server's time at which the order's write was answered, as the client reads it; 0 when
     // the write did not go through.
     qint64 writtenAt = 0;
+    // The computer answered from its record of an earlier send of the same id, carried out at
+    // this server's time; 0 when this send was carried out (or refused) now.
+    qint64 doneAt = 0;
     // The answer says what became of the order: carried out, or refused.
     bool definite() const { return answered && !mayRun; }
 };

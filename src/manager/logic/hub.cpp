@@ -79,15 +79,20 @@ QString MgrData::shop() const { return _client ? _client->auth().uid : QString()
 
 qint64 MgrData::serverNow() const { return _client ? _client->serverNow() : nowMs(); }
 
-QCoro::Task<> MgrData::askServerTime() {
+QCoro::Task<std::optional<qint64>> MgrData::askServerTime() {
     cloud::FirebaseRest* c = _client.get();
-    if (!c) co_return;
+    if (!c) co_return std::nullopt;
+    QPointer<MgrData> self(this);
     const QString path = paths().meta();
+    bool learned = false;
     try {
-        co_await c->relearnClock(path);
+        learned = co_await c->relearnClock(path);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "manager: the server's time could not be asked: %s\n", e.what());
     }
+    // A sign-out meanwhile let the client go: its time is no longer this session's.
+    if (!learned || !self || _client.get() != c) co_return std::nullopt;
+    co_return c->serverNow();
 }
 
 qint64 MgrData::nowMs() const { return _clock.nowMs(); }

@@ -84,10 +84,14 @@ class MgrData : public QObject {
     cloud::FirebaseRest* client() const { return _client.get(); }
     QString shop() const;
     cloud::CloudPaths paths() const { return cloud::CloudPaths(shop()); }
+    // The server's time as last learned, for showing ages; the phone's own clock while signed
+    // out. What may still run is never judged by it: the offset may be old, and the phone's clock
+    // may have moved since (askServerTime).
     qint64 serverNow() const;
-    // Asks the server's time afresh, so that serverNow follows a phone clock moved since the
-    // last answer; a failure leaves it as it was.
-    QCoro::Task<> askServerTime();
+    // Asks the server's time afresh: the time its answer is dated, which serverNow follows from
+    // then on. None when no one is signed in or the look failed (no answer, a dropped
+    // connection, an answer without a date): the server's time is then not known.
+    QCoro::Task<std::optional<qint64>> askServerTime();
     // This phone's own clock, in ms and as local time.
     const platform::Clock& clock() const { return _clock; }
     qint64 nowMs() const;

@@ -4,9 +4,11 @@
 // id (the computer answers a sale it made from its record and makes it once); sent to another
 // computer, it is first looked for where it went, and sold there only when that computer says
 // it never made it, so one cart is never sold on two tills. The unanswered sends are kept on
-// disk per account for as long as they may still run (RetryId), so a restart of the phone face
-// forgets none, and a sign-out none of the account's. What the phone says of a sale names the
-// till and the invoice.
+// disk per account for as long as they may still run by the server's time, read afresh before
+// each sale (RetryId), so a restart of the phone face forgets none, a sign-out none of the
+// account's, and a phone clock moved, or a server's time that cannot be read, none that may
+// still run. What the phone says of a sale names the till and the invoice, and tells a sale this
+// send made from one the till's record of an earlier send answered, with that send's time.
 #include "manager/logic/command_channel.h"
 #include "manager/logic/retry_id.h"
 
@@ -33,10 +35,11 @@ class PhoneSales : public QObject {
 
   private:
     QString _tillName(const QString& dev) const;
-    // The signed-in account's unanswered sales, as kept, once per account.
-    void _recall();
-    // Keeps them, beside the other accounts' still remembered.
-    void _keep();
+    // The signed-in account's unanswered sales, as kept, once per account, judged at the
+    // server's time now (none: not known, nothing forgotten).
+    void _recall(std::optional<qint64> now);
+    // Keeps them, beside the other accounts' still remembered, judged the same way.
+    void _keep(std::optional<qint64> now);
 
     MgrData& _hub;
     RetryId _retry;

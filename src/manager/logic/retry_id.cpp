@@ -43,29 +43,31 @@ bool sameOrder(const QString& type, const ValueMap& args, const QString& otherTy
 
 }  // namespace
 
-void RetryId::_judge(qint64 now) {
+void RetryId::_judge(std::optional<qint64> known) {
+    if (!known) return;
+    const qint64 now = *known;
     for (Order& o : _unanswered)
-        if (o.at - now > kClockErrorMs) o.at = now;
+        if (o.at <= 0 || o.at - now > kClockErrorMs) o.at = now;
     _unanswered.removeIf([now](const Order& o) {
         return cloud::Cmd::refusedWhenLate(o.type) && now - o.at > kRememberMs;
     });
 }
 
-std::optional<RetryId::Sent> RetryId::earlier(const QString& type, const ValueMap& args, qint64 now) {
+std::optional<RetryId::Sent> RetryId::earlier(const QString& type, const ValueMap& args, std::optional<qint64> now) {
     _judge(now);
     for (auto o = _unanswered.crbegin(); o != _unanswered.crend(); ++o)
         if (sameOrder(o->type, o->args, type, args)) return o->sent;
     return std::nullopt;
 }
 
-QString RetryId::idFor(const QString& dev, const QString& type, const ValueMap& args, qint64 now) {
+QString RetryId::idFor(const QString& dev, const QString& type, const ValueMap& args, std::optional<qint64> now) {
     _judge(now);
     for (Order& o : _unanswered)
         if (o.sent.dev == dev && sameOrder(o.type, o.args, type, args)) {
-            o.at = now;  // sent again: it may run for as long again
+            o.at = now.value_or(0);  // sent again: it may run for as long again
             return o.sent.id;
         }
-    _unanswered.append(Order{Sent{dev, newCommandId(_clock)}, type, args, now});
+    _unanswered.append(Order{Sent{dev, newCommandId(_clock)}, type, args, now.value_or(0)});
     return _unanswered.last().sent.id;
 }
 
@@ -79,7 +81,7 @@ void RetryId::answered(const QString& id, bool definite) {
     if (definite) _unanswered.removeIf([&id](const Order& o) { return o.sent.id == id; });
 }
 
-Value RetryId::toValue(qint64 now) {
+Value RetryId::toValue(std::optional<qint64> now) {
     _judge(now);
     mireld::ValueList out;
     for (const Order& o : _unanswered)
@@ -87,7 +89,7 @@ Value RetryId::toValue(qint64 now) {
     return Value(out);
 }
 
-void RetryId::load(const Value& kept, qint64 now) {
+void RetryId::load(const Value& kept, std::optional<qint64> now) {
     _unanswered.clear();
     if (!kept.isList()) return;
     for (const Value& v : kept.asList()) {

@@ -26,9 +26,11 @@ QString newCommandId(const platform::Clock& clock);
 // late (cloud::Cmd::refusedWhenLate) also kRememberMs after its last send, when no computer runs
 // it any more, so the same order sent later is a new one (another customer's cart of the same
 // lines); any other kind is kept while this memory lives. Times are the server's, as the phone
-// reads it just before (MgrData::serverNow): a send is stamped again with the time its write was
-// answered (stamped), and one dated ahead of the server by more than a clock's error is taken as
-// sent now, so no phone clock shortens the memory or stretches it past one window.
+// has just read it (MgrData::askServerTime): a send is stamped again with the time its write was
+// answered (stamped), and one dated ahead of the server by more than a clock's error, or whose
+// time is not known, is taken as sent at the first time it is judged, so no phone clock shortens
+// the memory or stretches it past one window. Without a fresh time (the look failed, or the
+// session ended while a send waited) nothing is judged: what may still run is not forgotten.
 class RetryId {
   public:
     // An order sent to dev under id.
@@ -46,28 +48,30 @@ class RetryId {
     // Fresh ids start with the time of the given clock.
     explicit RetryId(const platform::Clock& clock) : _clock(clock) {}
     // The latest unanswered send of the same order still remembered at now, if any.
-    std::optional<Sent> earlier(const QString& type, const mireld::ValueMap& args, qint64 now);
+    std::optional<Sent> earlier(const QString& type, const mireld::ValueMap& args, std::optional<qint64> now);
     // The id to send args to dev with at now: the earlier send's to dev (remembered from now on
     // again), else a new one.
-    QString idFor(const QString& dev, const QString& type, const mireld::ValueMap& args, qint64 now);
+    QString idFor(const QString& dev, const QString& type, const mireld::ValueMap& args,
+                  std::optional<qint64> now);
     // The send under id was written at the server's time at (0: unknown, nothing changes).
     void stamped(const QString& id, qint64 at);
     // After the answer to id: a definite answer (done or refused) forgets it; none keeps it.
     void answered(const QString& id, bool definite);
     // The orders still remembered at now, in the form kept on disk; and the same read back,
     // leniently, in place of what is remembered.
-    mireld::Value toValue(qint64 now);
-    void load(const mireld::Value& kept, qint64 now);
+    mireld::Value toValue(std::optional<qint64> now);
+    void load(const mireld::Value& kept, std::optional<qint64> now);
 
   private:
     struct Order {
         Sent sent;
         QString type;
         mireld::ValueMap args;
-        qint64 at = 0;  // its last send
+        qint64 at = 0;  // its last send; 0: not known yet
     };
-    // Forgets what can no longer run at now, and takes a send dated ahead of it as sent now.
-    void _judge(qint64 now);
+    // Forgets what can no longer run at now, and takes a send dated ahead of it, or not dated,
+    // as sent now; nothing without a time.
+    void _judge(std::optional<qint64> now);
     const platform::Clock& _clock;
     QList<Order> _unanswered;
 };

@@ -334,6 +334,7 @@ ValueMap AnswerDoc::toMap() const {
     addBy(out, *this, kAnswerTailFields);
     out.insert(QStringLiteral("data"), data);
     if (unsure) out.insert(QStringLiteral("unsure"), Value(true));
+    if (doneAt > 0) out.insert(QStringLiteral("doneAt"), Value(doneAt));
     return out;
 }
 AnswerDoc AnswerDoc::fromMap(const ValueMap& map) {
@@ -344,6 +345,7 @@ AnswerDoc AnswerDoc::fromMap(const ValueMap& map) {
     doc.ts = asInt(map.value(u"ts"));
     doc.data = map.value(u"data");
     doc.unsure = map.value(u"unsure") == Value(true);
+    doc.doneAt = std::max<qint64>(0, asInt(map.value(u"doneAt")));
     return doc;
 }
 

@@ -260,6 +260,10 @@ struct AnswerDoc {
     // The computer cannot tell whether the order took effect (it was cut short there before its
     // answer): neither done nor refused. Written only when true.
     bool unsure = false;
+    // The answer is read from the computer's record of an earlier send of the same id: the
+    // server's time at which that send was carried out. Written only then; 0 when this send
+    // was carried out now.
+    qint64 doneAt = 0;
     mireld::ValueMap toMap() const;
     static AnswerDoc fromMap(const mireld::ValueMap& map);
 };

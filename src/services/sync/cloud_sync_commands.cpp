@@ -87,6 +87,14 @@ std::optional<QString> timeRefusal(qint64 now, qint64 ts) {
     return std::nullopt;
 }
 
+// A kept refusal of an order that acts on the counter as it is now (refused as late, or by its
+// own rule, before it did anything) records nothing done: the same order sent again after its
+// answer was lost is judged again as the counter stands then, and runs at most once under its id.
+bool refusedBeforeActing(const ValueMap& stored, const QString& type) {
+    return RemoteCommandHandlers::guarded(type) && stored.value(u"refused") == Value(true) &&
+           stored.value(u"ans").isMap() && !stored.value(u"ans")["ok"].asBool();
+}
+
 QString labelOf(const QString& type) {
     for (const auto& [kind, label] : cloud::Cmd::labels())
         if (kind == type) return label;
@@ -230,9 +238,12 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         qWarning() << "sync: the command records cannot be read:" << e.what();
         co_return;
     }
+    if (stored && refusedBeforeActing(*stored, type)) stored.reset();
 
     bool ok = false;
     bool unsure = false;
+    bool refused = false;  // before the order did anything
+    qint64 doneAt = 0;     // of the earlier send whose record answers this one
     QString msg;
     Value data;
     const bool fresh = !stored;
@@ -242,6 +253,9 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
             ok = answer["ok"].asBool();
             msg = answer["msg"].asText();
             data = answer["data"];
+            // A record from before the server's time was kept with it has the till's own.
+            const qint64 serverAt = Engine::_n(stored->value(u"doneAt"));
+            doneAt = serverAt > 0 ? serverAt : Engine::_n(stored->value(u"at"));
         } else {
             // Started before a crash or a stop and never answered: whether its effect happened is
             // not known here, so it is neither run again nor reported as done.
@@ -251,6 +265,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     } else {
         const qint64 ts = commandNumber(command, "ts").value_or(0);
         const qint64 at = nowMs();
+        qint64 serverAt = rest->serverNow();
         std::optional<QString> refusal;
         if (RemoteCommandHandlers::guarded(type)) {
             refusal = timeRefusal(rest->serverNow(), ts);
@@ -293,8 +308,10 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         }
         if (refusal) {
             msg = *refusal;
+            refused = true;
         } else {
             bool recorded = false;
+            serverAt = rest->serverNow();  // learned again above when the order looked late
             try {
                 _storeCommand(id, ValueMap{{"id", id}, {"at", at}, {"type", type}});
                 recorded = true;
@@ -309,6 +326,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                     data = r.data;
                 } catch (const EngineError& e) {
                     msg = e.message();
+                    refused = true;
                 } catch (const PostingIncomplete& e) {
                     // Stored, its effects completing by themselves: done for the phone, which must
                     // not send it again.
@@ -326,16 +344,19 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
             }
         }
         try {
-            _storeCommand(id, ValueMap{{"id", id},
-                                       {"at", at},
-                                       {"type", type},
-                                       {"ans", ValueMap{{"ok", ok}, {"msg", msg}, {"data", data}}}});
+            ValueMap record{{"id", id},
+                            {"at", at},
+                            {"doneAt", serverAt},
+                            {"type", type},
+                            {"ans", ValueMap{{"ok", ok}, {"msg", msg}, {"data", data}}}};
+            if (refused) record.insert(QStringLiteral("refused"), Value(true));
+            _storeCommand(id, record);
         } catch (const std::exception& e) {
             qWarning() << "sync: the answer of a command could not be kept:" << e.what();
         }
     }
 
-    const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data, unsure}.toMap();
+    const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data, unsure, doneAt}.toMap();
     const int retryMs = _transport.timings.syncAnswerRetryMs;
     for (bool again = false;; again = true) {
         bool sent = false;

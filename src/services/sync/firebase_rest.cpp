@@ -223,9 +223,11 @@ void FirebaseRest::learnClock(const QByteArray& date) {
     }
 }
 
-QCoro::Task<> FirebaseRest::relearnClock(QString path) {
+QCoro::Task<bool> FirebaseRest::relearnClock(QString path) {
     _clockAsked = true;
     co_await get(path, shallow());
+    // A learned date clears the request.
+    co_return !_clockAsked;
 }
 
 qint64 FirebaseRest::serverNow() const {

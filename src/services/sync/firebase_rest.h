@@ -113,9 +113,9 @@ class FirebaseRest {
     // Learns the offset from an answer's "date" header; nothing when it does not parse.
     void learnClock(const QByteArray& date);
     // Asks the server's time again: a shallow read of path whose answer's date is learned
-    // whatever was learned before (an answer without one leaves the offset as it was). Fails
-    // as get() does.
-    QCoro::Task<> relearnClock(QString path);
+    // whatever was learned before. Answers whether it was: an answer without a date that parses
+    // leaves the offset as it was. Fails as get() does.
+    QCoro::Task<bool> relearnClock(QString path);
     static constexpr qint64 kClockRelearnMs = 10 * 60'000;
     // The minute by which a phone's order may be stamped ahead of the server's time: a clock
     // moved by more would have orders refused.

@@ -140,4 +140,43 @@ TEST(MgrRetry, ASendDatedAheadOfTheServerIsKeptOneWindowAtMost) {
     }
 }
 
+// Without a fresh server time (the look at it failed, or the session ended while the send
+// waited) nothing is forgotten, however old a send looks; a send whose time is not known yet is
+// taken as sent when a time is next known, and kept one window from then.
+TEST(MgrRetry, WithoutTheServersTimeNothingIsForgotten) {
+    const platform::FixedClock clock(1'765'000'000'000);
+    const qint64 sent = 1'765'000'100'000;
+    const qint64 window = manager::RetryId::kRememberMs;
+    const ValueMap cart{{"lines", ValueMap{{"l0", ValueMap{{"id", "p"}, {"q", 1000}}}}}, {"pay", "cash"}};
+    manager::RetryId retry(clock);
+    const QString dated = retry.idFor(S("D1"), S("mobile_sale"), cart, sent);
+    const ValueMap other{{"lines", ValueMap{{"l0", ValueMap{{"id", "q"}, {"q", 1000}}}}}, {"pay", "cash"}};
+    const QString undated = retry.idFor(S("D2"), S("mobile_sale"), other, std::nullopt);
+
+    // Kept on disk and read back without a time: both as they were.
+    manager::RetryId restarted(clock);
+    restarted.load(mireld::JsonReader().read(mireld::JsonWriter::write(retry.toValue(std::nullopt))), std::nullopt);
+    const std::optional<manager::RetryId::Sent> stillThere = restarted.earlier(S("mobile_sale"), cart, std::nullopt);
+    ASSERT_TRUE(stillThere.has_value());
+    EXPECT_EQ(stillThere->id, dated);
+    EXPECT_EQ(restarted.idFor(S("D2"), S("mobile_sale"), other, std::nullopt), undated);
+
+    const qint64 muchLater = sent + 24 * 3'600'000;
+    const struct {
+        const char* what;
+        qint64 at;
+        bool dated;    // the send dated at `sent` is still remembered
+        bool undated;  // the send of unknown time is
+    } cases[] = {
+        {"a day later, first judged", muchLater, false, true},
+        {"one window after that", muchLater + window, false, true},
+        {"a moment later", muchLater + window + 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(retry.earlier(S("mobile_sale"), cart, c.at).has_value(), c.dated);
+        EXPECT_EQ(retry.earlier(S("mobile_sale"), other, c.at).has_value(), c.undated);
+    }
+}
+
 }  // namespace

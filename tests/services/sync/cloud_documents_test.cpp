@@ -135,6 +135,16 @@ TEST(CloudDocumentsTest, ACommandAndItsAnswerKeepTheirKeys) {
               std::string(R"({"ok":false,"msg":"cut short","ts":{".sv":"timestamp"},"dev":"D1","type":"mobile_sale","data":null,"unsure":true})"));
     EXPECT_TRUE(AnswerDoc::fromMap(mapOf(R"({"ok":false,"unsure":true})")).unsure);
     EXPECT_FALSE(AnswerDoc::fromMap(mapOf(R"({"ok":false,"unsure":"true"})")).unsure);
+    EXPECT_EQ(back.doneAt, 0);
+
+    // An answer read from the record of an earlier send says when that send was carried out.
+    AnswerDoc kept{true, S("sold"), 0, S("D1"), S("mobile_sale"), Value()};
+    kept.doneAt = 1772640000123;
+    EXPECT_EQ(mireld::JsonWriter::write(kept.toMap()).toStdString(),
+              std::string(R"({"ok":true,"msg":"sold","ts":{".sv":"timestamp"},"dev":"D1","type":"mobile_sale","data":null,"doneAt":1772640000123})"));
+    EXPECT_EQ(AnswerDoc::fromMap(mapOf(R"({"ok":true,"doneAt":1772640000123})")).doneAt, 1772640000123);
+    EXPECT_EQ(AnswerDoc::fromMap(mapOf(R"({"ok":true,"doneAt":"soon"})")).doneAt, 0);
+    EXPECT_EQ(AnswerDoc::fromMap(mapOf(R"({"ok":true,"doneAt":-5})")).doneAt, 0);
 }
 
 // Other versions write these too: what is missing or oddly typed keeps the member's default.

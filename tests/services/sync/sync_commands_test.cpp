@@ -374,6 +374,45 @@ TEST_F(CommandTest, GuardedKindsRefuseLateFutureAndUnstampedOrders) {
     EXPECT_EQ(_catalog->products().value("p1").price, 700);
 }
 
+// The same sale order sent again after its answer was lost: a kept refusal (no open shift, or
+// late) did nothing and does not stand, so the order is judged again as the counter is now and
+// sold once; sent once more, it is answered from the record of the send that sold it, which
+// says when that was.
+TEST_F(CommandTest, AKeptRefusalOfASaleIsJudgedAgainAndARecordAnswerSaysWhenItRan) {
+    const struct {
+        const char* id;
+        bool shiftAtFirst;
+        qint64 firstAgeMs;  // of the first send's stamp
+    } cases[] = {
+        {"s1", false, 0},
+        {"s2", true, 16 * 60'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        if (c.shiftAtFirst && !_engine->openShiftOf(_settings->deviceId())) openShift();
+        const QString id = QString::fromLatin1(c.id);
+        const ValueMap sale{{"type", "mobile_sale"}, {"lines", ValueMap{{"l0", ValueMap{{"id", "p1"}, {"q", 1000}}}}}};
+        ValueMap first = sale;
+        first.insert("ts", _clock.nowMs() - c.firstAgeMs);
+        EXPECT_FALSE(send(id, first)["ok"].asBool());
+        cloudtest::wait(phone->remove("shops/S/out/" + id));  // the phone never read it
+        if (!_engine->openShiftOf(_settings->deviceId())) openShift();
+        const qsizetype before = _engine->salesBetween(_clock.nowMs() - 86'400'000, _clock.nowMs() + 1).size();
+
+        const qint64 soldAt = _clock.nowMs();
+        const Value made = send(id, sale);
+        EXPECT_TRUE(made["ok"].asBool()) << made["msg"].asText().toStdString();
+        EXPECT_FALSE(made.asMap().contains(u"doneAt"));
+        cloudtest::wait(phone->remove("shops/S/out/" + id));
+        _clock.advance(60'000);
+        const Value again = send(id, sale);
+        EXPECT_TRUE(again["ok"].asBool());
+        EXPECT_EQ(again["data"], made["data"]);
+        EXPECT_EQ(again["doneAt"].asInt(), soldAt);
+        EXPECT_EQ(_engine->salesBetween(_clock.nowMs() - 86'400'000, _clock.nowMs() + 1).size(), before + 1);
+    }
+}
+
 TEST_F(CommandTest, AnOrderDeliveredAgainNeverRunsTwice) {
     // The answer cannot be written: the command stays in the cloud and comes again.
     server->addFault({"PUT", "shops/S/out/d1", FaultKind::Answer, 500, R"({"error":"boom"})", 1});

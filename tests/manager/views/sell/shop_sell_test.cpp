@@ -54,44 +54,12 @@ class ShopSell : public mgrtest::ShopPhoneTest {
     QString sellOn(manager::views::SellTab& tab, const QString& dev, const QString& product) {
         return sellCart(tab, dev, {{product, 1}});
     }
-    QList<data::Sale> tillSales() {
-        const qint64 now = _clock.nowMs();
-        return _engine->salesBetween(now - 86'400'000, now + 86'400'000);
-    }
-    // The till's latest sale by its number.
-    data::Sale newestSale() {
-        const QList<data::Sale> sales = tillSales();
-        return *std::max_element(sales.begin(), sales.end(),
-                                 [](const data::Sale& a, const data::Sale& b) { return a.no < b.no; });
-    }
     // The ids of the orders the till has kept, of every kind.
     QStringList keptOrders() {
         QStringList ids;
         for (const ValueMap& r : data::dbAll(_db->main(), data::st("remote_cmds")))
             ids.append(r.value(u"id").asText());
         return ids;
-    }
-    // What the phone says of a cart whose earlier send to till has no answer yet.
-    static QString noAnswerYet(const char* till) {
-        return i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده ولسه مالهاش رد — ممكن تكون اتباعت هناك. "
-                         "راجع «{0}» قبل ما تبيعها على جهاز تاني",
-                         {core::isolated(QString::fromUtf8(till))});
-    }
-    static QString soldBefore(const char* till, const data::Sale& sale) {
-        return i18n::trf("العربة دي اتباعت قبل كده على «{0}» — فاتورة {1} بـ {2} ج",
-                         {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no), manager::views::money(sale.total)});
-    }
-    // Time passes: the server's clock and the phone's (which the till shares) move on together.
-    void later(qint64 ms) {
-        _clock.advance(ms);
-        _serverAhead += ms;
-        server->setClockSkewMs(_serverAhead);
-        server->setStampMs(cloudtest::CloudServer::nowMs() + _serverAhead);
-    }
-    qint64 _serverAhead = 0;
-    int ordersFor(const char* dev) const {
-        return server->count(QStringLiteral("PUT"),
-                             QStringLiteral("/shops/S/ctl/%1/cmds").arg(QLatin1String(dev)));
     }
 };
 
