@@ -52,7 +52,7 @@ class ShopPhoneTest : public synctest::SyncTest {
                             !cloud(QStringLiteral("shops/S/ctl/D1/cmds")).isNull();
                  ++i)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-            if (_missAnswers > 0 && !cloud(QStringLiteral("shops/S/out")).isNull()) {
+            if (_missAnswers > 0 && answerToLose()) {
                 dropAnswers();
                 --_missAnswers;
                 _waitForAnswers = false;
@@ -112,14 +112,24 @@ class ShopPhoneTest : public synctest::SyncTest {
 
     platform::MemoryCredentialStore _store;
     std::unique_ptr<manager::MgrData> _mgr;
-    // Whether the phone's waits hold out for the shop's answer, and how many answers are lost.
+    // Whether the phone's waits hold out for the shop's answer, and how many answers are lost:
+    // of any kind of order, or only of _missKind's when it is set.
     bool _waitForAnswers = true;
     int _missAnswers = 0;
     qint64 _serverAhead = 0;  // how far later() moved the server's clock
     // Runs at each of the phone's waits, before anything else (a sign-out between two looks).
     std::function<void()> _onSleep;
+    QString _missKind;
 
   private:
+    bool answerToLose() const {
+        const mireld::Value out = cloud(QStringLiteral("shops/S/out"));
+        if (!out.isMap() || out.asMap().isEmpty()) return false;
+        if (_missKind.isEmpty()) return true;
+        for (const auto& e : out.asMap())
+            if (e.value.isMap() && e.value.asMap().value(u"type") == mireld::Value(_missKind)) return true;
+        return false;
+    }
     void dropAnswers() {
         mireld::ValueMap tree = server->tree().asMap();
         mireld::ValueMap shops = tree.value(u"shops").asMap();

@@ -179,11 +179,10 @@ qint64 Cart::total(const QList<MProduct>& products) const {
     return sum;
 }
 
-ValueMap Cart::lines() const {
-    ValueMap out;
-    for (qsizetype i = 0; i < _entries.size(); ++i)
-        out.insert(QStringLiteral("l%1").arg(i), ValueMap{{"id", _entries[i].id}, {"q", _entries[i].qty}});
-    return out;
+cloud::SaleOrderDoc Cart::order(const QString& pay, const QString& who) const {
+    cloud::SaleOrderDoc doc{{}, pay, who};
+    for (const Entry& e : _entries) doc.lines.append(cloud::SaleOrderLineDoc{e.id, e.qty});
+    return doc;
 }
 
 bool Cart::operator==(const Cart& other) const {
@@ -224,24 +223,27 @@ std::optional<QString> ProductForm::problem() const {
 }
 
 ValueMap ProductForm::upsertArgs(const std::optional<MProduct>& product) const {
-    ValueMap a{{"productId", product ? product->id() : QString()},
-               {"name", name.trimmed()},
-               {"barcode", toWestern(barcode.trimmed())},
-               {"price", _toPiasters(price).value_or(0)}};
-    if (const auto c = _toPiasters(cost)) a.insert(QStringLiteral("cost"), Value(*c));
-    if (const auto m = _toMilli(minStock)) a.insert(QStringLiteral("minStock"), Value(*m));
-    a.insert(QStringLiteral("unit"), Value(unit));
-    a.insert(QStringLiteral("weighted"), Value(weighted()));
-    if (!product && categoryId) a.insert(QStringLiteral("categoryId"), Value(*categoryId));
-    if (!product)
-        if (const auto q = _toMilli(qty)) a.insert(QStringLiteral("qty"), Value(*q));
-    return a;
+    cloud::ProductOrderDoc doc{product ? product->id() : QString(),
+                               name.trimmed(),
+                               toWestern(barcode.trimmed()),
+                               _toPiasters(price).value_or(0),
+                               _toPiasters(cost),
+                               _toMilli(minStock),
+                               unit,
+                               weighted(),
+                               std::nullopt,
+                               std::nullopt};
+    if (!product) {
+        doc.categoryId = categoryId;
+        doc.qty = _toMilli(qty);
+    }
+    return doc.toMap();
 }
 
 std::optional<ValueMap> ProductForm::adjustArgs(const MProduct& product) const {
     const std::optional<qint64> q = _toMilli(qty);
     if (!q || *q == product.qty()) return std::nullopt;
-    return ValueMap{{"productId", product.id()}, {"qty", *q}, {"reason", i18n::tr(QStringLiteral("تعديل من الموبايل"))}};
+    return cloud::StockCountDoc{product.id(), *q, i18n::tr(QStringLiteral("تعديل من الموبايل"))}.toMap();
 }
 
 }  // namespace manager

@@ -87,8 +87,9 @@ class Cart {
     // The phone's estimate: per entry price times quantity / 1000, fraction dropped; an entry
     // whose product is not among the sellable ones counts 0.
     qint64 total(const QList<MProduct>& sellable) const;
-    // "l0", "l1", ... in cart order, each {id, q}.
-    mireld::ValueMap lines() const;
+    // The sale order of this cart, its lines in cart order, paid by pay (a payment key) and
+    // sold by who.
+    cloud::SaleOrderDoc order(const QString& pay, const QString& who) const;
     bool operator==(const Cart& other) const;
 
   private:

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "manager/logic/hub.h"
+#include "manager/logic/retry_id.h"
 #include "platform/clock.h"
 #include "services/errors/fb_exception.h"
 #include "services/sync/cloud_codes.h"
@@ -96,7 +97,7 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
     QPointer<CommandChannel> self(this);
     MgrData& hub = _hub;
     const cloud::CloudPaths p = hub.paths();
-    const QString id = givenId.isEmpty() ? QString::number(hub.nowMs()) + cloud::randomCode(4) : givenId;
+    const QString id = givenId.isEmpty() ? newCommandId(hub.clock()) : givenId;
     const QString cmdPath = p.cmd(dev, id);
     const QString outPath = p.out(id);
     const qint64 start = hub.nowMs();

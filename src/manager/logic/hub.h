@@ -3,7 +3,7 @@
 // sign-in and its saved file, the signed-in cloud client and the connection health, composing
 // the parts that work through that client: the live mirror of the linked shop computers, the
 // cached reads, the owner's edits of the computers, the remote command channel, the phone's
-// sales and pairing.
+// sales, its product orders and pairing.
 //
 // Everything runs on the Qt event loop. Operations that change the cloud answer none on
 // success or a text for the user: every failure becomes text in one place, failureText.
@@ -17,6 +17,7 @@
 #include "manager/logic/maybe_text.h"
 #include "manager/logic/pairing.h"
 #include "manager/logic/phone_sales.h"
+#include "manager/logic/product_orders.h"
 #include "mireld/value.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/fb_config.h"
@@ -107,6 +108,7 @@ class MgrData : public QObject {
     DeviceEdits& edits() { return _edits; }
     CommandChannel& commands() { return _commands; }
     PhoneSales& phoneSales() { return _phoneSales; }
+    ProductOrders& productOrders() { return _productOrders; }
     Pairing& pairing() { return _pairing; }
 
     // Reads the saved sign-in file and the protected password; a file that still holds the
@@ -179,6 +181,7 @@ class MgrData : public QObject {
     CommandChannel _commands;
     Pairing _pairing{*this};
     PhoneSales _phoneSales{*this};
+    ProductOrders _productOrders{*this};
 };
 
 // Runs fn once per turn of the event loop after one or more of the hub's changes (a live update

@@ -5,7 +5,6 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "manager/logic/hub.h"
-#include "manager/logic/json_file.h"
 #include "services/sync/cloud_documents.h"
 #include "services/sync/cloud_paths.h"
 
@@ -44,40 +43,11 @@ QString timeUnknownText() {
 
 }  // namespace
 
-PhoneSales::PhoneSales(MgrData& hub) : _hub(hub), _retry(hub.clock()) {}
+PhoneSales::PhoneSales(MgrData& hub) : _hub(hub), _kept(hub, QString::fromLatin1(kFileName)) {}
 
 QString PhoneSales::_tillName(const QString& dev) const {
     const std::optional<DeviceView> d = _hub.mirror().device(dev);
     return d ? d->name() : dev;
-}
-
-void PhoneSales::_recall(std::optional<qint64> now) {
-    const QString shop = _hub.shop();
-    if (_recalled && shop == _shop) return;
-    _shop = shop;
-    _recalled = true;
-    const QString path = _hub.filePath(QString::fromLatin1(kFileName));
-    const std::optional<Value> kept = path.isEmpty() ? std::nullopt : readJsonFile(path);
-    _retry.load(kept ? asMap(*kept).value(shop) : Value(), now);
-}
-
-void PhoneSales::_keep(std::optional<qint64> now) {
-    const QString path = _hub.filePath(QString::fromLatin1(kFileName));
-    if (path.isEmpty()) return;
-    ValueMap all;
-    if (const std::optional<Value> kept = readJsonFile(path)) {
-        // Another account's sends are kept while they may still run, as this one's are.
-        RetryId other(_hub.clock());
-        for (const auto& e : asMap(*kept)) {
-            if (e.key == _shop) continue;
-            other.load(e.value, now);
-            const Value still = other.toValue(now);
-            if (!still.asList().isEmpty()) all.insert(e.key, still);
-        }
-    }
-    const Value mine = _retry.toValue(now);
-    if (!mine.asList().isEmpty()) all.insert(_shop, mine);
-    writeJsonFile(path, Value(all));
 }
 
 QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
@@ -90,8 +60,7 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
     std::optional<qint64> now = co_await _hub.askServerTime();
     if (!self || !_hub.client()) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     const bool timeKnown = now.has_value();
-    _recall(now);
-    const std::optional<RetryId::Sent> earlier = _retry.earlier(type, args, now);
+    const std::optional<RetryId::Sent> earlier = _kept.recall(now).earlier(type, args, now);
     if (earlier && earlier->dev != dev) {
         const RetryId::Sent sent = *earlier;
         const CmdResult look = co_await _hub.commands().lookUp(sent.dev, type, args, sent.id);
@@ -110,8 +79,8 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
                                 {till});
             co_return CmdResult{false, timeKnown ? msg : msg + u'\n' + timeUnknownText(), look.ms, {}, true};
         }
-        _retry.answered(sent.id, true);
-        _keep(now);
+        _kept.memory().answered(sent.id, true);
+        _kept.keep(now);
         if (look.ok) {
             CmdResult sold = look;
             sold.msg = soldText(_tillName(sent.dev), look, true);
@@ -122,15 +91,15 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
     }
     // Sent before to this till, the same id goes: the till answers a sale it made from its
     // record, and says so.
-    const QString id = _retry.idFor(dev, type, args, now);
-    _keep(now);
+    const QString id = _kept.memory().idFor(dev, type, args, now);
+    _kept.keep(now);
     CmdResult r = co_await _hub.commands().send(dev, type, args, 25, id);
     if (!self) co_return r;
     // The session may have ended meanwhile: the send is dated by its write's answer, and the
     // memory kept unjudged until the server's time is read again.
-    if (r.definite()) _retry.answered(id, true);
-    else _retry.stamped(id, r.writtenAt);
-    _keep(std::nullopt);
+    if (r.definite()) _kept.memory().answered(id, true);
+    else _kept.memory().stamped(id, r.writtenAt);
+    _kept.keep(std::nullopt);
     if (r.ok) r.msg = soldText(_tillName(dev), r, false);
     co_return r;
 }

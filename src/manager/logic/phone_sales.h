@@ -10,7 +10,7 @@
 // still run. What the phone says of a sale names the till and the invoice, and tells a sale this
 // send made from one the till's record of an earlier send answered, with that send's time.
 #include "manager/logic/command_channel.h"
-#include "manager/logic/retry_id.h"
+#include "manager/logic/kept_orders.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -35,16 +35,9 @@ class PhoneSales : public QObject {
 
   private:
     QString _tillName(const QString& dev) const;
-    // The signed-in account's unanswered sales, as kept, once per account, judged at the
-    // server's time now (none: not known, nothing forgotten).
-    void _recall(std::optional<qint64> now);
-    // Keeps them, beside the other accounts' still remembered, judged the same way.
-    void _keep(std::optional<qint64> now);
 
     MgrData& _hub;
-    RetryId _retry;
-    QString _shop;  // the account whose sales _retry holds
-    bool _recalled = false;
+    KeptOrders _kept;
 };
 
 }  // namespace manager

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "services/sync/cloud_codes.h"
+#include "services/sync/cloud_documents.h"
 #include "services/sync/lenient_value.h"
 
 #include <QMap>
@@ -26,10 +27,7 @@ namespace {
 Value orderKey(const QString& type, const ValueMap& args) {
     if (type != QLatin1String(cloud::Cmd::mobileSale)) return Value(args);
     QMap<QString, qint64> sold;
-    for (const auto& line : asMap(args.value(u"lines"))) {
-        const ValueMap m = asMap(line.value);
-        sold[asStr(m.value(u"id"))] += asInt(m.value(u"q"));
-    }
+    for (const cloud::SaleOrderLineDoc& line : cloud::SaleOrderDoc::fromMap(args).lines) sold[line.id] += line.q;
     ValueMap lines;
     for (auto it = sold.cbegin(); it != sold.cend(); ++it) lines.insert(it.key(), Value(it.value()));
     ValueMap key = args;

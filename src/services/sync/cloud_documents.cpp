@@ -70,17 +70,16 @@ Value toWire(const Doc& v) {
 
 // The entries of a numbered map in the order of their numbers ("l2" before "l10"); entries
 // without a number follow in the order met.
-template <typename Doc>
-QList<Doc> numbered(const Value& v) {
+QList<ValueMap> numberedMaps(const Value& v) {
     if (v.isList()) {
         // As a list: how the database answers a map whose keys are all small numbers, and how
         // some older writers sent the best sellers.
-        QList<Doc> out;
+        QList<ValueMap> out;
         for (const Value& e : v.asList())
-            if (e.isMap()) out.append(Doc::fromMap(e.asMap()));
+            if (e.isMap()) out.append(e.asMap());
         return out;
     }
-    QList<std::pair<qint64, Doc>> keyed;
+    QList<std::pair<qint64, ValueMap>> keyed;
     qint64 unnumbered = std::numeric_limits<qint64>::max() / 2;
     for (const auto& e : asMap(v)) {
         if (!e.value.isMap()) continue;
@@ -88,12 +87,19 @@ QList<Doc> numbered(const Value& v) {
         while (digits > 0 && e.key[digits - 1].isDigit() && e.key[digits - 1].unicode() < 0x80) --digits;
         bool ok = false;
         const qint64 n = e.key.mid(digits).toLongLong(&ok);
-        keyed.append({ok ? n : unnumbered++, Doc::fromMap(e.value.asMap())});
+        keyed.append({ok ? n : unnumbered++, e.value.asMap()});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<Doc> out;
+    QList<ValueMap> out;
     out.reserve(keyed.size());
-    for (auto& [n, doc] : keyed) out.append(std::move(doc));
+    for (auto& [n, map] : keyed) out.append(std::move(map));
+    return out;
+}
+
+template <typename Doc>
+QList<Doc> numbered(const Value& v) {
+    QList<Doc> out;
+    for (const ValueMap& m : numberedMaps(v)) out.append(Doc::fromMap(m));
     return out;
 }
 
@@ -196,6 +202,12 @@ const auto kDayFields = std::make_tuple(
 const auto kLowFields = std::make_tuple(field("i", &LowStockDoc::productId), field("n", &LowStockDoc::name),
                                   field("q", &LowStockDoc::level), field("m", &LowStockDoc::minStock),
                                   field("w", &LowStockDoc::weighted));
+const auto kProductOrderFields = std::make_tuple(
+    field("productId", &ProductOrderDoc::productId), field("name", &ProductOrderDoc::name),
+    field("barcode", &ProductOrderDoc::barcode), field("price", &ProductOrderDoc::price), field("cost", &ProductOrderDoc::cost),
+    field("minStock", &ProductOrderDoc::minStock), field("unit", &ProductOrderDoc::unit),
+    field("weighted", &ProductOrderDoc::weighted), field("categoryId", &ProductOrderDoc::categoryId),
+    field("qty", &ProductOrderDoc::qty));
 const auto kStockFields = std::make_tuple(field("n", &StockDoc::name), field("b", &StockDoc::barcode), field("q", &StockDoc::level),
                                     field("p", &StockDoc::price), field("c", &StockDoc::cost), field("m", &StockDoc::minStock),
                                     field("u", &StockDoc::unit), field("w", &StockDoc::weighted), field("a", &StockDoc::active));
@@ -347,6 +359,33 @@ AnswerDoc AnswerDoc::fromMap(const ValueMap& map) {
     doc.unsure = map.value(u"unsure") == Value(true);
     doc.doneAt = std::max<qint64>(0, asInt(map.value(u"doneAt")));
     return doc;
+}
+
+ValueMap SaleOrderLineDoc::toMap() const {
+    return ValueMap{{"id", id}, {"q", q}};
+}
+SaleOrderLineDoc SaleOrderLineDoc::fromMap(const ValueMap& map) {
+    return SaleOrderLineDoc{asStr(map.value(u"id")), asInt(map.value(u"q"))};
+}
+
+ValueMap SaleOrderDoc::toMap() const {
+    return ValueMap{{"lines", numbered(lines, u'l')}, {"pay", pay}, {"who", who}};
+}
+SaleOrderDoc SaleOrderDoc::fromMap(const ValueMap& map) {
+    return SaleOrderDoc{numbered<SaleOrderLineDoc>(map.value(u"lines")), asStr(map.value(u"pay")), asStr(map.value(u"who"))};
+}
+QList<ValueMap> SaleOrderDoc::linesInOrder(const Value& lines) {
+    return numberedMaps(lines);
+}
+
+ValueMap ProductOrderDoc::toMap() const { return toMapBy(*this, kProductOrderFields); }
+ProductOrderDoc ProductOrderDoc::fromMap(const ValueMap& map) { return fromMapBy<ProductOrderDoc>(map, kProductOrderFields); }
+
+ValueMap StockCountDoc::toMap() const {
+    return ValueMap{{"productId", productId}, {"qty", qty}, {"reason", reason}};
+}
+StockCountDoc StockCountDoc::fromMap(const ValueMap& map) {
+    return StockCountDoc{asStr(map.value(u"productId")), asInt(map.value(u"qty")), asStr(map.value(u"reason"))};
 }
 
 ValueMap SaleAnswerDoc::toMap() const {

@@ -268,6 +268,53 @@ struct AnswerDoc {
     static AnswerDoc fromMap(const mireld::ValueMap& map);
 };
 
+// What the orders of a kind carry as their arguments: the phone writes them with toMap and knows
+// an order again by fromMap; the computer reads them by the same keys.
+// A sale order's line: a product id and its quantity in thousandths.
+struct SaleOrderLineDoc {
+    QString id;
+    qint64 q = 0;
+    mireld::ValueMap toMap() const;
+    static SaleOrderLineDoc fromMap(const mireld::ValueMap& map);
+};
+// A sale order's (mobile_sale): the cart's lines keyed "l0", "l1", ... in the cart's order, the
+// payment's key, and who sells (the owner's login as shown).
+struct SaleOrderDoc {
+    QList<SaleOrderLineDoc> lines;
+    QString pay;
+    QString who;
+    mireld::ValueMap toMap() const;
+    static SaleOrderDoc fromMap(const mireld::ValueMap& map);
+    // The lines that are maps, in the order of their numbers ("l2" before "l10"), lines without a
+    // number after them in the order met.
+    static QList<mireld::ValueMap> linesInOrder(const mireld::Value& lines);
+};
+// A product order's (upsert_product): the product ("" for a new one), its name, barcode and unit,
+// its figures in piasters and thousandths; the cost and the alert level only when given, the
+// category and the opening quantity only for a new product and when given.
+struct ProductOrderDoc {
+    QString productId;
+    QString name;
+    QString barcode;
+    qint64 price = 0;
+    std::optional<qint64> cost;
+    std::optional<qint64> minStock;
+    QString unit;
+    bool weighted = false;
+    std::optional<QString> categoryId;
+    std::optional<qint64> qty;
+    mireld::ValueMap toMap() const;
+    static ProductOrderDoc fromMap(const mireld::ValueMap& map);
+};
+// A count's (adjust_stock): the product, its stock level as counted in thousandths, and why.
+struct StockCountDoc {
+    QString productId;
+    qint64 qty = 0;
+    QString reason;
+    mireld::ValueMap toMap() const;
+    static StockCountDoc fromMap(const mireld::ValueMap& map);
+};
+
 // What the answers of three kinds carry as their data, beside the answer's own fields: the
 // computer writes them with toMap, the phone reads them with fromMap.
 // A sale order's (mobile_sale): the invoice made and its total in piasters.

@@ -26,6 +26,12 @@ QList<QPair<QString, QString>> Cmd::labels() {
     return out;
 }
 
+QString Cmd::label(QStringView type) {
+    for (const auto& [kind, label] : labels())
+        if (kind == type) return label;
+    return type.toString();
+}
+
 bool Cmd::refusedWhenLate(QStringView type) {
     for (const char* kind : {closeShift, quit, voidSale, mobileSale})
         if (type == QLatin1StringView(kind)) return true;

@@ -65,6 +65,8 @@ struct Cmd {
     // Every kind with its label in the UI language, in the order the phone lists them;
     // translated when called.
     static QList<QPair<QString, QString>> labels();
+    // The label of the kind type, translated; the type itself for a kind without one.
+    static QString label(QStringView type);
 
     // A computer carries out an order of a kind that acts on the counter as it is now (a shift
     // close, a quit, a void, a sale) only while the server's time is at most kLateMs past the

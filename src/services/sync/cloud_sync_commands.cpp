@@ -96,9 +96,7 @@ bool refusedBeforeActing(const ValueMap& stored, const QString& type) {
 }
 
 QString labelOf(const QString& type) {
-    for (const auto& [kind, label] : cloud::Cmd::labels())
-        if (kind == type) return label;
-    return type;
+    return cloud::Cmd::label(type);
 }
 
 }  // namespace

@@ -52,18 +52,10 @@ EngineError qtyAboveLimit() {
     return EngineError(i18n::trf(QStringLiteral("الكمية أكبر من المسموح ({0})"), {core::fmtQty(kMaxLineQty)}));
 }
 
-// The phone keys sale lines "l0", "l1", ...: "l2" comes before "l10".
+// A sale order's lines as the phone numbered them: "l2" comes before "l10".
 QList<Value> linesInOrder(const ValueMap& lines) {
-    QList<std::pair<qint64, Value>> keyed;
-    qint64 unnumbered = std::numeric_limits<qint64>::max() / 2;
-    for (const auto& e : lines) {
-        bool ok = false;
-        const qint64 n = e.key.mid(1).toLongLong(&ok);
-        keyed.append({ok && e.key.startsWith(u'l') ? n : unnumbered++, e.value});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<Value> out;
-    for (const auto& [n, v] : keyed) out.append(v);
+    for (const ValueMap& line : cloud::SaleOrderDoc::linesInOrder(lines)) out.append(line);
     return out;
 }
 

@@ -175,7 +175,7 @@ TEST(MgrCart, TotalDropsEachLinesFractionAndSkipsUnsellable) {
     cart.add(S("p"));
     cart.add(S("gone"));
     EXPECT_EQ(cart.total(products), 499 + 150);
-    const ValueMap lines = cart.lines();
+    const ValueMap lines = cart.order(S("cash"), S("owner")).toMap().value(S("lines")).asMap();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.value(S("l2")), Value(ValueMap{{"id", "gone"}, {"q", 1000}}));  // still sent
 }

@@ -21,7 +21,7 @@ class MgrShopCatalog : public mgrtest::ShopPhoneTest {
         return cloudtest::wait(_mgr->commands().send(QStringLiteral("D1"), type, args, 25, id));
     }
     ValueMap saleArgs(const Cart& cart, const char* pay) {
-        return ValueMap{{"lines", cart.lines()}, {"pay", pay}, {"who", manager::displayLogin(_mgr->email())}};
+        return cart.order(QString::fromLatin1(pay), manager::displayLogin(_mgr->email())).toMap();
     }
     QList<data::Sale> shopSales() {
         const qint64 now = _clock.nowMs();

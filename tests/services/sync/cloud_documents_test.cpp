@@ -147,6 +147,54 @@ TEST(CloudDocumentsTest, ACommandAndItsAnswerKeepTheirKeys) {
     EXPECT_EQ(AnswerDoc::fromMap(mapOf(R"({"ok":true,"doneAt":-5})")).doneAt, 0);
 }
 
+// A sale order's lines go out numbered in the cart's order and are read back in that order
+// whatever the map's own, "l2" before "l10"; a line that is not a map is no line. A count keeps
+// its keys.
+TEST(CloudDocumentsTest, TheOrdersArgumentsKeepTheirKeysAndASaleTheCartsOrder) {
+    QList<SaleOrderLineDoc> lines;
+    for (int i = 0; i < 11; ++i) lines.append(SaleOrderLineDoc{QStringLiteral("p%1").arg(i), 1000 + i});
+    const SaleOrderDoc order{lines, S("card"), S("owner")};
+    const ValueMap wire = order.toMap();
+    EXPECT_EQ(mireld::JsonWriter::write(Value(ValueMap{{"l0", wire.value(S("lines")).asMap().value(S("l0"))}})).toStdString(),
+              std::string(R"({"l0":{"id":"p0","q":1000}})"));
+    EXPECT_EQ(wire.value(S("pay")), Value("card"));
+    EXPECT_EQ(wire.value(S("who")), Value("owner"));
+    const SaleOrderDoc back = SaleOrderDoc::fromMap(wire);
+    ASSERT_EQ(back.lines.size(), 11);
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(back.lines[i].id, lines[i].id);
+        EXPECT_EQ(back.lines[i].q, lines[i].q);
+    }
+    EXPECT_EQ(back.pay, S("card"));
+    EXPECT_EQ(back.who, S("owner"));
+
+    const ValueMap read = mapOf(R"({"lines":{"l10":{"id":"c","q":3},"l2":{"id":"b","q":2},"x":7,"l0":{"id":"a","q":1}}})");
+    QStringList ids;
+    for (const ValueMap& line : SaleOrderDoc::linesInOrder(read.value(S("lines")))) ids.append(line.value(S("id")).asText());
+    EXPECT_EQ(ids, (QStringList{S("a"), S("b"), S("c")}));
+
+    const ProductOrderDoc product{S(""), S("Tea"), S("622"), 2000, 1500, 3000, S("piece"), false, S("c1"), 20'000};
+    EXPECT_EQ(mireld::JsonWriter::write(product.toMap()).toStdString(),
+              std::string(R"({"productId":"","name":"Tea","barcode":"622","price":2000,"cost":1500,"minStock":3000,)"
+                          R"("unit":"piece","weighted":false,"categoryId":"c1","qty":20000})"));
+    const ProductOrderDoc edit{S("p.1"), S("Rice"), S(""), 1250, std::nullopt, std::nullopt, S("kg"), true, std::nullopt, std::nullopt};
+    EXPECT_EQ(mireld::JsonWriter::write(edit.toMap()).toStdString(),
+              std::string(R"({"productId":"p.1","name":"Rice","barcode":"","price":1250,"unit":"kg","weighted":true})"));
+    const ProductOrderDoc given = ProductOrderDoc::fromMap(product.toMap());
+    EXPECT_EQ(given.cost, std::optional<qint64>(1500));
+    EXPECT_EQ(given.minStock, std::optional<qint64>(3000));
+    EXPECT_EQ(given.categoryId, std::optional<QString>(S("c1")));
+    EXPECT_EQ(given.qty, std::optional<qint64>(20'000));
+    EXPECT_FALSE(ProductOrderDoc::fromMap(edit.toMap()).qty.has_value());
+
+    const StockCountDoc count{S("p.1"), 19'500, S("count")};
+    EXPECT_EQ(mireld::JsonWriter::write(count.toMap()).toStdString(), std::string(R"({"productId":"p.1","qty":19500,"reason":"count"})"));
+    const StockCountDoc counted = StockCountDoc::fromMap(count.toMap());
+    EXPECT_EQ(counted.productId, S("p.1"));
+    EXPECT_EQ(counted.qty, 19'500);
+    EXPECT_EQ(counted.reason, S("count"));
+}
+
 // Other versions write these too: what is missing or oddly typed keeps the member's default.
 TEST(CloudDocumentsTest, OddFieldsReadAsTheirDefaults) {
     const StockDoc stock = StockDoc::fromMap(mapOf(R"({"n":12,"q":"1500","p":12.9,"w":"yes","a":null})"));

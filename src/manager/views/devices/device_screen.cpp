@@ -33,12 +33,6 @@ using mireld::ValueMap;
 
 namespace {
 
-QString commandLabel(const QString& type) {
-    for (const auto& [kind, label] : cloud::Cmd::labels())
-        if (kind == type) return label;
-    return type;
-}
-
 QString seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 1); }
 
 QWidget* kv(const QString& label, const QString& value, QWidget* parent, bool bold = false) {
@@ -283,7 +277,7 @@ QWidget* DeviceScreen::_logCard(QWidget* parent) {
                                      e.result.ok ? ui::colors::kGreen : ui::colors::kRed, 28, box),
                        0, Qt::AlignTop);
         auto* text = new QVBoxLayout();
-        auto* title = plainLabel(commandLabel(e.type) + QStringLiteral(" — ") + e.result.msg, box, 0, true);
+        auto* title = plainLabel(cloud::Cmd::label(e.type) + QStringLiteral(" — ") + e.result.msg, box, 0, true);
         title->setObjectName(QStringLiteral("logLine%1").arg(i++));
         text->addWidget(title);
         auto* when = plainLabel(i18n::trf(QStringLiteral("{0} · رد في {1} ث"),

@@ -6,6 +6,7 @@
 #include "manager/logic/login_names.h"
 #include "manager/views/kit/view_kit.h"
 #include "services/sync/cloud_codes.h"
+#include "services/sync/cloud_paths.h"
 #include "services/sync/fb_stream.h"
 #include "services/sync/firebase_rest.h"
 #include "ui_kit/theme.h"
@@ -179,7 +180,7 @@ QCoro::Task<> DiagnosticsPage::testAll() {
 QCoro::Task<> DiagnosticsPage::_ping(QString id) {
     QPointer<DiagnosticsPage> self(this);
     MgrData* mgr = &_mgr;
-    const QString type = QStringLiteral("ping");
+    const QString type = QString::fromLatin1(cloud::Cmd::ping);
     const mireld::ValueMap none;
     CmdResult r = co_await mgr->commands().send(id, type, none, kPingTimeoutS);
     if (!self) co_return;

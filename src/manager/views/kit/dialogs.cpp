@@ -24,14 +24,8 @@ namespace manager::views {
 
 namespace {
 
-QString cmdLabel(const QString& type) {
-    for (const auto& [kind, label] : cloud::Cmd::labels())
-        if (kind == type) return label;
-    return type;
-}
-
 QString waitingTitle(const QString& type) {
-    return i18n::trf(QStringLiteral("بنبعت «{0}» للجهاز…"), {cmdLabel(type)});
+    return i18n::trf(QStringLiteral("بنبعت «{0}» للجهاز…"), {cloud::Cmd::label(type)});
 }
 
 // Fills the command dialog for its state: none while waiting.

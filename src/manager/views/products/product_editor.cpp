@@ -4,7 +4,6 @@
 #include "core/i18n.h"
 #include "manager/views/kit/dialogs.h"
 #include "manager/views/kit/view_kit.h"
-#include "services/sync/cloud_documents.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 
@@ -200,11 +199,8 @@ void ProductEditor::_showError(const QString& text) {
 
 QCoro::Task<> ProductEditor::loadCats() {
     QPointer<ProductEditor> self(this);
-    const QString type = QStringLiteral("catalog_info");
-    const mireld::ValueMap none;
-    const CmdResult r = co_await _mgr.commands().send(_dev, type, none, 12);
-    if (!self || !r.ok || !_category) co_return;
-    const mireld::ValueMap cats = cloud::CatalogInfoDoc::fromMap(r.data).cats;
+    const mireld::ValueMap cats = co_await _mgr.productOrders().categories(_dev);
+    if (!self || !_category) co_return;
     for (const auto& e : cats) _category->addItem(asStr(e.value), e.key);
     _category->setCurrentIndex(-1);
     _category->setVisible(!cats.isEmpty());
@@ -219,22 +215,8 @@ QCoro::Task<> ProductEditor::save() {
     }
     _setBusy(true);
     _showError(QString());
-    const mireld::ValueMap args = f.upsertArgs(_product);
-    // An unchanged form sent again after no answer keeps its id, however late: the shop carries
-    // out a product order at any age, and answers an id it carried out from its record.
-    const QString id = _retry.idFor(_dev, QStringLiteral("upsert_product"), args, _mgr.serverNow());
-    const QString upsert = QStringLiteral("upsert_product");
-    CmdResult r = co_await _mgr.commands().send(_dev, upsert, args, 25, id);
+    const CmdResult r = co_await _mgr.productOrders().save(_dev, _product, f);
     if (!self) co_return;
-    _retry.answered(id, r.definite());
-    if (r.ok && _product) {
-        if (const std::optional<mireld::ValueMap> adjust = f.adjustArgs(*_product)) {
-            const QString type = QStringLiteral("adjust_stock");
-            const mireld::ValueMap adjustArgs = *adjust;
-            r = co_await _mgr.commands().send(_dev, type, adjustArgs);
-            if (!self) co_return;
-        }
-    }
     if (!r.ok) {
         _setBusy(false);
         _showError(r.msg);
@@ -249,9 +231,8 @@ QCoro::Task<> ProductEditor::toggleActive() {
     if (!_product) co_return;
     QPointer<ProductEditor> self(this);
     _setBusy(true);
-    const QString type = QStringLiteral("set_active");
-    const mireld::ValueMap args{{"productId", _product->id()}, {"active", !_product->active()}};
-    const CmdResult r = co_await _mgr.commands().send(_dev, type, args);
+    const MProduct product = *_product;
+    const CmdResult r = co_await _mgr.productOrders().toggleActive(_dev, product);
     if (!self) co_return;
     snack(parentWidget(), (r.ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + r.msg, r.ok);
     _outcome = r.ok;

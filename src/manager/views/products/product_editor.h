@@ -3,7 +3,6 @@
 // categories) or an existing one (with its stock level and stop/resume). Every change is a
 // command the shop computer carries out; the sheet's result says whether anything changed.
 #include "manager/logic/catalog.h"
-#include "manager/logic/retry_id.h"
 #include "manager/views/kit/page_bar.h"
 
 #include <QDialog>
@@ -42,7 +41,6 @@ class ProductEditor final : public QDialog {
     QString _dev;
     std::optional<MProduct> _product;
     ScanFn _scan;
-    RetryId _retry{_mgr.clock()};
     std::optional<bool> _outcome;
     QLineEdit* _name;
     QLineEdit* _barcode;

@@ -268,9 +268,8 @@ QCoro::Task<> ProductsTab::quickCount() {
         const std::optional<qint64> q = _toMilli(answer.value_or(QString()));
         if (!q) continue;
         if (*q != p->qty()) {
-            const QString type = QStringLiteral("adjust_stock");
-            const mireld::ValueMap args{{"productId", p->id()}, {"qty", *q}, {"reason", i18n::tr("جرد من الموبايل")}};
-            const CmdResult r = co_await _mgr.commands().send(dev, type, args);
+            const MProduct seen = *p;
+            const CmdResult r = co_await _mgr.productOrders().count(dev, seen, *q);
             if (!self) co_return;
             snack(this, (r.ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + r.msg, r.ok);
         }

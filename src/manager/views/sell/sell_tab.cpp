@@ -10,6 +10,7 @@
 #include "manager/views/kit/view_kit.h"
 #include "platform/haptics.h"
 #include "services/checkout/beep.h"
+#include "services/sync/cloud_paths.h"
 #include "ui_kit/card_list.h"
 #include "ui_kit/theme.h"
 
@@ -131,10 +132,7 @@ std::optional<MProduct> SellTab::_byId(const QString& id) const {
 void SellTab::_refresh() {
     _busy->setVisible(_loading);
     _choice->setVisible(_mgr.mirror().devices().size() > 1);
-    const QString q = toWestern(_search.trimmed());
-    QList<MProduct> shown;
-    for (const MProduct& p : _sellable)
-        if (q.isEmpty() || p.name().contains(q) || p.barcode().contains(q)) shown.append(p);
+    const QList<MProduct> shown = visibleProducts(_sellable, _search, StockFilter::all);
     _model->setTiles(shown, _cart);
     QWidget* body = _grid;
     if (!_dev) body = new EmptyState(QStringLiteral("⇆"), i18n::tr("اربط جهاز كاشير الأول"), std::nullopt, nullptr, _body);
@@ -247,9 +245,9 @@ QCoro::Task<> SellTab::sell() {
     QPointer<SellTab> self(this);
     _selling = true;
     _refresh();
-    const mireld::ValueMap args{{"lines", _cart.lines()}, {"pay", _pay}, {"who", displayLogin(_mgr.email())}};
+    const mireld::ValueMap args = _cart.order(_pay, displayLogin(_mgr.email())).toMap();
     const QString dev = *_dev;
-    const QString type = QStringLiteral("mobile_sale");
+    const QString type = QString::fromLatin1(cloud::Cmd::mobileSale);
     PhoneSales& sales = _mgr.phoneSales();
     std::function<QCoro::Task<CmdResult>()> work = [&sales, dev, args] { return sales.sell(dev, args); };
     const CmdResult r = co_await runCmdWith(this, type, work);
