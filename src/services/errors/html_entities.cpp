@@ -61,7 +61,7 @@ constexpr NamedChar kNamedChars[] = {
     {u"gt", 0x003E},
     {u"hat", 0x005E},
     {u"hellip", 0x2026},
-    {u"hyphen", 0x002D},
+    {u"hyphen", 0x2010},
     {u"iacute", 0x00CD},
     {u"icirc", 0x00CE},
     {u"iexcl", 0x00A1},

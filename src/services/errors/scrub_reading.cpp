@@ -4,27 +4,19 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <algorithm>
 
 namespace cloud::scrub {
 
-void Reading::add(QStringView chars, qsizetype start, qsizetype end) {
-    for (const QChar c : chars) {
-        text.append(c);
-        from.push_back(start);
-        to.push_back(end);
-    }
-}
-
 Reading readingOf(QStringView original) {
     Reading r;
-    r.text = original.toString();
-    r.from.resize(original.size());
-    r.to.resize(original.size());
-    for (qsizetype i = 0; i < original.size(); ++i) {
-        r.from[i] = i;
-        r.to[i] = i + 1;
-    }
+    r.reserve(original.size());
+    for (qsizetype i = 0; i < original.size(); ++i) r.add(original[i].unicode(), int(i), int(i + 1));
     return r;
+}
+
+bool mayHoldEscapes(const Reading& r) {
+    return std::any_of(r.text.begin(), r.text.end(), [](char16_t c) { return c == u'&' || c == u'%' || c == u'\\'; });
 }
 
 namespace {
@@ -43,7 +35,7 @@ QString charOf(char32_t cp) {
 }
 
 // The HTML entity at i: its length, 0 when none starts there.
-qsizetype htmlEntityAt(const QString& t, qsizetype i, QString& out) {
+qsizetype htmlEntityAt(QStringView t, qsizetype i, QString& out) {
     qsizetype j = i + 1;
     if (j < t.size() && t[j] == u'#') {
         ++j;
@@ -65,13 +57,13 @@ qsizetype htmlEntityAt(const QString& t, qsizetype i, QString& out) {
     if (j >= t.size() || t[j].unicode() >= 128 || !t[j].isLetter()) return 0;
     while (j < t.size() && j - i <= 32 && t[j].unicode() < 128 && t[j].isLetterOrNumber()) ++j;
     if (j >= t.size() || t[j] != u';') return 0;
-    const char32_t known = htmlEntityChar(QStringView(t).mid(i + 1, j - i - 1));
+    const char32_t known = htmlEntityChar(t.mid(i + 1, j - i - 1));
     out = known ? charOf(known) : QString(QChar(kUnknownChar));
     return j - i + 1;
 }
 
 // The JSON escape at i: its length, 0 when none starts there ("\x" runs are read apart).
-qsizetype jsonEscapeAt(const QString& t, qsizetype i, QString& out) {
+qsizetype jsonEscapeAt(QStringView t, qsizetype i, QString& out) {
     if (i + 1 >= t.size()) return 0;
     switch (t[i + 1].unicode()) {
     case u'"': case u'\\': case u'/': case u'\'': out = t[i + 1]; return 2;
@@ -95,7 +87,7 @@ qsizetype jsonEscapeAt(const QString& t, qsizetype i, QString& out) {
 }
 
 // The byte of the escape at i ("%26", "\x26"), -1 when none starts there.
-int escapedByteAt(const QString& t, qsizetype i, qsizetype& length) {
+int escapedByteAt(QStringView t, qsizetype i, qsizetype& length) {
     if (t[i] == u'%') length = 3;
     else if (t[i] == u'\\' && i + 1 < t.size() && (t[i + 1] == u'x' || t[i + 1] == u'X')) length = 4;
     else return -1;
@@ -107,7 +99,7 @@ int escapedByteAt(const QString& t, qsizetype i, qsizetype& length) {
 // The run of byte escapes at i read as UTF-8 into out, each character spanning the escapes of
 // its bytes: the run's length, 0 when none starts there.
 qsizetype byteRunAt(const Reading& in, qsizetype i, Reading& out) {
-    const QString& t = in.text;
+    const QStringView t = in.view();
     QByteArray bytes;
     std::vector<qsizetype> at, ends;
     qsizetype j = i, length = 0;
@@ -137,10 +129,8 @@ qsizetype byteRunAt(const Reading& in, qsizetype i, Reading& out) {
 
 Reading undoneOnce(const Reading& in, bool& changed) {
     Reading out;
-    const QString& t = in.text;
-    out.text.reserve(t.size());
-    out.from.reserve(t.size());
-    out.to.reserve(t.size());
+    const QStringView t = in.view();
+    out.reserve(t.size());
     QString plain;
     for (qsizetype i = 0; i < t.size();) {
         const QChar c = t[i];
@@ -155,7 +145,7 @@ Reading undoneOnce(const Reading& in, bool& changed) {
         if (c == u'&') length = htmlEntityAt(t, i, plain);
         else if (c == u'\\') length = jsonEscapeAt(t, i, plain);
         if (length == 0) {
-            out.add(QStringView(&c, 1), in.from[i], in.to[i]);
+            out.add(c.unicode(), in.from[i], in.to[i]);
             ++i;
             continue;
         }
@@ -166,12 +156,15 @@ Reading undoneOnce(const Reading& in, bool& changed) {
     return out;
 }
 
+bool allSeen(const Reading& r) {
+    return std::none_of(r.text.begin(), r.text.end(),
+                        [](char16_t c) { return c >= 0x80 && QChar::category(c) == QChar::Other_Format; });
+}
+
 Reading seen(const Reading& in, bool tags) {
     Reading out;
-    const QString& t = in.text;
-    out.text.reserve(t.size());
-    out.from.reserve(t.size());
-    out.to.reserve(t.size());
+    const QStringView t = in.view();
+    out.reserve(t.size());
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
         if (tags && c == u'<') {
@@ -184,10 +177,8 @@ Reading seen(const Reading& in, bool tags) {
                 continue;
             }
         }
-        if (c.category() == QChar::Other_Format) continue;
-        out.text.append(c);
-        out.from.push_back(in.from[i]);
-        out.to.push_back(in.to[i]);
+        if (c.unicode() >= 0x80 && c.category() == QChar::Other_Format) continue;
+        out.add(c.unicode(), in.from[i], in.to[i]);
     }
     return out;
 }
@@ -230,10 +221,8 @@ const FullFolds& fullFolds() {
 Reading folded(const Reading& in) {
     const FullFolds& table = fullFolds();
     Reading out;
-    const QString& t = in.text;
-    out.text.reserve(t.size());
-    out.from.reserve(t.size());
-    out.to.reserve(t.size());
+    const QStringView t = in.view();
+    out.reserve(t.size());
     for (qsizetype i = 0; i < t.size(); ++i) {
         const char16_t u = t[i].unicode();
         if (QChar::isHighSurrogate(u) && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
@@ -243,7 +232,7 @@ Reading folded(const Reading& in) {
             out.add(QStringView(units, two ? 2 : 1), in.from[i], in.to[i + 1]);
             ++i;
         } else if (const char16_t one = table.one[u]) {
-            out.add(QStringView(&one, 1), in.from[i], in.to[i]);
+            out.add(one, in.from[i], in.to[i]);
         } else {
             out.add(QStringView(table.more.value(u)), in.from[i], in.to[i]);
         }

@@ -13,14 +13,27 @@ namespace cloud::scrub {
 constexpr char16_t kUnknownChar = 0xFFFC;
 
 struct Reading {
-    QString text;
-    std::vector<qsizetype> from;  // of each character of text: where its span of the original starts
-    std::vector<qsizetype> to;    // and ends (past its last character)
+    std::vector<char16_t> text;
+    std::vector<int> from;  // of each character of text: where its span of the original starts
+    std::vector<int> to;    // and ends (past its last character)
 
-    void add(QStringView chars, qsizetype start, qsizetype end);
+    QStringView view() const { return QStringView(text.data(), qsizetype(text.size())); }
+    void reserve(std::size_t n) {
+        text.reserve(n);
+        from.reserve(n);
+        to.reserve(n);
+    }
+    void add(char16_t c, int start, int end) {
+        text.push_back(c);
+        from.push_back(start);
+        to.push_back(end);
+    }
+    void add(QStringView chars, int start, int end) {
+        for (const QChar c : chars) add(c.unicode(), start, end);
+    }
 };
 
-// The text as it stands, each character its own span.
+// The text as it stands, each character its own span. Texts of up to 2^31 characters.
 Reading readingOf(QStringView original);
 
 // One layer of every kind of escape undone in one pass: HTML entities ("&amp;", "&#38;",
@@ -30,10 +43,16 @@ Reading readingOf(QStringView original);
 // changed tells whether anything was undone.
 Reading undoneOnce(const Reading& in, bool& changed);
 
+// Whether a pass of undoneOnce could change the text: it holds an escape's first character.
+bool mayHoldEscapes(const Reading& r);
+
 // Without what a reader does not see: format characters (soft hyphens, zero-width spaces and
 // joiners, direction marks) and, when tags is set, tags ("<" up to the next ">", with no "<"
 // between). A page that splits a word with these shows it whole.
 Reading seen(const Reading& in, bool tags);
+
+// Whether seen() would leave it as it is, tags aside: it has no mark that does not show.
+bool allSeen(const Reading& r);
 
 // Fully case folded: "ß", "ẞ" and "SS" read "ss", "ﬁ" reads "fi"; each folded character spans
 // what it came from.

@@ -41,11 +41,11 @@ void appendBase64Of(const QByteArray& bytes, QStringList& out) {
 // The fewest characters a secret read another way is looked for by, unless it is that short.
 constexpr qsizetype kReadingLeast = 4;
 
-// The page read as it came, then with one layer of escapes undone after another; each reading
-// is searched as a reader sees it, with its tags and without.
+// A secret read as a page may show it: as it came, then with one layer of escapes undone after
+// another; each reading as a reader sees it, with its tags and without.
 template <class Each>
-void eachReading(const QString& text, Each each) {
-    Reading r = scrub::readingOf(text);
+void eachReadingOf(const QString& secret, Each each) {
+    Reading r = scrub::readingOf(secret);
     for (int layer = 0;; ++layer) {
         each(scrub::seen(r, false), false);
         each(scrub::seen(r, true), true);
@@ -74,14 +74,14 @@ SecretForms formsOf(const QStringList& secrets) {
         const auto add = [&](const Reading& seen, bool untagged) {
             // A reading that leaves little of it ("%41" reads "a") would hide those letters
             // wherever they stand.
-            if (seen.text.size() < std::min(s.size(), kReadingLeast)) return;
+            if (qsizetype(seen.text.size()) < std::min(s.size(), kReadingLeast)) return;
             QStringList& into = untagged ? forms.untagged : forms.tagged;
-            into.append(scrub::folded(seen).text);
-            into.append(scrub::unitsFolded(seen.text));
+            into.append(scrub::folded(seen).view().toString());
+            into.append(scrub::unitsFolded(seen.view().toString()));
         };
-        eachReading(s, add);
+        eachReadingOf(s, add);
         // A form writes a space as "+", which no other escaping changes.
-        if (s.contains(u' ')) eachReading(QString(s).replace(u' ', u'+'), add);
+        if (s.contains(u' ')) eachReadingOf(QString(s).replace(u' ', u'+'), add);
         const QByteArray quoted = mireld::JsonWriter::write(mireld::Value(s));
         for (const QByteArray& bytes : {s.toUtf8(), quoted.mid(1, quoted.size() - 2), QUrl::toPercentEncoding(s)})
             appendBase64Of(bytes, encoded);
@@ -91,7 +91,7 @@ SecretForms formsOf(const QStringList& secrets) {
     // without tags look for it with its own too.
     forms.untagged.append(forms.tagged);
     for (const QString& e : std::as_const(encoded)) {
-        const QString folded = scrub::folded(scrub::readingOf(e)).text;
+        const QString folded = scrub::folded(scrub::readingOf(e)).view().toString();
         forms.tagged.append(folded);
         forms.untagged.append(folded);
     }
@@ -109,13 +109,32 @@ QString withoutSecrets(const QString& said, const QStringList& secrets, qsizetyp
     const scrub::TextFinder withTags(forms.tagged, scrub::kUnknownChar);
     const scrub::TextFinder withoutTags(forms.untagged, scrub::kUnknownChar);
 
+    // The page as it came, then with one layer of escapes undone after another, each reading
+    // folded and searched as a reader sees it: with its tags, and without them.
     std::vector<std::pair<qsizetype, qsizetype>> found;  // spans of the original
-    eachReading(said, [&](const Reading& seen, bool untagged) {
-        const Reading read = scrub::folded(seen);
-        (untagged ? withoutTags : withTags).findIn(read.text, [&](qsizetype start, qsizetype end) {
-            found.emplace_back(read.from[start], read.to[end - 1]);
+    const auto search = [&](const Reading& seen, const scrub::TextFinder& finder) {
+        finder.findIn(seen.view(), [&](qsizetype start, qsizetype end) {
+            found.emplace_back(seen.from[start], seen.to[end - 1]);
         });
-    });
+    };
+    Reading r = scrub::readingOf(said);
+    for (int layer = 0;; ++layer) {
+        const Reading read = scrub::folded(r);
+        // Without a tag both views read the same, and the forms looked for without tags hold
+        // those looked for with them.
+        if (std::find(read.text.begin(), read.text.end(), u'<') != read.text.end()) {
+            search(scrub::seen(read, false), withTags);
+            search(scrub::seen(read, true), withoutTags);
+        } else if (scrub::allSeen(read)) {
+            search(read, withoutTags);
+        } else {
+            search(scrub::seen(read, false), withoutTags);
+        }
+        bool changed = false;
+        if (layer == kLayers || !scrub::mayHoldEscapes(r)) break;
+        r = scrub::undoneOnce(r, changed);
+        if (!changed) break;
+    }
 
     std::sort(found.begin(), found.end());
     QString out;

@@ -1,6 +1,7 @@
 #include "services/errors/text_finder.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace cloud::scrub {
 
@@ -18,9 +19,14 @@ std::uint64_t pack(std::uint64_t h1, std::uint64_t h2) {
 }
 
 struct Prefixes {
-    std::vector<std::uint32_t> one, two;  // fingerprints of each beginning of the text
+    // Fingerprints of each beginning of the text; left unset until written, so that a long
+    // text is written once.
+    std::unique_ptr<std::uint32_t[]> one, two;
+    qsizetype size;
 
-    explicit Prefixes(QStringView text) : one(text.size() + 1), two(text.size() + 1) {
+    explicit Prefixes(QStringView text)
+        : one(new std::uint32_t[text.size() + 1]), two(new std::uint32_t[text.size() + 1]), size(text.size()) {
+        one[0] = two[0] = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const std::uint64_t u = text[i].unicode() + 1;
             one[i + 1] = std::uint32_t((one[i] * kBase1 + u) % kMod1);
@@ -47,7 +53,7 @@ std::uint64_t powerOf(qsizetype size) {
 
 std::uint64_t printOf(QStringView text) {
     const Prefixes p(text);
-    return pack(p.one.back(), p.two.back());
+    return pack(p.one[p.size], p.two[p.size]);
 }
 
 bool isAscii(QStringView text) {
