@@ -4,7 +4,6 @@
 #include "services/errors/secret_scrub.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 namespace cloud {
 
@@ -14,18 +13,82 @@ namespace {
 // never looked at, so a page of megabytes costs no more than this.
 constexpr qsizetype kWordsLookedAt = 64 * 1024;
 
-QString withoutMarkup(QString text) {
-    static const QRegularExpression hidden(QStringLiteral("<(script|style)\\b.*?</\\1\\s*>|<!--.*?-->"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
-    text.remove(hidden);
-    text.replace(tag, QStringLiteral(" "));
+// A part of a page that says nothing to a reader, from its opening to its closing: a script, a
+// style, a comment.
+struct UnseenPart {
+    QLatin1String open;
+    QLatin1String close;
+    bool named;                  // the opening is a tag's name, and ends with it; the closing is "\s*>"
+    qsizetype closeAt = -2;      // the last closing found (-1: none after it), so that a page of
+                                 // openings never closed is read once
+};
+
+// Where a closing of part starts at or after from, -1 when there is none.
+qsizetype closingOf(UnseenPart& part, const QString& text, qsizetype from, qsizetype& end) {
+    while (part.closeAt != -1) {
+        if (part.closeAt < from) part.closeAt = text.indexOf(part.close, from, Qt::CaseInsensitive);
+        if (part.closeAt < 0) {
+            part.closeAt = -1;
+            break;
+        }
+        end = part.closeAt + part.close.size();
+        if (!part.named) return part.closeAt;
+        while (end < text.size() && text[end].isSpace()) ++end;
+        if (end < text.size() && text[end] == u'>') {
+            ++end;
+            return part.closeAt;
+        }
+        from = part.closeAt + 1;
+    }
+    return -1;
+}
+
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Scripts, styles and comments dropped, tags made spaces, the common entities read: in one
+// pass over the text, whatever it holds.
+QString withoutMarkup(const QString& text) {
+    UnseenPart parts[] = {{QLatin1String("<script"), QLatin1String("</script"), true},
+                          {QLatin1String("<style"), QLatin1String("</style"), true},
+                          {QLatin1String("<!--"), QLatin1String("-->"), false}};
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (text[i] != u'<') {
+            out += text[i++];
+            continue;
+        }
+        bool dropped = false;
+        for (UnseenPart& part : parts) {
+            const qsizetype opened = i + part.open.size();
+            if (!QStringView(text).mid(i).startsWith(part.open, Qt::CaseInsensitive)) continue;
+            if (part.named && opened < n && isNameChar(text[opened])) continue;
+            qsizetype end = 0;
+            if (closingOf(part, text, opened, end) < 0) break;  // never closed: read as a tag
+            i = end;
+            dropped = true;
+            break;
+        }
+        if (dropped) continue;
+        // A tag up to its ">", unless another "<" comes first: then this one is a character.
+        qsizetype j = i + 1;
+        while (j < n && text[j] != u'>' && text[j] != u'<') ++j;
+        if (j < n && text[j] == u'>') {
+            out += u' ';
+            i = j + 1;
+        } else {
+            out += QStringView(text).mid(i, j - i);
+            i = j;
+        }
+    }
     static const QPair<const char*, const char*> entities[] = {
         {"&nbsp;", " "}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
     for (const auto& [entity, plain] : entities)
-        text.replace(QLatin1String(entity), QLatin1String(plain), Qt::CaseInsensitive);
-    return text;
+        out.replace(QLatin1String(entity), QLatin1String(plain), Qt::CaseInsensitive);
+    return out;
 }
 
 // Control and format characters (direction overrides among them), which could turn the line

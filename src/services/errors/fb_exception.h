@@ -50,7 +50,9 @@ class FbException : public std::runtime_error {
 // A cloud's failure text as plain words: secrets hidden (withoutSecrets), tags, scripts and
 // styles of an HTML page dropped, its common entities read, control and direction characters
 // removed, spaces joined, secrets hidden again in what that made of the text, and cut to at
-// most max characters with "…". Empty when nothing readable is left.
+// most max characters with "…". Empty when nothing readable is left. Only the first 64K
+// characters of said are read, each step in one pass over them: a page of any content costs
+// time in proportion to that.
 QString plainCloudWords(const QString& said, qsizetype max = FbException::kCloudWordsMax,
                         const QStringList& secrets = {});
 

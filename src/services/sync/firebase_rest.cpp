@@ -61,6 +61,13 @@ qint64 lifetimeMs(const Value& expiresIn) {
     return (ok ? s : 3600) * 1000;
 }
 
+// The cloud's services answer their own failures with a JSON object that has an "error": any
+// other answer is a page of whatever stands in front of them (a proxy, a gateway, a portal),
+// which says nothing of what the service did with the request.
+bool isServicesOwnError(const std::optional<Value>& answer) {
+    return answer && answer->isMap() && answer->asMap().contains(u"error");
+}
+
 ValueMap objectOf(const QString& body) {
     const auto v = readJson(body);
     if (!v || !v->isMap()) throw FbAnswerError(FbAnswerError::Kind::NotJson);
@@ -387,9 +394,7 @@ QString FirebaseRest::friendlyAuthError(const QString& body) {
 FbException FirebaseRest::authFailure(int status, const QString& body, const QStringList& secrets) {
     QString said;
     if (const auto known = knownAuthError(authCodeOf(body, said))) return FbException(status, *known);
-    // The service answers its own errors in JSON: anything else is a page of whatever stands
-    // in front of it.
-    return FbException::fromCloud(status, said, !readJson(body).has_value(), secrets);
+    return FbException::fromCloud(status, said, !isServicesOwnError(readJson(body)), secrets);
 }
 
 QStringList FirebaseRest::_secrets(const ValueMap& request) const {
@@ -445,9 +450,12 @@ QCoro::Task<Value> FirebaseRest::_dbCall(QByteArray method, QString path, FbQuer
     }
     if (r.status >= 200 && r.status <= 299) co_return co_await readAnswer(std::move(r.pieces));
     QString message = r.text();
-    if (const auto v = readJson(message); v && v->isMap() && v->asMap().contains(u"error"))
-        message = textForm((*v)["error"]);
-    throw FbException::fromCloud(r.status, message, false, _secrets());
+    const auto answer = readJson(message);
+    // Only the database's own refusal says the write did not run: a page of whatever stands in
+    // front of it, whatever its status, is the cloud not answering.
+    const bool refused = isServicesOwnError(answer);
+    if (refused) message = textForm((*answer)["error"]);
+    throw FbException::fromCloud(r.status, message, !refused, _secrets());
 }
 
 FbQuery FirebaseRest::silent() {

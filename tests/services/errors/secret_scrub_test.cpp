@@ -5,8 +5,10 @@
 #include "services/errors/secret_scrub.h"
 
 #include "mireld/json_writer.h"
+#include "services/errors/fb_exception.h"
 #include "secret_forms.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace secret_scrub_test {
@@ -166,6 +168,87 @@ TEST(SecretScrub, ASecretTooShortForItsBase64LeavesWordsAlone) {
     const QString said = QStringLiteral("Error T2sh: c2gwcA or T2shc2gw at the gateway, status 502");
     EXPECT_EQ(withoutSecrets(said, shortSecrets), said);
     EXPECT_EQ(withoutSecrets(said, kSecrets), said);
+}
+
+// ----- pages that split a secret, or show its bytes in hex -----
+
+// mark put between every few characters of s, as a page that hyphenates or breaks a long word.
+QString splitEvery(const QString& s, int every, const QString& mark) {
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (i > 0 && i % every == 0 && !s[i].isLowSurrogate()) out += mark;
+        out += s[i];
+    }
+    return out;
+}
+
+QString hexOf(const QString& s) {
+    return QString::fromLatin1(s.toUtf8().toHex());
+}
+
+const Form kSplitForms[] = {
+    {"split by <wbr>", [](const QString& s) { return s.left(s.size() / 2) + QStringLiteral("<wbr>") + s.mid(s.size() / 2); }},
+    {"half of it in <b>", [](const QString& s) { return s.left(5) + QStringLiteral("<b>") + s.mid(5) + QStringLiteral("</b>"); }},
+    {"a tag every 2 characters", [](const QString& s) { return splitEvery(s, 2, QStringLiteral("<span class=\"c\"></span>")); }},
+    {"soft hyphens", [](const QString& s) { return splitEvery(s, 3, QString(QChar(0x00AD))); }},
+    {"&shy;", [](const QString& s) { return splitEvery(s, 3, QStringLiteral("&shy;")); }},
+    {"zero-width spaces", [](const QString& s) { return splitEvery(s, 2, QString(QChar(0x200B))); }},
+    {"&#8203;", [](const QString& s) { return splitEvery(s, 4, QStringLiteral("&#8203;")); }},
+    {"word joiners and zero-width joiners", [](const QString& s) { return splitEvery(s, 3, QStringLiteral("\u2060\u200D")); }},
+    {"soft hyphens, then HTML-escaped", [](const QString& s) { return htmlEscaped(splitEvery(s, 3, QString(QChar(0x00AD)))); }},
+    {"split by <wbr>, then JSON-escaped in ASCII", [](const QString& s) { return jsonAscii(s.left(4) + QStringLiteral("<wbr>") + s.mid(4)); }},
+    {"hex", hexOf},
+    {"hex in capitals", [](const QString& s) { return hexOf(s).toUpper(); }},
+    {"hex as \\x escapes", [](const QString& s) {
+         QString out;
+         for (const char byte : s.toUtf8()) out += QStringLiteral("\\x%1").arg(uchar(byte), 2, 16, QLatin1Char('0'));
+         return out;
+     }},
+};
+
+// What a person reads in a log line: the tags and the invisible marks gone, as a browser or a
+// terminal shows it.
+QString asAPersonReads(QString text) {
+    static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
+    static const QRegularExpression invisible(QStringLiteral("&shy;|&#8203;|[\\x{00AD}\\x{200B}-\\x{200D}\\x{2060}]"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return text.remove(tag).remove(invisible);
+}
+
+// How s shows in what a person reads, empty when it does not: as it is in any case, or as the
+// hex of its bytes.
+QString readableIn(const QString& text, const QString& s) {
+    const QString read = asAPersonReads(text);
+    if (read.contains(s, Qt::CaseInsensitive)) return QStringLiteral("as it is");
+    // A secret that reads as markup itself ("Pa<ss>…") reads as the rest of it.
+    if (const QString rest = asAPersonReads(s); rest.size() >= 6 && read.contains(rest, Qt::CaseInsensitive))
+        return QStringLiteral("as it reads without its tag");
+    if (read.contains(hexOf(s), Qt::CaseInsensitive)) return QStringLiteral("in hex");
+    if (QString(read).remove(QStringLiteral("\\x")).contains(hexOf(s), Qt::CaseInsensitive)) return QStringLiteral("in \\x escapes");
+    return {};
+}
+
+TEST(SecretScrub, NoSecretReadsInTheLogWhereAPageSplitsItOrShowsItInHex) {
+    const QString before = QStringLiteral("<p>You sent: ");
+    const QString after = QStringLiteral(" — go back</p>");
+    for (const QString& secret : kSecrets) {
+        for (const Form& form : kSplitForms) {
+            const QString said = before + form.of(secret) + after;
+            const QString scrubbed = withoutSecrets(said, kSecrets);
+            const QString logged = cloud::FbException::fromCloud(403, said, true, kSecrets).message();
+            const std::string where = secret.toStdString() + " shown " + form.name;
+            EXPECT_TRUE(scrubbed.startsWith(before) && scrubbed.endsWith(after)) << where << ": " << scrubbed.toStdString();
+            EXPECT_TRUE(logged.startsWith(QStringLiteral("You sent: ")) && logged.endsWith(QStringLiteral(" — go back")))
+                << where << ": " << logged.toStdString();
+            for (const QString& s : kSecrets) {
+                for (const auto& [what, text] : {std::pair{"scrubbed", scrubbed}, std::pair{"logged", logged}}) {
+                    const QString shown = readableIn(text, s);
+                    EXPECT_TRUE(shown.isEmpty()) << where << "\n  " << what << " " << text.toStdString() << "\n  shows "
+                                                 << s.toStdString() << " " << shown.toStdString();
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -303,6 +303,42 @@ TEST_F(CloudTest, ErrorBodiesBecomeTheMessage) {
     }
 }
 
+// A write answered with a failure may have run unless the database itself refused it: only its
+// own answer (a JSON object with an "error") says so. A page of whatever stands in front of it
+// (a proxy's 403, a gateway's 429 or 408, a 404 page), whatever its status, says nothing of
+// whether the write reached the database.
+TEST_F(CloudTest, AWriteAnsweredByAPageInFrontOfTheServiceMayHaveRunWhateverItsStatus) {
+    auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
+    const struct {
+        const char* name;
+        QByteArray body;
+        bool servicesOwn;
+    } bodies[] = {
+        {"the service's JSON error", R"({"error":"Permission denied"})", true},
+        {"the service's JSON error as an object", R"({"error":{"reason":"quota"}})", true},
+        {"an HTML page", "<html><head><title>403 Forbidden</title></head><body><center><h1>403 Forbidden</h1>"
+                         "</center><hr><center>nginx</center></body></html>", false},
+        {"a plain text page", "Too Many Requests", false},
+        {"an empty body", "", false},
+        {"JSON of another kind", R"({"message":"rate limited","retry_after":30})", false},
+        {"a JSON text", R"("Request Timeout")", false},
+    };
+    const int statuses[] = {400, 401, 403, 404, 408, 409, 429, 500, 502, 503};
+    for (const int status : statuses) {
+        for (const auto& b : bodies) {
+            const bool mayHaveRun = status >= 500 || !b.servicesOwn;
+            server->addFault({"PUT", "shops/S/meta", FaultKind::Answer, status, b.body});
+            try {
+                wait(rest->put(QStringLiteral("shops/S/meta"), Value(1)));
+                ADD_FAILURE() << status << " " << b.name << ": no failure";
+            } catch (const cloud::FbException& e) {
+                EXPECT_EQ(e.code(), status) << b.name;
+                EXPECT_EQ(e.unavailable(), mayHaveRun) << status << " " << b.name << ": " << e.message().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(CloudTest, EmptyAndNullAnswersAreNone) {
     auto rest = signedIn(QStringLiteral("owner@shop.test"), QStringLiteral("S"));
     EXPECT_TRUE(wait(rest->get(QStringLiteral("shops/S/meta"))).isNull());
