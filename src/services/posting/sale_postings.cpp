@@ -150,9 +150,9 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     return sale;
 }
 
-Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines, const QList<Payment>& payments,
-                          const std::optional<data::Shift>& shift, const QString& note,
-                          const std::optional<Sale>& given) {
+Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines,
+                                const QList<Payment>& payments, const std::optional<data::Shift>& shift,
+                                const QString& note, const std::optional<Sale>& given) {
     _finishPending();
     if (lines.isEmpty()) refuse(i18n::tr(QStringLiteral("مفيش أصناف للمرتجع")));
     // The stored sale decides: the caller's copy may predate a void or be a return itself, and
@@ -173,6 +173,12 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
     if (sumOf(kept, kCredit) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
     if (sumOf(kept, kPoints) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("النقاط محتاجة عميل")));
     if (withCustomer) _requireBalanceWithin(_catalog.balanceOf(original->customerId), -sumOf(kept, kCredit));
+    // Without a sale nothing else bounds the goods or the money: each line is held to one line's
+    // most and the money limit, and the refund to what the lines cost at today's pricing.
+    if (!original) {
+        const QString why = ReturnPlan::refusalWithoutInvoice(lines, _settings.pricesIncludeTax());
+        if (!why.isEmpty()) refuse(why);
+    }
 
     qint64 gross = 0, discount = 0, tax = 0, net = 0, cost = 0;
     for (const SaleLine& l : lines) {
@@ -230,6 +236,9 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
         if (refund > most)
             refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من الباقي من الفاتورة ({0})"),
                              {core::fmtMoney(paidLeft)}));
+    } else if (refund > linesAmount) {
+        refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"),
+                         {core::fmtMoney(linesAmount)}));
     }
 
     const qint64 now = _clock.nowMs();
