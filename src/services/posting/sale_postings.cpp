@@ -65,9 +65,12 @@ qint64 tenderedOf(const QList<Payment>& kept) {
 
 qint64 SalePostings::_pointsFor(qint64 amount) const {
     if (!_settings.pointsEnabled()) return 0;
-    const qint64 step = _settings.pointsEveryPounds() * 100;
-    if (step <= 0) return 0;
-    return (amount / step) * _settings.pointsPerPound();
+    // A setting stored past its range (by an older build) counts as its nearest end: it spoils
+    // its own figure, never a customer's points.
+    const qint64 every = qMin(_settings.pointsEveryPounds(), setting::kMaxPointsEveryPounds);
+    if (every <= 0) return 0;
+    const qint64 perStep = qBound<qint64>(0, _settings.pointsPerPound(), setting::kMaxPointsPerPound);
+    return core::heldTo64(core::Wide(amount / (every * 100)) * perStep);
 }
 
 Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, const QList<Payment>& payments,
@@ -103,7 +106,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     if (pointsPaid > 0) {
         if (!customer) refuse(i18n::tr(QStringLiteral("النقاط محتاجة عميل")));
         const qint64 value = _settings.pointValue();
-        if (value <= 0 || _catalog.pointsOf(customer->id) * value < pointsPaid)
+        if (value <= 0 || core::Wide(_catalog.pointsOf(customer->id)) * value < pointsPaid)
             refuse(i18n::tr(QStringLiteral("نقاط العميل مش كفاية")));
         // Part of a point's worth cannot be spent: the customer would lose the rest of it.
         if (pointsPaid % value != 0)

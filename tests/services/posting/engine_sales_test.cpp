@@ -874,6 +874,11 @@ TEST_F(SalesTest, PointsEarnedPerStepOfPounds) {
     const Case cases[] = {
         {false, 10, 1, 2500, 0}, {true, 10, 1, 999, 0},  {true, 10, 1, 1000, 1}, {true, 10, 1, 2500, 2},
         {true, 0, 1, 2500, 0},   {true, -5, 1, 2500, 0}, {true, 5, 3, 2500, 15}, {true, 10, 1, -2500, -2},
+        // Stored past their ranges: each counts as its nearest end, and no sale's points wrap.
+        {true, 10, 1'000'000'000'000'000'000, 105000, 105 * 1000},
+        {true, 1'000'000'000'000'000'000, 1, 105000, 0},
+        {true, 10, -5, 2500, 0},
+        {true, 10, 1000, 1'000'000'000, 1'000'000'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.everyPounds << " " << c.perPound << " " << c.amount);
