@@ -301,8 +301,9 @@ QList<Checkout::Given> Checkout::given(const Draft& draft) const {
     const qint64 left = t.subtotal - t.discount;
     const qint64 percent = qMin<qint64>(draft.invoicePercent, 10000);
     const qint64 share = percent <= 0 ? shareOf(draft.invoiceAmount, left)
-                         : left <= 0  ? 0
-                                      : qMin<qint64>(10000, core::roundHalfUp(percent * t.afterLineDiscounts(), left));
+                         : left <= 0
+                             ? 0
+                             : qMin<qint64>(10000, core::roundHalfUp(percent * t.afterLineDiscounts(), left));
     if (share > 0)
         out.append({QString(), share, draft.invoiceApprover,
                     i18n::trf(QStringLiteral("خصم {0} على الفاتورة"), {core::fmtBps(share)})});

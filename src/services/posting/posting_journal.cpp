@@ -257,7 +257,8 @@ void PostingJournal::apply(const Effects& effects) {
             if (item.recv && d > 0) {
                 if (item.cost >= 0) {
                     const qint64 base = oldLevel > 0 ? oldLevel : 0;
-                    const qint64 newCost = core::weightedAverage(_n(product->value(u"cost")), base, item.cost, d);
+                    const qint64 newCost =
+                        core::weightedAverage(_n(product->value(u"cost")), base, item.cost, d);
                     product->insert(QStringLiteral("cost"), newCost);
                     product->insert(QStringLiteral("updatedAt"), now);
                     data::dbPut(txn, data::st(kProducts), p, *product);
