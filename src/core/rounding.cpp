@@ -9,8 +9,8 @@ namespace core {
 
 namespace {
 
-template <typename T>
-T halfUp(T a, qint64 b) {
+template <typename T, typename D = qint64>
+T halfUp(T a, D b) {
     if (b <= 0) throw std::invalid_argument("roundHalfUp: divisor must be positive");
     const T q = a / b;
     const T r = a - b * q;
@@ -28,6 +28,12 @@ qint64 roundHalfUp(qint64 a, qint64 b) {
 
 Wide roundHalfUpWide(Wide a, qint64 b) {
     return halfUp(a, b);
+}
+
+qint64 weightedAverage(qint64 a, qint64 weightA, qint64 b, qint64 weightB) {
+    if (weightA < 0 || weightB < 0) throw std::invalid_argument("weightedAverage: a weight is negative");
+    // Between a and b, so within 64 bits however large the weights are.
+    return qint64(halfUp<Wide, Wide>(Wide(a) * weightA + Wide(b) * weightB, Wide(weightA) + weightB));
 }
 
 qint64 heldTo64(Wide a) {

@@ -35,6 +35,13 @@ Wide roundHalfUpWide(Wide a, qint64 b);
 // a figure past them is said as the most they hold, never wrapped around.
 qint64 heldTo64(Wide a);
 
+// The average of a and b weighted by weightA and weightB (neither negative, not both 0), rounded
+// half away from zero; worked out in 128 bits, so a weight or a figure stored out of range never
+// wraps it, and a figure averaged with itself stays itself. Each weight times its figure, and
+// the two products' sum, must fit in 127 bits: always so when one pair lies within the line and
+// money limits. Throws std::invalid_argument for weights that are negative or both 0.
+qint64 weightedAverage(qint64 a, qint64 weightA, qint64 b, qint64 weightB);
+
 // Splits total in proportion to weights by largest remainder; equal remainders favour the
 // earlier entry. All zeros when the weights sum to zero. For a non-negative total and
 // non-negative weights the shares add up to the total exactly. Each weight times the total, and

@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/rounding.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,31 @@ TEST(RoundingTest, MoneyProductsThatDoNotFitAreNoticed) {
     EXPECT_EQ(addAmounts(kMax - 1, 1), kMax);
     EXPECT_EQ(addAmounts(kMax, 1), std::nullopt);
     EXPECT_EQ(addAmounts(std::numeric_limits<qint64>::min(), -1), std::nullopt);
+}
+
+// An average weighted by quantities is exact in 128 bits: a figure averaged with itself stays
+// itself at any weight, and the weights a stored record may hold never wrap it.
+TEST(RoundingTest, WeightedAveragesAreExactAtAnyWeight) {
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    const struct {
+        qint64 a, weightA, b, weightB, average;
+    } cases[] = {
+        {2800, 9'000'000'000'000'000'000, 2800, 1000, 2800},
+        {1'000'000'000, 10'000'000'000, 1'000'000'000, 1000, 1'000'000'000},
+        {most, 1, most, 1000, most},
+        {-most, most, -most, 1, -most},
+        {1000, 1000, 2000, 1000, 1500},
+        {1, 2000, 2, 1000, 1},   // 1.333
+        {1, 1000, 2, 1000, 2},   // 1.5, half away from zero
+        {-1, 1000, -2, 1000, -2},
+        {700, 0, 1300, 5, 1300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " x " << c.weightA << ", " << c.b << " x " << c.weightB);
+        EXPECT_EQ(core::weightedAverage(c.a, c.weightA, c.b, c.weightB), c.average);
+    }
+    EXPECT_THROW(core::weightedAverage(1, 0, 2, 0), std::invalid_argument);
+    EXPECT_THROW(core::weightedAverage(1, -1, 2, 5), std::invalid_argument);
 }
 
 TEST(RoundingTest, AllocatesByLargestRemainder) {

@@ -140,18 +140,25 @@ void Catalog::load() {
     emit changed();
 }
 
-qint64 Catalog::totalReceivables() const {
+namespace {
+// The balances above 0, each within the money limit: one stored past it (by an older build)
+// spoils its own figure, left out here, never the total. Sums of balances within the limit
+// cannot pass 64 bits for any number of parties a shop has.
+template <typename Balances>
+qint64 owedWithinTheLimit(const Balances& balances) {
     qint64 sum = 0;
-    for (const auto& e : _custBalances)
-        if (e.value > 0) sum += e.value;
+    for (const auto& e : balances)
+        if (e.value > 0 && core::withinMoneyLimit(e.value)) sum += e.value;
     return sum;
+}
+}  // namespace
+
+qint64 Catalog::totalReceivables() const {
+    return owedWithinTheLimit(_custBalances);
 }
 
 qint64 Catalog::totalPayables() const {
-    qint64 sum = 0;
-    for (const auto& e : _supBalances)
-        if (e.value > 0) sum += e.value;
-    return sum;
+    return owedWithinTheLimit(_supBalances);
 }
 
 std::optional<qint64> Catalog::stockValueAtCost() const {

@@ -102,9 +102,9 @@ class Catalog : public QObject {
     qint64 pointsOf(const QString& customerId) const { return _custPoints.value(customerId, 0); }
     qint64 supplierBalance(const QString& supplierId) const { return _supBalances.value(supplierId, 0); }
 
-    // Sum of the customer balances above 0.
+    // Sum of the customer balances above 0; one stored past the money limit is left out.
     qint64 totalReceivables() const;
-    // Sum of the supplier balances above 0.
+    // Sum of the supplier balances above 0; one stored past the money limit is left out.
     qint64 totalPayables() const;
     // Sum over every product with a level above 0 of valueAtCost(level, cost); none when a
     // level or cost stored out of range spoils it (or the sum passes 64 bits), which never

@@ -295,9 +295,15 @@ QList<Checkout::Given> Checkout::given(const Draft& draft) const {
         out.append({l.uid, share, l.discountApprover,
                     i18n::trf(QStringLiteral("خصم {0} على {1}"), {core::fmtBps(share), l.product.name})});
     }
-    // The invoice amount comes off the lines after their own discounts: its share is of that.
-    const qint64 share = draft.invoicePercent > 0 ? qMin<qint64>(draft.invoicePercent, 10000)
-                                                  : shareOf(draft.invoiceAmount, t.afterLineDiscounts());
+    // The invoice's own promotions come off the lines' sum before a typed invoice discount: its
+    // share is of what they leave, as a line's is of what its promotion leaves. A percent is taken
+    // of the lines' whole sum, so it takes that much more of what is left.
+    const qint64 left = t.subtotal - t.discount;
+    const qint64 percent = qMin<qint64>(draft.invoicePercent, 10000);
+    const qint64 share = percent <= 0 ? shareOf(draft.invoiceAmount, left)
+                         : left <= 0
+                             ? 0
+                             : qMin<qint64>(10000, core::roundHalfUp(percent * t.afterLineDiscounts(), left));
     if (share > 0)
         out.append({QString(), share, draft.invoiceApprover,
                     i18n::trf(QStringLiteral("خصم {0} على الفاتورة"), {core::fmtBps(share)})});

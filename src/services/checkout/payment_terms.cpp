@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/money_limit.h"
+#include "core/rounding.h"
 
 namespace services {
 
@@ -44,7 +45,8 @@ std::optional<QString> paymentProblem(const PaymentTerms& t, const QList<data::P
     }
     if (offered.contains(u"points")) {
         const qint64 points = paidWith(counted, u"points");
-        if (points > t.points * t.pointValue) return i18n::tr(QStringLiteral("نقاط العميل مش كفاية"));
+        if (points > core::Wide(t.points) * t.pointValue)
+            return i18n::tr(QStringLiteral("نقاط العميل مش كفاية"));
         if (t.pointValue > 0 && points % t.pointValue != 0)
             return i18n::trf(QStringLiteral("النقاط بتتدفع بالنقطة الكاملة (النقطة بـ {0})"),
                              {core::fmtMoney(t.pointValue)});

@@ -258,7 +258,7 @@ void PostingJournal::apply(const Effects& effects) {
                 if (item.cost >= 0) {
                     const qint64 base = oldLevel > 0 ? oldLevel : 0;
                     const qint64 newCost =
-                        core::roundHalfUp(base * _n(product->value(u"cost")) + d * item.cost, base + d);
+                        core::weightedAverage(_n(product->value(u"cost")), base, item.cost, d);
                     product->insert(QStringLiteral("cost"), newCost);
                     product->insert(QStringLiteral("updatedAt"), now);
                     data::dbPut(txn, data::st(kProducts), p, *product);

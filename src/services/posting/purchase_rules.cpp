@@ -8,9 +8,13 @@
 namespace services {
 
 qint64 purchaseLineAmount(const data::PurchaseLine& line) {
-    if (line.qty > kMaxReceiptQty || line.qty < -kMaxReceiptQty)
+    if (line.qty > kMaxReceiptQty)
         throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» أكبر من المسموح ({1})"),
                                     {line.name, core::fmtQty(kMaxReceiptQty)}));
+    // A line of nothing (an emptied field) or less receives no goods: filed, it would be a
+    // receipt of nothing, or one that takes goods out and off what the supplier is owed.
+    if (line.qty <= 0)
+        throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» لازم تكون أكبر من صفر"), {line.name}));
     // Goods are never bought at less than nothing: such a line would take off what the supplier
     // is owed for the other lines.
     if (line.unitCost < 0)

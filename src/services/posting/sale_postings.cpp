@@ -65,9 +65,12 @@ qint64 tenderedOf(const QList<Payment>& kept) {
 
 qint64 SalePostings::_pointsFor(qint64 amount) const {
     if (!_settings.pointsEnabled()) return 0;
-    const qint64 step = _settings.pointsEveryPounds() * 100;
-    if (step <= 0) return 0;
-    return (amount / step) * _settings.pointsPerPound();
+    // A setting stored past its range (by an older build) counts as its nearest end: it spoils
+    // its own figure, never a customer's points.
+    const qint64 every = qMin(_settings.pointsEveryPounds(), setting::kMaxPointsEveryPounds);
+    if (every <= 0) return 0;
+    const qint64 perStep = qBound<qint64>(0, _settings.pointsPerPound(), setting::kMaxPointsPerPound);
+    return core::heldTo64(core::Wide(amount / (every * 100)) * perStep);
 }
 
 Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, const QList<Payment>& payments,
@@ -103,7 +106,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     if (pointsPaid > 0) {
         if (!customer) refuse(i18n::tr(QStringLiteral("النقاط محتاجة عميل")));
         const qint64 value = _settings.pointValue();
-        if (value <= 0 || _catalog.pointsOf(customer->id) * value < pointsPaid)
+        if (value <= 0 || core::Wide(_catalog.pointsOf(customer->id)) * value < pointsPaid)
             refuse(i18n::tr(QStringLiteral("نقاط العميل مش كفاية")));
         // Part of a point's worth cannot be spent: the customer would lose the rest of it.
         if (pointsPaid % value != 0)
@@ -150,9 +153,9 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     return sale;
 }
 
-Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines, const QList<Payment>& payments,
-                          const std::optional<data::Shift>& shift, const QString& note,
-                          const std::optional<Sale>& given) {
+Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines,
+                                const QList<Payment>& payments, const std::optional<data::Shift>& shift,
+                                const QString& note, const std::optional<Sale>& given) {
     _finishPending();
     if (lines.isEmpty()) refuse(i18n::tr(QStringLiteral("مفيش أصناف للمرتجع")));
     // The stored sale decides: the caller's copy may predate a void or be a return itself, and
@@ -173,6 +176,12 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
     if (sumOf(kept, kCredit) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("الآجل محتاج عميل")));
     if (sumOf(kept, kPoints) > 0 && !withCustomer) refuse(i18n::tr(QStringLiteral("النقاط محتاجة عميل")));
     if (withCustomer) _requireBalanceWithin(_catalog.balanceOf(original->customerId), -sumOf(kept, kCredit));
+    // Without a sale nothing else bounds the goods or the money: each line is held to one line's
+    // most and the money limit, and the refund to what the lines cost at today's pricing.
+    if (!original) {
+        const QString why = ReturnPlan::refusalWithoutInvoice(lines, _settings.pricesIncludeTax());
+        if (!why.isEmpty()) refuse(why);
+    }
 
     qint64 gross = 0, discount = 0, tax = 0, net = 0, cost = 0;
     for (const SaleLine& l : lines) {
@@ -230,6 +239,9 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
         if (refund > most)
             refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من الباقي من الفاتورة ({0})"),
                              {core::fmtMoney(paidLeft)}));
+    } else if (refund > linesAmount) {
+        refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"),
+                         {core::fmtMoney(linesAmount)}));
     }
 
     const qint64 now = _clock.nowMs();

@@ -4,6 +4,8 @@
 #include "core/rounding.h"
 #include "services/settings/app_settings.h"
 
+#include <limits>
+
 namespace services {
 namespace {
 
@@ -43,23 +45,38 @@ qint64 ceilThousandths(qint64 qty) {
     return qty % 1000 > 0 ? q + 1 : q;
 }
 
-// Whether every figure the calculation starts from lies within the money limit, and so does
-// each sum of them: each line's amount and cost (the sums of their sizes, so no partial sum can
-// pass it either), each manual discount and the typed invoice discount.
+// Whether every figure the customer pays from lies within the money limit, and so does each sum
+// of them: each line's amount (the sum of their sizes, so no partial sum can pass it either),
+// each manual discount and the typed invoice discount. A cost is not paid: see lineCost.
 bool figuresWithinMoneyLimit(const QList<CartLine>& lines, qint64 invoiceDiscountAmount) {
     if (!core::withinMoneyLimit(invoiceDiscountAmount)) return false;
-    qint64 gross = 0, cost = 0;
+    qint64 gross = 0;
     for (const CartLine& line : lines) {
         const std::optional<qint64> g = core::lineAmount(line.unitPrice, line.qty);
-        const std::optional<qint64> c = core::lineAmount(line.product.cost, line.qty);
-        if (!g || !c || !core::withinMoneyLimit(line.discount)) return false;
+        if (!g || !core::withinMoneyLimit(line.discount)) return false;
         // Each amount is a thousandth of a 64-bit product, so adding it to a sum still within
         // the limit cannot wrap.
         gross += qAbs(*g);
-        cost += qAbs(*c);
-        if (gross > core::kMaxAmount || cost > core::kMaxAmount) return false;
+        if (gross > core::kMaxAmount) return false;
     }
     return true;
+}
+
+// A line's cost of goods, held to the money limit: a cost stored out of range (by an older
+// build) spoils this figure alone, never what the cart comes to, and no sum of them wraps.
+qint64 lineCost(qint64 cost, qint64 qty) {
+    const Wide c = core::roundHalfUpWide(Wide(cost) * qty, 1000);
+    return c > core::kMaxAmount ? core::kMaxAmount : c < -core::kMaxAmount ? -core::kMaxAmount : qint64(c);
+}
+
+// A line's tax at a rate as stored, worked out wide: a rate past any real one (stored by an older
+// build) gives the tax it means, never a wrapped one or a division by nothing. A rate of -100 %
+// or less would divide by zero or flip the sign when prices include tax; no real tax is
+// negative, so such a rate counts as none.
+Wide lineTax(qint64 net, qint64 storedRate, bool includeTax) {
+    const qint64 rate = qBound<qint64>(0, storedRate, std::numeric_limits<qint64>::max() - 10000);
+    if (rate == 0) return 0;
+    return core::roundHalfUpWide(Wide(net) * rate, includeTax ? 10000 + rate : 10000);
 }
 
 }  // namespace
@@ -127,12 +144,11 @@ CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings, c
         const CartLine& line = lines[i];
         const data::Product& product = line.product;
         const qint64 net = after[i] - shares[i];
-        // A rate of -100 % or less would divide by zero or flip the sign when prices include tax;
-        // no real tax is negative, so such a rate counts as none.
         const qint64 rate = qMax<qint64>(0, product.taxRateBps);
-        qint64 tax = 0;
-        if (rate != 0)
-            tax = includeTax ? roundHalfUp(net * rate, 10000 + rate) : roundHalfUp(net * rate, 10000);
+        const Wide wideTax = lineTax(net, product.taxRateBps, includeTax);
+        // Tax on top past the limit would be paid: the cart cannot be, as for any such figure.
+        if (!core::withinMoneyLimit(core::heldTo64(wideTax))) return CartTotals{.aboveMoneyLimit = true};
+        const qint64 tax = qint64(wideTax);
         data::SaleLine s;
         s.productId = product.id;
         s.name = product.name;
@@ -156,7 +172,7 @@ CartTotals calcCart(const QList<CartLine>& lines, const AppSettings& settings, c
         t.tax += tax;
         sumNet += net;
         t.items += product.weighted ? 1 : ceilThousandths(line.qty);
-        t.cost += core::lineGross(product.cost, line.qty);
+        t.cost += lineCost(product.cost, line.qty);
         t.lines.append(std::move(s));
     }
     t.invoiceDiscount = invoice;

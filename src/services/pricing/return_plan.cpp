@@ -1,6 +1,11 @@
 #include "services/pricing/return_plan.h"
 
+#include "core/i18n.h"
+#include "core/money_limit.h"
+#include "core/quantity.h"
 #include "core/rounding.h"
+
+#include <limits>
 
 namespace services {
 
@@ -134,7 +139,8 @@ qint64 ReturnPlan::refundDue(const data::Sale& sale, const SaleReturns& returned
     return last ? left : qMin(left, refundOf(lines, sale.pricesIncludeTax));
 }
 
-data::SaleLine ReturnPlan::lineWithoutInvoice(const data::Product& product, qint64 qty, bool pricesIncludeTax) {
+data::SaleLine ReturnPlan::lineWithoutInvoice(const data::Product& product, qint64 qty,
+                                              bool pricesIncludeTax) {
     data::SaleLine l;
     l.productId = product.id;
     l.name = product.name;
@@ -143,15 +149,30 @@ data::SaleLine ReturnPlan::lineWithoutInvoice(const data::Product& product, qint
     l.weighted = product.weighted;
     l.qty = qty;
     l.unitPrice = product.price;
-    l.gross = core::lineGross(product.price, qty);
+    l.gross = core::heldTo64(core::roundHalfUpWide(core::Wide(product.price) * qty, 1000));
     l.discount = 0;
     l.net = l.gross;
     l.taxRateBps = product.taxRateBps;
-    const qint64 rate = qMax<qint64>(0, product.taxRateBps);
-    l.tax = pricesIncludeTax ? core::roundHalfUp(l.gross * rate, rate + 10000)
-                             : core::roundHalfUp(l.gross * rate, 10000);
+    // A stored rate may be any figure: worked out wide, and one past 64 bits is held, not wrapped.
+    const qint64 rate = qBound<qint64>(0, product.taxRateBps, std::numeric_limits<qint64>::max() - 10000);
+    l.tax = core::heldTo64(
+        core::roundHalfUpWide(core::Wide(l.gross) * rate, pricesIncludeTax ? rate + 10000 : 10000));
     l.unitCost = product.cost;
     return l;
+}
+
+QString ReturnPlan::refusalWithoutInvoice(const QList<data::SaleLine>& lines, bool pricesIncludeTax) {
+    core::Wide refund = 0;
+    for (const data::SaleLine& l : lines) {
+        if (l.qty <= 0) return i18n::tr(QStringLiteral("الكمية لازم تكون أكبر من صفر"));
+        if (!core::withinLineQty(l.qty)) return core::aboveLineQtyLimit();
+        if (!core::withinMoneyLimit(l.gross) || !core::withinMoneyLimit(l.net) ||
+            !core::withinMoneyLimit(l.tax))
+            return core::aboveMoneyLimit();
+        refund += core::Wide(l.net) + (pricesIncludeTax ? 0 : l.tax);
+    }
+    if (refund > core::kMaxAmount) return core::aboveMoneyLimit();
+    return {};
 }
 
 qint64 ReturnPlan::refundOf(const QList<data::SaleLine>& lines, bool pricesIncludeTax) {

@@ -64,8 +64,14 @@ class ReturnPlan {
     static qint64 refundDue(const data::Sale& sale, const SaleReturns& returned, const QList<data::SaleLine>& lines);
 
     // A return without invoice of qty of the product at its current price: net = gross, tax
-    // inside the price or on top of it as the setting says.
+    // inside the price or on top of it as the setting says. Worked out wide and held to 64 bits,
+    // never thrown: refusalWithoutInvoice says whether the line may be posted.
     static data::SaleLine lineWithoutInvoice(const data::Product& product, qint64 qty, bool pricesIncludeTax);
+    // Why a return without invoice of lines cannot be posted, in the interface language, or empty:
+    // a quantity not above 0 or past one line's most (core::kMaxLineQty), an amount of a line or
+    // the refund past the money limit. Nothing bounds such a return but this: the counter asks it
+    // before the approval and the engine before it posts.
+    static QString refusalWithoutInvoice(const QList<data::SaleLine>& lines, bool pricesIncludeTax);
     // What the customer gets back for lines: their nets, plus their tax when prices exclude it.
     static qint64 refundOf(const QList<data::SaleLine>& lines, bool pricesIncludeTax);
 

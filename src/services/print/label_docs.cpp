@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/rounding.h"
 #include "core/scale_barcode.h"
 #include "data/product.h"
 #include "platform/clock.h"
@@ -31,7 +32,8 @@ WeighLabel DocBuilder::weighLabel(const data::Product& product, qint64 weight,
                                   std::optional<bool> byPrice) const {
     return i18n::inReceiptLang([&] {
         const services::AppSettings& s = _settings;
-        const qint64 amount = core::lineGross(product.price, weight);
+        // Held, never thrown: the page refuses such a weight before it asks for a label.
+        const qint64 amount = core::heldTo64(core::roundHalfUpWide(core::Wide(product.price) * weight, 1000));
         const QString unit = core::kUnits().value(product.unit, product.unit);
         WeighLabel label;
         Blocks& doc = label.doc;

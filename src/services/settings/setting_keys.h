@@ -116,6 +116,11 @@ inline constexpr FlagSetting kPointsEnabled{u"pointsEnabled", false};
 inline constexpr IntSetting kPointsEveryPounds{u"pointsEveryPounds", 10};
 inline constexpr IntSetting kPointsPerPound{u"pointsPerPound", 1};
 inline constexpr IntSetting kPointValue{u"pointValue", 10};
+// The points settings' ranges, held where they are typed and where a sale reads them: a sale
+// within the money limit earns at most 10^10 points, and points are priced in 128 bits.
+inline constexpr qint64 kMaxPointsEveryPounds = 100'000;
+inline constexpr qint64 kMaxPointsPerPound = 1'000;
+inline constexpr qint64 kMaxPointValue = 10'000;  // piasters: 100.00 a point
 // Basis points; none by default (each user's own limit governs).
 inline constexpr IntSetting kApprovalDiscountBps{u"approvalDiscountBps", -1};
 inline constexpr FlagSetting kExpiryEnabled{u"expiryEnabled", true};

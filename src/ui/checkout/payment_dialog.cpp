@@ -160,7 +160,8 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
                              {core::fmtMoney(_terms.balance), core::fmtMoney(_terms.customer->creditLimit)});
         else if (m == u"points")
             underField = trf(QStringLiteral("{0} نقطة = {1}"),
-                             {_terms.points, core::fmtMoney(_terms.points * _terms.pointValue)});
+                             {_terms.points,
+                              core::fmtMoney(core::heldTo64(core::Wide(_terms.points) * _terms.pointValue))});
         if (!underField.isEmpty()) {
             auto* note = new QLabel(underField, body);
             note->setObjectName(m + QStringLiteral("Line"));

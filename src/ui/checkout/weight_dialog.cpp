@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
+#include "core/weighed_line.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui/widgets/money_field.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <limits>
 
 namespace ui {
 
@@ -59,11 +59,15 @@ QCoro::Task<std::optional<qint64>> askWeight(QWidget* context, data::Product pro
     const qint64 unitPrice = product.price;
     auto refresh = [=] {
         const qint64 w = weight();
-        // A weight typed beyond any scale gives no price rather than an overflowing one.
-        const bool sane = w <= std::numeric_limits<qint64>::max() / qMax<qint64>(1, unitPrice);
-        price->setText(
-            trf(QStringLiteral("السعر = {0}"), {core::fmtMoney(sane ? core::lineGross(unitPrice, w) : 0)}));
-        f.ok->setEnabled(w >= 1 && sane);
+        // A weight past what a line holds, or priced past the money limit, is said in place of
+        // its price; an empty field says nothing yet.
+        const QString refused = core::weighedLineRefusal(unitPrice, w);
+        const bool typed = !field->text().trimmed().isEmpty();
+        price->setText(refused.isEmpty() || !typed
+                           ? trf(QStringLiteral("السعر = {0}"),
+                                 {core::fmtMoney(refused.isEmpty() ? core::lineGross(unitPrice, w) : 0)})
+                           : refused);
+        f.ok->setEnabled(refused.isEmpty());
     };
     QObject::connect(field, &QLineEdit::textChanged, f.dialog, refresh);
     refresh();

@@ -139,7 +139,9 @@ QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qi
         context, title, tr(QStringLiteral("الكمية")), core::fmtQty(initial), QStringLiteral("تأكيد"),
         allowAny, [](QStringView text) { return core::parseQty(text); },
         [allowAny](qint64 v) {
-            return v <= 0 && !allowAny ? tr(QStringLiteral("الكمية لازم تكون أكبر من صفر")) : QString();
+            if (v <= 0 && !allowAny) return tr(QStringLiteral("الكمية لازم تكون أكبر من صفر"));
+            if (!core::withinLineQty(v)) return core::aboveLineQtyLimit();
+            return QString();
         });
 }
 

@@ -374,16 +374,24 @@ QCoro::Task<> SmartReturnDialog::noInvoice() {
     QPointer<SmartReturnDialog> self(this);
     // Texts made before each wait: GCC cannot keep a literal's array inside an awaited call.
     const QString permission = services::perm::kVoidSale;
-    const QString why = trf(QStringLiteral("مرتجع بدون فاتورة — {0}"), {product.name});
     const QString title = trf(QStringLiteral("كمية «{0}» المرتجعة"), {product.name});
-    const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
-    if (!self || !approver) co_return;
+    // The quantity before the approval: the supervisor approves the goods and the money named.
     const std::optional<qint64> qty = co_await promptQty(this, title, 1000);
-    if (!self || !qty || *qty == 0) co_return;
+    if (!self || !qty) co_return;
     const bool inclusive = _shop.settings.pricesIncludeTax();
     const data::SaleLine line = services::ReturnPlan::lineWithoutInvoice(product, *qty, inclusive);
+    if (const QString refused = services::ReturnPlan::refusalWithoutInvoice({line}, inclusive);
+        !refused.isEmpty()) {
+        _message = refused;
+        showResults();
+        co_return;
+    }
     // What the customer paid for it: the price, and the tax on top when prices exclude it.
     const qint64 refund = services::ReturnPlan::refundOf({line}, inclusive);
+    const QString why = trf(QStringLiteral("مرتجع بدون فاتورة — {0} من «{1}» بـ {2}"),
+                            {core::fmtQty(*qty, product.weighted), product.name, core::fmtMoney(refund)});
+    const std::optional<data::AppUser> approver = co_await askApproval(this, _shop.session, permission, why);
+    if (!self || !approver) co_return;
     const QString note = trf(QStringLiteral("مرتجع بدون فاتورة — موافقة {0}"), {approver->name});
     // Also one stored whose stock and drawer complete by themselves: the dialog closes with it, so
     // the same goods cannot be refunded again, and its receipt prints.

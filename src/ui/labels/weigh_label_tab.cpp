@@ -5,6 +5,7 @@
 #include "core/quantity.h"
 #include "core/rounding.h"
 #include "core/scale_barcode.h"
+#include "core/weighed_line.h"
 #include "services/catalog/catalog.h"
 #include "services/catalog/label_product.h"
 #include "services/print/print_service.h"
@@ -231,7 +232,12 @@ qint64 WeighLabelTab::weight() const {
 }
 
 qint64 WeighLabelTab::total() const {
-    return _product ? core::lineGross(_product->price, weight()) : 0;
+    return _product && refusal().isEmpty() ? core::lineGross(_product->price, weight()) : 0;
+}
+
+QString WeighLabelTab::refusal() const {
+    if (!_product || !_weight || _weight->text().trimmed().isEmpty()) return {};
+    return core::weighedLineRefusal(_product->price, weight());
 }
 
 bool WeighLabelTab::byPriceShown() const {
@@ -285,7 +291,10 @@ void WeighLabelTab::rebuildChosen() {
     const QString currency = _s.settings.currency();
     // Left to right in either language, as the scale shows it.
     _summary->setText(QChar(0x200E) + core::fmtQty(w, true) + QStringLiteral(" × ") + core::fmtMoney(_product->price));
-    _total->setText(core::fmtMoney(total()) + u' ' + currency);
+    // A weight that makes no line says why in place of its amount, and nothing prints.
+    const QString refused = refusal();
+    _total->setText(refused.isEmpty() ? core::fmtMoney(total()) + u' ' + currency : refused);
+    setTone(_total, refused.isEmpty() ? QString() : QStringLiteral("error"));
     const bool priced = byPriceShown();
     _byWeightButton->setChecked(!priced);
     _byPriceButton->setChecked(priced);
@@ -295,7 +304,7 @@ void WeighLabelTab::rebuildChosen() {
     _noPlu->setVisible(!hasPlu);
     // Only the code the label really carries; when it goes out without one, that is said.
     _barcode->setVisible(false);
-    if (w > 0 && hasPlu) {
+    if (w > 0 && hasPlu && refused.isEmpty()) {
         const print::WeighLabel label = print::DocBuilder(_s.settings).weighLabel(*_product, w, _byPrice);
         if (label.barcode == print::WeighLabel::Barcode::printed) {
             const QString code =
@@ -311,7 +320,7 @@ void WeighLabelTab::rebuildChosen() {
         _barcode->setVisible(true);
     }
     _printButton->setText(i18n::trf(QStringLiteral("طباعة {0} ليبل"), {copies()}));
-    _printButton->setEnabled(w >= 1);
+    _printButton->setEnabled(w >= 1 && refused.isEmpty());
 }
 
 void WeighLabelTab::showPreview() {
@@ -327,7 +336,7 @@ void WeighLabelTab::showPreview() {
 QCoro::Task<> WeighLabelTab::refresh() {
     const int request = ++_request;
     const qint64 w = weight();
-    if (!_product || w < 1) {
+    if (!_product || w < 1 || !refusal().isEmpty()) {
         _preview.reset();
         showPreview();
         co_return;
@@ -355,6 +364,10 @@ QCoro::Task<> WeighLabelTab::refresh() {
 QCoro::Task<> WeighLabelTab::print() {
     const qint64 w = weight();
     if (!_product || w <= 0) co_return;
+    if (const QString refused = refusal(); !refused.isEmpty()) {
+        toast(this, refused, true);
+        co_return;
+    }
     // The label states what the checkout will charge for its code: the price held now.
     const services::LabelProduct now = services::labelProductNow(_s.catalog, *_product);
     if (!now.ok()) {

@@ -42,8 +42,11 @@ class WeighLabelTab final : public QWidget {
     const std::optional<data::Product>& product() const { return _product; }
     // The weight typed, in thousandths of a kilogram; 0 when it does not read.
     qint64 weight() const;
-    // The amount of the weight at the product's price; 0 without a product.
+    // The amount of the weight at the product's price; 0 without a product or for a refused weight.
     qint64 total() const;
+    // Why the typed weight makes no label (core::weighedLineRefusal), or empty: also for an empty
+    // field or no product.
+    QString refusal() const;
     // This page's barcode choice, none while the setting decides.
     std::optional<bool> byPrice() const { return _byPrice; }
     bool byPriceShown() const;

@@ -69,11 +69,14 @@ QWidget* calcTab(ShopContext& shop, QWidget* parent) {
     addDivider(c);
     c->addWidget(new SettingSwitch(s, setting::kPointsEnabled, QStringLiteral("نظام نقاط العملاء")));
     auto* points = new QHBoxLayout();
-    points->addWidget(new SettingField(s, {setting::kPointsEveryPounds, QStringLiteral("كل كام (بالعملة)")}),
+    points->addWidget(new SettingField(s, {setting::kPointsEveryPounds, QStringLiteral("كل كام (بالعملة)"), {}, 1,
+                                           setting::kMaxPointsEveryPounds}),
                       1, Qt::AlignTop);
-    points->addWidget(new SettingField(s, {setting::kPointsPerPound, QStringLiteral("تدّي كام نقطة")}),
+    points->addWidget(new SettingField(s, {setting::kPointsPerPound, QStringLiteral("تدّي كام نقطة"), {}, 0,
+                                           setting::kMaxPointsPerPound}),
                       1, Qt::AlignTop);
-    points->addWidget(new SettingField(s, {setting::kPointValue, QStringLiteral("قيمة النقطة (قرش)")}),
+    points->addWidget(new SettingField(s, {setting::kPointValue, QStringLiteral("قيمة النقطة (قرش)"), {}, 0,
+                                           setting::kMaxPointValue}),
                       1, Qt::AlignTop);
     c->addLayout(points);
     addDivider(c);

@@ -6,6 +6,7 @@
 #include "mireld/errors.h"
 #include "mireld/mireld_transaction.h"
 
+#include <limits>
 #include <algorithm>
 
 namespace {
@@ -192,6 +193,18 @@ TEST_F(CatalogLoadTest, TotalsCountOnlyWhatIsOwedAndStockAbove0) {
         catalog->applyPosting(services::PostingChange{.supplier = services::PostingChange::Party{id, balance, 0}});
     EXPECT_EQ(catalog->totalReceivables(), 750);
     EXPECT_EQ(catalog->totalPayables(), 900);
+}
+
+// A balance stored past the money limit (by an older build) spoils its own figure alone: the
+// totals of what customers and suppliers owe leave it out, never wrapping around.
+TEST_F(CatalogLoadTest, ABalanceStoredOutOfRangeSpoilsOnlyItself) {
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    for (const auto& [id, balance] : {std::pair{"u1", kMost}, {"u2", kMost}, {"u3", 500}, {"u4", 1'000'000'001}})
+        catalog->applyPosting(services::PostingChange{.customer = services::PostingChange::Party{id, balance, 0}});
+    for (const auto& [id, balance] : {std::pair{"s1", kMost - 1}, {"s2", 900}, {"s3", 3}})
+        catalog->applyPosting(services::PostingChange{.supplier = services::PostingChange::Party{id, balance, 0}});
+    EXPECT_EQ(catalog->totalReceivables(), 500);
+    EXPECT_EQ(catalog->totalPayables(), 903);
 }
 
 // A level or cost stored out of range (a barcode typed as a count by an older build) spoils the

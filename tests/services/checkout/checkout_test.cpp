@@ -919,3 +919,60 @@ TEST_F(CheckoutServiceTest, ACartPastTheMoneyLimitIsNotPaid) {
 }
 
 }  // namespace
+
+// The invoice's own promotions come off the same sum as a typed invoice discount, before it: its
+// share is of what they leave. 100.00 (or 10 %) off 1,000.00 that "half off above 500.00" brings
+// to 500.00 is 20 % of what the customer pays, beyond a cashier of 10 %, when typed and when a
+// promotion that started since meets it at the pay key.
+TEST_F(CheckoutServiceTest, AnInvoiceDiscountIsJudgedOnWhatTheInvoicePromotionsLeave) {
+    using K = services::EditResult::Kind;
+    const data::Shift shift = _engine->openShift(_actor, 0);
+    const services::Cashier tenPercent{{services::perm::kDiscount}, 1000};
+    const data::Promo halfAbove{.id = u"pr-half-invoice"_s, .name = u"نص الفاتورة"_s,
+                                .type = u"invoice_threshold"_s, .value = 5000, .threshold = 50000};
+    const struct {
+        const char* name;
+        bool percent;
+        qint64 value;
+        std::optional<qint64> asked;
+    } cases[] = {
+        {"100.00 off what comes to 500.00", false, 10000, 2000},
+        {"10 % of 1,000.00 off what comes to 500.00", true, 1000, 2000},
+        {"50.00 off 500.00: its 10 %", false, 5000, {}},
+        {"5 % of 1,000.00: 10 % of 500.00", true, 500, {}},
+    };
+    data::Product oil = product("p-rice");
+    oil.id = u"p-oil"_s;
+    oil.name = u"p-oil"_s;
+    oil.price = 10000;
+    addProduct(oil);
+    putMain(u"levels"_s, oil.id, mireld::ValueMap{{"id", oil.id}, {"qty", qint64(100000)}});
+    _catalog->load();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _catalog->deletePromo(halfAbove.id);
+        _checkout->cart().clear();
+        _checkout->add(product("p-oil"), 10000);  // 1,000.00
+        _catalog->savePromo(halfAbove);
+        const auto ask = _checkout->invoiceDiscountApproval(tenPercent, c.percent, c.value);
+        EXPECT_EQ(ask.has_value(), c.asked.has_value());
+        if (ask && c.asked) {
+            EXPECT_EQ(ask->shareBps, *c.asked);
+        }
+        const services::EditResult typed = _checkout->discountInvoice(tenPercent, c.percent, c.value);
+        EXPECT_EQ(typed.kind, c.asked ? K::Refused : K::Done);
+
+        // Given before the promotion started, it is met at the pay key.
+        _catalog->deletePromo(halfAbove.id);
+        ASSERT_EQ(_checkout->discountInvoice(tenPercent, c.percent, c.value).kind, K::Done);
+        _catalog->savePromo(halfAbove);
+        EXPECT_EQ(_checkout->approveDiscounts(tenPercent).kind, c.asked ? K::NeedsApproval : K::Done);
+        const services::CartTotals asked = _checkout->totals();
+        const services::PayResult paid =
+            _checkout->pay(tenPercent, _actor, asked, cash(asked.total), shift, std::nullopt);
+        EXPECT_EQ(paid.kind, c.asked ? services::PayResult::Refused : services::PayResult::Posted);
+        if (c.asked) {
+            EXPECT_EQ(paid.message, u"خصم 20% على الفاتورة — محتاج موافقة مدير"_s);
+        }
+    }
+}

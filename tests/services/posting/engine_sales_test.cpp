@@ -3,18 +3,21 @@
 #include "../shop_fixture.h"
 #include "core/money.h"
 #include "core/money_limit.h"
+#include "core/quantity.h"
 #include "data/cash_move.h"
 #include "data/journal.h"
 #include "data/ledger_entry.h"
 #include "data/stock_move.h"
 #include "mireld/errors.h"
 #include "services/checkout/cart_state.h"
+#include "services/pricing/return_plan.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
 using data::Customer;
 using data::Payment;
 using data::Sale;
@@ -25,6 +28,7 @@ using services::Actor;
 using services::CartLine;
 using services::CartTotals;
 using services::EngineError;
+using services::ReturnPlan;
 using shoptest::cairo;
 using shoptest::product;
 
@@ -640,6 +644,51 @@ TEST_F(SalesTest, ReturnChecks) {
     EXPECT_EQ(_engine->returnedQtyFor(sale).value(QStringLiteral("A")), 1000);
 }
 
+// A return without its invoice has no sale to bound it: each line is held to one line's most and
+// the money limit, and the refund to what the lines cost; every refusal is said and writes
+// nothing, a quantity of a barcode's 13 digits included.
+TEST_F(SalesTest, AReturnWithoutItsInvoiceIsHeldToOneLinesMostAndTheMoneyLimit) {
+    addProduct(product(QStringLiteral("P"), 1));  // 0.01 a piece
+    _catalog->load();
+    const data::Product penny = _catalog->products().value(QStringLiteral("P"));
+    const data::Product rice = _catalog->products().value(QStringLiteral("A"));
+    const QString aboveQty = core::aboveLineQtyLimit();
+    const QString aboveMoney = core::aboveMoneyLimit();
+    const struct {
+        const char* name;
+        const data::Product* product;
+        qint64 qty;
+        std::optional<qint64> refund;  // none: what the line costs
+        QString message;
+        bool byTheLine = true;  // refused by the line itself, before the money handed back
+    } cases[] = {
+        {"1,000,001 pieces at 0.01", &penny, 1'000'001'000, {}, aboveQty},
+        {"a barcode's 13 digits at 20.00", &rice, 6'221'000'000'011'000, 2000, aboveQty},
+        {"one past the most in thousandths", &penny, core::kMaxLineQty + 1, {}, aboveQty},
+        {"nothing", &rice, 0, 0, u"الكمية لازم تكون أكبر من صفر"_s},
+        {"minus one piece", &rice, -1000, 0, u"الكمية لازم تكون أكبر من صفر"_s},
+        {"a million pieces at 20.00", &rice, core::kMaxLineQty, 1000, aboveMoney},
+        {"a refund above the line", &rice, 1000, 2001,
+         i18n::trf(u"المبلغ المرتجع أكبر من قيمة الأصناف ({0})"_s, {u"20.00"_s}), false},
+        {"a million pieces at 0.01", &penny, core::kMaxLineQty, {}, u"<accepted>"_s},
+        {"one piece at 20.00", &rice, 1000, {}, u"<accepted>"_s},
+    };
+    qsizetype posted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 levelBefore = level(c.product->id);
+        const SaleLine line = ReturnPlan::lineWithoutInvoice(*c.product, c.qty, true);
+        EXPECT_EQ(ReturnPlan::refusalWithoutInvoice({line}, true),
+                  c.byTheLine && c.message != u"<accepted>"_s ? c.message : QString());
+        const qint64 refund = c.refund.value_or(line.net);
+        EXPECT_EQ(refusal([&] { _engine->commitReturn(_actor, {line}, {pay("cash", refund)}, _shift, {}); }),
+                  c.message);
+        if (c.message == u"<accepted>"_s) ++posted;
+        EXPECT_EQ(level(c.product->id), levelBefore + (c.message == u"<accepted>"_s ? c.qty : 0));
+        EXPECT_EQ(_engine->salesBetween(0, _clock.nowMs()).size(), posted);
+    }
+}
+
 // A return goes against the stored sale: never a voided one or a return, and what it gives back
 // on an account needs the sale's customer. Each refusal writes nothing.
 TEST_F(SalesTest, ReturnRefusesWhatWouldCountGoodsOrMoneyTwice) {
@@ -825,6 +874,11 @@ TEST_F(SalesTest, PointsEarnedPerStepOfPounds) {
     const Case cases[] = {
         {false, 10, 1, 2500, 0}, {true, 10, 1, 999, 0},  {true, 10, 1, 1000, 1}, {true, 10, 1, 2500, 2},
         {true, 0, 1, 2500, 0},   {true, -5, 1, 2500, 0}, {true, 5, 3, 2500, 15}, {true, 10, 1, -2500, -2},
+        // Stored past their ranges: each counts as its nearest end, and no sale's points wrap.
+        {true, 10, 1'000'000'000'000'000'000, 105000, 105 * 1000},
+        {true, 1'000'000'000'000'000'000, 1, 105000, 0},
+        {true, 10, -5, 2500, 0},
+        {true, 10, 1000, 1'000'000'000, 1'000'000'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.everyPounds << " " << c.perPound << " " << c.amount);

@@ -2,14 +2,18 @@
 // supplier, from the drawer or not), their refusals and rounding, and the expiring batches.
 #include "../shop_fixture.h"
 #include "core/money.h"
+#include "core/money_limit.h"
 #include "core/quantity.h"
 #include "data/app_user.h"
 #include "data/cash_move.h"
 #include "data/ledger_entry.h"
 #include "data/stock_move.h"
 
+#include <limits>
+
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
 using data::Product;
 using data::Purchase;
 using data::PurchaseLine;
@@ -311,6 +315,40 @@ TEST_F(StockTest, ReceiptCostAveragesAndMakesBatchesOfTrackedProducts) {
     EXPECT_EQ(batch->value(u"cost").asInt(), 650);
 }
 
+// A received cost is averaged with the stock's in 128 bits: a level stored out of range or ten
+// million pieces at the money limit never wrap it, and a cost averaged with itself stays itself.
+TEST_F(StockTest, ReceiptCostIsAveragedWideAndACostAveragedWithItselfStaysItself) {
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* name;
+        qint64 level;  // stored before the receipt
+        qint64 cost;   // the product's, stored
+        qint64 qty;    // received
+        qint64 unitCost;
+        qint64 averaged;
+    } cases[] = {
+        {"one piece at its own 28.00 over a level stored out of range", 9'000'000'000'000'000'000, 2800, 1000,
+         2800, 2800},
+        {"one piece at 10,000,000.00 over ten million at the same", 10'000'000'000, core::kMaxAmount, 1000,
+         core::kMaxAmount, core::kMaxAmount},
+        {"a level of the most 64 bits hold less the piece", most - 1000, 2800, 1000, 2800, 2800},
+        {"one piece at the limit over a level stored out of range", 9'000'000'000'000'000'000,
+         core::kMaxAmount, 1000, core::kMaxAmount, core::kMaxAmount},
+        {"one piece at twice the cost over one", 1000, 1000, 1000, 2000, 1500},
+        {"a third at 0.02 over two thirds at 0.01: 0.013 rounds down", 2000, 1, 1000, 2, 1},
+        {"a half at 0.02 over a half at 0.01: 0.015 rounds up", 1000, 1, 1000, 2, 2},
+        {"one piece over a level stored out of range at another cost", 9'000'000'000'000'000'000, 1000, 1000,
+         2000, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        addProduct(product(QStringLiteral("A"), 1500, c.cost));
+        setLevel(QStringLiteral("A"), c.level);
+        _engine->receivePurchase(&_owner, {line("A", c.qty, c.unitCost)}, 0, false, std::nullopt, std::nullopt);
+        EXPECT_EQ(_catalog->products().value(QStringLiteral("A")).cost, c.averaged);
+    }
+}
+
 TEST_F(StockTest, ReceiptRefusalsInOrderWriteNothing) {
     struct Case {
         const char* name;
@@ -328,6 +366,10 @@ TEST_F(StockTest, ReceiptRefusalsInOrderWriteNothing) {
         {"drawer without a shift, before the total", one, 600, true, std::nullopt, "افتح وردية الأول"},
         {"paid above the total", one, 501, false, std::nullopt, "المدفوع أكبر من إجمالي الفاتورة"},
         {"lines round one by one", thirds, 7, false, std::nullopt, "المدفوع أكبر من إجمالي الفاتورة"},
+        {"a line of nothing (an emptied field)", {line("A", 1000, 500), line("A", 0, 500)}, 0, false,
+         std::nullopt, u"الكمية في «صنف A» لازم تكون أكبر من صفر"_s},
+        {"a line of minus one piece", {line("A", -1000, 500)}, 0, false, std::nullopt,
+         u"الكمية في «صنف A» لازم تكون أكبر من صفر"_s},
         {"from the drawer without paying needs no shift", one, 0, true, std::nullopt, "<accepted>"},
     };
     shoptest::SignalCount spy(_engine.get(), &services::Engine::changed);

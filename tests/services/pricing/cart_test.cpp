@@ -486,7 +486,7 @@ TEST_F(CartTest, ACartPastTheMoneyLimitIsSaidSoAndNothingIsWorkedOut) {
         {"a piece at the limit and one of 0.01", {line(top, 1000), line(cent, 1000)}, 0, 0, true, 0, 0},
         {"a manual discount past the limit", {line(cent, 1000, kLimit + 1)}, 0, 0, true, 0, 0},
         {"an invoice amount past the limit", {line(cent, 1000)}, 0, kLimit + 1, true, 0, 0},
-        {"a line that costs past the limit", {line(dear, 1000)}, 0, 0, true, 0, 0},
+        {"a line that costs past the limit is paid all the same", {line(dear, 1000)}, 0, 0, false, 0, 100},
         {"ten pieces at a tenth of the limit, 90 % off",
          {line(product("D", kLimit / 10), 10000)},
          9000,
@@ -513,6 +513,42 @@ TEST_F(CartTest, ACartPastTheMoneyLimitIsSaidSoAndNothingIsWorkedOut) {
         if (c.above) {
             EXPECT_EQ(t, CartTotals{.aboveMoneyLimit = true});
         }
+    }
+}
+
+// A cost or a tax rate stored out of range (by an older build) spoils its own figure alone: the
+// line's cost is held to the money limit and the cart is paid as ever; a rate past any real one
+// gives the tax it means, worked out wide, never a wrapped tax or total nor a throw, and tax on
+// top past the limit makes the cart one that cannot be paid, as any such figure does.
+TEST_F(CartTest, ACostOrTaxRateStoredOutOfRangeSpoilsOnlyItsOwnFigure) {
+    constexpr qint64 kLimit = 1'000'000'000;
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* name;
+        qint64 cost, rateBps;
+        bool includeTax;
+        bool above;
+        qint64 tax, total, goodsCost;
+    } cases[] = {
+        {"a cost of 10^13.00", 1'000'000'000'000'000, 0, true, false, 0, 35000, kLimit},
+        {"a cost of -10^13.00", -1'000'000'000'000'000, 0, true, false, 0, 35000, -kLimit},
+        {"a cost of the most 64 bits hold", kMost, 0, true, false, 0, 35000, kLimit},
+        {"a rate of 10^15 inside the price", 1750, 1'000'000'000'000'000, true, false, 35000, 35000, 1750},
+        {"a rate of the most 64 bits hold inside the price", 1750, kMost, true, false, 35000, 35000, 1750},
+        {"100 % on top", 1750, 10000, false, false, 35000, 70000, 1750},
+        {"a rate of 10^15 on top", 1750, 1'000'000'000'000'000, false, true, 0, 0, 0},
+        {"a rate of the most 64 bits hold on top", 1750, kMost, false, true, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _settings->setMany({{"pricesIncludeTax", c.includeTax}});
+        const Product p = product("A", 35000, c.cost, c.rateBps);
+        CartTotals t;
+        ASSERT_NO_THROW(t = calcCart({line(p, 1000)}, *_settings, {{}, _now}));
+        EXPECT_EQ(t.aboveMoneyLimit, c.above);
+        EXPECT_EQ(t.tax, c.tax);
+        EXPECT_EQ(t.total, c.total);
+        EXPECT_EQ(t.cost, c.goodsCost);
     }
 }
 

@@ -413,4 +413,37 @@ TEST_F(CartPanelTest, ACartPastTheMoneyLimitSaysSoAndCannotBePaid) {
     EXPECT_TRUE(static_cast<QPushButton*>(shown("payButton"))->isEnabled());
 }
 
+// A product whose cost or tax rate was stored out of range (by an older build) scans as any other:
+// nothing throws, a cost past the limit spoils only the cost and the cart is paid, and tax on top
+// past the limit is said where the total stands, as for any cart past it.
+TEST_F(CartPanelTest, AFigureStoredOutOfRangeIsScannedWithoutThrowingAndSpoilsOnlyItself) {
+    S().settings->setMany({{"pricesIncludeTax", false}});
+    data::Product dear = uitest::product("p-dear", "مستورد", 3500, "6220000000130");
+    dear.cost = 1'000'000'000'000'000;
+    data::Product taxed = uitest::product("p-taxed", "مضروب", 3500, "6220000000147");
+    taxed.taxRateBps = 1'000'000'000'000'000;
+    S().catalog->saveProduct(dear);
+    S().catalog->saveProduct(taxed);
+    open();
+    const auto shown = [this](const char* name) -> QWidget* {
+        for (QWidget* w : _screen->findChildren<QWidget*>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    };
+    scan("6220000000130");
+    ASSERT_EQ(lines(), (Lines{{"p-dear", 1000}}));
+    EXPECT_EQ(shown("cartAboveLimit"), nullptr);
+    auto* total = static_cast<QLabel*>(shown("cartTotal"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), "35.00");
+    EXPECT_TRUE(static_cast<QPushButton*>(shown("payButton"))->isEnabled());
+
+    scan("6220000000147");
+    ASSERT_EQ(lines(), (Lines{{"p-dear", 1000}, {"p-taxed", 1000}}));
+    auto* said = static_cast<QLabel*>(shown("cartAboveLimit"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->text(), core::aboveMoneyLimit());
+    EXPECT_FALSE(static_cast<QPushButton*>(shown("payButton"))->isEnabled());
+}
+
 }  // namespace

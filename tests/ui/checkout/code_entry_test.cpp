@@ -3,6 +3,8 @@
 // scanner's codes told from typing by their keys' own times at every real scanner's pace, and the
 // stock warning over the whole cart.
 #include "checkout_fixture.h"
+#include "core/money_limit.h"
+#include "core/quantity.h"
 #include "core/scale_barcode.h"
 #include "../window_keys.h"
 #include "ui/checkout/code_entry.h"
@@ -287,6 +289,53 @@ TEST_F(CheckoutTest, AScanIntoABusyWindowIsTakenAndALeftCodeIsReplaced) {
     EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
     EXPECT_EQ(field()->text(), "");
     EXPECT_EQ(QApplication::focusWidget(), field());
+}
+
+// The weight prompt holds a weight to one line's most and its price to the money limit, and says
+// which in place of the price; Enter adds nothing until a weight that makes a line is typed.
+TEST_F(CheckoutTest, TheWeightPromptSaysAWeightPastItsLimits) {
+    using uitest::WindowKeys;
+    open();
+    scan("2900000000042");  // cheese at 240.00 a kilo
+    QWidget* dialog = uitest::topLevel("weightDialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* add = uitest::child<QPushButton>(dialog, "okButton");
+    auto* price = uitest::child<QLabel>(dialog, "weightPrice");
+    WindowKeys keys;
+    const auto typeOver = [&keys](const QString& text) {
+        keys.chord(Qt::Key_Control, Qt::Key_A, WindowKeys::kPerson);
+        keys.type(text, WindowKeys::kPerson);
+        keys.letGo();
+    };
+    const struct {
+        const char* name;
+        QString typed;
+        QString said;
+    } cases[] = {
+        {"a barcode's 13 digits", QStringLiteral("2900000000042"), core::aboveLineQtyLimit()},
+        {"a kilo past one line's most", QStringLiteral("1000001"), core::aboveLineQtyLimit()},
+        {"50,000 kg: 12,000,000.00", QStringLiteral("50000"), core::aboveMoneyLimit()},
+        {"nought", QStringLiteral("0"), u"الوزن لازم يكون أكبر من صفر"_qs},
+        {"41,666.667 kg: 10,000,000.08", QStringLiteral("41666.667"), core::aboveMoneyLimit()},
+        {"41,666.666 kg: 9,999,999.84", QStringLiteral("41666.666"), u"السعر = 9,999,999.84"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeOver(c.typed);
+        EXPECT_EQ(price->text(), c.said);
+        EXPECT_EQ(add->isEnabled(), c.said.startsWith(u"السعر"));
+    }
+    typeOver(QStringLiteral("2900000000042"));
+    keys.press(Qt::Key_Return, WindowKeys::kPerson);
+    keys.letGo();
+    EXPECT_EQ(uitest::topLevel("weightDialog"), dialog);
+    EXPECT_TRUE(lines().isEmpty());
+    typeOver(QStringLiteral("0.5"));
+    EXPECT_EQ(price->text(), u"السعر = 120.00"_qs);
+    keys.press(Qt::Key_Return, WindowKeys::kPerson);
+    keys.letGo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 60000));
+    EXPECT_EQ(lines(), (Lines{{"p-cheese", 500}}));
 }
 
 TEST_F(CheckoutTest, WeighedProductAsksTheWeight) {

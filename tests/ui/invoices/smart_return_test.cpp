@@ -2,6 +2,8 @@
 // product's recent sales, the return without invoice and its approval, and the whole flow with
 // its toast and receipt.
 #include "invoices_fixture.h"
+#include "core/money_limit.h"
+#include "core/quantity.h"
 #include "services/pricing/return_plan.h"
 #include "ui/invoices/smart_return.h"
 #include "../window_keys.h"
@@ -137,9 +139,8 @@ TEST_F(SmartReturnTest, WithoutInvoiceACashierWithoutVoidSaleNeedsAPinAndPricesW
     ASSERT_TRUE(d->product().has_value());
     const qint64 cash = drawerCash();
     auto task = d->noInvoice();
-    approve();
-    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("promptDialog") != nullptr; }, 5000));
     prompt(QStringLiteral("2"));
+    approve();
     uitest::answer(task);
     EXPECT_EQ(_session.tries, QStringList{"voidSale/4321"});
     ASSERT_TRUE(d->posted().has_value());
@@ -148,6 +149,70 @@ TEST_F(SmartReturnTest, WithoutInvoiceACashierWithoutVoidSaleNeedsAPinAndPricesW
     EXPECT_EQ(d->posted()->note, u"مرتجع بدون فاتورة — موافقة منى"_qs);
     EXPECT_TRUE(d->posted()->refSaleNo.isEmpty());
     EXPECT_EQ(drawerCash(), cash - 2280);
+}
+
+// A return without its invoice asks its quantity first, held in the prompt to one line's most and
+// said there, then the supervisor's approval naming the quantity and the refund. An amount past
+// the money limit is refused before anyone is asked, and said.
+TEST_F(SmartReturnTest, AReturnWithoutInvoiceIsHeldAtItsPromptAndApprovedWithItsQuantityAndRefund) {
+    using uitest::WindowKeys;
+    openShift();
+    QWidget window;
+    auto task = startOver(window);
+    auto* d = qobject_cast<ui::SmartReturnDialog*>(uitest::topLevel("smartReturn"));
+    ASSERT_NE(d, nullptr);
+    search(d, QStringLiteral("6220000000017"));  // rice at 35.00
+    ASSERT_TRUE(d->product().has_value());
+    const qsizetype returns = stored().size();
+    const qint64 cash = drawerCash();
+    WindowKeys keys;
+    // Types text over what the field holds, as a person does, and presses Enter.
+    const auto answerWith = [&keys](const QString& text) {
+        keys.chord(Qt::Key_Control, Qt::Key_A, WindowKeys::kPerson);
+        keys.type(text, WindowKeys::kPerson);
+        keys.press(Qt::Key_Return, WindowKeys::kPerson);
+        keys.letGo();
+    };
+
+    auto tooDear = d->noInvoice();
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("promptDialog") != nullptr; }, 5000));
+    const struct {
+        const char* name;
+        QString typed;
+        QString said;
+    } held[] = {
+        {"a barcode's 13 digits", QStringLiteral("6220000000017"), core::aboveLineQtyLimit()},
+        {"1,000,001 pieces in Arabic-Indic digits", u"١٠٠٠٠٠١"_qs, core::aboveLineQtyLimit()},
+        {"nothing", QStringLiteral("0"), u"الكمية لازم تكون أكبر من صفر"_qs},
+    };
+    for (const auto& c : held) {
+        SCOPED_TRACE(c.name);
+        answerWith(c.typed);
+        QWidget* prompt = uitest::topLevel("promptDialog");
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(uitest::child<QLabel>(prompt, "promptError")->text(), c.said);
+        EXPECT_EQ(uitest::topLevel("approvalDialog"), nullptr);
+    }
+    // A million pieces at 35.00 are one line's most, and 35,000,000.00.
+    answerWith(QStringLiteral("1000000"));
+    uitest::answer(tooDear);
+    EXPECT_EQ(uitest::topLevel("approvalDialog"), nullptr);
+    EXPECT_EQ(d->message(), core::aboveMoneyLimit());
+    EXPECT_EQ(stored().size(), returns);
+
+    auto two = d->noInvoice();
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("promptDialog") != nullptr; }, 5000));
+    answerWith(QStringLiteral("2"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("approvalDialog") != nullptr; }, 5000));
+    EXPECT_EQ(uitest::child<QLabel>(uitest::topLevel("approvalDialog"), "approvalReason")->text(),
+              u"مرتجع بدون فاتورة — 2 من «رز الضحى» بـ 70.00"_qs);
+    approve();
+    uitest::answer(two);
+    uitest::answer(task);
+    ASSERT_EQ(stored().size(), returns + 1);
+    EXPECT_EQ(stored().first().total, 7000);
+    EXPECT_EQ(stored().first().lines.first().qty, 2000);
+    EXPECT_EQ(drawerCash(), cash - 7000);
 }
 
 // A return cancelled after a scanned receipt gives the keys back to the dialog: the code stands
@@ -213,13 +278,12 @@ TEST_F(SmartReturnTest, AReturnWithoutInvoiceThatReachedTheLedgerIsNotOfferedTwi
         search(d, QStringLiteral("6220000000055"));
         ASSERT_TRUE(d->product().has_value());
         auto without = d->noInvoice();
-        approve();
-        ASSERT_TRUE(QTest::qWaitFor([] { return uitest::topLevel("promptDialog") != nullptr; }, 5000));
+        prompt(QStringLiteral("1"));
         if (c.effects)
             failApplyOfNextPosting();
         else
             failTidyingOfNextPosting();
-        prompt(QStringLiteral("1"));
+        approve();
         uitest::answer(without);
         _fs.clear();
         QApplication::processEvents();

@@ -1,12 +1,15 @@
 #include "ui/labels/labels_screen.h"
 #include "../reports/reports_fixture.h"
 #include "core/money.h"
+#include "core/money_limit.h"
+#include "core/quantity.h"
 #include "core/scale_barcode.h"
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
 #include "ui/labels/copies_stepper.h"
 #include "ui/labels/shelf_label_tab.h"
 #include "ui/labels/weigh_label_tab.h"
+#include "../window_keys.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,6 +126,56 @@ TEST_F(LabelsTest, AWeightGivesTheAmountTheBarcodeAndThePreview) {
     uitest::typeText(in<QLineEdit>(weigh(), "labelSearch"), "x");
     EXPECT_FALSE(weigh()->product());
     EXPECT_FALSE(weigh()->preview());
+}
+
+// A weight past one line's most, or whose amount passes the money limit, is said in place of the
+// total: no total of an earlier weight stays, no preview, no code, and print is off and says why.
+TEST_F(LabelsTest, AWeightPastItsLimitsIsSaidAndPrintsNothing) {
+    using uitest::WindowKeys;
+    chooseCheese();  // 240.00 a kilo
+    auto* field = in<QLineEdit>(weigh(), "labelWeight");
+    WindowKeys keys;
+    const auto typeOver = [&](const QString& text) {
+        _screen->activateWindow();
+        field->setFocus();
+        keys.chord(Qt::Key_Control, Qt::Key_A, WindowKeys::kPerson);
+        keys.type(text, WindowKeys::kPerson);
+        keys.letGo();
+        settle();
+    };
+    const struct {
+        const char* name;
+        QString typed;
+        QString said;
+    } cases[] = {
+        {"a barcode's 13 digits", QStringLiteral("6220000000017"), core::aboveLineQtyLimit()},
+        {"a kilo past one line's most", QStringLiteral("1000001"), core::aboveLineQtyLimit()},
+        {"50,000 kg: 12,000,000.00", QStringLiteral("50000"), core::aboveMoneyLimit()},
+        {"nought", QStringLiteral("0"), u"الوزن لازم يكون أكبر من صفر"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeOver(QStringLiteral("62.2"));  // 14,928.00, and its preview
+        ASSERT_TRUE(weigh()->preview());
+        typeOver(c.typed);
+        EXPECT_EQ(in<QLabel>(weigh(), "labelTotal")->text(), c.said);
+        EXPECT_EQ(weigh()->total(), 0);
+        EXPECT_FALSE(weigh()->preview());
+        EXPECT_FALSE(in<QLabel>(weigh(), "labelBarcode")->isVisible());
+        EXPECT_FALSE(in<QPushButton>(weigh(), "labelPrint")->isEnabled());
+        done(weigh()->print());
+        EXPECT_TRUE(_printing.jobs.isEmpty());
+        if (c.typed != u"0") {
+            bool error = false;
+            EXPECT_EQ(toastText(&error), c.said);
+            EXPECT_TRUE(error);
+        }
+    }
+    // 41,666.666 kg come to 9,999,999.84: within the limit, printed.
+    typeOver(QStringLiteral("41666.666"));
+    EXPECT_EQ(weigh()->total(), 999'999'984);
+    EXPECT_TRUE(in<QLabel>(weigh(), "labelTotal")->text().startsWith(u"9,999,999.84 "));
+    EXPECT_TRUE(in<QPushButton>(weigh(), "labelPrint")->isEnabled());
 }
 
 TEST_F(LabelsTest, TheBarcodeChoiceAndTheCodeTheLabelReallyCarries) {

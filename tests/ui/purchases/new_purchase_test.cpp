@@ -95,9 +95,11 @@ TEST_F(NewPurchaseTest, LineFieldsUpdateTheAmountAndTotalAsTypedWithoutRemakingT
     EXPECT_EQ(p.lines()[0].unitCost, 235);
     EXPECT_EQ(p.lines()[0].amount->text(), "3.53");  // 352.5 piasters, halves away from zero
     EXPECT_EQ(totalText(), "الإجمالي: 3.53");
+    // An emptied quantity is a line of nothing, which no receipt takes: no amount, no total.
     qty->clear();
-    EXPECT_EQ(p.lines()[0].amount->text(), "0.00");
-    EXPECT_EQ(p.total(), 0);
+    EXPECT_EQ(p.lines()[0].amount->text(), "—");
+    EXPECT_EQ(p.total(), std::nullopt);
+    EXPECT_EQ(totalText(), "الإجمالي: —");
 }
 
 // A unit cost is never below zero: a minus sign typed (each key held as a person holds it, the

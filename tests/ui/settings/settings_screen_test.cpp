@@ -67,6 +67,14 @@ TEST_F(SettingsTest, IntegerFieldStoresOnlyWholeNumbersInItsRange) {
         {"zero minutes", "autoLockMinutes", QStringLiteral("0"), 0, false},
         {"a discount above 100 %", "approvalDiscountBps", QStringLiteral("10001"), -1, true},
         {"a discount at 100 %", "approvalDiscountBps", QStringLiteral("10000"), 10000, false},
+        // Points: ranges no sale can overflow.
+        {"10^18 points a step", "pointsPerPound", QStringLiteral("1000000000000000000"), -1, true},
+        {"points every no pounds", "pointsEveryPounds", QStringLiteral("0"), -1, true},
+        {"points every 100,001 pounds", "pointsEveryPounds", QStringLiteral("100001"), -1, true},
+        {"a point worth above 100.00", "pointValue", QStringLiteral("10001"), -1, true},
+        {"1,000 points a step", "pointsPerPound", QStringLiteral("1000"), 1000, false},
+        {"points every 100,000 pounds", "pointsEveryPounds", QStringLiteral("100000"), 100000, false},
+        {"a point worth 100.00", "pointValue", QStringLiteral("10000"), 10000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
