@@ -2,6 +2,7 @@
 // registered computer that never answers ("Till 2", D2): where a cart is sold, and that a cart
 // whose earlier send may have sold it is looked for there before any till sells it again.
 #include "core/bidi_text.h"
+#include "core/dates.h"
 #include "core/i18n.h"
 #include "data/db_helpers.h"
 #include "manager/views/kit/dialogs.h"
@@ -88,18 +89,26 @@ TEST_F(ShopSell, ACartSoldOnOneTillWhoseAnswerWasLostIsNotSoldOnAnother) {
     ASSERT_EQ(tillSales().size(), 1);
     const data::Sale sale = tillSales().first();
     ASSERT_EQ(keptOrders().size(), 1);
+    // Written with the time the till's record gives, as the till's own answer from that record
+    // is: the till may answer the look on it again before the phone reads this one.
+    const ValueMap record = data::dbAll(_db->main(), data::st("remote_cmds")).first();
+    const qint64 serverAt = record.value(u"doneAt").asInt();
+    const qint64 doneAt = serverAt > 0 ? serverAt : record.value(u"at").asInt();
+    ASSERT_GT(doneAt, 0);
     const ValueMap late{{"ok", true},
                         {"msg", "sold"},
                         {"dev", "D1"},
                         {"type", "mobile_sale"},
+                        {"doneAt", doneAt},
                         {"data", ValueMap{{"no", sale.no}, {"total", sale.total}}}};
     cloudtest::wait(_mgr->client()->put(QStringLiteral("shops/S/out/") + keptOrders().first(), late));
 
     _waitForAnswers = true;
     const QString said = sellOn(tab, QStringLiteral("D2"), QStringLiteral("p2"));
-    EXPECT_EQ(said, i18n::trf("العربة دي اتباعت قبل كده على «{0}» — فاتورة {1} بـ {2} ج",
+    EXPECT_EQ(said, i18n::trf("العربة دي اتباعت قبل كده على «{0}» في {3} — فاتورة {1} بـ {2} ج",
                               {core::isolated(QStringLiteral("Till")), core::isolated(sale.no),
-                               manager::views::money(sale.total)}));
+                               manager::views::money(sale.total),
+                               core::isolated(core::fmtDateTimeMs(doneAt))}));
     EXPECT_TRUE(tab.cart().isEmpty());
     EXPECT_EQ(ordersFor("D2"), 0);
     EXPECT_EQ(tillSales().size(), 1);
