@@ -38,14 +38,13 @@ ScanRhythm::Beat ScanRhythm::hear(const QKeyEvent& key) {
     _heardTime = time;
     _heardKey = key.key();
     const bool end = isEndKey(key.key());
-    // A key timed before the last one (another keyboard's clock) starts a run of its own, and so
-    // does a key after an end key.
+    // A key timed before the last one (another keyboard's clock) starts a run of its own.
     const bool after = _keys > 0 && time >= _last;
     const qint64 gap = after ? qint64(time - _last) : -1;
-    const bool paced = after && !_lastEnd && gap < kRunGapMs;
+    const bool paced = after && gap < kRunGapMs;
     // Only a machine lets go of every key at once: a person's keys are never joined over a stall.
     const bool letGo = _runLetGo && _lastLetGo;
-    // Now and then: never two stalls in a row.
+    // Now and then, never two in a row; after an end key the next code starts a run of its own.
     const bool stall = after && !_lastEnd && !_lastStall && !end && !paced && gap <= kStallMs && letGo;
     // Once per code: a scan's end key, not a second one after it.
     const bool late = !paced && after && end && _scan && !_lastEnd && gap < kEndWindowMs;

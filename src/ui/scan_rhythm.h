@@ -4,19 +4,22 @@
 // must not turn a scan into typing, nor typing into a scan).
 //
 // A scanner types a code as a run of keys and often ends it with an end key (Enter, keypad
-// Enter or Tab), letting go of each key at once; a person holds a key 60 to 100 ms. Keys belong to
-// one run while each comes under kRunGapMs after the one before, and a real scanner's pace
+// Enter or Tab), letting go of each key at once; a person holds a key 60 to 100 ms. Keys belong
+// to one run while each comes under kRunGapMs after the one before, and a real scanner's pace
 // jitters on the way (a wired one's keys may reach the program with a 40 ms stall). A wireless
-// scanner's radio stalls longer now and then, up to kStallMs: a key that late still joins its run
-// when every key of the run so far was let go at once, as only a machine lets go, and the key
-// before it was not late too; a person's held keys are split by such a gap as ever. A run is a scan once it holds kScanKeys keys, all but one
-// of their gaps under kRunGapMs, and its pace, the mean of those gaps (a stall is no measure of
-// it), is at most kScanMeanGapMs;
-// from then on, every key of the run and the end key that closes it are the scan's. An end key
-// closes its run: the next key starts another. Two codes sent without an end key, the second a
-// stall after the first, are one run; the key after the stall is marked, for a caller that can
-// tell a finished code from a stalled one. A person's keys come 80 ms and more apart; two or three
-// at once (a keypad's "00" key, keys rolling over) make a run too short to be a scan.
+// scanner's radio stalls longer now and then, up to kStallMs: a key that late still joins its
+// run when every key of the run so far was let go at once, as only a machine lets go, and the
+// key before it was not late too; a person's held keys are split by such a gap as ever.
+//
+// A run is a scan once it holds kScanKeys keys, all but one of their gaps under kRunGapMs, and
+// its pace, the mean of those gaps (a stall is no measure of it), is at most kScanMeanGapMs; from
+// then on, every key of the run and the end key that closes it are the scan's. A stall after an
+// end key joins nothing: the next code starts a run of its own (keys at the pace right after it
+// are the same run: a scan queued behind the Enter that opened a dialog). Two codes sent without
+// an end key, the second a stall after the first, are one run; the key after the stall is
+// marked, for a caller that can tell a finished code from a stalled one. A person's keys come
+// 80 ms and more apart; two or three at once (a keypad's "00" key, keys rolling over) make a run
+// too short to be a scan.
 //
 // What a scanner sends is printable text (Shift may be held, for a capital) and its end key.
 // A release, a function key, a key with Control, Alt or Meta held, the keyboard's repeats of a

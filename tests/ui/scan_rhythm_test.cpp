@@ -187,7 +187,7 @@ TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
     EXPECT_TRUE(beats[size_t(code.size())].stall);
     EXPECT_EQ(std::count_if(beats.begin(), beats.end(), [](const auto& b) { return b.stall; }), 1);
 
-    // A code after an end key starts a run of its own, however soon.
+    // A code a stall after an end key starts a run of its own.
     std::vector<Key> ended = scanner(code, {5});
     for (Key k : scanner(code, {5})) ended.push_back(k);
     ended[size_t(code.size()) + 1].gapMs = 60;
