@@ -54,7 +54,9 @@ class CodeEntry final : public QWidget {
 
     // The fewest digits of a code that submits itself, and how long after its last key.
     static constexpr int kMinDigits = ScanRhythm::kScanKeys;
-    static constexpr int kSubmitDelayMs = 140;
+    // Longer than a scanner's stall, which never splits its code: a code that stalled on the way
+    // is not submitted half.
+    static constexpr int kSubmitDelayMs = int(ScanRhythm::kStallMs) + 50;
 
     // catalog outlives the entry.
     CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* parent = nullptr);
