@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 namespace ui {
@@ -41,6 +42,15 @@ bool ScanGuard::takesScans(const QWidget* widget) const {
     });
 }
 
+bool ScanGuard::blocks(const QObject* watched) const {
+    const auto* window = qobject_cast<const QWindow*>(watched);
+    if (!window || !_guarded || !_guarded->isWindow() || QApplication::activeModalWidget() != _guarded) return false;
+    // The dialog's own windows (its popups) hand the key on to its widgets.
+    for (const QWindow* w = window; w; w = w->transientParent())
+        if (w == _guarded->windowHandle()) return false;
+    return true;
+}
+
 bool ScanGuard::guards(const QWidget* widget) const {
     if (!_guarded) return false;
     if (_guarded->isWindow()) return widget == _guarded || _guarded->isAncestorOf(widget);
@@ -57,8 +67,10 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
-    // The window's own sighting, before it hands the key to its focused widget, is not judged.
-    auto* widget = qobject_cast<QWidget*>(watched);
+    // The window's own sighting, before it hands the key to its focused widget, is not judged; a
+    // window this dialog blocks drops the key there unheard, so the dialog hears it.
+    QWidget* widget = qobject_cast<QWidget*>(watched);
+    if (!widget && blocks(watched)) widget = _guarded;
     const auto* key = static_cast<QKeyEvent*>(event);
     const quint64 time = key->timestamp();
     if (!_watch || _watch->replaying() || !widget || time == 0) return false;
@@ -112,7 +124,8 @@ ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
         // A scan's Tab would take the keyboard off the field its code is in.
         return key.key() == Qt::Key_Tab ? Verdict::Swallow : Verdict::FieldOnly;
     }
-    if (beat.late) {
+    // A key after a stall, once its run is refused: the scanner's, let go at once, or a person's.
+    if (beat.late || (beat.stall && beat.scan && beat.run == _refusedRun)) {
         _withheld = Withheld{key.timestamp(), key.key(), key.modifiers(), key.text(), beat.run, widget};
         _withheldTimer->start();
         return Verdict::Withhold;
@@ -157,21 +170,21 @@ void ScanGuard::undoRun() {
 
 void ScanGuard::letGo(quint64 time) {
     if (!_withheld) return;
-    const Withheld enter = *_withheld;
+    const Withheld held = *_withheld;
     _withheld.reset();
     _withheldTimer->stop();
-    if (time != 0 && time - enter.time < quint64(kScannerHoldMs)) {
+    if (time != 0 && time - held.time < quint64(kScannerHoldMs)) {
         _swallowedRelease = time;
-        if (enter.run != _refusedRun) {
-            _refusedRun = enter.run;
+        if (held.run != _refusedRun) {
+            _refusedRun = held.run;
             refuse();
         }
         return;
     }
-    if (!enter.target) return;
-    QKeyEvent press(QEvent::KeyPress, enter.key, enter.modifiers, enter.text);
-    press.setTimestamp(enter.time);
-    if (_watch) _watch->replay(enter.target, press);
+    if (!held.target) return;
+    QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
+    press.setTimestamp(held.time);
+    if (_watch) _watch->replay(held.target, press);
 }
 
 void ScanGuard::refuse() {

@@ -25,12 +25,17 @@
 // until it is let go. Let go under kScannerHoldMs after it went down, as a scanner lets go of
 // its keys, it ends the scan and is refused with it, wherever the scan began; held as a person
 // holds a key (or followed by another key before it is let go), it is delivered then, the
-// person's.
+// person's. A key that joins a refused scan after a stall of the scanner's radio is held back
+// and told the same way: the scanner's is refused with its scan, a person's is theirs.
 //
 // A key held down since before the dialog showed (the Enter that opened it, held a little
 // long) auto-repeats into it; those repeats are not the dialog's and are swallowed. A busy
 // window system may deliver a repeat unmarked: a press at the very time of the same key's
 // release is one.
+//
+// Keys the window system queued for the window under the dialog while the program was busy (the
+// Enter that opened the dialog, then the next scan) reach that window after the dialog opened,
+// which drops them: the dialog hears them as its own, and refuses a scan among them aloud.
 //
 // A key event travels from the focused widget up through its parents until one takes it; each
 // press is judged once, at its first sighting (the shortcut question or the press), and keeps
@@ -61,9 +66,8 @@ class ScanGuard final : public QObject {
     // How long after a scan's last key its end key may still come: a scanner's late Enter comes
     // within a few tens of milliseconds, on a busy machine a little more.
     static constexpr qint64 kScanEnterWindowMs = ScanRhythm::kEndWindowMs;
-    // A scanner lets go of a key within a few milliseconds of pressing it (a second command's
-    // Enter within ten, twenty on a busy machine); a person holds a key 60 ms and more.
-    static constexpr qint64 kScannerHoldMs = 40;
+    // A key let go sooner than this after it went down is a scanner's.
+    static constexpr qint64 kScannerHoldMs = ScanRhythm::kLetGoAtOnceMs;
 
     // Guards guarded from now on; owned by it. A window (a dialog) is guarded with everything
     // in it; a screen inside a window, for the keys that are its own (key_handler.h): while it
@@ -93,18 +97,22 @@ class ScanGuard final : public QObject {
         Pass,       // an ordinary key: on to the widget and up its parents
         Swallow,    // part of a refused scan, or a scan's Tab in a code field
         FieldOnly,  // a scan's Enter into a code field: the field sees it, the dialog does not
-        Withhold,   // an end key late after a scan: held back until its release tells whose it is
+        Withhold,   // an end key late after a scan, or a key after a refused scan's stall: held back
+                    // until its release tells whose it is
     };
     // The verdict on a key press seen first at widget.
     Verdict judge(const QKeyEvent& key, QWidget* widget);
     bool takesScans(const QWidget* widget) const;
+    // Whether watched is a window this modal dialog blocks: the keys the window system queued
+    // for it while the program was busy (before the dialog opened over it) are dropped there.
+    bool blocks(const QObject* watched) const;
     // Whether a key sent to widget is the guarded one's.
     bool guards(const QWidget* widget) const;
     // What the dialog holds before the first of its keys of the run that began at run.
     void saveBeforeRun(quint64 run, QWidget* widget);
     void undoRun();
     void refuse();
-    // The withheld Enter was let go at time (0: not seen let go, or another key came first):
+    // The withheld key was let go at time (0: not seen let go, or another key came first):
     // refused as the scanner's when let go at a scanner's speed, else delivered as the person's.
     void letGo(quint64 time);
 
@@ -134,7 +142,7 @@ class ScanGuard final : public QObject {
         QWidget* first = nullptr;
         Verdict verdict = Verdict::Pass;
     } _judged;
-    // The end key held back, until it is let go.
+    // The key held back, until it is let go.
     struct Withheld {
         quint64 time = 0;
         int key = 0;
@@ -146,7 +154,7 @@ class ScanGuard final : public QObject {
     std::optional<Withheld> _withheld;
     // When no release is seen (the keyboard went to another window), the key is the person's.
     QTimer* _withheldTimer;
-    quint64 _swallowedRelease = 0;  // the time of the scanner's end key's release, refused with it
+    quint64 _swallowedRelease = 0;  // the time of the withheld scanner key's release, refused with it
     int _refused = 0;
     QString _refusal;
 };

@@ -4,25 +4,35 @@
 // must not turn a scan into typing, nor typing into a scan).
 //
 // A scanner types a code as a run of keys and often ends it with an end key (Enter, keypad
-// Enter or Tab). Keys belong to one run while each comes under kRunGapMs after the one before:
-// a real scanner's pace jitters and stalls now and then (a wireless one near 28 ms a key, a
-// wired one whose keys reach the program with a 40 ms stall), and a late key does not split
-// its code. A run is a scan once it holds kScanKeys keys and its pace over the whole run, the
-// mean gap between its keys, is at most kScanMeanGapMs; from then on, every key of the run and
-// the end key that closes it are the scan's. A person's keys come 80 ms and more apart, held
-// 60 to 100 ms; two or three at once (a keypad's "00" key, keys rolling over) make a run too
-// short to be a scan.
+// Enter or Tab), letting go of each key at once; a person holds a key 60 to 100 ms. Keys belong
+// to one run while each comes under kRunGapMs after the one before, and a real scanner's pace
+// jitters on the way (a wired one's keys may reach the program with a 40 ms stall). A wireless
+// scanner's radio stalls longer now and then, up to kStallMs: a key that late still joins its
+// run when every key of the run so far was let go at once, as only a machine lets go, and the
+// key before it was not late too; a person's held keys are split by such a gap as ever.
+//
+// A run is a scan once it holds kScanKeys keys, all but one of their gaps under kRunGapMs, and
+// its pace, the mean of those gaps (a stall is no measure of it), is at most kScanMeanGapMs; from
+// then on, every key of the run and the end key that closes it are the scan's. A stall after an
+// end key joins nothing: the next code starts a run of its own (keys at the pace right after it
+// are the same run: a scan queued behind the Enter that opened a dialog). Two codes sent without
+// an end key, the second a stall after the first, are one run; the key after the stall is
+// marked, for a caller that can tell a finished code from a stalled one. A person's keys come
+// 80 ms and more apart; two or three at once (a keypad's "00" key, keys rolling over) make a run
+// too short to be a scan.
 //
 // What a scanner sends is printable text (Shift may be held, for a capital) and its end key.
 // A release, a function key, a key with Control, Alt or Meta held, the keyboard's repeats of a
 // key held down, and a key without a timestamp (made by a program, not a keyboard) are not
-// heard: they neither start a run nor join one.
+// heard: they neither start a run nor join one. A repeat is of a key held down: a press at the
+// very time a key was let go is a new press when the key was let go at once.
 //
 // A scanner may send its end key a moment after the code (a second command): an end key up to
 // kEndWindowMs after a scan's last key is the scan's late end key, or a person's quick Enter;
-// the caller tells them apart by how long the key is held (a scanner lets go at once).
+// the caller tells them apart by how long the key is held (under kLetGoAtOnceMs, a scanner's).
 //
 // The state is this object's own: a fresh rhythm has heard nothing.
+#include <QHash>
 #include <QtGlobal>
 
 class QKeyEvent;
@@ -31,8 +41,13 @@ namespace ui {
 
 class ScanRhythm {
   public:
-    // A late key of a scanner (a stall) comes well under this; a person's next key well over.
+    // A scanner's next key comes well under this; a person's next key well over.
     static constexpr qint64 kRunGapMs = 50;
+    // The longest stall of a scanner's radio that still joins the key after it to its run.
+    static constexpr qint64 kStallMs = 150;
+    // A scanner lets go of a key within a few milliseconds of pressing it (a second command's
+    // Enter within ten, twenty on a busy machine); a person holds a key 60 ms and more.
+    static constexpr qint64 kLetGoAtOnceMs = 40;
     // The fewest keys of a scan: as many as the shortest code the counter takes as a scan.
     static constexpr int kScanKeys = 6;
     // The slowest pace of a scanner over a whole run; no person types six keys this fast.
@@ -47,6 +62,7 @@ class ScanRhythm {
         bool scan = false;  // the run has proved a scan by this key
         bool end = false;   // an end key (Enter, keypad Enter, Tab)
         bool late = false;  // an end key after a scan's pace, within kEndWindowMs of its last key
+        bool stall = false; // joined its run after a stall (kRunGapMs to kStallMs)
         qint64 gap = -1;    // from the key before, within the run; -1 for its first
     };
 
@@ -54,7 +70,8 @@ class ScanRhythm {
     // the press itself carry one time and key), it answers as it did.
     Beat hear(const QKeyEvent& key);
     // Notes a release: the keyboard repeats a held key as a release and a press at one time,
-    // which a busy window system does not always mark as a repeat.
+    // which a busy window system does not always mark as a repeat. A run joins a key after a
+    // stall only when its keys were let go at once.
     void letGo(const QKeyEvent& key);
     // Whether a press is the keyboard repeating a key held down.
     bool repeats(const QKeyEvent& key) const;
@@ -65,16 +82,22 @@ class ScanRhythm {
 
   private:
     quint64 _last = 0;        // the last key's press
+    int _lastKey = 0;
     bool _lastEnd = false;    // that key was an end key
+    bool _lastLetGo = false;  // that key was let go at once
+    bool _lastStall = false;  // that key joined its run after a stall
+    bool _runLetGo = true;    // every key of the run before it was let go at once
     quint64 _runStart = 0;    // the first press of its run
     int _keys = 0;            // the keys of that run
-    qint64 _paceSum = 0;      // the gaps between them, a late end key's left out
+    qint64 _paceSum = 0;      // the gaps between them, a stall's and a late end key's left out
     int _paceGaps = 0;
     bool _scan = false;       // the run has proved a scan
     quint64 _heardTime = 0;   // the press heard last
     int _heardKey = 0;
     quint64 _releaseTime = 0;  // the last release
     int _releaseKey = 0;
+    bool _releaseHeld = false;  // that key was held down past kLetGoAtOnceMs (or since before we knew)
+    QHash<int, quint64> _downAt;  // each key's last press that was not a repeat
     Beat _beat;
 };
 

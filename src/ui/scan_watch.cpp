@@ -1,6 +1,9 @@
 #include "ui/scan_watch.h"
 
+#include "ui/scan_guard.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -10,9 +13,14 @@ ScanWatch::ScanWatch(QWidget* window) : QObject(window) {
     qApp->installEventFilter(this);
 }
 
-ScanWatch* ScanWatch::of(QWidget* widget) {
+QWidget* ScanWatch::topOf(QWidget* widget) {
     QWidget* top = widget->window();
     while (QWidget* up = top->parentWidget()) top = up->window();
+    return top;
+}
+
+ScanWatch* ScanWatch::of(QWidget* widget) {
+    QWidget* top = topOf(widget);
     if (auto* watch = top->findChild<ScanWatch*>(QString(), Qt::FindDirectChildrenOnly)) return watch;
     return new ScanWatch(top);
 }
@@ -25,7 +33,10 @@ void ScanWatch::replay(QWidget* target, QKeyEvent& press) {
 
 bool ScanWatch::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyRelease) {
+    if (type == QEvent::Show) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isModal() && dialog != parent() && topOf(dialog) == parent()) scanGuard(dialog);
+    } else if (type == QEvent::KeyRelease) {
         _rhythm.letGo(*static_cast<QKeyEvent*>(event));
     } else if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && !_replaying) {
         _rhythm.hear(*static_cast<QKeyEvent*>(event));

@@ -17,11 +17,13 @@ struct Key {
     int holdMs = 2;
 };
 
-// A code as a scanner sends it: gaps cycled over the code, one key late by a stall, an end key.
-std::vector<Key> scanner(const QString& code, std::vector<int> gaps, QChar end = u'\r', int stallBefore = -1) {
+// A code as a scanner sends it: gaps cycled over the code, one key late by a stall, an end key;
+// each key let go at once, or held holdMs.
+std::vector<Key> scanner(const QString& code, std::vector<int> gaps, QChar end = u'\r', int stallBefore = -1,
+                         int stallMs = 40, int holdMs = 2) {
     std::vector<Key> keys;
-    const auto gapBefore = [&](qsizetype i) { return i == stallBefore ? 40 : gaps[size_t(i - 1) % gaps.size()]; };
-    for (qsizetype i = 0; i < code.size(); ++i) keys.push_back({i == 0 ? 1000 : gapBefore(i), code.at(i)});
+    const auto gapBefore = [&](qsizetype i) { return i == stallBefore ? stallMs : gaps[size_t(i - 1) % gaps.size()]; };
+    for (qsizetype i = 0; i < code.size(); ++i) keys.push_back({i == 0 ? 1000 : gapBefore(i), code.at(i), holdMs});
     if (end != QChar()) keys.push_back({gapBefore(code.size()), end});
     return keys;
 }
@@ -133,6 +135,67 @@ TEST(ScanRhythm, TellsScannersFromPeople) {
     }
 }
 
+// A wireless scanner's radio stalls now and then, 50 to 150 ms: a stall never splits a scan whose
+// keys are let go at once, wherever it comes, and the keys after it are the scan's from the first.
+// Keys held as a person holds them (the same pace, rolling over) are split by a stall as ever.
+// Two codes without an end key one stall apart are one run: the key after the stall says so, for
+// the counter to tell a finished code from a stalled one.
+TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
+    const QString code = QStringLiteral("6220000000017");
+    struct Case {
+        int pace;
+        int stallMs;
+        int stallBefore;
+        int holdMs;
+        bool joined;
+    };
+    std::vector<Case> cases;
+    for (const int pace : {5, 28})
+        for (const int stallMs : {40, 55, 80, 150})
+            for (const int stallBefore : {3, 9}) {
+                cases.push_back({pace, stallMs, stallBefore, 2, true});
+                // A person's keys, each held 60-100 ms: only a gap under a run's own joins them.
+                cases.push_back({pace, stallMs, stallBefore, 80, stallMs < ui::ScanRhythm::kRunGapMs});
+            }
+    cases.push_back({5, 200, 9, 2, false});  // longer than any stall: the next code
+    cases.push_back({28, 151, 3, 2, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pace << " ms a key, a " << c.stallMs << " ms stall before key "
+                                        << c.stallBefore << ", keys held " << c.holdMs << " ms");
+        const std::vector<ui::ScanRhythm::Beat> beats =
+            play(scanner(code, {c.pace}, u'\r', c.stallBefore, c.stallMs, c.holdMs));
+        const ui::ScanRhythm::Beat& after = beats[size_t(c.stallBefore)];
+        EXPECT_EQ(after.run == beats.front().run, c.joined);
+        EXPECT_EQ(after.stall, c.joined && c.stallMs >= ui::ScanRhythm::kRunGapMs);
+        if (!c.joined) continue;
+        for (size_t i = 0; i < beats.size(); ++i) {
+            EXPECT_EQ(beats[i].run, beats.front().run) << i;
+            EXPECT_EQ(beats[i].scan, i + 1 >= size_t(ui::ScanRhythm::kScanKeys)) << i;
+        }
+        EXPECT_TRUE(beats.back().end);
+        EXPECT_FALSE(beats.back().late);
+    }
+
+    // Two codes without an end key, the second 60 ms after the first: one run, a scan throughout,
+    // its stall at the second code's first key.
+    std::vector<Key> two = scanner(code, {5}, QChar());
+    for (Key k : scanner(QStringLiteral("6220000000024"), {5}, QChar())) two.push_back(k);
+    two[code.size()].gapMs = 60;
+    const std::vector<ui::ScanRhythm::Beat> beats = play(two);
+    EXPECT_EQ(beats.back().run, beats.front().run);
+    EXPECT_TRUE(beats.back().scan);
+    EXPECT_TRUE(beats[size_t(code.size())].stall);
+    EXPECT_EQ(std::count_if(beats.begin(), beats.end(), [](const auto& b) { return b.stall; }), 1);
+
+    // A code a stall after an end key starts a run of its own.
+    std::vector<Key> ended = scanner(code, {5});
+    for (Key k : scanner(code, {5})) ended.push_back(k);
+    ended[size_t(code.size()) + 1].gapMs = 60;
+    const std::vector<ui::ScanRhythm::Beat> after = play(ended);
+    EXPECT_NE(after.back().run, after.front().run);
+    EXPECT_FALSE(after[size_t(code.size()) + 1].stall);
+}
+
 // An end key after a scan's pace, within its window, is the scan's late one (the caller tells a
 // scanner's from a person's by its hold); one after a person's keys, or a second one, is not.
 TEST(ScanRhythm, AnEndKeyLateAfterAScanIsItsLateEndKey) {
@@ -186,6 +249,13 @@ TEST(ScanRhythm, HearsOnlyWhatAScannerSends) {
     rhythm.letGo(release);
     EXPECT_EQ(hear(Qt::Key_1, "1", 800).run, 0u);
     EXPECT_EQ(hear(Qt::Key_2, "2", 800).run, 800u);
+    // A scanner lets go of a key and presses it again in one millisecond: a new press, never the
+    // keyboard's repeat (a repeat is of a key held down).
+    QKeyEvent quick(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, "2");
+    quick.setTimestamp(805);
+    rhythm.letGo(quick);
+    EXPECT_EQ(hear(Qt::Key_2, "2", 805).run, 800u);
+    EXPECT_EQ(hear(Qt::Key_2, "2", 805).keys, 2);
 }
 
 }  // namespace

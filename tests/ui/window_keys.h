@@ -9,6 +9,7 @@
 // rhythm) is each test's window's own, so no key of an earlier test counts in a later one.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -28,6 +29,7 @@ struct ScannerPace {
     int stallBefore = -1;  // the key that comes late (its index in the code); -1: none
     int stallMs = 40;      // its gap
     Qt::Key end = Qt::Key_Return;  // Qt::Key_unknown: none
+    int holdMs = 2;  // how long each key is down: a scanner lets go at once, or as the next goes down
 
     // The gap before the key at index (1 and on; the end key is at the code's length).
     int gapBefore(qsizetype index) const {
@@ -37,7 +39,9 @@ struct ScannerPace {
 
 // The scanners of the shops, for codes of 13 keys: a wired one at 5 and 20 ms a key, a wireless
 // one near 28 ms, one jittering 19 to 33 ms, one whose keys reach the program with a 40 ms stall
-// early or late in the code, one set to end its codes with Tab and one that sends no end key.
+// early or late in the code, one set to end its codes with Tab and one that sends no end key, and
+// wireless ones whose radio stalls 55 to 150 ms before a key, early or late in the code, and a
+// wired one that lets go of each key in the millisecond the next goes down.
 inline const std::vector<ScannerPace>& scannerPaces() {
     static const std::vector<int> jitter = {19, 33, 24, 31, 21, 28, 33, 19, 26, 30, 22, 33};
     static const std::vector<ScannerPace> paces = {
@@ -50,6 +54,11 @@ inline const std::vector<ScannerPace>& scannerPaces() {
         {"28 ms, Tab", {28}, -1, 0, Qt::Key_Tab},
         {"jitter 19-33 ms, a 40 ms stall, Tab", jitter, 7, 40, Qt::Key_Tab},
         {"25 ms, no end key", {25}, -1, 0, Qt::Key_unknown},
+        {"5 ms, a 55 ms stall before the last four, Enter", {5}, 9, 55},
+        {"28 ms, a 120 ms stall early, Enter", {28}, 3, 120},
+        {"5 ms, a 150 ms stall, Tab", {5}, 6, 150, Qt::Key_Tab},
+        {"28 ms, an 80 ms stall late, no end key", {28}, 11, 80, Qt::Key_unknown},
+        {"5 ms, each key let go as the next goes down, Enter", {5}, -1, 40, Qt::Key_Return, 5},
     };
     return paces;
 }
@@ -127,18 +136,23 @@ class WindowKeys {
         type(code, kScanner);
         tap(Qt::Key_Return, enterGapMs);
     }
-    // A code as the scanner of pace sends it, a second after the last key, each key let go at once.
-    void scan(const QString& code, const ScannerPace& pace) {
+    // A code as the scanner of pace sends it, afterMs after the last key (a second unless told),
+    // each key let go at once.
+    void scan(const QString& code, const ScannerPace& pace, int afterMs = 1000) {
         letGo();
         for (qsizetype i = 0; i < code.size(); ++i) {
             const QChar c = code.at(i);
             const Qt::Key key = c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown;
-            _time += quint64(i == 0 ? 1000 : pace.gapBefore(i));
-            down(key, QString(c), Qt::NoModifier, 2);
+            _time += quint64(i == 0 ? afterMs : pace.gapBefore(i));
+            down(key, QString(c), Qt::NoModifier, pace.holdMs);
         }
         if (pace.end != Qt::Key_unknown) tap(pace.end, pace.gapBefore(code.size()));
     }
     static quint64 now() { return _time; }
+    // The keys from now on were queued for window while the program was busy (null: no more):
+    // they reach it even when a dialog opened over it in the meantime, as the window system hands
+    // them over.
+    static void queuedFor(QWidget* window) { _queuedFor = window; }
 
   private:
     struct Held {
@@ -155,7 +169,7 @@ class WindowKeys {
         QWidget* top = targetWidget();
         if (!top) return;
         // A person sees the window before typing into it: it has the keyboard by then.
-        (void)QTest::qWaitForWindowActive(top);
+        if (!_queuedFor) (void)QTest::qWaitForWindowActive(top);
         QApplication::processEvents();
         QWindow* window = top->windowHandle();
         if (!window) return;
@@ -183,6 +197,7 @@ class WindowKeys {
         return kHolds[_holds++ % std::size(kHolds)];
     }
     static QWidget* targetWidget() {
+        if (_queuedFor) return _queuedFor;
         QWidget* top = QApplication::activeModalWidget();
         if (!top) top = QApplication::activeWindow();
         if (!top) top = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
@@ -234,6 +249,7 @@ class WindowKeys {
     int _holds = 0;
     // The keyboard's clock: some while after the window system started.
     static inline quint64 _time = 5'000'000;
+    static inline QPointer<QWidget> _queuedFor;
 };
 
 }  // namespace uitest

@@ -6,11 +6,14 @@
 #include "core/quantity.h"
 #include "services/catalog/catalog.h"
 #include "ui/checkout/discard_later.h"
+#include "ui/key_handler.h"
 #include "ui/retranslate.h"
+#include "ui/scan_left_code.h"
 #include "ui/scan_watch.h"
 #include "ui/widgets/views.h"
 #include "ui_kit/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -117,9 +120,14 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* par
     _scanTimer.setSingleShot(true);
     _scanTimer.setInterval(kSubmitDelayMs);
     connect(&_scanTimer, &QTimer::timeout, this, [this] {
-        // Submitted only while the field still holds exactly the scanned text: a scanner that
-        // sent Enter has already emptied it.
-        if ((!_hooks.live || _hooks.live()) && _field->text() == _scanText) _hooks.submit(_scanText);
+        // Late by far (the window was held up): the scan's next keys may be waiting behind this,
+        // so they get one more delay to arrive before what came so far is submitted.
+        if (_sinceScanEdit.elapsed() > 2 * kSubmitDelayMs) {
+            _sinceScanEdit.start();
+            _scanTimer.start();
+            return;
+        }
+        submitPending();
     });
     _searchTimer.setSingleShot(true);
     _searchTimer.setInterval(2 * int(ScanRhythm::kScanMeanGapMs));
@@ -134,7 +142,11 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* par
         else
             _hooks.submit(_field->text());
     });
+    // A code a scan left here (one without its end key, or refused) is replaced by the next run
+    // of keys, never extended; this entry's own filter, installed after, sees each key first.
+    new ScanLeftCode(_field);
     _field->installEventFilter(this);
+    new KeyHandler(this, [this](QKeyEvent* key, QWidget* target) { return takeStrayKey(*key, target); });
     connect(_clearText, &QPushButton::clicked, this, [this] {
         reset();
         focusField();
@@ -171,13 +183,42 @@ bool CodeEntry::onFieldKey(const QKeyEvent& key) {
         if (!_field->text().trimmed().isEmpty()) _hooks.submit(_field->text());
         return true;
     }
-    if (beat.keys == 1) {
-        // A new run of keys: a code a scan left here (one without its end key, or refused) is
-        // replaced, never extended.
-        if (_scanLeft) _field->selectAll();
-        _runFromEmpty = _field->text().isEmpty() || _field->selectedText() == _field->text();
-    }
+    // A code still waiting to submit itself goes first: the next run of keys, or a key after a
+    // stall that follows a whole code (a second code sent without an end key), is another code.
+    const bool next = beat.keys == 1 || (beat.stall && pendingIsWholeCode());
+    if (next && _scanTimer.isActive()) submitPending();
     return false;
+}
+
+bool CodeEntry::takeStrayKey(const QKeyEvent& key, QWidget* target) {
+    if (key.type() != QEvent::KeyPress || target == _field || !screenIsCurrent(this, target)) return false;
+    // Seen first where the keyboard is; a key the field let pass on to its parents is its own.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? target != focus : !target->isWindow()) return false;
+    // A field of its own (typed by a person) keeps its keys.
+    if (target->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+    ScanRhythm& rhythm = ScanWatch::of(this)->rhythm();
+    if (!rhythm.scannerKey(key)) return false;
+    // A blank or an end key is the widget's (a person's Space or Enter on it) until its run is
+    // a scan; a scan's first keys have taken the keyboard to the field by then.
+    const bool widgetsKey = key.key() == Qt::Key_Space || ScanRhythm::isEndKey(key.key());
+    if (widgetsKey && !rhythm.hear(key).scan) return false;
+    focusField();
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.modifiers(), key.text());
+    press.setTimestamp(key.timestamp());
+    QApplication::sendEvent(_field, &press);
+    return true;
+}
+
+bool CodeEntry::pendingIsWholeCode() const {
+    return _scanTimer.isActive() && _catalog.scan(core::toWesternDigits(_scanText.trimmed())).has_value();
+}
+
+void CodeEntry::submitPending() {
+    _scanTimer.stop();
+    // Submitted only while the field still holds exactly the scanned text: a scanner that sent
+    // Enter has already emptied it.
+    if ((!_hooks.live || _hooks.live()) && _field->text() == _scanText) _hooks.submit(_scanText);
 }
 
 bool CodeEntry::eventFilter(QObject* watched, QEvent* event) {
@@ -236,7 +277,6 @@ void CodeEntry::reset() {
 
 void CodeEntry::accepted() {
     _scanTimer.stop();
-    _scanLeft = false;
     _searchTimer.stop();
     _field->clear();
     if (_results) {
@@ -261,12 +301,12 @@ void CodeEntry::onEdited(const QString& text) {
     // The key that made this edit (none for a paste): timed when the keyboard sent it, so a
     // window busy while the scan came still sees the scanner's pace.
     const ScanRhythm::Beat beat = std::exchange(_keyBeat, {});
-    _scanLeft = beat.scan && _runFromEmpty && !text.isEmpty();
     const QString w = core::toWesternDigits(text.trimmed());
     const bool digits = std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (beat.scan && digits && w.size() >= kMinDigits) {
         _scanText = text;
         _scanTimer.start();
+        _sinceScanEdit.start();
     }
     // While a scanner's code is arriving, the name search waits for its end: every keystroke
     // of it would search the whole catalogue for a text about to be submitted. Typing by hand

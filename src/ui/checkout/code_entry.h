@@ -3,15 +3,21 @@
 // with its list under the field (Down and Up choose a row of it, Enter adds the row chosen), and
 // the scanner's codes told from typing by the window's scanner rhythm (scan_rhythm.h), every key
 // timed by its own event: a scan of at least kMinDigits digits without an end key submits itself
-// kSubmitDelayMs after its last key, a scan's Tab submits as its Enter does and leaves the
-// keyboard in the field, and a code a scan left in the field is replaced by the next key, as a
-// refused code is. The name search waits for a scan to end; typing by hand keeps its live search.
+// kSubmitDelayMs after its last key (one delay more when the window was held up, so that keys
+// queued behind come first), or at once when the next code starts first (after a pause,
+// or after a stall of the scanner when the catalogue knows the code before it as it stands), a
+// scan's Tab submits as its Enter does and leaves the keyboard in the field, and a code a scan
+// left in the field is replaced by the next key, as a refused code is. The name search waits for
+// a scan to end; typing by hand keeps its live search. While the counter shows, a scanner's key
+// that reaches a widget taking no text goes to the field, wherever the keyboard was left: a scan
+// is never typed into nothing.
 //
 // What a submitted code means is the screen's: the entry hands it the text, and the screen says
 // whether it was taken (the field empties) or refused (the text is selected for the next scan).
 #include "data/product.h"
 #include "ui/scan_rhythm.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -48,7 +54,9 @@ class CodeEntry final : public QWidget {
 
     // The fewest digits of a code that submits itself, and how long after its last key.
     static constexpr int kMinDigits = ScanRhythm::kScanKeys;
-    static constexpr int kSubmitDelayMs = 140;
+    // Longer than a scanner's stall, which never splits its code: a code that stalled on the way
+    // is not submitted half.
+    static constexpr int kSubmitDelayMs = int(ScanRhythm::kStallMs) + 50;
 
     // catalog outlives the entry.
     CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* parent = nullptr);
@@ -82,6 +90,13 @@ class CodeEntry final : public QWidget {
     // A key press in the field: true when it is taken here (a scan's Tab).
     bool onFieldKey(const QKeyEvent& key);
     void onEdited(const QString& text);
+    // A key a scanner sends that reached a widget of the counter taking no text (the rail after a
+    // click, a tile, the window itself) goes to the code field: true when it was taken there.
+    bool takeStrayKey(const QKeyEvent& key, QWidget* target);
+    // The scanned code whose submit waits is one the catalogue knows as it stands.
+    bool pendingIsWholeCode() const;
+    // Submits the scanned code that waits, now.
+    void submitPending();
     // Marks the row at index of the list as chosen (-1: none) and brings it into view.
     void choose(int index);
     // Adds the listed product of that id, as the catalogue holds it now.
@@ -95,8 +110,6 @@ class CodeEntry final : public QWidget {
     const services::Catalog& _catalog;
     Hooks _hooks;
     ScanRhythm::Beat _keyBeat;  // the beat of the key press whose edit comes next
-    bool _runFromEmpty = false;   // the run of keys under way began in an empty (or selected) field
-    bool _scanLeft = false;       // the field holds a scan's code alone, not taken
     QLineEdit* _field = nullptr;
     QPushButton* _clearText = nullptr;
     QWidget* _resultsBox = nullptr;
@@ -108,6 +121,7 @@ class CodeEntry final : public QWidget {
     int _chosen = -1;       // the row Down and Up chose, -1 for none
     std::optional<QList<data::Product>> _results;
     QTimer _scanTimer;
+    QElapsedTimer _sinceScanEdit;  // since the edit that started _scanTimer
     QTimer _searchTimer;  // the name search held back while a scan arrives
     QString _scanText;
     bool _resultsDirty = false;

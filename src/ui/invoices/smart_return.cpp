@@ -22,6 +22,7 @@
 #include "ui/invoices/return_dialog.h"
 #include "ui/products/product_icons.h"
 #include "ui/scan_guard.h"
+#include "ui/scan_left_code.h"
 #include "ui/shell/shop_context.h"
 #include "ui/shift/shift_state.h"
 #include "ui/widgets/toast.h"
@@ -124,8 +125,10 @@ SmartReturnDialog::SmartReturnDialog(ShopContext& shop, data::Shift shift, QWidg
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(close);
     col->addLayout(actions);
-    // The receipt's code, or a product's, is scanned in.
+    // The receipt's code, or a product's, is scanned in; the next scan replaces the code a scan
+    // left.
     scanGuard(this)->acceptScansIn(_field);
+    new ScanLeftCode(_field);
     _field->setFocus();
 }
 

@@ -129,6 +129,9 @@ Shell::Shell(ShopContext& shop, ShiftState& shift, QWidget* parent)
     // The wheel scrolls the buttons when they do not fit; no bar takes the rail's width.
     railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     railScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The rail is for the mouse (its entries take no keyboard): a click on it leaves the keyboard
+    // where it was, in the counter's code field.
+    railScroll->setFocusPolicy(Qt::NoFocus);
     auto* railList = new QWidget(railScroll);
     _railButtons = new QVBoxLayout(railList);
     _railButtons->setContentsMargins(0, 0, 0, 0);

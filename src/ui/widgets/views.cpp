@@ -1,6 +1,7 @@
 #include "ui/widgets/views.h"
 
 #include "ui_kit/theme.h"
+#include "ui/scan_watch.h"
 #include "ui/widgets/tr_label.h"
 
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -43,6 +45,11 @@ void TovraCard::mouseReleaseEvent(QMouseEvent* event) {
 
 void TovraCard::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
+    // A timed Space is judged by its release; a repeat of a held Space is no new press.
+    if (_onTap && key == Qt::Key_Space && event->timestamp() != 0) {
+        if (!event->isAutoRepeat() && !ScanWatch::of(this)->rhythm().repeats(*event)) _spaceDown = event->timestamp();
+        return;
+    }
     if (_onTap && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         if (!event->isAutoRepeat()) _onTap();  // a held key taps once
         return;
@@ -64,6 +71,17 @@ void TovraCard::keyPressEvent(QKeyEvent* event) {
         }
     }
     QFrame::keyPressEvent(event);
+}
+
+void TovraCard::keyReleaseEvent(QKeyEvent* event) {
+    if (_onTap && event->key() == Qt::Key_Space && event->timestamp() != 0) {
+        if (event->isAutoRepeat()) return;
+        const quint64 down = std::exchange(_spaceDown, 0);
+        // A held key taps once, at its first release.
+        if (down != 0 && event->timestamp() >= down + quint64(ScanRhythm::kLetGoAtOnceMs)) _onTap();
+        return;
+    }
+    QFrame::keyReleaseEvent(event);
 }
 
 KpiTile::KpiTile(const QString& label, const QString& value, const QIcon& icon, const QColor& color,

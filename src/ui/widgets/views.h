@@ -15,7 +15,9 @@ namespace ui {
 // The theme's card around child, inset on every side. With onTap the card reacts to clicks
 // (and shows the hand) and is a key as well: Tab reaches it, Enter or Space taps it, and Up and
 // Down move to the tappable card above or below it in the same column. Without onTap it does
-// none of these.
+// none of these. Space taps when it is let go, and only when held as a person holds a key: a
+// blank among a scanned code's first keys (a scanner lets go at once) comes before its run can
+// prove a scan, and taps nothing.
 class TovraCard : public QFrame {
     Q_OBJECT
 
@@ -25,9 +27,11 @@ class TovraCard : public QFrame {
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
     std::function<void()> _onTap;
+    quint64 _spaceDown = 0;  // when a timed Space went down on this card, 0 for none
 };
 
 // A key figure: a tinted icon box, the label in grey (an Arabic source text that follows the

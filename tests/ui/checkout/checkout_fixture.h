@@ -150,15 +150,17 @@ class CheckoutTest : public uitest::ShopComposition<uitest::FakeSession> {
     }
     QLineEdit* field() { return _screen->codeField(); }
 
-    // Types text into the code field key by key, each pressed gapMs after the one before and
-    // let go a moment later, stamped with the keyboard's time.
+    // Types text into the code field key by key, each pressed gapMs after the one before,
+    // stamped with the keyboard's time: at a machine's pace (under 50 ms) let go at once, at a
+    // person's held 80 ms.
     void typeAt(const QString& text, qint64 gapMs) {
+        const quint64 hold = gapMs < 50 ? 1 : 80;
         for (QChar ch : text) {
             _keyTime += quint64(gapMs);
             const Qt::Key key = ch.unicode() < 128 ? QTest::asciiToKey(char(ch.unicode())) : Qt::Key_unknown;
             for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
                 QKeyEvent event(type, key, Qt::NoModifier, QString(ch));
-                event.setTimestamp(_keyTime + (type == QEvent::KeyRelease ? 1 : 0));
+                event.setTimestamp(_keyTime + (type == QEvent::KeyRelease ? hold : 0));
                 QApplication::sendEvent(field(), &event);
             }
         }

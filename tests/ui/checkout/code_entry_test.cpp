@@ -9,6 +9,7 @@
 #include "../window_keys.h"
 #include "ui/checkout/code_entry.h"
 
+#include <QDialog>
 #include <QThread>
 
 namespace {
@@ -336,6 +337,53 @@ TEST_F(CheckoutTest, TheWeightPromptSaysAWeightPastItsLimits) {
     keys.letGo();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 60000));
     EXPECT_EQ(lines(), (Lines{{"p-cheese", 500}}));
+}
+
+// Two codes from a scanner that sends no end key, the second right after the first (60 to 130 ms
+// later, a stall's length) or both queued while the window was busy (400 ms apart by the
+// keyboard's clock, taken at once): each code is added once, the first before the second starts.
+TEST_F(CheckoutTest, TwoCodesWithoutAnEndKeyAreEachAdded) {
+    uitest::WindowKeys keys;
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
+    field()->setFocus();
+    for (const int pace : {5, 28})
+        for (const int gap : {60, 80, 110, 130, 400}) {
+            SCOPED_TRACE(testing::Message() << pace << " ms a key, the second code " << gap << " ms after the first");
+            const uitest::ScannerPace noEnd{"no end key", {pace}, -1, 0, Qt::Key_unknown};
+            S().checkout->cart().clear();
+            keys.scan("6221234567890", noEnd);
+            keys.scan("6220000000017", noEnd, gap);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return lines().size() == 2; }, 2000));
+            QTest::qWait(ui::CodeEntry::kSubmitDelayMs + 60);  // no third submit comes
+            EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}, {"p-rice", 1000}}));
+            EXPECT_EQ(field()->text(), "");
+        }
+}
+
+// A scan queued behind the scan whose Enter opened the weight prompt (the window busy while both
+// came) reaches the counter's window after the prompt opened over it: it is refused aloud, as the
+// same keys are in the prompt itself, and types nothing.
+TEST_F(CheckoutTest, AScanQueuedBehindTheWeightPromptIsRefusedAloud) {
+    uitest::WindowKeys keys;
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
+    field()->setFocus();
+    const uitest::ScannerPace pace{"5 ms, Enter", {5}};
+    keys.scan("2900000000042", pace);
+    QWidget* dialog = uitest::topLevel("weightDialog");
+    ASSERT_NE(dialog, nullptr);
+    const qsizetype heard = beeps().size();
+    uitest::WindowKeys::queuedFor(_screen);
+    keys.scan("6220000000017", pace, 400);
+    uitest::WindowKeys::queuedFor(nullptr);
+    EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
+    EXPECT_EQ(uitest::child<QLineEdit>(dialog, "weightField")->text(), "");
+    ASSERT_EQ(uitest::topLevel("weightDialog"), dialog);
+    static_cast<QDialog*>(dialog)->reject();
+    QApplication::processEvents();
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(field()->text(), "");
 }
 
 TEST_F(CheckoutTest, WeighedProductAsksTheWeight) {

@@ -6,6 +6,11 @@
 #include "checkout_fixture.h"
 #include "services/checkout/checkout.h"
 #include "ui/checkout/function_keys.h"
+#include "ui/widgets/views.h"
+#include "platform/printing.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -77,6 +82,7 @@ TEST_F(CounterDialogKeysTest, CustomerPickerIsFinishedByKeys) {
     press(Qt::Key_Up);
     EXPECT_EQ(nameOfFocus(), "customerRow");
     press(Qt::Key_Space, QStringLiteral(" "));
+    _keys.letGo();  // a card taps when a person lets go of Space
     EXPECT_EQ(cartCustomer(), "c-ali");
     ASSERT_TRUE(pick({}));
     press(Qt::Key_Tab, QStringLiteral("\t"));
@@ -134,6 +140,7 @@ TEST_F(CounterDialogKeysTest, HeldCartsAreFinishedByKeysAndTheFocusStartsOnACart
         (void)QTest::qWaitForWindowActive(held);
         EXPECT_EQ(nameOfFocus(), "heldRow");
         for (Qt::Key k : r.keys) press(k, k == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        _keys.letGo();
         EXPECT_FALSE(dialog("heldDialog"));
         EXPECT_EQ(S().checkout->held().size(), r.heldAfter);
         ASSERT_EQ(lines().size(), 1);
@@ -218,6 +225,63 @@ TEST_F(CounterDialogKeysTest, EveryDialogOverTheCounterRefusesAScan) {
     }
 }
 
+// A scanned Code 39 with a blank among its first keys: the blank is a scanner's key, let go at
+// once, and taps no card the keyboard is on (a held cart resumed, a customer chosen); the scan is
+// refused whole.
+TEST_F(CounterDialogKeysTest, ABlankInAScannedCodeTapsNoCard) {
+    struct Case {
+        const char* dialog;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"heldDialog", [this] { _screen->posResume(); }},
+        {"customerPicker",
+         [this] {
+             _screen->posPickCustomer();
+             press(Qt::Key_Down);
+         }},
+    };
+    open();
+    hold("p-milk");
+    hold("p-rice");
+    for (const int pace : {5, 28})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.dialog << ", " << pace << " ms a key");
+            const qsizetype heard = beeps().size();
+            c.open();
+            const QPointer<QDialog> d = dialog(c.dialog);
+            ASSERT_NE(d, nullptr);
+            (void)QTest::qWaitForWindowActive(d);
+            ASSERT_TRUE(qobject_cast<ui::TovraCard*>(focused())) << nameOfFocus().toStdString();
+            _keys.scan(QStringLiteral("TV 12345678"), uitest::ScannerPace{"", {pace}});
+            EXPECT_TRUE(d && dialog(c.dialog) == d) << "the blank tapped a card";
+            EXPECT_EQ(S().checkout->held().size(), 2);
+            EXPECT_TRUE(lines().isEmpty());
+            EXPECT_EQ(cartCustomer(), std::nullopt);
+            EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
+            if (d) d->reject();
+            QApplication::processEvents();
+        }
+}
+
+// The system print dialog (a shop without a printer set prints through it) over the counter is
+// a window like the counter's own: a scan is refused there, its Enter prints nothing.
+TEST_F(CounterDialogKeysTest, ThePrintDialogOverTheCounterRefusesAScan) {
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
+    QImage page(80, 80, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    auto task = platform::Printing::system().printWithDialog({"receipt", {{page, platform::PageFormat::mm(80, 80), {}}}});
+    const QPointer<QDialog> d = dialog("tovraPrintDialog");
+    ASSERT_NE(d, nullptr);
+    (void)QTest::qWaitForWindowActive(d);
+    const qsizetype heard = beeps().size();
+    _keys.scan(QStringLiteral("6220000000024"), uitest::ScannerPace{"5 ms, Enter", {5}});
+    EXPECT_TRUE(d && d->isVisible()) << "the scan answered the print dialog";
+    EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
+    if (d) QTimer::singleShot(0, d, &QDialog::reject);
+    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+}
 
 // A question whose red key empties the cart starts with the keyboard on keeping it: a person's
 // Enter, pressed before reading it, loses nothing. The red key clears once the keyboard is moved

@@ -236,6 +236,30 @@ TEST_F(SmartReturnTest, ACancelledReturnGivesTheKeysBackToTheDialog) {
     EXPECT_EQ(uitest::topLevel("smartReturn"), nullptr);
 }
 
+// A code a scan left in the field (its product's sales listed, or nothing found) is replaced by
+// the next scan, never extended, as at the counter.
+TEST_F(SmartReturnTest, TheNextScanReplacesTheCodeAScanLeft) {
+    sell({{"p-rice", 1000}});
+    sell({{"p-tea", 1000}});
+    QWidget window;
+    auto task = startOver(window);
+    auto* d = qobject_cast<ui::SmartReturnDialog*>(uitest::topLevel("smartReturn"));
+    ASSERT_NE(d, nullptr);
+    uitest::WindowKeys keys;
+    struct Case {
+        const char* code;
+        const char* product;
+    } cases[] = {{"6220000000017", "p-rice"}, {"6220000000024", "p-tea"}, {"6229999999999", ""}, {"6220000000017", "p-rice"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        keys.scan(QString::fromLatin1(c.code));
+        EXPECT_EQ(d->queryField()->text(), QString::fromLatin1(c.code));
+        EXPECT_EQ(d->product() ? d->product()->id : QString(), QString::fromLatin1(c.product));
+    }
+    keys.press(Qt::Key_Escape, uitest::WindowKeys::kPerson);
+    uitest::answer(task);
+}
+
 TEST_F(SmartReturnTest, TheWholeFlowAnnouncesTheRefundAndPrintsTheReturn) {
     const data::Sale sale = sell({{"p-rice", 1000}});
     QWidget window;
