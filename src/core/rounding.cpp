@@ -30,6 +30,10 @@ Wide roundHalfUpWide(Wide a, qint64 b) {
     return halfUp(a, b);
 }
 
+Wide wideLineAmount(qint64 perUnit, qint64 qty) {
+    return halfUp(Wide(perUnit) * qty, 1000);
+}
+
 qint64 heldTo64(Wide a) {
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     return a > most ? most : a < -most ? -most : qint64(a);

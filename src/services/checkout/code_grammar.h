@@ -5,6 +5,7 @@
 // tested without a screen.
 #include "core/quantity.h"
 #include "services/catalog/catalog.h"
+#include "services/checkout/line_check.h"
 
 #include <QString>
 #include <optional>
@@ -16,6 +17,7 @@ struct CodeParts {
     qint64 qty = 1000;  // thousandths: the quantity before the sign, 1000 without one
     bool prefixed = false;
     bool badQty = false;  // a prefix was written but its quantity is zero, negative or too large
+    QString qtyRefusal{};  // badQty: what the counter says of it
 };
 
 // Splits trimmed text (digits made Western) into a quantity prefix and the code. A prefix
@@ -23,7 +25,7 @@ struct CodeParts {
 // line can hold is marked badQty rather than silently read as one piece.
 CodeParts splitCode(const QString& text);
 
-// The largest quantity (thousandths) one addition may carry: one line's most.
+// The older name of one line's most (core::kMaxLineQty), kept for callers not yet moved to it.
 using core::kMaxLineQty;
 
 // The quantity a scan adds, given the prefix: a piece product adds prefix × the scan's quantity
@@ -33,10 +35,12 @@ using core::kMaxLineQty;
 struct ScanQty {
     std::optional<qint64> qty;  // none: ask the weight
     bool tooLarge = false;
+    QString refusal{};  // tooLarge: what the counter says of it
 };
 ScanQty qtyForScan(const ScanResult& scan, qint64 prefixQty);
 
-// Whether qty more of a product at price keeps the line's amount representable.
+// Whether qtyAdded (above zero) more of a product at price keeps the line within checkLine's
+// quantity and amount; a price of nothing is checkLine's refusal, not this.
 bool lineFits(qint64 qtyAlready, qint64 qtyAdded, qint64 price);
 
 }  // namespace services

@@ -8,9 +8,9 @@
 namespace services {
 
 qint64 purchaseLineAmount(const data::PurchaseLine& line) {
-    if (line.qty > kMaxReceiptQty || line.qty < -kMaxReceiptQty)
+    if (!core::withinLineQty(line.qty))
         throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» أكبر من المسموح ({1})"),
-                                    {line.name, core::fmtQty(kMaxReceiptQty)}));
+                                    {line.name, core::fmtQty(core::kMaxLineQty)}));
     // Goods are never bought at less than nothing: such a line would take off what the supplier
     // is owed for the other lines.
     if (line.unitCost < 0)

@@ -11,7 +11,8 @@
 
 namespace services {
 
-// The largest quantity a receipt line takes: one line's most, as a counter line.
+// The older name of one line's most (core::kMaxLineQty), which a receipt line keeps as a
+// counter line does; kept for callers not yet moved to it.
 inline constexpr qint64 kMaxReceiptQty = core::kMaxLineQty;
 // Above this quantity (ten thousand units) a receipt line is more likely a barcode or a price
 // typed into the quantity field than goods received: the screen asks before saving.

@@ -62,7 +62,8 @@ struct ProductSave {
 
 class CatalogProducts {
   public:
-    // The largest stock quantity, reorder level or pack: one line's most.
+    // The older name of one line's most (core::kMaxLineQty), the largest stock quantity,
+    // reorder level or pack; kept for callers not yet moved to it.
     static constexpr qint64 kMaxQty = core::kMaxLineQty;
     // The largest tax rate, in basis points: 100 %.
     static constexpr qint64 kMaxTaxBps = 10'000;
