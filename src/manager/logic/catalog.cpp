@@ -13,6 +13,19 @@ namespace manager {
 using mireld::Value;
 using mireld::ValueMap;
 
+namespace {
+
+// A quantity typed on the form, read as the counter reads it; one leading "-" is kept, so a
+// shortfall typed is sent and refused by the till in its own words rather than dropped unsaid.
+std::optional<qint64> typedQty(const QString& text) {
+    const QString t = text.trimmed();
+    if (!t.startsWith(u'-')) return core::parseQty(t);
+    const std::optional<qint64> q = core::parseQty(QStringView(t).mid(1));
+    return q ? std::optional<qint64>(-*q) : std::nullopt;
+}
+
+}  // namespace
+
 QString _pounds(qint64 piasters) {
     if (piasters % 100 == 0) return QString::number(piasters / 100);
     const QString sign = piasters < 0 ? QStringLiteral("-") : QString();
@@ -150,20 +163,20 @@ ValueMap ProductForm::upsertArgs(const std::optional<MProduct>& product) const {
                                core::toWesternDigits(barcode.trimmed()),
                                core::parseMoney(price).value_or(0),
                                core::parseMoney(cost),
-                               core::parseQty(minStock),
+                               typedQty(minStock),
                                unit,
                                weighted(),
                                std::nullopt,
                                std::nullopt};
     if (!product) {
         doc.categoryId = categoryId;
-        doc.qty = core::parseQty(qty);
+        doc.qty = typedQty(qty);
     }
     return doc.toMap();
 }
 
 std::optional<ValueMap> ProductForm::adjustArgs(const MProduct& product) const {
-    const std::optional<qint64> q = core::parseQty(qty);
+    const std::optional<qint64> q = typedQty(qty);
     if (!q || *q == product.qty()) return std::nullopt;
     return cloud::StockCountDoc{product.id(), *q, i18n::tr(QStringLiteral("تعديل من الموبايل"))}.toMap();
 }

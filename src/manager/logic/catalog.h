@@ -15,7 +15,8 @@ namespace manager {
 class MgrData;
 
 // The owner's typed money and quantities are read as the counter reads them (core::parseMoney,
-// core::parseQty), and a line's amount is worked out as the counter's (core/rounding.h).
+// core::parseQty; the product form keeps a quantity's leading "-" for the till to refuse), and a
+// line's amount is worked out as the counter's (core/rounding.h).
 //
 // An amount as the owner types it: "12" for 1200, "12.50" for 1250, "0.05" for 5.
 QString _pounds(qint64 piasters);

@@ -22,6 +22,7 @@ TEST(MgrNumbers, TypedFiguresAreReadAsTheCounterReadsThem) {
     struct Case {
         const char* text;
         std::optional<qint64> piasters, thousandths;  // as the counter reads them
+        std::optional<qint64> sent = thousandths;     // the quantity the product form sends
     };
     const Case cases[] = {
         {"1,500", 150000, 1500},  // "," groups thousands of money, is a quantity's point
@@ -34,7 +35,7 @@ TEST(MgrNumbers, TypedFiguresAreReadAsTheCounterReadsThem) {
         {" 12 ", 1200, 12000},
         {"", std::nullopt, std::nullopt},
         {"abc", std::nullopt, std::nullopt},
-        {"-5", -500, std::nullopt},  // a quantity carries no sign
+        {"-5", -500, std::nullopt, -5000},  // the form sends a shortfall for the till to refuse
         {"+3", std::nullopt, std::nullopt},
         {"6220000000003", 622000000000300, 6220000000003000},
         {"99999999999999999999", std::nullopt, std::nullopt},
@@ -50,13 +51,13 @@ TEST(MgrNumbers, TypedFiguresAreReadAsTheCounterReadsThem) {
         const cloud::ProductOrderDoc order = cloud::ProductOrderDoc::fromMap(form.upsertArgs(std::nullopt));
         EXPECT_EQ(order.price, c.piasters.value_or(0));
         EXPECT_EQ(order.cost, c.piasters);
-        EXPECT_EQ(order.qty, c.thousandths);
-        EXPECT_EQ(order.minStock, c.thousandths);
+        EXPECT_EQ(order.qty, c.sent);
+        EXPECT_EQ(order.minStock, c.sent);
         const MProduct counted(S("p1"), ValueMap{{"n", "Tea"}, {"q", 7}});
         const std::optional<ValueMap> count = form.adjustArgs(counted);
-        EXPECT_EQ(count.has_value(), c.thousandths.has_value());
+        EXPECT_EQ(count.has_value(), c.sent.has_value());
         if (count) {
-            EXPECT_EQ(cloud::StockCountDoc::fromMap(*count).qty, *c.thousandths);
+            EXPECT_EQ(cloud::StockCountDoc::fromMap(*count).qty, *c.sent);
         }
     }
 }

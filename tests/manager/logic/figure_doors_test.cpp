@@ -231,15 +231,16 @@ TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
          "KRKRRKK"},
         {"cost: phone's product", Figure::Money, [&](const QString& t) { return phoneProduct(five, t, none, none); },
          "KRKRRKK"},
-        // A reorder level or opening stock that does not read (a sign too) is left out.
+        // A reorder level or opening stock that does not read is left out; the editor reads a sign
+        // as nothing, the phone's form sends it and the till refuses the shortfall in its words.
         {"reorder level: editor", Figure::Qty, [&](const QString& t) { return editorProduct(five, none, t, none); },
          "KKKRRKK"},
         {"reorder level: phone's product", Figure::Qty,
-         [&](const QString& t) { return phoneProduct(five, none, t, none); }, "KKKRRKK"},
+         [&](const QString& t) { return phoneProduct(five, none, t, none); }, "KRKRRKK"},
         {"opening stock: editor", Figure::Qty, [&](const QString& t) { return editorProduct(five, none, none, t); },
          "KKKRRKK"},
         {"opening stock: phone's product", Figure::Qty,
-         [&](const QString& t) { return phoneProduct(five, none, none, t); }, "KKKRRKK"},
+         [&](const QString& t) { return phoneProduct(five, none, none, t); }, "KRKRRKK"},
         {"stock count: stock screen", Figure::Qty, [&](const QString& t) { return stockCount(t); }, "KRKRRKR"},
         {"stock count: phone's product", Figure::Qty, [&](const QString& t) { return phoneCount(t); }, "KRKRRKR"},
         {"promotion amount: editor", Figure::Money, [&](const QString& t) { return promoAmount(t); }, "RRKRRKR"},
