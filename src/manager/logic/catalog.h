@@ -1,7 +1,7 @@
 #pragma once
 // The shop computer's catalogue as the phone sees it: a product of the cloud stock mirror read
-// leniently, the owner's typed numbers read exactly, and the selling tab's cart. Pure: no
-// widgets and no cloud.
+// leniently, the owner's typed numbers read as the counter reads them, and the selling tab's
+// cart. Pure: no widgets and no cloud.
 #include "mireld/value.h"
 #include "services/sync/cloud_documents.h"
 

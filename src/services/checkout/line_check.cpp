@@ -23,7 +23,8 @@ std::optional<LineRefusal> checkLine(qint64 unitPrice, qint64 qtyAlready, qint64
     if (unitPrice <= 0) return LineRefusal{LineRefusal::ZeroPrice, priceIsZero()};
     // Within one line's most any price within the money limit fits; only one stored past it
     // can carry the amount beyond 64 bits, where no sum of the cart could be trusted.
-    if (!core::lineAmount(unitPrice, qty)) return LineRefusal{LineRefusal::AmountPastBits, core::aboveMoneyLimit()};
+    if (!core::lineAmount(unitPrice, qty))
+        return LineRefusal{LineRefusal::AmountPastBits, core::aboveMoneyLimit()};
     return std::nullopt;
 }
 

@@ -10,9 +10,9 @@ namespace services {
 // Why a line is refused, and its words, ready to show.
 struct LineRefusal {
     enum Kind {
-        NotAboveZero,  // a quantity of nothing or less
-        PastMost,      // more than one line holds (core::kMaxLineQty)
-        ZeroPrice,     // a product without a price is not sold
+        NotAboveZero,    // a quantity of nothing or less
+        PastMost,        // more than one line holds (core::kMaxLineQty)
+        ZeroPrice,       // a product without a price is not sold
         AmountPastBits,  // a price stored past its limit: the line's amount does not fit 64 bits
     };
     Kind kind = NotAboveZero;
