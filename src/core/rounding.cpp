@@ -36,6 +36,10 @@ qint64 weightedAverage(qint64 a, qint64 weightA, qint64 b, qint64 weightB) {
     return qint64(halfUp<Wide, Wide>(Wide(a) * weightA + Wide(b) * weightB, Wide(weightA) + weightB));
 }
 
+Wide wideLineAmount(qint64 perUnit, qint64 qty) {
+    return halfUp(Wide(perUnit) * qty, 1000);
+}
+
 qint64 heldTo64(Wide a) {
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     return a > most ? most : a < -most ? -most : qint64(a);

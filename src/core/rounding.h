@@ -31,6 +31,13 @@ std::optional<qint64> addAmounts(qint64 a, qint64 b);
 __extension__ typedef __int128 Wide;
 // roundHalfUp of a wide a (b positive; throws std::invalid_argument otherwise).
 Wide roundHalfUpWide(Wide a, qint64 b);
+// lineAmount worked out in 128 bits: exact for any two 64-bit figures, never wrapping and never
+// throwing. The one product of a quantity and a per-unit figure (a price, a cost, a promotion's
+// value) wherever either may come from a stored record past its limit. This helper neither holds
+// nor says: the caller that answers a person holds the amount to the money limit and refuses with
+// aboveMoneyLimit (core/money_limit.h); one that only shows or totals it holds it with heldTo64,
+// and the page that shows a figure so held says it is out of range.
+Wide wideLineAmount(qint64 perUnit, qint64 qty);
 // a held to what 64 bits hold either way (-INT64_MAX..INT64_MAX, so its negation holds too):
 // a figure past them is said as the most they hold, never wrapped around.
 qint64 heldTo64(Wide a);

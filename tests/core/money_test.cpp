@@ -234,11 +234,18 @@ TEST(RoundingTest, MoneyProductsThatDoNotFitAreNoticed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.perUnit << " x " << c.qty);
         EXPECT_EQ(lineAmount(c.perUnit, c.qty), c.amount);
-        if (c.amount)
+        if (c.amount) {
             EXPECT_EQ(lineGross(c.perUnit, c.qty), *c.amount);
-        else
+            EXPECT_TRUE(wideLineAmount(c.perUnit, c.qty) == Wide(*c.amount));
+        } else {
             EXPECT_THROW(lineGross(c.perUnit, c.qty), std::overflow_error);
+        }
     }
+    // Worked out wide, the same products are exact, whatever their caller then holds them to.
+    EXPECT_TRUE(wideLineAmount(1500, 6'221'234'567'890'000) == Wide(9'331'851'851'835'000));
+    EXPECT_EQ(heldTo64(wideLineAmount(kMax, 2000)), kMax);
+    EXPECT_EQ(heldTo64(wideLineAmount(std::numeric_limits<qint64>::min(), 2000)), -kMax);
+    EXPECT_TRUE(wideLineAmount(1001, -500) == Wide(-501));
     EXPECT_EQ(addAmounts(kMax - 1, 1), kMax);
     EXPECT_EQ(addAmounts(kMax, 1), std::nullopt);
     EXPECT_EQ(addAmounts(std::numeric_limits<qint64>::min(), -1), std::nullopt);

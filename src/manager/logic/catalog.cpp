@@ -2,90 +2,29 @@
 
 #include "core/constants.h"
 #include "core/i18n.h"
-#include "core/quantity.h"
+#include "core/money.h"
+#include "core/rounding.h"
 #include "manager/logic/hub.h"
 
-#include <QRegularExpression>
 #include <algorithm>
-#include <limits>
 
 namespace manager {
 
 using mireld::Value;
 using mireld::ValueMap;
 
-QString toWestern(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660));
-        else if (u == 0x066B) c = QChar(u'.');
-    }
-    return out;
-}
-
 namespace {
 
-// The decimal text times 10^scale, rounded half away from zero; read digit by digit so that
-// "1.005" is exactly 1.005 and never the double just below it.
-std::optional<qint64> scaled(const QString& raw, int scale) {
-    static const QRegularExpression number(QStringLiteral(R"(^([+-]?)(\d*)(?:\.(\d*))?(?:[eE]([+-]?\d+))?$)"));
-    QString text = toWestern(raw);
-    text.replace(u',', u'.');
-    const QRegularExpressionMatch m = number.match(text.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    const QString whole = m.captured(2);
-    const QString frac = m.captured(3);
-    if (whole.isEmpty() && frac.isEmpty()) return std::nullopt;
-    // The exponent only matters up to a few hundred: beyond that the value is 0 or too big.
-    qint64 exp = 0;
-    if (m.capturedLength(4) > 0) {
-        const QString e = m.captured(4);
-        const bool neg = e.startsWith(u'-');
-        const QString digits = e.mid(e.startsWith(u'-') || e.startsWith(u'+') ? 1 : 0);
-        for (QChar d : digits) {
-            exp = std::min<qint64>(exp * 10 + (d.unicode() - u'0'), 100000);
-        }
-        if (neg) exp = -exp;
-    }
-    QString digits = whole + frac;
-    const qint64 shift = exp + scale - frac.size();  // the value is digits * 10^shift
-    while (digits.size() > 1 && digits.startsWith(u'0')) digits.remove(0, 1);
-    const bool zero = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'0'; });
-    if (zero) return 0;
-    QString kept = digits;
-    bool up = false;
-    if (shift >= 0) {
-        if (shift > 19) return std::nullopt;
-        kept += QString(int(shift), u'0');
-    } else {
-        const qint64 drop = -shift;
-        if (drop > digits.size()) return 0;  // below half of the last place
-        kept = digits.left(digits.size() - int(drop));
-        up = digits.at(digits.size() - int(drop)).unicode() >= u'5';
-    }
-    if (kept.size() > 19) return std::nullopt;
-    quint64 value = 0;
-    for (QChar d : kept) {
-        const quint64 next = value * 10 + quint64(d.unicode() - u'0');
-        if (value > (std::numeric_limits<quint64>::max() - 9) / 10) return std::nullopt;
-        value = next;
-    }
-    if (up) ++value;
-    if (value > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
-    const qint64 v = qint64(value);
-    return m.captured(1) == u"-" ? -v : v;
+// A quantity typed on the form, read as the counter reads it; one leading "-" is kept, so a
+// shortfall typed is sent and refused by the till in its own words rather than dropped unsaid.
+std::optional<qint64> typedQty(const QString& text) {
+    const QString t = text.trimmed();
+    if (!t.startsWith(u'-')) return core::parseQty(t);
+    const std::optional<qint64> q = core::parseQty(QStringView(t).mid(1));
+    return q ? std::optional<qint64>(-*q) : std::nullopt;
 }
 
 }  // namespace
-
-std::optional<qint64> _toPiasters(const QString& text) {
-    return scaled(text, 2);
-}
-
-std::optional<qint64> _toMilli(const QString& text) {
-    return scaled(text, 3);
-}
 
 QString _pounds(qint64 piasters) {
     if (piasters % 100 == 0) return QString::number(piasters / 100);
@@ -109,7 +48,7 @@ QList<MProduct> _products(const ValueMap& stock) {
 }
 
 QList<MProduct> visibleProducts(const QList<MProduct>& products, const QString& search, StockFilter filter) {
-    const QString q = toWestern(search.trimmed());
+    const QString q = core::toWesternDigits(search.trimmed());
     QList<MProduct> out;
     for (const MProduct& p : products) {
         if (!q.isEmpty() && !p.name().contains(q) && !p.barcode().contains(q)) continue;
@@ -164,19 +103,15 @@ void Cart::minus(const QString& id, bool weighted) {
     }
 }
 
-qint64 lineAmount(qint64 price, qint64 qty) {
-    return price * qty / 1000;
-}
-
 qint64 Cart::total(const QList<MProduct>& products) const {
-    qint64 sum = 0;
+    core::Wide sum = 0;
     for (const Entry& e : _entries)
         for (const MProduct& p : products)
             if (p.id() == e.id) {
-                sum += lineAmount(p.price(), e.qty);
+                sum += core::wideLineAmount(p.price(), e.qty);
                 break;
             }
-    return sum;
+    return core::heldTo64(sum);
 }
 
 cloud::SaleOrderDoc Cart::order(const QString& pay, const QString& who) const {
@@ -217,7 +152,7 @@ ProductForm ProductForm::from(const std::optional<MProduct>& product, const QStr
 
 std::optional<QString> ProductForm::problem() const {
     if (name.trimmed().isEmpty()) return i18n::tr(QStringLiteral("اكتب اسم الصنف"));
-    const std::optional<qint64> p = _toPiasters(price);
+    const std::optional<qint64> p = core::parseMoney(price);
     if (!p || *p <= 0) return i18n::tr(QStringLiteral("اكتب سعر البيع"));
     return std::nullopt;
 }
@@ -225,23 +160,23 @@ std::optional<QString> ProductForm::problem() const {
 ValueMap ProductForm::upsertArgs(const std::optional<MProduct>& product) const {
     cloud::ProductOrderDoc doc{product ? product->id() : QString(),
                                name.trimmed(),
-                               toWestern(barcode.trimmed()),
-                               _toPiasters(price).value_or(0),
-                               _toPiasters(cost),
-                               _toMilli(minStock),
+                               core::toWesternDigits(barcode.trimmed()),
+                               core::parseMoney(price).value_or(0),
+                               core::parseMoney(cost),
+                               typedQty(minStock),
                                unit,
                                weighted(),
                                std::nullopt,
                                std::nullopt};
     if (!product) {
         doc.categoryId = categoryId;
-        doc.qty = _toMilli(qty);
+        doc.qty = typedQty(qty);
     }
     return doc.toMap();
 }
 
 std::optional<ValueMap> ProductForm::adjustArgs(const MProduct& product) const {
-    const std::optional<qint64> q = _toMilli(qty);
+    const std::optional<qint64> q = typedQty(qty);
     if (!q || *q == product.qty()) return std::nullopt;
     return cloud::StockCountDoc{product.id(), *q, i18n::tr(QStringLiteral("تعديل من الموبايل"))}.toMap();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The shop computer's catalogue as the phone sees it: a product of the cloud stock mirror read
-// leniently, the owner's typed numbers read exactly, and the selling tab's cart. Pure: no
-// widgets and no cloud.
+// leniently, the owner's typed numbers read as the counter reads them, and the selling tab's
+// cart. Pure: no widgets and no cloud.
 #include "mireld/value.h"
 #include "services/sync/cloud_documents.h"
 
@@ -14,13 +14,10 @@ namespace manager {
 
 class MgrData;
 
-// Arabic-Indic digits to ASCII and "٫" to "."; nothing else changes (Persian digits stay).
-QString toWestern(const QString& text);
-// Money text to piasters, quantity text to thousandths: the decimal text is read exactly (sign,
-// digits, point, exponent; "," is a point) and rounded half away from zero. None for anything
-// that is not such a number or does not fit in 64 bits.
-std::optional<qint64> _toPiasters(const QString& text);
-std::optional<qint64> _toMilli(const QString& text);
+// The owner's typed money and quantities are read as the counter reads them (core::parseMoney,
+// core::parseQty; the product form keeps a quantity's leading "-" for the till to refuse), and a
+// line's amount is worked out as the counter's (core/rounding.h).
+//
 // An amount as the owner types it: "12" for 1200, "12.50" for 1250, "0.05" for 5.
 QString _pounds(qint64 piasters);
 
@@ -84,8 +81,8 @@ class Cart {
     // A weighed entry goes; another shrinks by one unit and goes at 0 or less.
     void minus(const QString& id, bool weighted);
     void clear() { _entries.clear(); }
-    // The phone's estimate: per entry price times quantity / 1000, fraction dropped; an entry
-    // whose product is not among the sellable ones counts 0.
+    // The phone's estimate: the sum of each entry's line amount, rounded as the counter rounds
+    // it; an entry whose product is not among the sellable ones counts 0.
     qint64 total(const QList<MProduct>& sellable) const;
     // The sale order of this cart, its lines in cart order, paid by pay (a payment key) and
     // sold by who.
@@ -98,8 +95,6 @@ class Cart {
 
 // The sellable products: on sale and priced above 0.
 QList<MProduct> sellable(const QList<MProduct>& products);
-// A line's amount: price times quantity / 1000, fraction dropped.
-qint64 lineAmount(qint64 price, qint64 qty);
 
 // The product editor's six texts, unit and category, and the commands a save sends.
 struct ProductForm {

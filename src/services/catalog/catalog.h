@@ -175,8 +175,9 @@ class Catalog : public QObject {
     // part way leaves what was written written, memory in line with it, and no notification.
     void deleteCategory(const QString& id);
     // Stores the promotion, puts it into promos, notifies. Throws EngineError, storing nothing,
-    // when a figure its kind uses passes its limit: a rate above 100 %, an amount, a fixed price
-    // or an invoice minimum past the money limit, a quantity past one line's most.
+    // when a figure its kind uses is not above zero or passes its limit: a rate above 100 %, an
+    // amount, a fixed price or an invoice minimum past the money limit, a quantity past one
+    // line's most. The editor and every other door leave these to this one check.
     void savePromo(const data::Promo& promo);
     // Deletes the promotion (no error when absent), removes it from promos, notifies.
     void deletePromo(const QString& id);

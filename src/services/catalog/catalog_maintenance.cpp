@@ -72,23 +72,27 @@ QString keptName(const QString& name) {
     return kept;
 }
 
-// Holds the figures a promotion's kind uses to their limits: a rate to 100 %, money to the money
-// limit, a quantity to one line's most. Throws EngineError with the first one past its limit.
+// Holds the figures a promotion's kind uses above zero (nothing or less would sell the goods for
+// nothing, or list a promotion that never applies) and to their limits: a rate to 100 %, money
+// to the money limit, a quantity to one line's most. Throws EngineError with the first one out.
 void checkPromoFigures(const Promo& p) {
     const QString rateAbove = i18n::tr(QStringLiteral("نسبة الخصم ماتزيدش عن 100%"));
     if (p.type == u"buy_x_get_y") {
+        if (p.buyQty < 1 || p.getQty < 1) throw EngineError(i18n::tr(QStringLiteral("اكتب كميات العرض")));
         if (!core::withinLineQty(p.buyQty) || !core::withinLineQty(p.getQty))
             throw EngineError(core::aboveLineQtyLimit());
         if (p.getPct > 10000) throw EngineError(rateAbove);
         return;
     }
+    if (p.value <= 0) throw EngineError(i18n::tr(QStringLiteral("اكتب قيمة العرض أكبر من صفر")));
     if (p.type == u"percent_off" || p.type == u"invoice_threshold") {
         if (p.value > 10000) throw EngineError(rateAbove);
     } else if (!core::withinMoneyLimit(p.value)) {
         throw EngineError(core::aboveMoneyLimit());
     }
-    if (p.type == u"invoice_threshold" && !core::withinMoneyLimit(p.threshold))
-        throw EngineError(core::aboveMoneyLimit());
+    if (p.type != u"invoice_threshold") return;
+    if (p.threshold <= 0) throw EngineError(i18n::tr(QStringLiteral("اكتب حد الفاتورة أكبر من صفر")));
+    if (!core::withinMoneyLimit(p.threshold)) throw EngineError(core::aboveMoneyLimit());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "services/catalog/catalog.h"
 #include "services/checkout/beep.h"
-#include "services/checkout/code_grammar.h"
+#include "services/checkout/line_check.h"
 #include "services/errors/error_words.h"
 #include "services/people/auth.h"
 #include "services/posting/engine.h"
@@ -92,8 +92,7 @@ CartTotals Checkout::totals() const {
 }
 
 AddResult Checkout::canSell(const data::Product& product) const {
-    if (product.price <= 0)
-        return {AddResult::ZeroPrice, false, i18n::tr(QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف"))};
+    if (product.price <= 0) return {AddResult::ZeroPrice, false, priceIsZero()};
     return {AddResult::Added};
 }
 
@@ -102,8 +101,8 @@ AddResult Checkout::add(const data::Product& product, qint64 qty) {
     qint64 already = 0;
     for (const CartLine& l : _cart.lines())
         if (l.product.id == product.id) already += l.qty;
-    if (qty <= 0 || !lineFits(already, qty, product.price))
-        return {AddResult::BadQty, false, i18n::tr(QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر"))};
+    if (const std::optional<LineRefusal> refused = checkLine(product.price, already, qty))
+        return {AddResult::BadQty, false, refused->message};
     _cart.add(product, qty);
     // The shortfall counts everything of this product the cart now holds, not just this scan.
     const bool short_ =
@@ -157,7 +156,8 @@ EditResult Checkout::setLineQty(const Cashier& cashier, const QString& uid, qint
     const CartLine* line = lineOf(uid);
     if (!line) return {EditResult::Gone};
     if (qty <= 0) return {EditResult::NeedsVoid};
-    if (!lineFits(0, qty, line->unitPrice)) return {EditResult::TooLarge};
+    if (const std::optional<LineRefusal> refused = checkLine(line->unitPrice, 0, qty))
+        return {EditResult::TooLarge, refused->message};
     Draft after = draft();
     after.line(uid)->qty = qty;
     const Judgement judged = lifts(cashier, after);
@@ -199,7 +199,10 @@ EditResult Checkout::overridePrice(const Cashier& cashier, const QString& uid, q
     const CartLine* line = lineOf(uid);
     if (!line) return {EditResult::Gone};
     if (price <= 0) return {EditResult::Unchanged};
-    if (!lineFits(0, line->qty, price)) return {EditResult::TooLarge};
+    // Typed, a price keeps the money limit as any typed amount does.
+    if (!core::withinMoneyLimit(price)) return {EditResult::TooLarge, core::aboveMoneyLimit()};
+    if (const std::optional<LineRefusal> refused = checkLine(price, 0, line->qty))
+        return {EditResult::TooLarge, refused->message};
     Draft after = draft();
     after.line(uid)->unitPrice = price;
     const Judgement judged = lifts(cashier, after);

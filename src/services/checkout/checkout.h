@@ -122,7 +122,7 @@ struct EditResult {
         Gone,       // the line is no longer in the cart: nothing changed
         Unchanged,  // nothing to change (a price of zero or less)
         NeedsVoid,  // a quantity of zero or less takes the line out: a void, with its approval
-        TooLarge,   // more than one line can hold: nothing changed
+        TooLarge,   // past one line's most, or its amount past 64 bits: nothing changed (message)
         Failed,     // its audit line could not be written, so nothing changed (message)
         Refused,    // taken without the right or a supervisor's approval: nothing changed (message)
         // It would lift a discount's share beyond what the cashier gives alone and what its
@@ -217,7 +217,8 @@ class Checkout final : public QObject {
     // line keeps at least a piece; NeedsVoid (uid: that line) for its last piece or a weighed
     // line, which only a void takes out; Gone when no line holds the product.
     EditResult takeBackOne(const Cashier& cashier, const QString& productId);
-    // A price for this sale only, traced as "price_override" from the catalogue's price.
+    // A price for this sale only, traced as "price_override" from the catalogue's price; one
+    // past the money limit is TooLarge.
     EditResult overridePrice(const Cashier& cashier, const QString& uid, qint64 price);
     // The line's manual discount (piasters, negative as 0), traced as "line_discount".
     EditResult discountLine(const Cashier& cashier, const QString& uid, qint64 amount);

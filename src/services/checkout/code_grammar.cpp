@@ -2,6 +2,7 @@
 
 #include "core/digits.h"
 #include "core/quantity.h"
+#include "core/rounding.h"
 
 #include <QRegularExpression>
 #include <limits>
@@ -17,35 +18,47 @@ CodeParts splitCode(const QString& text) {
     if (const auto m = prefix.match(w); m.hasMatch()) {
         out.prefixed = true;
         out.code = m.captured(2).trimmed();
-        const auto q = core::parseQty(m.captured(1));
-        if (!q || *q <= 0 || *q > kMaxLineQty)
+        // The prefix is digits, so a quantity that does not read is one past 64 bits.
+        const std::optional<qint64> q = core::parseQty(m.captured(1));
+        const std::optional<LineRefusal> refused =
+            q ? checkLine(1, 0, *q) : LineRefusal{LineRefusal::PastMost, core::aboveLineQtyLimit()};
+        if (refused) {
             out.badQty = true;
-        else
+            out.qtyRefusal = refused->message;
+        } else {
             out.qty = *q;
+        }
     } else if (const auto n = negative.match(w); n.hasMatch()) {
         out.prefixed = true;
         out.code = n.captured(1).trimmed();
         out.badQty = true;
+        out.qtyRefusal = qtyNotAboveZero();
     }
     return out;
 }
 
+namespace {
+
+ScanQty scanQty(qint64 qty) {
+    // The price is judged when the product is added: only the quantity is the scan's.
+    if (const std::optional<LineRefusal> refused = checkLine(1, 0, qty)) return {0, true, refused->message};
+    return {qty, false, {}};
+}
+
+}  // namespace
+
 ScanQty qtyForScan(const ScanResult& scan, qint64 prefixQty) {
     if (scan.product.weighted) {
-        if (scan.weighed) return {scan.qty, scan.qty > kMaxLineQty};
-        return {std::nullopt, false};
+        if (scan.weighed) return scanQty(scan.qty);
+        return {std::nullopt, false, {}};
     }
-    qint64 product = 0;
-    if (__builtin_mul_overflow(prefixQty, scan.qty, &product)) return {0, true};
-    const qint64 qty = product / 1000;
-    return {qty, qty <= 0 || qty > kMaxLineQty};
+    const core::Wide qty = core::Wide(prefixQty) * scan.qty / 1000;
+    return scanQty(core::heldTo64(qty));
 }
 
 bool lineFits(qint64 qtyAlready, qint64 qtyAdded, qint64 price) {
-    qint64 qty = 0, amount = 0;
-    if (__builtin_add_overflow(qtyAlready, qtyAdded, &qty)) return false;
-    if (qty > kMaxLineQty) return false;
-    return !__builtin_mul_overflow(qty, price, &amount);
+    const std::optional<LineRefusal> refused = checkLine(price, qtyAlready, qtyAdded);
+    return !refused || refused->kind == LineRefusal::ZeroPrice;
 }
 
 }  // namespace services

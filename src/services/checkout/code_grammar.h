@@ -5,6 +5,7 @@
 // tested without a screen.
 #include "core/quantity.h"
 #include "services/catalog/catalog.h"
+#include "services/checkout/line_check.h"
 
 #include <QString>
 #include <optional>
@@ -16,6 +17,7 @@ struct CodeParts {
     qint64 qty = 1000;  // thousandths: the quantity before the sign, 1000 without one
     bool prefixed = false;
     bool badQty = false;  // a prefix was written but its quantity is zero, negative or too large
+    QString qtyRefusal{};  // badQty: what the counter says of it
 };
 
 // Splits trimmed text (digits made Western) into a quantity prefix and the code. A prefix
@@ -23,8 +25,6 @@ struct CodeParts {
 // line can hold is marked badQty rather than silently read as one piece.
 CodeParts splitCode(const QString& text);
 
-// The largest quantity (thousandths) one addition may carry: one line's most.
-using core::kMaxLineQty;
 
 // The quantity a scan adds, given the prefix: a piece product adds prefix × the scan's quantity
 // (a carton code gives its pack size); a scale label gives its own weight and ignores the
@@ -33,10 +33,12 @@ using core::kMaxLineQty;
 struct ScanQty {
     std::optional<qint64> qty;  // none: ask the weight
     bool tooLarge = false;
+    QString refusal{};  // tooLarge: what the counter says of it
 };
 ScanQty qtyForScan(const ScanResult& scan, qint64 prefixQty);
 
-// Whether qty more of a product at price keeps the line's amount representable.
+// Whether qtyAdded (above zero) more of a product at price keeps the line within checkLine's
+// quantity and amount; a price of nothing is checkLine's refusal, not this.
 bool lineFits(qint64 qtyAlready, qint64 qtyAdded, qint64 price);
 
 }  // namespace services

@@ -33,7 +33,7 @@ std::optional<QString> paymentProblem(const PaymentTerms& t, const QList<data::P
         if (offered.contains(p.method)) counted.append(p);
     // Past the limit nothing below is asked: its sums could not be trusted.
     if (!paymentSum(counted))
-        return i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(core::kMaxAmount)});
+        return core::aboveMoneyLimit();
     const qint64 paid = paidWith(counted);
     if (paid < t.total) return i18n::trf(QStringLiteral("لسه ناقص {0}"), {core::fmtMoney(t.total - paid)});
     const qint64 change = paid - t.total;

@@ -116,7 +116,7 @@ void addSale(SalesTally& tally, const data::Sale& sale) {
         stat.revenue += sign * (taxOnTop ? line.net : line.net - line.tax);
         // Wide, as a loss is: a stored line's quantity times its cost must not wrap.
         stat.cost = core::heldTo64(stat.cost +
-                                   sign * core::roundHalfUpWide(core::Wide(line.qty) * line.unitCost, 1000));
+                                   sign * core::wideLineAmount(line.unitCost, line.qty));
         tally.netByProduct[line.productId] += sign * line.net;
     }
 }

@@ -210,7 +210,7 @@ PeriodReport Reports::period(qint64 fromMs, qint64 toMs) {
             if (reason.isEmpty()) continue;
             // Worked out wide: a count an older build let past a line's most, times its cost,
             // passes 64 bits, and wrapped it could turn a theft into a gain.
-            const core::Wide loss = -core::roundHalfUpWide(core::Wide(move.qty) * move.unitCost, 1000);
+            const core::Wide loss = -core::wideLineAmount(move.unitCost, move.qty);
             r.losses = core::heldTo64(r.losses + loss);
             qint64& byReason = r.lossesByReason[reason];
             byReason = core::heldTo64(byReason + loss);

@@ -8,9 +8,9 @@
 namespace services {
 
 qint64 purchaseLineAmount(const data::PurchaseLine& line) {
-    if (line.qty > kMaxReceiptQty)
+    if (!core::withinLineQty(line.qty))
         throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» أكبر من المسموح ({1})"),
-                                    {line.name, core::fmtQty(kMaxReceiptQty)}));
+                                    {line.name, core::fmtQty(core::kMaxLineQty)}));
     // A line of nothing (an emptied field) or less receives no goods: filed, it would be a
     // receipt of nothing, or one that takes goods out and off what the supplier is owed.
     if (line.qty <= 0)

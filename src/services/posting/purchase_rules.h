@@ -11,8 +11,6 @@
 
 namespace services {
 
-// The largest quantity a receipt line takes: one line's most, as a counter line.
-inline constexpr qint64 kMaxReceiptQty = core::kMaxLineQty;
 // Above this quantity (ten thousand units) a receipt line is more likely a barcode or a price
 // typed into the quantity field than goods received: the screen asks before saving.
 inline constexpr qint64 kPlausibleReceiptQty = 10'000'000;

@@ -27,13 +27,13 @@ bool appliesTo(const data::Promo& p, const data::Product& product) {
 // line's gross, so the cap gives what exact arithmetic would.
 Wide promoAmount(const data::Promo& p, const CartLine& line, qint64 gross) {
     if (p.type == u"percent_off") return core::roundHalfUpWide(Wide(gross) * p.value, 10000);
-    if (p.type == u"amount_off") return core::roundHalfUpWide(Wide(p.value) * line.qty, 1000);
-    if (p.type == u"fixed_price") return gross - core::roundHalfUpWide(Wide(p.value) * line.qty, 1000);
+    if (p.type == u"amount_off") return core::wideLineAmount(p.value, line.qty);
+    if (p.type == u"fixed_price") return gross - core::wideLineAmount(p.value, line.qty);
     if (p.type == u"buy_x_get_y") {
         const Wide bundle = Wide(p.buyQty) + p.getQty;
         if (bundle < 1) return 0;
         const qint64 freeQty = core::heldTo64(p.getQty * (line.qty / bundle));
-        const qint64 free = core::heldTo64(core::roundHalfUpWide(Wide(line.unitPrice) * freeQty, 1000));
+        const qint64 free = core::heldTo64(core::wideLineAmount(line.unitPrice, freeQty));
         return core::roundHalfUpWide(Wide(free) * p.getPct, 10000);
     }
     return 0;

@@ -42,14 +42,6 @@ ProductRefusal refusal(Field field, const QString& text, const QString& ownerId 
     return ProductRefusal{field, text, ownerId};
 }
 
-QString amountTooLarge() {
-    return i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(core::kMaxAmount)});
-}
-
-QString qtyTooLarge() {
-    return i18n::trf(QStringLiteral("الكمية أكبر من المسموح ({0})"), {core::fmtQty(CatalogProducts::kMaxQty)});
-}
-
 // A failed write in the words a screen shows: a rule's own sentence, else what the store said.
 QString failureText(const std::exception& e) {
     if (const auto* rule = dynamic_cast<const EngineError*>(&e)) return rule->message();
@@ -118,7 +110,7 @@ class Checker {
     }
 
     std::optional<ProductRefusal> price() const {
-        if (_p.price > core::kMaxAmount) return refusal(Field::Price, amountTooLarge());
+        if (_p.price > core::kMaxAmount) return refusal(Field::Price, core::aboveMoneyLimit());
         // A file may list a product before its price is known; the counter will not sell it.
         if (_door == ProductDoor::Import && _p.price == 0) return std::nullopt;
         if (_p.price >= 1) return std::nullopt;
@@ -144,15 +136,14 @@ class Checker {
 
     std::optional<ProductRefusal> numbers() const {
         if (_p.cost < 0) return refusal(Field::Cost, i18n::tr(QStringLiteral("التكلفة مينفعش تكون بالسالب")));
-        if (_p.cost > core::kMaxAmount) return refusal(Field::Cost, amountTooLarge());
+        if (_p.cost > core::kMaxAmount) return refusal(Field::Cost, core::aboveMoneyLimit());
         if (_p.taxRateBps < 0 || _p.taxRateBps > CatalogProducts::kMaxTaxBps)
             return refusal(Field::Tax, i18n::tr(QStringLiteral("الضريبة لازم تكون من 0 لـ 100%")));
         if (_p.minStock < 0) return refusal(Field::MinStock, i18n::tr(QStringLiteral("حد الطلب مينفعش يكون بالسالب")));
-        if (_p.minStock > CatalogProducts::kMaxQty) return refusal(Field::MinStock, qtyTooLarge());
-        if (_p.packSize < 0 || _p.packSize > CatalogProducts::kMaxQty) return refusal(Field::PackSize, qtyTooLarge());
-        // Written so that the most negative quantity cannot overflow on the way.
-        if (_opening > CatalogProducts::kMaxQty || _opening < -CatalogProducts::kMaxQty)
-            return refusal(Field::Opening, qtyTooLarge());
+        if (_p.minStock > core::kMaxLineQty) return refusal(Field::MinStock, core::aboveLineQtyLimit());
+        if (_p.packSize < 0 || _p.packSize > core::kMaxLineQty) return refusal(Field::PackSize, core::aboveLineQtyLimit());
+        if (!core::withinLineQty(_opening))
+            return refusal(Field::Opening, core::aboveLineQtyLimit());
         // Only the product file may start a product short; from any other door a negative
         // opening stock is a slip the save would otherwise drop without a word. An edit books
         // none, so it refuses nothing there.

@@ -62,8 +62,6 @@ struct ProductSave {
 
 class CatalogProducts {
   public:
-    // The largest stock quantity, reorder level or pack: one line's most.
-    static constexpr qint64 kMaxQty = core::kMaxLineQty;
     // The largest tax rate, in basis points: 100 %.
     static constexpr qint64 kMaxTaxBps = 10'000;
 

@@ -12,7 +12,7 @@
 #include "mireld/json_writer.h"
 #include "platform/clock.h"
 #include "services/catalog/catalog.h"
-#include "services/checkout/code_grammar.h"
+#include "services/checkout/line_check.h"
 #include "services/people/auth.h"
 #include "services/posting/engine.h"
 #include "services/pricing/cart.h"
@@ -43,13 +43,12 @@ qint64 required(const ValueMap& cmd, const char* key) {
     throw EngineError(i18n::trf(QStringLiteral("الأمر ناقصه رقم: {0}"), {QString::fromLatin1(key)}));
 }
 
-// An amount or a quantity past what the counter itself takes.
+// An amount or a quantity past what the counter itself takes, in the counter's words.
 EngineError moneyAboveLimit() {
-    return EngineError(
-        i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {core::fmtMoney(core::kMaxAmount)}));
+    return EngineError(core::aboveMoneyLimit());
 }
 EngineError qtyAboveLimit() {
-    return EngineError(i18n::trf(QStringLiteral("الكمية أكبر من المسموح ({0})"), {core::fmtQty(kMaxLineQty)}));
+    return EngineError(core::aboveLineQtyLimit());
 }
 
 // A sale order's lines as the phone numbered them: "l2" comes before "l10".
@@ -196,7 +195,8 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_adjustStock(ValueMap cm
     const qint64 qty = required(cmd, "qty");
     if (qty < 0) throw EngineError(answerText("العدد الفعلي مينفعش يكون بالسالب"));
     qint64 change = 0;
-    if (qty > kMaxLineQty || __builtin_sub_overflow(qty, _catalog.levelOf(p->id), &change)) throw qtyAboveLimit();
+    if (!core::withinLineQty(qty) || __builtin_sub_overflow(qty, _catalog.levelOf(p->id), &change))
+        throw qtyAboveLimit();
     const QString reason = cmd.contains(u"reason") ? commandText(cmd.value(u"reason")) : answerText("تسوية من الموبايل");
     _engine.adjustStock(remoteActor(), *p, reason, std::nullopt, qty);
     co_return RemoteCommandResult{
@@ -265,19 +265,18 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_mobileSale(ValueMap cmd
     const Value lines = cmd.value(u"lines");
     if (!lines.isMap() || lines.asMap().isEmpty()) throw EngineError(answerText("الفاتورة فاضية"));
     QList<CartLine> cart;
-    // Every line within the counter's line limits, and the lines together far inside 64 bits
-    // for the cart's arithmetic; the total is then held to what the counter takes.
-    qint64 gross = 0;
+    // Every line as the counter takes it, all of a product counted as the counter's one line of
+    // it; the cart's calculation then holds the lines together to the money limit.
     for (const Value& line : linesInOrder(lines.asMap())) {
         if (!line.isMap()) continue;
         const data::Product* p = _catalog.products().find(commandText(line["id"]));
         if (!p || !p->active) throw EngineError(answerText("صنف مش موجود أو متوقف"));
         const qint64 qty = required(line.asMap(), "q");
-        // A line of nothing, or a negative one that would take a return past its rules.
-        if (qty <= 0) throw EngineError(answerText("الكمية لازم تكون أكبر من صفر"));
-        if (!lineFits(0, qty, p->price)) throw qtyAboveLimit();
-        if (__builtin_add_overflow(gross, qty * p->price / 1000, &gross) || gross > core::kMaxAmount * 100)
-            throw moneyAboveLimit();
+        qint64 already = 0;
+        for (const CartLine& l : cart)
+            if (l.product.id == p->id) already += l.qty;
+        if (const std::optional<LineRefusal> refused = checkLine(p->price, already, qty))
+            throw EngineError(refused->message);
         cart.append(CartLine{QStringLiteral("m%1").arg(cart.size() + 1), *p, qty, p->price, 0});
     }
     if (cart.isEmpty()) throw EngineError(answerText("الفاتورة فاضية"));

@@ -61,6 +61,7 @@ bool PosScreen::showEdit(const services::EditResult& result) {
             return true;
         case services::EditResult::Failed:
         case services::EditResult::Refused:
+        case services::EditResult::TooLarge:
             toast(this, result.message, true);
             break;
         case services::EditResult::NeedsApproval:
@@ -70,7 +71,6 @@ bool PosScreen::showEdit(const services::EditResult& result) {
         case services::EditResult::Gone:
         case services::EditResult::Unchanged:
         case services::EditResult::NeedsVoid:
-        case services::EditResult::TooLarge:
             break;
     }
     return false;
@@ -127,10 +127,7 @@ QCoro::Task<> PosScreen::_setLineQty(QString uid, qint64 qty) {
         co_await _removeLine(uid);
         co_return;
     }
-    if (set->kind == services::EditResult::TooLarge)
-        toast(this, i18n::tr(QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر")), true);
-    else
-        showEdit(*set);
+    showEdit(*set);
 }
 
 QCoro::Task<> PosScreen::_askLineQty(QString uid) {
@@ -166,10 +163,6 @@ QCoro::Task<> PosScreen::_editPrice(QString uid) {
             };
         const auto set = co_await _coveringDiscounts(*cashier, edit);
         if (!self) co_return;
-        if (set && set->kind == services::EditResult::TooLarge) {
-            toast(this, i18n::tr(QStringLiteral("السعر كبير قوي")), true);
-            co_return;
-        }
         if (set) showEdit(*set);
     }
     focusCode();

@@ -21,14 +21,6 @@ namespace ui {
 using i18n::tr;
 using i18n::trf;
 
-namespace {
-
-QString badQtyText() {
-    return i18n::tr(QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر"));
-}
-
-}  // namespace
-
 QCoro::Task<> PosScreen::_submit(QString text) {
     QPointer<PosScreen> self = this;
     const QString t = text.trimmed();
@@ -46,14 +38,14 @@ QCoro::Task<> PosScreen::_submit(QString text) {
     };
 
     if (entry.badQty) {
-        refuse(badQtyText());
+        refuse(entry.qtyRefusal);
     } else if (const auto scan = catalog.scan(entry.code)) {
         const services::ScanQty q = services::qtyForScan(*scan, entry.qty);
         // A product the counter cannot sell is refused before the accepting beep.
         if (const services::AddResult sold = _checkout.canSell(scan->product); sold.kind != services::AddResult::Added)
             refuse(sold.message);
         else if (q.tooLarge)
-            refuse(badQtyText());
+            refuse(q.refusal);
         else {
             accept();
             co_await _addProduct(scan->product, q.qty);

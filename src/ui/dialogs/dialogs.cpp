@@ -125,9 +125,7 @@ QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title, 
         [allowSign](qint64 v) {
             if (v < 0 && !allowSign) return tr(QStringLiteral("المبلغ لازم يكون موجب"));
             // No drawer, payment or opening balance comes near this; a scan's digits do.
-            if (v > core::kMaxAmount || v < -core::kMaxAmount)
-                return i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"),
-                                 {core::fmtMoney(core::kMaxAmount)});
+            if (!core::withinMoneyLimit(v)) return core::aboveMoneyLimit();
             return QString();
         });
 }
@@ -140,6 +138,7 @@ QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qi
         allowAny, [](QStringView text) { return core::parseQty(text); },
         [allowAny](qint64 v) {
             if (v <= 0 && !allowAny) return tr(QStringLiteral("الكمية لازم تكون أكبر من صفر"));
+            // No line holds more; a scan's digits typed into the field come far past it.
             if (!core::withinLineQty(v)) return core::aboveLineQtyLimit();
             return QString();
         });

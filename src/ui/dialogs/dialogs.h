@@ -63,7 +63,8 @@ struct PromptQtyOptions {
 };
 
 // The quantity in thousandths ("," is a decimal comma), or none for a cancelled dialog or a
-// text that is not a quantity. Zero is refused in the dialog unless allowed.
+// text that is not a quantity. A quantity past one line's most (core::kMaxLineQty), and zero
+// unless allowed, are refused in the dialog (it stays open with a message).
 QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qint64 initial,
                                              PromptQtyOptions options);
 QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qint64 initial);

@@ -3,7 +3,6 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
-#include "core/money_limit.h"
 #include "platform/clock.h"
 #include "services/catalog/catalog.h"
 #include "services/errors/engine_error.h"
@@ -332,39 +331,11 @@ void PromoEditor::save() {
         p.buyQty = core::parseQty(_buy->text().trimmed()).value_or(0);
         p.getQty = core::parseQty(_get->text().trimmed()).value_or(0);
         p.getPct = std::clamp<qint64>(core::parseMoney(_getPct->text().trimmed()).value_or(10000), 0, 10000);
-        if (p.buyQty < 1 || p.getQty < 1) {
-            toast(this, i18n::tr(QStringLiteral("اكتب كميات العرض")), true);
-            return;
-        }
     } else {
         p.value = core::parseMoney(_value->text().trimmed()).value_or(0);
-        // Nothing or less would sell the goods for nothing, and above 100 % give money away.
-        if (p.value <= 0) {
-            toast(this, i18n::tr(QStringLiteral("اكتب قيمة العرض أكبر من صفر")), true);
-            return;
-        }
-        const bool rate = p.type == QStringLiteral("percent_off") || p.type == kThreshold;
-        if (rate && p.value > 10000) {
-            toast(this, i18n::tr(QStringLiteral("نسبة الخصم ماتزيدش عن 100%")), true);
-            return;
-        }
-        if (!rate && !core::withinMoneyLimit(p.value)) {
-            toast(this, core::aboveMoneyLimit(), true);
-            return;
-        }
     }
-    if (p.type == kThreshold) {
-        p.threshold = core::parseMoney(_threshold->text().trimmed()).value_or(0);
-        // Without a minimum the promotion would be listed as running and never apply.
-        if (p.threshold <= 0) {
-            toast(this, i18n::tr(QStringLiteral("اكتب حد الفاتورة أكبر من صفر")), true);
-            return;
-        }
-        if (!core::withinMoneyLimit(p.threshold)) {
-            toast(this, core::aboveMoneyLimit(), true);
-            return;
-        }
-    }
+    if (p.type == kThreshold) p.threshold = core::parseMoney(_threshold->text().trimmed()).value_or(0);
+    // The figures' bounds are the catalogue's, said in its words.
     try {
         _catalog.savePromo(p);
     } catch (const services::EngineError& e) {

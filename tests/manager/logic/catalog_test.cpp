@@ -1,6 +1,8 @@
 // The catalogue's pure parts: typed numbers read exactly, a stock record's states, the cart.
 #include "manager/logic/catalog.h"
 
+#include "core/money.h"
+
 #include <gtest/gtest.h>
 
 namespace catalog_test {
@@ -14,60 +16,57 @@ QString S(const char* s) {
     return QString::fromUtf8(s);
 }
 
-TEST(MgrNumbers, MoneyAndQuantityTextIsReadExactly) {
+// The owner types figures on the phone as a cashier types them at the counter: each text is read
+// by the counter's readers, into the product order and the count alike.
+TEST(MgrNumbers, TypedFiguresAreReadAsTheCounterReadsThem) {
     struct Case {
         const char* text;
-        std::optional<qint64> piasters;
+        std::optional<qint64> piasters, thousandths;  // as the counter reads them
+        std::optional<qint64> sent = thousandths;     // the quantity the product form sends
     };
     const Case cases[] = {
-        {"١٢٫٥", 1250},
-        {"12,5", 1250},
-        {"12.5", 1250},
-        {" 12 ", 1200},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"abc", std::nullopt},
-        {"۱۲", std::nullopt},  // Persian digits are not read
-        {"1234567890123456789012345", std::nullopt},
-        {"1.005", 101},  // a double would read 1.00499... and give 100
-        {"-0.005", -1},
-        {"0.004", 0},
-        {"-1.005", -101},
-        {"+3", 300},
-        {".5", 50},
-        {"5.", 500},
-        {"1e2", 10000},
-        {"1.5E-1", 15},
-        {"2.5e-3", 0},
-        {"1e99", std::nullopt},
-        {"0e99999999999", 0},
-        {"92233720368547758", 9223372036854775800},
-        {"92233720368547759", std::nullopt},
-        {"1.2.3", std::nullopt},
-        {"12 5", std::nullopt},
-        {"Infinity", std::nullopt},
-        {"NaN", std::nullopt},
-        {"-", std::nullopt},
-        {".", std::nullopt},
+        {"1,500", 150000, 1500},  // "," groups thousands of money, is a quantity's point
+        {"12.345", 1234, 12345},  // decimals past the second are cut, not rounded
+        {"0.999", 99, 999},
+        {"1e2", std::nullopt, std::nullopt},  // no exponents at the counter
+        {"۱۲", 1200, 12000},                  // Extended Arabic-Indic digits are digits
+        {"١٢٫٥", 1250, 12500},
+        {"12,5", 12500, 12500},  // 125.00 as money, 12.5 pieces
+        {" 12 ", 1200, 12000},
+        {"", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"-5", -500, std::nullopt, -5000},  // the form sends a shortfall for the till to refuse
+        {"+3", std::nullopt, std::nullopt},
+        {"6220000000003", 622000000000300, 6220000000003000},
+        {"99999999999999999999", std::nullopt, std::nullopt},
+        {"1.2.3", std::nullopt, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(manager::_toPiasters(S(c.text)), c.piasters) << c.text;
-    EXPECT_EQ(manager::_toMilli(S("1.5")), 1500);
-    EXPECT_EQ(manager::_toMilli(S("٠٫٧٥")), 750);
-    EXPECT_EQ(manager::_toMilli(S("0.0005")), 1);
-    EXPECT_EQ(manager::_toMilli(S("-0.0005")), -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(core::parseMoney(S(c.text)), c.piasters);
+        EXPECT_EQ(core::parseQty(S(c.text)), c.thousandths);
+        manager::ProductForm form;
+        form.name = S("Tea");
+        form.price = form.cost = form.qty = form.minStock = S(c.text);
+        const cloud::ProductOrderDoc order = cloud::ProductOrderDoc::fromMap(form.upsertArgs(std::nullopt));
+        EXPECT_EQ(order.price, c.piasters.value_or(0));
+        EXPECT_EQ(order.cost, c.piasters);
+        EXPECT_EQ(order.qty, c.sent);
+        EXPECT_EQ(order.minStock, c.sent);
+        const MProduct counted(S("p1"), ValueMap{{"n", "Tea"}, {"q", 7}});
+        const std::optional<ValueMap> count = form.adjustArgs(counted);
+        EXPECT_EQ(count.has_value(), c.sent.has_value());
+        if (count) {
+            EXPECT_EQ(cloud::StockCountDoc::fromMap(*count).qty, *c.sent);
+        }
+    }
 }
 
 TEST(MgrNumbers, PoundsAreWrittenAsTheOwnerTypesThem) {
     const std::pair<qint64, const char*> cases[] = {{1200, "12"}, {1250, "12.50"}, {5, "0.05"}, {0, "0"},
                                                     {-5, "-0.05"}, {-1250, "-12.50"}, {123456, "1234.56"}};
     for (const auto& [piasters, text] : cases) EXPECT_EQ(manager::_pounds(piasters), S(text)) << piasters;
-    for (const auto& [piasters, text] : cases) EXPECT_EQ(manager::_toPiasters(manager::_pounds(piasters)), piasters);
-}
-
-TEST(MgrNumbers, OnlyArabicIndicDigitsAreMadeWestern) {
-    EXPECT_EQ(manager::toWestern(S("٠١٢٣٤٥٦٧٨٩٫")), S("0123456789."));
-    EXPECT_EQ(manager::toWestern(S("۱۲")), S("۱۲"));
-    EXPECT_EQ(manager::toWestern(S("١٬٢")), S("1٬2"));  // the thousands separator stays
+    for (const auto& [piasters, text] : cases) EXPECT_EQ(core::parseMoney(manager::_pounds(piasters)), piasters);
 }
 
 MProduct product(const char* id, ValueMap r) {
@@ -129,6 +128,7 @@ TEST(MgrProduct, SearchAndFiltersCombine) {
     using manager::StockFilter;
     EXPECT_EQ(ids(manager::visibleProducts(list, {}, StockFilter::all)), S("c,a,b"));
     EXPECT_EQ(ids(manager::visibleProducts(list, S(" ٦٢٢ "), StockFilter::all)), S("c,a"));
+    EXPECT_EQ(ids(manager::visibleProducts(list, S("۶۲۲"), StockFilter::all)), S("c,a"));
     EXPECT_EQ(ids(manager::visibleProducts(list, S("T"), StockFilter::low)), S("b"));
     EXPECT_EQ(ids(manager::visibleProducts(list, S("tea"), StockFilter::all)), S(""));  // case-sensitive
     EXPECT_EQ(ids(manager::visibleProducts(list, {}, StockFilter::out)), S("a"));
@@ -163,18 +163,20 @@ TEST(MgrCart, AddingAndTheMinusRules) {
     EXPECT_TRUE(cart.isEmpty());
 }
 
-TEST(MgrCart, TotalDropsEachLinesFractionAndSkipsUnsellable) {
+// Each line's amount is the counter's: rounded half away from zero, never dropped.
+TEST(MgrCart, TotalRoundsEachLineAsTheCounterAndSkipsUnsellable) {
     const QList<MProduct> products = manager::_products(ValueMap{
         {"w", ValueMap{{"n", "Cheese"}, {"p", 333}, {"w", true}}},
         {"p", ValueMap{{"n", "Bread"}, {"p", 150}}},
     });
     Cart cart;
     cart.add(S("w"), 1500);
-    EXPECT_EQ(cart.total(products), 499);  // 499.5 dropped
-    cart.add(S("w"), 1);                    // 1501 g: 499.833 -> 499
+    EXPECT_EQ(cart.total(products), core::lineAmount(333, 1500));
+    EXPECT_EQ(cart.total(products), 500);  // 499.5
+    cart.add(S("w"), 1);                    // 1501 g: 499.833
     cart.add(S("p"));
     cart.add(S("gone"));
-    EXPECT_EQ(cart.total(products), 499 + 150);
+    EXPECT_EQ(cart.total(products), 500 + 150);
     const ValueMap lines = cart.order(S("cash"), S("owner")).toMap().value(S("lines")).asMap();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.value(S("l2")), Value(ValueMap{{"id", "gone"}, {"q", 1000}}));  // still sent

@@ -67,8 +67,8 @@ TEST_F(CatalogMaintenanceTest, FailedWritesLeaveMemoryAsItWas) {
         [&] { catalog->saveProduct(Product{.id = "n", .name = "New", .barcode = "888"}); },
         [&] { catalog->saveProducts({Product{.id = "a", .name = "Changed", .barcode = "999"}}); },
         [&] { catalog->deleteProduct("a"); },
-        [&] { catalog->savePromo(Promo{.id = "m", .name = "new"}); },
-        [&] { catalog->savePromo(Promo{.id = "m2", .name = "new"}); },
+        [&] { catalog->savePromo(Promo{.id = "m", .name = "new", .value = 1000}); },
+        [&] { catalog->savePromo(Promo{.id = "m2", .name = "new", .value = 1000}); },
         [&] { catalog->saveCustomer(Customer{.id = "c", .name = "Ali"}); },
         [&] { catalog->saveSupplier(Supplier{.id = "s", .name = "Nile"}); },
         [&] { catalog->saveCategory(Category{.id = "k", .name = "Food"}); },
@@ -228,13 +228,17 @@ TEST_F(CatalogMaintenanceTest, PartiesPromosAndCategoriesAreStoredAndHeld) {
 
 // A promotion's figures are held to their limits at its door, as every figure typed is: a rate to
 // 100 %, an amount, a fixed price or an invoice minimum to the money limit, a quantity to one
-// line's most. Nothing of a refused promotion is stored; at each limit it is taken.
+// line's most, and each above zero. Nothing of a refused promotion is stored; at each limit it is
+// taken.
 TEST_F(CatalogMaintenanceTest, APromotionsFiguresAreHeldToTheirLimits) {
     constexpr qint64 kAmount = 1'000'000'000;  // 10,000,000.00
     constexpr qint64 kQty = 1'000'000'000;     // a million units
     const QString money = QString::fromUtf8("المبلغ أكبر من المسموح (10,000,000.00)");
     const QString rate = QString::fromUtf8("نسبة الخصم ماتزيدش عن 100%");
     const QString qty = QString::fromUtf8("الكمية أكبر من المسموح (1000000)");
+    const QString noValue = QString::fromUtf8("اكتب قيمة العرض أكبر من صفر");
+    const QString noMinimum = QString::fromUtf8("اكتب حد الفاتورة أكبر من صفر");
+    const QString noQty = QString::fromUtf8("اكتب كميات العرض");
     const auto bxgy = [](qint64 buy, qint64 get, qint64 pct) {
         return Promo{.type = "buy_x_get_y", .productId = "p", .buyQty = buy, .getQty = get, .getPct = pct};
     };
@@ -260,6 +264,12 @@ TEST_F(CatalogMaintenanceTest, APromotionsFiguresAreHeldToTheirLimits) {
         {"a 13-digit get quantity", bxgy(1000, 1'234'567'890'123'000, 10000), qty},
         {"the rest at 150 %", bxgy(2000, 1000, 15000), rate},
         {"a million units each, free", bxgy(kQty, kQty, 10000), {}},
+        // Nothing or less is not a promotion, whichever door it came through.
+        {"nothing off", Promo{.type = "amount_off", .productId = "p", .value = 0}, noValue},
+        {"a piaster more", Promo{.type = "fixed_price", .productId = "p", .value = -1}, noValue},
+        {"an invoice minimum of nothing", Promo{.type = "invoice_threshold", .value = 1000}, noMinimum},
+        {"buy nothing", bxgy(0, 1000, 10000), noQty},
+        {"get less than nothing", bxgy(1000, -1000, 10000), noQty},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -52,7 +52,7 @@ TEST_F(CheckoutServiceTest, AddingFollowsTheCountersRules) {
     using services::AddResult;
     EXPECT_EQ(_checkout->add(product("p-bag"), 1000).kind, AddResult::ZeroPrice);
     EXPECT_EQ(_checkout->add(product("p-rice"), 0).kind, AddResult::BadQty);
-    EXPECT_EQ(_checkout->add(product("p-rice"), services::kMaxLineQty + 1).kind, AddResult::BadQty);
+    EXPECT_EQ(_checkout->add(product("p-rice"), core::kMaxLineQty + 1).kind, AddResult::BadQty);
     EXPECT_TRUE(_checkout->cart().isEmpty());
     // The stock warning counts everything of the product the cart holds, not just this scan.
     _settings->set("allowNegativeStock", false);
@@ -65,7 +65,7 @@ TEST_F(CheckoutServiceTest, AddingFollowsTheCountersRules) {
     ASSERT_EQ(_checkout->cart().lines().size(), 1);
     EXPECT_EQ(_checkout->cart().lines().first().qty, 6000);
     // A line that would no longer fit is refused whole, the cart left as it was.
-    EXPECT_EQ(_checkout->add(product("p-rice"), services::kMaxLineQty).kind, AddResult::BadQty);
+    EXPECT_EQ(_checkout->add(product("p-rice"), core::kMaxLineQty).kind, AddResult::BadQty);
     EXPECT_EQ(_checkout->cart().lines().first().qty, 6000);
 }
 
@@ -88,6 +88,8 @@ TEST_F(CheckoutServiceTest, RefusalsAndTheStockWarningAreSaid) {
          QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف")},
         {"no quantity", [&] { return _checkout->add(product("p-rice"), 0); }, AddResult::BadQty, false,
          QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر")},
+        {"past one line's most", [&] { return _checkout->add(product("p-rice"), core::kMaxLineQty + 1); },
+         AddResult::BadQty, false, QStringLiteral("الكمية أكبر من المسموح (1000000)")},
         {"within the stock", [&] { return _checkout->add(product("p-rice"), 5000); }, AddResult::Added, false,
          QString()},
         {"past the stock", [&] { return _checkout->add(product("p-rice"), 1000); }, AddResult::Added, true,
@@ -282,10 +284,11 @@ TEST_F(CheckoutServiceTest, CartEditsRefuseWhatCannotBe) {
         {"void of a gone line", _checkout->voidLine(cashier, QStringLiteral("L99")), K::Gone},
         {"qty zero is a void", _checkout->setLineQty(cashier, uid, 0), K::NeedsVoid},
         {"qty below zero is a void", _checkout->setLineQty(cashier, uid, -1000), K::NeedsVoid},
-        {"qty past a line", _checkout->setLineQty(cashier, uid, services::kMaxLineQty + 1), K::TooLarge},
+        {"qty past a line", _checkout->setLineQty(cashier, uid, core::kMaxLineQty + 1), K::TooLarge},
         {"price of zero", _checkout->overridePrice(cashier, uid, 0), K::Unchanged},
         {"price past a line", _checkout->overridePrice(cashier, uid, std::numeric_limits<qint64>::max() / 2),
          K::TooLarge},
+        {"price past the money limit", _checkout->overridePrice(cashier, uid, core::kMaxAmount + 1), K::TooLarge},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got.kind, c.want) << c.name;
     ASSERT_EQ(_checkout->cart().lines().size(), 1);

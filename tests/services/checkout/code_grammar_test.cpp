@@ -10,11 +10,14 @@
 namespace {
 
 TEST(SplitCode, PrefixesAndRefusals) {
+    const QString notAboveZero = u"الكمية مش صحيحة — اكتب كمية أكبر من صفر"_qs;
+    const QString pastMost = u"الكمية أكبر من المسموح (1000000)"_qs;
     struct Case {
         QString text;
         QString code;
         qint64 qty;
         bool bad;
+        QString refusal{};
     } cases[] = {
         {"6221234567890", "6221234567890", 1000, false},
         {"  3*6221234567890 ", "6221234567890", 3000, false},
@@ -22,17 +25,18 @@ TEST(SplitCode, PrefixesAndRefusals) {
         {"2,5X622", "622", 2500, false},
         {u"٣×622"_qs, "622", 3000, false},
         {u"١٫٢٥*622"_qs, "622", 1250, false},
-        {"0*622", "622", 1000, true},
-        {"0.0001*622", "622", 1000, true},  // three decimals at most: reads as zero
-        {"-2*622", "622", 1000, true},
-        {"99999999999999999999*622", "622", 1000, true},  // beyond 64 bits
-        {"2000000*622", "622", 1000, true},               // beyond any line
+        {"0*622", "622", 1000, true, notAboveZero},
+        {"0.0001*622", "622", 1000, true, notAboveZero},  // three decimals at most: reads as zero
+        {"-2*622", "622", 1000, true, notAboveZero},
+        {"99999999999999999999*622", "622", 1000, true, pastMost},  // beyond 64 bits
+        {"2000000*622", "622", 1000, true, pastMost},           // beyond any line
         {"شاي*", u"شاي*"_qs, 1000, false},                // no code after the sign: a plain text
     };
     for (const Case& c : cases) {
         const services::CodeParts e = services::splitCode(c.text);
         EXPECT_EQ(e.code, c.code) << c.text.toStdString();
         EXPECT_EQ(e.badQty, c.bad) << c.text.toStdString();
+        EXPECT_EQ(e.qtyRefusal, c.refusal) << c.text.toStdString();
         if (!c.bad) {
             EXPECT_EQ(e.qty, c.qty) << c.text.toStdString();
         }
@@ -49,9 +53,11 @@ TEST(ScanQty, CartonsLabelsAndOverflow) {
     EXPECT_EQ(*services::qtyForScan({kilo, 250, true}, 2000).qty, 250);  // the label's weight, not twice it
     EXPECT_FALSE(services::qtyForScan({kilo, 1000, false}, 3000).qty.has_value());  // asks the weight
     EXPECT_TRUE(services::qtyForScan({piece, 12000, false}, 900'000'000).tooLarge);
+    EXPECT_EQ(services::qtyForScan({piece, 12000, false}, 900'000'000).refusal, u"الكمية أكبر من المسموح (1000000)"_qs);
+    EXPECT_TRUE(services::qtyForScan({kilo, 1'000'000'001, true}, 1000).tooLarge);
     EXPECT_TRUE(services::lineFits(0, 1000, 2500));
-    EXPECT_FALSE(services::lineFits(services::kMaxLineQty, 1, 100));
-    EXPECT_FALSE(services::lineFits(0, services::kMaxLineQty, std::numeric_limits<qint64>::max() / 1000));
+    EXPECT_FALSE(services::lineFits(core::kMaxLineQty, 1, 100));
+    EXPECT_FALSE(services::lineFits(0, core::kMaxLineQty, std::numeric_limits<qint64>::max() / 1000));
 }
 
 }  // namespace

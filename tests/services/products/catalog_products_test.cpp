@@ -5,6 +5,7 @@
 #include "../shop_fixture.h"
 #include "month_ledger_fault.h"
 #include "core/money.h"
+#include "core/quantity.h"
 #include "core/money_limit.h"
 #include "data/app_user.h"
 #include "data/category.h"
@@ -105,15 +106,15 @@ TEST_F(CatalogProductsTest, EveryDoorGetsTheSameRuleInItsOwnWords) {
         {"a negative reorder level", ProductDoor::Phone, [](Product& p, qint64&) { p.minStock = -1; },
          Field::MinStock, u8("حد الطلب مينفعش يكون بالسالب")},
         {"a reorder level past a million", ProductDoor::Editor,
-         [](Product& p, qint64&) { p.minStock = CatalogProducts::kMaxQty + 1; }, Field::MinStock, tooMany},
+         [](Product& p, qint64&) { p.minStock = core::kMaxLineQty + 1; }, Field::MinStock, tooMany},
         {"a pack past a million", ProductDoor::Editor,
-         [](Product& p, qint64&) { p.packSize = CatalogProducts::kMaxQty + 1; }, Field::PackSize, tooMany},
+         [](Product& p, qint64&) { p.packSize = core::kMaxLineQty + 1; }, Field::PackSize, tooMany},
         {"a scanned code as the opening stock", ProductDoor::BulkAdd,
          [](Product&, qint64& opening) { opening = 6221000000011'000; }, Field::Opening, tooMany},
         {"the most negative opening stock", ProductDoor::Import,
          [](Product&, qint64& opening) { opening = std::numeric_limits<qint64>::min(); }, Field::Opening, tooMany},
         {"a million units", ProductDoor::Editor,
-         [](Product&, qint64& opening) { opening = CatalogProducts::kMaxQty; }, std::nullopt},
+         [](Product&, qint64& opening) { opening = core::kMaxLineQty; }, std::nullopt},
         // The quick edit is a price change first of all.
         {"the quick edit's price before its name", ProductDoor::QuickEdit,
          [](Product& p, qint64&) {

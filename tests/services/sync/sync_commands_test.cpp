@@ -111,7 +111,7 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
           {"lines", ValueMap{{"l10", ValueMap{{"id", "p2"}, {"q", 2000}}}, {"l2", ValueMap{{"id", "p1"}, {"q", 1000}}}}}},
          true, "", ""},
         {"c16", {{"type", "mobile_sale"}, {"lines", ValueMap{{"l0", ValueMap{{"id", "p1"}, {"q", 0}}}}}}, false,
-         i18n::tr("الكمية لازم تكون أكبر من صفر"), "null"},
+         i18n::tr("الكمية مش صحيحة — اكتب كمية أكبر من صفر"), "null"},
         {"c17", {{"type", "catalog_info"}}, true, i18n::tr("تمام"), ""},
         {"c18", {{"type", "backup"}}, true, i18n::tr("اتعملت نسخة احتياطية"), "null"},
         {"c19", {{"type", "sync"}}, true, i18n::tr("اتعملت مزامنة كاملة"), "null"},
@@ -222,8 +222,10 @@ TEST_F(CommandTest, AForcedCloseOfADrawerExpectedBelowZeroCountsItEmpty) {
 TEST_F(CommandTest, OrdersPastTheCountersLimitsAreRefused) {
     openShift();
     const QString money = i18n::trf("المبلغ أكبر من المسموح ({0})", {core::fmtMoney(core::kMaxAmount)});
-    const QString qty = i18n::trf("الكمية أكبر من المسموح ({0})", {core::fmtQty(services::kMaxLineQty)});
-    const qint64 most = services::kMaxLineQty;  // thousandths: a million pieces, 10,000,000.00 at 10.00
+    const QString qty = i18n::trf("الكمية أكبر من المسموح ({0})", {core::fmtQty(core::kMaxLineQty)});
+    const qint64 most = core::kMaxLineQty;  // thousandths: a million pieces, 10,000,000.00 at 10.00
+    // A product without a price, which the counter does not sell.
+    _catalog->saveProduct(shoptest::product(QStringLiteral("p-free"), 0, 0));
     const auto sale = [](std::initializer_list<std::pair<const char*, Value>> lines) {
         ValueMap out;
         int n = 0;
@@ -238,7 +240,9 @@ TEST_F(CommandTest, OrdersPastTheCountersLimitsAreRefused) {
     } cases[] = {
         {"b01", sale({{"p1", 18446744073709552.0}}), false, qty},  // its amount overflowed to 0.00
         {"b02", sale({{"p1", most + 1}}), false, qty},
-        {"b03", sale({{"p1", most * 6 / 10}, {"p1", most * 6 / 10}}), false, money},
+        {"b03", sale({{"p1", most * 6 / 10}, {"p2", most * 6 / 10}}), false, money},
+        {"b03a", sale({{"p1", most * 6 / 10}, {"p1", most * 6 / 10}}), false, qty},  // one line's most, as counted
+        {"b03b", sale({{"p1", 1000}, {"p-free", 1000}}), false, i18n::tr("الصنف ده سعره صفر — عدّل السعر من الأصناف")},
         {"b04", sale({{"p1", most}}), true, {}},
         {"b05", {{"type", "set_price"}, {"productId", "p2"}, {"price", core::kMaxAmount + 1}}, false, money},
         {"b06", {{"type", "set_price"}, {"productId", "p2"}, {"price", 1e15}}, false, money},

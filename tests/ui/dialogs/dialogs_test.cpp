@@ -3,6 +3,8 @@
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
 #include "../ui_fixture.h"
+#include "../window_keys.h"
+#include "core/quantity.h"
 #include "ui/scan_guard.h"
 
 #include <QCoro/QCoroTask>
@@ -169,6 +171,43 @@ TEST_F(DialogsTest, PromptQtyReadsACommaAsDecimalAndRefusesZero) {
     typeAndPress("0", Qt::Key_Return);
     QTest::keyClick(field(), Qt::Key_Escape);
     EXPECT_EQ(uitest::answer(cancelled), std::nullopt);
+}
+
+// The quantity prompt holds to one line's most as the money prompt holds to the money limit: a
+// barcode typed into it is said to be past the most, in core's words, and the dialog stays open.
+TEST_F(DialogsTest, PromptQtyRefusesAQuantityPastOneLinesMost) {
+    struct Case {
+        QString typed;
+        bool allowAny;
+        std::optional<qint64> expected;  // none: refused in place, then cancelled
+    };
+    const Case cases[] = {
+        {"1000000", false, 1'000'000'000},
+        {"1000000.001", false, std::nullopt},
+        {"6220000000003", false, std::nullopt},
+        {u"٦٢٢٠٠٠٠٠٠٠٠٠٣"_qs, true, std::nullopt},
+        {"1000000", true, 1'000'000'000},
+    };
+    uitest::WindowKeys keys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto task = ui::promptQty(&_root, "الكمية", 1000, {.allowZeroOrNegative = c.allowAny});
+        field()->selectAll();
+        keys.type(c.typed, uitest::WindowKeys::kPerson);
+        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        keys.letGo();
+        QApplication::processEvents();
+        if (!c.expected) {
+            QWidget* d = topLevel("promptDialog");
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(child<QLabel>(d, "promptError")->isVisibleTo(d));
+            EXPECT_EQ(child<QLabel>(d, "promptError")->text(), core::aboveLineQtyLimit());
+            keys.press(Qt::Key_Escape, uitest::WindowKeys::kPerson);
+            keys.letGo();
+        }
+        EXPECT_EQ(uitest::answer(task), c.expected);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(DialogsTest, MoneyFieldDropsWhatAnAmountCannotHold) {

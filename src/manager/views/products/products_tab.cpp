@@ -265,7 +265,7 @@ QCoro::Task<> ProductsTab::quickCount() {
         const QString noHint;
         const std::optional<QString> answer = co_await askText(this, question, noHint, recorded);
         if (!self) co_return;
-        const std::optional<qint64> q = _toMilli(answer.value_or(QString()));
+        const std::optional<qint64> q = core::parseQty(answer.value_or(QString()));
         if (!q) continue;
         if (*q != p->qty()) {
             const MProduct seen = *p;

@@ -67,7 +67,7 @@ void CartSheet::rebuild() {
         text->addWidget(plainLabel(p->name(), row, 0, true));
         auto* sub = plainLabel(i18n::trf(QStringLiteral("{0} ج × {1} = {2} ج"),
                                          {core::fmtMoneyShort(p->price()), core::fmtQty(e.qty, p->weighted()),
-                                          core::fmtMoneyShort(lineAmount(p->price(), e.qty))}),
+                                          core::fmtMoneyShort(core::heldTo64(core::wideLineAmount(p->price(), e.qty)))}),
                                row, 9);
         ui::setTone(sub, QStringLiteral("muted"));
         text->addWidget(sub);

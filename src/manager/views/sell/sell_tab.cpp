@@ -199,7 +199,7 @@ QCoro::Task<> SellTab::tap(MProduct product) {
     const QString title = i18n::trf(QStringLiteral("{0} — الوزن كام كيلو؟"), {product.name()});
     const std::optional<QString> answer = co_await askText(this, title);
     if (!self) co_return;
-    const std::optional<qint64> q = _toMilli(answer.value_or(QString()));
+    const std::optional<qint64> q = core::parseQty(answer.value_or(QString()));
     if (q && *q > 0) add(product, *q);
 }
 

@@ -1,0 +1,301 @@
+// Every door a typed figure enters, at the counter's and back office's services and as the owner's
+// phone sends it: the same edge texts go through each, and each refuses or keeps them alike, a
+// figure past its limit refused in core's words. The phone's doors are its own forms and cart
+// turned into orders, carried out by the till's handlers as the cloud would hand them over.
+#include "../../services/shop_fixture.h"
+#include "core/money.h"
+#include "core/money_limit.h"
+#include "manager/logic/catalog.h"
+#include "services/catalog/catalog.h"
+#include "services/checkout/checkout.h"
+#include "services/people/auth.h"
+#include "services/products/catalog_products.h"
+#include "services/sync/cloud_paths.h"
+#include "services/sync/remote_command_handlers.h"
+
+#include <QCoro/QCoroTask>
+#include <functional>
+
+namespace {
+
+using mireld::ValueMap;
+using shoptest::u8;
+
+// What a door did with a text: kept it, or refused it with these words.
+struct Outcome {
+    bool kept = false;
+    QString words{};
+};
+Outcome kept() {
+    return {true, {}};
+}
+Outcome refused(const QString& words) {
+    return {false, words};
+}
+
+enum class Figure { Money, Qty };
+
+// The edge texts, in this order for every door: nothing, below nothing, the limit, one past it, a
+// barcode's 13 digits, Arabic-Indic digits, text.
+constexpr int kPastLimit = 3;
+constexpr int kBarcode = 4;
+QStringList edgeTexts(Figure figure) {
+    if (figure == Figure::Money)
+        return {u8("0"), u8("-1"), u8("10000000"), u8("10000000.01"), u8("6220000000003"), u8("١٢"), u8("abc")};
+    return {u8("0"), u8("-1"), u8("1000000"), u8("1000000.001"), u8("6220000000003"), u8("١٢"), u8("abc")};
+}
+
+class FigureDoorsTest : public shoptest::ShopFixture {
+  protected:
+    void SetUp() override {
+        ShopFixture::SetUp();
+        data::Product cheese = shoptest::product(u8("p-cheese"), 100);  // 1.00 a kilo
+        cheese.weighted = true;
+        cheese.unit = u8("kg");
+        addProduct(cheese);
+        for (const char* id : {"p-count", "p-phone-count"}) {
+            addProduct(shoptest::product(u8(id), 500));
+            _engine->adjustStock(_actor, product(id), u8("start"), std::nullopt, 5000);
+        }
+        _auth = std::make_unique<services::Auth>(*_db, _clock);
+        _auth->load();
+        services::RemoteCommandHooks hooks;
+        hooks.saleMade = [](const data::Sale&) {};
+        _handlers = std::make_unique<services::RemoteCommandHandlers>(*_db, *_settings, *_engine, *_catalog, *_auth,
+                                                                      std::move(hooks));
+        _checkout = std::make_unique<services::Checkout>(*_settings, *_catalog, *_engine, _clock);
+        _engine->openShift(_actor, 0);
+    }
+    void TearDown() override {
+        _checkout.reset();
+        _handlers.reset();
+        _auth.reset();
+        ShopFixture::TearDown();
+    }
+
+    data::Product product(const char* id) const { return *_catalog->products().find(u8(id)); }
+    // A product name not yet taken: the catalogue refuses two live products of one name.
+    QString freshName() { return u8("صنف جديد %1").arg(++_named); }
+
+    // The till carrying out an order as the cloud hands it over.
+    Outcome order(const QString& type, const ValueMap& args) {
+        QCoro::Task<Outcome> run = carryOut(type, args);
+        return QCoro::waitFor(run);
+    }
+    QCoro::Task<Outcome> carryOut(QString type, ValueMap args) {
+        try {
+            co_await _handlers->handle(type, args);
+        } catch (const services::EngineError& e) {
+            co_return refused(e.message());
+        }
+        co_return kept();
+    }
+    static Outcome ofSave(const services::ProductSave& saved) {
+        if (saved.kind == services::ProductSave::Kind::Saved) return kept();
+        return refused(saved.refusal ? saved.refusal->text : saved.message);
+    }
+    static Outcome ofEdit(const services::EditResult& edit) {
+        return edit.kind == services::EditResult::Done ? kept() : refused(edit.message);
+    }
+    static Outcome ofThrow(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const services::EngineError& e) {
+            return refused(e.message());
+        }
+        return kept();
+    }
+
+    // --- The counter and the back office ---
+
+    // A quantity typed at the counter, added to an empty cart.
+    Outcome counterAdd(const QString& text) {
+        _checkout->cart().clear();
+        const std::optional<qint64> qty = core::parseQty(text);
+        if (!qty) return refused(u8("unread"));
+        const services::AddResult added = _checkout->add(product("p-cheese"), *qty);
+        return added.kind == services::AddResult::Added ? kept() : refused(added.message);
+    }
+    // A line's quantity typed over a kilo in the cart.
+    Outcome counterLineQty(const QString& text) {
+        _checkout->cart().clear();
+        _checkout->add(product("p-cheese"), 1000);
+        const std::optional<qint64> qty = core::parseQty(text);
+        if (!qty) return refused(u8("unread"));
+        return ofEdit(_checkout->setLineQty(_trusted, _checkout->cart().lines().first().uid, *qty));
+    }
+    // A price for this sale only, over a kilo in the cart.
+    Outcome priceOverride(const QString& text) {
+        _checkout->cart().clear();
+        _checkout->add(product("p-cheese"), 1000);
+        const std::optional<qint64> price = core::parseMoney(text);
+        if (!price) return refused(u8("unread"));
+        return ofEdit(_checkout->overridePrice(_trusted, _checkout->cart().lines().first().uid, *price));
+    }
+    // A new product from the product editor: the price must read; a cost, a reorder level and an
+    // opening stock that do not read count as nothing.
+    Outcome editorProduct(const QString& price, const QString& cost, const QString& minStock, const QString& opening) {
+        const std::optional<qint64> p = core::parseMoney(price);
+        if (!p) return refused(u8("unread"));
+        data::Product product = _catalog->newProduct(freshName());
+        product.price = *p;
+        product.cost = core::parseMoney(cost).value_or(0);
+        product.minStock = core::parseQty(minStock).value_or(0);
+        services::CatalogProducts products(*_catalog, *_engine);
+        return ofSave(products.save(_actor, product, services::ProductDoor::Editor,
+                                    core::parseQty(opening).value_or(0)));
+    }
+    // A count at the stock screen.
+    Outcome stockCount(const QString& text) {
+        const std::optional<qint64> qty = core::parseQty(text);
+        if (!qty) return refused(u8("unread"));
+        return ofThrow([&] { _engine->adjustStock(_actor, product("p-count"), u8("count"), std::nullopt, *qty); });
+    }
+    // A promotion's amount off, and a bundle's quantity to buy, as the promotion editor reads them.
+    Outcome promoAmount(const QString& text) {
+        data::Promo promo{.id = u8("m%1").arg(++_named), .name = freshName(), .type = u8("amount_off"),
+                          .productId = u8("p-cheese")};
+        promo.value = core::parseMoney(text).value_or(0);
+        return ofThrow([&] { _catalog->savePromo(promo); });
+    }
+    Outcome promoBuyQty(const QString& text) {
+        data::Promo promo{.id = u8("m%1").arg(++_named), .name = freshName(), .type = u8("buy_x_get_y"),
+                          .productId = u8("p-cheese")};
+        promo.buyQty = core::parseQty(text).value_or(0);
+        promo.getQty = 1000;
+        return ofThrow([&] { _catalog->savePromo(promo); });
+    }
+
+    // --- The owner's phone ---
+
+    // A new product from the phone's product form, as its save sends it.
+    Outcome phoneProduct(const QString& price, const QString& cost, const QString& minStock, const QString& opening) {
+        manager::ProductForm form;
+        form.name = freshName();
+        form.price = price;
+        form.cost = cost;
+        form.minStock = minStock;
+        form.qty = opening;
+        if (const std::optional<QString> problem = form.problem()) return refused(*problem);
+        return order(QString::fromLatin1(cloud::Cmd::upsertProduct), form.upsertArgs(std::nullopt));
+    }
+    // A count typed on the phone's product form: sent when it reads as another level.
+    Outcome phoneCount(const QString& text) {
+        const data::Product counted = product("p-phone-count");
+        const manager::MProduct seen(counted.id, ValueMap{{"n", counted.name}, {"q", _catalog->levelOf(counted.id)}});
+        manager::ProductForm form = manager::ProductForm::from(seen);
+        form.qty = text;
+        const std::optional<ValueMap> args = form.adjustArgs(seen);
+        if (!args) return refused(u8("not sent"));
+        return order(QString::fromLatin1(cloud::Cmd::adjustStock), *args);
+    }
+    // A weight typed on the phone's selling tab, its cart sold on the till.
+    Outcome phoneSale(const QString& text) {
+        const std::optional<qint64> qty = core::parseQty(text);
+        if (!qty || *qty <= 0) return refused(u8("not added"));
+        manager::Cart cart;
+        cart.add(u8("p-cheese"), *qty);
+        return order(QString::fromLatin1(cloud::Cmd::mobileSale), cart.order(u8("cash"), u8("owner")).toMap());
+    }
+
+    std::unique_ptr<services::Auth> _auth;
+    std::unique_ptr<services::RemoteCommandHandlers> _handlers;
+    std::unique_ptr<services::Checkout> _checkout;
+    const services::Cashier _trusted{
+        {services::perm::kVoidLine, services::perm::kPriceChange, services::perm::kDiscount}, 500};
+    services::Actor _actor{u8("u1"), u8("سارة")};
+    int _named = 0;
+};
+
+TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
+    const QString five = u8("5");
+    const QString none;
+    struct Door {
+        const char* name;
+        Figure figure;
+        std::function<Outcome(const QString&)> enter;
+        const char* expected;  // per edge text: K kept, R refused
+    };
+    // Rows of one figure stand together, the counter's or back office's door first, the phone's
+    // after it: each pair expects the same.
+    const Door doors[] = {
+        {"sale qty: counter", Figure::Qty, [&](const QString& t) { return counterAdd(t); }, "RRKRRKR"},
+        {"sale qty: counter's line", Figure::Qty, [&](const QString& t) { return counterLineQty(t); }, "RRKRRKR"},
+        {"sale qty: phone's sale", Figure::Qty, [&](const QString& t) { return phoneSale(t); }, "RRKRRKR"},
+        {"price override: counter", Figure::Money, [&](const QString& t) { return priceOverride(t); }, "RRKRRKR"},
+        {"price: editor", Figure::Money, [&](const QString& t) { return editorProduct(t, none, none, none); },
+         "RRKRRKR"},
+        {"price: phone's product", Figure::Money, [&](const QString& t) { return phoneProduct(t, none, none, none); },
+         "RRKRRKR"},
+        {"cost: editor", Figure::Money, [&](const QString& t) { return editorProduct(five, t, none, none); },
+         "KRKRRKK"},
+        {"cost: phone's product", Figure::Money, [&](const QString& t) { return phoneProduct(five, t, none, none); },
+         "KRKRRKK"},
+        // A reorder level or opening stock that does not read is left out; the editor reads a sign
+        // as nothing, the phone's form sends it and the till refuses the shortfall in its words.
+        {"reorder level: editor", Figure::Qty, [&](const QString& t) { return editorProduct(five, none, t, none); },
+         "KKKRRKK"},
+        {"reorder level: phone's product", Figure::Qty,
+         [&](const QString& t) { return phoneProduct(five, none, t, none); }, "KRKRRKK"},
+        {"opening stock: editor", Figure::Qty, [&](const QString& t) { return editorProduct(five, none, none, t); },
+         "KKKRRKK"},
+        {"opening stock: phone's product", Figure::Qty,
+         [&](const QString& t) { return phoneProduct(five, none, none, t); }, "KRKRRKK"},
+        {"stock count: stock screen", Figure::Qty, [&](const QString& t) { return stockCount(t); }, "KRKRRKR"},
+        {"stock count: phone's product", Figure::Qty, [&](const QString& t) { return phoneCount(t); }, "KRKRRKR"},
+        {"promotion amount: editor", Figure::Money, [&](const QString& t) { return promoAmount(t); }, "RRKRRKR"},
+        {"promotion quantity: editor", Figure::Qty, [&](const QString& t) { return promoBuyQty(t); }, "RRKRRKR"},
+        // More doors join here, each with its texts read as its screen reads them: a return
+        // without its invoice (quantity), a weighed label's weight, a goods receipt's quantity and
+        // unit cost, the points settings.
+    };
+    for (const Door& door : doors) {
+        const QStringList texts = edgeTexts(door.figure);
+        const QString pastWords = door.figure == Figure::Money ? core::aboveMoneyLimit() : core::aboveLineQtyLimit();
+        QString got;
+        for (int i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << door.name << " «" << texts[i].toStdString() << "»");
+            const Outcome outcome = door.enter(texts[i]);
+            got += outcome.kept ? u'K' : u'R';
+            // Past the limit, or a barcode in the field, every door says the same words.
+            if (i == kPastLimit || i == kBarcode) {
+                EXPECT_EQ(outcome.words, pastWords);
+            }
+        }
+        EXPECT_EQ(got, QString::fromLatin1(door.expected)) << door.name;
+    }
+}
+
+// A product without a price is sold at neither door: the phone's sale is refused as the counter
+// refuses it, in the counter's words, and nothing is sold.
+TEST_F(FigureDoorsTest, AProductWithoutAPriceIsSoldAtNeitherDoor) {
+    data::Product bag = shoptest::product(u8("p-bag"), 0);
+    addProduct(bag);
+    const services::AddResult counter = _checkout->add(bag, 1000);
+    EXPECT_EQ(counter.kind, services::AddResult::ZeroPrice);
+    manager::Cart cart;
+    cart.add(bag.id);
+    const Outcome phone = order(QString::fromLatin1(cloud::Cmd::mobileSale), cart.order(u8("cash"), u8("owner")).toMap());
+    EXPECT_FALSE(phone.kept);
+    EXPECT_EQ(phone.words, counter.message);
+    EXPECT_TRUE(_engine->salesBetween(0, 4102444800000LL).isEmpty());
+}
+
+// A price typed on the phone's product form with thousands grouped is stored as the counter reads
+// it: "1,500" is 1,500.00.
+TEST_F(FigureDoorsTest, ThePhonesProductFormStoresAPriceAsTheCounterReadsIt) {
+    manager::ProductForm form;
+    form.name = u8("زيت");
+    form.price = u8("1,500");
+    form.cost = u8("1,200.50");
+    ASSERT_TRUE(order(QString::fromLatin1(cloud::Cmd::upsertProduct), form.upsertArgs(std::nullopt)).kept);
+    const data::Product* stored = nullptr;
+    for (const auto& e : _catalog->products())
+        if (e.value.name == form.name) stored = &e.value;
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->price, 150000);
+    EXPECT_EQ(stored->price, core::parseMoney(form.price));
+    EXPECT_EQ(stored->cost, 120050);
+}
+
+}  // namespace
