@@ -3,12 +3,17 @@
 // figure past its limit refused in core's words. The phone's doors are its own forms and cart
 // turned into orders, carried out by the till's handlers as the cloud would hand them over.
 #include "../../services/shop_fixture.h"
+#include "core/i18n.h"
 #include "core/money.h"
 #include "core/money_limit.h"
+#include "core/quantity.h"
+#include "core/weighed_line.h"
 #include "manager/logic/catalog.h"
 #include "services/catalog/catalog.h"
 #include "services/checkout/checkout.h"
 #include "services/people/auth.h"
+#include "services/posting/purchase_rules.h"
+#include "services/pricing/return_plan.h"
 #include "services/products/catalog_products.h"
 #include "services/sync/cloud_paths.h"
 #include "services/sync/remote_command_handlers.h"
@@ -41,7 +46,8 @@ constexpr int kPastLimit = 3;
 constexpr int kBarcode = 4;
 QStringList edgeTexts(Figure figure) {
     if (figure == Figure::Money)
-        return {u8("0"), u8("-1"), u8("10000000"), u8("10000000.01"), u8("6220000000003"), u8("١٢"), u8("abc")};
+        return {u8("0"),  u8("-1"), u8("10000000"), u8("10000000.01"), u8("6220000000003"),
+                u8("١٢"), u8("abc")};
     return {u8("0"), u8("-1"), u8("1000000"), u8("1000000.001"), u8("6220000000003"), u8("١٢"), u8("abc")};
 }
 
@@ -61,8 +67,8 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         _auth->load();
         services::RemoteCommandHooks hooks;
         hooks.saleMade = [](const data::Sale&) {};
-        _handlers = std::make_unique<services::RemoteCommandHandlers>(*_db, *_settings, *_engine, *_catalog, *_auth,
-                                                                      std::move(hooks));
+        _handlers = std::make_unique<services::RemoteCommandHandlers>(*_db, *_settings, *_engine, *_catalog,
+                                                                      *_auth, std::move(hooks));
         _checkout = std::make_unique<services::Checkout>(*_settings, *_catalog, *_engine, _clock);
         _engine->openShift(_actor, 0);
     }
@@ -134,7 +140,8 @@ class FigureDoorsTest : public shoptest::ShopFixture {
     }
     // A new product from the product editor: the price must read; a cost, a reorder level and an
     // opening stock that do not read count as nothing.
-    Outcome editorProduct(const QString& price, const QString& cost, const QString& minStock, const QString& opening) {
+    Outcome editorProduct(const QString& price, const QString& cost, const QString& minStock,
+                          const QString& opening) {
         const std::optional<qint64> p = core::parseMoney(price);
         if (!p) return refused(u8("unread"));
         data::Product product = _catalog->newProduct(freshName());
@@ -149,27 +156,58 @@ class FigureDoorsTest : public shoptest::ShopFixture {
     Outcome stockCount(const QString& text) {
         const std::optional<qint64> qty = core::parseQty(text);
         if (!qty) return refused(u8("unread"));
-        return ofThrow([&] { _engine->adjustStock(_actor, product("p-count"), u8("count"), std::nullopt, *qty); });
+        return ofThrow(
+            [&] { _engine->adjustStock(_actor, product("p-count"), u8("count"), std::nullopt, *qty); });
     }
     // A promotion's amount off, and a bundle's quantity to buy, as the promotion editor reads them.
     Outcome promoAmount(const QString& text) {
-        data::Promo promo{.id = u8("m%1").arg(++_named), .name = freshName(), .type = u8("amount_off"),
+        data::Promo promo{.id = u8("m%1").arg(++_named),
+                          .name = freshName(),
+                          .type = u8("amount_off"),
                           .productId = u8("p-cheese")};
         promo.value = core::parseMoney(text).value_or(0);
         return ofThrow([&] { _catalog->savePromo(promo); });
     }
     Outcome promoBuyQty(const QString& text) {
-        data::Promo promo{.id = u8("m%1").arg(++_named), .name = freshName(), .type = u8("buy_x_get_y"),
+        data::Promo promo{.id = u8("m%1").arg(++_named),
+                          .name = freshName(),
+                          .type = u8("buy_x_get_y"),
                           .productId = u8("p-cheese")};
         promo.buyQty = core::parseQty(text).value_or(0);
         promo.getQty = 1000;
         return ofThrow([&] { _catalog->savePromo(promo); });
     }
 
+    // A quantity given back without its invoice, as the quick return asks it before its approval
+    // and the engine before it posts.
+    Outcome returnWithoutInvoice(const QString& text) {
+        const std::optional<qint64> qty = core::parseQty(text);
+        if (!qty) return refused(u8("unread"));
+        const QList<data::SaleLine> lines{
+            services::ReturnPlan::lineWithoutInvoice(product("p-count"), *qty, true)};
+        const QString refusal = services::ReturnPlan::refusalWithoutInvoice(lines, true);
+        return refusal.isEmpty() ? kept() : refused(refusal);
+    }
+    // A weight typed at the counter's weight prompt or on the weighed-goods label page, both held
+    // by the one rule of a weighed line; the cheese costs 1.00 a kilo.
+    Outcome weighedLine(const QString& text) {
+        const std::optional<qint64> weight = core::parseQty(text);
+        if (!weight) return refused(u8("unread"));
+        const QString refusal = core::weighedLineRefusal(100, *weight);
+        return refusal.isEmpty() ? kept() : refused(refusal);
+    }
+    // A goods receipt's line, whose screen reads an emptied or unread quantity as nothing.
+    Outcome receiptLine(qint64 qty, qint64 unitCost) {
+        const data::PurchaseLine line{
+            .productId = u8("p-count"), .name = u8("p-count"), .qty = qty, .unitCost = unitCost};
+        return ofThrow([&] { services::purchaseLineAmount(line); });
+    }
+
     // --- The owner's phone ---
 
     // A new product from the phone's product form, as its save sends it.
-    Outcome phoneProduct(const QString& price, const QString& cost, const QString& minStock, const QString& opening) {
+    Outcome phoneProduct(const QString& price, const QString& cost, const QString& minStock,
+                         const QString& opening) {
         manager::ProductForm form;
         form.name = freshName();
         form.price = price;
@@ -182,7 +220,8 @@ class FigureDoorsTest : public shoptest::ShopFixture {
     // A count typed on the phone's product form: sent when it reads as another level.
     Outcome phoneCount(const QString& text) {
         const data::Product counted = product("p-phone-count");
-        const manager::MProduct seen(counted.id, ValueMap{{"n", counted.name}, {"q", _catalog->levelOf(counted.id)}});
+        const manager::MProduct seen(counted.id,
+                                     ValueMap{{"n", counted.name}, {"q", _catalog->levelOf(counted.id)}});
         manager::ProductForm form = manager::ProductForm::from(seen);
         form.qty = text;
         const std::optional<ValueMap> args = form.adjustArgs(seen);
@@ -195,7 +234,8 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         if (!qty || *qty <= 0) return refused(u8("not added"));
         manager::Cart cart;
         cart.add(u8("p-cheese"), *qty);
-        return order(QString::fromLatin1(cloud::Cmd::mobileSale), cart.order(u8("cash"), u8("owner")).toMap());
+        return order(QString::fromLatin1(cloud::Cmd::mobileSale),
+                     cart.order(u8("cash"), u8("owner")).toMap());
     }
 
     std::unique_ptr<services::Auth> _auth;
@@ -206,6 +246,15 @@ class FigureDoorsTest : public shoptest::ShopFixture {
     services::Actor _actor{u8("u1"), u8("سارة")};
     int _named = 0;
 };
+
+// A goods receipt's refusal past a limit names the line's product and core's limit.
+QString receiptWords(Figure figure) {
+    if (figure == Figure::Money)
+        return i18n::trf(u8("تكلفة الوحدة في «{0}» أكبر من المسموح ({1})"),
+                         {u8("p-count"), core::fmtMoney(core::kMaxAmount)});
+    return i18n::trf(u8("الكمية في «{0}» أكبر من المسموح ({1})"),
+                     {u8("p-count"), core::fmtQty(core::kMaxLineQty)});
+}
 
 TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
     const QString five = u8("5");
@@ -220,38 +269,55 @@ TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
     // after it: each pair expects the same.
     const Door doors[] = {
         {"sale qty: counter", Figure::Qty, [&](const QString& t) { return counterAdd(t); }, "RRKRRKR"},
-        {"sale qty: counter's line", Figure::Qty, [&](const QString& t) { return counterLineQty(t); }, "RRKRRKR"},
+        {"sale qty: counter's line", Figure::Qty, [&](const QString& t) { return counterLineQty(t); },
+         "RRKRRKR"},
         {"sale qty: phone's sale", Figure::Qty, [&](const QString& t) { return phoneSale(t); }, "RRKRRKR"},
-        {"price override: counter", Figure::Money, [&](const QString& t) { return priceOverride(t); }, "RRKRRKR"},
+        {"price override: counter", Figure::Money, [&](const QString& t) { return priceOverride(t); },
+         "RRKRRKR"},
         {"price: editor", Figure::Money, [&](const QString& t) { return editorProduct(t, none, none, none); },
          "RRKRRKR"},
-        {"price: phone's product", Figure::Money, [&](const QString& t) { return phoneProduct(t, none, none, none); },
-         "RRKRRKR"},
+        {"price: phone's product", Figure::Money,
+         [&](const QString& t) { return phoneProduct(t, none, none, none); }, "RRKRRKR"},
         {"cost: editor", Figure::Money, [&](const QString& t) { return editorProduct(five, t, none, none); },
          "KRKRRKK"},
-        {"cost: phone's product", Figure::Money, [&](const QString& t) { return phoneProduct(five, t, none, none); },
-         "KRKRRKK"},
+        {"cost: phone's product", Figure::Money,
+         [&](const QString& t) { return phoneProduct(five, t, none, none); }, "KRKRRKK"},
         // A reorder level or opening stock that does not read is left out; the editor reads a sign
         // as nothing, the phone's form sends it and the till refuses the shortfall in its words.
-        {"reorder level: editor", Figure::Qty, [&](const QString& t) { return editorProduct(five, none, t, none); },
-         "KKKRRKK"},
+        {"reorder level: editor", Figure::Qty,
+         [&](const QString& t) { return editorProduct(five, none, t, none); }, "KKKRRKK"},
         {"reorder level: phone's product", Figure::Qty,
          [&](const QString& t) { return phoneProduct(five, none, t, none); }, "KRKRRKK"},
-        {"opening stock: editor", Figure::Qty, [&](const QString& t) { return editorProduct(five, none, none, t); },
-         "KKKRRKK"},
+        {"opening stock: editor", Figure::Qty,
+         [&](const QString& t) { return editorProduct(five, none, none, t); }, "KKKRRKK"},
         {"opening stock: phone's product", Figure::Qty,
          [&](const QString& t) { return phoneProduct(five, none, none, t); }, "KRKRRKK"},
-        {"stock count: stock screen", Figure::Qty, [&](const QString& t) { return stockCount(t); }, "KRKRRKR"},
-        {"stock count: phone's product", Figure::Qty, [&](const QString& t) { return phoneCount(t); }, "KRKRRKR"},
-        {"promotion amount: editor", Figure::Money, [&](const QString& t) { return promoAmount(t); }, "RRKRRKR"},
-        {"promotion quantity: editor", Figure::Qty, [&](const QString& t) { return promoBuyQty(t); }, "RRKRRKR"},
-        // More doors join here, each with its texts read as its screen reads them: a return
-        // without its invoice (quantity), a weighed label's weight, a goods receipt's quantity and
-        // unit cost, the points settings.
+        {"stock count: stock screen", Figure::Qty, [&](const QString& t) { return stockCount(t); },
+         "KRKRRKR"},
+        {"stock count: phone's product", Figure::Qty, [&](const QString& t) { return phoneCount(t); },
+         "KRKRRKR"},
+        {"promotion amount: editor", Figure::Money, [&](const QString& t) { return promoAmount(t); },
+         "RRKRRKR"},
+        {"promotion quantity: editor", Figure::Qty, [&](const QString& t) { return promoBuyQty(t); },
+         "RRKRRKR"},
+        {"return qty: without invoice", Figure::Qty,
+         [&](const QString& t) { return returnWithoutInvoice(t); }, "RRKRRKR"},
+        {"weight: weight prompt and label page", Figure::Qty,
+         [&](const QString& t) { return weighedLine(t); }, "RRKRRKR"},
+        // A receipt line names its product beside the limit (receiptWords below).
+        {"receipt qty: new receipt", Figure::Qty,
+         [&](const QString& t) { return receiptLine(core::parseQty(t).value_or(0), 500); }, "RRKRRKR"},
+        {"receipt unit cost: new receipt", Figure::Money,
+         [&](const QString& t) {
+             const std::optional<qint64> cost = core::parseMoney(t);
+             return cost ? receiptLine(1000, *cost) : refused(u8("unread"));
+         },
+         "KRKRRKR"},
     };
     for (const Door& door : doors) {
         const QStringList texts = edgeTexts(door.figure);
-        const QString pastWords = door.figure == Figure::Money ? core::aboveMoneyLimit() : core::aboveLineQtyLimit();
+        const QString pastWords =
+            door.figure == Figure::Money ? core::aboveMoneyLimit() : core::aboveLineQtyLimit();
         QString got;
         for (int i = 0; i < texts.size(); ++i) {
             SCOPED_TRACE(testing::Message() << door.name << " «" << texts[i].toStdString() << "»");
@@ -259,7 +325,10 @@ TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
             got += outcome.kept ? u'K' : u'R';
             // Past the limit, or a barcode in the field, every door says the same words.
             if (i == kPastLimit || i == kBarcode) {
-                EXPECT_EQ(outcome.words, pastWords);
+                if (QString::fromLatin1(door.name).startsWith(u"receipt"))
+                    EXPECT_EQ(outcome.words, receiptWords(door.figure)) << "the limit's figure from core";
+                else
+                    EXPECT_EQ(outcome.words, pastWords);
             }
         }
         EXPECT_EQ(got, QString::fromLatin1(door.expected)) << door.name;
@@ -275,7 +344,8 @@ TEST_F(FigureDoorsTest, AProductWithoutAPriceIsSoldAtNeitherDoor) {
     EXPECT_EQ(counter.kind, services::AddResult::ZeroPrice);
     manager::Cart cart;
     cart.add(bag.id);
-    const Outcome phone = order(QString::fromLatin1(cloud::Cmd::mobileSale), cart.order(u8("cash"), u8("owner")).toMap());
+    const Outcome phone =
+        order(QString::fromLatin1(cloud::Cmd::mobileSale), cart.order(u8("cash"), u8("owner")).toMap());
     EXPECT_FALSE(phone.kept);
     EXPECT_EQ(phone.words, counter.message);
     EXPECT_TRUE(_engine->salesBetween(0, 4102444800000LL).isEmpty());
