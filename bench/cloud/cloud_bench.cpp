@@ -3,12 +3,12 @@
 // put and each small event (median, p99), both for the mirror's own work (reading the event
 // and applying it) and end to end (from a write sent to the tree it publishes).
 #include "cloud_server.h"
-#include "wait_task.h"
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
-#include "services/sync/fb_stream.h"
-#include "services/sync/firebase_rest.h"
-#include "services/sync/tree_mirror.h"
+#include "services/sync/rest/firebase_rest.h"
+#include "services/sync/stream/fb_stream.h"
+#include "services/sync/stream/tree_mirror.h"
+#include "wait_task.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

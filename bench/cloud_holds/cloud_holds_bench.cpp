@@ -5,14 +5,14 @@
 //   longest hold of the loop);
 // - one delivery of 3,000 orders to a linked shop computer: the time until every one is
 //   answered and the longest hold of the loop meanwhile.
+#include "mireld/json_reader.h"
+#include "mireld/json_writer.h"
+#include "services/sync/link/cloud_sync_service.h"
+#include "services/sync/rest/firebase_rest.h"
+#include "services/sync/uploads/sync_docs.h"
 #include "support/cloud_bench_shop.h"
 #include "support/hold_meter.h"
 #include "wait_task.h"
-#include "mireld/json_reader.h"
-#include "mireld/json_writer.h"
-#include "services/sync/cloud_sync_service.h"
-#include "services/sync/firebase_rest.h"
-#include "services/sync/sync_docs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // of a full rebuild of the tab (what only a change of language does).
 // Offscreen, signed in to the loopback cloud on this machine.
 #include "cloud_server.h"
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "manager/views/frame/more_tab.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"

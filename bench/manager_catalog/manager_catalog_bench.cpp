@@ -4,7 +4,7 @@
 // (forced, so every round reads the cloud), and from a key typed into either search field to
 // the frame that paints the updated list. Prints median and 99th percentile.
 #include "cloud_server.h"
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "manager/views/products/products_tab.h"
 #include "manager/views/sales/sales_tab.h"
 #include "mireld/json_reader.h"

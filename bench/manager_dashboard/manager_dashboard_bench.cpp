@@ -5,12 +5,12 @@
 //  - one 640-pixel camera frame decoded for a barcode (target under 30 ms).
 // Median and 99th percentile of each, with the load average (the machine may be shared).
 #include "core/dates.h"
+#include "manager/logic/hub/hub.h"
 #include "manager/views/frame/dashboard_page.h"
-#include "manager/logic/hub.h"
 #include "manager_demo.h"
 #include "platform/barcode_scanner.h"
 #include "services/print/barcodes.h"
-#include "services/sync/firebase_rest.h"
+#include "services/sync/rest/firebase_rest.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>

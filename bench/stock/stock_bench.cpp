@@ -24,7 +24,7 @@
 #include "services/people/auth.h"
 #include "services/posting/engine.h"
 #include "services/settings/app_settings.h"
-#include "services/sync/sync_service.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/shell/shop_context.h"
 #include "ui/stock/stock_screen.h"

@@ -21,7 +21,7 @@
 #include "services/print/print_service.h"
 #include "services/services.h"
 #include "services/settings/app_settings.h"
-#include "services/sync/sync_service.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/checkout/function_keys.h"

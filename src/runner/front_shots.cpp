@@ -9,7 +9,7 @@
 #include "services/posting/engine.h"
 #include "services/services.h"
 #include "services/settings/app_settings.h"
-#include "services/sync/sync_service.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/checkout/function_keys.h"
 #include "ui/guarded.h"
 #include "ui/login/auth_session.h"

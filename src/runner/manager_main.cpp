@@ -1,13 +1,13 @@
 // The phone's program: the same composition as the shop's, opened on the manager face in a
 // phone-sized window, on a data folder of its own ("--data DIR", else the application data
 // folder of "Tovra Manager"). The owner's password goes to the desktop's protected store.
+#include "manager/logic/hub/hub.h"
+#include "manager/logic/notify/sale_notifications.h"
 #include "manager/views/frame/face.h"
-#include "manager/logic/hub.h"
-#include "manager/logic/sale_notifications.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/notifier.h"
-#include "services/sync/retired_clients.h"
+#include "services/sync/rest/retired_clients.h"
 #include "ui/shell/app_face.h"
 #include "ui/start/start.h"
 #include "ui/start/tovra_application.h"

@@ -17,7 +17,7 @@
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
 #include "services/store_names.h"
-#include "services/sync/cloud_sync_service.h"
+#include "services/sync/link/cloud_sync_service.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // that stands still until a command's wait moves it, a temporary folder for the sign-in file
 // and a memory credential store.
 #include "../services/sync/cloud_fixture.h"
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "mireld/json_writer.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"

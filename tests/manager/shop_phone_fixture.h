@@ -7,7 +7,7 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "platform/credential_store.h"
 
 #include <QCoro/QCoroTimer>

@@ -7,12 +7,12 @@
 #include "platform/clock.h"
 #include "platform/secret_box.h"
 #include "services/services.h"
-#include "services/sync/sync_service.h"
-#include "ui_kit/manager_face.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/login/session.h"
-#include "window_keys.h"
-#include "ui_kit/theme.h"
 #include "ui/start/tovra_application.h"
+#include "ui_kit/manager_face.h"
+#include "ui_kit/theme.h"
+#include "window_keys.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // the host through the C table of host/engine_api.h. Here the engine owns its window (the
 // Linux build); the host never sees a Qt type. Everything runs on the main thread.
 #include "host/engine_api.h"
-#include "services/sync/retired_clients.h"
+#include "services/sync/rest/retired_clients.h"
 #include "ui/start/start.h"
 #include "ui/start/tovra_application.h"
 #include "ui_kit/theme.h"

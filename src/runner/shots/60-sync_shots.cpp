@@ -10,7 +10,7 @@
 #include "runner/shots/scene_clock.h"
 #include "services/services.h"
 #include "services/settings/app_settings.h"
-#include "services/sync/cloud_sync_service.h"
+#include "services/sync/link/cloud_sync_service.h"
 #include "ui/checkout/fixed_session.h"
 #include "ui/shell/shell.h"
 #include "ui/shell/shop_context.h"

@@ -9,15 +9,15 @@
 #include "shot_registry.h"
 
 #include "core/i18n.h"
-#include "manager/views/kit/dialogs.h"
-#include "manager/views/frame/frame.h"
-#include "manager/logic/hub.h"
-#include "manager/views/frame/more_tab.h"
+#include "manager/logic/hub/hub.h"
 #include "manager/views/devices/pair_screen.h"
+#include "manager/views/frame/frame.h"
+#include "manager/views/frame/more_tab.h"
+#include "manager/views/kit/dialogs.h"
 #include "manager/views/kit/view_kit.h"
 #include "platform/credential_store.h"
-#include "services/sync/firebase_rest.h"
-#include "services/sync/tree_mirror.h"
+#include "services/sync/rest/firebase_rest.h"
+#include "services/sync/stream/tree_mirror.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>

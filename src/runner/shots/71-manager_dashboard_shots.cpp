@@ -10,16 +10,16 @@
 
 #include "core/dates.h"
 #include "core/i18n.h"
-#include "manager/views/frame/dashboard_page.h"
+#include "manager/logic/hub/hub.h"
 #include "manager/views/devices/device_screen.h"
 #include "manager/views/devices/devices_page.h"
 #include "manager/views/devices/diagnostics_page.h"
+#include "manager/views/frame/dashboard_page.h"
 #include "manager/views/frame/frame.h"
-#include "manager/logic/hub.h"
 #include "manager/views/kit/scan_page.h"
 #include "platform/barcode_scanner.h"
 #include "services/print/barcodes.h"
-#include "services/sync/firebase_rest.h"
+#include "services/sync/rest/firebase_rest.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>

@@ -9,15 +9,15 @@
 #include "shot_registry.h"
 
 #include "core/i18n.h"
-#include "manager/views/sell/cart_sheet.h"
+#include "manager/logic/hub/hub.h"
+#include "manager/logic/notify/sales_watcher_core.h"
 #include "manager/views/lists/days_page.h"
-#include "manager/logic/hub.h"
 #include "manager/views/lists/list_page.h"
 #include "manager/views/products/product_editor.h"
 #include "manager/views/products/products_tab.h"
 #include "manager/views/sales/sale_details.h"
 #include "manager/views/sales/sales_tab.h"
-#include "manager/logic/sales_watcher_core.h"
+#include "manager/views/sell/cart_sheet.h"
 #include "manager/views/sell/sell_tab.h"
 #include "ui_kit/theme.h"
 

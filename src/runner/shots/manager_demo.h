@@ -5,7 +5,7 @@
 // stands at the process clock's moment when the set began, whatever the set takes.
 #include "../shot_windows.h"
 #include "cloud_server.h"
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 

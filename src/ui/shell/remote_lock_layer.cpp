@@ -1,13 +1,13 @@
 #include "ui/shell/remote_lock_layer.h"
 
 #include "core/i18n.h"
-#include "services/sync/sync_service.h"
-#include "ui/shell/app_face.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui_kit/logo.h"
 #include "ui/retranslate.h"
-#include "ui_kit/theme.h"
+#include "ui/shell/app_face.h"
 #include "ui/start/tovra_application.h"
+#include "ui_kit/logo.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -9,7 +9,7 @@
 #include "services/posting/engine.h"
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
-#include "services/sync/sync_service.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/calculator/calc_layer.h"
 #include "ui/key_handler.h"
 #include "ui/login/session.h"

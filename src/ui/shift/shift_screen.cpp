@@ -12,7 +12,7 @@
 #include "services/posting/engine.h"
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
-#include "services/sync/sync_service.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/dialogs.h"

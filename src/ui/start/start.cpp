@@ -12,7 +12,7 @@
 #include "services/posting/engine.h"
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
-#include "services/sync/sync_service.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/calculator/calc_controller.h"
 #include "ui/guarded.h"
 #include "ui/invoices/smart_return.h"

@@ -8,15 +8,15 @@
 #include "core/money_limit.h"
 #include "core/quantity.h"
 #include "core/weighed_line.h"
-#include "manager/logic/catalog.h"
+#include "manager/logic/catalog/catalog.h"
 #include "services/catalog/catalog.h"
 #include "services/checkout/checkout.h"
 #include "services/people/auth.h"
 #include "services/posting/purchase_rules.h"
 #include "services/pricing/return_plan.h"
 #include "services/products/catalog_products.h"
-#include "services/sync/cloud_paths.h"
-#include "services/sync/remote_command_handlers.h"
+#include "services/sync/orders/remote_command_handlers.h"
+#include "services/sync/vocabulary/cloud_paths.h"
 
 #include <QCoro/QCoroTask>
 #include <functional>

@@ -2,10 +2,10 @@
 // A loopback cloud server per test and clients for it, on a Qt event loop of the test
 // program's own. Time limits are scaled down so back-offs and time-outs take milliseconds.
 #include "cloud_server.h"
-#include "wait_task.h"
 #include "services/errors/fb_exception.h"
-#include "services/sync/firebase_rest.h"
-#include "services/sync/retired_clients.h"
+#include "services/sync/rest/firebase_rest.h"
+#include "services/sync/rest/retired_clients.h"
+#include "wait_task.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -22,7 +22,7 @@
 #include "services/posting/engine.h"
 #include "services/pricing/cart.h"
 #include "services/settings/app_settings.h"
-#include "services/sync/cloud_sync_service.h"
+#include "services/sync/link/cloud_sync_service.h"
 
 #include "test_certificates.h"
 

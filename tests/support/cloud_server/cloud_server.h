@@ -22,7 +22,7 @@
 #include "fault_switches.h"
 #include "http_wire.h"
 #include "mireld/value.h"
-#include "services/sync/fb_config.h"
+#include "services/sync/rest/fb_config.h"
 
 #include <QHash>
 #include <QList>

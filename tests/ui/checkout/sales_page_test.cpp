@@ -5,7 +5,7 @@
 #include "platform/printing_fake.h"
 #include "services/people/auth.h"
 #include "services/print/print_service.h"
-#include "services/sync/sync_service.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/checkout/payment_dialog.h"
 #include "ui/shell/shell.h"
 #include "ui/shell/shell_pages.h"

@@ -14,7 +14,7 @@
 #include "services/posting/engine.h"
 #include "services/services.h"
 #include "services/settings/app_settings.h"
-#include "services/sync/sync_service.h"
+#include "services/sync/link/sync_service.h"
 #include "ui/shell/app_face.h"
 #include "ui/shell/tovra_app.h"
 #include "ui/start/fatal_screen.h"

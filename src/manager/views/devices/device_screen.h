@@ -3,7 +3,7 @@
 // (ping, message, lock, close the shift, sync, backup; rename, quit, unlink) and a log of the
 // command answers of this visit. It looks the computer up again on every rebuild, so a
 // computer unlinked elsewhere turns into the not-linked view.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "manager/views/kit/pushed_page.h"
 
 #include <QList>

@@ -2,12 +2,12 @@
 
 #include "core/dates.h"
 #include "core/i18n.h"
+#include "manager/logic/hub/login_names.h"
+#include "manager/views/devices/device_screen.h"
+#include "manager/views/devices/pair_screen.h"
 #include "manager/views/kit/dashboard_charts.h"
 #include "manager/views/kit/device_card.h"
-#include "manager/views/devices/device_screen.h"
 #include "manager/views/kit/dialogs.h"
-#include "manager/logic/login_names.h"
-#include "manager/views/devices/pair_screen.h"
 #include "manager/views/kit/view_kit.h"
 #include "ui_kit/theme.h"
 

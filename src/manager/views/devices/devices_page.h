@@ -1,7 +1,7 @@
 #pragma once
 // Every linked shop computer grouped by branch, with lock or unlock of all of them, a refresh
 // and the way to link another.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "manager/views/kit/pushed_page.h"
 
 namespace manager::views {

@@ -1,14 +1,14 @@
 #include "manager/views/devices/diagnostics_page.h"
 
 #include "core/i18n.h"
+#include "manager/logic/hub/login_names.h"
 #include "manager/views/kit/dashboard_charts.h"
 #include "manager/views/kit/device_card.h"
-#include "manager/logic/login_names.h"
 #include "manager/views/kit/view_kit.h"
-#include "services/sync/cloud_codes.h"
-#include "services/sync/cloud_paths.h"
-#include "services/sync/fb_stream.h"
-#include "services/sync/firebase_rest.h"
+#include "services/sync/rest/firebase_rest.h"
+#include "services/sync/stream/fb_stream.h"
+#include "services/sync/vocabulary/cloud_codes.h"
+#include "services/sync/vocabulary/cloud_paths.h"
 #include "ui_kit/theme.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // Whether the phone, the cloud and every linked shop computer are reachable, the response
 // times on request, and the cloud traffic this phone has used since it signed in. It writes
 // nothing but the pings of a test.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "manager/views/kit/pushed_page.h"
 
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "manager/views/kit/pushed_page.h"
 #include "manager/views/kit/view_kit.h"
 #include "services/checkout/beep.h"
-#include "services/sync/cloud_codes.h"
+#include "services/sync/vocabulary/cloud_codes.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/flow_layout.h"
 #include "ui_kit/theme.h"

@@ -2,7 +2,7 @@
 // Linking a shop computer from the phone: the code the computer shows is typed (or its QR text
 // handed in), its offer looked up and shown, and the owner names the computer and its branch
 // before confirming. Closes itself after the success dialog.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 
 #include <QWidget>
 #include <optional>

@@ -3,8 +3,8 @@
 // health of phone, cloud and computers, smart alerts, the computers, sales by hour, payments
 // and best sellers. Everything comes from the hub's live mirror; only the average reads the
 // computers' day summaries.
-#include "manager/logic/dashboard_model.h"
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
+#include "manager/logic/reports/dashboard_model.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 // The manager face as the shop front's root window sees it: the hub's unlocked flag, its
 // pause and resume, and the frame as the face's root view.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "ui_kit/manager_face.h"
 
 namespace manager::views {

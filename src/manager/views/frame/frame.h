@@ -2,7 +2,7 @@
 // The frame of the manager face: the root that shows the sign-in screen or the home screen as
 // the hub says, the sign-in screen with its link settings and forgotten password, and the home
 // screen with its tabs and the way back to the shop face.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 
 #include <QPointer>
 #include <QStackedWidget>

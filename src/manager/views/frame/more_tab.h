@@ -3,7 +3,7 @@
 // account's settings (the shop's name, language, notifications, password, sign-out). It shows
 // only what the hub holds: its rows are made once (again only for another language) and their
 // texts follow each of the hub's changes in place.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The dashboard's drawn pieces: the stacked payment bar and the small icons on tinted circles
 // (drawn, since the phone may lack an emoji font).
-#include "manager/logic/dashboard_model.h"
+#include "manager/logic/reports/dashboard_model.h"
 #include "manager/views/kit/view_kit.h"
 
 #include <QColor>

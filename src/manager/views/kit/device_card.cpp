@@ -3,10 +3,10 @@
 #include "core/bidi_text.h"
 #include "core/dates.h"
 #include "core/i18n.h"
+#include "manager/logic/hub/login_names.h"
 #include "manager/views/kit/dashboard_charts.h"
 #include "manager/views/kit/dialogs.h"
-#include "manager/logic/login_names.h"
-#include "services/sync/cloud_codes.h"
+#include "services/sync/vocabulary/cloud_codes.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 // The one-line summary of a shop computer on the dashboard and the devices page: presence,
 // name, branch and shift, and today's net and invoices. Tapping it calls onTap.
+#include "manager/logic/devices/device_view.h"
 #include "manager/views/kit/dashboard_charts.h"
-#include "manager/logic/device_view.h"
 #include "manager/views/kit/view_kit.h"
 
 #include <QColor>

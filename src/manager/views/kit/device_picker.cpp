@@ -1,7 +1,7 @@
 #include "manager/views/kit/device_picker.h"
 
 #include "core/i18n.h"
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "ui_kit/side_scroll.h"
 #include "ui_kit/theme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A row of chips with which a manager screen chooses one shop computer, or all of them. The
 // picker keeps no choice of its own: its holder passes the chosen id back in.
-#include "manager/logic/device_view.h"
+#include "manager/logic/devices/device_view.h"
 
 #include <QWidget>
 #include <functional>

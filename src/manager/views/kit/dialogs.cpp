@@ -5,7 +5,7 @@
 #include "manager/views/kit/command_dialog.h"
 #include "manager/views/kit/icons.h"
 #include "manager/views/kit/view_kit.h"
-#include "services/sync/cloud_paths.h"
+#include "services/sync/vocabulary/cloud_paths.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 

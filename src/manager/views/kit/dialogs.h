@@ -2,7 +2,7 @@
 // The dialogs every manager screen shares: a command's progress, a confirmation, a text
 // question and a message bar. Each waits without a nested event loop; callers check that
 // their screen is still shown after each co_await.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 
 #include <QCoro/QCoroTask>
 #include <functional>

@@ -2,7 +2,7 @@
 // What the manager face's own pages share: a title bar with its actions (and a back button
 // when the page is opened over the face, as an MgrPage), the camera scanner they are given,
 // and a thin busy bar.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 
 #include <QProgressBar>
 #include <QWidget>

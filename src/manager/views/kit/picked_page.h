@@ -2,7 +2,7 @@
 // A page that reads one linked shop computer or all of them: its bar with the back button, a
 // device picker on top of a scrolling column, and a thin bar while it loads. Choosing another
 // computer loads the page again.
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "manager/views/kit/page_bar.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 // The last 30 days, summed over the linked shop computers (or one): a day chart, the net,
 // profit, invoices and expenses, the best day and the daily average, and a row per day.
+#include "manager/logic/reports/reports.h"
 #include "manager/views/kit/picked_page.h"
-#include "manager/logic/reports.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

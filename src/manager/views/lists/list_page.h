@@ -3,8 +3,8 @@
 // and their drawer differences, the customers who owe, the batches near or past expiry, and
 // this month's expenses. The rows are painted, so a shop with thousands of them builds no
 // widget per row; the mirror's changes repaint them in place.
+#include "manager/logic/reports/reports.h"
 #include "manager/views/kit/picked_page.h"
-#include "manager/logic/reports.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/logic/hub.h"
+#include "manager/logic/hub/hub.h"
 #include "ui_kit/theme.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the list pages (shifts, debtors, expiry, expenses) as painted cards: what each row
 // says and in which colours, read from its record, its computer's name in the mirror and today.
-#include "manager/logic/reports.h"
+#include "manager/logic/reports/reports.h"
 
 #include "ui_kit/card_list.h"
 #include "ui_kit/records_model.h"

@@ -2,7 +2,7 @@
 // The product editor, a sheet over the products tab: a new product (with the shop computer's
 // categories) or an existing one (with its stock level and stop/resume). Every change is a
 // command the shop computer carries out; the sheet's result says whether anything changed.
-#include "manager/logic/catalog.h"
+#include "manager/logic/catalog/catalog.h"
 #include "manager/views/kit/page_bar.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 // The products tab's list: a model over the visible products and the delegate that paints
 // each as a card (initial in the state colour, name struck through when stopped, price and
 // barcode, stock and its state), so 50,000 products cost one row's paint each on screen.
-#include "manager/logic/catalog.h"
+#include "manager/logic/catalog/catalog.h"
 
 #include "ui_kit/records_model.h"
 

@@ -2,7 +2,7 @@
 // The products tab: one shop computer's catalogue from its stock mirror in the cloud, searched
 // and filtered, counted with the camera, and opened in the product editor. Changes are
 // commands; the list reloads 2 s after one, once the computer has uploaded its new mirror.
-#include "manager/logic/catalog.h"
+#include "manager/logic/catalog/catalog.h"
 #include "manager/views/kit/page_bar.h"
 
 #include <QCoro/QCoroTask>

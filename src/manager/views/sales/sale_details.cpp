@@ -3,8 +3,8 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/logic/login_names.h"
-#include "manager/logic/pay_name.h"
+#include "manager/logic/hub/login_names.h"
+#include "manager/logic/reports/pay_name.h"
 #include "manager/views/kit/view_kit.h"
 #include "ui_kit/theme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // One invoice in full: its lines, discount, tax, total, payments and profit, and for a sale
 // that is neither voided nor a return the button that voids it on its computer.
-#include "manager/logic/reports.h"
+#include "manager/logic/reports/reports.h"
 
 #include <QDialog>
 

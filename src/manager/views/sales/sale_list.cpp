@@ -3,7 +3,7 @@
 #include "core/dates.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "manager/logic/login_names.h"
+#include "manager/logic/hub/login_names.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 // The invoices page's list: the shown sales and the delegate painting each as a card (state
 // icon and colour, number, time and cashier, device, payments and customer, total).
-#include "manager/logic/reports.h"
+#include "manager/logic/reports/reports.h"
 
 #include "ui_kit/records_model.h"
 

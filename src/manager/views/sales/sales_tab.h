@@ -2,8 +2,8 @@
 // The recent invoices of every linked shop computer (or one), newest first, searched by number,
 // cashier or customer, with their count and net; one opens in a details sheet that can void it
 // on the computer that made it.
+#include "manager/logic/reports/reports.h"
 #include "manager/views/kit/page_bar.h"
-#include "manager/logic/reports.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

@@ -2,7 +2,7 @@
 // The selling tab: a linked shop computer's sellable products as tiles, a cart built by
 // tapping, weighing or scanning, cash, card or wallet, and the whole cart sent as one sale
 // that the computer records in its open shift.
-#include "manager/logic/catalog.h"
+#include "manager/logic/catalog/catalog.h"
 #include "manager/views/kit/page_bar.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 // The selling tab's grid: the visible sellable products and their cart quantities, painted as
 // tiles (name, price, and the stock in its state colour or the quantity in the cart).
-#include "manager/logic/catalog.h"
+#include "manager/logic/catalog/catalog.h"
 
 #include "ui_kit/records_model.h"
 

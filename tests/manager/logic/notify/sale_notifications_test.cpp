@@ -1,14 +1,14 @@
 // The sale notifications end to end: the switch, the background task, the watcher's own
 // sign-in and stream, a real shop computer's uploads, and the desktop notification service.
+#include "manager/logic/notify/sale_notifications.h"
 #include "../../../services/sync/sync_fixture.h"
-#include "manager/logic/hub.h"
-#include "manager/logic/sale_notifications.h"
-#include "manager/logic/sales_watcher.h"
+#include "manager/logic/hub/hub.h"
+#include "manager/logic/notify/sales_watcher.h"
 #include "platform/background_task_host.h"
 #include "platform/credential_store.h"
 #include "platform/notifier.h"
 #include "platform/posix/freedesktop_notifier.h"
-#include "services/sync/fb_stream.h"
+#include "services/sync/stream/fb_stream.h"
 
 #include <QFileInfo>
 #include <QDBusConnection>

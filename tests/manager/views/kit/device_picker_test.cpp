@@ -1,7 +1,7 @@
 // The device picker's chips and the payment method names.
-#include "../../hub_fixture.h"
 #include "manager/views/kit/device_picker.h"
-#include "manager/logic/pay_name.h"
+#include "../../hub_fixture.h"
+#include "manager/logic/reports/pay_name.h"
 
 #include <QPushButton>
 

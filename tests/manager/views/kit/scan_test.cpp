@@ -7,7 +7,7 @@
 #include "services/checkout/beep.h"
 #include "services/print/barcodes.h"
 #include "services/print/qr_symbol.h"
-#include "services/sync/cloud_codes.h"
+#include "services/sync/vocabulary/cloud_codes.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,0 +1,79 @@
+#pragma once
+// The phone's memory of the orders whose answer never came, and the ids of new orders. Pure: no
+// widgets and no cloud.
+#include "mireld/value.h"
+#include "services/sync/vocabulary/cloud_paths.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace platform {
+class Clock;
+}
+
+namespace manager {
+
+// A new remote command's id, as the hub makes it.
+QString newCommandId(const platform::Clock& clock);
+
+// Remembers the orders whose answer never came, for as long as they may still run, so that
+// sending the same order (its kind and arguments; a sale's lines in any order) to the same
+// computer again reuses its id: the computer answers a carried-out id with its stored answer
+// instead of carrying it out twice. Sent to another computer the order takes an id of its own
+// (an answer is read only from the computer asked), and earlier() says where the unanswered one
+// went. An order is forgotten once a definite answer came; one of a kind a computer refuses when
+// late (cloud::Cmd::refusedWhenLate) also kRememberMs after its last send, when no computer runs
+// it any more, so the same order sent later is a new one (another customer's cart of the same
+// lines); any other kind is kept while this memory lives. Times are the server's, as the phone
+// has just read it (MgrData::askServerTime): a send is stamped again with the time its write was
+// answered (stamped), and one dated ahead of the server by more than a clock's error, or whose
+// time is not known, is taken as sent at the first time it is judged, so no phone clock shortens
+// the memory or stretches it past one window. Without a fresh time (the look failed, or the
+// session ended while a send waited) nothing is judged: what may still run is not forgotten.
+class RetryId {
+  public:
+    // An order sent to dev under id.
+    struct Sent {
+        QString dev;
+        QString id;
+    };
+    // The computers' late window, and a margin: a computer's reading of the server's time may
+    // lag it by up to a minute, and an order is stamped when the cloud takes its write, which a
+    // slow line delays.
+    static constexpr qint64 kRememberMs = cloud::Cmd::kLateMs + 2 * 60'000;
+    // How far ahead of the server a phone's reading of its time may be and still be believed.
+    static constexpr qint64 kClockErrorMs = 60'000;
+
+    // Fresh ids start with the time of the given clock.
+    explicit RetryId(const platform::Clock& clock) : _clock(clock) {}
+    // The latest unanswered send of the same order still remembered at now, if any.
+    std::optional<Sent> earlier(const QString& type, const mireld::ValueMap& args, std::optional<qint64> now);
+    // The id to send args to dev with at now: the earlier send's to dev (remembered from now on
+    // again), else a new one.
+    QString idFor(const QString& dev, const QString& type, const mireld::ValueMap& args,
+                  std::optional<qint64> now);
+    // The send under id was written at the server's time at (0: unknown, nothing changes).
+    void stamped(const QString& id, qint64 at);
+    // After the answer to id: a definite answer (done or refused) forgets it; none keeps it.
+    void answered(const QString& id, bool definite);
+    // The orders still remembered at now, in the form kept on disk; and the same read back,
+    // leniently, in place of what is remembered.
+    mireld::Value toValue(std::optional<qint64> now);
+    void load(const mireld::Value& kept, std::optional<qint64> now);
+
+  private:
+    struct Order {
+        Sent sent;
+        QString type;
+        mireld::ValueMap args;
+        qint64 at = 0;  // its last send; 0: not known yet
+    };
+    // Forgets what can no longer run at now, and takes a send dated ahead of it, or not dated,
+    // as sent now; nothing without a time.
+    void _judge(std::optional<qint64> now);
+    const platform::Clock& _clock;
+    QList<Order> _unanswered;
+};
+
+}  // namespace manager

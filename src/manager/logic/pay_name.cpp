@@ -1,9 +1,0 @@
-#include "manager/logic/pay_name.h"
-
-#include "data/pay.h"
-
-namespace manager {
-
-QString payName(const QString& key) { return data::Pay::labels().value(key, key); }
-
-}  // namespace manager
