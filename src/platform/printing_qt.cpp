@@ -26,6 +26,19 @@ void requireWidgets() {
     }
 }
 
+// The program's window the dialogs are shown over, modal to it. Not simply the active window: it
+// may be a dialog that is closing (the dialog would die with it), or none at all while the window
+// system has yet to activate the program's window again; a dialog with no owner blocks nothing
+// and sits outside what watches the program's window.
+QWidget* dialogOwner() {
+    QWidget* owner = QApplication::activeWindow();
+    while (owner && owner->parentWidget()) owner = owner->parentWidget()->window();
+    if (owner) return owner;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowType() == Qt::Window) return top;
+    return nullptr;
+}
+
 QPageLayout layoutOf(const PageFormat& format) {
     const QPageSize size(QSizeF(format.widthMm, format.heightMm), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
@@ -66,20 +79,21 @@ QCoro::Task<std::optional<QString>> printWithDialog(RasterDocument doc) {
     // The dialog offers the job's name as the file name when printing to a file.
     printer->setDocName(safeFileName(doc.jobName));
     printer->setPageLayout(layoutOf(doc.format()));
-    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), dialogOwner());
     dialog->setObjectName(QStringLiteral("tovraPrintDialog"));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();
     if (result != QDialog::Accepted) co_return std::nullopt;
     paintPages(*printer, doc);
-    const QString chosen = printer->outputFormat() == QPrinter::NativeFormat ? printer->printerName() : QString();
+    const QString chosen =
+        printer->outputFormat() == QPrinter::NativeFormat ? printer->printerName() : QString();
     co_return chosen;
 }
 
 QCoro::Task<bool> savePdf(QByteArray bytes, QString fileName) {
     requireWidgets();
-    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
+    QPointer<QFileDialog> dialog = new QFileDialog(dialogOwner());
     dialog->setObjectName(QStringLiteral("tovraSavePdfDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -4,10 +4,10 @@
 // And every dialog the counter opens refuses a scan: it answers none of them.
 #include "../window_keys.h"
 #include "checkout_fixture.h"
+#include "platform/printing.h"
 #include "services/checkout/checkout.h"
 #include "ui/checkout/function_keys.h"
 #include "ui/widgets/views.h"
-#include "platform/printing.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -103,8 +103,9 @@ TEST_F(CounterDialogKeysTest, CustomerPickerIsFinishedByKeys) {
 // A list longer than the picker scrolls to the customer the keyboard is on.
 TEST_F(CounterDialogKeysTest, TheCustomerTheKeyboardIsOnShows) {
     for (int i = 0; i < 12; ++i)
-        S().catalog->saveCustomer(data::Customer{.id = QStringLiteral("c-%1").arg(i),
-                                                 .name = QStringLiteral("عميل %1").arg(i, 2, 10, QChar(u'0'))});
+        S().catalog->saveCustomer(
+            data::Customer{.id = QStringLiteral("c-%1").arg(i),
+                           .name = QStringLiteral("عميل %1").arg(i, 2, 10, QChar(u'0'))});
     open();
     ASSERT_TRUE(pick({}));
     for (int i = 0; i < 14; ++i) press(Qt::Key_Down);
@@ -265,22 +266,33 @@ TEST_F(CounterDialogKeysTest, ABlankInAScannedCodeTapsNoCard) {
 }
 
 // The system print dialog (a shop without a printer set prints through it) over the counter is
-// a window like the counter's own: a scan is refused there, its Enter prints nothing.
+// a window like the counter's own: a scan is refused there, its Enter prints nothing. So it is
+// too when the print starts while no window is active (a dialog over the counter has just closed
+// and the window system has yet to give the counter's window back the keyboard).
 TEST_F(CounterDialogKeysTest, ThePrintDialogOverTheCounterRefusesAScan) {
     open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
     QImage page(80, 80, QImage::Format_RGB32);
     page.fill(Qt::white);
-    auto task = platform::Printing::system().printWithDialog({"receipt", {{page, platform::PageFormat::mm(80, 80), {}}}});
-    const QPointer<QDialog> d = dialog("tovraPrintDialog");
-    ASSERT_NE(d, nullptr);
-    (void)QTest::qWaitForWindowActive(d);
-    const qsizetype heard = beeps().size();
-    _keys.scan(QStringLiteral("6220000000024"), uitest::ScannerPace{"5 ms, Enter", {5}});
-    EXPECT_TRUE(d && d->isVisible()) << "the scan answered the print dialog";
-    EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
-    if (d) QTimer::singleShot(0, d, &QDialog::reject);
-    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+    for (const bool noneActive : {false, true}) {
+        SCOPED_TRACE(noneActive ? "printed while no window was active" : "printed from the counter");
+        if (noneActive)
+            QApplication::setActiveWindow(nullptr);
+        else
+            ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
+        auto task = platform::Printing::system().printWithDialog(
+            {"receipt", {{page, platform::PageFormat::mm(80, 80), {}}}});
+        const QPointer<QDialog> d = dialog("tovraPrintDialog");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->parentWidget(), _screen->window()) << "the dialog is the counter window's";
+        (void)QTest::qWaitForWindowActive(d);
+        const qsizetype heard = beeps().size();
+        _keys.scan(QStringLiteral("6220000000024"), uitest::ScannerPace{"5 ms, Enter", {5}});
+        EXPECT_TRUE(d && d->isVisible()) << "the scan answered the print dialog";
+        EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
+        if (d) QTimer::singleShot(0, d, &QDialog::reject);
+        EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+        QApplication::processEvents();
+    }
 }
 
 // A question whose red key empties the cart starts with the keyboard on keeping it: a person's
@@ -318,7 +330,8 @@ TEST_F(CounterDialogKeysTest, EnterOnAQuestionThatClearsTheCartKeepsIt) {
         press(Qt::Key_Tab);
         EXPECT_EQ(nameOfFocus(), "okButton");
         press(Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return lines().isEmpty(); }, 2000)) << "the red key kept the cart";
+        EXPECT_TRUE(QTest::qWaitFor([this] { return lines().isEmpty(); }, 2000))
+            << "the red key kept the cart";
         if (QDialog* left = dialog("confirmDialog")) left->reject();
         _keys.letGo();
     }
