@@ -77,8 +77,12 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
     ScanRhythm& rhythm = _watch->rhythm();
     const bool ours = guards(widget);
     if (type == QEvent::KeyRelease) {
+        // Heard here first: the rhythm knows this key's hold before a later key is judged, also
+        // when the release is swallowed below.
+        rhythm.letGo(*key);
         if (ours && _down.remove(key->key())) _upHere = {time, key->key()};
-        if (_withheld && key->key() == _withheld->key && time >= _withheld->time) letGo(time);
+        if (_withheld && key->key() == _withheld->key && time >= _withheld->time)
+            letGo(time, rhythm.letGoAtOnce(*key));
         // The scanner's end key is refused down to its release.
         return time == _swallowedRelease;
     }
@@ -94,8 +98,12 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
         return type == QEvent::KeyPress;
     }
     if (ours && type == QEvent::KeyPress) _down.insert(key->key());
-    // A scanner lets go of its end key before its next key: any other key first makes it a person's.
-    if (_withheld && (time != _withheld->time || key->key() != _withheld->key)) letGo(0);
+    // Another key first: the person's, unless it goes on the withheld key's run at a scanner's
+    // pace (a scanner may press its next key before letting go of the last).
+    if (_withheld && (time != _withheld->time || key->key() != _withheld->key)) {
+        const ScanRhythm::Beat beat = rhythm.hear(*key);
+        if (beat.run != _withheld->run || beat.stall || beat.gap < 0 || beat.gap >= ScanRhythm::kRunGapMs) letGo(0);
+    }
     if (!ours || !rhythm.scannerKey(*key)) return false;
     if (_judged.time != time || _judged.key != key->key())
         _judged = {time, key->key(), widget, judge(*key, widget)};
@@ -168,12 +176,12 @@ void ScanGuard::undoRun() {
         _runField->setCursorPosition(_runFieldCursor);
 }
 
-void ScanGuard::letGo(quint64 time) {
+void ScanGuard::letGo(quint64 time, bool atOnce) {
     if (!_withheld) return;
     const Withheld held = *_withheld;
     _withheld.reset();
     _withheldTimer->stop();
-    if (time != 0 && time - held.time < quint64(kScannerHoldMs)) {
+    if (time != 0 && atOnce) {
         _swallowedRelease = time;
         if (held.run != _refusedRun) {
             _refusedRun = held.run;

@@ -22,10 +22,10 @@
 // A scanner may send its end key a moment after the code (one that sends it late, a second
 // command), and a person may press Enter a moment after a scan that sent none. An end key
 // within kScanEnterWindowMs of a scan's last key is told by how long it is held: it is held back
-// until it is let go. Let go under kScannerHoldMs after it went down, as a scanner lets go of
-// its keys, it ends the scan and is refused with it, wherever the scan began; held as a person
-// holds a key (or followed by another key before it is let go), it is delivered then, the
-// person's. A key that joins a refused scan after a stall of the scanner's radio is held back
+// until it is let go. Let go at once (the rhythm's letGoAtOnce), as a scanner lets go of its
+// keys, it ends the scan and is refused with it, wherever the scan began; held as a person holds
+// a key (or followed by another key before it is let go that is not the scan's next at its
+// pace), it is delivered then, the person's. A key that joins a refused scan after a stall of the scanner's radio is held back
 // and told the same way: the scanner's is refused with its scan, a person's is theirs.
 //
 // A key held down since before the dialog showed (the Enter that opened it, held a little
@@ -66,8 +66,6 @@ class ScanGuard final : public QObject {
     // How long after a scan's last key its end key may still come: a scanner's late Enter comes
     // within a few tens of milliseconds, on a busy machine a little more.
     static constexpr qint64 kScanEnterWindowMs = ScanRhythm::kEndWindowMs;
-    // A key let go sooner than this after it went down is a scanner's.
-    static constexpr qint64 kScannerHoldMs = ScanRhythm::kLetGoAtOnceMs;
 
     // Guards guarded from now on; owned by it. A window (a dialog) is guarded with everything
     // in it; a screen inside a window, for the keys that are its own (key_handler.h): while it
@@ -112,9 +110,9 @@ class ScanGuard final : public QObject {
     void saveBeforeRun(quint64 run, QWidget* widget);
     void undoRun();
     void refuse();
-    // The withheld key was let go at time (0: not seen let go, or another key came first):
-    // refused as the scanner's when let go at a scanner's speed, else delivered as the person's.
-    void letGo(quint64 time);
+    // The withheld key was let go at time, at once or not (0: not seen let go, or another key
+    // came first): refused as the scanner's when let go at once, else delivered as the person's.
+    void letGo(quint64 time, bool atOnce = false);
 
     QPointer<QWidget> _guarded;
     QPointer<ScanWatch> _watch;

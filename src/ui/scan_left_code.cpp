@@ -27,7 +27,7 @@ bool ScanLeftCode::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::KeyRelease) {
         if (key->key() == _stalled.key && key->timestamp() >= _stalled.time &&
-            key->timestamp() - _stalled.time < quint64(ScanRhythm::kLetGoAtOnceMs))
+            ScanWatch::of(_field)->rhythm().letGoAtOnce(*key))
             _left = _stalled.left;
         return false;
     }

@@ -4,15 +4,17 @@
 // must not turn a scan into typing, nor typing into a scan).
 //
 // A scanner types a code as a run of keys and often ends it with an end key (Enter, keypad
-// Enter or Tab), letting go of each key at once; a person holds a key 60 to 100 ms. Keys belong
-// to one run while each comes under kRunGapMs after the one before, and a real scanner's pace
-// jitters on the way (a wired one's keys may reach the program with a 40 ms stall). A wireless
-// scanner's radio stalls longer now and then, up to kStallMs: a key that late still joins its
-// run when every key of the run so far was let go at once, as only a machine lets go, and the
-// key before it was not late too; a person's held keys are split by such a gap as ever.
+// Enter or Tab), letting go of each key at once; a person holds a key 60 to 100 ms. Whether a key
+// was let go at once is its own hold, from its press to its release, whatever went down in
+// between: a scanner may hold each key up to 22 ms and press the next before letting go.
+// Keys belong to one run while each comes under kRunGapMs after the one before, and a real
+// scanner's pace jitters on the way (a wired one's keys may reach the program with a 40 ms
+// stall). A wireless scanner's radio stalls longer now and then, up to kStallMs, once or several
+// times in a row: a key that late still joins its run when every key of the run so far was let
+// go at once, as only a machine lets go; a person's held keys are split by such a gap as ever.
 //
-// A run is a scan once it holds kScanKeys keys, all but one of their gaps under kRunGapMs, and
-// its pace, the mean of those gaps (a stall is no measure of it), is at most kScanMeanGapMs; from
+// A run is a scan once it holds kScanKeys keys, all but their stalls' gaps under kRunGapMs (at
+// least kScanKeys - 2 of them), and its pace, the mean of those gaps (a stall is no measure of it), is at most kScanMeanGapMs; from
 // then on, every key of the run and the end key that closes it are the scan's. A stall after an
 // end key joins nothing: the next code starts a run of its own (keys at the pace right after it
 // are the same run: a scan queued behind the Enter that opened a dialog). Two codes sent without
@@ -25,11 +27,13 @@
 // A release, a function key, a key with Control, Alt or Meta held, the keyboard's repeats of a
 // key held down, and a key without a timestamp (made by a program, not a keyboard) are not
 // heard: they neither start a run nor join one. A repeat is of a key held down: a press at the
-// very time a key was let go is a new press when the key was let go at once.
+// very time the same key was let go, marked as a repeat or not (the window system marks such a
+// pair as the keyboard's repeat by its times alone), is a new press when the key was let go at
+// once.
 //
 // A scanner may send its end key a moment after the code (a second command): an end key up to
 // kEndWindowMs after a scan's last key is the scan's late end key, or a person's quick Enter;
-// the caller tells them apart by how long the key is held (under kLetGoAtOnceMs, a scanner's).
+// the caller tells them apart by how long the key is held (letGoAtOnce, a scanner's).
 //
 // The state is this object's own: a fresh rhythm has heard nothing.
 #include <QHash>
@@ -44,7 +48,7 @@ class ScanRhythm {
     // A scanner's next key comes well under this; a person's next key well over.
     static constexpr qint64 kRunGapMs = 50;
     // The longest stall of a scanner's radio that still joins the key after it to its run.
-    static constexpr qint64 kStallMs = 150;
+    static constexpr qint64 kStallMs = 300;
     // A scanner lets go of a key within a few milliseconds of pressing it (a second command's
     // Enter within ten, twenty on a busy machine); a person holds a key 60 ms and more.
     static constexpr qint64 kLetGoAtOnceMs = 40;
@@ -69,11 +73,15 @@ class ScanRhythm {
     // The beat of a press. Each press is counted once: heard again (its shortcut question and
     // the press itself carry one time and key), it answers as it did.
     Beat hear(const QKeyEvent& key);
-    // Notes a release: the keyboard repeats a held key as a release and a press at one time,
-    // which a busy window system does not always mark as a repeat. A run joins a key after a
-    // stall only when its keys were let go at once.
+    // Notes a release, once however often it is told: the key's hold, and whether the run it
+    // belongs to was let go at once.
     void letGo(const QKeyEvent& key);
-    // Whether a press is the keyboard repeating a key held down.
+    // Whether a release lets go of its key at once, under kLetGoAtOnceMs after that key's own
+    // press, as only a machine does. A key whose press was never heard has been down since
+    // before this window knew: held.
+    bool letGoAtOnce(const QKeyEvent& release) const;
+    // Whether a press is the keyboard repeating a key held down: one marked a repeat, or pressed
+    // again at the very time it was let go, when the key was held past kLetGoAtOnceMs.
     bool repeats(const QKeyEvent& key) const;
     // Whether a press is one a scanner sends: printable text or an end key, not a repeat, no
     // Control, Alt or Meta held, and timed.
@@ -81,12 +89,17 @@ class ScanRhythm {
     static bool isEndKey(int key);
 
   private:
+    // A key's last press that was not a repeat, and its release (0 while it is down).
+    struct Press {
+        quint64 down = 0;  // 0: its press was never heard
+        quint64 up = 0;
+        bool again = false;  // repeated down after that release: its next release is the key's
+    };
+    // Whether every key of the run so far was let go at once.
+    bool runLetGo() const;
+
     quint64 _last = 0;        // the last key's press
-    int _lastKey = 0;
     bool _lastEnd = false;    // that key was an end key
-    bool _lastLetGo = false;  // that key was let go at once
-    bool _lastStall = false;  // that key joined its run after a stall
-    bool _runLetGo = true;    // every key of the run before it was let go at once
     quint64 _runStart = 0;    // the first press of its run
     int _keys = 0;            // the keys of that run
     qint64 _paceSum = 0;      // the gaps between them, a stall's and a late end key's left out
@@ -94,10 +107,9 @@ class ScanRhythm {
     bool _scan = false;       // the run has proved a scan
     quint64 _heardTime = 0;   // the press heard last
     int _heardKey = 0;
-    quint64 _releaseTime = 0;  // the last release
-    int _releaseKey = 0;
-    bool _releaseHeld = false;  // that key was held down past kLetGoAtOnceMs (or since before we knew)
-    QHash<int, quint64> _downAt;  // each key's last press that was not a repeat
+    QHash<int, Press> _presses;  // by key
+    QHash<int, quint64> _runDown;  // the run's keys not yet let go, with their presses
+    bool _runHeld = false;         // a key of the run was held past kLetGoAtOnceMs
     Beat _beat;
 };
 

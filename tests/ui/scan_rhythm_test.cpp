@@ -17,13 +17,20 @@ struct Key {
     int holdMs = 2;
 };
 
-// A code as a scanner sends it: gaps cycled over the code, one key late by a stall, an end key;
-// each key let go at once, or held holdMs.
+// How long a scanner may hold its keys: 8 to 22 ms, longer than its gap at 5 ms a key, so it
+// presses the next key before letting go of the last.
+const std::vector<int> kHeld822 = {8, 22, 15, 11, 19, 13, 22, 9, 17, 20, 12, 14, 21};
+
+// A code as a scanner sends it: gaps cycled over the code, stalls keys in a row from stallBefore
+// on late by a stall, an end key; each key let go at once, or held as holds says (cycled).
 std::vector<Key> scanner(const QString& code, std::vector<int> gaps, QChar end = u'\r', int stallBefore = -1,
-                         int stallMs = 40, int holdMs = 2) {
+                         int stallMs = 40, std::vector<int> holds = {2}, int stalls = 1) {
     std::vector<Key> keys;
-    const auto gapBefore = [&](qsizetype i) { return i == stallBefore ? stallMs : gaps[size_t(i - 1) % gaps.size()]; };
-    for (qsizetype i = 0; i < code.size(); ++i) keys.push_back({i == 0 ? 1000 : gapBefore(i), code.at(i), holdMs});
+    const auto gapBefore = [&](qsizetype i) {
+        return i >= stallBefore && i < stallBefore + stalls ? stallMs : gaps[size_t(i - 1) % gaps.size()];
+    };
+    for (qsizetype i = 0; i < code.size(); ++i)
+        keys.push_back({i == 0 ? 1000 : gapBefore(i), code.at(i), holds[size_t(i) % holds.size()]});
     if (end != QChar()) keys.push_back({gapBefore(code.size()), end});
     return keys;
 }
@@ -50,20 +57,43 @@ Qt::Key keyOf(QChar ch) {
 }
 
 // Plays keys into a fresh rhythm, presses and releases in the order of their times, and answers
-// the beat of each press.
+// the beat of each press. A machine's key still down when it is pressed again is let go at that
+// time (a scanner's doubled digit), and such a release and press are marked as the keyboard's
+// repeat, as the window system marks them.
 std::vector<ui::ScanRhythm::Beat> play(const std::vector<Key>& keys) {
     struct Event {
         quint64 time;
         bool press;
         size_t index;
+        bool repeat = false;
     };
     std::vector<Event> events;
+    std::vector<quint64> pressed;
     quint64 time = 5'000'000;
     for (size_t i = 0; i < keys.size(); ++i) {
         time += quint64(keys[i].gapMs);
-        events.push_back({time, true, i});
-        events.push_back({time + quint64(keys[i].holdMs), false, i});
+        pressed.push_back(time);
     }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        quint64 up = pressed[i] + quint64(keys[i].holdMs);
+        bool repeat = false;
+        for (size_t j = i + 1; j < keys.size(); ++j) {
+            if (keyOf(keys[j].ch) != keyOf(keys[i].ch)) continue;
+            if (pressed[j] <= up && keys[i].holdMs < ui::ScanRhythm::kLetGoAtOnceMs) {
+                up = pressed[j];
+                repeat = true;
+            }
+            break;
+        }
+        events.push_back({pressed[i], true, i});
+        events.push_back({up, false, i, repeat});
+    }
+    // The press after a release marked a repeat is marked too.
+    for (Event& e : events)
+        if (e.press)
+            for (const Event& r : events)
+                if (!r.press && r.repeat && r.time == e.time && keyOf(keys[r.index].ch) == keyOf(keys[e.index].ch))
+                    e.repeat = true;
     // A release due at a press's time comes first, as the keyboard sends it.
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
         return a.time < b.time || (a.time == b.time && !a.press && b.press);
@@ -75,7 +105,7 @@ std::vector<ui::ScanRhythm::Beat> play(const std::vector<Key>& keys) {
         const Qt::Key key = keyOf(ch);
         const QString text = ch == u'\n' ? QStringLiteral("\r") : QString(ch);
         QKeyEvent event(e.press ? QEvent::KeyPress : QEvent::KeyRelease, key,
-                        ch == u'\n' ? Qt::KeypadModifier : Qt::NoModifier, text);
+                        ch == u'\n' ? Qt::KeypadModifier : Qt::NoModifier, text, e.repeat);
         event.setTimestamp(e.time);
         if (e.press)
             beats[e.index] = rhythm.hear(event);
@@ -103,6 +133,11 @@ TEST(ScanRhythm, TellsScannersFromPeople) {
         {"jitter 19-33 ms, a 40 ms stall, Enter", scanner(code, jitter, u'\r', 7), true},
         {"28 ms, a 40 ms stall just before Enter", scanner(code, {28}, u'\r', 13), true},
         {"28 ms a key, Tab", scanner(code, {28}, u'\t'), true},
+        {"5 ms a key, each held 8-22 ms (the next goes down first), Enter", scanner(code, {5}, u'\r', -1, 40, kHeld822),
+         true},
+        {"19 ms a key, each held 8-22 ms, Enter", scanner(code, {19}, u'\r', -1, 40, kHeld822), true},
+        {"5 ms a key, each let go as the next goes down (a doubled digit marked a repeat), Enter",
+         scanner(code, {5}, u'\r', -1, 40, {5}), true},
         {"25 ms a key, no end key", scanner(code, {25}, QChar()), true},
         {"six digits at 28 ms, no end key", scanner(QStringLiteral("000077"), {28}, QChar()), true},
         {"an invoice number at 20 ms, Enter", scanner(QStringLiteral("TOVRA|P1-000002"), {20}), true},
@@ -135,9 +170,10 @@ TEST(ScanRhythm, TellsScannersFromPeople) {
     }
 }
 
-// A wireless scanner's radio stalls now and then, 50 to 150 ms: a stall never splits a scan whose
-// keys are let go at once, wherever it comes, and the keys after it are the scan's from the first.
-// Keys held as a person holds them (the same pace, rolling over) are split by a stall as ever.
+// A wireless scanner's radio stalls now and then, 50 to 300 ms, once or twice in a row: a stall
+// never splits a scan whose keys are each let go at once (held 8-22 ms, the next key going down
+// first, too), wherever it comes, and the keys after it are the scan's from the first. Keys held
+// as a person holds them (the same pace, rolling over) are split by a stall as ever.
 // Two codes without an end key one stall apart are one run: the key after the stall says so, for
 // the counter to tell a finished code from a stalled one.
 TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
@@ -146,31 +182,44 @@ TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
         int pace;
         int stallMs;
         int stallBefore;
-        int holdMs;
+        std::vector<int> holds;
+        int stalls;  // keys late in a row
         bool joined;
     };
     std::vector<Case> cases;
-    for (const int pace : {5, 28})
-        for (const int stallMs : {40, 55, 80, 150})
-            for (const int stallBefore : {3, 9}) {
-                cases.push_back({pace, stallMs, stallBefore, 2, true});
-                // A person's keys, each held 60-100 ms: only a gap under a run's own joins them.
-                cases.push_back({pace, stallMs, stallBefore, 80, stallMs < ui::ScanRhythm::kRunGapMs});
-            }
-    cases.push_back({5, 200, 9, 2, false});  // longer than any stall: the next code
-    cases.push_back({28, 151, 3, 2, false});
+    for (const int pace : {5, 19, 28})
+        for (const int stallMs : {40, 55, 80, 150, 180, 250, 300})
+            for (const int stallBefore : {1, 3, 9})
+                for (const int stalls : {1, 2}) {
+                    cases.push_back({pace, stallMs, stallBefore, {2}, stalls, true});
+                    // Held 8-22 ms, the next key going down first: each let go at once all the same.
+                    cases.push_back({pace, stallMs, stallBefore, kHeld822, stalls, true});
+                    // A person's keys, each held 60-100 ms: only a gap under a run's own joins them.
+                    cases.push_back({pace, stallMs, stallBefore, {80}, stalls, stallMs < ui::ScanRhythm::kRunGapMs});
+                }
+    cases.push_back({5, 301, 9, {2}, 1, false});  // longer than any stall: the next code
+    cases.push_back({28, 400, 3, kHeld822, 1, false});
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.pace << " ms a key, a " << c.stallMs << " ms stall before key "
-                                        << c.stallBefore << ", keys held " << c.holdMs << " ms");
+        SCOPED_TRACE(testing::Message() << c.pace << " ms a key, " << c.stalls << " stall(s) of " << c.stallMs
+                                        << " ms from key " << c.stallBefore << ", keys held " << c.holds.front()
+                                        << (c.holds.size() > 1 ? "-22" : "") << " ms");
+        // A person's rolling keys are different keys: one key is let go before it goes down again.
+        const QString keys = c.holds.front() < ui::ScanRhythm::kLetGoAtOnceMs ? code : QStringLiteral("qwertyuiopasd");
         const std::vector<ui::ScanRhythm::Beat> beats =
-            play(scanner(code, {c.pace}, u'\r', c.stallBefore, c.stallMs, c.holdMs));
-        const ui::ScanRhythm::Beat& after = beats[size_t(c.stallBefore)];
-        EXPECT_EQ(after.run == beats.front().run, c.joined);
-        EXPECT_EQ(after.stall, c.joined && c.stallMs >= ui::ScanRhythm::kRunGapMs);
+            play(scanner(keys, {c.pace}, u'\r', c.stallBefore, c.stallMs, c.holds, c.stalls));
+        for (int s = 0; s < c.stalls; ++s) {
+            const ui::ScanRhythm::Beat& after = beats[size_t(c.stallBefore + s)];
+            EXPECT_EQ(after.run == beats.front().run, c.joined);
+            EXPECT_EQ(after.stall, c.joined && c.stallMs >= ui::ScanRhythm::kRunGapMs);
+        }
         if (!c.joined) continue;
+        // A scan by its sixth key on, its seventh when two of its first gaps were stalls.
+        const int stalledEarly =
+            c.stallMs < ui::ScanRhythm::kRunGapMs ? 0 : std::clamp(ui::ScanRhythm::kScanKeys - c.stallBefore, 0, c.stalls);
+        const size_t firstScan = size_t(ui::ScanRhythm::kScanKeys + std::max(0, stalledEarly - 1) - 1);
         for (size_t i = 0; i < beats.size(); ++i) {
             EXPECT_EQ(beats[i].run, beats.front().run) << i;
-            EXPECT_EQ(beats[i].scan, i + 1 >= size_t(ui::ScanRhythm::kScanKeys)) << i;
+            EXPECT_EQ(beats[i].scan, i >= firstScan) << i;
         }
         EXPECT_TRUE(beats.back().end);
         EXPECT_FALSE(beats.back().late);
@@ -256,6 +305,48 @@ TEST(ScanRhythm, HearsOnlyWhatAScannerSends) {
     rhythm.letGo(quick);
     EXPECT_EQ(hear(Qt::Key_2, "2", 805).run, 800u);
     EXPECT_EQ(hear(Qt::Key_2, "2", 805).keys, 2);
+    // The window system marks such a release and press as a repeat by their times alone: the
+    // mark is no repeat when the key was let go at once...
+    QKeyEvent marked(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, "2", true);
+    marked.setTimestamp(810);
+    rhythm.letGo(marked);
+    EXPECT_EQ(hear(Qt::Key_2, "2", 810, Qt::NoModifier, true).keys, 3);
+    // ...and is one when the key was held down, as a person holds it.
+    QKeyEvent held(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, "2", true);
+    held.setTimestamp(1470);
+    rhythm.letGo(held);
+    EXPECT_EQ(hear(Qt::Key_2, "2", 1470, Qt::NoModifier, true).run, 0u);
+}
+
+// Whether a key was let go at once is its own hold, from its press to its release, whatever went
+// down in between; a key whose press was never heard has been held since before.
+TEST(ScanRhythm, LetGoAtOnceIsEachKeysOwnHold) {
+    ui::ScanRhythm rhythm;
+    const auto press = [&](Qt::Key k, quint64 time) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, QString(QChar(char16_t(k))));
+        e.setTimestamp(time);
+        rhythm.hear(e);
+    };
+    // Whether the release of k at time lets it go at once; it is noted as let go.
+    const auto atOnce = [&](Qt::Key k, quint64 time) {
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString(QChar(char16_t(k))));
+        release.setTimestamp(time);
+        const bool answer = rhythm.letGoAtOnce(release);
+        rhythm.letGo(release);
+        EXPECT_EQ(rhythm.letGoAtOnce(release), answer) << "told twice";
+        return answer;
+    };
+    press(Qt::Key_1, 1000);
+    press(Qt::Key_2, 1005);
+    press(Qt::Key_3, 1010);
+    EXPECT_TRUE(atOnce(Qt::Key_1, 1022));   // held 22 ms, after two more went down
+    EXPECT_TRUE(atOnce(Qt::Key_2, 1044));   // 39 ms
+    EXPECT_FALSE(atOnce(Qt::Key_3, 1050));  // 40 ms
+    EXPECT_FALSE(atOnce(Qt::Key_4, 1060));  // never seen going down
+    press(Qt::Key_1, 2000);
+    EXPECT_FALSE(atOnce(Qt::Key_1, 2085));  // a person's hold
+    const QKeyEvent untimed(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, "1");
+    EXPECT_FALSE(rhythm.letGoAtOnce(untimed));
 }
 
 }  // namespace

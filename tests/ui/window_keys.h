@@ -22,28 +22,35 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 namespace uitest {
 
 // How a scanner sends a code: the gap before each key after the first (the list over again for
-// a longer code), one key late by a stall, and the end key after the last, at the pace.
+// a longer code), keys late by a stall, and the end key after the last, at the pace.
 struct ScannerPace {
     const char* name;
     std::vector<int> gaps;
-    int stallBefore = -1;  // the key that comes late (its index in the code); -1: none
+    int stallBefore = -1;  // the first key that comes late (its index in the code); -1: none
     int stallMs = 40;      // its gap
     Qt::Key end = Qt::Key_Return;  // Qt::Key_unknown: none
-    int holdMs = 2;  // how long each key is down: a scanner lets go at once, or as the next goes down
+    // How long each key is down, the list over again: a scanner lets go at once, or after the
+    // next went down.
+    std::vector<int> holds = {2};
+    int stalls = 1;  // how many keys in a row come late, from stallBefore on
 
     // The gap before the key at index (1 and on; the end key is at the code's length).
     int gapBefore(qsizetype index) const {
-        return index == stallBefore ? stallMs : gaps[size_t(index - 1) % gaps.size()];
+        return index >= stallBefore && index < stallBefore + stalls ? stallMs : gaps[size_t(index - 1) % gaps.size()];
     }
+    int holdOf(qsizetype index) const { return holds[size_t(index) % holds.size()]; }
 };
 
 // The scanners of the shops, for codes of 13 keys: a wired one at 5 and 20 ms a key, a wireless
 // one near 28 ms, one jittering 19 to 33 ms, one whose keys reach the program with a 40 ms stall
-// early or late in the code, one set to end its codes with Tab and one that sends no end key, and
-// wireless ones whose radio stalls 55 to 150 ms before a key, early or late in the code, and a
-// wired one that lets go of each key in the millisecond the next goes down.
+// early or late in the code, one set to end its codes with Tab and one that sends no end key,
+// wireless ones whose radio stalls 53 to 300 ms before a key, early or late in the code, right
+// after the first key, twice in a row, a wired one that lets go of each key in the millisecond
+// the next goes down (a doubled digit comes as a release and a press at one time), and ones that
+// hold each key 8 to 22 ms, pressing the next before letting go.
 inline const std::vector<ScannerPace>& scannerPaces() {
     static const std::vector<int> jitter = {19, 33, 24, 31, 21, 28, 33, 19, 26, 30, 22, 33};
+    static const std::vector<int> held = {8, 22, 15, 11, 19, 13, 22, 9, 17, 20, 12, 14, 21};
     static const std::vector<ScannerPace> paces = {
         {"5 ms, Enter", {5}},
         {"20 ms, Enter", {20}},
@@ -58,7 +65,14 @@ inline const std::vector<ScannerPace>& scannerPaces() {
         {"28 ms, a 120 ms stall early, Enter", {28}, 3, 120},
         {"5 ms, a 150 ms stall, Tab", {5}, 6, 150, Qt::Key_Tab},
         {"28 ms, an 80 ms stall late, no end key", {28}, 11, 80, Qt::Key_unknown},
-        {"5 ms, each key let go as the next goes down, Enter", {5}, -1, 40, Qt::Key_Return, 5},
+        {"5 ms, each key let go as the next goes down, Enter", {5}, -1, 40, Qt::Key_Return, {5}},
+        {"5 ms, held 8-22 ms, a 53 ms stall before the last four, Enter", {5}, 9, 53, Qt::Key_Return, held},
+        {"19 ms, held 8-22 ms, a 53 ms stall early, Enter", {19}, 2, 53, Qt::Key_Return, held},
+        {"5 ms, held 8-22 ms, two 70 ms stalls in a row, Enter", {5}, 6, 70, Qt::Key_Return, held, 2},
+        {"5 ms, held 8-22 ms, a 180 ms stall, Enter", {5}, 9, 180, Qt::Key_Return, held},
+        {"28 ms, a 200 ms stall right after the first key, Enter", {28}, 1, 200},
+        {"5 ms, held 8-22 ms, a 250 ms stall, Tab", {5}, 5, 250, Qt::Key_Tab, held},
+        {"19 ms, held 8-22 ms, a 300 ms stall before the last four, Enter", {19}, 9, 300, Qt::Key_Return, held},
     };
     return paces;
 }
@@ -144,9 +158,14 @@ class WindowKeys {
             const QChar c = code.at(i);
             const Qt::Key key = c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown;
             _time += quint64(i == 0 ? afterMs : pace.gapBefore(i));
-            down(key, QString(c), Qt::NoModifier, pace.holdMs);
+            down(key, QString(c), Qt::NoModifier, pace.holdOf(i), false);
         }
         if (pace.end != Qt::Key_unknown) tap(pace.end, pace.gapBefore(code.size()));
+        // The scanner lets go of its last keys within moments; the next gap counts from its last press.
+        quint64 last = _time;
+        for (const Held& h : _held)
+            if (h.machine) last = std::max(last, h.at);
+        releaseUntil(last);
     }
     static quint64 now() { return _time; }
     // The keys from now on were queued for window while the program was busy (null: no more):
@@ -160,12 +179,19 @@ class WindowKeys {
         Qt::Key key;
         QString text;
         Qt::KeyboardModifiers mods;
+        bool machine = false;  // let go at once
     };
 
     // Presses key at the keyboard's time, after letting go of the keys due by then; it is let
-    // go holdMs later.
-    void down(Qt::Key key, const QString& text, Qt::KeyboardModifiers mods, int holdMs) {
-        releaseUntil(_time);
+    // go holdMs later. A machine's key still down is let go first, at this time (a scanner's
+    // doubled digit); the window system marks a release and a press of one key in one
+    // millisecond as the keyboard's repeat.
+    // Unless letGoNow is false, a machine's key is let go before anything else can happen.
+    void down(Qt::Key key, const QString& text, Qt::KeyboardModifiers mods, int holdMs, bool letGoNow = true) {
+        for (Held& h : _held)
+            if (h.key == key && h.machine && h.at >= _time) h.at = _time;
+        const bool repeatPair = std::any_of(_held.begin(), _held.end(), [&](const Held& h) { return h.key == key && h.at == _time; });
+        releaseUntil(_time, repeatPair ? key : Qt::Key_unknown);
         QWidget* top = targetWidget();
         if (!top) return;
         // A person sees the window before typing into it: it has the keyboard by then.
@@ -173,21 +199,21 @@ class WindowKeys {
         QApplication::processEvents();
         QWindow* window = top->windowHandle();
         if (!window) return;
-        if (!qt_sendShortcutOverrideEvent(window, ulong(_time), key, mods, text, false, 1))
-            send(window, QEvent::KeyPress, key, text, mods, _time);
-        _held.push_back({_time + quint64(holdMs), key, text, mods});
+        if (!qt_sendShortcutOverrideEvent(window, ulong(_time), key, mods, text, repeatPair, 1))
+            send(window, QEvent::KeyPress, key, text, mods, _time, repeatPair);
+        _held.push_back({_time + quint64(holdMs), key, text, mods, holdMs < 30});
         QApplication::processEvents();
-        // A machine's key is let go before anything else can happen.
-        if (holdMs < 30) releaseUntil(_time + quint64(holdMs));
+        if (letGoNow && holdMs < 30) releaseUntil(_time + quint64(holdMs));
     }
-    // The releases due by time, in their order.
-    void releaseUntil(quint64 time) {
+    // The releases due by time, in their order; that of repeated at time is marked a repeat.
+    void releaseUntil(quint64 time, Qt::Key repeated = Qt::Key_unknown) {
         std::stable_sort(_held.begin(), _held.end(),
                          [](const Held& a, const Held& b) { return a.at < b.at; });
         while (!_held.empty() && _held.front().at <= time) {
             const Held h = _held.front();
             _held.erase(_held.begin());
-            if (QWindow* window = target()) send(window, QEvent::KeyRelease, h.key, h.text, h.mods, h.at);
+            const bool repeat = h.key == repeated && h.at == time && repeated != Qt::Key_unknown;
+            if (QWindow* window = target()) send(window, QEvent::KeyRelease, h.key, h.text, h.mods, h.at, repeat);
             QApplication::processEvents();
         }
     }

@@ -122,7 +122,7 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* par
     connect(&_scanTimer, &QTimer::timeout, this, [this] {
         // Late by far (the window was held up): the scan's next keys may be waiting behind this,
         // so they get one more delay to arrive before what came so far is submitted.
-        if (_sinceScanEdit.elapsed() > 2 * kSubmitDelayMs) {
+        if (_sinceScanEdit.elapsed() > 3 * kSubmitDelayMs / 2) {
             _sinceScanEdit.start();
             _scanTimer.start();
             return;
@@ -140,7 +140,7 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* par
         if (_chosen >= 0)
             pickRow(_shownIds[_chosen]);
         else
-            _hooks.submit(_field->text());
+            _hooks.submit(_field->text(), std::exchange(_scanEnd, false));
     });
     // A code a scan left here (one without its end key, or refused) is replaced by the next run
     // of keys, never extended; this entry's own filter, installed after, sees each key first.
@@ -155,7 +155,7 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* par
         if (_field->text().trimmed().isEmpty())
             focusField();
         else
-            _hooks.submit(_field->text());
+            _hooks.submit(_field->text(), false);
     });
 }
 
@@ -175,12 +175,13 @@ bool CodeEntry::onFieldKey(const QKeyEvent& key) {
     const ScanRhythm::Beat beat = ScanWatch::of(this)->rhythm().hear(key);
     // An end key types nothing: the edit that comes next is not its.
     _keyBeat = beat.end ? ScanRhythm::Beat{} : beat;
+    _scanEnd = beat.end && beat.scan;
     if (beat.end) {
         if (key.key() != Qt::Key_Tab || !beat.scan) return false;
         // A scanner set to end its codes with Tab: the code is submitted as by Enter, and the
         // keyboard stays here for the next one.
         _scanTimer.stop();
-        if (!_field->text().trimmed().isEmpty()) _hooks.submit(_field->text());
+        if (!_field->text().trimmed().isEmpty()) _hooks.submit(_field->text(), true);
         return true;
     }
     // A code still waiting to submit itself goes first: the next run of keys, or a key after a
@@ -218,7 +219,7 @@ void CodeEntry::submitPending() {
     _scanTimer.stop();
     // Submitted only while the field still holds exactly the scanned text: a scanner that sent
     // Enter has already emptied it.
-    if ((!_hooks.live || _hooks.live()) && _field->text() == _scanText) _hooks.submit(_scanText);
+    if ((!_hooks.live || _hooks.live()) && _field->text() == _scanText) _hooks.submit(_scanText, true);
 }
 
 bool CodeEntry::eventFilter(QObject* watched, QEvent* event) {
@@ -287,6 +288,8 @@ void CodeEntry::accepted() {
 }
 
 void CodeEntry::refused() {
+    // Answered: a scan's code waiting to submit itself is not refused a second time.
+    _scanTimer.stop();
     _field->selectAll();
 }
 

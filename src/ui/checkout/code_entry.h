@@ -44,8 +44,8 @@ class CodeEntry final : public QWidget {
   public:
     struct Hooks {
         // Enter, the add button, a scan's Tab or the end of a scan without an end key, with the
-        // field's text.
-        std::function<void(QString text)> submit;
+        // field's text, and whether a scanner sent it (the scan's end key or its end).
+        std::function<void(QString text, bool scanned)> submit;
         // A row of the search list was tapped, with its product as the catalogue holds it now.
         std::function<void(data::Product product)> pick;
         // Whether a scan that just ended may still submit itself (the screen is shown).
@@ -110,6 +110,7 @@ class CodeEntry final : public QWidget {
     const services::Catalog& _catalog;
     Hooks _hooks;
     ScanRhythm::Beat _keyBeat;  // the beat of the key press whose edit comes next
+    bool _scanEnd = false;      // the end key pressed last in the field closed a scan
     QLineEdit* _field = nullptr;
     QPushButton* _clearText = nullptr;
     QWidget* _resultsBox = nullptr;

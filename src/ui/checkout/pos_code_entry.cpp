@@ -21,7 +21,7 @@ namespace ui {
 using i18n::tr;
 using i18n::trf;
 
-QCoro::Task<> PosScreen::_submit(QString text) {
+QCoro::Task<> PosScreen::_submit(QString text, bool scanned) {
     QPointer<PosScreen> self = this;
     const QString t = text.trimmed();
     if (t.isEmpty()) co_return;
@@ -50,6 +50,10 @@ QCoro::Task<> PosScreen::_submit(QString text) {
             accept();
             co_await _addProduct(scan->product, q.qty);
         }
+    } else if (scanned) {
+        // A scanner's code the catalogue does not know (or the half of one): never a name to
+        // search, whose one hit would be added for it.
+        refuse(i18n::tr(QStringLiteral("مش لاقي صنف بالكود/الاسم ده")));
     } else {
         const QList<data::Product> found = catalog.search(entry.code);
         if (found.size() == 1) {

@@ -73,7 +73,7 @@ class PosScreen final : public QWidget, public PosKeys {
     void setCategory(const QString& id);
 
     // Code entry
-    QCoro::Task<> _submit(QString text);
+    QCoro::Task<> _submit(QString text, bool scanned = false);
     QCoro::Task<> _addProduct(data::Product product, std::optional<qint64> qty = std::nullopt);
     // Catalogue
     QCoro::Task<> _tapProduct(data::Product product);

@@ -47,7 +47,7 @@ void TovraCard::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     // A timed Space is judged by its release; a repeat of a held Space is no new press.
     if (_onTap && key == Qt::Key_Space && event->timestamp() != 0) {
-        if (!event->isAutoRepeat() && !ScanWatch::of(this)->rhythm().repeats(*event)) _spaceDown = event->timestamp();
+        if (!ScanWatch::of(this)->rhythm().repeats(*event)) _spaceDown = event->timestamp();
         return;
     }
     if (_onTap && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
@@ -75,10 +75,8 @@ void TovraCard::keyPressEvent(QKeyEvent* event) {
 
 void TovraCard::keyReleaseEvent(QKeyEvent* event) {
     if (_onTap && event->key() == Qt::Key_Space && event->timestamp() != 0) {
-        if (event->isAutoRepeat()) return;
-        const quint64 down = std::exchange(_spaceDown, 0);
-        // A held key taps once, at its first release.
-        if (down != 0 && event->timestamp() >= down + quint64(ScanRhythm::kLetGoAtOnceMs)) _onTap();
+        // A held key taps once, at its first release; a scanner's blank, let go at once, never.
+        if (std::exchange(_spaceDown, 0) != 0 && !ScanWatch::of(this)->rhythm().letGoAtOnce(*event)) _onTap();
         return;
     }
     QFrame::keyReleaseEvent(event);

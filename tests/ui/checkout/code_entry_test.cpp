@@ -254,6 +254,39 @@ TEST_F(CheckoutTest, TheCounterAddsEveryScannersCode) {
     }
 }
 
+// A scanner's code the catalogue does not know (the head of one, cut short) is refused aloud,
+// with its Enter, its Tab or nothing after it: it is never searched as a name, whose one hit would
+// be added for it. The same digits typed by a person search as ever.
+TEST_F(CheckoutTest, AScannersUnknownCodeIsRefusedAloudNeverSearched) {
+    uitest::WindowKeys keys;
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
+    field()->setFocus();
+    const QString head = "622123456";  // the milk's code, cut short
+    const uitest::ScannerPace paces[] = {
+        {"5 ms, Enter", {5}},
+        {"28 ms, Tab", {28}, -1, 0, Qt::Key_Tab},
+        {"25 ms, no end key", {25}, -1, 0, Qt::Key_unknown},
+    };
+    for (const uitest::ScannerPace& pace : paces) {
+        SCOPED_TRACE(pace.name);
+        field()->clear();
+        clearToast();
+        const qsizetype heard = beeps().size();
+        keys.scan(head, pace);
+        QTest::qWait(ui::CodeEntry::kSubmitDelayMs + 60);
+        EXPECT_TRUE(lines().isEmpty());
+        EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
+        bool error = false;
+        EXPECT_EQ(toastText(&error), u"مش لاقي صنف بالكود/الاسم ده"_qs);
+        EXPECT_TRUE(error);
+    }
+    field()->clear();
+    keys.type(head, uitest::WindowKeys::kPerson);
+    keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+    EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
+}
+
 // A window busy while a scan comes (a long redraw in its middle) still takes it as a scan: its
 // keys carry the times the scanner sent them. A code a scanner left in the field (one without
 // its end key that does not submit itself) is replaced by the next scan, never extended, and a
