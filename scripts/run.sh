@@ -4,13 +4,17 @@
 #
 # --demo: start it instead on a small generated demo shop (600 products, a year of sales) kept
 # under build/demo-home, a home folder of its own, so the real data folder is never touched.
-# The owner's PIN is printed before the window opens. Delete build/demo-home to start over.
+# The owner's PIN is printed before the window opens, once the build is done. Delete
+# build/demo-home to start over.
+#
+# The first run builds the whole program before anything else, which takes many minutes
+# (README.md); TOVRA_JOBS=N limits the build to N jobs at once (default: one per core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 source scripts/start_face.sh
-need_display shop 1280x800 scripts/run.sh
+need_display shop 1280x720 scripts/run.sh
 
 if [ "${1:-}" = "--demo" ]; then
   shift

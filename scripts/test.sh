@@ -8,6 +8,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 source scripts/stage_times.sh
+source scripts/build_jobs.sh
+jobs=$(build_jobs)
 
 stage "set-up" bash scripts/setup.sh
 # The printing tests print through a real CUPS scheduler, started here when none runs.
@@ -15,7 +17,6 @@ source scripts/cups_for_tests.sh
 cups_for_tests_start
 trap 'cups_for_tests_stop; stage_summary' EXIT
 
-jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen TZ=Africa/Cairo
 # Leaks inside other projects' libraries that live as long as the process are not ours to fix.
 export LSAN_OPTIONS="suppressions=$here/tests/support/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "core/money_limit.h"
 #include "core/rounding.h"
+#include "services/people/auth.h"
 
 namespace services {
 
@@ -16,14 +17,23 @@ qint64 paidWith(const QList<data::Payment>& payments, QStringView method = {}) {
     return sum;
 }
 
+// Whether the customer may buy on credit, whoever sells.
+bool customerTakesCredit(const PaymentTerms& t) {
+    return t.customer && t.customer->active && t.customer->creditLimit > 0;
+}
+
 }  // namespace
 
 QStringList offeredMethods(const PaymentTerms& t) {
     QStringList m{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("wallet")};
-    if (t.customer && t.customer->active && t.customer->creditLimit > 0 && t.canCredit)
-        m << QStringLiteral("credit");
+    if (customerTakesCredit(t) && t.canCredit) m << QStringLiteral("credit");
     if (t.customer && t.pointsEnabled && t.points > 0) m << QStringLiteral("points");
     return m;
+}
+
+QList<WithheldMethod> withheldMethods(const PaymentTerms& t) {
+    if (customerTakesCredit(t) && !t.canCredit) return {{QStringLiteral("credit"), perm::refusalText(perm::kCredit)}};
+    return {};
 }
 
 std::optional<QString> paymentProblem(const PaymentTerms& t, const QList<data::Payment>& payments) {

@@ -31,6 +31,16 @@ struct PaymentTerms {
 // points are on and the customer holds some.
 QStringList offeredMethods(const PaymentTerms& terms);
 
+// A method the sale would take but the user's rights keep back, and the words that say why.
+struct WithheldMethod {
+    QString method;
+    QString why;
+};
+
+// The methods offeredMethods leaves out for the user alone, in display order: credit for an
+// active customer with a credit limit when the user may not sell on credit (perm::refusalText).
+QList<WithheldMethod> withheldMethods(const PaymentTerms& terms);
+
 // The message of the first rule the payments break, or none when they may be posted. payments
 // holds an amount for any of the offered methods (a method left out counts 0). The first rule
 // is that each amount and their sum stay within core::kMaxAmount.

@@ -156,9 +156,22 @@ Reading undoneOnce(const Reading& in, bool& changed) {
     return out;
 }
 
+namespace {
+
+bool isLineBreak(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || isLineBreak(c);
+}
+
+}  // namespace
+
 bool allSeen(const Reading& r) {
-    return std::none_of(r.text.begin(), r.text.end(),
-                        [](char16_t c) { return c >= 0x80 && QChar::category(c) == QChar::Other_Format; });
+    return std::none_of(r.text.begin(), r.text.end(), [](char16_t c) {
+        return isLineBreak(c) || (c >= 0x80 && QChar::category(c) == QChar::Other_Format);
+    });
 }
 
 Reading seen(const Reading& in, bool tags) {
@@ -167,6 +180,16 @@ Reading seen(const Reading& in, bool tags) {
     out.reserve(t.size());
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
+        if (isBlank(c.unicode())) {
+            // A run of spaces that holds a line break is where a page wrapped a long word: the
+            // reader joins its lines. Any other run stays as it is.
+            qsizetype j = i;
+            bool wrapped = false;
+            for (; j < t.size() && isBlank(t[j].unicode()); ++j) wrapped = wrapped || isLineBreak(t[j].unicode());
+            for (; !wrapped && i < j; ++i) out.add(t[i].unicode(), in.from[i], in.to[i]);
+            i = j - 1;
+            continue;
+        }
         if (tags && c == u'<') {
             // Its end, unless another "<" comes first: then this one is a character of the text,
             // and the scan goes on from the other, so no character is looked at twice over.

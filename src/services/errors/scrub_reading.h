@@ -47,11 +47,13 @@ Reading undoneOnce(const Reading& in, bool& changed);
 bool mayHoldEscapes(const Reading& r);
 
 // Without what a reader does not see: format characters (soft hyphens, zero-width spaces and
-// joiners, direction marks) and, when tags is set, tags ("<" up to the next ">", with no "<"
-// between). A page that splits a word with these shows it whole.
+// joiners, direction marks), line breaks with the spaces and tabs around them (a page wraps a
+// long word or a base64 body there, "Shop&C\no-2024") and, when tags is set, tags ("<" up to
+// the next ">", with no "<" between). A page that splits a word with these shows it whole.
 Reading seen(const Reading& in, bool tags);
 
-// Whether seen() would leave it as it is, tags aside: it has no mark that does not show.
+// Whether seen() would leave it as it is, tags aside: it has no mark that does not show and no
+// line break.
 bool allSeen(const Reading& r);
 
 // Fully case folded: "ß", "ẞ" and "SS" read "ss", "ﬁ" reads "fi"; each folded character spans

@@ -5,6 +5,7 @@
 #include "services/errors/text_finder.h"
 
 #include <QByteArray>
+#include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
 #include <utility>
@@ -38,6 +39,18 @@ void appendBase64Of(const QByteArray& bytes, QStringList& out) {
     }
 }
 
+// The hex of text's UTF-16 units, each unit's bytes in the order given: "0053" or "5300" for "S".
+QString utf16Hex(const QString& text, QSysInfo::Endian order) {
+    QByteArray bytes;
+    bytes.reserve(2 * text.size());
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(order == QSysInfo::BigEndian ? high : low);
+        bytes.append(order == QSysInfo::BigEndian ? low : high);
+    }
+    return QString::fromLatin1(bytes.toHex());
+}
+
 // The fewest characters a secret read another way is looked for by, unless it is that short.
 constexpr qsizetype kReadingLeast = 4;
 
@@ -58,9 +71,9 @@ void eachReadingOf(const QString& secret, Each each) {
 
 // What is looked for of the secrets in the readings of a page with their tags, and in those
 // without: each secret read in the same ways (its own text may look like an escape or a tag),
-// folded, and its units folded one by one; its spaces as a form's "+"; and, in both, the
-// base64 of the bytes a request carries it in (as they are, as its JSON body writes them,
-// URL-encoded) and the hex of its bytes.
+// folded, and its units folded one by one; its spaces as a form's "+" and dropped; and, in
+// both, the base64 of the bytes a request carries it in (as they are, as its JSON body writes
+// them, URL-encoded), the hex of its bytes and the hex of its UTF-16 units in either order.
 struct SecretForms {
     QStringList tagged;
     QStringList untagged;
@@ -80,12 +93,18 @@ SecretForms formsOf(const QStringList& secrets) {
             into.append(scrub::unitsFolded(seen.view().toString()));
         };
         eachReadingOf(s, add);
-        // A form writes a space as "+", which no other escaping changes.
-        if (s.contains(u' ')) eachReadingOf(QString(s).replace(u' ', u'+'), add);
+        // A form writes a space as "+", which no other escaping changes; a page that wraps the
+        // line at a space leaves none (the page's reading joins its lines).
+        if (s.contains(u' ')) {
+            eachReadingOf(QString(s).replace(u' ', u'+'), add);
+            eachReadingOf(QString(s).remove(u' '), add);
+        }
         const QByteArray quoted = mireld::JsonWriter::write(mireld::Value(s));
         for (const QByteArray& bytes : {s.toUtf8(), quoted.mid(1, quoted.size() - 2), QUrl::toPercentEncoding(s)})
             appendBase64Of(bytes, encoded);
         encoded.append(QString::fromLatin1(s.toUtf8().toHex()));
+        encoded.append(utf16Hex(s, QSysInfo::BigEndian));
+        encoded.append(utf16Hex(s, QSysInfo::LittleEndian));
     }
     // A secret's own "<…>" that a page's tag breaks up is not a tag of the page: the readings
     // without tags look for it with its own too.

@@ -2,9 +2,10 @@
 // The texts a cloud request carried (a password, an e-mail, an API key, a token) hidden in what
 // came back. A page that shows the request back may show them in any form: as they were, in
 // another case ("Straße" as "STRASSE"), JSON-escaped, URL-encoded, HTML-escaped, or several of
-// these in turn, split by tags or by marks that do not show, in hex, or the whole request in
-// base64. Replacing the literal texts misses all but the first, and a later reading of the page
-// (its entities decoded and its tags dropped for the log) would bring the rest back.
+// these in turn, split by tags, by marks that do not show or by line breaks, in hex (of its
+// UTF-8 bytes or of its UTF-16 units), or the whole request in base64, its lines wrapped.
+// Replacing the literal texts misses all but the first, and a later reading of the page (its
+// entities decoded and its tags dropped for the log) would bring the rest back.
 #include <QString>
 #include <QStringList>
 
@@ -14,10 +15,12 @@ namespace cloud {
 // and with one layer of escapes undone at a time, three layers deep (HTML entities, JSON
 // escapes, URL and "\x" escapes, every kind in each layer), and each reading is searched as a
 // reader sees it: without the marks that do not show (soft hyphens, zero-width spaces and
-// joiners, direction marks), once with its tags and once without them. The search ignores case
-// by full case folding (a capital of two letters matches them), finds a secret's spaces also
-// as a form's "+", and takes an HTML entity no table here knows for any character beyond
-// ASCII. A secret's hex is searched too, and its base64 in both alphabets at each of the three
+// joiners, direction marks), its lines joined (a line break with the spaces around it dropped),
+// once with its tags and once without them. The search ignores case by full case folding (a
+// capital of two letters matches them), finds a secret's spaces also as a form's "+" and left
+// out (a page wraps its line there), and takes an HTML entity no table here knows for any
+// character beyond ASCII. A secret's hex is searched too (of its UTF-8 bytes, and of its UTF-16
+// units high byte first or low byte first), and its base64 in both alphabets at each of the three
 // alignments it can take inside a longer body, of its bytes as they are, as a JSON body writes
 // them and URL-encoded: the characters its bytes alone decide, when there are at least six of
 // them (a shorter run could be part of any word). Everything else is left as it came. The time

@@ -71,6 +71,7 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
     auto* close = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString(), this);
     close->setObjectName(QStringLiteral("paymentClose"));
     close->setAutoDefault(false);
+    close->setFocusPolicy(Qt::NoFocus);  // the keyboard stays with the amounts, where Enter pays
     setButtonKind(close, QStringLiteral("text"));
     close->setStyleSheet(QStringLiteral("min-height: 0; padding: 6px;"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -170,13 +171,36 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
         }
         at += 2;
         connect(f, &QLineEdit::textChanged, this, [this] { redraw(); });
-        connect(f, &QLineEdit::returnPressed, this, [this] { confirm(); });
+    }
+    // A method the user's rights keep back is shown greyed with the reason, so the cashier
+    // knows why the customer's credit is not there.
+    for (const services::WithheldMethod& w : services::withheldMethods(_terms)) {
+        auto* label = new QLabel(labels.value(w.method, w.method), body);
+        label->setFixedWidth(84);
+        label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        label->setEnabled(false);
+        auto* f = new MoneyField({}, body);
+        f->setObjectName(QStringLiteral("withheld_") + w.method);
+        f->setFont(QFont(kFontFamily, 20, QFont::Bold));
+        f->setStyleSheet(QStringLiteral("padding: 0 12px;"));
+        f->setEnabled(false);
+        auto* why = new QLabel(w.why, body);
+        why->setObjectName(w.method + QStringLiteral("WithheldLine"));
+        why->setTextFormat(Qt::PlainText);
+        why->setWordWrap(true);
+        setTone(why, QStringLiteral("error"));
+        grid->addWidget(label, at, 0);
+        grid->addWidget(f, at, 1);
+        grid->addWidget(why, at + 1, 1);
+        at += 2;
     }
     methodsCol->addLayout(grid);
 
     methodsCol->addStretch(1);
     auto* methods = new QScrollArea(this);
     methods->setObjectName(QStringLiteral("paymentMethods"));
+    // A click on a method's arrow or name leaves the keyboard in the field it was in.
+    methods->setFocusPolicy(Qt::NoFocus);
     methods->setWidget(body);
     methods->setWidgetResizable(true);
     methods->setFrameShape(QFrame::NoFrame);
@@ -281,6 +305,15 @@ void PaymentDialog::setOnly(qint64 amount) {
     for (const QString& m : std::as_const(_methods))
         _fields.value(m)->setText(m == u"cash" && amount != 0 ? plain(amount) : QString());
     redraw();
+}
+
+void PaymentDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter pays from wherever the keyboard is in the dialog: a field hands its Enter on here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        confirm();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void PaymentDialog::confirm() {

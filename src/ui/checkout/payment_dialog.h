@@ -1,7 +1,7 @@
 #pragma once
 // The payment dialog: the amount due split over the methods this sale allows (cash, card and
-// wallet always; credit for a customer with a credit limit when the user may sell on credit;
-// points when points are on and the customer holds some), with what is paid, what is missing
+// wallet always; credit for a customer with a credit limit when the user may sell on credit,
+// else shown greyed with the reason; points when points are on and the customer holds some), with what is paid, what is missing
 // and the change, one-touch cash amounts, and the engine's own refusals shown before it would
 // refuse (the checkout's payment rules). It posts nothing: it answers the list of payments (the cash payment carries the whole
 // cash handed over), or none when closed without confirming.
@@ -49,6 +49,10 @@ class PaymentDialog final : public QDialog {
     void setOnly(qint64 amount);
     // Confirms when valid; otherwise shows the broken rule as an error toast and stays open.
     void confirm();
+
+  protected:
+    // Enter and keypad Enter confirm, whichever field or key of the dialog has the keyboard.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void redraw();

@@ -402,6 +402,11 @@ QCoro::Task<> ShiftScreen::close() {
     f.content->addWidget(counted);
     auto* diff = new QLabel(f.dialog);
     diff->setObjectName(QStringLiteral("varianceLine"));
+    diff->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    // Its line's room is kept while nothing is counted: the line that comes with the first
+    // digit moves neither the dialog nor its keys under the pointer.
+    diff->ensurePolished();
+    diff->setMinimumHeight(diff->fontMetrics().height());
     f.content->addWidget(diff);
     auto* notes = new QLineEdit(f.dialog);
     notes->setObjectName(QStringLiteral("closeNote"));
@@ -412,8 +417,10 @@ QCoro::Task<> ShiftScreen::close() {
         // A count beyond what a drawer can hold (a barcode's digits) is said, not closed on.
         const QString why = counted->limitProblem();
         ok->setEnabled(amount.has_value() && why.isEmpty());
-        diff->setVisible(amount.has_value());
-        if (!amount) return;
+        if (!amount) {
+            diff->clear();
+            return;
+        }
         const VarianceLine line =
             why.isEmpty() ? varianceLine(*amount, expectedCash) : VarianceLine{why, {}, QStringLiteral("error")};
         diff->setText(line.text);

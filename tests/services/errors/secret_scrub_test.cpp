@@ -44,6 +44,23 @@ QString requestInBase64(const QString& s) {
     return QString::fromLatin1(mireld::JsonWriter::write(mireld::Value(body)).toBase64());
 }
 
+// Base64 with its lines wrapped, as a mail body (76 characters and "\r\n") or a key file (64
+// and "\n") shows it.
+QString wrapped(const QString& base64, int width, const QString& lineBreak) {
+    QStringList lines;
+    for (qsizetype at = 0; at < base64.size(); at += width) lines.append(base64.mid(at, width));
+    return lines.join(lineBreak);
+}
+
+// The secret inside a longer body in base64 wrapped at 76 characters, the first line's end
+// falling inside the secret's encoding whatever its alignment: kOffset bytes more than the 54
+// bytes that fill 72 characters come before it.
+template <int kOffset>
+QString inBase64WrappedInside(const QString& s) {
+    const QByteArray body = QByteArray(54 + kOffset, 'x') + s.toUtf8() + "\"}";
+    return wrapped(QString::fromLatin1(body.toBase64()), 76, QStringLiteral("\r\n"));
+}
+
 struct Form {
     const char* name;
     QString (*of)(const QString&);
@@ -78,6 +95,13 @@ const Form kForms[] = {
     {"URL-safe base64 at offset 1, unpadded", inBase64<1, true, false>},
     {"URL-safe base64 at offset 2, unpadded", inBase64<2, true, false>},
     {"the request's JSON body in base64", requestInBase64},
+    {"the request's JSON body in base64, wrapped at 76 by \\r\\n",
+     [](const QString& s) { return wrapped(requestInBase64(s), 76, QStringLiteral("\r\n")); }},
+    {"the request's JSON body in base64, wrapped at 64 by \\n",
+     [](const QString& s) { return wrapped(requestInBase64(s), 64, QStringLiteral("\n")); }},
+    {"base64 wrapped at 76 inside it, offset 0", inBase64WrappedInside<0>},
+    {"base64 wrapped at 76 inside it, offset 1", inBase64WrappedInside<1>},
+    {"base64 wrapped at 76 inside it, offset 2", inBase64WrappedInside<2>},
     {"base64 at offset 1, then URL-encoded", [](const QString& s) { return urlEncoded(inBase64<1, false, true>(s)); }},
     {"base64 at offset 2, then JSON-escaped in ASCII", [](const QString& s) { return jsonAscii(inBase64<2, false, true>(s)); }},
 };
@@ -118,12 +142,21 @@ QList<QByteArray> base64Readings(const QString& text) {
     return out;
 }
 
-// A text as a reader of it could take it: in any case, and decoded from base64.
+// text with its lines joined, as a reader joins a wrapped word or base64 body: every run of
+// spaces and tabs that holds a line break dropped.
+QString linesJoined(const QString& text) {
+    static const QRegularExpression wrap(QStringLiteral("[ \\t]*[\\r\\n\\v\\f\\x{85}\\x{2028}\\x{2029}][\\s]*"));
+    return QString(text).remove(wrap);
+}
+
+// A text as a reader of it could take it: in any case, and decoded from base64, its lines as
+// they are and joined.
 struct Readable {
     QString upper;
     QList<QByteArray> decoded;
 
-    explicit Readable(const QString& text) : upper(text.toUpper()), decoded(base64Readings(text)) {}
+    explicit Readable(const QString& text)
+        : upper(text.toUpper()), decoded(base64Readings(text) + base64Readings(linesJoined(text))) {}
 
     // How the secret shows, empty when it does not: in one of the forms (any case, a capital
     // of two letters read as them), or five bytes of it together in base64 (the characters a
@@ -186,6 +219,17 @@ QString hexOf(const QString& s) {
     return QString::fromLatin1(s.toUtf8().toHex());
 }
 
+// The hex of s's UTF-16 units, each high byte first or low byte first.
+QString utf16HexOf(const QString& s, bool highFirst) {
+    QByteArray bytes;
+    for (const QChar c : s) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(highFirst ? high : low);
+        bytes.append(highFirst ? low : high);
+    }
+    return QString::fromLatin1(bytes.toHex());
+}
+
 const Form kSplitForms[] = {
     {"split by <wbr>", [](const QString& s) { return s.left(s.size() / 2) + QStringLiteral("<wbr>") + s.mid(s.size() / 2); }},
     {"half of it in <b>", [](const QString& s) { return s.left(5) + QStringLiteral("<b>") + s.mid(5) + QStringLiteral("</b>"); }},
@@ -199,6 +243,17 @@ const Form kSplitForms[] = {
     {"split by <wbr>, then JSON-escaped in ASCII", [](const QString& s) { return jsonAscii(s.left(4) + QStringLiteral("<wbr>") + s.mid(4)); }},
     {"hex", hexOf},
     {"hex in capitals", [](const QString& s) { return hexOf(s).toUpper(); }},
+    {"a line break every 5 characters", [](const QString& s) { return splitEvery(s, 5, QStringLiteral("\n")); }},
+    {"\\r\\n every 4 characters", [](const QString& s) { return splitEvery(s, 4, QStringLiteral("\r\n")); }},
+    {"a line break and an indent every 4 characters",
+     [](const QString& s) { return splitEvery(s, 4, QStringLiteral("\n      ")); }},
+    {"a line break as &#10;", [](const QString& s) { return splitEvery(s, 6, QStringLiteral("&#10;")); }},
+    {"a line break, then JSON-escaped", [](const QString& s) { return jsonEscaped(splitEvery(s, 6, QStringLiteral("\r\n"))); }},
+    {"hex split by a line break", [](const QString& s) { return splitEvery(hexOf(s), 20, QStringLiteral("\n")); }},
+    {"UTF-16 hex", [](const QString& s) { return utf16HexOf(s, true); }},
+    {"UTF-16 hex in capitals", [](const QString& s) { return utf16HexOf(s, true).toUpper(); }},
+    {"UTF-16 hex, low byte first", [](const QString& s) { return utf16HexOf(s, false); }},
+    {"UTF-16 hex wrapped at 64", [](const QString& s) { return splitEvery(utf16HexOf(s, true), 64, QStringLiteral("\r\n")); }},
     {"hex as \\x escapes", [](const QString& s) {
          QString out;
          for (const char byte : s.toUtf8()) out += QStringLiteral("\\x%1").arg(uchar(byte), 2, 16, QLatin1Char('0'));
@@ -207,24 +262,29 @@ const Form kSplitForms[] = {
 };
 
 // What a person reads in a log line: the tags and the invisible marks gone, as a browser or a
-// terminal shows it.
+// terminal shows it, and every space gone, so that a word a line break split (which the log
+// shows as "Shop&C o-2024") reads whole.
 QString asAPersonReads(QString text) {
     static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
-    static const QRegularExpression invisible(QStringLiteral("&shy;|&#8203;|[\\x{00AD}\\x{200B}-\\x{200D}\\x{2060}]"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression invisible(
+        QStringLiteral("&shy;|&#8203;|&#10;|\\\\[rn]|[\\x{00AD}\\x{200B}-\\x{200D}\\x{2060}]|\\s"),
+        QRegularExpression::CaseInsensitiveOption);
     return text.remove(tag).remove(invisible);
 }
 
 // How s shows in what a person reads, empty when it does not: as it is in any case, or as the
-// hex of its bytes.
+// hex of its bytes or of its UTF-16 units.
 QString readableIn(const QString& text, const QString& s) {
     const QString read = asAPersonReads(text);
-    if (read.contains(s, Qt::CaseInsensitive)) return QStringLiteral("as it is");
+    if (read.contains(QString(s).remove(u' '), Qt::CaseInsensitive)) return QStringLiteral("as it is");
     // A secret that reads as markup itself ("Pa<ss>…") reads as the rest of it.
     if (const QString rest = asAPersonReads(s); rest.size() >= 6 && read.contains(rest, Qt::CaseInsensitive))
         return QStringLiteral("as it reads without its tag");
     if (read.contains(hexOf(s), Qt::CaseInsensitive)) return QStringLiteral("in hex");
     if (QString(read).remove(QStringLiteral("\\x")).contains(hexOf(s), Qt::CaseInsensitive)) return QStringLiteral("in \\x escapes");
+    for (const bool highFirst : {true, false}) {
+        if (read.contains(utf16HexOf(s, highFirst), Qt::CaseInsensitive)) return QStringLiteral("in UTF-16 hex");
+    }
     return {};
 }
 

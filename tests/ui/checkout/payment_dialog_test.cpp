@@ -2,6 +2,8 @@
 // remaining, change), the chips and "change here", the rules it refuses with, and its answer.
 #include "ui/checkout/payment_dialog.h"
 #include "../ui_fixture.h"
+#include "../window_keys.h"
+#include "services/people/auth.h"
 #include "data/pay.h"
 #include "ui/widgets/money_field.h"
 #include "ui_kit/theme.h"
@@ -31,31 +33,47 @@ class PaymentDialogTest : public uitest::UiTest {
     std::unique_ptr<PaymentDialog> _dialog;
 };
 
+// The methods offered, and those kept back from a user without their right (credit, with its
+// reason, wherever the customer takes credit).
 TEST_F(PaymentDialogTest, MethodsOffered) {
+    const QStringList credit = {"credit"};
     struct Case {
         const char* name;
         PaymentTerms terms;
         QStringList methods;
+        QStringList withheld = {};
     } cases[] = {
         {"walk-in", {.total = 100}, {"cash", "card", "wallet"}},
         {"credit customer",
          {.total = 100, .customer = ali, .canCredit = true},
          {"cash", "card", "wallet", "credit"}},
-        {"no credit right", {.total = 100, .customer = ali, .canCredit = false}, {"cash", "card", "wallet"}},
+        {"no credit right", {.total = 100, .customer = ali, .canCredit = false}, {"cash", "card", "wallet"}, credit},
         {"limit 0",
          {.total = 100, .customer = data::Customer{.id = "c2"}, .canCredit = true},
          {"cash", "card", "wallet"}},
+        {"limit 0, no credit right", {.total = 100, .customer = data::Customer{.id = "c2"}}, {"cash", "card", "wallet"}},
         {"points",
          {.total = 100, .customer = ali, .pointsEnabled = true, .points = 30},
-         {"cash", "card", "wallet", "points"}},
+         {"cash", "card", "wallet", "points"},
+         credit},
         {"points off",
          {.total = 100, .customer = ali, .pointsEnabled = false, .points = 30},
-         {"cash", "card", "wallet"}},
+         {"cash", "card", "wallet"},
+         credit},
         {"no points",
          {.total = 100, .customer = ali, .pointsEnabled = true, .points = 0},
-         {"cash", "card", "wallet"}},
+         {"cash", "card", "wallet"},
+         credit},
     };
-    for (const Case& c : cases) EXPECT_EQ(services::offeredMethods(c.terms), c.methods) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(services::offeredMethods(c.terms), c.methods) << c.name;
+        QStringList withheld;
+        for (const services::WithheldMethod& w : services::withheldMethods(c.terms)) {
+            withheld.append(w.method);
+            EXPECT_EQ(w.why, services::perm::refusalText(services::perm::kCredit)) << c.name;
+        }
+        EXPECT_EQ(withheld, c.withheld) << c.name;
+    }
 }
 
 TEST_F(PaymentDialogTest, OpensWithTheTotalInCashAndEnterPaysIt) {
@@ -289,6 +307,85 @@ TEST_F(PaymentDialogTest, EveryChoiceIsInViewWithoutScrollingAt1280By720) {
                 EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << name;
             }
         }
+    }
+}
+
+// A customer who buys on credit, a cashier without the right: credit shows greyed, takes
+// nothing, and says why; with the right, or for a customer without a limit, no such line.
+TEST_F(PaymentDialogTest, CreditWithoutTheRightShowsGreyedWithTheReason) {
+    ui::TovraTheme::apply(*qApp, ui::TovraTheme::build("green", false));
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        make({.total = 18000, .customer = ali, .canCredit = false});
+        EXPECT_EQ(_dialog->field("credit"), nullptr);
+        auto* greyed = _dialog->findChild<QLineEdit*>("withheld_credit");
+        auto* why = _dialog->findChild<QLabel*>("creditWithheldLine");
+        ASSERT_NE(greyed, nullptr);
+        ASSERT_NE(why, nullptr);
+        EXPECT_FALSE(greyed->isEnabled());
+        EXPECT_EQ(why->text(), services::perm::refusalText(services::perm::kCredit));
+        // In view as the dialog opens, whole.
+        auto* view = _dialog->findChild<QScrollArea*>("paymentMethods")->viewport();
+        for (QWidget* w : {static_cast<QWidget*>(greyed), static_cast<QWidget*>(why)}) {
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+            EXPECT_TRUE(view->rect().contains(QRect(w->mapTo(view, QPoint(0, 0)), w->size())))
+                << w->objectName().toStdString();
+        }
+        EXPECT_LE(why->sizeHint().width(), why->width());
+        // Nothing typed reaches it, and the sale is paid as before.
+        QTest::keyClicks(greyed, "50");
+        EXPECT_EQ(greyed->text(), "");
+        EXPECT_EQ(_dialog->validate(), std::nullopt);
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
+    for (const PaymentTerms& terms : {PaymentTerms{.total = 100, .customer = ali, .canCredit = true},
+                                      PaymentTerms{.total = 100, .customer = data::Customer{.id = "c2"}},
+                                      PaymentTerms{.total = 100}}) {
+        make(terms);
+        EXPECT_EQ(_dialog->findChild<QWidget*>("withheld_credit"), nullptr);
+        EXPECT_EQ(_dialog->findChild<QWidget*>("creditWithheldLine"), nullptr);
+    }
+}
+
+// The cash cleared and the card filled by its arrow, as a person does it, with the keyboard
+// and the mouse: Enter pays, whatever in the methods was clicked last; an Enter while the
+// amounts fall short pays nothing.
+TEST_F(PaymentDialogTest, EnterPaysOnceTheAmountsCoverTheTotalWhateverWasClicked) {
+    struct Case {
+        const char* name;
+        bool thenTheLabel;  // the card's name clicked after its arrow
+        Qt::Key enter;
+    } cases[] = {
+        {"the card's arrow, Enter", false, Qt::Key_Return},
+        {"the card's arrow, keypad Enter", false, Qt::Key_Enter},
+        {"the card's arrow, then its name, Enter", true, Qt::Key_Return},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make({.total = 18000});
+        _dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_dialog.get()));
+        uitest::WindowKeys keys;
+        keys.press(Qt::Key_Backspace, 1000);  // the total, selected, cleared
+        keys.press(c.enter, 400);
+        keys.letGo();
+        EXPECT_EQ(_dialog->field("cash")->text(), "");
+        EXPECT_TRUE(_dialog->isVisible()) << "paid with nothing";
+        QTest::mouseClick(_dialog->findChild<QPushButton*>("rest_card"), Qt::LeftButton);
+        if (c.thenTheLabel) {
+            QLabel* name = nullptr;
+            for (QLabel* l : _dialog->findChildren<QLabel*>())
+                if (l->text() == data::Pay::labels().value(u"card")) name = l;
+            ASSERT_NE(name, nullptr);
+            QTest::mouseClick(name, Qt::LeftButton);
+        }
+        EXPECT_EQ(_dialog->field("card")->text(), "180.00");
+        keys.press(c.enter, 600);
+        keys.letGo();
+        EXPECT_FALSE(_dialog->isVisible());
+        EXPECT_EQ(_dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(_dialog->payments(), (QList<data::Payment>{{"card", 18000, {}}}));
     }
 }
 

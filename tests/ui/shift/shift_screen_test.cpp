@@ -3,6 +3,7 @@
 #include "ui/shift/shift_screen.h"
 #include "../dialog_answers.h"
 #include "../shop_fixture.h"
+#include "../window_keys.h"
 #include "core/money.h"
 #include "platform/printing_fake.h"
 #include "services/catalog/catalog.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using uitest::ShopTest;
+using uitest::WindowKeys;
 
 class ShiftScreenTest : public ShopTest {
   protected:
@@ -272,6 +274,60 @@ TEST_F(ShiftScreenTest, ACountPastTheMoneyLimitIsSaidAndClosesNothing) {
     ok->click();
     uitest::answer(closing);
     EXPECT_EQ(engine().allShifts().first().countedCash, 1'000'000'000);
+}
+
+// The count typed a key at a time, as a person types it: the line under it comes with the
+// first digit, says short, over, balanced or a count past the limit, and goes with the last;
+// the dialog and its close key stay where they are all along, in either language.
+TEST_F(ShiftScreenTest, TheCloseKeyStaysPutWhileTheCountIsTyped) {
+    open();
+    engine().openShift(auth().actor(), 10000);
+    _shift->refresh();
+    struct Step {
+        const char* keys;  // typed; "<" is a Backspace
+        QString line;      // the line under the count after them; empty: none
+    };
+    for (const char* lang : {"ar", "en"}) {
+        SCOPED_TRACE(lang);
+        i18n::setAppLang(QString::fromLatin1(lang));
+        ui::broadcastLanguageChange();
+        const Step steps[] = {
+            {"9", ui::varianceLine(900, 10000).text},
+            {"50", ui::varianceLine(95000, 10000).text},
+            {"<<<", QString()},
+            {"100", ui::varianceLine(10000, 10000).text},
+            {"<<<", QString()},
+            {"6221000000011", i18n::trf(QStringLiteral("المبلغ أكبر من المسموح ({0})"), {QStringLiteral("10,000,000.00")})},
+        };
+        auto closing = _screen->close();
+        QApplication::processEvents();
+        QPointer<QDialog> d = dialog(QStringLiteral("closeShiftDialog"));
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        auto* ok = d->findChild<QPushButton*>(QStringLiteral("okButton"));
+        auto* line = d->findChild<QLabel*>(QStringLiteral("varianceLine"));
+        const auto okOnScreen = [ok] { return QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()); };
+        const QRect okAt = okOnScreen();
+        const QRect dialogAt = d->geometry();
+        uitest::WindowKeys keys;
+        for (const Step& step : steps) {
+            for (const char* k = step.keys; *k; ++k) {
+                if (*k == '<') keys.press(Qt::Key_Backspace, WindowKeys::kPerson);
+                else keys.type(QString(QChar(*k)), WindowKeys::kPerson);
+                keys.letGo();
+                QApplication::processEvents();
+                ASSERT_TRUE(d);
+                EXPECT_EQ(okOnScreen(), okAt) << "after " << step.keys;
+                EXPECT_EQ(d->geometry(), dialogAt) << "after " << step.keys;
+            }
+            EXPECT_EQ(line->text(), step.line) << "after " << step.keys;
+        }
+        d->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        uitest::answer(closing);
+        EXPECT_TRUE(engine().openShiftOf(QStringLiteral("P1")));
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
+    ui::broadcastLanguageChange();
 }
 
 // A storage failure of a drawer move or of the close is an error toast that says what did not
