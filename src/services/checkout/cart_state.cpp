@@ -54,11 +54,11 @@ void CartState::setPrice(const QString& uid, qint64 price) {
 }
 
 void CartState::setLineDiscount(const QString& uid, qint64 amount,
-                                const std::optional<data::AppUser>& approver) {
+                                const std::optional<DiscountApproval>& approval) {
     CartLine* line = find(uid);
     if (line == nullptr) return;
     line->discount = qMax<qint64>(0, amount);
-    line->discountApprover = approver;
+    line->discountApproval = approval;
     emit changed();
 }
 
@@ -67,25 +67,25 @@ void CartState::setCustomer(const std::optional<data::Customer>& customer) {
     emit changed();
 }
 
-void CartState::setInvoiceDiscountAmount(qint64 amount, const std::optional<data::AppUser>& approver) {
+void CartState::setInvoiceDiscountAmount(qint64 amount, const std::optional<DiscountApproval>& approval) {
     _invoiceDiscountAmount = qMax<qint64>(0, amount);
     _invoiceDiscountPercent = 0;
-    _invoiceDiscountApprover = approver;
+    _invoiceApproval = approval;
     emit changed();
 }
 
-void CartState::setInvoiceDiscountPercent(qint64 bps, const std::optional<data::AppUser>& approver) {
+void CartState::setInvoiceDiscountPercent(qint64 bps, const std::optional<DiscountApproval>& approval) {
     _invoiceDiscountPercent = qMax<qint64>(0, bps);
     _invoiceDiscountAmount = 0;
-    _invoiceDiscountApprover = approver;
+    _invoiceApproval = approval;
     emit changed();
 }
 
-void CartState::recordDiscountApprover(const QString& uid, const data::AppUser& approver) {
+void CartState::recordDiscountApproval(const QString& uid, const DiscountApproval& approval) {
     if (uid.isEmpty()) {
-        _invoiceDiscountApprover = approver;
+        _invoiceApproval = approval;
     } else if (CartLine* line = find(uid)) {
-        line->discountApprover = approver;
+        line->discountApproval = approval;
     }
 }
 
@@ -94,18 +94,18 @@ void CartState::clear() {
     _customer.reset();
     _invoiceDiscountAmount = 0;
     _invoiceDiscountPercent = 0;
-    _invoiceDiscountApprover.reset();
+    _invoiceApproval.reset();
     emit changed();
 }
 
 void CartState::restore(const QList<CartLine>& lines, const std::optional<data::Customer>& customer,
                         qint64 discountAmount, qint64 discountPercent,
-                        const std::optional<data::AppUser>& discountApprover) {
+                        const std::optional<DiscountApproval>& discountApproval) {
     _lines = lines;
     _customer = customer;
     _invoiceDiscountAmount = qMax<qint64>(0, discountAmount);
     _invoiceDiscountPercent = discountAmount > 0 ? 0 : qMax<qint64>(0, discountPercent);
-    _invoiceDiscountApprover = discountApprover;
+    _invoiceApproval = discountApproval;
     emit changed();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The cart the cashier is building: lines in the order they were added, the chosen customer and
 // one invoice discount, given as an amount or as a percentage (setting one clears the other).
-// Each discount keeps the supervisor who approved it beyond the limit of the one who gave it,
-// for the checkout's rules to judge it again on the cart as it stands.
+// Each discount keeps its approval beyond the limit of the one who gave it (who approved it, and
+// the share they were shown), for the checkout's rules to judge it again on the cart as it stands.
 // Every change emits changed() once, except a change aimed at a line that is not in the cart,
 // which changes nothing and says nothing. Line uids ("L1", "L2", ...) are never reused within one
 // cart, not even after clear(), so a screen holding an old uid can never hit a new line.
@@ -32,8 +32,8 @@ class CartState : public QObject {
     const std::optional<data::Customer>& customer() const { return _customer; }
     qint64 invoiceDiscountAmount() const { return _invoiceDiscountAmount; }
     qint64 invoiceDiscountPercent() const { return _invoiceDiscountPercent; }
-    // Who approved the invoice discount beyond the giver's limit; none when given within it.
-    const std::optional<data::AppUser>& invoiceDiscountApprover() const { return _invoiceDiscountApprover; }
+    // The approval of the invoice discount beyond the giver's limit; none when given within it.
+    const std::optional<DiscountApproval>& invoiceApproval() const { return _invoiceApproval; }
     qint64 uidCounter() const { return _uidCounter; }
     bool isEmpty() const { return _lines.isEmpty(); }
 
@@ -46,25 +46,25 @@ class CartState : public QObject {
     // Above 0 sets the quantity; 0 or below removes the line.
     void setQty(const QString& uid, qint64 qty);
     void setPrice(const QString& uid, qint64 price);
-    // A negative amount counts as 0; approver: who approved it beyond the giver's limit.
+    // A negative amount counts as 0; approval: of it beyond the giver's limit.
     void setLineDiscount(const QString& uid, qint64 amount,
-                         const std::optional<data::AppUser>& approver = std::nullopt);
+                         const std::optional<DiscountApproval>& approval = std::nullopt);
     void setCustomer(const std::optional<data::Customer>& customer);
-    // Each sets its own field (negative as 0) and clears the other; approver: who approved it
-    // beyond the giver's limit.
-    void setInvoiceDiscountAmount(qint64 amount, const std::optional<data::AppUser>& approver = std::nullopt);
-    void setInvoiceDiscountPercent(qint64 bps, const std::optional<data::AppUser>& approver = std::nullopt);
-    // Records approver as the one who approved the discount of the line uid (empty uid: the
-    // invoice's) as it stands. Nothing shown changes, so nothing is notified.
-    void recordDiscountApprover(const QString& uid, const data::AppUser& approver);
+    // Each sets its own field (negative as 0) and clears the other; approval: of it beyond the
+    // giver's limit.
+    void setInvoiceDiscountAmount(qint64 amount, const std::optional<DiscountApproval>& approval = std::nullopt);
+    void setInvoiceDiscountPercent(qint64 bps, const std::optional<DiscountApproval>& approval = std::nullopt);
+    // Records approval as the discount of the line uid's (empty uid: the invoice's) as it stands.
+    // Nothing shown changes, so nothing is notified.
+    void recordDiscountApproval(const QString& uid, const DiscountApproval& approval);
     // No lines, no customer, no invoice discount; the uid counter stays.
     void clear();
     // Puts back a cart set aside earlier: its lines (with the uids this cart gave them, which
-    // it never gives again), customer and invoice discount with its approver replace the
+    // it never gives again), customer and invoice discount with its approval replace the
     // current ones; notifies.
     void restore(const QList<CartLine>& lines, const std::optional<data::Customer>& customer,
                  qint64 discountAmount, qint64 discountPercent,
-                 const std::optional<data::AppUser>& discountApprover = std::nullopt);
+                 const std::optional<DiscountApproval>& discountApproval = std::nullopt);
 
     // The cart's money with the invoice discount resolved.
     CartTotals totals(const AppSettings& settings, const PromosAt& promos) const;
@@ -82,7 +82,7 @@ class CartState : public QObject {
     std::optional<data::Customer> _customer;
     qint64 _invoiceDiscountAmount = 0;
     qint64 _invoiceDiscountPercent = 0;
-    std::optional<data::AppUser> _invoiceDiscountApprover;
+    std::optional<DiscountApproval> _invoiceApproval;
     qint64 _uidCounter = 0;
 };
 

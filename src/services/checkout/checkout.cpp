@@ -62,25 +62,25 @@ struct Checkout::Draft {
     QList<CartLine> lines;
     qint64 invoiceAmount = 0;
     qint64 invoicePercent = 0;
-    std::optional<data::AppUser> invoiceApprover;
+    std::optional<DiscountApproval> invoiceApproval;
     CartLine* line(const QString& uid);
 };
 
 // One discount of a cart: a line's manual discount (its uid) or the invoice's (uid empty), the
-// share it takes of the sum it comes off, who approved it beyond its giver's limit, and its words
-// for an approval's reason.
+// share it takes of the sum it comes off, its approval beyond its giver's limit, and its words for
+// an approval's reason.
 struct Checkout::Given {
     QString uid;
     qint64 shareBps = 0;
-    std::optional<data::AppUser> approver;
+    std::optional<DiscountApproval> approval;
     QString reason;
 };
 
 // What the discount rules say of a change: the largest share nobody covers (the change must not
-// be made), and the discounts the supervisor the cashier carries covers, to record.
+// be made), and the approvals of the supervisor the cashier carries, to record.
 struct Checkout::Judgement {
     std::optional<Given> beyond;
-    QList<std::pair<QString, data::AppUser>> approvals;
+    QList<std::pair<QString, DiscountApproval>> approvals;
 };
 
 Checkout::Checkout(const AppSettings& settings, Catalog& catalog, Engine& engine, const platform::Clock& clock,
@@ -279,7 +279,7 @@ CartLine* Checkout::Draft::line(const QString& uid) {
 
 Checkout::Draft Checkout::draft() const {
     return {_cart.lines(), _cart.invoiceDiscountAmount(), _cart.invoiceDiscountPercent(),
-            _cart.invoiceDiscountApprover()};
+            _cart.invoiceApproval()};
 }
 
 QList<Checkout::Given> Checkout::given(const Draft& draft) const {
@@ -295,7 +295,7 @@ QList<Checkout::Given> Checkout::given(const Draft& draft) const {
         const qint64 gross = core::lineGross(l.unitPrice, l.qty);
         const std::optional<PromoHit> promo = bestLinePromo(l, gross, promos.promos, promos.now);
         const qint64 share = shareOf(l.discount, gross - (promo ? promo->discount : 0));
-        out.append({l.uid, share, l.discountApprover,
+        out.append({l.uid, share, l.discountApproval,
                     i18n::trf(QStringLiteral("خصم {0} على {1}"), {core::fmtBps(share), l.product.name})});
     }
     // The invoice's own promotions come off the lines' sum before a typed invoice discount: its
@@ -308,7 +308,7 @@ QList<Checkout::Given> Checkout::given(const Draft& draft) const {
                              ? 0
                              : qMin<qint64>(10000, core::roundHalfUp(percent * t.afterLineDiscounts(), left));
     if (share > 0)
-        out.append({QString(), share, draft.invoiceApprover,
+        out.append({QString(), share, draft.invoiceApproval,
                     i18n::trf(QStringLiteral("خصم {0} على الفاتورة"), {core::fmtBps(share)})});
     return out;
 }
@@ -326,11 +326,12 @@ Checkout::Judgement Checkout::judge(const Cashier& cashier, const QList<Given>& 
         const auto covers = [&ask](const std::optional<data::AppUser>& u) {
             return u && perm::approvesDiscount(&*u, ask);
         };
-        if (covers(g.approver)) continue;
+        // An approval covers the share its approver was shown, however much more they may give.
+        if (g.approval && g.shareBps <= g.approval->shareBps && covers(g.approval->by)) continue;
         if (covers(cashier.discountApprover))
-            out.approvals.append({g.uid, *cashier.discountApprover});
+            out.approvals.append({g.uid, {*cashier.discountApprover, g.shareBps}});
         else if (covers(cashier.approver))
-            out.approvals.append({g.uid, *cashier.approver});
+            out.approvals.append({g.uid, {*cashier.approver, g.shareBps}});
         else if (!out.beyond || g.shareBps > out.beyond->shareBps)
             out.beyond = g;
     }
@@ -338,7 +339,7 @@ Checkout::Judgement Checkout::judge(const Cashier& cashier, const QList<Given>& 
 }
 
 void Checkout::record(const Judgement& judgement) {
-    for (const auto& [uid, approver] : judgement.approvals) _cart.recordDiscountApprover(uid, approver);
+    for (const auto& [uid, approval] : judgement.approvals) _cart.recordDiscountApproval(uid, approval);
 }
 
 Checkout::Judgement Checkout::lifts(const Cashier& cashier, const Draft& after) const {
@@ -358,7 +359,7 @@ Checkout::Judgement Checkout::judgeLineDiscount(const Cashier& cashier, const QS
                                                 qint64 off) const {
     Draft after = draft();
     after.line(uid)->discount = off;
-    after.line(uid)->discountApprover.reset();
+    after.line(uid)->discountApproval.reset();
     // Given anew, the line's discount is judged whole, whatever it was before.
     QList<Given> before = given(draft());
     before.removeIf([&uid](const Given& g) { return g.uid == uid; });
@@ -369,7 +370,7 @@ Checkout::Judgement Checkout::judgeInvoice(const Cashier& cashier, bool percent,
     Draft after = draft();
     after.invoiceAmount = percent ? 0 : value;
     after.invoicePercent = percent ? value : 0;
-    after.invoiceApprover.reset();
+    after.invoiceApproval.reset();
     QList<Given> before = given(draft());
     before.removeIf([](const Given& g) { return g.uid.isEmpty(); });
     return judge(cashier, before, given(after));
@@ -415,7 +416,7 @@ bool Checkout::hold() {
     if (_cart.isEmpty()) return false;
     _held.append(HeldCart{++_heldSeq, _clock.nowMs(), _cart.lines(), _cart.customer(),
                           _cart.invoiceDiscountAmount(), _cart.invoiceDiscountPercent(),
-                          _cart.invoiceDiscountApprover()});
+                          _cart.invoiceApproval()});
     _cart.clear();
     emit heldChanged();
     return true;
@@ -428,7 +429,7 @@ bool Checkout::resume(qint64 seq) {
     _held.erase(it);
     hold();
     _cart.restore(pick.lines, pick.customer, pick.discountAmount, pick.discountPercent,
-                  pick.discountApprover);
+                  pick.discountApproval);
     emit heldChanged();
     return true;
 }

@@ -44,7 +44,7 @@ struct HeldCart {
     std::optional<data::Customer> customer;
     qint64 discountAmount = 0;   // piasters
     qint64 discountPercent = 0;  // basis points
-    std::optional<data::AppUser> discountApprover;  // of the invoice discount, beyond its giver's limit
+    std::optional<DiscountApproval> discountApproval;  // of the invoice discount, beyond its giver's limit
 };
 
 // The carts not yet paid, which end with the program: nothing of them is stored.

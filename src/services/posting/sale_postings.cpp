@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "services/catalog/catalog.h"
 #include "services/pricing/payment_sum.h"
+#include "services/pricing/refund_sources.h"
 #include "services/pricing/return_plan.h"
 #include "services/settings/app_settings.h"
 #include "services/store_names.h"
@@ -239,6 +240,10 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
         if (refund > most)
             refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من الباقي من الفاتورة ({0})"),
                              {core::fmtMoney(paidLeft)}));
+        // The refund goes back where the sale's money came from: what it never took in money is
+        // never paid out of the drawer.
+        const QString elsewhere = RefundSources::left(*original, before).refusal(kept);
+        if (!elsewhere.isEmpty()) refuse(elsewhere);
     } else if (refund > linesAmount) {
         refuse(i18n::trf(QStringLiteral("المبلغ المرتجع أكبر من قيمة الأصناف ({0})"),
                          {core::fmtMoney(linesAmount)}));

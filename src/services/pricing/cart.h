@@ -29,6 +29,13 @@ namespace services {
 
 class AppSettings;
 
+// A supervisor's approval by PIN of a discount beyond what the one at the till may give alone: who
+// approved it and the share of its sum they were shown (basis points), which is all it covers.
+struct DiscountApproval {
+    data::AppUser by{};
+    qint64 shareBps = 0;
+};
+
 // One line of a cart: a product as it was when scanned, its quantity (thousandths of the
 // product's unit), the price per unit and the manual discount of the whole line (piasters).
 struct CartLine {
@@ -37,9 +44,9 @@ struct CartLine {
     qint64 qty = 0;
     qint64 unitPrice = 0;
     qint64 discount = 0;
-    // The supervisor who approved the manual discount beyond what the one at the till may give
-    // alone (by PIN); none when it was given within that. Read by the checkout's rules only.
-    std::optional<data::AppUser> discountApprover{};
+    // The approval of the manual discount beyond what the one at the till may give alone; none
+    // when it was given within that. Read by the checkout's rules only.
+    std::optional<DiscountApproval> discountApproval{};
 };
 
 // The promotion that gives a line its largest discount, and that discount (above 0).

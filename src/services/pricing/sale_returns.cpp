@@ -19,6 +19,7 @@ QHash<QString, LineSums> sumsByProduct(const QList<data::SaleLine>& lines) {
 void SaleReturns::add(const data::Sale& ret) {
     for (const data::SaleLine& l : ret.lines) taken[l.productId] += l;
     refunded += ret.total;
+    payments.append(ret.payments);
 }
 
 QHash<QString, qint64> SaleReturns::quantities() const {

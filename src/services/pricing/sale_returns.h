@@ -31,6 +31,8 @@ struct SaleReturns {
     QHash<QString, LineSums> taken{};
     // What the returns gave back in all (their totals, rounding included).
     qint64 refunded = 0;
+    // Every payment the returns gave back, in the order they were counted.
+    QList<data::Payment> payments{};
 
     // Counts one more return of the sale.
     void add(const data::Sale& ret);

@@ -683,11 +683,10 @@ TEST_F(CheckoutServiceTest, AChangeThatLiftsADiscountPastItsApprovalAsksAgain) {
         till.discountApprover = owner;
         ASSERT_EQ(c.change(till).kind, K::Done);
         EXPECT_NE(_checkout->totals(), total);
-        const std::optional<data::AppUser>& recorded =
-            c.invoice ? _checkout->cart().invoiceDiscountApprover()
-                      : _checkout->cart().lines().first().discountApprover;
+        const std::optional<services::DiscountApproval>& recorded =
+            c.invoice ? _checkout->cart().invoiceApproval() : _checkout->cart().lines().first().discountApproval;
         ASSERT_TRUE(recorded.has_value());
-        EXPECT_EQ(recorded->id, owner.id);
+        EXPECT_EQ(recorded->by.id, owner.id);
         till.approver.reset();
         till.discountApprover.reset();
         const services::CartTotals now = _checkout->totals();
@@ -703,6 +702,102 @@ TEST_F(CheckoutServiceTest, AChangeThatLiftsADiscountPastItsApprovalAsksAgain) {
     ASSERT_EQ(_checkout->discountInvoice(tenPercent, true, 1000).kind, K::Done);
     EXPECT_EQ(_checkout->setLineQty(tenPercent, rice(), 11000).kind, K::Done);
     EXPECT_EQ(_checkout->cart().lines().first().qty, 11000);
+}
+
+// An approval covers the share its approver was shown and no more, whoever approved it: the
+// owner, who may approve anything, approved 15 % and not what the cart may later make of it. A
+// change that lifts the share past it asks again, and one made behind the counter's rules is
+// refused at the payment. Ten pieces at 100.00, or one at 100.00 and nine at 10.00.
+TEST_F(CheckoutServiceTest, AnApprovalCoversTheShareItWasShownOnly) {
+    using K = services::EditResult::Kind;
+    using services::perm::kDiscount, services::perm::kPriceChange, services::perm::kVoidLine;
+    data::Product big = product("p-rice");
+    big.id = big.name = u"p-big"_s;
+    big.price = 10000;
+    data::Product small = big;
+    small.id = small.name = u"p-small"_s;
+    small.price = 1000;
+    addProduct(big);
+    addProduct(small);
+    const data::Shift shift = _engine->openShift(_actor, 0);
+    const data::AppUser owner{.id = u"u0"_s, .name = u"Owner"_s, .role = u"owner"_s};
+    const services::Cashier tenPercent{{kDiscount, kVoidLine, kPriceChange}, 1000};
+    services::Cashier withOwner = tenPercent;
+    withOwner.discountApprover = owner;
+    const auto uidOf = [&](int i) { return _checkout->cart().lines()[i].uid; };
+    const auto tenBig = [&] { _checkout->add(big, 10000); };
+    const auto bigAndNineSmall = [&] {
+        _checkout->add(big, 1000);
+        _checkout->add(small, 9000);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> build;
+        bool invoice;    // the discount is the invoice's, else the first line's
+        qint64 amount;   // given with the owner's approval
+        qint64 approved; // the share the owner was shown
+        std::function<services::EditResult(const services::Cashier&)> change;
+        std::function<void()> behind;  // the same change made behind the counter's rules
+        qint64 lifted;
+        QString reason;
+    } cases[] = {
+        {"150.00 off the invoice, the pieces brought to one", tenBig, true, 15000, 1500,
+         [&](const services::Cashier& c) { return _checkout->setLineQty(c, uidOf(0), 1000); },
+         [&] { _checkout->cart().setQty(uidOf(0), 1000); }, 10000, u"خصم 100% على الفاتورة"_s},
+        {"76.00 off the invoice, the 10.00 line voided", bigAndNineSmall, true, 7600, 4000,
+         [&](const services::Cashier& c) { return _checkout->voidLine(c, uidOf(1)); },
+         [&] { _checkout->cart().remove(uidOf(1)); }, 7600, u"خصم 76% على الفاتورة"_s},
+        {"500.00 off ten pieces, five kept", tenBig, false, 50000, 5000,
+         [&](const services::Cashier& c) { return _checkout->setLineQty(c, uidOf(0), 5000); },
+         [&] { _checkout->cart().setQty(uidOf(0), 5000); }, 10000, u"خصم 100% على p-big"_s},
+        {"500.00 off ten pieces, then 50.00 a piece", tenBig, false, 50000, 5000,
+         [&](const services::Cashier& c) { return _checkout->overridePrice(c, uidOf(0), 5000); },
+         [&] { _checkout->cart().setPrice(uidOf(0), 5000); }, 10000, u"خصم 100% على p-big"_s},
+    };
+    qsizetype sold = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto give = [&] {
+            _checkout->cart().clear();
+            c.build();
+            const services::EditResult given = c.invoice ? _checkout->discountInvoice(withOwner, false, c.amount)
+                                                         : _checkout->discountLine(withOwner, uidOf(0), c.amount);
+            ASSERT_EQ(given.kind, K::Done);
+        };
+        const auto recorded = [&] {
+            return c.invoice ? _checkout->cart().invoiceApproval() : _checkout->cart().lines().first().discountApproval;
+        };
+        give();
+        ASSERT_TRUE(recorded().has_value());
+        EXPECT_EQ(recorded()->by.id, owner.id);
+        EXPECT_EQ(recorded()->shareBps, c.approved);
+
+        // Asked at the counter: the owner is asked again, for the share the change makes.
+        const services::CartTotals before = _checkout->totals();
+        const services::EditResult asked = c.change(tenPercent);
+        EXPECT_EQ(asked.kind, K::NeedsApproval);
+        EXPECT_EQ(asked.message, c.reason);
+        ASSERT_TRUE(asked.discount.has_value());
+        EXPECT_EQ(asked.discount->shareBps, c.lifted);
+        EXPECT_EQ(_checkout->totals(), before);
+        ASSERT_EQ(c.change(withOwner).kind, K::Done);
+        EXPECT_EQ(recorded()->shareBps, c.lifted);
+
+        // Made behind the rules: the payment refuses it until the owner approves what it is now.
+        give();
+        c.behind();
+        const services::CartTotals asPaid = _checkout->totals();
+        const services::PayResult refused =
+            _checkout->pay(tenPercent, _actor, asPaid, cash(asPaid.total), shift, std::nullopt);
+        EXPECT_EQ(refused.kind, services::PayResult::Refused);
+        EXPECT_EQ(refused.message, c.reason + u" — محتاج موافقة مدير"_s);
+        EXPECT_EQ(sales().size(), sold);
+        ASSERT_EQ(_checkout->approveDiscounts(withOwner).kind, K::Done);
+        EXPECT_EQ(recorded()->shareBps, c.lifted);
+        EXPECT_EQ(_checkout->pay(tenPercent, _actor, asPaid, cash(asPaid.total), shift, std::nullopt).kind,
+                  services::PayResult::Posted);
+        EXPECT_EQ(sales().size(), ++sold);
+    }
 }
 
 // The last check before a sale is posted judges every discount of the cart as it is paid: a

@@ -732,6 +732,87 @@ TEST_F(SalesTest, ReturnRefusesWhatWouldCountGoodsOrMoneyTwice) {
     EXPECT_EQ(mainGet(QStringLiteral("seq"), QStringLiteral("ret-P1"))->value(u"n").asInt(), 1);
 }
 
+// A refund goes back where the sale's money came from: what the sale never took in money is never
+// paid out of the drawer. The account's part goes back to the account and the points' part to the
+// points; money goes back as any money (a card sale in cash) or onto the account. 70.00 of goods
+// (two A, two B), a point worth 0.10; a return in parts counts what the earlier ones gave back.
+TEST_F(SalesTest, ARefundGoesBackWhereTheSalesMoneyCameFrom) {
+    _settings->setMany({{"pointValue", 10}, {"pointsEnabled", false}});
+    const QString accepted = QStringLiteral("<accepted>");
+    const QString onlyMoney =
+        QStringLiteral("الفاتورة اتدفع منها نقدي أو كارت %1 بس — الباقي يرجع لحساب العميل أو لنقاطه");
+    const QString beyondAccount = QStringLiteral("المرتجع على الحساب أكبر من اللي الفاتورة خدته آجل أو نقدي (%1)");
+    const QString beyondPoints = QStringLiteral("المرتجع بالنقاط أكبر من اللي اتدفع بالنقاط (%1)");
+    struct Return {
+        qint64 a, b;  // thousandths of each line
+        QList<Payment> refund;
+    };
+    const struct {
+        const char* name;
+        QList<Payment> paid;
+        QList<Return> returns;  // in turn; all but the last accepted
+        QString last;           // what the last one answered
+        qint64 drawer;          // paid out of the drawer in all
+        qint64 owed;            // the customer's balance in the end
+        qint64 points;          // the customer's points in the end, of 1000 before the sale
+    } cases[] = {
+        {"70.00 on the account, paid out in cash", {pay("credit", 7000)}, {{2000, 2000, {pay("cash", 7000)}}},
+         onlyMoney.arg("0.00"), 0, 7000, 1000},
+        {"70.00 on the account, in card", {pay("credit", 7000)}, {{2000, 2000, {pay("card", 7000)}}},
+         onlyMoney.arg("0.00"), 0, 7000, 1000},
+        {"70.00 on the account, back to it", {pay("credit", 7000)}, {{2000, 2000, {pay("credit", 7000)}}},
+         accepted, 0, 0, 1000},
+        {"10.00 cash and 60.00 on the account, all in cash", {pay("cash", 1000), pay("credit", 6000)},
+         {{2000, 2000, {pay("cash", 7000)}}}, onlyMoney.arg("10.00"), 0, 6000, 1000},
+        {"the same, each back where it came from", {pay("cash", 1000), pay("credit", 6000)},
+         {{2000, 2000, {pay("cash", 1000), pay("credit", 6000)}}}, accepted, 1000, 0, 1000},
+        {"the same, all onto the account", {pay("cash", 1000), pay("credit", 6000)},
+         {{2000, 2000, {pay("credit", 7000)}}}, accepted, 0, -1000, 1000},
+        {"the same in parts: a B to the account, then the rest where it came from",
+         {pay("cash", 1000), pay("credit", 6000)},
+         {{0, 1000, {pay("credit", 1500)}}, {2000, 1000, {pay("cash", 1000), pay("credit", 4500)}}}, accepted,
+         1000, 0, 1000},
+        {"in parts: an A half in cash, then the next in cash", {pay("cash", 1000), pay("credit", 6000)},
+         {{1000, 0, {pay("cash", 1000), pay("credit", 1000)}}, {1000, 0, {pay("cash", 2000)}}},
+         onlyMoney.arg("0.00"), 1000, 5000, 1000},
+        {"700 points, paid out in cash", {pay("points", 7000)}, {{2000, 2000, {pay("cash", 7000)}}},
+         onlyMoney.arg("0.00"), 0, 0, 300},
+        {"700 points, onto the account", {pay("points", 7000)}, {{2000, 2000, {pay("credit", 7000)}}},
+         beyondAccount.arg("0.00"), 0, 0, 300},
+        {"700 points, back to the points", {pay("points", 7000)}, {{2000, 2000, {pay("points", 7000)}}},
+         accepted, 0, 0, 1000},
+        {"a cash sale, points given back", {pay("cash", 7000)}, {{2000, 2000, {pay("points", 7000)}}},
+         beyondPoints.arg("0.00"), 0, 0, 1000},
+        {"a card sale refunded in cash", {pay("card", 7000)}, {{2000, 2000, {pay("cash", 7000)}}}, accepted, 7000,
+         0, 1000},
+        {"a cash sale with change, onto the account", {pay("cash", 10000)}, {{2000, 2000, {pay("credit", 7000)}}},
+         accepted, 0, -7000, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setLevel(QStringLiteral("A"), 10000);
+        setLevel(QStringLiteral("B"), 10000);
+        setCustomerAccount(0, 1000);
+        const Sale sale =
+            _engine->commitSale(_actor, cart({{"A", 2000}, {"B", 2000}}), c.paid, _shift, {}, _customer);
+        qint64 drawer = 0;
+        QString answer;
+        for (const Return& r : c.returns) {
+            ASSERT_TRUE(answer.isEmpty() || answer == accepted) << answer.toStdString();
+            QList<SaleLine> lines;
+            if (r.a > 0) lines.append(ReturnPlan::part(sale.lines[0], r.a));
+            if (r.b > 0) lines.append(ReturnPlan::part(sale.lines[1], r.b));
+            answer = refusal([&] {
+                drawer += _engine->commitReturn(_actor, lines, r.refund, _shift, {}, sale).amountBy(u"cash"_s);
+            });
+        }
+        EXPECT_EQ(answer, c.last);
+        EXPECT_EQ(drawer, c.drawer);
+        EXPECT_EQ(_catalog->balanceOf(_customer.id), c.owed);
+        EXPECT_EQ(_catalog->pointsOf(_customer.id), c.points);
+    }
+}
+
 // Points are spent whole on a sale, and a refund in points gives back only the whole points
 // its amount is worth: 1.05 back at 0.10 a point is 10 points, not 11 worth 1.10.
 TEST_F(SalesTest, PointsRefundRoundsDown) {
