@@ -254,7 +254,7 @@ TEST_F(ProductEditorTest, ATaxOrShelfLifeThatDoesNotReadIsRefusedInWords) {
             _editor->findChild<QPushButton*>(QStringLiteral("extraToggle"))->click();  // closed again
         _editor->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
         QApplication::processEvents();
-        EXPECT_FALSE(closed());
+        ASSERT_FALSE(closed()) << "saved";
         EXPECT_EQ(_editor->error(), c.error);
         EXPECT_TRUE(field(c.field)->isVisible());
         EXPECT_TRUE(field(c.field)->hasFocus());

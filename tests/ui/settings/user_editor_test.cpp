@@ -213,7 +213,7 @@ TEST_F(UserEditorTest, PinAndDiscountAreReadAsTypedOrRefused) {
         ASSERT_TRUE(d);
         EXPECT_EQ(save(d, {}, c.pin, c.discount), c.error);
         if (!c.error.isEmpty()) {
-            EXPECT_TRUE(dialog(QStringLiteral("userEditor")));  // stays open
+            ASSERT_TRUE(dialog(QStringLiteral("userEditor")));  // stays open
             d->reject();
         }
         EXPECT_EQ(answered(), c.error.isEmpty());
@@ -249,7 +249,7 @@ TEST_F(UserEditorTest, AMaximumDiscountTypedIsReadByThePercentReaderOrRefused) {
     uitest::WindowKeys keys;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDialog* d = edit(auth().user(cashier.id));
+        QPointer<QDialog> d = edit(auth().user(cashier.id));
         ASSERT_TRUE(d);
         auto* field = in<QLineEdit>(d, QStringLiteral("userMaxDiscount"));
         field->setFocus();
@@ -261,6 +261,7 @@ TEST_F(UserEditorTest, AMaximumDiscountTypedIsReadByThePercentReaderOrRefused) {
         if (c.error.isEmpty()) {
             EXPECT_TRUE(answered());
         } else {
+            ASSERT_TRUE(d) << "saved";
             auto* error = in<QLabel>(d, QStringLiteral("userEditorError"));
             ASSERT_TRUE(error);
             EXPECT_EQ(error->text(), c.error);
