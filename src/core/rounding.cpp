@@ -45,6 +45,10 @@ qint64 heldTo64(Wide a) {
     return a > most ? most : a < -most ? -most : qint64(a);
 }
 
+qint64 pointsWorth(qint64 points, qint64 pointValue) {
+    return heldTo64(Wide(points) * pointValue);
+}
+
 qint64 roundToStep(qint64 amount, qint64 step) {
     if (step <= 1) return amount;
     return step * roundHalfUp(amount, step);

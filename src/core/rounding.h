@@ -41,6 +41,10 @@ Wide wideLineAmount(qint64 perUnit, qint64 qty);
 // a held to what 64 bits hold either way (-INT64_MAX..INT64_MAX, so its negation holds too):
 // a figure past them is said as the most they hold, never wrapped around.
 qint64 heldTo64(Wide a);
+// What points are worth at pointValue piasters each, the one reckoning of a customer's points
+// for paying, posting and showing: worked out wide and held to 64 bits, so a count or a value
+// stored past any sense never wraps into a small worth.
+qint64 pointsWorth(qint64 points, qint64 pointValue);
 
 // The average of a and b weighted by weightA and weightB (neither negative, not both 0), rounded
 // half away from zero; worked out in 128 bits, so a weight or a figure stored out of range never

@@ -3,7 +3,7 @@
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "core/ids.h"
-#include "core/money_limit.h"
+#include "core/figure_refusal.h"
 #include "core/quantity.h"
 #include "core/scale_barcode.h"
 #include "data/db.h"
@@ -79,20 +79,20 @@ void checkPromoFigures(const Promo& p) {
     const QString rateAbove = i18n::tr(QStringLiteral("نسبة الخصم ماتزيدش عن 100%"));
     if (p.type == u"buy_x_get_y") {
         if (p.buyQty < 1 || p.getQty < 1) throw EngineError(i18n::tr(QStringLiteral("اكتب كميات العرض")));
-        if (!core::withinLineQty(p.buyQty) || !core::withinLineQty(p.getQty))
-            throw EngineError(core::aboveLineQtyLimit());
+        refuseWith(core::qtyRefusal(p.buyQty));
+        refuseWith(core::qtyRefusal(p.getQty));
         if (p.getPct > 10000) throw EngineError(rateAbove);
         return;
     }
     if (p.value <= 0) throw EngineError(i18n::tr(QStringLiteral("اكتب قيمة العرض أكبر من صفر")));
     if (p.type == u"percent_off" || p.type == u"invoice_threshold") {
         if (p.value > 10000) throw EngineError(rateAbove);
-    } else if (!core::withinMoneyLimit(p.value)) {
-        throw EngineError(core::aboveMoneyLimit());
+    } else {
+        refuseWith(core::moneyRefusal(p.value));
     }
     if (p.type != u"invoice_threshold") return;
     if (p.threshold <= 0) throw EngineError(i18n::tr(QStringLiteral("اكتب حد الفاتورة أكبر من صفر")));
-    if (!core::withinMoneyLimit(p.threshold)) throw EngineError(core::aboveMoneyLimit());
+    refuseWith(core::moneyRefusal(p.threshold));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
-#include "core/money_limit.h"
+#include "core/figure_refusal.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
 #include "platform/clock.h"
@@ -200,7 +200,7 @@ EditResult Checkout::overridePrice(const Cashier& cashier, const QString& uid, q
     if (!line) return {EditResult::Gone};
     if (price <= 0) return {EditResult::Unchanged};
     // Typed, a price keeps the money limit as any typed amount does.
-    if (!core::withinMoneyLimit(price)) return {EditResult::TooLarge, core::aboveMoneyLimit()};
+    if (const QString past = core::moneyRefusal(price); !past.isEmpty()) return {EditResult::TooLarge, past};
     if (const std::optional<LineRefusal> refused = checkLine(price, 0, line->qty))
         return {EditResult::TooLarge, refused->message};
     Draft after = draft();

@@ -1,6 +1,7 @@
 #include "services/checkout/code_grammar.h"
 
 #include "core/digits.h"
+#include "core/figure_refusal.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
 
@@ -32,7 +33,7 @@ CodeParts splitCode(const QString& text) {
         out.prefixed = true;
         out.code = n.captured(1).trimmed();
         out.badQty = true;
-        out.qtyRefusal = qtyNotAboveZero();
+        out.qtyRefusal = core::qtyRefusal(-1, core::Least::AboveZero);  // any figure below nothing
     }
     return out;
 }
@@ -54,11 +55,6 @@ ScanQty qtyForScan(const ScanResult& scan, qint64 prefixQty) {
     }
     const core::Wide qty = core::Wide(prefixQty) * scan.qty / 1000;
     return scanQty(core::heldTo64(qty));
-}
-
-bool lineFits(qint64 qtyAlready, qint64 qtyAdded, qint64 price) {
-    const std::optional<LineRefusal> refused = checkLine(price, qtyAlready, qtyAdded);
-    return !refused || refused->kind == LineRefusal::ZeroPrice;
 }
 
 }  // namespace services

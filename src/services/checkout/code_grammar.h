@@ -37,8 +37,4 @@ struct ScanQty {
 };
 ScanQty qtyForScan(const ScanResult& scan, qint64 prefixQty);
 
-// Whether qtyAdded (above zero) more of a product at price keeps the line within checkLine's
-// quantity and amount; a price of nothing is checkLine's refusal, not this.
-bool lineFits(qint64 qtyAlready, qint64 qtyAdded, qint64 price);
-
 }  // namespace services

@@ -19,8 +19,6 @@ struct LineRefusal {
     QString message{};
 };
 
-// The words of a quantity of nothing or less, as the counter says them.
-QString qtyNotAboveZero();
 // The words of a product without a price, as the counter says them.
 QString priceIsZero();
 

@@ -55,7 +55,7 @@ std::optional<QString> paymentProblem(const PaymentTerms& t, const QList<data::P
     }
     if (offered.contains(u"points")) {
         const qint64 points = paidWith(counted, u"points");
-        if (points > core::Wide(t.points) * t.pointValue)
+        if (points > core::pointsWorth(t.points, t.pointValue))
             return i18n::tr(QStringLiteral("نقاط العميل مش كفاية"));
         if (t.pointValue > 0 && points % t.pointValue != 0)
             return i18n::trf(QStringLiteral("النقاط بتتدفع بالنقطة الكاملة (النقطة بـ {0})"),

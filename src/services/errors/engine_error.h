@@ -33,6 +33,12 @@ class EngineError : public std::runtime_error {
     QString _message;
 };
 
+// Throws the EngineError of refusal, when there is one: core's checks of a figure answer their
+// words, empty for a figure they take.
+inline void refuseWith(const QString& refusal) {
+    if (!refusal.isEmpty()) throw EngineError(refusal);
+}
+
 // The database's error as it was (code, message, kind of disk failure), marked as met after
 // the ledger commit.
 class PostingIncomplete : public mireld::DatabaseException {

@@ -1,8 +1,6 @@
 #include "services/posting/engine_part.h"
 
-#include "core/i18n.h"
-#include "core/money.h"
-#include "core/money_limit.h"
+#include "core/figure_refusal.h"
 #include "data/lenient.h"
 #include "platform/clock.h"
 #include "services/errors/engine_error.h"
@@ -26,9 +24,7 @@ void EnginePart::_finishPending() {
 }
 
 void EnginePart::_requireBalanceWithin(qint64 balance, qint64 change) {
-    if (!core::balanceAfter(balance, change))
-        throw EngineError(i18n::trf(QStringLiteral("الرصيد هيتعدى الحد المسموح ({0})"),
-                                    {core::fmtMoney(core::kMaxAmount)}));
+    refuseWith(core::balanceRefusal(balance, change));
 }
 
 void EnginePart::_commit(const Effects& effects, qint64 ts, const PostingJournal::LedgerWriter& writer,

@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
-#include "core/money_limit.h"
+#include "core/figure_refusal.h"
 #include "data/cash_move.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
@@ -91,7 +91,7 @@ data::LedgerEntry PartyPostings::_postPayment(const Actor& actor, bool fromCusto
 
 void PartyPostings::adjustCustomerBalance(const data::Customer& customer, qint64 amount, const Actor& actor) {
     _finishPending();
-    if (!core::withinMoneyLimit(amount)) throw EngineError(core::aboveMoneyLimit());
+    refuseWith(core::moneyRefusal(amount));
     _requireBalanceWithin(_catalog.balanceOf(customer.id), amount);
     const qint64 now = _clock.nowMs();
     const QString u = core::uuidV7(now);

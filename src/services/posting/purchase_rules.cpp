@@ -1,28 +1,19 @@
 #include "services/posting/purchase_rules.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "core/money_limit.h"
 #include "services/errors/engine_error.h"
 
 namespace services {
 
 qint64 purchaseLineAmount(const data::PurchaseLine& line) {
-    if (!core::withinLineQty(line.qty))
-        throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» أكبر من المسموح ({1})"),
-                                    {line.name, core::fmtQty(core::kMaxLineQty)}));
     // A line of nothing (an emptied field) or less receives no goods: filed, it would be a
-    // receipt of nothing, or one that takes goods out and off what the supplier is owed.
-    if (line.qty <= 0)
-        throw EngineError(i18n::trf(QStringLiteral("الكمية في «{0}» لازم تكون أكبر من صفر"), {line.name}));
-    // Goods are never bought at less than nothing: such a line would take off what the supplier
+    // receipt of nothing, or one that takes goods out and off what the supplier is owed. Goods
+    // are never bought at less than nothing either: such a line would take off what the supplier
     // is owed for the other lines.
-    if (line.unitCost < 0)
-        throw EngineError(
-            i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» مينفعش تكون بالسالب"), {line.name}));
-    if (line.unitCost > core::kMaxAmount)
-        throw EngineError(i18n::trf(QStringLiteral("تكلفة الوحدة في «{0}» أكبر من المسموح ({1})"),
-                                    {line.name, core::fmtMoney(core::kMaxAmount)}));
+    refuseWith(core::qtyRefusal(line.qty, core::Least::AboveZero, line.name));
+    refuseWith(core::unitCostRefusal(line.unitCost, line.name));
     // Within the bounds the product fits (at most 10^18).
     return core::lineGross(line.unitCost, line.qty);
 }
@@ -52,13 +43,11 @@ void checkPurchase(const QList<data::PurchaseLine>& lines, qint64 paid) {
 }
 
 void checkCountedAmount(qint64 amount) {
-    if (amount < 0) throw EngineError(i18n::tr(QStringLiteral("المبلغ مينفعش يكون بالسالب")));
-    if (amount > core::kMaxAmount) throw EngineError(core::aboveMoneyLimit());
+    refuseWith(core::moneyRefusal(amount, core::Least::Zero));
 }
 
 void checkPaymentAmount(qint64 amount) {
-    if (amount < 1) throw EngineError(i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")));
-    if (amount > core::kMaxAmount) throw EngineError(core::aboveMoneyLimit());
+    refuseWith(core::moneyRefusal(amount, core::Least::AboveZero));
 }
 
 }  // namespace services

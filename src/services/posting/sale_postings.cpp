@@ -107,7 +107,7 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     if (pointsPaid > 0) {
         if (!customer) refuse(i18n::tr(QStringLiteral("النقاط محتاجة عميل")));
         const qint64 value = _settings.pointValue();
-        if (value <= 0 || core::Wide(_catalog.pointsOf(customer->id)) * value < pointsPaid)
+        if (value <= 0 || core::pointsWorth(_catalog.pointsOf(customer->id), value) < pointsPaid)
             refuse(i18n::tr(QStringLiteral("نقاط العميل مش كفاية")));
         // Part of a point's worth cannot be spent: the customer would lose the rest of it.
         if (pointsPaid % value != 0)

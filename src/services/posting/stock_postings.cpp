@@ -1,5 +1,6 @@
 // Stock corrections, goods received from suppliers, and the batches about to expire.
 #include "services/posting/stock_postings.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -30,7 +31,7 @@ constexpr qint64 kDayMs = 86'400'000;
 // A count or a correction is held to one line's most, as a sale's or a receipt's line is: a
 // barcode typed into the count would otherwise become a level no figure made of it can hold.
 void checkLineQty(std::optional<qint64> qty) {
-    if (qty && !core::withinLineQty(*qty)) throw EngineError(core::aboveLineQtyLimit());
+    if (qty) refuseWith(core::qtyRefusal(*qty));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace services {
 std::optional<qint64> paymentSum(const QList<data::Payment>& payments) {
     qint64 sum = 0;
     for (const data::Payment& p : payments) {
-        if (p.amount > core::kMaxAmount || p.amount < -core::kMaxAmount) return std::nullopt;
+        if (!core::withinMoneyLimit(p.amount)) return std::nullopt;
         const std::optional<qint64> next = core::addAmounts(sum, p.amount);
-        if (!next || *next > core::kMaxAmount) return std::nullopt;
+        if (!next || !core::withinMoneyLimit(*next)) return std::nullopt;
         sum = *next;
     }
     return sum;

@@ -1,8 +1,6 @@
 #include "services/pricing/return_plan.h"
 
-#include "core/i18n.h"
-#include "core/money_limit.h"
-#include "core/quantity.h"
+#include "core/figure_refusal.h"
 #include "core/rounding.h"
 
 #include <limits>
@@ -164,15 +162,12 @@ data::SaleLine ReturnPlan::lineWithoutInvoice(const data::Product& product, qint
 QString ReturnPlan::refusalWithoutInvoice(const QList<data::SaleLine>& lines, bool pricesIncludeTax) {
     core::Wide refund = 0;
     for (const data::SaleLine& l : lines) {
-        if (l.qty <= 0) return i18n::tr(QStringLiteral("الكمية لازم تكون أكبر من صفر"));
-        if (!core::withinLineQty(l.qty)) return core::aboveLineQtyLimit();
-        if (!core::withinMoneyLimit(l.gross) || !core::withinMoneyLimit(l.net) ||
-            !core::withinMoneyLimit(l.tax))
-            return core::aboveMoneyLimit();
+        if (const QString qty = core::qtyRefusal(l.qty, core::Least::AboveZero); !qty.isEmpty()) return qty;
+        for (const qint64 amount : {l.gross, l.net, l.tax})
+            if (const QString money = core::moneyRefusal(amount); !money.isEmpty()) return money;
         refund += core::Wide(l.net) + (pricesIncludeTax ? 0 : l.tax);
     }
-    if (refund > core::kMaxAmount) return core::aboveMoneyLimit();
-    return {};
+    return core::moneyRefusal(core::heldTo64(refund));
 }
 
 qint64 ReturnPlan::refundOf(const QList<data::SaleLine>& lines, bool pricesIncludeTax) {

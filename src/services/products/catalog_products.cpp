@@ -3,7 +3,7 @@
 #include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "core/money_limit.h"
+#include "core/figure_refusal.h"
 #include "services/catalog/catalog.h"
 #include "services/errors/error_words.h"
 #include "services/people/auth.h"
@@ -40,6 +40,12 @@ std::span<const Step> stepsOf(ProductDoor door) {
 
 ProductRefusal refusal(Field field, const QString& text, const QString& ownerId = {}) {
     return ProductRefusal{field, text, ownerId};
+}
+
+// The refusal of a figure core's check refused (words not empty), pointing at field.
+std::optional<ProductRefusal> refusedFigure(Field field, const QString& words) {
+    if (words.isEmpty()) return std::nullopt;
+    return refusal(field, words);
 }
 
 // A failed write in the words a screen shows: a rule's own sentence, else what the store said.
@@ -110,7 +116,7 @@ class Checker {
     }
 
     std::optional<ProductRefusal> price() const {
-        if (_p.price > core::kMaxAmount) return refusal(Field::Price, core::aboveMoneyLimit());
+        if (auto past = refusedFigure(Field::Price, core::moneyRefusal(_p.price))) return past;
         // A file may list a product before its price is known; the counter will not sell it.
         if (_door == ProductDoor::Import && _p.price == 0) return std::nullopt;
         if (_p.price >= 1) return std::nullopt;
@@ -136,14 +142,13 @@ class Checker {
 
     std::optional<ProductRefusal> numbers() const {
         if (_p.cost < 0) return refusal(Field::Cost, i18n::tr(QStringLiteral("التكلفة مينفعش تكون بالسالب")));
-        if (_p.cost > core::kMaxAmount) return refusal(Field::Cost, core::aboveMoneyLimit());
+        if (auto past = refusedFigure(Field::Cost, core::moneyRefusal(_p.cost))) return past;
         if (_p.taxRateBps < 0 || _p.taxRateBps > CatalogProducts::kMaxTaxBps)
             return refusal(Field::Tax, i18n::tr(QStringLiteral("الضريبة لازم تكون من 0 لـ 100%")));
         if (_p.minStock < 0) return refusal(Field::MinStock, i18n::tr(QStringLiteral("حد الطلب مينفعش يكون بالسالب")));
-        if (_p.minStock > core::kMaxLineQty) return refusal(Field::MinStock, core::aboveLineQtyLimit());
-        if (_p.packSize < 0 || _p.packSize > core::kMaxLineQty) return refusal(Field::PackSize, core::aboveLineQtyLimit());
-        if (!core::withinLineQty(_opening))
-            return refusal(Field::Opening, core::aboveLineQtyLimit());
+        if (auto past = refusedFigure(Field::MinStock, core::qtyRefusal(_p.minStock))) return past;
+        if (auto past = refusedFigure(Field::PackSize, core::qtyRefusal(_p.packSize, core::Least::Zero))) return past;
+        if (auto past = refusedFigure(Field::Opening, core::qtyRefusal(_opening))) return past;
         // Only the product file may start a product short; from any other door a negative
         // opening stock is a slip the save would otherwise drop without a word. An edit books
         // none, so it refuses nothing there.

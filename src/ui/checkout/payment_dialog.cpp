@@ -162,7 +162,7 @@ PaymentDialog::PaymentDialog(services::PaymentTerms terms, QWidget* parent)
         else if (m == u"points")
             underField = trf(QStringLiteral("{0} نقطة = {1}"),
                              {_terms.points,
-                              core::fmtMoney(core::heldTo64(core::Wide(_terms.points) * _terms.pointValue))});
+                              core::fmtMoney(core::pointsWorth(_terms.points, _terms.pointValue))});
         if (!underField.isEmpty()) {
             auto* note = new QLabel(underField, body);
             note->setObjectName(m + QStringLiteral("Line"));

@@ -1,9 +1,8 @@
 #include "ui/dialogs/dialogs.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "core/money_limit.h"
-#include "core/quantity.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui/retranslate.h"
@@ -56,7 +55,7 @@ QCoro::Task<std::optional<qint64>> numberPrompt(QWidget* context, QString title,
     QObject::connect(f.ok, &QPushButton::clicked, f.dialog, [=] {
         const auto value = parse(field->text());
         if (!value && !field->text().trimmed().isEmpty()) {
-            error->setText(tr(QStringLiteral("الرقم ده مش مقروء — اكتبه تاني")));
+            error->setText(core::unreadFigure());
             error->show();
             return;
         }
@@ -122,12 +121,8 @@ QCoro::Task<std::optional<qint64>> promptMoney(QWidget* context, QString title, 
     co_return co_await numberPrompt(
         context, title, tr(options.hint), initial, options.ok, allowSign,
         [](QStringView text) { return core::parseMoney(text); },
-        [allowSign](qint64 v) {
-            if (v < 0 && !allowSign) return tr(QStringLiteral("المبلغ لازم يكون موجب"));
-            // No drawer, payment or opening balance comes near this; a scan's digits do.
-            if (!core::withinMoneyLimit(v)) return core::aboveMoneyLimit();
-            return QString();
-        });
+        // No drawer, payment or opening balance comes near the limit; a scan's digits do.
+        [allowSign](qint64 v) { return core::moneyRefusal(v, allowSign ? core::Least::Any : core::Least::Zero); });
 }
 
 QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qint64 initial,
@@ -136,12 +131,8 @@ QCoro::Task<std::optional<qint64>> promptQty(QWidget* context, QString title, qi
     co_return co_await numberPrompt(
         context, title, tr(QStringLiteral("الكمية")), core::fmtQty(initial), QStringLiteral("تأكيد"),
         allowAny, [](QStringView text) { return core::parseQty(text); },
-        [allowAny](qint64 v) {
-            if (v <= 0 && !allowAny) return tr(QStringLiteral("الكمية لازم تكون أكبر من صفر"));
-            // No line holds more; a scan's digits typed into the field come far past it.
-            if (!core::withinLineQty(v)) return core::aboveLineQtyLimit();
-            return QString();
-        });
+        // No line holds more than its most; a scan's digits typed into the field come far past it.
+        [allowAny](qint64 v) { return core::qtyRefusal(v, allowAny ? core::Least::Any : core::Least::AboveZero); });
 }
 
 // The defaults, made here: not a coroutine, so no co_await holds them (see the header).

@@ -2,6 +2,7 @@
 
 #include "core/bidi_text.h"
 #include "core/constants.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "platform/clock.h"
@@ -245,8 +246,8 @@ QCoro::Task<> ExpensesScreen::add() {
     const std::optional<NewExpense> typed = co_await askNewExpense(this);
     if (!typed || !self) co_return;
     // The engine refuses it anyway; asked first, an empty expense never opens a shift.
-    if (typed->amount < 1) {
-        toast(this, i18n::tr(QStringLiteral("المبلغ لازم يكون أكبر من صفر")), true);
+    if (const QString refused = core::moneyRefusal(typed->amount, core::Least::AboveZero); !refused.isEmpty()) {
+        toast(this, refused, true);
         co_return;
     }
     // The services outlive the page; the page may not outlive the waits.

@@ -3,6 +3,7 @@
 #include "core/bidi_text.h"
 #include "core/constants.h"
 #include "core/digits.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/percent.h"
@@ -536,7 +537,17 @@ bool BulkAddDialog::save() {
     p.weighted = weighed;
     p.price = core::parseMoney(_price->text()).value_or(0);
     p.cost = core::parseMoney(_cost->text()).value_or(0);
-    p.taxRateBps = core::parsePercent(_tax->text()).value_or(0);
+    // The department's tax is typed once for all its products: one that does not read is never
+    // taken as none.
+    const QString taxText = _tax->text().trimmed();
+    const std::optional<qint64> tax = taxText.isEmpty() ? 0 : core::parsePercent(taxText);
+    if (!tax) {
+        setError(core::unreadFigure(i18n::tr(QStringLiteral("الضريبة %"))));
+        _tax->setFocus();
+        _tax->selectAll();
+        return false;
+    }
+    p.taxRateBps = *tax;
     p.minStock = core::parseQty(_minStock->text()).value_or(0);
     p.trackExpiry = _shop.settings.expiryEnabled() && _expiry->isChecked();
     const qint64 opening = core::parseQty(_stock->text()).value_or(0);

@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/digits.h"
+#include "core/figure_refusal.h"
 #include "core/fixed_point.h"
 #include "core/i18n.h"
 #include "core/money.h"
@@ -36,6 +37,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace ui {
 namespace {
@@ -430,6 +432,14 @@ void ProductEditor::updatePrice() {
     _margin->setText(i18n::trf(QStringLiteral("هامش الربح {0}%"), {pct}));
 }
 
+bool ProductEditor::refuse(QLineEdit* field, const QString& words) {
+    setError(words);
+    if (_extra->isAncestorOf(field) && !_extra->isVisible()) _extraToggle->click();
+    field->setFocus();
+    field->selectAll();
+    return false;
+}
+
 bool ProductEditor::save() {
     // The copy takes what was typed and chosen; the catalogue's rule decides.
     data::Product p = _product;
@@ -442,14 +452,26 @@ bool ProductEditor::save() {
     p.plu = westernTrimmed(_plu->text());
     p.price = _price->amount().value_or(0);
     p.cost = _cost->amount().value_or(0);
-    p.taxRateBps = core::parsePercent(_tax->text()).value_or(0);
+    // A tax or a shelf life left empty is none; one that does not read is refused in words, so
+    // that no figure typed is stored as another.
+    const QString taxText = _tax->text().trimmed();
+    const std::optional<qint64> tax = taxText.isEmpty() ? 0 : core::parsePercent(taxText);
+    if (!tax) return refuse(_tax, core::unreadFigure(i18n::tr(QStringLiteral("ضريبة %"))));
+    p.taxRateBps = *tax;
     p.minStock = core::parseQty(_minStock->text().trimmed()).value_or(0);
     p.packSize = core::parseQty(_packSize->text().trimmed()).value_or(0);
     p.cartonBarcode = westernTrimmed(_carton->text());
-    bool whole = false;
-    const QString days = westernTrimmed(_shelfLife->text());
-    const qint64 shelf = days.toLongLong(&whole);
-    p.shelfLifeDays = whole && shelf >= 0 && !days.startsWith(u'+') ? shelf : 0;
+    // The shelf life is shown, and read, for a weighed product only: labels print it.
+    if (_weighed->isChecked()) {
+        const QString shelfLabel = i18n::tr(QStringLiteral("مدة الصلاحية بالأيام (للليبل)"));
+        const QString days = _shelfLife->text().trimmed();
+        const std::optional<qint64> shelf = days.isEmpty() ? 0 : core::parseWhole(days);
+        if (!shelf) return refuse(_shelfLife, core::unreadFigure(shelfLabel));
+        if (const QString r = core::wholeRefusal(*shelf, 0, std::numeric_limits<qint64>::max(), shelfLabel);
+            !r.isEmpty())
+            return refuse(_shelfLife, r);
+        p.shelfLifeDays = *shelf;
+    }
     p.note = _note->text().trimmed();
     p.categoryId = _category->currentData().toString();
     p.unit = _unit->currentData().toString();

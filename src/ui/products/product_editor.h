@@ -61,6 +61,9 @@ class ProductEditor final : public QDialog {
   private:
     void build();
     void setError(const QString& text);
+    // Shows words as the error and puts the keyboard on field (opening the extra options it may
+    // sit in); answers false, as a refused save does.
+    bool refuse(QLineEdit* field, const QString& words);
     void setWeighed(bool on);
     void updatePrice();
 

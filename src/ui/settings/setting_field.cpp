@@ -1,6 +1,7 @@
 #include "ui/settings/setting_field.h"
 
 #include "core/digits.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "services/settings/app_settings.h"
 #include "ui/settings/setting_write.h"
@@ -83,20 +84,18 @@ void SettingField::save() {
             _edit->setText(storedText());
         return;
     }
-    bool ok = false;
-    const qint64 v = core::toWesternDigits(text).toLongLong(&ok);
-    if (!ok) return;  // empty, a fraction, letters: the stored value stays, the text too
-    if (v < _spec.min || v > _spec.max) {
-        // A number the readers of the key cannot use (a label 0 mm wide, minus days) is refused
-        // like one that does not read.
-        const QString range =
-            _spec.max == std::numeric_limits<qint64>::max()
-                ? i18n::trf(QStringLiteral("القيمة لازم تكون {0} أو أكتر"), {_spec.min})
-                : i18n::trf(QStringLiteral("القيمة لازم تكون من {0} لـ {1}"), {_spec.min, _spec.max});
-        toast(this, range, true);
-        return;
-    }
-    if (!writeSetting(this, _settings, *setting, v)) _edit->setText(storedText());
+    // Only a whole number inside the range the key's readers use is stored (a label 0 mm wide
+    // or minus days is refused like text that does not read); anything else is refused in
+    // words. Either way the field then shows what is stored, never a text that was not kept.
+    const std::optional<qint64> v = core::parseWhole(text);
+    const QString refusal = text.isEmpty() ? QString()
+                            : !v           ? core::unreadFigure(i18n::tr(_spec.label))
+                                           : core::wholeRefusal(*v, _spec.min, _spec.max);
+    if (!refusal.isEmpty())
+        toast(this, refusal, true);
+    else if (v)
+        writeSetting(this, _settings, *setting, *v);
+    _edit->setText(storedText());
 }
 
 LiveField::LiveField(services::AppSettings& settings, const services::TextSetting& setting,

@@ -4,9 +4,10 @@
 // SettingField reads its setting once, when it is made, and stores when editing is finished
 // (Enter, which then moves on to the next field, or leaving the field); typing stores nothing.
 // It shows what is stored, and the setting's default as the hint of an empty field. An integer
-// field takes Arabic-Indic digits, stores only a whole number inside its range and otherwise
-// stores nothing and keeps the text as typed (a number outside the range is said in an error
-// toast); a stored negative number shows as an empty field. A text field stores the trimmed
+// field reads with core's whole-number reader (Arabic-Indic digits taken) and stores only a
+// whole number inside its range; text that does not read or a number outside the range is
+// refused in an error toast, and an emptied field stores nothing; after every save the field
+// shows what is stored. A stored negative number shows as an empty field. A text field stores the trimmed
 // text, also when it is empty.
 //
 // LiveField shows the setting (its default while none is stored) and stores the text exactly as

@@ -2,15 +2,33 @@
 
 #include "core/constants.h"
 #include "core/digits.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
+#include "core/percent.h"
 #include "services/people/auth.h"
 
 #include <QRegularExpression>
-#include <cmath>
+#include <variant>
 
 namespace ui {
 
 using i18n::tr;
+
+namespace {
+
+// The maximum discount typed, in basis points, or the words that refuse it. An emptied field
+// stores the default; a sign reads, to be refused by the range.
+std::variant<qint64, QString> readDiscount(const QString& text) {
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) return qint64{500};
+    const bool negative = typed.startsWith(u'-');
+    const std::optional<qint64> bps = core::parsePercent(QStringView(typed).mid(negative ? 1 : 0));
+    if (!bps) return core::unreadFigure(tr(QStringLiteral("أقصى خصم % بدون موافقة")));
+    if ((negative && *bps > 0) || *bps > 10'000) return tr(QStringLiteral("أقصى خصم لازم يكون من 0 لـ 100%"));
+    return *bps;
+}
+
+}  // namespace
 
 const QStringList& roleKeys() {
     static const QStringList keys{QStringLiteral("owner"), QStringLiteral("manager"), QStringLiteral("cashier"),
@@ -100,10 +118,7 @@ void UserEditing::setPerm(const QString& permission, bool on) {
 }
 
 QString UserEditing::discountText(qint64 bps) {
-    QString text = QString::number(double(bps) / 100.0, 'f', 2);
-    // At least one digit after the point: 5.00 shows as 5.0, 7.50 as 7.5, 12.25 stays.
-    while (text.endsWith(u'0') && text.indexOf(u'.') < text.size() - 2) text.chop(1);
-    return text;
+    return core::percentText(bps);
 }
 
 UserEditing::Checked UserEditing::check(const QString& nameText, const QString& pinText,
@@ -120,15 +135,9 @@ UserEditing::Checked UserEditing::check(const QString& nameText, const QString& 
     data::AppUser user = _copy;
     user.name = name;
     if (discountEditable()) {
-        bool ok = false;
-        const double percent = core::toWesternDigits(discountText.trimmed()).replace(u',', u'.').toDouble(&ok);
-        qint64 bps = 500;
-        if (ok && std::isfinite(percent)) {
-            if (percent < 0 || percent > 100)
-                return {std::nullopt, tr(QStringLiteral("أقصى خصم لازم يكون من 0 لـ 100%"))};
-            bps = std::llround(percent * 100);
-        }
-        user.maxDiscountBps = bps;
+        const std::variant<qint64, QString> discount = readDiscount(discountText);
+        if (const QString* refused = std::get_if<QString>(&discount)) return {std::nullopt, *refused};
+        user.maxDiscountBps = std::get<qint64>(discount);
     }
     return {Ready{user, pin}, {}};
 }

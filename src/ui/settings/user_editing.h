@@ -68,8 +68,8 @@ class UserEditing {
     };
     // The save's checks on the typed texts: a name, unique among the other active users; a PIN
     // of 4 to 12 digits (Arabic-Indic digits taken), required for a new user; a maximum
-    // discount from 0 to 100 % ("," taken as the decimal point; a text that is not a number
-    // counts as 5 %), kept as stored where it may not be changed.
+    // discount from 0 to 100 % read by core's percent reader (an emptied field stores 5 %; a text
+    // that does not read is refused in words), kept as stored where it may not be changed.
     Checked check(const QString& nameText, const QString& pinText, const QString& discountText) const;
 
   private:

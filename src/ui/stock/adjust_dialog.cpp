@@ -1,6 +1,7 @@
 #include "ui/stock/adjust_dialog.h"
 
 #include "core/constants.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/quantity.h"
 #include "services/catalog/catalog.h"
@@ -30,7 +31,7 @@ namespace {
 // The counted level typed, when it reads and lies within one line's most.
 std::optional<qint64> countOf(const QString& text) {
     const std::optional<qint64> counted = core::parseQty(text.trimmed());
-    if (!counted || !core::withinLineQty(*counted)) return std::nullopt;
+    if (!counted || !core::qtyRefusal(*counted).isEmpty()) return std::nullopt;
     return counted;
 }
 

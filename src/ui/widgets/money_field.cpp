@@ -1,7 +1,7 @@
 #include "ui/widgets/money_field.h"
 
+#include "core/figure_refusal.h"
 #include "core/money.h"
-#include "core/money_limit.h"
 
 namespace ui {
 namespace {
@@ -16,7 +16,7 @@ bool moneyChar(QChar c) {
 
 QString moneyLimitProblem(const QString& text) {
     const std::optional<qint64> amount = core::parseMoney(text);
-    return amount && !core::withinMoneyLimit(*amount) ? core::aboveMoneyLimit() : QString();
+    return amount ? core::moneyRefusal(*amount) : QString();
 }
 
 QValidator::State MoneyCharsValidator::validate(QString& input, int& pos) const {

@@ -3,9 +3,12 @@
 // figure past its limit refused in core's words. The phone's doors are its own forms and cart
 // turned into orders, carried out by the till's handlers as the cloud would hand them over.
 #include "../../services/shop_fixture.h"
+#include "core/digits.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/money_limit.h"
+#include "core/percent.h"
 #include "core/quantity.h"
 #include "core/weighed_line.h"
 #include "manager/logic/catalog/catalog.h"
@@ -38,16 +41,26 @@ Outcome refused(const QString& words) {
     return {false, words};
 }
 
-enum class Figure { Money, Qty };
+enum class Figure { Money, Qty, Percent, Whole };
 
 // The edge texts, in this order for every door: nothing, below nothing, the limit, one past it, a
-// barcode's 13 digits, Arabic-Indic digits, text.
+// barcode's 13 digits, Arabic-Indic digits, text. A percent's limit is 100 %, a whole number's
+// that of the setting of basis points (10000); the percent's Arabic-Indic figure has its decimal
+// separator.
 constexpr int kPastLimit = 3;
 constexpr int kBarcode = 4;
 QStringList edgeTexts(Figure figure) {
-    if (figure == Figure::Money)
-        return {u8("0"),  u8("-1"), u8("10000000"), u8("10000000.01"), u8("6220000000003"),
-                u8("١٢"), u8("abc")};
+    switch (figure) {
+        case Figure::Money:
+            return {u8("0"),  u8("-1"), u8("10000000"), u8("10000000.01"), u8("6220000000003"),
+                    u8("١٢"), u8("abc")};
+        case Figure::Qty:
+            break;
+        case Figure::Percent:
+            return {u8("0"), u8("-1"), u8("100"), u8("100.01"), u8("6220000000003"), u8("١٢٫٥"), u8("abc")};
+        case Figure::Whole:
+            return {u8("0"), u8("-1"), u8("10000"), u8("10001"), u8("6220000000003"), u8("١٢"), u8("abc")};
+    }
     return {u8("0"), u8("-1"), u8("1000000"), u8("1000000.001"), u8("6220000000003"), u8("١٢"), u8("abc")};
 }
 
@@ -196,6 +209,38 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         const QString refusal = core::weighedLineRefusal(100, *weight);
         return refusal.isEmpty() ? kept() : refused(refusal);
     }
+    // A tax typed at the product editor or the bulk add: read by core's percent reader (empty is
+    // none, what does not read is refused), then held by the product rule.
+    Outcome taxTyped(const QString& text, services::ProductDoor door) {
+        const std::optional<qint64> tax = text.trimmed().isEmpty() ? 0 : core::parsePercent(text);
+        if (!tax) return refused(core::unreadFigure(u8("ضريبة %")));
+        data::Product product = _catalog->newProduct(freshName());
+        product.price = 500;
+        product.taxRateBps = *tax;
+        services::CatalogProducts products(*_catalog, *_engine);
+        if (door == services::ProductDoor::BulkAdd) return ofSave(products.addInBulk(&_owner, product, 0, false));
+        return ofSave(products.save(_actor, product, door));
+    }
+    // A user's maximum discount as the user editor reads it: core's percent reader, a sign read to
+    // be refused by the range of 0 to 100 %.
+    static Outcome maxDiscount(const QString& text) {
+        const QString typed = text.trimmed();
+        const bool negative = typed.startsWith(u'-');
+        const std::optional<qint64> bps = core::parsePercent(QStringView(typed).mid(negative ? 1 : 0));
+        if (!bps) return refused(u8("unread"));
+        if ((negative && *bps > 0) || *bps > 10'000) return refused(maxDiscountWords());
+        return kept();
+    }
+    static QString maxDiscountWords() { return i18n::tr(u8("أقصى خصم لازم يكون من 0 لـ 100%")); }
+    // A whole number typed into a setting's field (the most a cashier discounts alone, 0 to 10000
+    // basis points) or the product editor's shelf life (days, 0 and more).
+    static Outcome whole(const QString& text, qint64 most) {
+        const std::optional<qint64> v = core::parseWhole(text);
+        if (!v) return refused(u8("unread"));
+        const QString refusal = core::wholeRefusal(*v, 0, most);
+        return refusal.isEmpty() ? kept() : refused(refusal);
+    }
+
     // A goods receipt's line, whose screen reads an emptied or unread quantity as nothing.
     Outcome receiptLine(qint64 qty, qint64 unitCost) {
         const data::PurchaseLine line{
@@ -228,6 +273,21 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         if (!args) return refused(u8("not sent"));
         return order(QString::fromLatin1(cloud::Cmd::adjustStock), *args);
     }
+    // A weight typed at the phone's weight prompt, judged as the till's weighed line before it
+    // goes into the cart; a count at the phone's camera count, before it is sent.
+    Outcome phoneWeight(const QString& text) {
+        const std::optional<qint64> weight = core::parseQty(text);
+        if (!weight) return refused(core::unreadFigure());
+        const QString refusal = core::weighedLineRefusal(100, *weight);
+        return refusal.isEmpty() ? kept() : refused(refusal);
+    }
+    static Outcome phoneCameraCount(const QString& text) {
+        const std::optional<qint64> qty = core::parseQty(text);
+        if (!qty) return refused(core::unreadFigure());
+        const QString refusal = core::qtyRefusal(*qty);
+        return refusal.isEmpty() ? kept() : refused(refusal);
+    }
+
     // A weight typed on the phone's selling tab, its cart sold on the till.
     Outcome phoneSale(const QString& text) {
         const std::optional<qint64> qty = core::parseQty(text);
@@ -244,6 +304,7 @@ class FigureDoorsTest : public shoptest::ShopFixture {
     const services::Cashier _trusted{
         {services::perm::kVoidLine, services::perm::kPriceChange, services::perm::kDiscount}, 500};
     services::Actor _actor{u8("u1"), u8("سارة")};
+    const data::AppUser _owner{.id = u8("u1"), .name = u8("سارة"), .role = u8("owner")};
     int _named = 0;
 };
 
@@ -259,11 +320,13 @@ QString receiptWords(Figure figure) {
 TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
     const QString five = u8("5");
     const QString none;
+    const QString taxWords = i18n::tr(u8("الضريبة لازم تكون من 0 لـ 100%"));
     struct Door {
         const char* name;
         Figure figure;
         std::function<Outcome(const QString&)> enter;
         const char* expected;  // per edge text: K kept, R refused
+        QString past{};        // the words past the limit, where they are the door's own
     };
     // Rows of one figure stand together, the counter's or back office's door first, the phone's
     // after it: each pair expects the same.
@@ -313,18 +376,35 @@ TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
              return cost ? receiptLine(1000, *cost) : refused(u8("unread"));
          },
          "KRKRRKR"},
+        {"weight: phone's weight prompt", Figure::Qty, [&](const QString& t) { return phoneWeight(t); },
+         "RRKRRKR"},
+        {"stock count: phone's camera count", Figure::Qty,
+         [&](const QString& t) { return phoneCameraCount(t); }, "KRKRRKR"},
+        // The settings' and product pages' own figures, with the words of their own ranges.
+        {"max discount: user editor", Figure::Percent, [&](const QString& t) { return maxDiscount(t); },
+         "KRKRRKR", maxDiscountWords()},
+        {"tax: product editor", Figure::Percent,
+         [&](const QString& t) { return taxTyped(t, services::ProductDoor::Editor); }, "KRKRRKR", taxWords},
+        {"tax: bulk add", Figure::Percent,
+         [&](const QString& t) { return taxTyped(t, services::ProductDoor::BulkAdd); }, "KRKRRKR", taxWords},
+        {"whole-number setting: most discount alone", Figure::Whole,
+         [&](const QString& t) { return whole(t, 10'000); }, "KRKRRKR", core::wholeRefusal(10'001, 0, 10'000)},
+        {"shelf life: product editor", Figure::Whole,
+         [&](const QString& t) { return whole(t, std::numeric_limits<qint64>::max()); }, "KRKKKKR"},
     };
     for (const Door& door : doors) {
         const QStringList texts = edgeTexts(door.figure);
-        const QString pastWords =
-            door.figure == Figure::Money ? core::aboveMoneyLimit() : core::aboveLineQtyLimit();
+        const QString pastWords = !door.past.isEmpty()         ? door.past
+                                  : door.figure == Figure::Money ? core::aboveMoneyLimit()
+                                                                 : core::aboveLineQtyLimit();
+        const bool limited = QString::fromLatin1(door.expected).at(kPastLimit) == u'R';
         QString got;
         for (int i = 0; i < texts.size(); ++i) {
             SCOPED_TRACE(testing::Message() << door.name << " «" << texts[i].toStdString() << "»");
             const Outcome outcome = door.enter(texts[i]);
             got += outcome.kept ? u'K' : u'R';
             // Past the limit, or a barcode in the field, every door says the same words.
-            if (i == kPastLimit || i == kBarcode) {
+            if (limited && (i == kPastLimit || i == kBarcode)) {
                 if (QString::fromLatin1(door.name).startsWith(u"receipt"))
                     EXPECT_EQ(outcome.words, receiptWords(door.figure)) << "the limit's figure from core";
                 else

@@ -1,6 +1,9 @@
 // The products, selling and invoices tabs, the 30 days and the lists, offscreen over the
 // loopback cloud with a fixed clock.
 #include "../hub_fixture.h"
+#include "../../ui/window_keys.h"
+#include "core/figure_refusal.h"
+#include "core/i18n.h"
 #include "manager/views/lists/days_page.h"
 #include "manager/views/kit/device_picker.h"
 #include "manager/views/lists/list_page.h"
@@ -126,6 +129,73 @@ TEST_F(MgrPages, AWeighedProductAsksItsWeightAndAddsUp) {
     EXPECT_EQ(tab.cart().qtyOf(S("w")), 1250);
     tab.minus(S("w"));
     EXPECT_TRUE(tab.cart().isEmpty());
+}
+
+// A weight at the selling tab, or a count at the stock count, typed key by key: one that does not
+// read, makes no line or passes one line's most is said in core's words, and nothing is added
+// or sent.
+TEST_F(MgrPages, AWeightOrACountThatDoesNotReadIsSaidAndNothingIsTaken) {
+    signInWith({{S("D1"), {}}});
+    setAt(S("shops/S/stock/D1"), ValueMap{{"w", ValueMap{{"n", "Cheese"}, {"p", 333}, {"w", true}, {"q", 9000}}},
+                                          {"c", ValueMap{{"n", "Cola"}, {"b", "620"}, {"p", 100}, {"q", 5000}}}});
+    uitest::WindowKeys keys;
+    // Answers the prompt showing now with text, typed as a person types it.
+    const auto answer = [&](const QString& text) {
+        QDialog* ask = openDialog("askTextDialog");
+        ASSERT_NE(ask, nullptr);
+        auto* field = ask->findChild<QLineEdit*>(S("askTextField"));
+        field->setFocus();
+        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        keys.type(text, uitest::WindowKeys::kPerson);
+        keys.letGo();
+        ask->findChild<QPushButton*>(S("askTextOk"))->click();
+    };
+    const auto snackOf = [](QWidget* tab) {
+        const auto bars = tab->window()->findChildren<QLabel*>(S("mgrSnack"));
+        return bars.isEmpty() ? QString() : bars.last()->text();
+    };
+    const struct {
+        const char* typed;
+        QString words;
+    } cases[] = {
+        {"abc", core::unreadFigure()},
+        {"1e1", core::unreadFigure()},
+        {"0", i18n::tr(S("الكمية لازم تكون أكبر من صفر"))},
+        {"1000000.001", core::aboveLineQtyLimit()},
+    };
+    manager::views::SellTab sell(*mgr);
+    ASSERT_TRUE(waitUntil([&] { return sell.sellable().size() == 2; }));
+    std::optional<MProduct> cheese;
+    for (const MProduct& p : sell.sellable())
+        if (p.weighted()) cheese = p;
+    ASSERT_TRUE(cheese);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto pending = sell.tap(*cheese);
+        answer(S(c.typed));
+        wait(std::move(pending));
+        EXPECT_TRUE(sell.cart().isEmpty());
+        EXPECT_EQ(snackOf(&sell), S("✖  ") + c.words);
+    }
+
+    // The stock count: each answer to the one scan of the cola, then the camera closed.
+    for (const auto& c : cases) {
+        if (S(c.typed) == u"0") continue;  // a count of nothing is a count
+        SCOPED_TRACE(c.typed);
+        auto codes = std::make_shared<QStringList>(QStringList{S("620")});
+        manager::views::ProductsTab tab(
+            *mgr, [codes](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+                if (codes->isEmpty()) co_return std::nullopt;
+                co_return codes->takeFirst();
+            });
+        tab.setReloadDelayMs(0);
+        ASSERT_TRUE(waitUntil([&] { return tab.products().size() == 2; }));
+        auto pending = tab.quickCount();
+        answer(S(c.typed));
+        wait(std::move(pending));
+        EXPECT_EQ(snackOf(&tab), S("✖  ") + c.words);
+    }
+    EXPECT_EQ(server->count(S("PUT"), S("/shops/S/ctl")), 0);
 }
 
 // A scanned code that no product has is met with the scanner's error sound (the counter's own

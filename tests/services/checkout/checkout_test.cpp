@@ -87,7 +87,7 @@ TEST_F(CheckoutServiceTest, RefusalsAndTheStockWarningAreSaid) {
         {"no price, added", [&] { return _checkout->add(product("p-bag"), 1000); }, AddResult::ZeroPrice, false,
          QStringLiteral("الصنف ده سعره صفر — عدّل السعر من الأصناف")},
         {"no quantity", [&] { return _checkout->add(product("p-rice"), 0); }, AddResult::BadQty, false,
-         QStringLiteral("الكمية مش صحيحة — اكتب كمية أكبر من صفر")},
+         QStringLiteral("الكمية لازم تكون أكبر من صفر")},
         {"past one line's most", [&] { return _checkout->add(product("p-rice"), core::kMaxLineQty + 1); },
          AddResult::BadQty, false, QStringLiteral("الكمية أكبر من المسموح (1000000)")},
         {"within the stock", [&] { return _checkout->add(product("p-rice"), 5000); }, AddResult::Added, false,

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(SplitCode, PrefixesAndRefusals) {
-    const QString notAboveZero = u"الكمية مش صحيحة — اكتب كمية أكبر من صفر"_qs;
+    const QString notAboveZero = u"الكمية لازم تكون أكبر من صفر"_qs;
     const QString pastMost = u"الكمية أكبر من المسموح (1000000)"_qs;
     struct Case {
         QString text;
@@ -55,9 +55,10 @@ TEST(ScanQty, CartonsLabelsAndOverflow) {
     EXPECT_TRUE(services::qtyForScan({piece, 12000, false}, 900'000'000).tooLarge);
     EXPECT_EQ(services::qtyForScan({piece, 12000, false}, 900'000'000).refusal, u"الكمية أكبر من المسموح (1000000)"_qs);
     EXPECT_TRUE(services::qtyForScan({kilo, 1'000'000'001, true}, 1000).tooLarge);
-    EXPECT_TRUE(services::lineFits(0, 1000, 2500));
-    EXPECT_FALSE(services::lineFits(core::kMaxLineQty, 1, 100));
-    EXPECT_FALSE(services::lineFits(0, core::kMaxLineQty, std::numeric_limits<qint64>::max() / 1000));
+    EXPECT_FALSE(services::checkLine(2500, 0, 1000));
+    EXPECT_EQ(services::checkLine(100, core::kMaxLineQty, 1)->kind, services::LineRefusal::PastMost);
+    EXPECT_EQ(services::checkLine(std::numeric_limits<qint64>::max() / 1000, 0, core::kMaxLineQty)->kind,
+              services::LineRefusal::AmountPastBits);
 }
 
 }  // namespace

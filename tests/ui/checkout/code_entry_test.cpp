@@ -70,8 +70,8 @@ TEST_F(CheckoutTest, SubmittedCodesTable) {
         {"00077", {{"p-rice", 1000}}, {}},   // a PLU finds its product through the search
         {u"رز"_qs, {{"p-rice", 1000}}, {}},  // one name match is added at once
         {"2*" + QString(u"رز"_qs), {{"p-rice", 2000}}, {}},
-        {"0*6221234567890", {}, u"الكمية مش صحيحة — اكتب كمية أكبر من صفر"_qs},
-        {"-2*6221234567890", {}, u"الكمية مش صحيحة — اكتب كمية أكبر من صفر"_qs},
+        {"0*6221234567890", {}, u"الكمية لازم تكون أكبر من صفر"_qs},
+        {"-2*6221234567890", {}, u"الكمية لازم تكون أكبر من صفر"_qs},
         {"99999999999999999999*6221234567890", {}, u"الكمية أكبر من المسموح (1000000)"_qs},
         {"900000*6221234567999", {}, u"الكمية أكبر من المسموح (1000000)"_qs},  // 12 a carton
         {"1000001*6221234567890", {}, u"الكمية أكبر من المسموح (1000000)"_qs},
@@ -350,7 +350,7 @@ TEST_F(CheckoutTest, TheWeightPromptSaysAWeightPastItsLimits) {
         {"a barcode's 13 digits", QStringLiteral("2900000000042"), core::aboveLineQtyLimit()},
         {"a kilo past one line's most", QStringLiteral("1000001"), core::aboveLineQtyLimit()},
         {"50,000 kg: 12,000,000.00", QStringLiteral("50000"), core::aboveMoneyLimit()},
-        {"nought", QStringLiteral("0"), u"الوزن لازم يكون أكبر من صفر"_qs},
+        {"nought", QStringLiteral("0"), u"الكمية لازم تكون أكبر من صفر"_qs},
         {"41,666.667 kg: 10,000,000.08", QStringLiteral("41666.667"), core::aboveMoneyLimit()},
         {"41,666.666 kg: 9,999,999.84", QStringLiteral("41666.666"), u"السعر = 9,999,999.84"_qs},
     };

@@ -151,7 +151,7 @@ TEST_F(LabelsTest, AWeightPastItsLimitsIsSaidAndPrintsNothing) {
         {"a barcode's 13 digits", QStringLiteral("6220000000017"), core::aboveLineQtyLimit()},
         {"a kilo past one line's most", QStringLiteral("1000001"), core::aboveLineQtyLimit()},
         {"50,000 kg: 12,000,000.00", QStringLiteral("50000"), core::aboveMoneyLimit()},
-        {"nought", QStringLiteral("0"), u"الوزن لازم يكون أكبر من صفر"_qs},
+        {"nought", QStringLiteral("0"), u"الكمية لازم تكون أكبر من صفر"_qs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // notice for a known code (main, carton, or typed without Enter), the refusals, automatic
 // barcodes and scale codes, the shared settings, taking a product out again, Esc, and a user
 // without the right to manage products.
+#include "../window_keys.h"
 #include "core/scale_barcode.h"
 #include "products_test_support.h"
 #include "ui/products/bulk_add_dialog.h"
@@ -179,6 +180,34 @@ TEST_F(BulkAddTest, RefusalsSayWhatIsMissingAndWhere) {
     f("nameField")->setText(product("p-oil").name);
     f("priceField")->setText("5");
     EXPECT_TRUE(_dialog->save());
+}
+
+// The department's tax typed key by key as a person types it: one that does not read is refused
+// in words on the tax field and no product is added; typed again, the line adds with it.
+TEST_F(BulkAddTest, ATaxThatDoesNotReadIsRefusedAndNothingIsAdded) {
+    const QString unread = QStringLiteral("الرقم في «الضريبة %» مش مقروء — اكتبه تاني");
+    uitest::WindowKeys keys;
+    const auto typeTax = [&](const QString& text) {
+        f("taxField")->setFocus();
+        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        keys.type(text, uitest::WindowKeys::kPerson);
+        keys.letGo();
+    };
+    for (const QString& typed : {QStringLiteral("15%"), QStringLiteral("abc")}) {
+        SCOPED_TRACE(typed.toStdString());
+        typeTax(typed);
+        line(QString(), QString::fromUtf8("كركديه"), "12.5");
+        EXPECT_TRUE(_dialog->added().isEmpty());
+        EXPECT_EQ(_dialog->error(), unread);
+        EXPECT_EQ(focused(), f("taxField"));
+        EXPECT_EQ(f("nameField")->text(), QString::fromUtf8("كركديه"));  // the line waits, as typed
+        f("nameField")->clear();
+        f("priceField")->clear();
+    }
+    typeTax(QStringLiteral("١٤٫٥"));
+    line(QString(), QString::fromUtf8("كركديه"), "12.5");
+    ASSERT_EQ(_dialog->added().size(), 1);
+    EXPECT_EQ(_dialog->added().first().taxRateBps, 1450);
 }
 
 TEST_F(BulkAddTest, AutomaticBarcodesAndScaleCodes) {

@@ -1,6 +1,7 @@
 #include "ui/products/product_editor.h"
 #include "products_test_support.h"
 
+#include "../window_keys.h"
 #include "core/constants.h"
 #include "ui/products/products_screen.h"
 
@@ -174,7 +175,7 @@ TEST_F(ProductEditorTest, ReadsWhatWasTyped) {
     struct Tax {
         const char* typed;
         qint64 bps;
-    } const taxes[] = {{"2.3", 230}, {"14.5", 1450}, {"abc", 0}, {"", 0}, {"١٤", 1400}, {"1.005", 101}};
+    } const taxes[] = {{"2.3", 230}, {"14.5", 1450}, {"", 0}, {"١٤", 1400}, {"1.005", 101}};
     int n = 0;
     for (const Tax& t : taxes) {
         const data::Product p = saveNew(QStringLiteral("ضريبة %1").arg(++n), QStringLiteral("1"),
@@ -195,11 +196,11 @@ TEST_F(ProductEditorTest, ReadsWhatWasTyped) {
     EXPECT_EQ(product("p-tea").taxRateBps, 1400);
     (void)e;
 
-    // Shelf life: a whole number of days, else 0.
+    // Shelf life: a whole number of days, none when left empty.
     struct Days {
         const char* typed;
         qint64 days;
-    } const days[] = {{"10", 10}, {"١٠", 10}, {"1.5", 0}, {"-3", 0}, {"abc", 0}, {"", 0}};
+    } const days[] = {{"10", 10}, {"١٠", 10}, {"", 0}};
     for (const Days& d : days) {
         const data::Product p = saveNew(QStringLiteral("أيام %1").arg(++n), QStringLiteral("1"), [&] {
             toggle("weighedSwitch")->setChecked(true);
@@ -212,6 +213,56 @@ TEST_F(ProductEditorTest, ReadsWhatWasTyped) {
     settings().set(QStringLiteral("country"), QStringLiteral("sa"));
     const data::Product saudi = saveNew(QStringLiteral("صنف سعودي"), QStringLiteral("5"));
     EXPECT_EQ(saudi.taxRateBps, 1500);
+}
+
+// A tax or a shelf life typed key by key that does not read, or a shelf life below nothing, is
+// refused in words naming the field: the dialog stays open on it (the extra options opened where
+// the tax sits) and nothing is written; the product keeps what it had.
+TEST_F(ProductEditorTest, ATaxOrShelfLifeThatDoesNotReadIsRefusedInWords) {
+    const QString unreadTax = QStringLiteral("الرقم في «ضريبة %» مش مقروء — اكتبه تاني");
+    const QString days = QStringLiteral("مدة الصلاحية بالأيام (للليبل)");
+    const QString unreadDays = QStringLiteral("الرقم في «%1» مش مقروء — اكتبه تاني").arg(days);
+    const struct {
+        const char* what;
+        const char* field;
+        QString typed;
+        QString error;
+    } cases[] = {
+        {"a tax with a percent sign", "taxField", QStringLiteral("15%"), unreadTax},
+        {"a tax in letters", "taxField", QStringLiteral("abc"), unreadTax},
+        {"a shelf life in letters", "shelfLifeField", QStringLiteral("abc"), unreadDays},
+        {"a shelf life of a day and a half", "shelfLifeField", QStringLiteral("1.5"), unreadDays},
+        {"a shelf life below nothing", "shelfLifeField", QStringLiteral("-3"),
+         QStringLiteral("القيمة في «%1» لازم تكون 0 أو أكتر").arg(days)},
+    };
+    data::Product cheese = product("p-tea");
+    cheese.weighted = true;
+    cheese.unit = QStringLiteral("kg");
+    cheese.taxRateBps = 1400;
+    cheese.shelfLifeDays = 7;
+    cheese = catalog().saveProduct(cheese);
+    uitest::WindowKeys keys;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(cheese);
+        _editor->findChild<QPushButton*>(QStringLiteral("extraToggle"))->click();  // the tax sits here
+        field(c.field)->setFocus();
+        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        keys.type(c.typed, uitest::WindowKeys::kPerson);
+        keys.letGo();
+        if (QString::fromLatin1(c.field) == u"taxField")
+            _editor->findChild<QPushButton*>(QStringLiteral("extraToggle"))->click();  // closed again
+        _editor->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        QApplication::processEvents();
+        ASSERT_FALSE(closed()) << "saved";
+        EXPECT_EQ(_editor->error(), c.error);
+        EXPECT_TRUE(field(c.field)->isVisible());
+        EXPECT_TRUE(field(c.field)->hasFocus());
+        EXPECT_EQ(product("p-tea").taxRateBps, 1400);
+        EXPECT_EQ(product("p-tea").shelfLifeDays, 7);
+        closeDialogs();
+        _task.reset();
+    }
 }
 
 TEST_F(ProductEditorTest, NumbersPlusAndKeepsTheUnitRules) {

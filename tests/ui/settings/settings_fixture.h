@@ -3,6 +3,7 @@
 // printing through the fake printing layer (a label printer that can refuse), the beep through
 // the recording sound layer, and an owner signed in.
 #include "../shop_fixture.h"
+#include "../window_keys.h"
 #include "data/product.h"
 #include "platform/printing_fake.h"
 #include "platform/recording_sound.h"
@@ -69,6 +70,19 @@ class SettingsTest : public uitest::ShopTest {
         QTest::keyClick(e, Qt::Key_Return);
         QApplication::processEvents();
     }
+    // Types text into the key's field key by key as a person does: a click in it, all of it
+    // chosen, the text, then Enter.
+    void typeAsPerson(const QString& key, const QString& text) {
+        QLineEdit* e = edit(key);
+        ASSERT_TRUE(e) << key.toStdString();
+        e->setFocus();
+        _keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        if (text.isEmpty()) _keys.press(Qt::Key_Backspace, uitest::WindowKeys::kPerson);
+        _keys.type(text, uitest::WindowKeys::kPerson);
+        _keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        _keys.letGo();
+        QApplication::processEvents();
+    }
     // The toast showing over the screen: its text, and whether it reports an error.
     QString toastText() const {
         const auto bars = _screen->window()->findChildren<QLabel*>(QStringLiteral("toast"));
@@ -93,6 +107,7 @@ class SettingsTest : public uitest::ShopTest {
         return _services->catalog->saveProduct(p);
     }
 
+    uitest::WindowKeys _keys;
     platform::FakePrinting _printing;
     platform::ScopedPrinting _printScope{_printing};
     platform::RecordingSound _sound;

@@ -46,53 +46,55 @@ TEST_F(SettingsTest, NineTabsInOrderAndTheUnbuiltOnesSaySo) {
     EXPECT_TRUE(english);
 }
 
-// An integer field stores a whole number typed in either digits, inside the key's range;
-// anything else stores nothing and leaves the typed text.
+// An integer field stores a whole number typed in either digits, inside the key's range; text
+// that does not read or a number outside the range is refused in words, and the field shows
+// the stored value again, as does an emptied one.
 TEST_F(SettingsTest, IntegerFieldStoresOnlyWholeNumbersInItsRange) {
     settings().set(QStringLiteral("expiryWarnDays"), qint64(14));
     open(2);
+    const QString unreadDays =
+        i18n::tr(QStringLiteral("الرقم في «تنبيه قرب انتهاء الصلاحية (أيام)» مش مقروء — اكتبه تاني"));
     const struct {
         const char* what;
         QString key;
         QString typed;
         qint64 stored;   // what the key holds afterwards
-        bool rangeToast;  // an error toast naming the range
+        QString toast;   // an error toast: these words, or a part of them
     } cases[] = {
-        {"Arabic-Indic digits", "expiryWarnDays", QStringLiteral("١٥"), 15, false},
-        {"ASCII digits", "expiryWarnDays", QStringLiteral(" 21 "), 21, false},
-        {"a fraction", "expiryWarnDays", QStringLiteral("12.5"), 21, false},
-        {"empty", "expiryWarnDays", QString(), 21, false},
-        {"letters", "expiryWarnDays", QStringLiteral("abc"), 21, false},
-        {"below zero", "expiryWarnDays", QStringLiteral("-3"), 21, true},
-        {"zero minutes", "autoLockMinutes", QStringLiteral("0"), 0, false},
-        {"a discount above 100 %", "approvalDiscountBps", QStringLiteral("10001"), -1, true},
-        {"a discount at 100 %", "approvalDiscountBps", QStringLiteral("10000"), 10000, false},
+        {"Arabic-Indic digits", "expiryWarnDays", QStringLiteral("١٥"), 15, {}},
+        {"ASCII digits", "expiryWarnDays", QStringLiteral(" 21 "), 21, {}},
+        {"a fraction", "expiryWarnDays", QStringLiteral("12.5"), 21, unreadDays},
+        {"empty", "expiryWarnDays", QString(), 21, {}},
+        {"letters", "expiryWarnDays", QStringLiteral("abc"), 21, unreadDays},
+        {"a power of ten", "expiryWarnDays", QStringLiteral("1e1"), 21, unreadDays},
+        {"a plus sign", "expiryWarnDays", QStringLiteral("+5"), 21, unreadDays},
+        {"below zero", "expiryWarnDays", QStringLiteral("-3"), 21, QStringLiteral("0")},
+        {"zero minutes", "autoLockMinutes", QStringLiteral("0"), 0, {}},
+        {"a discount above 100 %", "approvalDiscountBps", QStringLiteral("10001"), -1, QStringLiteral("10000")},
+        {"a discount at 100 %", "approvalDiscountBps", QStringLiteral("10000"), 10000, {}},
         // Points: ranges no sale can overflow.
-        {"10^18 points a step", "pointsPerPound", QStringLiteral("1000000000000000000"), -1, true},
-        {"points every no pounds", "pointsEveryPounds", QStringLiteral("0"), -1, true},
-        {"points every 100,001 pounds", "pointsEveryPounds", QStringLiteral("100001"), -1, true},
-        {"a point worth above 100.00", "pointValue", QStringLiteral("10001"), -1, true},
-        {"1,000 points a step", "pointsPerPound", QStringLiteral("1000"), 1000, false},
-        {"points every 100,000 pounds", "pointsEveryPounds", QStringLiteral("100000"), 100000, false},
-        {"a point worth 100.00", "pointValue", QStringLiteral("10000"), 10000, false},
+        {"10^18 points a step", "pointsPerPound", QStringLiteral("1000000000000000000"), -1, QStringLiteral("0")},
+        {"points every no pounds", "pointsEveryPounds", QStringLiteral("0"), -1, QStringLiteral("0")},
+        {"points every 100,001 pounds", "pointsEveryPounds", QStringLiteral("100001"), -1, QStringLiteral("0")},
+        {"a point worth above 100.00", "pointValue", QStringLiteral("10001"), -1, QStringLiteral("0")},
+        {"1,000 points a step", "pointsPerPound", QStringLiteral("1000"), 1000, {}},
+        {"points every 100,000 pounds", "pointsEveryPounds", QStringLiteral("100000"), 100000, {}},
+        {"a point worth 100.00", "pointValue", QStringLiteral("10000"), 10000, {}},
+        {"points past 64 bits", "pointValue", QStringLiteral("99999999999999999999"), 10000,
+         i18n::tr(QStringLiteral("الرقم في «قيمة النقطة (قرش)» مش مقروء — اكتبه تاني"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         clearToasts();
-        typeInto(c.key, c.typed);
+        typeAsPerson(c.key, c.typed);
         EXPECT_EQ(settings().integer(c.key, -1), c.stored);
-        EXPECT_EQ(edit(c.key)->text(), c.typed);  // the text stays as typed
-        EXPECT_EQ(toastIsError(), c.rangeToast);
-        if (c.rangeToast) {
-            EXPECT_TRUE(toastText().contains(c.key == u"approvalDiscountBps" ? u"10000" : u"0"));
+        // The field shows what is kept, never a text that was not.
+        EXPECT_EQ(edit(c.key)->text(), c.stored < 0 ? QString() : QString::number(c.stored));
+        EXPECT_EQ(toastIsError(), !c.toast.isEmpty());
+        if (!c.toast.isEmpty()) {
+            EXPECT_TRUE(toastText().contains(c.toast)) << toastText().toStdString();
         }
     }
-    // An emptied field keeps the stored value, which shows again when the tab is built anew.
-    typeInto(QStringLiteral("expiryWarnDays"), QString());
-    _screen->selectTab(0);
-    _screen->selectTab(2);
-    QApplication::processEvents();
-    EXPECT_EQ(edit(QStringLiteral("expiryWarnDays"))->text(), QStringLiteral("21"));
 }
 
 TEST_F(SettingsTest, LabelSizeOutsideTenToTwoHundredMillimetresIsRefused) {

@@ -2,6 +2,8 @@
 // what a save stores.
 #include "settings_fixture.h"
 
+#include "../window_keys.h"
+
 #include "data/db_helpers.h"
 #include "mireld/mireld_database.h"
 #include "ui/settings/user_editor.h"
@@ -182,6 +184,7 @@ TEST_F(UserEditorTest, ANewUsersRoleAndTicksAreLimitedToWhatTheEditorMayGive) {
 TEST_F(UserEditorTest, PinAndDiscountAreReadAsTypedOrRefused) {
     const data::AppUser cashier = addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("3333"));
     const QString badPin = QStringLiteral("الرقم السري (PIN) لازم يكون من 4 لـ 12 رقم");
+    const QString unread = QStringLiteral("الرقم في «أقصى خصم % بدون موافقة» مش مقروء — اكتبه تاني");
     const struct {
         const char* what;
         QString pin;
@@ -196,7 +199,7 @@ TEST_F(UserEditorTest, PinAndDiscountAreReadAsTypedOrRefused) {
         {"letters", QStringLiteral("12ab"), QStringLiteral("5.0"), badPin, QStringLiteral("3333"), 500},
         {"Arabic-Indic digits", QStringLiteral("٤٥٦٧"), QStringLiteral("7,5"), {}, QStringLiteral("4567"), 750},
         {"an empty discount", {}, QString(), {}, QStringLiteral("4567"), 500},
-        {"a discount that is not a number", {}, QStringLiteral("abc"), {}, QStringLiteral("4567"), 500},
+        {"a discount that is not a number", {}, QStringLiteral("abc"), unread, QStringLiteral("4567"), 500},
         {"a discount above 100 %", {}, QStringLiteral("100.5"), QStringLiteral("أقصى خصم لازم يكون من 0 لـ 100%"),
          QStringLiteral("4567"), 500},
         {"a negative discount", {}, QStringLiteral("-1"), QStringLiteral("أقصى خصم لازم يكون من 0 لـ 100%"),
@@ -210,7 +213,7 @@ TEST_F(UserEditorTest, PinAndDiscountAreReadAsTypedOrRefused) {
         ASSERT_TRUE(d);
         EXPECT_EQ(save(d, {}, c.pin, c.discount), c.error);
         if (!c.error.isEmpty()) {
-            EXPECT_TRUE(dialog(QStringLiteral("userEditor")));  // stays open
+            ASSERT_TRUE(dialog(QStringLiteral("userEditor")));  // stays open
             d->reject();
         }
         EXPECT_EQ(answered(), c.error.isEmpty());
@@ -222,6 +225,52 @@ TEST_F(UserEditorTest, PinAndDiscountAreReadAsTypedOrRefused) {
     // The field shows basis points as a percent with one decimal at least.
     QDialog* d = edit(auth().user(cashier.id));
     EXPECT_EQ(in<QLineEdit>(d, QStringLiteral("userMaxDiscount"))->text(), QStringLiteral("100.0"));
+}
+
+// The maximum discount typed key by key as a person types it: core's percent reader takes the
+// Arabic-Indic digits and decimal separator; a percent sign, a power of ten or letters are refused
+// in words, the dialog stays open and the stored limit stays as it was.
+TEST_F(UserEditorTest, AMaximumDiscountTypedIsReadByThePercentReaderOrRefused) {
+    const data::AppUser cashier = addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("3333"));
+    const QString unread = QStringLiteral("الرقم في «أقصى خصم % بدون موافقة» مش مقروء — اكتبه تاني");
+    const struct {
+        const char* what;
+        QString typed;
+        QString error;  // empty: saved
+        qint64 stored;
+    } cases[] = {
+        {"a percent sign", QStringLiteral("20%"), unread, 500},
+        {"letters", QStringLiteral("abc"), unread, 500},
+        {"a power of ten", QStringLiteral("1e1"), unread, 500},
+        {"Arabic-Indic digits and separator", QStringLiteral("١٢٫٥"), {}, 1250},
+        {"above 100 %", QStringLiteral("150"), QStringLiteral("أقصى خصم لازم يكون من 0 لـ 100%"), 1250},
+        {"a whole percent", QStringLiteral("20"), {}, 2000},
+    };
+    uitest::WindowKeys keys;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QDialog> d = edit(auth().user(cashier.id));
+        ASSERT_TRUE(d);
+        auto* field = in<QLineEdit>(d, QStringLiteral("userMaxDiscount"));
+        field->setFocus();
+        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        keys.type(c.typed, uitest::WindowKeys::kPerson);
+        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        keys.letGo();
+        QApplication::processEvents();
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(answered());
+        } else {
+            ASSERT_TRUE(d) << "saved";
+            auto* error = in<QLabel>(d, QStringLiteral("userEditorError"));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->text(), c.error);
+            EXPECT_TRUE(dialog(QStringLiteral("userEditor")));  // stays open
+            d->reject();
+            EXPECT_FALSE(answered());
+        }
+        EXPECT_EQ(auth().user(cashier.id)->maxDiscountBps, c.stored);
+    }
 }
 
 // The owner made at set-up starts with the default 5 %; in its own editor it types its own limit

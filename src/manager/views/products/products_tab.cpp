@@ -1,5 +1,6 @@
 #include "manager/views/products/products_tab.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "manager/views/kit/device_picker.h"
@@ -265,8 +266,14 @@ QCoro::Task<> ProductsTab::quickCount() {
         const QString noHint;
         const std::optional<QString> answer = co_await askText(this, question, noHint, recorded);
         if (!self) co_return;
-        const std::optional<qint64> q = core::parseQty(answer.value_or(QString()));
-        if (!q) continue;
+        if (!answer || answer->trimmed().isEmpty()) continue;
+        // A count that does not read, or is past one line's most, is said and not counted.
+        const std::optional<qint64> q = core::parseQty(*answer);
+        const QString refusal = q ? core::qtyRefusal(*q) : core::unreadFigure();
+        if (!refusal.isEmpty()) {
+            snack(this, refusal, false);
+            continue;
+        }
         if (*q != p->qty()) {
             const MProduct seen = *p;
             const CmdResult r = co_await _mgr.productOrders().count(dev, seen, *q);

@@ -1,7 +1,9 @@
 #include "manager/views/sell/sell_tab.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/weighed_line.h"
 #include "data/pay.h"
 #include "manager/views/kit/device_picker.h"
 #include "manager/views/kit/dialogs.h"
@@ -198,9 +200,15 @@ QCoro::Task<> SellTab::tap(MProduct product) {
     QPointer<SellTab> self(this);
     const QString title = i18n::trf(QStringLiteral("{0} — الوزن كام كيلو؟"), {product.name()});
     const std::optional<QString> answer = co_await askText(this, title);
-    if (!self) co_return;
-    const std::optional<qint64> q = core::parseQty(answer.value_or(QString()));
-    if (q && *q > 0) add(product, *q);
+    if (!self || !answer || answer->trimmed().isEmpty()) co_return;
+    // A weight that does not read, or makes no line, is said as the till would say it.
+    const std::optional<qint64> q = core::parseQty(*answer);
+    const QString refusal = q ? core::weighedLineRefusal(product.price(), *q) : core::unreadFigure();
+    if (!refusal.isEmpty()) {
+        snack(this, refusal, false);
+        co_return;
+    }
+    add(product, *q);
 }
 
 QCoro::Task<> SellTab::scan() {

@@ -3,7 +3,7 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "core/money_limit.h"
+#include "core/figure_refusal.h"
 #include "core/quantity.h"
 #include "data/category.h"
 #include "data/db.h"
@@ -41,14 +41,6 @@ QString answerText(const char* arabic) {
 qint64 required(const ValueMap& cmd, const char* key) {
     if (const auto n = commandNumber(cmd, key)) return *n;
     throw EngineError(i18n::trf(QStringLiteral("الأمر ناقصه رقم: {0}"), {QString::fromLatin1(key)}));
-}
-
-// An amount or a quantity past what the counter itself takes, in the counter's words.
-EngineError moneyAboveLimit() {
-    return EngineError(core::aboveMoneyLimit());
-}
-EngineError qtyAboveLimit() {
-    return EngineError(core::aboveLineQtyLimit());
 }
 
 // A sale order's lines as the phone numbered them: "l2" comes before "l10".
@@ -168,7 +160,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_setPrice(ValueMap cmd) 
     if (!p) co_return missingProduct();
     const qint64 price = required(cmd, "price");
     if (price < 1) throw EngineError(answerText("السعر لازم يكون أكبر من صفر"));
-    if (price > core::kMaxAmount) throw moneyAboveLimit();
+    refuseWith(core::moneyRefusal(price));
     const qint64 old = p->price;
     p->price = price;
     _catalog.saveProduct(*p);
@@ -194,9 +186,9 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_adjustStock(ValueMap cm
     // The counted quantity, as the counter's own count takes it: no sign, one line's most.
     const qint64 qty = required(cmd, "qty");
     if (qty < 0) throw EngineError(answerText("العدد الفعلي مينفعش يكون بالسالب"));
+    refuseWith(core::qtyRefusal(qty));
     qint64 change = 0;
-    if (!core::withinLineQty(qty) || __builtin_sub_overflow(qty, _catalog.levelOf(p->id), &change))
-        throw qtyAboveLimit();
+    if (__builtin_sub_overflow(qty, _catalog.levelOf(p->id), &change)) throw EngineError(core::aboveLineQtyLimit());
     const QString reason = cmd.contains(u"reason") ? commandText(cmd.value(u"reason")) : answerText("تسوية من الموبايل");
     _engine.adjustStock(remoteActor(), *p, reason, std::nullopt, qty);
     co_return RemoteCommandResult{
@@ -281,7 +273,8 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_mobileSale(ValueMap cmd
     }
     if (cart.isEmpty()) throw EngineError(answerText("الفاتورة فاضية"));
     const CartTotals totals = calcCart(cart, _settings, {_catalog.livePromos(), _engine.clock().nowMs()});
-    if (totals.aboveMoneyLimit || totals.total > core::kMaxAmount) throw moneyAboveLimit();
+    if (totals.aboveMoneyLimit) throw EngineError(core::aboveMoneyLimit());
+    refuseWith(core::moneyRefusal(totals.total));
     const QString pay = commandText(cmd.value(u"pay"));
     const QString method =
         data::Pay::labels().contains(pay) && pay != u"credit" && pay != u"points" ? pay : QStringLiteral("cash");

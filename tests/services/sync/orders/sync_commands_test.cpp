@@ -111,7 +111,7 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
           {"lines", ValueMap{{"l10", ValueMap{{"id", "p2"}, {"q", 2000}}}, {"l2", ValueMap{{"id", "p1"}, {"q", 1000}}}}}},
          true, "", ""},
         {"c16", {{"type", "mobile_sale"}, {"lines", ValueMap{{"l0", ValueMap{{"id", "p1"}, {"q", 0}}}}}}, false,
-         i18n::tr("الكمية مش صحيحة — اكتب كمية أكبر من صفر"), "null"},
+         i18n::tr("الكمية لازم تكون أكبر من صفر"), "null"},
         {"c17", {{"type", "catalog_info"}}, true, i18n::tr("تمام"), ""},
         {"c18", {{"type", "backup"}}, true, i18n::tr("اتعملت نسخة احتياطية"), "null"},
         {"c19", {{"type", "sync"}}, true, i18n::tr("اتعملت مزامنة كاملة"), "null"},

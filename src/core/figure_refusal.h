@@ -1,0 +1,48 @@
+#pragma once
+// The one check of each kind of figure a door takes, with its words: a prompt, a form's field, a
+// service's rule and an order from the owner's phone all ask here, so that one figure is refused
+// alike at every door, in the same words, against the limits of core/money_limit.h and
+// core/quantity.h. Each answers the refusal in the interface language, or empty when the figure
+// is taken; none throws, whatever the figures.
+#include "core/money_limit.h"
+#include "core/quantity.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <limits>
+
+namespace core {
+
+// The least figure a door takes.
+enum class Least {
+    Any,        // either sign: only the limit on each side holds
+    Zero,       // nothing or more
+    AboveZero,  // more than nothing
+};
+
+// The words of a text that does not read as a number: in a prompt of one field, or naming the
+// field (its label as shown) in a form of several.
+QString unreadFigure();
+QString unreadFigure(const QString& field);
+
+// Why amount (piasters) is not taken where least holds: below it, or past kMaxAmount on
+// either side.
+QString moneyRefusal(qint64 amount, Least least = Least::Any);
+
+// Why qty (thousandths) is not taken where least holds: below it, or past kMaxLineQty on either
+// side. With line, the product a line of several is for, the words name it.
+QString qtyRefusal(qint64 qty, Least least = Least::Any, const QString& line = {});
+
+// Why a line's unit cost (piasters) is not taken: below nothing or past kMaxAmount; the words
+// name the line's product.
+QString unitCostRefusal(qint64 unitCost, const QString& line);
+
+// Why a balance moved by change would be carried past the money limit (balanceAfter).
+QString balanceRefusal(qint64 balance, qint64 change);
+
+// Why a whole number lies outside least..most; most as the largest qint64 bounds nothing above.
+// With field, the words name it (its label as shown), for a form of several fields.
+QString wholeRefusal(qint64 value, qint64 least, qint64 most = std::numeric_limits<qint64>::max(),
+                     const QString& field = {});
+
+}  // namespace core
