@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
     manager::MgrEnv env;
     env.folder = folder;
     env.credentials = credentials.get();
-    env.clock = &platform::Clock::system();
     // The sale notifications run beside the face, with their own start data in the folder.
     std::unique_ptr<platform::Notifier> notifier =
         platform::makeSystemNotifier(QDir(folder).filePath(QStringLiteral("sounds")));

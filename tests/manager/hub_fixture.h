@@ -58,7 +58,6 @@ class MgrTest : public CloudTest {
         if (adjust) adjust(env.transport);
         env.folder = dir.path();
         env.credentials = &store;
-        env.clock = &clock;
         // A command's wait moves the fixed clock and yields to the loop, so 25 s pass at once.
         env.sleep = [this](int ms) -> QCoro::Task<> {
             clock.advance(ms);
@@ -107,6 +106,14 @@ class MgrTest : public CloudTest {
         if (child.isNull()) m.remove(segs[i]);
         else m.insert(segs[i], child);
         return m.isEmpty() ? Value() : Value(m);
+    }
+
+    // The answer dev writes to its order id as the order stands in the cloud: fields, with dev's
+    // name and the mark of the send it answers.
+    Value answerOf(const QString& dev, const QString& id, ValueMap fields) const {
+        fields.insert(S("dev"), Value(dev));
+        fields.insert(S("send"), server->valueAt(S("shops/S/ctl/") + dev + S("/cmds/") + id + S("/send")));
+        return Value(fields);
     }
 
     int requests() const { return server->log().size(); }

@@ -41,7 +41,6 @@ class ShopPhoneTest : public synctest::SyncTest {
         env.transport = server->transport(cloudtest::testTimings());
         env.folder = _tmp.path() + QStringLiteral("/phone");
         env.credentials = &_store;
-        env.clock = &_clock;
         // Each wait for an answer moves the shared fixed clock and lets the computer work while it
         // has an order and no answer is there (for at most a real second); a missed answer is
         // taken away before the phone reads it, as if the line had dropped just then.

@@ -43,12 +43,14 @@ QString S(const char* s) { return QString::fromUtf8(s); }
 using shots::run;
 using shots::waitTop;
 
-// Answers the first command waiting for D1 as the shop computer would.
-Value answerOf(bool ok, const QString& msg) {
-    return Value(ValueMap{{QStringLiteral("ok"), Value(ok)}, {QStringLiteral("msg"), Value(msg)}});
-}
+// Answers the first command waiting for D1 as the shop computer would: in D1's name, with the
+// mark of the send it answers.
 QCoro::Task<> answerOnce(cloud::FirebaseRest* c, QString id, bool ok, QString msg) {
-    const Value answer = answerOf(ok, msg);
+    const Value send = co_await c->get(QStringLiteral("shops/S/ctl/D1/cmds/") + id + QStringLiteral("/send"));
+    const Value answer(ValueMap{{QStringLiteral("ok"), Value(ok)},
+                                {QStringLiteral("msg"), Value(msg)},
+                                {QStringLiteral("dev"), Value("D1")},
+                                {QStringLiteral("send"), send}});
     co_await c->put(QStringLiteral("shops/S/out/") + id, answer);
     co_await c->remove(QStringLiteral("shops/S/ctl/D1/cmds/") + id);
 }

@@ -192,7 +192,8 @@ void shootDashboard(const QString& dir) {
                 if (!cmds.isMap() || cmds.asMap().isEmpty() || !mgr.client()) return;
                 const QString id = cmds.asMap().keys().first();
                 [](cloud::FirebaseRest* c, QString cmd, QString msg) -> QCoro::Task<> {
-                    const Value answer(M({{"ok", Value(true)}, {"msg", Value(msg)}}));
+                    const Value send = co_await c->get(S("shops/S/ctl/D1/cmds/") + cmd + S("/send"));
+                    const Value answer(M({{"ok", Value(true)}, {"msg", Value(msg)}, {"dev", Value("D1")}, {"send", send}}));
                     co_await c->put(S("shops/S/out/") + cmd, answer);
                     co_await c->remove(S("shops/S/ctl/D1/cmds/") + cmd);
                 }(mgr.client(), id, i18n::tr(S("الجهاز شغال ✓")));
@@ -249,7 +250,9 @@ void shootDashboard(const QString& dir) {
                     if (!cmds.isMap() || cmds.asMap().isEmpty() || !mgr.client()) continue;
                     const QString id = cmds.asMap().keys().first();
                     [](cloud::FirebaseRest* c, QString d, QString cmd) -> QCoro::Task<> {
-                        const Value answer(M({{"ok", Value(d != S("D3"))}, {"msg", Value(S("pong"))}}));
+                        const Value send = co_await c->get(S("shops/S/ctl/") + d + S("/cmds/") + cmd + S("/send"));
+                        const Value answer(
+                            M({{"ok", Value(d != S("D3"))}, {"msg", Value(S("pong"))}, {"dev", Value(d)}, {"send", send}}));
                         co_await c->put(S("shops/S/out/") + cmd, answer);
                         co_await c->remove(S("shops/S/ctl/") + d + S("/cmds/") + cmd);
                     }(mgr.client(), S(dev), id);

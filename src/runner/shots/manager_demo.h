@@ -54,7 +54,7 @@ class ManagerDemo {
     static constexpr auto kPassword = "secret-1";
 
     explicit ManagerDemo(const mireld::Value& tree = {}, int commandWaitMs = 5)
-        : clock(platform::Clock::instance().nowMs()) {
+        : clock(platform::Clock::instance().nowMs()), scoped(clock) {
         server.addAccount(QString::fromLatin1(kOwner), QString::fromLatin1(kPassword), QStringLiteral("S"));
         if (!tree.isNull()) server.setTree(tree);
         manager::MgrEnv env;
@@ -65,7 +65,6 @@ class ManagerDemo {
         env.sleep = [commandWaitMs](int) -> QCoro::Task<> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(commandWaitMs));
         };
-        env.clock = &clock;
         mgr = std::make_unique<manager::MgrData>(std::move(env));
         run(mgr->setFirebase(server.apiKey(), server.dbUrl()));
     }
@@ -82,6 +81,7 @@ class ManagerDemo {
     }
 
     platform::FixedClock clock;
+    platform::ScopedClock scoped;
     cloudtest::CloudServer server;
     QTemporaryDir folder;
     platform::MemoryCredentialStore store;

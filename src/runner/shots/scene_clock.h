@@ -11,6 +11,7 @@ namespace shots {
 class SceneClock final : public platform::Clock {
   public:
     qint64 nowMs() const override { return platform::Clock::instance().nowMs(); }
+    qint64 steadyMs() const override { return platform::Clock::instance().steadyMs(); }
 };
 
 // A start over dir with the key box, on the scene's clock.

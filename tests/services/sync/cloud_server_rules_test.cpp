@@ -57,7 +57,15 @@ TEST_F(CloudServerRules, TheRulesFileDecidesEveryReadAndWrite) {
         {'d', "PUT", "shops/S/stock/D1/p", "3", true},
         {'d', "PUT", "shops/S/stock/D2/p", "3", false},
         {'d', "PUT", "shops/S/meta/name", "\"M\"", false},
-        {'d', "PUT", "shops/S/out/a1", R"({"ok":true})", true},
+        // An answer only in its own name: one naming another till, or none, could be read by
+        // the phone as that till's.
+        {'d', "PUT", "shops/S/out/a1", R"({"ok":true,"dev":"D1"})", true},
+        {'d', "PUT", "shops/S/out/a1", R"({"ok":true,"dev":"D2"})", false},
+        {'d', "PUT", "shops/S/out/a2", R"({"ok":true})", false},
+        {'d', "PUT", "shops/S/out/a1/dev", "\"D2\"", false},
+        {'d', "PATCH", "shops/S", R"({"out/a3":{"ok":false,"dev":"D1"},"live/D1/t":1})", true},
+        {'d', "PATCH", "shops/S", R"({"out/a3":{"ok":false,"dev":"D2"},"live/D1/t":1})", false},
+        {'d', "DELETE", "shops/S/out/a1", "", true},
         {'d', "DELETE", "shops/S/ctl/D1/cmds/c1", "", true},
         {'d', "PUT", "shops/S/ctl/D1/cmds/c1", R"({"type":"quit"})", false},
         {'d', "DELETE", "shops/S/ctl/D2/cmds/c2", "", false},

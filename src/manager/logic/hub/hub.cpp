@@ -58,7 +58,6 @@ QString signInError(std::exception_ptr e, bool& offline) {
 MgrData::MgrData(MgrEnv env, QObject* parent)
     : QObject(parent),
       _env(std::move(env)),
-      _clock(*_env.clock),
       _apiKey(platform::builtInFbApiKey()),
       _dbUrl(platform::builtInFbDbUrl()),
       _commands(*this, _env.sleep) {
@@ -95,7 +94,9 @@ QCoro::Task<std::optional<qint64>> MgrData::askServerTime() {
     co_return c->serverNow();
 }
 
-qint64 MgrData::nowMs() const { return _clock.nowMs(); }
+const platform::Clock& MgrData::clock() const { return platform::Clock::instance(); }
+
+qint64 MgrData::nowMs() const { return clock().nowMs(); }
 
 QDateTime MgrData::localNow() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
 

@@ -43,15 +43,14 @@ class CredentialStore;
 namespace manager {
 
 // What the hub is given: how its clients reach the cloud, the folder of the saved sign-in file,
-// the protected store of the password, the wait between command polls (a test's wait moves its
-// fixed clock instead of sleeping) and the clock it and its pages read (required: the program
-// hands in its own).
+// the protected store of the password and the wait between command polls (a test's wait moves
+// its fixed clock instead of sleeping). Its clock is the process's (platform/clock.h), the one
+// its cloud clients read.
 struct MgrEnv {
     cloud::FbTransport transport = cloud::FbTransport::builtIn();
     QString folder;
     platform::CredentialStore* credentials = nullptr;
     std::function<QCoro::Task<>(int ms)> sleep;
-    const platform::Clock* clock = nullptr;
 };
 
 class MgrData : public QObject {
@@ -93,8 +92,8 @@ class MgrData : public QObject {
     // then on. None when no one is signed in or the look failed (no answer, a dropped
     // connection, an answer without a date): the server's time is then not known.
     QCoro::Task<std::optional<qint64>> askServerTime();
-    // This phone's own clock, in ms and as local time.
-    const platform::Clock& clock() const { return _clock; }
+    // This phone's own clock, the process's, in ms and as local time.
+    const platform::Clock& clock() const;
     qint64 nowMs() const;
     QDateTime localNow() const;
     bool cloudConnected() const { return _mirror.connected(); }
@@ -155,7 +154,6 @@ class MgrData : public QObject {
     QString _filePath() const;
 
     MgrEnv _env;
-    const platform::Clock& _clock;
     QString _apiKey;
     QString _dbUrl;
     QString _email;

@@ -29,6 +29,9 @@ struct CommandChannel::Waiting {
 
 namespace {
 
+// Letters of the code alphabet in a send's mark: sends of one id never meet the same mark twice.
+constexpr int kSendMarkLength = 10;
+
 QString mayStillRun() { return i18n::tr("الأمر ممكن لسه يتنفذ لما الجهاز يوصله"); }
 // Silence is no proof that the order did not run: the computer may have carried it out and
 // failed to answer.
@@ -100,15 +103,16 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
     const QString id = givenId.isEmpty() ? newCommandId(hub.clock()) : givenId;
     const QString cmdPath = p.cmd(dev, id);
     const QString outPath = p.out(id);
-    const qint64 start = hub.nowMs();
-    // The clock outlives the hub, which a sign-out may end while this waits; an order given up
-    // after the hub's end (on its own client) keeps the time last read.
-    qint64 lastMs = 0;
-    auto elapsed = [&self, &lastMs, clock = &hub.clock(), start] {
-        if (self) lastMs = clock->nowMs() - start;
-        return lastMs;
-    };
-    ValueMap record = cloud::CommandDoc{args, type, hub.email(), 0}.toMap();
+    // The wait is measured on the steady clock: the phone's clock set back or forward while it
+    // waits neither stretches the wait nor cuts it short.
+    const platform::Clock& clock = platform::Clock::instance();
+    const qint64 start = clock.steadyMs();
+    auto elapsed = [&clock, start] { return clock.steadyMs() - start; };
+    // This send's mark: an answer is this send's only when it carries it back. An answer left at
+    // out/<id> from an earlier send of the same id (a refusal the phone never read) is not this
+    // send's, whatever it says.
+    const QString mark = cloud::randomCode(kSendMarkLength);
+    ValueMap record = cloud::CommandDoc{args, type, hub.email(), 0, mark}.toMap();
     if (!stamped) record.remove(QStringLiteral("ts"));
     const auto order = std::make_shared<Waiting>(Waiting{c, nullptr});
     std::erase_if(_waiting, [](const std::weak_ptr<Waiting>& w) { return w.expired(); });
@@ -121,14 +125,14 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
     };
     auto ended = [&self, &order] { return order->left || !self; };
 
-    // Reads the answer once; none while there is none, or while the answer there names another
-    // computer (the same id sent elsewhere). Deletes it when found.
-    auto readAnswer = [dev, outPath,
+    // Reads the answer once; none while there is none, or while the answer there is not dev's
+    // to this send (the same id sent elsewhere, or an earlier send's). Deletes it when found.
+    auto readAnswer = [dev, outPath, mark,
                        elapsed](cloud::FirebaseRest* from) -> QCoro::Task<std::optional<CmdResult>> {
         Value answer = co_await from->get(outPath);
         if (!answer.isMap()) co_return std::nullopt;
         const cloud::AnswerDoc said = cloud::AnswerDoc::fromMap(answer.asMap());
-        if (!said.dev.isEmpty() && said.dev != dev) co_return std::nullopt;
+        if (said.dev != dev || said.send != mark) co_return std::nullopt;
         qint64 ms = elapsed();
         // Awaited: a delete left running could outlive the client that sends it.
         co_await removeQuietly(from, outPath);

@@ -8,7 +8,9 @@
 // could not be withdrawn to be still able to run. A withdrawal always follows the write it
 // withdraws: a session's end lets the write on its way reach the cloud first. A write failed by a
 // gateway (a 5xx, a page in front of the service) may have been taken, and is said so; a look
-// for the answer that fails is tried again within the same wait.
+// for the answer that fails is tried again within the same wait. Every send carries a mark of its
+// own, and only an answer of the computer asked that carries that mark back is taken. The wait
+// is measured on the steady clock (platform/clock.h).
 #include "mireld/value.h"
 
 #include <QCoro/QCoroTask>
@@ -56,7 +58,8 @@ class CommandChannel : public QObject {
 
     // Writes a command for the computer dev and waits for its answer; never fails. An id given
     // resends an order whose answer never came: the computer answers a carried-out id again.
-    // Only the answer of dev is taken: the same id may have gone to another computer.
+    // Only dev's answer to this very send is taken: the same id may have gone to another
+    // computer, and an earlier send's answer may still lie under it.
     QCoro::Task<CmdResult> send(QString dev, QString type, mireld::ValueMap args = {}, int timeoutS = 25,
                                 QString id = {});
     // Asks dev for its answer to the order it was sent under id, without letting the order run

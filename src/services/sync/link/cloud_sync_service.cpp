@@ -119,7 +119,7 @@ void CloudSyncService::_start(const cloud::FbAuth& signedIn) {
         setConnection(false, statusText("بيتصل…"), pending());
         _uploads.begin();
         _refreshPending();
-        _pruneCommands();
+        _pruneCommands(_rest, _settings.cloudShop());
     } else {
         setConnection(false, notLinkedText(), pending());
     }

@@ -130,7 +130,9 @@ class CloudSyncService final : public SyncService {
     // redelivery after a restart or a crash never carries one out twice.
     std::optional<mireld::ValueMap> _storedCommand(const QString& id);
     void _storeCommand(const QString& id, const mireld::ValueMap& record);
-    void _pruneCommands();
+    // Removes the records no phone will send an order again for, by the server's time read
+    // afresh through rest; none when it cannot be read. Never throws.
+    QCoro::Task<> _pruneCommands(std::shared_ptr<cloud::FirebaseRest> rest, QString shop);
     // Deletes the oldest answers in out/ that no phone will read any more, a bounded number
     // at a time; never throws.
     QCoro::Task<> _pruneAnswers(std::shared_ptr<cloud::FirebaseRest> rest, QString shop);

@@ -2,7 +2,10 @@
 // Each command runs once through the counter's own services, is answered at out/<id>, deleted
 // and audited. What was started is kept in the main database with its answer: a command that
 // comes again (a reconnect, a restart, a crash between its effect and its answer) is answered
-// from there and never carried out twice.
+// from there and never carried out twice. Each send of the phone carries a mark of its own
+// (`send`): the same send delivered again is answered from the record, refusal and all; only a
+// new send of the id is judged again where its refusal did nothing. The answer carries the mark
+// of the send it answers.
 #include "services/sync/link/cloud_sync_service.h"
 
 #include "core/constants.h"
@@ -56,6 +59,8 @@ namespace {
 
 // A stamp this far ahead of the server's time is wrong.
 constexpr qint64 kAheadMs = cloud::FirebaseRest::kClockMovedMs;
+// A record outlives by far every time a phone sends an order of a kind refused when late again
+// (cloud::Cmd::kLateMs and a margin), counted on the server's time.
 constexpr qint64 kKeptMs = 30LL * 86'400'000;
 // A phone waits 25 s for its answer and never reads one later; an answer sent again to an order
 // delivered again may find its phone long gone. Past this age an answer is deleted, at most
@@ -89,10 +94,20 @@ std::optional<QString> timeRefusal(qint64 now, qint64 ts) {
 
 // A kept refusal of an order that acts on the counter as it is now (refused as late, or by its
 // own rule, before it did anything) records nothing done: the same order sent again after its
-// answer was lost is judged again as the counter stands then, and runs at most once under its id.
-bool refusedBeforeActing(const ValueMap& stored, const QString& type) {
+// answer was lost, a new send under the same id, is judged again as the counter stands then, and
+// runs at most once under its id. The same send delivered again (a reconnect, a ping, a shift
+// opened meanwhile) is not sent again by anyone: its refusal stands. A send without a mark cannot
+// be told from a delivery again, so its refusal stands too.
+bool judgedAgain(const ValueMap& stored, const QString& type, const QString& send) {
     return RemoteCommandHandlers::guarded(type) && stored.value(u"refused") == Value(true) &&
-           stored.value(u"ans").isMap() && !stored.value(u"ans")["ok"].asBool();
+           stored.value(u"ans").isMap() && !stored.value(u"ans")["ok"].asBool() && !send.isEmpty() &&
+           send != stored.value(u"send").asText();
+}
+
+// A phone keeps an order of these kinds while it may still run, at any age (they run at any
+// age), and sends it again under its id: their records are kept for good, or it would run twice.
+bool keptForGood(const QString& type) {
+    return RemoteCommandHandlers::changesState(type) && !RemoteCommandHandlers::guarded(type);
 }
 
 QString labelOf(const QString& type) {
@@ -188,13 +203,27 @@ void CloudSyncService::_storeCommand(const QString& id, const ValueMap& record) 
     data::dbPut(_db.main(), data::st(stores::kRemoteCmds), id, record);
 }
 
-void CloudSyncService::_pruneCommands() {
+QCoro::Task<> CloudSyncService::_pruneCommands(std::shared_ptr<cloud::FirebaseRest> rest, QString shop) {
+    const QPointer<CloudSyncService> self(this);
+    // The server's time read now, never this computer's clock, which may just have been put
+    // right by months: without it nothing is removed.
+    bool known = false;
     try {
-        const qint64 oldest = nowMs() - kKeptMs;
+        known = co_await rest->relearnClock(cloud::CloudPaths(shop).meta());
+    } catch (const std::exception& e) {
+        qWarning() << "sync: the server's time for old command records could not be read:" << e.what();
+    }
+    if (!self || !known) co_return;
+    try {
+        const qint64 oldest = rest->serverNow() - kKeptMs;
         QStringList old;
-        for (const ValueMap& r : data::dbAll(_db.main(), data::st(stores::kRemoteCmds)))
-            if (Engine::_n(r.value(u"at")) < oldest) old.append(r.value(u"id").asText());
-        if (old.isEmpty()) return;
+        for (const ValueMap& r : data::dbAll(_db.main(), data::st(stores::kRemoteCmds))) {
+            // A record from before the server's time was kept with it has only this computer's.
+            const qint64 serverAt = Engine::_n(r.value(u"doneAt"));
+            const qint64 kept = serverAt > 0 ? serverAt : Engine::_n(r.value(u"at"));
+            if (kept < oldest && !keptForGood(r.value(u"type").asText())) old.append(r.value(u"id").asText());
+        }
+        if (old.isEmpty()) co_return;
         _db.main().transaction([&old](mireld::MireldTransaction& txn) {
             for (const QString& id : old) data::dbDel(txn, data::st(stores::kRemoteCmds), id);
         });
@@ -225,6 +254,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     const cloud::CloudPaths paths(_settings.cloudShop());
     const QString dev = this->dev();
     const QString type = commandText(command.value(u"type"));
+    const QString send = commandText(command.value(u"send"));
     QElapsedTimer arrived;
     arrived.start();
 
@@ -236,7 +266,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         qWarning() << "sync: the command records cannot be read:" << e.what();
         co_return;
     }
-    if (stored && refusedBeforeActing(*stored, type)) stored.reset();
+    if (stored && judgedAgain(*stored, type, send)) stored.reset();
 
     bool ok = false;
     bool unsure = false;
@@ -263,7 +293,6 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     } else {
         const qint64 ts = commandNumber(command, "ts").value_or(0);
         const qint64 at = nowMs();
-        qint64 serverAt = rest->serverNow();
         std::optional<QString> refusal;
         if (RemoteCommandHandlers::guarded(type)) {
             refusal = timeRefusal(rest->serverNow(), ts);
@@ -309,9 +338,10 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
             refused = true;
         } else {
             bool recorded = false;
-            serverAt = rest->serverNow();  // learned again above when the order looked late
             try {
-                _storeCommand(id, ValueMap{{"id", id}, {"at", at}, {"type", type}});
+                // Its server's time from the start: a record cut short is pruned by it too.
+                _storeCommand(id, ValueMap{{"id", id}, {"at", at}, {"doneAt", rest->serverNow()}, {"type", type},
+                                           {"send", send}});
                 recorded = true;
             } catch (const std::exception& e) {
                 msg = errorSentence(e);
@@ -342,10 +372,13 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
             }
         }
         try {
+            // Read after the upload, whose answer corrects the server's time when this computer's
+            // clock was moved since it was learned.
             ValueMap record{{"id", id},
                             {"at", at},
-                            {"doneAt", serverAt},
+                            {"doneAt", rest->serverNow()},
                             {"type", type},
+                            {"send", send},
                             {"ans", ValueMap{{"ok", ok}, {"msg", msg}, {"data", data}}}};
             if (refused) record.insert(QStringLiteral("refused"), Value(true));
             _storeCommand(id, record);
@@ -354,7 +387,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         }
     }
 
-    const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data, unsure, doneAt}.toMap();
+    const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data, unsure, doneAt, send}.toMap();
     const int retryMs = _transport.timings.syncAnswerRetryMs;
     for (bool again = false;; again = true) {
         bool sent = false;
@@ -368,6 +401,12 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                 const Value still = co_await rest->get(cmdPath);
                 if (!self) co_return;
                 if (still.isNull()) break;
+                // A new send of the id took its place: it is answered on its own, never deleted
+                // under this send's answer.
+                if (still.isMap() && commandText(still["send"]) != send) {
+                    _unansweredCmds.insert(id);
+                    break;
+                }
             }
             co_await rest->put(paths.out(id), answer);
             co_await rest->remove(paths.cmd(dev, id));

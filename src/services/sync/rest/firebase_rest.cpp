@@ -209,7 +209,8 @@ QString FirebaseRest::Response::text() const {
 }
 
 void FirebaseRest::_learnClock(const QByteArray& date) {
-    if (!_clockKnown || _clockAsked || nowMs() - _clockLearnedAtMs >= kClockRelearnMs) {
+    if (!_clockKnown || _clockAsked ||
+        platform::Clock::instance().steadyMs() - _clockLearnedAtSteadyMs >= kClockRelearnMs) {
         learnClock(date);
         return;
     }
@@ -224,7 +225,7 @@ void FirebaseRest::learnClock(const QByteArray& date) {
     if (const auto ms = parseHttpDate(date)) {
         const qint64 now = nowMs();
         _clockOffsetMs = *ms - now;
-        _clockLearnedAtMs = now;
+        _clockLearnedAtSteadyMs = platform::Clock::instance().steadyMs();
         _clockKnown = true;
         _clockAsked = false;
     }

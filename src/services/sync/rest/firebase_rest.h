@@ -165,7 +165,7 @@ class FirebaseRest {
     FbAuth _auth;
     FbUsage _usage;
     qint64 _clockOffsetMs = 0;
-    qint64 _clockLearnedAtMs = 0;  // local clock
+    qint64 _clockLearnedAtSteadyMs = 0;  // the steady clock: the looks' interval is a wait
     bool _clockKnown = false;
     bool _clockAsked = false;  // the next dated answer is learned, however close to the known time
     bool _closed = false;

@@ -330,13 +330,15 @@ ValueMap CommandDoc::toMap() const {
     ValueMap out = args;
     addBy(out, *this, kCommandFields);
     out.insert(QStringLiteral("ts"), serverTime());
+    if (!send.isEmpty()) out.insert(QStringLiteral("send"), Value(send));
     return out;
 }
 CommandDoc CommandDoc::fromMap(const ValueMap& map) {
     CommandDoc doc = fromMapBy<CommandDoc>(map, kCommandFields);
     doc.ts = asInt(map.value(u"ts"));
+    doc.send = asStr(map.value(u"send"));
     for (const auto& e : map)
-        if (e.key != u"type" && e.key != u"by" && e.key != u"ts") doc.args.insert(e.key, e.value);
+        if (e.key != u"type" && e.key != u"by" && e.key != u"ts" && e.key != u"send") doc.args.insert(e.key, e.value);
     return doc;
 }
 
@@ -347,6 +349,7 @@ ValueMap AnswerDoc::toMap() const {
     out.insert(QStringLiteral("data"), data);
     if (unsure) out.insert(QStringLiteral("unsure"), Value(true));
     if (doneAt > 0) out.insert(QStringLiteral("doneAt"), Value(doneAt));
+    if (!send.isEmpty()) out.insert(QStringLiteral("send"), Value(send));
     return out;
 }
 AnswerDoc AnswerDoc::fromMap(const ValueMap& map) {
@@ -358,6 +361,7 @@ AnswerDoc AnswerDoc::fromMap(const ValueMap& map) {
     doc.data = map.value(u"data");
     doc.unsure = map.value(u"unsure") == Value(true);
     doc.doneAt = std::max<qint64>(0, asInt(map.value(u"doneAt")));
+    doc.send = asStr(map.value(u"send"));
     return doc;
 }
 

@@ -245,6 +245,10 @@ struct CommandDoc {
     QString type;  // a kind of CloudPaths' Cmd
     QString by;
     qint64 ts = 0;  // the server's time; written as serverTime()
+    // This send's own mark, new at every send, the same order sent again too: the computer tells
+    // a new send from the same one delivered again by it, and its answer carries it back. Written
+    // only when set.
+    QString send;
     mireld::ValueMap toMap() const;
     static CommandDoc fromMap(const mireld::ValueMap& map);
 };
@@ -264,6 +268,8 @@ struct AnswerDoc {
     // server's time at which that send was carried out. Written only then; 0 when this send
     // was carried out now.
     qint64 doneAt = 0;
+    // The mark of the send this answers (CommandDoc::send); written only when set.
+    QString send;
     mireld::ValueMap toMap() const;
     static AnswerDoc fromMap(const mireld::ValueMap& map);
 };

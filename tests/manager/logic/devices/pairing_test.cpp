@@ -49,7 +49,6 @@ class MgrPairing : public synctest::SyncTest {
         env.transport = server->transport(cloudtest::testTimings());
         env.folder = _tmp.path() + S("/phone");
         env.credentials = &_store;
-        env.clock = &_clock;
         auto hub = std::make_unique<manager::MgrData>(std::move(env));
         wait(hub->setFirebase(server->apiKey(), server->dbUrl()));
         return hub;

@@ -51,7 +51,6 @@ class MgrNotifyShop : public synctest::SyncTest {
         env.transport = server->transport(cloudtest::testTimings());
         env.folder = _tmp.path() + QStringLiteral("/phone");
         env.credentials = &_store;
-        env.clock = &_clock;
         _mgr = std::make_unique<manager::MgrData>(std::move(env));
         cloudtest::wait(_mgr->setFirebase(server->apiKey(), server->dbUrl()));
     }

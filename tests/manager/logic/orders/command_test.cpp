@@ -24,7 +24,7 @@ class MgrCommand : public MgrTest {
         onSleep = [this, atMs, answer] {
             QString id = pendingId();
             if (!id.isEmpty() && clock.nowMs() - start >= atMs && server->valueAt(S("shops/S/out/") + id).isNull()) {
-                setAt(S("shops/S/out/") + id, answer);
+                setAt(S("shops/S/out/") + id, answerOf(S("D1"), id, answer.asMap()));
                 setAt(S("shops/S/ctl/D1/cmds/") + id, Value());  // carried out: the computer deletes it
                 lastId = id;
             }
@@ -95,7 +95,8 @@ TEST_F(MgrCommand, AnAnswerThatArrivesAsTheOrderIsWithdrawnCounts) {
         QString id = pendingId();
         if (id.isEmpty()) return;
         const QString out = S("shops/S/out/") + id;
-        if (server->valueAt(out).isNull()) setAt(out, Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("closed")}}));
+        if (server->valueAt(out).isNull())
+            setAt(out, answerOf(S("D1"), id, ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("closed")}}));
         server->clearFaults();
         server->addFault({S("GET"), out, cloudtest::FaultKind::Answer, 200, "null", 1});
     };
@@ -208,18 +209,96 @@ TEST_F(MgrCommand, OnlyTheAnswerOfTheComputerAskedIsRead) {
     registerDevices({{S("D2"), S("u2")}});
     const QString id = S("1765000000000ABCD");
     const QString out = S("shops/S/out/") + id;
-    setAt(out,
-          Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("sold on D2")}, {S("dev"), Value("D2")}}));
     onSleep = [&] {
+        // D2's answer carries this send's mark too: only the till asked counts.
+        if (server->valueAt(out).isNull()) {
+            ValueMap d2 = answerOf(S("D1"), id, ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("sold on D2")}}).asMap();
+            d2.insert(S("dev"), Value("D2"));
+            setAt(out, Value(d2));
+        }
         if (clock.nowMs() - start >= 2000 && server->valueAt(out + S("/dev")) == Value("D2"))
-            setAt(out,
-                  Value(ValueMap{
-                      {S("ok"), Value(true)}, {S("msg"), Value("sold on D1")}, {S("dev"), Value("D1")}}));
+            setAt(out, answerOf(S("D1"), id, ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("sold on D1")}}));
     };
     auto r = wait(mgr->commands().send(S("D1"), S("mobile_sale"), {}, 25, id));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.msg, S("sold on D1"));
     EXPECT_EQ(r.ms, 2100);
+}
+
+// An answer lying under the id from before this send (an earlier send's refusal the phone never
+// read, or one without a mark), or one that names no till, is not this send's: the phone waits
+// for the till's answer to the send it made.
+TEST_F(MgrCommand, OnlyTheTillsAnswerToThisSendIsTaken) {
+    enum class Left { EarlierSend, NoMark, NoTill };
+    const struct {
+        const char* what;
+        Left left;
+    } cases[] = {
+        {"an earlier send's refusal", Left::EarlierSend},
+        {"a refusal without a send's mark", Left::NoMark},
+        {"this send's answer naming no till", Left::NoTill},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = S("1765000000000OLD") + QString::number(n++);
+        const QString out = S("shops/S/out/") + id;
+        const ValueMap refusal{{S("ok"), Value(false)}, {S("msg"), Value("no open shift")}};
+        ValueMap left = refusal;
+        if (c.left != Left::NoTill) left.insert(S("dev"), Value("D1"));
+        if (c.left == Left::EarlierSend) left.insert(S("send"), Value("EARLIERSEND"));
+        setAt(out, Value(left));
+        start = clock.nowMs();
+        onSleep = [&] {
+            if (pendingId().isEmpty()) return;
+            if (c.left == Left::NoTill && server->valueAt(out + S("/send")).isNull()) {
+                ValueMap noTill = answerOf(S("D1"), id, refusal).asMap();
+                noTill.remove(S("dev"));
+                setAt(out, Value(noTill));
+            }
+            if (clock.nowMs() - start >= 2000) {
+                setAt(out, answerOf(S("D1"), id, ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("sold")}}));
+                setAt(S("shops/S/ctl/D1/cmds/") + id, Value());
+            }
+        };
+        auto r = wait(mgr->commands().send(S("D1"), S("mobile_sale"), {}, 25, id));
+        onSleep = {};
+        EXPECT_TRUE(r.ok) << r.msg.toStdString();
+        EXPECT_EQ(r.msg, S("sold"));
+        EXPECT_EQ(r.ms, 2100);
+        EXPECT_TRUE(r.definite());
+    }
+}
+
+// The phone's clock set back or forward while it waits neither stretches the wait nor cuts it
+// short: 25 s of looks, then the order is withdrawn.
+TEST_F(MgrCommand, TheWaitIsTheSameWhateverIsDoneToThePhonesClock) {
+    const qint64 minute = 60'000;
+    const struct {
+        const char* what;
+        qint64 jumpMs;
+    } cases[] = {
+        {"set back 5 minutes", -5 * minute},  {"set back 30 minutes", -30 * minute},
+        {"set back 3 hours", -180 * minute},  {"set forward 30 minutes", 30 * minute},
+        {"set forward 3 hours", 180 * minute},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearLog();
+        bool jumped = false;
+        onSleep = [&] {
+            if (jumped || pendingId().isEmpty()) return;
+            jumped = true;
+            clock.set(clock.nowMs() + c.jumpMs);
+        };
+        auto r = wait(mgr->commands().send(S("D1"), S("mobile_sale")));
+        onSleep = {};
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.mayRun);
+        EXPECT_EQ(r.ms, 25200);  // six looks 0.7 s apart, then fourteen 1.5 s apart
+        EXPECT_EQ(server->count(S("GET"), S("/shops/S/out/")), 6 + 14 + 1);  // and one after the withdrawal
+        EXPECT_TRUE(pendingId().isEmpty());
+    }
 }
 
 // An order the phone stops waiting for because the owner signed out, or the phone was revoked,

@@ -78,7 +78,7 @@ class DevicesUi : public MgrTest {
             Value cmds = server->valueAt(S("shops/S/ctl/D1/cmds"));
             if (!cmds.isMap()) return;
             for (const QString& id : cmds.asMap().keys()) {
-                setAt(S("shops/S/out/") + id, Value(ValueMap{{S("ok"), Value(ok)}, {S("msg"), Value(S(msg))}}));
+                setAt(S("shops/S/out/") + id, answerOf(S("D1"), id, ValueMap{{S("ok"), Value(ok)}, {S("msg"), Value(S(msg))}}));
                 setAt(S("shops/S/ctl/D1/cmds/") + id, Value());
             }
         };

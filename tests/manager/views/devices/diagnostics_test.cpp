@@ -16,7 +16,7 @@ class Diagnostics : public MgrTest {
             Value cmds = server->valueAt(S("shops/S/ctl/D1/cmds"));
             if (!cmds.isMap()) return;
             for (const QString& id : cmds.asMap().keys()) {
-                setAt(S("shops/S/out/") + id, Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value(S("pong"))}}));
+                setAt(S("shops/S/out/") + id, answerOf(S("D1"), id, ValueMap{{S("ok"), Value(true)}, {S("msg"), Value(S("pong"))}}));
                 setAt(S("shops/S/ctl/D1/cmds/") + id, Value());
             }
         };

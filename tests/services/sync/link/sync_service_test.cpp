@@ -560,6 +560,7 @@ class ClockMovingWhenRead final : public platform::Clock {
   public:
     explicit ClockMovingWhenRead(qint64 ms) : _ms(ms) {}
     qint64 nowMs() const override { return _ms++; }
+    qint64 steadyMs() const override { return _ms; }
     void set(qint64 ms) { _ms = ms; }
 
   private:

@@ -44,9 +44,11 @@ class CommandTest : public SyncTest {
         phone.reset();
     }
 
-    // Writes the command and waits for its answer.
+    // Writes the command, a new send of it as the phone makes each with a mark of its own, and
+    // waits for its answer.
     Value send(const QString& id, ValueMap cmd, bool withTs = true) {
         if (withTs && !cmd.contains(u"ts")) cmd.insert("ts", _clock.nowMs());
+        if (!cmd.contains(u"send")) cmd.insert("send", QStringLiteral("send%1").arg(++sends));
         cmd.insert("by", "owner");
         cloudtest::wait(phone->put("shops/S/ctl/D1/cmds/" + id, cmd));
         waitUntil([&] { return !cloud("shops/S/out/" + id).isNull() && cloud("shops/S/ctl/D1/cmds/" + id).isNull(); },
@@ -68,9 +70,14 @@ class CommandTest : public SyncTest {
         return n;
     }
 
+    int salesToday() { return int(_engine->salesBetween(_clock.nowMs() - 86'400'000, _clock.nowMs() + 1).size()); }
+
     std::unique_ptr<cloud::FirebaseRest> phone;
     int quits = 0;
+    int sends = 0;
 };
+
+const ValueMap kOneP1{{"type", "mobile_sale"}, {"lines", ValueMap{{"l0", ValueMap{{"id", "p1"}, {"q", 1000}}}}}};
 
 TEST_F(CommandTest, EveryKindAnswersAndActs) {
     const data::Shift shift = openShift();
@@ -415,6 +422,96 @@ TEST_F(CommandTest, AKeptRefusalOfASaleIsJudgedAgainAndARecordAnswerSaysWhenItRa
         EXPECT_EQ(again["doneAt"].asInt(), soldAt);
         EXPECT_EQ(_engine->salesBetween(_clock.nowMs() - 86'400'000, _clock.nowMs() + 1).size(), before + 1);
     }
+}
+
+// A sale refused for want of a shift whose answer did not get through stays in the cloud. The
+// cashier opens a shift; the same send delivered again (a reconnect, another order) is no new
+// send: its refusal stands, it is answered with it, and nothing is sold. Only the phone sending
+// the order again (a new mark) sells it, once.
+TEST_F(CommandTest, ARefusalDeliveredAgainAfterAShiftOpensSellsNothing) {
+    server->addFault({"PUT", "shops/S/out/n1", FaultKind::Answer, 500, R"({"error":"boom"})", 2});
+    ValueMap first = kOneP1;
+    first.insert("ts", _clock.nowMs());
+    first.insert("send", "first");
+    first.insert("by", "owner");
+    cloudtest::wait(phone->put("shops/S/ctl/D1/cmds/n1", first));
+    ASSERT_TRUE(waitUntil([this] { return audits("remote_cmd") == 1; }));
+    ASSERT_FALSE(cloud("shops/S/ctl/D1/cmds/n1").isNull());
+    openShift();
+    const int before = salesToday();
+
+    // Delivered again by a reconnect; its answer fails once more.
+    const int connections = server->count("GET", "/shops/S/ctl/D1");
+    server->endStreams();
+    ASSERT_TRUE(waitUntil([&] { return server->count("PUT", "/shops/S/out/n1") == 2; }));
+    EXPECT_EQ(salesToday(), before);
+    ASSERT_TRUE(waitUntil([&] { return server->count("GET", "/shops/S/ctl/D1") > connections && _sync->connected(); }));
+    // Delivered again beside another order: answered from its record, still refused.
+    EXPECT_TRUE(send("n2", {{"type", "ping"}})["ok"].asBool());
+    ASSERT_TRUE(waitUntil([&] { return !cloud("shops/S/out/n1").isNull() && cloud("shops/S/ctl/D1/cmds/n1").isNull(); }));
+    EXPECT_FALSE(cloud("shops/S/out/n1/ok").asBool());
+    EXPECT_EQ(cloud("shops/S/out/n1/msg").asText(), i18n::tr("مفيش وردية مفتوحة على الكاشير ده — افتح وردية الأول"));
+    EXPECT_EQ(cloud("shops/S/out/n1/send").asText(), "first");
+    EXPECT_EQ(salesToday(), before);
+    cloudtest::wait(phone->remove("shops/S/out/n1"));
+
+    // Sent again by the phone: judged as the counter is now, and sold once.
+    const Value sold = send("n1", kOneP1);
+    EXPECT_TRUE(sold["ok"].asBool()) << sold["msg"].asText().toStdString();
+    EXPECT_EQ(sold["send"].asText(), QStringLiteral("send%1").arg(sends));
+    EXPECT_EQ(salesToday(), before + 1);
+}
+
+// The records are kept by the server's time, never by the computer's clock. A till whose clock
+// was months behind is put right and started again: the record of the sale it made minutes
+// before stays, so the same order sent again is answered from it and sells nothing. A record a
+// month old on the server's time goes; one of a kind the phone sends again at any age stays.
+TEST_F(CommandTest, ATillsClockPutRightKeepsTheRecordsOfItsLastOrders) {
+    ASSERT_NO_FATAL_FAILURE(learnTheServersTime());
+    const qint64 serverNow = cloudtest::CloudServer::nowMs();
+    ASSERT_GT(serverNow - _clock.nowMs(), 31LL * 86'400'000) << "the till's clock is to be months behind";
+    openShift();
+    ValueMap sale = kOneP1;
+    sale.insert("ts", serverNow);
+    const Value made = send("t1", sale);
+    ASSERT_TRUE(made["ok"].asBool()) << made["msg"].asText().toStdString();
+    cloudtest::wait(phone->remove("shops/S/out/t1"));  // the answer was lost
+    const qint64 day = 86'400'000;
+    const struct {
+        const char* id;
+        const char* type;
+        qint64 doneAgoMs;  // on the server's time
+        bool kept;
+    } records[] = {
+        {"old-sale", "mobile_sale", 31 * day, false},
+        {"old-ping", "ping", 31 * day, false},
+        {"last-month-sale", "mobile_sale", 29 * day, true},
+        {"old-product", "upsert_product", 90 * day, true},
+        {"old-count", "adjust_stock", 90 * day, true},
+    };
+    for (const auto& r : records)
+        data::dbPut(_db->main(), data::st("remote_cmds"), r.id,
+                    ValueMap{{"id", r.id}, {"at", _clock.nowMs()}, {"doneAt", serverNow - r.doneAgoMs},
+                             {"type", r.type}, {"ans", ValueMap{{"ok", true}, {"msg", "done"}}}});
+
+    closeShop();
+    _clock.set(serverNow);  // put right
+    openShop();
+    const int before = salesToday();
+    const int looks = server->count("GET", "/shops/S/meta");
+    _sync->start();
+    ASSERT_TRUE(streamConnected());
+    ASSERT_TRUE(waitUntil([&] { return server->count("GET", "/shops/S/meta") > looks; }));
+    ASSERT_TRUE(waitUntil([&] { return !data::dbGet(_db->main(), data::st("remote_cmds"), "old-sale"); }));
+    for (const auto& r : records)
+        EXPECT_EQ(data::dbGet(_db->main(), data::st("remote_cmds"), r.id).has_value(), r.kept) << r.id;
+
+    sale.insert("ts", cloudtest::CloudServer::nowMs());
+    const Value again = send("t1", sale);
+    EXPECT_TRUE(again["ok"].asBool()) << again["msg"].asText().toStdString();
+    EXPECT_EQ(again["data"], made["data"]);
+    EXPECT_GT(again["doneAt"].asInt(), 0);
+    EXPECT_EQ(salesToday(), before);
 }
 
 TEST_F(CommandTest, AnOrderDeliveredAgainNeverRunsTwice) {

@@ -108,19 +108,28 @@ TEST(CloudDocumentsTest, EachDocumentReadsAndWritesTheKeysTheCloudHolds) {
 }
 
 TEST(CloudDocumentsTest, ACommandAndItsAnswerKeepTheirKeys) {
-    const char* cmdJson = R"({"id":"p.1","price":1500,"type":"set_price","by":"owner@shop.test","ts":{".sv":"timestamp"}})";
-    const CommandDoc cmd{ValueMap{{"id", "p.1"}, {"price", 1500}}, S("set_price"), S("owner@shop.test"), 0};
+    const char* cmdJson =
+        R"({"id":"p.1","price":1500,"type":"set_price","by":"owner@shop.test","ts":{".sv":"timestamp"},"send":"M1"})";
+    const CommandDoc cmd{ValueMap{{"id", "p.1"}, {"price", 1500}}, S("set_price"), S("owner@shop.test"), 0, S("M1")};
     EXPECT_EQ(mireld::JsonWriter::write(cmd.toMap()).toStdString(), std::string(cmdJson));
-    const CommandDoc read = CommandDoc::fromMap(mapOf(R"({"id":"p.1","price":1500,"type":"set_price","by":"owner@shop.test","ts":1772640000000})"));
+    const CommandDoc read = CommandDoc::fromMap(
+        mapOf(R"({"id":"p.1","price":1500,"type":"set_price","by":"owner@shop.test","ts":1772640000000,"send":"M1"})"));
     EXPECT_EQ(read.type, S("set_price"));
     EXPECT_EQ(read.by, S("owner@shop.test"));
     EXPECT_EQ(read.ts, 1772640000000);
+    EXPECT_EQ(read.send, S("M1"));
     EXPECT_TRUE(read.args == cmd.args);
+    // A send without a mark (an older phone's) writes none.
+    const CommandDoc unmarked{ValueMap(), S("ping"), S("o"), 0, QString()};
+    EXPECT_FALSE(unmarked.toMap().contains(u"send"));
 
-    const char* answerJson = R"({"ok":true,"msg":"done","ts":{".sv":"timestamp"},"dev":"D1","type":"set_price","data":{"no":"7"}})";
-    const AnswerDoc answer{true, S("done"), 0, S("D1"), S("set_price"), Value(ValueMap{{"no", "7"}})};
+    const char* answerJson =
+        R"({"ok":true,"msg":"done","ts":{".sv":"timestamp"},"dev":"D1","type":"set_price","data":{"no":"7"},"send":"M1"})";
+    const AnswerDoc answer{true, S("done"), 0, S("D1"), S("set_price"), Value(ValueMap{{"no", "7"}}), false, 0, S("M1")};
     EXPECT_EQ(mireld::JsonWriter::write(answer.toMap()).toStdString(), std::string(answerJson));
-    const AnswerDoc back = AnswerDoc::fromMap(mapOf(R"({"ok":true,"msg":"done","ts":12,"dev":"D1","type":"set_price","data":{"no":"7"}})"));
+    const AnswerDoc back = AnswerDoc::fromMap(
+        mapOf(R"({"ok":true,"msg":"done","ts":12,"dev":"D1","type":"set_price","data":{"no":"7"},"send":"M1"})"));
+    EXPECT_EQ(back.send, S("M1"));
     EXPECT_TRUE(back.ok);
     EXPECT_EQ(back.msg, S("done"));
     EXPECT_EQ(back.ts, 12);
@@ -130,7 +139,7 @@ TEST(CloudDocumentsTest, ACommandAndItsAnswerKeepTheirKeys) {
     EXPECT_FALSE(back.unsure);
 
     // An answer that cannot tell whether its order took effect says so; only true counts.
-    const AnswerDoc cut{false, S("cut short"), 0, S("D1"), S("mobile_sale"), Value(), true};
+    const AnswerDoc cut{false, S("cut short"), 0, S("D1"), S("mobile_sale"), Value(), true, 0, QString()};
     EXPECT_EQ(mireld::JsonWriter::write(cut.toMap()).toStdString(),
               std::string(R"({"ok":false,"msg":"cut short","ts":{".sv":"timestamp"},"dev":"D1","type":"mobile_sale","data":null,"unsure":true})"));
     EXPECT_TRUE(AnswerDoc::fromMap(mapOf(R"({"ok":false,"unsure":true})")).unsure);
@@ -138,7 +147,7 @@ TEST(CloudDocumentsTest, ACommandAndItsAnswerKeepTheirKeys) {
     EXPECT_EQ(back.doneAt, 0);
 
     // An answer read from the record of an earlier send says when that send was carried out.
-    AnswerDoc kept{true, S("sold"), 0, S("D1"), S("mobile_sale"), Value()};
+    AnswerDoc kept{true, S("sold"), 0, S("D1"), S("mobile_sale"), Value(), false, 0, QString()};
     kept.doneAt = 1772640000123;
     EXPECT_EQ(mireld::JsonWriter::write(kept.toMap()).toStdString(),
               std::string(R"({"ok":true,"msg":"sold","ts":{".sv":"timestamp"},"dev":"D1","type":"mobile_sale","data":null,"doneAt":1772640000123})"));
