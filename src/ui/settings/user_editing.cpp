@@ -20,7 +20,7 @@ namespace {
 // stores the default; a sign reads, to be refused by the range.
 std::variant<qint64, QString> readDiscount(const QString& text) {
     const QString typed = text.trimmed();
-    if (typed.isEmpty()) return qint64{500};
+    if (typed.isEmpty()) return data::AppUser().maxDiscountBps;
     const bool negative = typed.startsWith(u'-');
     const std::optional<qint64> bps = core::parsePercent(QStringView(typed).mid(negative ? 1 : 0));
     if (!bps) return core::unreadFigure(tr(QStringLiteral("أقصى خصم % بدون موافقة")));
