@@ -79,7 +79,6 @@ int main(int argc, char** argv) {
     env.transport = server.transport(cloud::FbTimings{});
     env.folder = folder.path();
     env.credentials = &store;
-    env.clock = &platform::Clock::system();
     manager::MgrData mgr(std::move(env));
     cloudtest::wait(mgr.setFirebase(server.apiKey(), server.dbUrl()));
     const manager::MaybeText failed = cloudtest::wait(mgr.login(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1")));

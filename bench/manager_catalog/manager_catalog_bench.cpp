@@ -92,7 +92,6 @@ Phone& phone() {
         env.transport = made->server.transport(cloud::FbTimings{});
         env.folder = made->dir.path();
         env.credentials = &made->store;
-        env.clock = &platform::Clock::system();
         made->mgr = std::make_unique<manager::MgrData>(std::move(env));
         cloudtest::wait(made->mgr->setFirebase(made->server.apiKey(), made->server.dbUrl()));
         (void)cloudtest::wait(made->mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("secret-1")));

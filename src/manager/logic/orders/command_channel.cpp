@@ -104,10 +104,15 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
     const QString cmdPath = p.cmd(dev, id);
     const QString outPath = p.out(id);
     // The wait is measured on the steady clock: the phone's clock set back or forward while it
-    // waits neither stretches the wait nor cuts it short.
-    const platform::Clock& clock = platform::Clock::instance();
-    const qint64 start = clock.steadyMs();
-    auto elapsed = [&clock, start] { return clock.steadyMs() - start; };
+    // waits neither stretches the wait nor cuts it short. A clock a test or a tool installed
+    // lasts as long as the hub, which a sign-out may end while this waits: an order given up
+    // after the hub's end (on its own client) keeps the time last read.
+    const qint64 start = hub.clock().steadyMs();
+    qint64 lastMs = 0;
+    auto elapsed = [&self, &lastMs, start] {
+        if (self) lastMs = platform::Clock::instance().steadyMs() - start;
+        return lastMs;
+    };
     // This send's mark: an answer is this send's only when it carries it back. An answer left at
     // out/<id> from an earlier send of the same id (a refusal the phone never read) is not this
     // send's, whatever it says.

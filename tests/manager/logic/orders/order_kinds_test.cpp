@@ -4,6 +4,7 @@
 // read from the till's record of the send that acted, with the server's time it acted at).
 #include "../../shop_phone_fixture.h"
 
+#include "services/sync/stream/tree_mirror.h"
 #include "services/sync/vocabulary/cloud_paths.h"
 
 #include <functional>
@@ -20,7 +21,6 @@ class OrderKinds : public mgrtest::ShopPhoneTest {
     void SetUp() override {
         ShopPhoneTest::SetUp();
         if (HasFatalFailure()) return;
-        _shift = openShift();
         _sync->onQuit = [this] { ++_quits; };
     }
     void TearDown() override {
@@ -58,6 +58,7 @@ struct Kind {
 };
 
 TEST_F(OrderKinds, EveryKindActsOnceThroughLostAnswersAndClocksSetRight) {
+    _shift = openShift();
     const auto none = [] { return ValueMap(); };
     const auto fixed = [](ValueMap args) { return [args] { return args; }; };
     // A sale of the till's, made for each void.
@@ -121,6 +122,37 @@ TEST_F(OrderKinds, EveryKindActsOnceThroughLostAnswersAndClocksSetRight) {
         }
     }
     EXPECT_TRUE(waitUntil([&] { return _quits == 4; })) << _quits;
+}
+
+}  // namespace order_kinds_test
+
+namespace order_kinds_test {
+
+// A sale refused for want of a shift whose answer the phone never read: the refusal lies under
+// the order's id when the cashier has opened a shift and the owner sends the cart again. It is
+// not this send's answer: the till sells the cart, once, and the phone says so, so the owner is
+// never told "no open shift" for a cart sold and led to sell it again.
+TEST_F(OrderKinds, AnEarlierSendsRefusalLeftUnderTheIdIsNotTakenForTheCartSentAgain) {
+    const QString id = QStringLiteral("1772700000000STAL");
+    const ValueMap cart{{"lines", ValueMap{{"l0", ValueMap{{"id", "p1"}, {"q", 1000}}}}}, {"pay", "cash"}, {"who", "owner"}};
+    _missAnswers = 1;
+    const CmdResult lost = send(QString::fromLatin1(cloud::Cmd::mobileSale), cart, id);
+    ASSERT_FALSE(lost.answered);
+    const std::optional<ValueMap> refused = data::dbGet(_db->main(), data::st("remote_cmds"), id);
+    ASSERT_TRUE(refused.has_value());
+    ASSERT_FALSE(refused->value(u"ans")["ok"].asBool());
+    // The till's answer to that send, as it lands after the phone's last look.
+    ValueMap stale{{"ok", false}, {"msg", refused->value(u"ans")["msg"]}, {"dev", "D1"},
+                   {"type", "mobile_sale"}, {"send", refused->value(u"send")}};
+    server->setTree(cloud::applyPut(server->tree(), QStringLiteral("shops/S/out/") + id, Value(stale)));
+
+    openShift();
+    _waitForAnswers = true;
+    const CmdResult again = send(QString::fromLatin1(cloud::Cmd::mobileSale), cart, id);
+    EXPECT_TRUE(again.ok) << again.msg.toStdString();
+    EXPECT_TRUE(again.answered);
+    EXPECT_EQ(again.data.value(u"no").asText(), newestSale().no);
+    EXPECT_EQ(tillSales().size(), 1);
 }
 
 }  // namespace order_kinds_test
