@@ -90,7 +90,7 @@ std::optional<CmdResult> KeptOrders::signInChanged(const Begun& begun) const {
 }
 
 std::optional<QString> KeptOrders::change(const QString& shop, std::optional<qint64> now,
-                                          const std::function<void(RetryId&)>& change) {
+                                          const std::function<void(RetryId&)>& act) {
     const QString path = _hub.filePath(_fileName);
     platform::FileSystem& files = _hub.files();
     std::unique_ptr<platform::FileLock> held;
@@ -127,7 +127,7 @@ std::optional<QString> KeptOrders::change(const QString& shop, std::optional<qin
     }
     RetryId mine(_hub.clock());
     mine.load(cloud::asMap(all).value(shop), now);
-    change(mine);
+    act(mine);
     ValueMap kept;
     // Another account's orders are kept while they may still run, as this one's are.
     RetryId other(_hub.clock());
@@ -159,7 +159,7 @@ QCoro::Task<CmdResult> KeptOrders::send(QString dev, QString type, ValueMap args
     co_return co_await send(begun, dev, type, args);
 }
 
-QCoro::Task<CmdResult> KeptOrders::send(Begun begun, QString dev, QString type, ValueMap args, ValueMap same) {
+QCoro::Task<CmdResult> KeptOrders::send(const Begun& begun, QString dev, QString type, ValueMap args, ValueMap same) {
     if (begun.refused) co_return *begun.refused;
     if (const std::optional<CmdResult> changed = signInChanged(begun)) co_return *changed;
     if (same.isEmpty()) same = args;

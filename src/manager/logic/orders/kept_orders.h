@@ -52,10 +52,10 @@ class KeptOrders : public QObject {
     std::optional<CmdResult> signInChanged(const Begun& begun) const;
 
     // Reads shop's memory judged at the server's time now (none: nothing is forgotten), lets
-    // change act on it and keeps it, all under the file's lock, with the other accounts' orders
+    // act change it and keeps it, all under the file's lock, with the other accounts' orders
     // still remembered. Words for the owner when it could not be read or kept: nothing changed.
     std::optional<QString> change(const QString& shop, std::optional<qint64> now,
-                                  const std::function<void(RetryId&)>& change);
+                                  const std::function<void(RetryId&)>& act);
 
     // The one way an order that needs a memory goes: type with args to dev under the sign-in
     // begun, and under the id of an unanswered earlier send of the same order (same: what makes
@@ -65,7 +65,7 @@ class KeptOrders : public QObject {
     // the service refused, unless an earlier send under that id may still run; any other outcome
     // keeps it, dated by its write's answer. An answer read from the computer's record of an
     // earlier send says so with that send's time. Never fails.
-    QCoro::Task<CmdResult> send(Begun begun, QString dev, QString type, mireld::ValueMap args,
+    QCoro::Task<CmdResult> send(const Begun& begun, QString dev, QString type, mireld::ValueMap args,
                                 mireld::ValueMap same = {});
     // Begins an order and sends it as above; a kind that needs no memory goes straight.
     QCoro::Task<CmdResult> send(QString dev, QString type, mireld::ValueMap args);

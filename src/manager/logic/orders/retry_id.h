@@ -19,9 +19,8 @@ QString newCommandId(const platform::Clock& clock);
 
 // Remembers the orders whose answer never came, for as long as they may still run, so that
 // sending the same order (its kind and arguments; a sale's lines in any order, whatever its
-// payment) to the same
-// computer again reuses its id: the computer answers a carried-out id with its stored answer
-// instead of carrying it out twice. Sent to another computer the order takes an id of its own
+// payment) to the same computer again reuses its id: the computer answers a carried-out id with
+// its stored answer instead of carrying it out twice. Sent to another computer the order takes an id of its own
 // (an answer is read only from the computer asked), and earlier() says where the unanswered one
 // went. An order is forgotten once a definite answer came; one of a kind a computer refuses when
 // late (cloud::Cmd::refusedWhenLate) also kRememberMs after its last send, when no computer runs
