@@ -37,10 +37,17 @@ class ShopPhoneTest : public synctest::SyncTest {
     // The phone face started (again) over its folder: its saved state read, signed in as the owner.
     void startPhone() {
         _mgr.reset();
+        _mgr = newPhone();
+        ASSERT_TRUE(_mgr->loggedIn());
+    }
+    // A phone face over the same folder, signed in as the owner; files: the file layer it goes
+    // through (none: this machine's).
+    std::unique_ptr<manager::MgrData> newPhone(platform::FileSystem* files = nullptr) {
         manager::MgrEnv env;
         env.transport = server->transport(cloudtest::testTimings());
         env.folder = _tmp.path() + QStringLiteral("/phone");
         env.credentials = &_store;
+        env.files = files;
         // Each wait for an answer moves the shared fixed clock and lets the computer work while it
         // has an order and no answer is there (for at most a real second); a missed answer is
         // taken away before the phone reads it, as if the line had dropped just then.
@@ -57,11 +64,12 @@ class ShopPhoneTest : public synctest::SyncTest {
                 _waitForAnswers = false;
             }
         };
-        _mgr = std::make_unique<manager::MgrData>(std::move(env));
-        _mgr->loadLocal();
-        cloudtest::wait(_mgr->setFirebase(server->apiKey(), server->dbUrl()));
-        auto answer = cloudtest::wait(_mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
-        ASSERT_FALSE(answer.has_value()) << answer->toStdString();
+        auto phone = std::make_unique<manager::MgrData>(std::move(env));
+        phone->loadLocal();
+        cloudtest::wait(phone->setFirebase(server->apiKey(), server->dbUrl()));
+        auto answer = cloudtest::wait(phone->login(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
+        EXPECT_FALSE(answer.has_value()) << answer->toStdString();
+        return phone;
     }
 
     // The till's sales of these two days, and its latest by number.

@@ -18,10 +18,12 @@ QString noDevice() { return i18n::tr("الجهاز مش موجود"); }
 ValueMap nameBranch(const QString& name, const QString& branch) {
     return ValueMap{{QStringLiteral("name"), Value(name)}, {QStringLiteral("branch"), Value(branch)}};
 }
-ValueMap unlinkUpdate(const QString& dev) {
+// What a computer's unlink removes from its shop's tree, as a merge at the shop's node.
+ValueMap unlinkUpdate(const cloud::CloudPaths& p, const QString& dev) {
     ValueMap gone;
-    for (const char* node : {"devices/", "live/", "ctl/", "stock/", "shifts/", "debtors/", "expenses/"})
-        gone.insert(QString::fromLatin1(node) + dev, Value());
+    for (const QString& node : {p.device(dev), p.live(dev), p.ctl(dev), p.stock(dev), p.shifts(dev), p.debtors(dev),
+                                p.expenses(dev)})
+        gone.insert(p.under(node), Value());
     return gone;
 }
 
@@ -74,14 +76,15 @@ QCoro::Task<MaybeText> DeviceEdits::setLock(QString dev, bool on, QString msg) {
 }
 
 QCoro::Task<MaybeText> DeviceEdits::lockAll(bool on, QString msg) {
+    const cloud::CloudPaths p = _hub.paths();
     ValueMap update;
     for (const DeviceView& d : _hub.mirror().devices())
-        update.insert(QStringLiteral("ctl/") + d.id() + QStringLiteral("/lock"), on ? Value(_lockRecord(msg)) : Value());
+        update.insert(p.under(p.lock(d.id())), on ? Value(_lockRecord(msg)) : Value());
     if (update.isEmpty()) co_return std::nullopt;
     cloud::FirebaseRest* c = _hub.client();
     if (!c) co_return MgrData::notSignedInText();
     QPointer<DeviceEdits> self(this);
-    const QString path = QStringLiteral("shops/") + _hub.shop();
+    const QString path = p.root();
     TOVRA_MGR_TRY(co_await c->patch(path, update);)
     co_return std::nullopt;
 }
@@ -93,10 +96,10 @@ QCoro::Task<MaybeText> DeviceEdits::unlink(QString dev) {
     if (!c) co_return MgrData::notSignedInText();
     QPointer<DeviceEdits> self(this);
     const QString uid = asStr(d->registration().value(u"uid"));
-    const QString shopKey = _hub.shop();
-    ValueMap gone = unlinkUpdate(dev);
-    TOVRA_MGR_TRY(if (!uid.isEmpty()) co_await c->remove(cloud::CloudPaths::member(shopKey, uid));
-                  co_await c->patch(QStringLiteral("shops/") + shopKey, gone);)
+    const cloud::CloudPaths p = _hub.paths();
+    ValueMap gone = unlinkUpdate(p, dev);
+    TOVRA_MGR_TRY(if (!uid.isEmpty()) co_await c->remove(cloud::CloudPaths::member(p.shop(), uid));
+                  co_await c->patch(p.root(), gone);)
     if (!self) co_return std::nullopt;
     _hub.reads().invalidate(QString());
     co_await _hub.mirror().reload();

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/cloud_defaults.h"
 #include "platform/credential_store.h"
+#include "platform/file_system.h"
 #include "services/errors/error_words.h"
 #include "services/errors/fb_exception.h"
 #include "services/sync/rest/cloud_hosts.h"
@@ -60,7 +61,8 @@ MgrData::MgrData(MgrEnv env, QObject* parent)
       _env(std::move(env)),
       _apiKey(platform::builtInFbApiKey()),
       _dbUrl(platform::builtInFbDbUrl()),
-      _commands(*this, _env.sleep) {
+      _commands(*this, _env.sleep),
+      _keptOrders(*this, QString::fromLatin1(KeptOrders::kFileName)) {
     connect(&_mirror, &LiveMirror::changed, this, &MgrData::changed);
     connect(&_mirror, &LiveMirror::revoked, this, [this](const QString& dev) { _revoked(dev); });
 }
@@ -97,6 +99,10 @@ QCoro::Task<std::optional<qint64>> MgrData::askServerTime() {
 const platform::Clock& MgrData::clock() const { return platform::Clock::instance(); }
 
 qint64 MgrData::nowMs() const { return clock().nowMs(); }
+
+platform::FileSystem& MgrData::files() const {
+    return _env.files ? *_env.files : platform::FileSystem::standard();
+}
 
 QDateTime MgrData::localNow() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
 
@@ -260,6 +266,7 @@ QCoro::Task<MaybeText> MgrData::_enter(QString user, QString password) {
     _mirror.stop();
     _closeClient();
     _client = std::move(fresh);
+    _session = gen;
     _email = email;
     _password = password;
     _shopName = shopName;

@@ -38,19 +38,21 @@ class FbStream;
 namespace platform {
 class Clock;
 class CredentialStore;
+class FileSystem;
 }
 
 namespace manager {
 
 // What the hub is given: how its clients reach the cloud, the folder of the saved sign-in file,
-// the protected store of the password and the wait between command polls (a test's wait moves
-// its fixed clock instead of sleeping). Its clock is the process's (platform/clock.h), the one
-// its cloud clients read.
+// the protected store of the password, the wait between command polls (a test's wait moves
+// its fixed clock instead of sleeping) and the file layer its files go through (none: this
+// machine's). Its clock is the process's (platform/clock.h), the one its cloud clients read.
 struct MgrEnv {
     cloud::FbTransport transport = cloud::FbTransport::builtIn();
     QString folder;
     platform::CredentialStore* credentials = nullptr;
     std::function<QCoro::Task<>(int ms)> sleep;
+    platform::FileSystem* files = nullptr;
 };
 
 class MgrData : public QObject {
@@ -82,6 +84,9 @@ class MgrData : public QObject {
     // The signed-in client; null while signed out. Another one after a co_await means a
     // sign-out or another sign-in came in between.
     cloud::FirebaseRest* client() const { return _client.get(); }
+    // The sign-in now, a number no other sign-in has had; 0 while signed out. Another number
+    // after a co_await means a sign-out or another sign-in came in between.
+    quint64 session() const { return _client ? _session : 0; }
     QString shop() const;
     cloud::CloudPaths paths() const { return cloud::CloudPaths(shop()); }
     // The server's time as last learned, for showing ages; the phone's own clock while signed
@@ -94,6 +99,7 @@ class MgrData : public QObject {
     QCoro::Task<std::optional<qint64>> askServerTime();
     // This phone's own clock, the process's, in ms and as local time.
     const platform::Clock& clock() const;
+    platform::FileSystem& files() const;
     qint64 nowMs() const;
     QDateTime localNow() const;
     bool cloudConnected() const { return _mirror.connected(); }
@@ -106,6 +112,8 @@ class MgrData : public QObject {
     CloudReads& reads() { return _reads; }
     DeviceEdits& edits() { return _edits; }
     CommandChannel& commands() { return _commands; }
+    // The memory of every order but sales whose answer never came.
+    KeptOrders& keptOrders() { return _keptOrders; }
     PhoneSales& phoneSales() { return _phoneSales; }
     ProductOrders& productOrders() { return _productOrders; }
     Pairing& pairing() { return _pairing; }
@@ -172,12 +180,14 @@ class MgrData : public QObject {
     // One per sign-in and sign-out: a sign-in that finds it moved on was overtaken and
     // changes nothing.
     quint64 _generation = 0;
+    quint64 _session = 0;  // the generation the signed-in client came with
     QList<cloud::FirebaseRest*> _signingIn;  // the clients of sign-ins still running
     LiveMirror _mirror{*this};
     CloudReads _reads{*this};
     DeviceEdits _edits{*this};
     CommandChannel _commands;
     Pairing _pairing{*this};
+    KeptOrders _keptOrders;
     PhoneSales _phoneSales{*this};
     ProductOrders _productOrders{*this};
 };

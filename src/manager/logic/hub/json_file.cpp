@@ -2,35 +2,69 @@
 
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
+#include "platform/file_system.h"
 
-#include <QDir>
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstdio>
 
 namespace manager {
 
-std::optional<mireld::Value> readJsonFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+JsonFileRead readJsonFile(platform::FileSystem& files, const QString& path) {
+    if (files.entryKind(path) == platform::EntryKind::Missing) return {};
+    QByteArray bytes;
+    try {
+        bytes = files.readAll(path);
+    } catch (const std::exception&) {
+        return JsonFileRead{JsonFileRead::State::Unreadable, {}, std::current_exception()};
+    }
     try {
         mireld::JsonReader reader;
-        return reader.read(file.readAll());
+        return JsonFileRead{JsonFileRead::State::Read, reader.read(bytes), nullptr};
     } catch (const std::exception&) {
-        std::fprintf(stderr, "manager: %s is unreadable and was ignored\n", qPrintable(QFileInfo(path).fileName()));
-        return std::nullopt;
+        return JsonFileRead{JsonFileRead::State::Unreadable, {}, nullptr};
     }
 }
 
+void writeJsonFile(platform::FileSystem& files, const QString& path, const mireld::Value& value) {
+    const QString folder = QFileInfo(path).absolutePath();
+    // Each process writes beside the file under a name of its own: two faces over one folder
+    // never write into one another's half-made file.
+    const QString next = path + QStringLiteral(".new-") + QString::number(QCoreApplication::applicationPid());
+    const QByteArray bytes = mireld::JsonWriter::write(value);
+    files.makeDirs(folder);
+    try {
+        const auto file = files.openTruncate(next);
+        file->append(bytes);
+        file->sync();
+        file->close();
+        files.replace(next, path);
+    } catch (...) {
+        try {
+            files.remove(next);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    files.syncDir(folder);
+}
+
+std::optional<mireld::Value> readJsonFile(const QString& path) {
+    const JsonFileRead read = readJsonFile(platform::FileSystem::standard(), path);
+    if (read.state == JsonFileRead::State::Unreadable)
+        std::fprintf(stderr, "manager: %s is unreadable and was ignored\n", qPrintable(QFileInfo(path).fileName()));
+    if (read.state != JsonFileRead::State::Read) return std::nullopt;
+    return read.value;
+}
+
 bool writeJsonFile(const QString& path, const mireld::Value& value) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(mireld::JsonWriter::write(value)) < 0 || !file.commit()) {
-        std::fprintf(stderr, "manager: %s could not be written\n", qPrintable(QFileInfo(path).fileName()));
+    try {
+        writeJsonFile(platform::FileSystem::standard(), path, value);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "manager: %s could not be written: %s\n", qPrintable(QFileInfo(path).fileName()), e.what());
         return false;
     }
-    return true;
 }
 
 }  // namespace manager

@@ -1,45 +1,192 @@
 #include "manager/logic/orders/kept_orders.h"
 
+#include "core/dates.h"
+#include "core/bidi_text.h"
+#include "core/i18n.h"
 #include "manager/logic/hub/hub.h"
 #include "manager/logic/hub/json_file.h"
+#include "platform/file_system.h"
+#include "services/errors/error_words.h"
+#include "services/sync/vocabulary/cloud_paths.h"
 #include "services/sync/vocabulary/lenient_value.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <cstdio>
 
 namespace manager {
 
 using mireld::Value;
 using mireld::ValueMap;
 
-KeptOrders::KeptOrders(MgrData& hub, QString fileName)
-    : _hub(hub), _fileName(std::move(fileName)), _retry(hub.clock()) {}
+namespace {
 
-RetryId& KeptOrders::recall(std::optional<qint64> now) {
-    const QString shop = _hub.shop();
-    if (_recalled && shop == _shop) return _retry;
-    _shop = shop;
-    _recalled = true;
-    const QString path = _hub.filePath(_fileName);
-    const std::optional<Value> kept = path.isEmpty() ? std::nullopt : readJsonFile(path);
-    _retry.load(kept ? cloud::asMap(*kept).value(shop) : Value(), now);
-    return _retry;
+// How long a face waits for another over the same folder, which holds the lock for one read and
+// one write.
+constexpr int kLockTries = 20;
+constexpr int kLockPauseMs = 10;
+
+std::unique_ptr<platform::FileLock> holdMemoryLock(platform::FileSystem& files, const QString& path) {
+    for (int tries = 1;; ++tries) {
+        try {
+            return files.lockExclusive(path);
+        } catch (const platform::IoError& e) {
+            if (e.kind() != platform::IoErrorKind::FileInUse || tries == kLockTries) throw;
+        }
+        QThread::msleep(kLockPauseMs);
+    }
 }
 
-void KeptOrders::keep(std::optional<qint64> now) {
-    const QString path = _hub.filePath(_fileName);
-    if (path.isEmpty()) return;
-    ValueMap all;
-    if (const std::optional<Value> kept = readJsonFile(path)) {
-        // Another account's orders are kept while they may still run, as this one's are.
-        RetryId other(_hub.clock());
-        for (const auto& e : cloud::asMap(*kept)) {
-            if (e.key == _shop) continue;
-            other.load(e.value, now);
-            const Value still = other.toValue(now);
-            if (!still.asList().isEmpty()) all.insert(e.key, still);
-        }
+QString memoryNotReadText(const std::exception& e) {
+    return i18n::trf("مقدرناش نقرا سجل الأوامر اللي لسه مالهاش رد، فمابعتناش حاجة: {0}", {services::errorWords(e)});
+}
+QString memoryNotKeptText(const std::exception& e) {
+    return i18n::trf("مقدرناش نحفظ سجل الأوامر اللي لسه مالهاش رد، فمابعتناش حاجة عشان الأمر مايتنفذش مرتين: {0}",
+                     {services::errorWords(e)});
+}
+QString memorySetAsideText() {
+    return i18n::tr("سجل الأوامر اللي لسه مالهاش رد كان بايظ واتشال على جنب، فمابعتناش حاجة. "
+                    "راجع الأجهزة لو فيه أمر اتبعت ومجالوش رد، وبعدين ابعت تاني");
+}
+CmdResult notSent(const QString& words) { return CmdResult{false, words, 0, {}}; }
+
+}  // namespace
+
+KeptOrders::KeptOrders(MgrData& hub, QString fileName) : _hub(hub), _fileName(std::move(fileName)) {}
+
+bool KeptOrders::remembers(QStringView type) {
+    using cloud::Cmd;
+    for (const char* look : {Cmd::ping, Cmd::sync, Cmd::backup, Cmd::catalogInfo, Cmd::mgrRec})
+        if (type == QLatin1String(look)) return false;
+    return true;
+}
+
+QCoro::Task<KeptOrders::Begun> KeptOrders::begin(QString type) {
+    Begun begun{_hub.session(), _hub.shop(), std::nullopt, std::nullopt};
+    if (!begun.session) {
+        begun.refused = notSent(MgrData::notSignedInText());
+        co_return begun;
     }
-    const Value mine = _retry.toValue(now);
-    if (!mine.asList().isEmpty()) all.insert(_shop, mine);
-    writeJsonFile(path, Value(all));
+    // A kind refused when late is remembered by the server's time as it is now: the phone's clock
+    // may have moved since the server last answered.
+    if (!cloud::Cmd::refusedWhenLate(type)) co_return begun;
+    QPointer<KeptOrders> self(this);
+    const std::optional<qint64> now = co_await _hub.askServerTime();
+    if (!self) {
+        begun.refused = notSent(MgrData::notSignedInText());
+        co_return begun;
+    }
+    begun.now = now;
+    begun.refused = signInChanged(begun);
+    co_return begun;
+}
+
+std::optional<CmdResult> KeptOrders::signInChanged(const Begun& begun) const {
+    const quint64 now = _hub.session();
+    if (now == begun.session) return std::nullopt;
+    if (!now) return notSent(MgrData::notSignedInText());
+    return notSent(i18n::tr("اتعمل دخول بحساب تاني والأمر لسه ماتبعتش، فمابعتناهوش. ابعته تاني لو لسه عايزه"));
+}
+
+std::optional<QString> KeptOrders::change(const QString& shop, std::optional<qint64> now,
+                                          const std::function<void(RetryId&)>& act) {
+    const QString path = _hub.filePath(_fileName);
+    platform::FileSystem& files = _hub.files();
+    std::unique_ptr<platform::FileLock> held;
+    Value all = _unsaved;
+    if (!path.isEmpty()) {
+        try {
+            files.makeDirs(QFileInfo(path).absolutePath());
+            held = holdMemoryLock(files, path + QStringLiteral(".lock"));
+        } catch (const std::exception& e) {
+            return memoryNotKeptText(e);
+        }
+        const JsonFileRead read = readJsonFile(files, path);
+        if (read.failure) {
+            try {
+                std::rethrow_exception(read.failure);
+            } catch (const std::exception& e) {
+                return memoryNotReadText(e);
+            }
+        }
+        const bool damaged = read.state == JsonFileRead::State::Unreadable ||
+                             (read.state == JsonFileRead::State::Read && !read.value.isMap());
+        if (damaged) {
+            // Bytes that are not the memory: set aside for a look, so the next order can be sent
+            // once the owner has checked what may still run.
+            std::fprintf(stderr, "manager: %s is damaged and was set aside\n", qPrintable(_fileName));
+            try {
+                files.replace(path, path + QStringLiteral(".damaged"));
+            } catch (const std::exception& e) {
+                return memoryNotReadText(e);
+            }
+            return memorySetAsideText();
+        }
+        all = read.value;
+    }
+    RetryId mine(_hub.clock());
+    mine.load(cloud::asMap(all).value(shop), now);
+    act(mine);
+    ValueMap kept;
+    // Another account's orders are kept while they may still run, as this one's are.
+    RetryId other(_hub.clock());
+    for (const auto& e : cloud::asMap(all)) {
+        if (e.key == shop) continue;
+        other.load(e.value, now);
+        const Value still = other.toValue(now);
+        if (!still.asList().isEmpty()) kept.insert(e.key, still);
+    }
+    const Value orders = mine.toValue(now);
+    if (!orders.asList().isEmpty()) kept.insert(shop, orders);
+    if (path.isEmpty()) {
+        _unsaved = Value(kept);
+        return std::nullopt;
+    }
+    try {
+        writeJsonFile(files, path, Value(kept));
+    } catch (const std::exception& e) {
+        return memoryNotKeptText(e);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<CmdResult> KeptOrders::send(QString dev, QString type, ValueMap args) {
+    if (!remembers(type)) co_return co_await _hub.commands().send(dev, type, args);
+    QPointer<KeptOrders> self(this);
+    const Begun begun = co_await begin(type);
+    if (!self) co_return notSent(MgrData::notSignedInText());
+    co_return co_await send(begun, dev, type, args);
+}
+
+QCoro::Task<CmdResult> KeptOrders::send(const Begun& begun, QString dev, QString type, ValueMap args, ValueMap same) {
+    if (begun.refused) co_return *begun.refused;
+    if (const std::optional<CmdResult> changed = signInChanged(begun)) co_return *changed;
+    if (same.isEmpty()) same = args;
+    QString id;
+    bool again = false;
+    const std::optional<qint64> now = begun.now;
+    const std::optional<QString> notKept = change(begun.shop, now, [&](RetryId& memory) {
+        again = memory.sentBefore(dev, type, same, now);
+        id = memory.idFor(dev, type, same, now);
+    });
+    if (notKept) co_return notSent(*notKept);
+    QPointer<KeptOrders> self(this);
+    CmdResult r = co_await _hub.commands().send(dev, type, args, 25, id);
+    // Gone with the face: the order stays remembered as it was written before the send.
+    if (!self) co_return r;
+    // Settled in the account it began in, whoever is signed in now, and not judged: the time read
+    // before the wait is old.
+    const std::optional<QString> notSettled = change(begun.shop, std::nullopt, [&](RetryId& memory) {
+        if (r.definite() || (!r.mayRun && !again)) memory.answered(id, true);
+        else if (r.mayRun) memory.stamped(id, r.writtenAt);
+    });
+    // Still remembered as unanswered: at worst the same order sent again is answered from the
+    // computer's record.
+    if (notSettled) std::fprintf(stderr, "manager: an answer was not kept: %s\n", qPrintable(*notSettled));
+    if (r.doneAt > 0)
+        r.msg += u'\n' + i18n::trf("ده رد البعتة اللي فاتت ({0})", {core::isolated(core::fmtDateTimeMs(r.doneAt))});
+    co_return r;
 }
 
 }  // namespace manager

@@ -1,38 +1,79 @@
 #pragma once
 // The memory of the orders whose answer never came (RetryId), kept on disk in a file of the face's
-// folder per account, so that neither a restart of the face nor a sign-out forgets an order that
-// may still run, and no screen holds it: an order sent from a sheet that was closed is the same
-// order sent from the next one.
+// folder per account, and the one way an order that needs it is sent. Neither a restart of the
+// face nor a sign-out forgets an order that may still run, and no screen holds it: an order sent
+// from a sheet that was closed is the same order sent from the next one. Two faces over one folder
+// share it: every change reads the file again under its lock, changes this account's orders and
+// writes the whole back in one step, so neither writes the other's orders away. When the memory
+// cannot be read or kept, nothing is sent and the owner is told why: an order sent without it
+// could run twice.
+#include "manager/logic/orders/command_channel.h"
 #include "manager/logic/orders/retry_id.h"
 
+#include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace manager {
 
 class MgrData;
 
-class KeptOrders {
+class KeptOrders : public QObject {
+    Q_OBJECT
+
   public:
+    // In the face's folder: each account's unanswered orders of every kind but sales.
+    static constexpr auto kFileName = "tovra_unanswered_orders.json";
+
     // fileName: in the face's folder; without a folder the memory lives as long as this object.
     KeptOrders(MgrData& hub, QString fileName);
 
-    // The signed-in account's memory, read from the file once per account and judged at the
-    // server's time now (none: not known, and nothing is forgotten).
-    RetryId& recall(std::optional<qint64> now);
-    // The memory as last recalled: its account's, whoever is signed in now.
-    RetryId& memory() { return _retry; }
-    // Writes that memory under its account, beside the other accounts' still remembered, judged
-    // the same way at now.
-    void keep(std::optional<qint64> now);
+    // Whether an order of kind type is sent through a memory: every kind that acts on the shop
+    // or its counter. A look (a ping, the categories), a sync and a backup may run twice.
+    static bool remembers(QStringView type);
+
+    // An order begun: the sign-in and the account it goes under, and the server's time read for
+    // it (none: not read, and nothing is judged by it).
+    struct Begun {
+        quint64 session = 0;
+        QString shop;
+        std::optional<qint64> now;
+        // Not begun: what the owner is told (no one signed in, or the sign-in changed meanwhile).
+        std::optional<CmdResult> refused;
+    };
+    // Begins an order of kind type under the sign-in now; for a kind refused when late, with the
+    // server's time read afresh.
+    QCoro::Task<Begun> begin(QString type);
+    // None while the sign-in begun under is still the one signed in; else the words of a refusal:
+    // an order begun in one account never goes on in another.
+    std::optional<CmdResult> signInChanged(const Begun& begun) const;
+
+    // Reads shop's memory judged at the server's time now (none: nothing is forgotten), lets
+    // act change it and keeps it, all under the file's lock, with the other accounts' orders
+    // still remembered. Words for the owner when it could not be read or kept: nothing changed.
+    std::optional<QString> change(const QString& shop, std::optional<qint64> now,
+                                  const std::function<void(RetryId&)>& act);
+
+    // The one way an order that needs a memory goes: type with args to dev under the sign-in
+    // begun, and under the id of an unanswered earlier send of the same order (same: what makes
+    // it the same; args when empty). Nothing is sent when the sign-in changed or the memory
+    // cannot be kept. After the send the memory of the account it began in is settled: a
+    // definite answer forgets the order, and so does a write that never left the phone or that
+    // the service refused, unless an earlier send under that id may still run; any other outcome
+    // keeps it, dated by its write's answer. An answer read from the computer's record of an
+    // earlier send says so with that send's time. Never fails.
+    QCoro::Task<CmdResult> send(const Begun& begun, QString dev, QString type, mireld::ValueMap args,
+                                mireld::ValueMap same = {});
+    // Begins an order and sends it as above; a kind that needs no memory goes straight.
+    QCoro::Task<CmdResult> send(QString dev, QString type, mireld::ValueMap args);
 
   private:
     MgrData& _hub;
     QString _fileName;
-    RetryId _retry;
-    QString _shop;  // the account whose orders _retry holds
-    bool _recalled = false;
+    mireld::Value _unsaved;  // the memory while the face keeps no files
 };
 
 }  // namespace manager

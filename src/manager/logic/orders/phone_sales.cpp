@@ -51,21 +51,24 @@ QString PhoneSales::_tillName(const QString& dev) const {
 }
 
 QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
-    if (!_hub.client()) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     QPointer<PhoneSales> self(this);
     const QString type = QString::fromLatin1(cloud::Cmd::mobileSale);
-    // The memory is judged by the server's time as it is now: the phone's clock may have moved
-    // since the server last answered. Not known (the look failed), nothing is forgotten; and any
-    // wait below makes the time read here old, so what is remembered after it is not judged.
-    std::optional<qint64> now = co_await _hub.askServerTime();
-    if (!self || !_hub.client()) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
-    const bool timeKnown = now.has_value();
-    const std::optional<RetryId::Sent> earlier = _kept.recall(now).earlier(type, args, now);
+    // The memory is judged by the server's time as it is now. Not known (the look failed), nothing
+    // is forgotten; and any wait below makes the time read here old, so what is remembered after
+    // it is not judged.
+    KeptOrders::Begun begun = co_await _kept.begin(type);
+    if (!self) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
+    if (begun.refused) co_return *begun.refused;
+    const bool timeKnown = begun.now.has_value();
+    std::optional<RetryId::Sent> earlier;
+    const std::optional<QString> unread =
+        _kept.change(begun.shop, begun.now, [&](RetryId& memory) { earlier = memory.earlier(type, args, begun.now); });
+    if (unread) co_return CmdResult{false, *unread, 0, {}};
     if (earlier && earlier->dev != dev) {
         const RetryId::Sent sent = *earlier;
         const CmdResult look = co_await _hub.commands().lookUp(sent.dev, type, args, sent.id);
         if (!self) co_return look;
-        now.reset();
+        begun.now.reset();
         if (!look.definite()) {
             // No answer, or one that cannot tell: the sale may have been made there.
             const QString till = core::isolated(_tillName(sent.dev));
@@ -79,27 +82,21 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
                                 {till});
             co_return CmdResult{false, timeKnown ? msg : msg + u'\n' + timeUnknownText(), look.ms, {}, true};
         }
-        _kept.memory().answered(sent.id, true);
-        _kept.keep(now);
+        const std::optional<QString> notKept =
+            _kept.change(begun.shop, std::nullopt, [&](RetryId& memory) { memory.answered(sent.id, true); });
+        if (notKept) co_return CmdResult{false, *notKept, look.ms, {}};
         if (look.ok) {
             CmdResult sold = look;
             sold.msg = soldText(_tillName(sent.dev), look, true);
             co_return sold;
         }
         // Refused there (also as a look at an order that till never took): that send sold
-        // nothing, and the cart goes where it is sent now.
+        // nothing, and the cart goes where it is sent now, in the account it began in.
     }
     // Sent before to this till, the same id goes: the till answers a sale it made from its
     // record, and says so.
-    const QString id = _kept.memory().idFor(dev, type, args, now);
-    _kept.keep(now);
-    CmdResult r = co_await _hub.commands().send(dev, type, args, 25, id);
+    CmdResult r = co_await _kept.send(begun, dev, type, args);
     if (!self) co_return r;
-    // The session may have ended meanwhile: the send is dated by its write's answer, and the
-    // memory kept unjudged until the server's time is read again.
-    if (r.definite()) _kept.memory().answered(id, true);
-    else _kept.memory().stamped(id, r.writtenAt);
-    _kept.keep(std::nullopt);
     if (r.ok) r.msg = soldText(_tillName(dev), r, false);
     co_return r;
 }

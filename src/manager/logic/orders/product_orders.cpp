@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "manager/logic/hub/hub.h"
 #include "services/sync/vocabulary/cloud_paths.h"
+#include "services/sync/vocabulary/order_documents.h"
 
 #include <QPointer>
 
@@ -11,51 +12,51 @@ namespace manager {
 using mireld::Value;
 using mireld::ValueMap;
 
-ProductOrders::ProductOrders(MgrData& hub) : _hub(hub), _kept(hub, QString::fromLatin1(kFileName)) {}
+ProductOrders::ProductOrders(MgrData& hub) : _hub(hub) {}
 
-QCoro::Task<CmdResult> ProductOrders::_send(QString dev, QString type, ValueMap args, std::optional<MProduct> seen) {
-    if (!_hub.client()) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
-    QPointer<ProductOrders> self(this);
+namespace {
+
+// An order is the same when its arguments and the product as the owner saw it are.
+ValueMap asSeen(const ValueMap& args, const std::optional<MProduct>& seen) {
     ValueMap same = args;
     if (seen) same.insert(QStringLiteral("seen"), Value(seen->doc().toMap()));
-    const QString shop = _hub.shop();
-    // A product order or count is kept at any age, so no time is needed to judge the memory;
-    // its send is dated by its write's answer.
-    const QString id = _kept.recall(std::nullopt).idFor(dev, type, same, std::nullopt);
-    _kept.keep(std::nullopt);
-    const CmdResult r = co_await _hub.commands().send(dev, type, args, 25, id);
-    // Signed in as another account meanwhile: the order stays remembered in its own account's.
-    if (!self || _hub.shop() != shop) co_return r;
-    if (r.definite()) _kept.recall(std::nullopt).answered(id, true);
-    else _kept.recall(std::nullopt).stamped(id, r.writtenAt);
-    _kept.keep(std::nullopt);
-    co_return r;
+    return same;
 }
+
+}  // namespace
 
 QCoro::Task<CmdResult> ProductOrders::save(QString dev, std::optional<MProduct> product, ProductForm form) {
     QPointer<ProductOrders> self(this);
+    KeptOrders& kept = _hub.keptOrders();
     const QString upsert = QString::fromLatin1(cloud::Cmd::upsertProduct);
+    // Both orders go under the sign-in the save began in: the count never follows into another
+    // account signed in while the product order waited.
+    const KeptOrders::Begun begun = co_await kept.begin(upsert);
+    if (!self) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     const ValueMap upsertArgs = form.upsertArgs(product);
-    CmdResult r = co_await _send(dev, upsert, upsertArgs, product);
+    CmdResult r = co_await kept.send(begun, dev, upsert, upsertArgs, asSeen(upsertArgs, product));
     if (!self || !r.ok || !product) co_return r;
     const std::optional<ValueMap> adjust = form.adjustArgs(*product);
     if (!adjust) co_return r;
     const QString type = QString::fromLatin1(cloud::Cmd::adjustStock);
     const ValueMap adjustArgs = *adjust;
-    co_return co_await _send(dev, type, adjustArgs, product);
+    co_return co_await kept.send(begun, dev, type, adjustArgs, asSeen(adjustArgs, product));
 }
 
 QCoro::Task<CmdResult> ProductOrders::count(QString dev, MProduct product, qint64 qty) {
+    QPointer<ProductOrders> self(this);
+    KeptOrders& kept = _hub.keptOrders();
     const QString type = QString::fromLatin1(cloud::Cmd::adjustStock);
     const ValueMap args = cloud::StockCountDoc{product.id(), qty, i18n::tr(QStringLiteral("جرد من الموبايل"))}.toMap();
-    const std::optional<MProduct> seen = product;
-    co_return co_await _send(dev, type, args, seen);
+    const KeptOrders::Begun begun = co_await kept.begin(type);
+    if (!self) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
+    co_return co_await kept.send(begun, dev, type, args, asSeen(args, product));
 }
 
 QCoro::Task<CmdResult> ProductOrders::toggleActive(QString dev, MProduct product) {
     const QString type = QString::fromLatin1(cloud::Cmd::setActive);
-    const ValueMap args{{"productId", product.id()}, {"active", !product.active()}};
-    co_return co_await _hub.commands().send(dev, type, args);
+    const ValueMap args = cloud::SetActiveOrderDoc{product.id(), !product.active()}.toMap();
+    co_return co_await _hub.keptOrders().send(dev, type, args);
 }
 
 QCoro::Task<ValueMap> ProductOrders::categories(QString dev) {

@@ -4,7 +4,8 @@
 // count is a count alone. A product order or a count whose answer never came may have been
 // carried out, and a shop carries these out at any age: sent again, the same order keeps its id
 // (the computer answers a carried-out id from its record), so a count is made once and a new
-// product made once, also from another sheet or after a restart (KeptOrders keeps them on disk).
+// product made once, also from another sheet or after a restart (the hub's KeptOrders keeps them
+// on disk). A save's count goes only under the sign-in its product order went under.
 // An order is the same when its arguments and the product as the owner saw it are: a product
 // that changed since is counted or edited anew.
 #include "manager/logic/catalog/catalog.h"
@@ -22,9 +23,6 @@ class ProductOrders : public QObject {
     Q_OBJECT
 
   public:
-    // In the face's folder: each account's unanswered product orders and counts.
-    static constexpr auto kFileName = "tovra_unanswered_orders.json";
-
     explicit ProductOrders(MgrData& hub);
 
     // Saves form on dev: product is the product as the editor opened it, none for a new one.
@@ -38,12 +36,7 @@ class ProductOrders : public QObject {
     QCoro::Task<mireld::ValueMap> categories(QString dev);
 
   private:
-    // Sends one order under the id of its unanswered earlier send, if any; seen: the product
-    // it was made over.
-    QCoro::Task<CmdResult> _send(QString dev, QString type, mireld::ValueMap args, std::optional<MProduct> seen);
-
     MgrData& _hub;
-    KeptOrders _kept;
 };
 
 }  // namespace manager

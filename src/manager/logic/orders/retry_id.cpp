@@ -21,18 +21,17 @@ QString newCommandId(const platform::Clock& clock) {
 
 namespace {
 
-// What makes two orders the same: their kind and arguments, a sale's lines as the products and
-// quantities they sell whatever their keys and order (a cart built again adds its lines in
-// another order).
+// What makes two orders the same: their kind and arguments; a sale's only the products and
+// quantities it sells, whatever their keys and order (a cart built again adds its lines in
+// another order) and whatever the payment: the same goods sent again with another payment are
+// still the cart an earlier send may have sold.
 Value orderKey(const QString& type, const ValueMap& args) {
     if (type != QLatin1String(cloud::Cmd::mobileSale)) return Value(args);
     QMap<QString, qint64> sold;
     for (const cloud::SaleOrderLineDoc& line : cloud::SaleOrderDoc::fromMap(args).lines) sold[line.id] += line.q;
     ValueMap lines;
     for (auto it = sold.cbegin(); it != sold.cend(); ++it) lines.insert(it.key(), Value(it.value()));
-    ValueMap key = args;
-    key.insert(QStringLiteral("lines"), Value(lines));
-    return Value(key);
+    return Value(lines);
 }
 
 bool sameOrder(const QString& type, const ValueMap& args, const QString& otherType, const ValueMap& otherArgs) {
@@ -58,13 +57,23 @@ std::optional<RetryId::Sent> RetryId::earlier(const QString& type, const ValueMa
     return std::nullopt;
 }
 
+RetryId::Order* RetryId::_sentTo(const QString& dev, const QString& type, const ValueMap& args) {
+    for (Order& o : _unanswered)
+        if (o.sent.dev == dev && sameOrder(o.type, o.args, type, args)) return &o;
+    return nullptr;
+}
+
+bool RetryId::sentBefore(const QString& dev, const QString& type, const ValueMap& args, std::optional<qint64> now) {
+    _judge(now);
+    return _sentTo(dev, type, args) != nullptr;
+}
+
 QString RetryId::idFor(const QString& dev, const QString& type, const ValueMap& args, std::optional<qint64> now) {
     _judge(now);
-    for (Order& o : _unanswered)
-        if (o.sent.dev == dev && sameOrder(o.type, o.args, type, args)) {
-            o.at = now.value_or(0);  // sent again: it may run for as long again
-            return o.sent.id;
-        }
+    if (Order* o = _sentTo(dev, type, args)) {
+        o->at = now.value_or(0);  // sent again: it may run for as long again
+        return o->sent.id;
+    }
     _unanswered.append(Order{Sent{dev, newCommandId(_clock)}, type, args, now.value_or(0)});
     return _unanswered.last().sent.id;
 }

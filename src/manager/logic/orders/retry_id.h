@@ -18,9 +18,9 @@ namespace manager {
 QString newCommandId(const platform::Clock& clock);
 
 // Remembers the orders whose answer never came, for as long as they may still run, so that
-// sending the same order (its kind and arguments; a sale's lines in any order) to the same
-// computer again reuses its id: the computer answers a carried-out id with its stored answer
-// instead of carrying it out twice. Sent to another computer the order takes an id of its own
+// sending the same order (its kind and arguments; a sale's lines in any order, whatever its
+// payment) to the same computer again reuses its id: the computer answers a carried-out id with
+// its stored answer instead of carrying it out twice. Sent to another computer the order takes an id of its own
 // (an answer is read only from the computer asked), and earlier() says where the unanswered one
 // went. An order is forgotten once a definite answer came; one of a kind a computer refuses when
 // late (cloud::Cmd::refusedWhenLate) also kRememberMs after its last send, when no computer runs
@@ -49,6 +49,9 @@ class RetryId {
     explicit RetryId(const platform::Clock& clock) : _clock(clock) {}
     // The latest unanswered send of the same order still remembered at now, if any.
     std::optional<Sent> earlier(const QString& type, const mireld::ValueMap& args, std::optional<qint64> now);
+    // Whether an unanswered send of the same order to dev is still remembered at now.
+    bool sentBefore(const QString& dev, const QString& type, const mireld::ValueMap& args,
+                    std::optional<qint64> now);
     // The id to send args to dev with at now: the earlier send's to dev (remembered from now on
     // again), else a new one.
     QString idFor(const QString& dev, const QString& type, const mireld::ValueMap& args,
@@ -72,6 +75,7 @@ class RetryId {
     // Forgets what can no longer run at now, and takes a send dated ahead of it, or not dated,
     // as sent now; nothing without a time.
     void _judge(std::optional<qint64> now);
+    Order* _sentTo(const QString& dev, const QString& type, const mireld::ValueMap& args);
     const platform::Clock& _clock;
     QList<Order> _unanswered;
 };

@@ -11,6 +11,7 @@
 #include "manager/views/kit/view_kit.h"
 #include "services/sync/vocabulary/cloud_codes.h"
 #include "services/sync/vocabulary/cloud_paths.h"
+#include "services/sync/vocabulary/order_documents.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 
@@ -79,9 +80,9 @@ QDialog* closeShiftSheet(QWidget* parent, const std::shared_ptr<QString>& mode) 
         });
         col->addWidget(b);
     };
-    choice("closeRequest", QStringLiteral("request"), i18n::tr(QStringLiteral("اطلب من الكاشير يقفلها")),
+    choice("closeRequest", QString::fromLatin1(cloud::CloseShiftOrderDoc::request), i18n::tr(QStringLiteral("اطلب من الكاشير يقفلها")),
            i18n::tr(QStringLiteral("هتظهرله شاشة التقفيل ويعد الدرج بنفسه (الأفضل)")), false);
-    choice("closeForce", QStringLiteral("force"), i18n::tr(QStringLiteral("اقفلها دلوقتي من هنا")),
+    choice("closeForce", QString::fromLatin1(cloud::CloseShiftOrderDoc::force), i18n::tr(QStringLiteral("اقفلها دلوقتي من هنا")),
            i18n::tr(QStringLiteral("بتتقفل على المبلغ المتوقع من غير عدّ — استخدمها لو الكاشير مشي")), true);
     col->addStretch();
     return sheet;
@@ -329,7 +330,7 @@ QCoro::Task<> DeviceScreen::message() {
     const QString empty;
     std::optional<QString> text = co_await askText(this, title, hint, empty, 3);
     if (!self || !text || text->trimmed().isEmpty()) co_return;
-    const ValueMap args{{QStringLiteral("text"), mireld::Value(text->trimmed())}};
+    const ValueMap args = cloud::MessageOrderDoc{text->trimmed()}.toMap();
     const QString type = QString::fromLatin1(cloud::Cmd::message);
     co_await _cmd(type, args);
 }
@@ -362,7 +363,7 @@ QCoro::Task<> DeviceScreen::closeShift() {
     const int result = co_await ui::waitForDialog(sheet, this);
     if (sheet) sheet->deleteLater();
     if (!self || result != QDialog::Accepted || mode->isEmpty()) co_return;
-    if (*mode == QStringLiteral("force")) {
+    if (*mode == QLatin1String(cloud::CloseShiftOrderDoc::force)) {
         const std::optional<DeviceView> d = _mgr.mirror().device(_id);
         const qint64 ec = d && d->shift() ? d->shift()->expectedCash : 0;
         const QString title = i18n::tr(QStringLiteral("تقفيل إجباري؟"));
@@ -372,7 +373,7 @@ QCoro::Task<> DeviceScreen::closeShift() {
         const bool yes = co_await confirm(this, title, text, ok, true);
         if (!self || !yes) co_return;
     }
-    const ValueMap args{{QStringLiteral("mode"), mireld::Value(*mode)}};
+    const ValueMap args = cloud::CloseShiftOrderDoc{*mode}.toMap();
     const QString type = QString::fromLatin1(cloud::Cmd::closeShift);
     co_await _cmd(type, args);
 }

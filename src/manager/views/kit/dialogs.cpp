@@ -83,10 +83,10 @@ void showCmdState(QDialog* dialog, const QString& type, const std::optional<CmdR
 
 QCoro::Task<CmdResult> runCmd(MgrData& mgr, QWidget* context, QString dev, QString type,
                               mireld::ValueMap args) {
-    CommandChannel& channel = mgr.commands();
-    std::function<QCoro::Task<CmdResult>()> work = [&channel, dev, type, args] {
-        return channel.send(dev, type, args);
-    };
+    // Through the memory of unanswered orders: a close, a void or a quit sent again after a lost
+    // answer keeps its id, and the computer answers it from its record instead of running it twice.
+    KeptOrders& kept = mgr.keptOrders();
+    std::function<QCoro::Task<CmdResult>()> work = [&kept, dev, type, args] { return kept.send(dev, type, args); };
     co_return co_await runCmdWith(context, type, work);
 }
 

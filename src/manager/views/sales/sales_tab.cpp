@@ -8,6 +8,7 @@
 #include "manager/views/sales/sale_details.h"
 #include "manager/views/sales/sale_list.h"
 #include "services/sync/vocabulary/cloud_paths.h"
+#include "services/sync/vocabulary/order_documents.h"
 #include "ui_kit/card_list.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
@@ -156,7 +157,7 @@ QCoro::Task<> SalesTab::voidSale(SaleRecord record, QPointer<QDialog> sheet) {
     const std::optional<QString> reason = co_await askText(context, title, hint);
     if (!self || !reason || reason->trimmed().isEmpty()) co_return;
     if (sheet) sheet->close();
-    const mireld::ValueMap args{{"no", record.sale.no}, {"reason", reason->trimmed()}};
+    const mireld::ValueMap args = cloud::VoidOrderDoc{record.sale.no, reason->trimmed()}.toMap();
     const QString type = QString::fromLatin1(cloud::Cmd::voidSale);
     const CmdResult r = co_await runCmd(_mgr, this, record.dev, type, args);
     if (self && r.ok) co_await load(true);

@@ -20,6 +20,7 @@
 #include "services/settings/app_settings.h"
 #include "services/sync/vocabulary/cloud_documents.h"
 #include "services/sync/vocabulary/cloud_paths.h"
+#include "services/sync/vocabulary/order_documents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +120,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::handle(QString type, Val
 }
 
 std::optional<data::Product> RemoteCommandHandlers::_product(const ValueMap& cmd) const {
-    const data::Product* p = _catalog.products().find(commandText(cmd.value(u"productId")));
+    const data::Product* p = _catalog.products().find(commandText(cmd.value(QString::fromLatin1(cloud::OrderArg::productId))));
     return p ? std::optional<data::Product>(*p) : std::nullopt;
 }
 
@@ -134,14 +135,14 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_ping(ValueMap) {
 }
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_message(ValueMap cmd) {
-    _hooks.showMessage(commandText(cmd.value(u"text")));
+    _hooks.showMessage(cloud::MessageOrderDoc::fromMap(cmd).text);
     co_return RemoteCommandResult{answerText("الرسالة ظهرت على شاشة الكاشير"), Value()};
 }
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_closeShift(ValueMap cmd) {
     const auto shift = _engine.openShiftOf(_settings.deviceId());
     if (!shift) co_return RemoteCommandResult{answerText("مفيش وردية مفتوحة"), Value()};
-    if (cmd.value(u"mode").asText() != u"force") {
+    if (!cloud::CloseShiftOrderDoc::fromMap(cmd).forced()) {
         _hooks.requestClose();
         co_return RemoteCommandResult{answerText("طلب التقفيل ظهر عند الكاشير"), Value()};
     }
@@ -158,7 +159,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_closeShift(ValueMap cmd
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_setPrice(ValueMap cmd) {
     auto p = _product(cmd);
     if (!p) co_return missingProduct();
-    const qint64 price = required(cmd, "price");
+    const qint64 price = required(cmd, cloud::OrderArg::price);
     if (price < 1) throw EngineError(answerText("السعر لازم يكون أكبر من صفر"));
     refuseWith(core::moneyRefusal(price));
     const qint64 old = p->price;
@@ -173,7 +174,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_setPrice(ValueMap cmd) 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_setActive(ValueMap cmd) {
     auto p = _product(cmd);
     if (!p) co_return missingProduct();
-    p->active = cmd.value(u"active").isBool() && cmd.value(u"active").asBool();
+    p->active = cloud::SetActiveOrderDoc::fromMap(cmd).active;
     _catalog.saveProduct(*p);
     co_return RemoteCommandResult{
         i18n::trf(p->active ? QStringLiteral("«{0}» اتفعّل") : QStringLiteral("«{0}» اتوقف عن البيع"), {p->name}),
@@ -184,12 +185,14 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_adjustStock(ValueMap cm
     const auto p = _product(cmd);
     if (!p) co_return missingProduct();
     // The counted quantity, as the counter's own count takes it: no sign, one line's most.
-    const qint64 qty = required(cmd, "qty");
+    const qint64 qty = required(cmd, cloud::OrderArg::qty);
     if (qty < 0) throw EngineError(answerText("العدد الفعلي مينفعش يكون بالسالب"));
     refuseWith(core::qtyRefusal(qty));
     qint64 change = 0;
     if (__builtin_sub_overflow(qty, _catalog.levelOf(p->id), &change)) throw EngineError(core::aboveLineQtyLimit());
-    const QString reason = cmd.contains(u"reason") ? commandText(cmd.value(u"reason")) : answerText("تسوية من الموبايل");
+    const QString reason = cmd.contains(QString::fromLatin1(cloud::OrderArg::reason))
+                               ? commandText(cmd.value(QString::fromLatin1(cloud::OrderArg::reason)))
+                               : answerText("تسوية من الموبايل");
     _engine.adjustStock(remoteActor(), *p, reason, std::nullopt, qty);
     co_return RemoteCommandResult{
         i18n::trf(QStringLiteral("رصيد «{0}» بقى {1}"), {p->name, core::fmtQty(qty, p->weighted)}), Value()};
@@ -197,13 +200,14 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_adjustStock(ValueMap cm
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_voidSale(ValueMap cmd) {
     const auto shift = _engine.openShiftOf(_settings.deviceId());
-    const QString no = commandText(cmd.value(u"no"));
+    const cloud::VoidOrderDoc order = cloud::VoidOrderDoc::fromMap(cmd);
+    const QString no = order.no;
     auto sale = _engine.findSaleByNo(no);
     // Only the number itself: found by its last digits it could be another device's sale. Nothing
     // voided is a refusal, so the phone never reads it as done.
     if (!sale || sale->no != no) throw EngineError(answerText("الفاتورة مش موجودة على الجهاز ده"));
     if (!shift) throw EngineError(answerText("مفيش وردية مفتوحة — الإلغاء متاح في نفس الوردية بس"));
-    const QString reason = cmd.contains(u"reason") ? commandText(cmd.value(u"reason")) : answerText("إلغاء من الموبايل");
+    const QString reason = order.reason ? *order.reason : answerText("إلغاء من الموبايل");
     _engine.voidSale(*sale, reason, remoteActor(), *shift);
     co_return RemoteCommandResult{i18n::trf(QStringLiteral("الفاتورة {0} اتلغت"), {sale->no}), Value()};
 }
@@ -226,21 +230,21 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_catalogInfo(ValueMap) {
 }
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_upsertProduct(ValueMap cmd) {
-    const QString id = commandText(cmd.value(u"productId"));
+    const QString id = commandText(cmd.value(QString::fromLatin1(cloud::OrderArg::productId)));
     const QString name = commandText(cmd.value(u"name")).trimmed();
     const data::Product* existing = id.isEmpty() ? nullptr : _catalog.products().find(id);
     const bool isNew = existing == nullptr;
     data::Product p = isNew ? _catalog.newProduct(name) : *existing;
     p.name = name;
     p.barcode = commandText(cmd.value(u"barcode")).trimmed();
-    if (const auto v = commandNumber(cmd, "price")) p.price = *v;
+    if (const auto v = commandNumber(cmd, cloud::OrderArg::price)) p.price = *v;
     if (const auto v = commandNumber(cmd, "cost")) p.cost = *v;
     if (const auto v = commandNumber(cmd, "minStock")) p.minStock = *v;
     if (cmd.value(u"unit").isText()) p.unit = cmd.value(u"unit").asText();
     if (cmd.value(u"categoryId").isText()) p.categoryId = cmd.value(u"categoryId").asText();
     if (cmd.value(u"weighted").isBool()) p.weighted = cmd.value(u"weighted").asBool();
     const ProductSave saved =
-        CatalogProducts(_catalog, _engine).save(remoteActor(), p, ProductDoor::Phone, commandNumber(cmd, "qty").value_or(0));
+        CatalogProducts(_catalog, _engine).save(remoteActor(), p, ProductDoor::Phone, commandNumber(cmd, cloud::OrderArg::qty).value_or(0));
     if (saved.kind == ProductSave::Kind::Refused) throw EngineError(saved.refusal->text);
     if (saved.kind == ProductSave::Kind::Failed) throw EngineError(saved.message);
     // Stored, but without its opening stock: the phone is told which part is missing.

@@ -345,7 +345,7 @@ QCoro::Task<> CloudUploads::_sendStock(std::shared_ptr<cloud::FirebaseRest> rest
         const qsizetype first = next;
         UploadBody up;
         next = _addStockSlice(up, dev, first);
-        co_await rest->patchJson(QStringLiteral("shops/") + shop, up.json());
+        co_await rest->patchJson(cloud::CloudPaths(shop).root(), up.json());
         if (!self) co_return;
         // Kept slice by slice: after a slice that fails, the next gathering sends only the rest.
         _keepStock(first, next);
@@ -505,7 +505,7 @@ QCoro::Task<> CloudUploads::push(bool live, bool heavy) {
                 co_await yieldToLoop();
                 if (!self) co_return;
             }
-            co_await rest->patchJson(QStringLiteral("shops/") + shop, up.json());
+            co_await rest->patchJson(cloud::CloudPaths(shop).root(), up.json());
             if (!self) co_return;
             for (auto it = _pendingHashes.cbegin(); it != _pendingHashes.cend(); ++it) _hashes.insert(it.key(), it.value());
             _keepStock(0, _stockCarried);

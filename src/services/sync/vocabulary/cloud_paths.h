@@ -16,6 +16,11 @@ class CloudPaths {
   public:
     explicit CloudPaths(QString shop) : _shop(std::move(shop)) {}
     const QString& shop() const { return _shop; }
+    // The shop's own node: a merge of several of its paths is written there, each key one of the
+    // paths below as under() gives it.
+    QString root() const { return QStringLiteral("shops/") + _shop; }
+    // path, one of this shop's paths below, as a key of a merge written at root().
+    QString under(const QString& path) const { return path.mid(base().size()); }
 
     QString meta() const { return base() + QStringLiteral("meta"); }
     QString devices() const { return base() + QStringLiteral("devices"); }
@@ -41,7 +46,7 @@ class CloudPaths {
     static QString pair(const QString& code) { return QStringLiteral("pair/") + code; }
 
   private:
-    QString base() const { return QStringLiteral("shops/") + _shop + u'/'; }
+    QString base() const { return root() + u'/'; }
     QString _shop;
 };
 

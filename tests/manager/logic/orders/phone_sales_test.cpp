@@ -6,6 +6,11 @@
 #include "../../shop_phone_fixture.h"
 
 #include "manager/logic/orders/phone_sales.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/random.h"
+#include "services/sync/vocabulary/cloud_codes.h"
+
+#include <QFile>
 
 namespace phone_sales_test {
 
@@ -24,11 +29,21 @@ class PhoneSale : public mgrtest::ShopPhoneTest {
         ASSERT_TRUE(_mgr->mirror().device(QStringLiteral("D2")).has_value());
     }
 
-    // One piece of product sold on dev, as the selling tab sends it.
-    manager::CmdResult sell(const char* dev, const QString& product) {
+    // One piece of product sold on dev, as the selling tab sends it, by face (the fixture's when
+    // none).
+    manager::CmdResult sell(const char* dev, const QString& product, const char* pay = "cash",
+                            manager::MgrData* face = nullptr) {
+        return cloudtest::wait((face ? face : _mgr.get())->phoneSales().sell(QString::fromLatin1(dev), saleArgs(product, pay)));
+    }
+    static ValueMap saleArgs(const QString& product, const char* pay = "cash") {
         const ValueMap lines{{"l0", ValueMap{{"id", product}, {"q", 1000}}}};
-        const ValueMap args{{"lines", lines}, {"pay", "cash"}, {"who", "owner"}};
-        return cloudtest::wait(_mgr->phoneSales().sell(QString::fromLatin1(dev), args));
+        return ValueMap{{"lines", lines}, {"pay", pay}, {"who", "owner"}};
+    }
+    // The till sold nothing, and no order went to it.
+    void expectNothingSold(const manager::CmdResult& r, qsizetype sales, int orders) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(tillSales().size(), sales);
+        EXPECT_EQ(ordersFor("D1"), orders);
     }
     // The server's clock set ms ahead of the phone's (and the till's), and moving on with them.
     void serverAheadOfThePhone(qint64 ms) {
@@ -204,6 +219,175 @@ TEST_F(PhoneSale, ASaleIsSaidAsMadeNowOrAsReadFromTheRecordOfAnEarlierSend) {
             EXPECT_GT(doneAtOf(sale), 0);
         }
     }
+}
+
+// Two phone faces over one folder share the memory of unanswered sales: each change reads the
+// file again under its lock, so neither writes the other's sales away, and a cart whose send may
+// have run is held from every other till whichever face sends it.
+TEST_F(PhoneSale, TwoFacesOverOneFolderKeepEachOthersUnansweredSales) {
+    openShift();
+    std::unique_ptr<manager::MgrData> second = newPhone();
+    ASSERT_TRUE(second->loggedIn());
+    manager::MgrData* faces[] = {_mgr.get(), second.get()};
+    // Sent in turns to the till that never answers: each face has read the memory before the
+    // other's next send.
+    _waitForAnswers = false;
+    const QStringList carts{"p1", "p2", "p3", "p4"};
+    for (int i = 0; i < carts.size(); ++i) EXPECT_TRUE(sell("D2", carts[i], "cash", faces[i % 2]).mayRun);
+    _waitForAnswers = true;
+    for (manager::MgrData* face : faces)
+        for (const QString& cart : carts) {
+            SCOPED_TRACE(cart.toStdString());
+            const qsizetype sales = tillSales().size();
+            const int orders = ordersFor("D1");
+            const manager::CmdResult r = sell("D1", cart, "cash", face);
+            expectNothingSold(r, sales, orders);
+            EXPECT_EQ(r.msg, noAnswerYet("Till 2"));
+        }
+}
+
+// A memory that cannot be read or kept sends nothing, and the owner is told why: a file that is
+// not the memory is set aside (the next sale goes), a read or a write that fails and a lock held
+// by another face leave everything as it was.
+TEST_F(PhoneSale, NothingIsSentWhenTheMemoryCannotBeReadOrKept) {
+    openShift();
+    platform::FaultInjectingFileSystem files;
+    std::unique_ptr<manager::MgrData> face = newPhone(&files);
+    ASSERT_TRUE(face->loggedIn());
+    const QString path = face->filePath(QString::fromLatin1(manager::PhoneSales::kFileName));
+    const QString notRead = i18n::tr("مقدرناش نقرا سجل الأوامر اللي لسه مالهاش رد، فمابعتناش حاجة: {0}").section(u'{', 0, 0);
+    const QString notKept =
+        i18n::tr("مقدرناش نحفظ سجل الأوامر اللي لسه مالهاش رد، فمابعتناش حاجة عشان الأمر مايتنفذش مرتين: {0}")
+            .section(u'{', 0, 0);
+    const QString setAside = i18n::tr("سجل الأوامر اللي لسه مالهاش رد كان بايظ واتشال على جنب، فمابعتناش حاجة. "
+                                      "راجع الأجهزة لو فيه أمر اتبعت ومجالوش رد، وبعدين ابعت تاني");
+    enum class Trouble { Damaged, NotAMap, ReadFails, WriteFails, Held };
+    const struct {
+        const char* what;
+        Trouble trouble;
+        QString says;  // the start of what the owner is told
+    } cases[] = {
+        {"bytes cut off", Trouble::Damaged, setAside},
+        {"JSON that is not the memory", Trouble::NotAMap, setAside},
+        {"a read that fails", Trouble::ReadFails, notRead},
+        {"a write that fails", Trouble::WriteFails, notKept},
+        {"the lock held by another face", Trouble::Held, notKept},
+    };
+    int product = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QStringLiteral("p%1").arg(product++);
+        std::unique_ptr<platform::FileLock> held;
+        platform::Fault fault;
+        fault.always = true;
+        fault.pathEndsWith = QFileInfo(path).fileName();
+        switch (c.trouble) {
+            case Trouble::Damaged:
+            case Trouble::NotAMap: {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(c.trouble == Trouble::Damaged ? "{\"S\":[{\"dev\":\"D2\",\"id\":\"17" : "[1,2]");
+                file.close();
+                break;
+            }
+            case Trouble::ReadFails: fault.op = platform::FileOp::Read; files.add(fault); break;
+            case Trouble::WriteFails: fault.op = platform::FileOp::Replace; files.add(fault); break;
+            case Trouble::Held: held = platform::FileSystem::standard().lockExclusive(path + QStringLiteral(".lock")); break;
+        }
+        const qsizetype sales = tillSales().size();
+        const int orders = ordersFor("D1");
+        const manager::CmdResult r = sell("D1", id, "cash", face.get());
+        expectNothingSold(r, sales, orders);
+        EXPECT_FALSE(r.mayRun);
+        EXPECT_TRUE(r.msg.startsWith(c.says)) << r.msg.toStdString();
+        files.clear();
+        held.reset();
+        EXPECT_EQ(QFile::exists(path + QStringLiteral(".damaged")), c.says == setAside);
+        QFile::remove(path + QStringLiteral(".damaged"));
+        // Once the trouble is gone, the same cart is sold once.
+        const manager::CmdResult sold = sell("D1", id, "cash", face.get());
+        EXPECT_TRUE(sold.ok) << sold.msg.toStdString();
+        EXPECT_EQ(tillSales().size(), sales + 1);
+    }
+}
+
+// A write the service itself refused never reached a till: the sale is forgotten, and the same
+// cart is sold on another till at once instead of being held for the window.
+TEST_F(PhoneSale, ASaleWhoseWriteTheServiceRefusedIsForgotten) {
+    openShift();
+    const struct {
+        const char* what;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"the account disabled", 401, "{\"error\":\"Permission denied\"}"},
+        {"the write refused as bad data", 400, "{\"error\":\"Invalid data; couldn't parse JSON object\"}"},
+    };
+    int product = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QStringLiteral("p%1").arg(product++);
+        manager::CmdResult refused;
+        {
+            // Ids made from a known source, so the write of this one can be refused.
+            platform::ScriptedRandom known(QByteArray(1, '\0'));
+            const platform::ScopedRandom scoped(known);
+            const QString cmd = QString::number(_clock.nowMs()) + cloud::randomCode(4);
+            server->addFault({QStringLiteral("PUT"), QStringLiteral("shops/S/ctl/D2/cmds/") + cmd,
+                              cloudtest::FaultKind::Answer, c.status, c.body, 1});
+            refused = sell("D2", id);
+        }
+        server->clearFaults();
+        EXPECT_FALSE(refused.ok);
+        EXPECT_FALSE(refused.mayRun) << refused.msg.toStdString();
+        const qsizetype sales = tillSales().size();
+        const manager::CmdResult r = sell("D1", id);
+        ASSERT_EQ(tillSales().size(), sales + 1) << r.msg.toStdString();
+        EXPECT_EQ(r.msg, soldNow("Till", newestSale()));
+    }
+}
+
+// The same goods sent again with another payment are the cart an earlier send may have sold:
+// held from another till while that send has no answer, and answered from the till's record
+// when it went to the same till.
+TEST_F(PhoneSale, TheSameLinesWithAnotherPaymentAreTheSameCart) {
+    openShift();
+    _waitForAnswers = false;
+    EXPECT_TRUE(sell("D2", QStringLiteral("p1"), "cash").mayRun);
+    _waitForAnswers = true;
+    const qsizetype sales = tillSales().size();
+    const int orders = ordersFor("D1");
+    const manager::CmdResult held = sell("D1", QStringLiteral("p1"), "card");
+    expectNothingSold(held, sales, orders);
+    EXPECT_EQ(held.msg, noAnswerYet("Till 2"));
+
+    _missAnswers = 1;
+    EXPECT_FALSE(sell("D1", QStringLiteral("p2"), "cash").ok);
+    ASSERT_EQ(tillSales().size(), sales + 1);
+    const manager::CmdResult again = sell("D1", QStringLiteral("p2"), "card");
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(tillSales().size(), sales + 1);
+    EXPECT_EQ(again.msg, soldBefore("Till", newestSale()));
+}
+
+// A sale goes on only under the sign-in it began in: the owner signing in to another shop while
+// the phone reads the server's time gets a refusal in words, and nothing reaches either shop.
+TEST_F(PhoneSale, ASaleBegunInOneShopIsNeverSentIntoAnother) {
+    openShift();
+    server->addAccount(QStringLiteral("other@shop.test"), QStringLiteral("other-pass"), QStringLiteral("S2"));
+    const qsizetype sales = tillSales().size();
+    const int orders = ordersFor("D1");
+    // The look at the server's time comes back late, after the other sign-in.
+    server->addFault({QStringLiteral("GET"), QStringLiteral("shops/S/meta"), cloudtest::FaultKind::Late, 0, {}, 1, 1500});
+    QCoro::Task<manager::CmdResult> sale =
+        _mgr->phoneSales().sell(QStringLiteral("D1"), saleArgs(QStringLiteral("p1")));
+    auto other = cloudtest::wait(_mgr->login(QStringLiteral("other@shop.test"), QStringLiteral("other-pass")));
+    ASSERT_FALSE(other.has_value()) << other->toStdString();
+    ASSERT_EQ(_mgr->shop(), QStringLiteral("S2"));
+    const manager::CmdResult r = cloudtest::wait(std::move(sale));
+    expectNothingSold(r, sales, orders);
+    EXPECT_EQ(r.msg, i18n::tr("اتعمل دخول بحساب تاني والأمر لسه ماتبعتش، فمابعتناهوش. ابعته تاني لو لسه عايزه"));
+    EXPECT_EQ(server->count(QStringLiteral("PUT"), QStringLiteral("/shops/S2/ctl")), 0);
 }
 
 }  // namespace phone_sales_test

@@ -25,8 +25,14 @@ TEST(MgrRetry, AnUnansweredOrderKeepsItsIdUntilItChangesOrIsAnswered) {
     retry.answered(first, false);
     EXPECT_EQ(retry.idFor(S("D1"), S("mobile_sale"), cart, now), first);
     retry.answered(first, false);
+    // The same goods with another payment are still the cart the first send may have sold.
+    ValueMap byCard = cart;
+    byCard.insert(S("pay"), Value("card"));
+    EXPECT_EQ(retry.idFor(S("D1"), S("mobile_sale"), byCard, now), first);
+    EXPECT_TRUE(retry.sentBefore(S("D1"), S("mobile_sale"), byCard, now));
+    EXPECT_FALSE(retry.sentBefore(S("D2"), S("mobile_sale"), byCard, now));
     ValueMap changed = cart;
-    changed.insert(S("pay"), Value("card"));
+    changed.insert(S("lines"), ValueMap{{"l0", ValueMap{{"id", "p"}, {"q", 2000}}}});
     const QString other = retry.idFor(S("D1"), S("mobile_sale"), changed, now);
     EXPECT_NE(other, first);
     retry.answered(other, true);

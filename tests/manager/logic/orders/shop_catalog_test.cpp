@@ -3,6 +3,8 @@
 #include "../../shop_phone_fixture.h"
 #include "core/i18n.h"
 #include "manager/logic/catalog/catalog.h"
+#include "services/sync/vocabulary/cloud_paths.h"
+#include "services/sync/vocabulary/order_documents.h"
 
 namespace shop_catalog_test {
 
@@ -200,6 +202,48 @@ TEST_F(MgrShopCatalog, AVoidFromThePhoneVoidsTheShopsSale) {
     const auto voided = _engine->findSaleByNo(sale.no);
     ASSERT_TRUE(voided.has_value());
     EXPECT_EQ(voided->status, QStringLiteral("void"));
+}
+
+// A shift's close and a void go through the memory of unanswered orders: sent again after a lost
+// answer they keep their id, so the till answers from its record (said as the earlier send's)
+// instead of closing the cashier's new shift or voiding twice. Answered, the order is forgotten:
+// sent once more it is a new one.
+TEST_F(MgrShopCatalog, AnOrderSentAgainAfterALostAnswerIsAnsweredFromTheTillsRecord) {
+    const QString earlier = i18n::tr("ده رد البعتة اللي فاتت ({0})").section(u'(', 0, 0);
+    auto shiftOpen = [&] { return _engine->openShiftOf(_settings->deviceId()); };
+    auto order = [&](const QString& type, const ValueMap& args) {
+        return cloudtest::wait(_mgr->keptOrders().send(QStringLiteral("D1"), type, args));
+    };
+    // A forced close: the cashier opened a new shift before the owner sent it again.
+    openShift();
+    const QString close = QString::fromLatin1(cloud::Cmd::closeShift);
+    const ValueMap force = cloud::CloseShiftOrderDoc{QString::fromLatin1(cloud::CloseShiftOrderDoc::force)}.toMap();
+    _missAnswers = 1;
+    EXPECT_TRUE(order(close, force).mayRun);
+    ASSERT_FALSE(shiftOpen().has_value());
+    const data::Shift fresh = openShift();
+    _waitForAnswers = true;
+    const CmdResult again = order(close, force);
+    EXPECT_TRUE(again.ok) << again.msg.toStdString();
+    EXPECT_GT(again.doneAt, 0);
+    EXPECT_TRUE(again.msg.contains(earlier)) << again.msg.toStdString();
+    ASSERT_TRUE(shiftOpen().has_value());
+    EXPECT_EQ(shiftOpen()->id, fresh.id);
+    // A void sent again is answered as done, not refused as a sale already voided.
+    const data::Sale sale = sell(fresh, {QStringLiteral("p1")});
+    const QString voidSale = QString::fromLatin1(cloud::Cmd::voidSale);
+    const ValueMap voidArgs = cloud::VoidOrderDoc{sale.no, QStringLiteral("duplicate")}.toMap();
+    _missAnswers = 1;
+    EXPECT_TRUE(order(voidSale, voidArgs).mayRun);
+    _waitForAnswers = true;
+    const CmdResult voided = order(voidSale, voidArgs);
+    EXPECT_TRUE(voided.ok) << voided.msg.toStdString();
+    EXPECT_GT(voided.doneAt, 0);
+    // The close was answered: sent once more, it closes the shift open now.
+    const CmdResult closed = order(close, force);
+    EXPECT_TRUE(closed.ok) << closed.msg.toStdString();
+    EXPECT_EQ(closed.doneAt, 0);
+    EXPECT_FALSE(shiftOpen().has_value());
 }
 
 }  // namespace
