@@ -205,9 +205,11 @@ class Checkout final : public QObject {
     //
     // A discount is judged on the cart as it stands. A change that lifts the share of a
     // discount already given (a line brought down or cheaper lifts its own; any cart that falls
-    // lifts the invoice amount's) beyond what the cashier may give alone and what the discount's
-    // own approver covered answers NeedsApproval and changes nothing; carried out with
-    // Cashier::discountApprover covering it, that supervisor is recorded as its approver.
+    // lifts the invoice amount's) beyond what the cashier may give alone and the share the
+    // discount's approval named answers NeedsApproval and changes nothing; carried out with
+    // Cashier::discountApprover covering it, that supervisor is recorded as approving the share
+    // it now takes. An approval covers the share it was given for, never all its approver may
+    // give: the owner's approval of 15 % does not cover the 100 % a cart brought down makes of it.
     //
     // The line's quantity (thousandths); zero or less answers NeedsVoid, changing nothing.
     EditResult setLineQty(const Cashier& cashier, const QString& uid, qint64 qty);
@@ -228,8 +230,8 @@ class Checkout final : public QObject {
     // Removing it (0) asks nothing.
     EditResult discountInvoice(const Cashier& cashier, bool percent, qint64 value);
     // Judges every discount of the cart as it stands: Done when each is covered by what the
-    // cashier may give alone, its own approver or the supervisor the cashier carries
-    // (Cashier::discountApprover, recorded as its approver); else NeedsApproval for the largest
+    // cashier may give alone, the share its approval named or the supervisor the cashier carries
+    // (Cashier::discountApprover, recorded with the share); else NeedsApproval for the largest
     // share left, changing nothing. The counter asks it before a payment, as paying judges it.
     EditResult approveDiscounts(const Cashier& cashier);
 
@@ -274,7 +276,7 @@ class Checkout final : public QObject {
     // Posts the cart as the sale the payment dialog was asked for (asked: the totals it
     // showed) with its payments into shift, by actor working the till as cashier. Refused,
     // writing nothing, for a cart past the money limit, and for one with a discount whose share
-    // neither the cashier may give alone nor its recorded approver covered (approveDiscounts
+    // neither the cashier may give alone nor its recorded approval named (approveDiscounts
     // records the approval asked for it). A storage failure is looked up in the ledger: a
     // sale whose record reached it is posted (its effects are finished now, or at the next
     // start), one that did not left nothing. Never throws.

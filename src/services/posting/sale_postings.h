@@ -41,7 +41,8 @@ class SalePostings : EnginePart {
     // original sale, counting what earlier (not voided) returns took back: a product's quantity,
     // net or tax above what is left of it, a refund above what is due (ReturnPlan::refundDue;
     // for a part, its lines' amount plus one rounding step), or above what is left of the
-    // sale's total.
+    // sale's total; a refund not going back where the sale's money came from (RefundSources:
+    // money paid out beyond what the sale took in money, the account or points beyond theirs).
     // A refund in points gives back the whole points its amount is worth, rounded down.
     data::Sale commitReturn(const Actor& actor, const QList<data::SaleLine>& lines,
                             const QList<data::Payment>& payments, const std::optional<data::Shift>& shift,

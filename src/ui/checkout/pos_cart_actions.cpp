@@ -173,20 +173,24 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
     const auto line = lineOf(uid);
     if (!line) co_return;
     const QString name = line->product.name;
-    const QString reason = trf(QStringLiteral("خصم على {0}"), {name});
-    auto cashier = co_await _approved(services::CartAction::DiscountLine, reason);
-    if (!cashier || !self) co_return;
+    // The figure is typed first: a supervisor approves the discount shown to them, never one not
+    // yet known.
     const QString title = trf(QStringLiteral("خصم على {0} (مبلغ)"), {name});
     PromptMoneyOptions options;
     options.initial = line->discount;
     const auto answer = co_await promptMoney(this, title, options);
     if (!answer || !self || !lineOf(uid)) co_return;
     const qint64 amount = qMax<qint64>(0, *answer);
+    const QString why = trf(QStringLiteral("خصم {0} على {1}"), {core::fmtMoney(amount), name});
+    std::optional<services::Cashier> cashier = cashierOf(_session);
     if (const auto ask = _checkout.lineDiscountApproval(*cashier, uid, amount)) {
-        const QString why = trf(QStringLiteral("خصم {0} على {1}"), {core::fmtMoney(amount), name});
         const auto supervisor = co_await askDiscountApproval(this, _session, why, *ask);
         if (!supervisor || !self || !lineOf(uid)) co_return;
         cashier->approver = *supervisor;
+    } else {
+        // Nothing beyond anyone's share (a discount taken off): the right alone.
+        cashier = co_await _approved(services::CartAction::DiscountLine, why);
+        if (!cashier || !self || !lineOf(uid)) co_return;
     }
     showEdit(_checkout.discountLine(*cashier, uid, amount));
     focusCode();

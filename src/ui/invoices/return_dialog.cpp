@@ -31,7 +31,11 @@ using i18n::trf;
 
 ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, services::SaleReturns returned,
                            data::Shift shift, const QString& preselect, QWidget* parent)
-    : QDialog(parent), _shop(shop), _plan(std::move(sale), std::move(returned)), _shift(std::move(shift)) {
+    : QDialog(parent),
+      _shop(shop),
+      _sources(services::RefundSources::left(sale, returned)),
+      _plan(std::move(sale), std::move(returned)),
+      _shift(std::move(shift)) {
     setObjectName(QStringLiteral("returnDialog"));
     setModal(true);
     setWindowTitle(i18n::tr(QStringLiteral("مرتجع")));
@@ -115,16 +119,23 @@ ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, services::SaleRet
     auto* chips = new FlowLayout(chipBox, 6);
     const core::LabelMap labels = data::Pay::labels();
     QStringList methods{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("wallet")};
-    // Credit goes to someone's account: only a sale with a customer has one.
+    // Credit goes to someone's account: only a sale with a customer has one. Points go back only
+    // to a sale paid in them.
     if (!s.customerId.isEmpty()) methods.append(QStringLiteral("credit"));
+    if (s.amountBy(QStringLiteral("points")) > 0) methods.append(QStringLiteral("points"));
+    _method = services::RefundSources::mainMethod(s);
+    if (!methods.contains(_method)) _method = methods.first();
     for (const QString& m : methods) {
         const QString label = m == u"credit" ? i18n::tr(QStringLiteral("على حساب العميل"))
                                              : trf(QStringLiteral("رد {0}"), {labels.value(m, m)});
+        // What the sale never took in money is never paid out in money.
+        const bool takes = m == u"credit" || (m == u"points" ? _sources.points > 0 : _sources.money > 0);
         auto* chip = new QPushButton(label, chipBox);
         chip->setObjectName(QStringLiteral("method_") + m);
         chip->setCheckable(true);
         chip->setAutoDefault(false);
         chip->setProperty("method", m);
+        chip->setEnabled(takes);
         setButtonKind(chip, QStringLiteral("outlined"));
         connect(chip, &QPushButton::clicked, this, [this, m] { chooseMethod(m); });
         chips->addWidget(chip);
@@ -184,8 +195,8 @@ void ReturnDialog::commit() {
     _posting = true;
     refresh();
     const ReturnPosting answer = postReturn([&] {
-        return _shop.engine.commitReturn(actorOf(_shop), _plan.lines(), {data::Payment{_method, total, {}}},
-                                         _shift, {}, _plan.sale());
+        return _shop.engine.commitReturn(actorOf(_shop), _plan.lines(), _sources.route(total, _method), _shift, {},
+                                         _plan.sale());
     });
     _posting = false;
     if (answer.posted) {

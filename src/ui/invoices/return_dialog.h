@@ -1,7 +1,13 @@
 #pragma once
 // Takes goods back from one posted sale: for each line what was sold and what is left to return,
-// a field for the quantity and "All", the refund method (cash, card, wallet, or the customer's
-// account when the sale has a customer), the refund total, and the button that posts the return.
+// a field for the quantity and "All", the refund method (cash, card, wallet, the customer's account
+// when the sale has a customer, points when it was paid in them), the refund total, and the button
+// that posts the return.
+//
+// The refund goes back where the sale's money came from (services/pricing/refund_sources.h): the
+// account's part to the account and the points' part to the points, the method chosen takes the
+// rest. It starts at the method the sale took the most in, and money is offered only while the
+// sale's money is not all given back.
 //
 // The amounts are the return plan's (services/pricing/return_plan.h). The commit button is enabled only
 // while the total is above 0 and is disabled from the press until the engine answers, so a
@@ -12,6 +18,7 @@
 // the return and print its receipt themselves (announceReturn).
 #include "data/sale.h"
 #include "data/shift.h"
+#include "services/pricing/refund_sources.h"
 #include "services/pricing/return_plan.h"
 #include "ui/dialogs/posting_failure.h"
 
@@ -75,9 +82,11 @@ class ReturnDialog final : public QDialog {
     void refresh();
 
     ShopContext& _shop;
+    // Worked out before the plan takes the sale.
+    services::RefundSources _sources;
     services::ReturnPlan _plan;
     data::Shift _shift;
-    QString _method = QStringLiteral("cash");
+    QString _method;
     bool _posting = false;
     std::optional<data::Sale> _posted;
     QString _waiting;

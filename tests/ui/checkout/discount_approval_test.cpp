@@ -212,6 +212,87 @@ TEST_F(DiscountApprovalTest, LoweringALineUnderItsDiscountAsksAgain) {
     }
 }
 
+// An approval covers the discount its approver was shown: 150.00 off ten pieces at 100.00 (15 %),
+// typed by a cashier of 10 % and approved by the owner's PIN, does not cover the pieces brought to
+// one by the quantity key: the owner is asked again for the 100 % it would be; cancelled, the ten
+// pieces stay.
+TEST_F(DiscountApprovalTest, AnApprovedDiscountIsAskedAgainWhenTheCartFallsUnderIt) {
+    S().catalog->saveProduct(uitest::product("p-tin", "علبة تونة", 10000, "6220000000024"));
+    const data::AppUser tenPercent = user("هالة", "cashier", "2468", 1000);
+    const struct {
+        const char* name;
+        QStringList pins;  // typed when asked again; cancelled when still open
+        qint64 qty;
+    } answers[] = {
+        {"cancelled", {}, 10000},
+        {"the owner", {"9999"}, 1000},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        openAs(tenPercent, "2468");
+        S().checkout->cart().clear();
+        S().checkout->add(*S().catalog->products().find("p-tin"), 10000);  // 1,000.00
+        QApplication::processEvents();
+        uitest::WindowKeys keys;
+        QCoro::Task<> given = _screen->_invoiceDiscount();
+        QWidget* d = uitest::topLevel("invoiceDiscountDialog");
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(uitest::child<QPushButton>(d, "amountMode"), Qt::LeftButton);
+        keys.type("150\r", uitest::WindowKeys::kPerson);
+        ASSERT_NE(approval(), nullptr);
+        EXPECT_EQ(uitest::child<QLabel>(approval(), "approvalReason")->text(), "خصم 150.00 على الفاتورة");
+        keys.type("9999\r", uitest::WindowKeys::kPerson);
+        uitest::answer(given);
+        ASSERT_EQ(S().checkout->cart().invoiceDiscountAmount(), 15000);
+
+        QWidget* row = _screen->findChild<QWidget*>("cartLine");
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(uitest::child<QPushButton>(row, "lineQty"), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_NE(uitest::topLevel("promptDialog"), nullptr);
+        keys.type("1\r", uitest::WindowKeys::kPerson);
+        QApplication::processEvents();
+        ASSERT_NE(approval(), nullptr);
+        EXPECT_EQ(uitest::child<QLabel>(approval(), "approvalReason")->text(), "خصم 100% على الفاتورة");
+        for (const QString& pin : a.pins) keys.type(pin + "\r", uitest::WindowKeys::kPerson);
+        if (QWidget* open = approval())
+            QTest::mouseClick(uitest::child<QPushButton>(open, "cancelButton"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(S().checkout->cart().lines().first().qty, a.qty);
+        EXPECT_EQ(S().checkout->cart().invoiceDiscountAmount(), 15000);
+    }
+}
+
+// A discount is approved as it was typed: a cashier without the discount right types the line's
+// figure first, and the approval asked then names it. A manager whose own 5 % falls short of
+// 14.00 off 140.00 is refused; the owner approves that 14.00, and no more.
+TEST_F(DiscountApprovalTest, ALineDiscountIsApprovedForTheFigureTyped) {
+    const data::AppUser noRight = auth().saveUser(auth().newUser("نادر", "cashier"), "3579", _owner.id);
+    openAs(noRight, "3579");  // 140.00 of oil
+    const QString uid = S().checkout->cart().lines().first().uid;
+    uitest::WindowKeys keys;
+    QCoro::Task<> given = _screen->_lineDiscount(uid);
+    EXPECT_EQ(approval(), nullptr);
+    ASSERT_NE(uitest::topLevel("promptDialog"), nullptr);
+    keys.type("14\r", uitest::WindowKeys::kPerson);
+    QApplication::processEvents();
+    ASSERT_NE(approval(), nullptr);
+    EXPECT_EQ(uitest::child<QLabel>(approval(), "approvalReason")->text(), "خصم 14.00 على زيت كريستال");
+    QStringList errors;
+    for (const QString pin : {"5555", "9999"}) {
+        keys.type(pin + "\r", uitest::WindowKeys::kPerson);
+        auto* e = approval() ? uitest::child<QLabel>(approval(), "approvalError") : nullptr;
+        errors.append(e && e->isVisible() ? e->text() : QString());
+    }
+    uitest::answer(given);
+    EXPECT_EQ(errors, QStringList({"الرقم السري غلط أو مفيش صلاحية", ""}));
+    const services::CartLine line = S().checkout->cart().lines().first();
+    EXPECT_EQ(line.discount, 1400);
+    ASSERT_TRUE(line.discountApproval.has_value());
+    EXPECT_EQ(line.discountApproval->by.id, _owner.id);
+    EXPECT_EQ(line.discountApproval->shareBps, 1000);
+}
+
 // The pay key judges every discount of the cart as it is paid: 10 % off the invoice, given by a
 // cashier of 10 % and held, is resumed and paid by one of 5 %. The supervisor's PIN is asked
 // before the payment; cancelled, no payment is asked for.
@@ -253,7 +334,7 @@ TEST_F(DiscountApprovalTest, PayingADiscountBeyondTheCashiersShareAsksFirst) {
         QApplication::processEvents();
         EXPECT_FALSE(_screen->paying());
         EXPECT_EQ(S().checkout->cart().invoiceDiscountPercent(), 1000);
-        EXPECT_EQ(S().checkout->cart().invoiceDiscountApprover().has_value(), a.paymentAsked);
+        EXPECT_EQ(S().checkout->cart().invoiceApproval().has_value(), a.paymentAsked);
         S().checkout->cart().clear();
     }
 }

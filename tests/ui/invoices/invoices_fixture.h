@@ -71,8 +71,10 @@ class InvoicesTest : public uitest::ShopComposition<uitest::FakeSession> {
         _shiftState->refresh();
         return s;
     }
-    // A sale of (product id, qty) lines paid in cash (or on credit for a customer sale).
-    data::Sale sell(std::initializer_list<std::pair<const char*, qint64>> lines, bool customer = false) {
+    // A sale of (product id, qty) lines paid in cash (or for a customer, cash of it in cash and the
+    // rest on credit).
+    data::Sale sell(std::initializer_list<std::pair<const char*, qint64>> lines, bool customer = false,
+                    qint64 cash = 0) {
         QList<services::CartLine> cart;
         int n = 0;
         for (const auto& [id, qty] : lines) {
@@ -83,8 +85,9 @@ class InvoicesTest : public uitest::ShopComposition<uitest::FakeSession> {
         std::optional<data::Customer> c;
         if (customer) c = S().catalog->customers().value(QStringLiteral("c-ali"));
         const data::Shift shift = _shiftState->shift() ? *_shiftState->shift() : openShift();
-        const data::Sale sale =
-            S().engine->commitSale(actor(), t, {{customer ? "credit" : "cash", t.total, {}}}, shift, {}, c);
+        const QList<data::Payment> paid = customer ? QList<data::Payment>{{"cash", cash, {}}, {"credit", t.total - cash, {}}}
+                                                   : QList<data::Payment>{{"cash", t.total, {}}};
+        const data::Sale sale = S().engine->commitSale(actor(), t, paid, shift, {}, c);
         // Each sale a second after the one before: the journal lists the newest first.
         _clock.advance(1000);
         return sale;

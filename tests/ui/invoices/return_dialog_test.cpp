@@ -1,5 +1,6 @@
 // The return dialog over a real shop: what each line offers, the refund methods, a refund to
 // the customer's account, a double press, and the return started from the invoice dialog.
+#include "../window_keys.h"
 #include "invoices_fixture.h"
 #include "month_ledger_fault.h"
 #include "ui/invoices/invoice_dialog.h"
@@ -164,6 +165,47 @@ TEST_F(ReturnDialogTest, CreditIsOfferedOnlyWithACustomerAndMovesNoDrawerCash) {
     EXPECT_EQ(d->posted()->payments.first().method, "credit");
     EXPECT_EQ(drawerCash(), cash);
     EXPECT_EQ(S().catalog->balanceOf(QStringLiteral("c-ali")), owed - 3000);
+}
+
+// A refund goes back where the sale's money came from, as a person works the dialog: the return
+// of a 30.00 sale on the customer's account starts at the account and gives it back there, none
+// out of the drawer, money not even offered; of 10.00 cash and 20.00 on the account, the cash
+// chosen takes the 10.00 and the account gets its 20.00 back.
+TEST_F(ReturnDialogTest, TheRefundGoesBackWhereTheSalesMoneyCameFrom) {
+    const struct {
+        const char* name;
+        qint64 cash;          // of the 30.00 sale, the rest on the account
+        const char* chosen;   // the refund method clicked, or none
+        bool typed;           // the quantity typed, else "All"
+        QList<data::Payment> refund;
+    } cases[] = {
+        {"on the account, All then Return", 0, nullptr, false, {{"credit", 3000, {}}}},
+        {"on the account, 2 typed then Return", 0, nullptr, true, {{"credit", 3000, {}}}},
+        {"10.00 cash, the cash chosen", 1000, "method_cash", false, {{"credit", 2000, {}}, {"cash", 1000, {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const data::Sale sale = sell({{"p-pepsi", 2000}}, true, c.cash);
+        const qint64 cash = drawerCash();
+        const qint64 owed = S().catalog->balanceOf(QStringLiteral("c-ali"));
+        auto d = dialogFor(sale);
+        EXPECT_TRUE(uitest::child<QPushButton>(d.get(), "method_credit")->isChecked());
+        for (const char* money : {"method_cash", "method_card", "method_wallet"})
+            EXPECT_EQ(uitest::child<QPushButton>(d.get(), money)->isEnabled(), c.cash > 0);
+        if (c.chosen) QTest::mouseClick(uitest::child<QPushButton>(d.get(), c.chosen), Qt::LeftButton);
+        if (c.typed) {
+            field(d.get(), 0)->setFocus();
+            uitest::WindowKeys().type("2", uitest::WindowKeys::kPerson);
+        } else {
+            QTest::mouseClick(all(d.get(), 0), Qt::LeftButton);
+        }
+        EXPECT_EQ(total(d.get()), "30.00");
+        QTest::mouseClick(uitest::child<QPushButton>(d.get(), "commitReturn"), Qt::LeftButton);
+        ASSERT_TRUE(d->posted().has_value());
+        EXPECT_EQ(d->posted()->payments, c.refund);
+        EXPECT_EQ(drawerCash(), cash - d->posted()->amountBy("cash"));
+        EXPECT_EQ(S().catalog->balanceOf(QStringLiteral("c-ali")), owed - d->posted()->amountBy("credit"));
+    }
 }
 
 TEST_F(ReturnDialogTest, ADoublePressPostsOneReturn) {
