@@ -65,9 +65,9 @@ TEST(DeviceCardLine, PresenceAndAgeOfTheLastBeat) {
 // keeps its own direction, and the English "'s shift" stays after it ("منى's shift").
 TEST(DeviceCardLine, TheCashiersNameKeepsItsOwnDirectionInTheShiftLine) {
     const qint64 now = 1'781'000'000'000;
-    const QString time = core::isolated(core::fmtTime(QDateTime::fromMSecsSinceEpoch(now - 3'600'000)));
     for (const char* lang : {"ar", "en"}) {
         i18n::setAppLang(S(lang));
+        const QString time = core::isolated(core::fmtTime(QDateTime::fromMSecsSinceEpoch(now - 3'600'000)));
         for (const QString& name : {S("منى"), S("سارة!"), S("Mona")}) {
             SCOPED_TRACE(std::string(lang) + " " + name.toStdString());
             const ValueMap shift{{S("c"), Value(name)}, {S("o"), Value(now - 3'600'000)}};
