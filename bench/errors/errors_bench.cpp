@@ -54,6 +54,9 @@ std::vector<Page> pages() {
         {"64K of unknown entities URL-escaped", repeated(QStringLiteral("%26zq%3B&zq;\\u0026zq;"), k64)},
         {"64K characters of nested signs", repeated(QStringLiteral("&amp;%25%26\\\\u0026#x25;&#38;%"), k64)},
         {"64K characters of unclosed script tags", repeated(QStringLiteral("<script>a"), k64)},
+        {"64K characters of line breaks and indents", repeated(QStringLiteral("a\r\n \t\n b \r"), k64)},
+        {"64K of base64 wrapped at 76", repeated(QStringLiteral("QUFBQUFBQUFBQUFB").repeated(5).left(76) + QStringLiteral("\r\n"), k64)},
+        {"64K of hex in UTF-16 units", repeated(QStringLiteral("0041004200430044"), k64)},
         {"a 4 MB page of markup and entities",
          repeated(QStringLiteral("<div class=\"row\"><b>r&eacute;sum&eacute;</b>&shy;<wbr>%41\\u0041<script>"), 4 << 20)},
     };
@@ -103,10 +106,12 @@ int main() {
         for (const auto& b : before) {
             if (qstrcmp(b.name, page.name) == 0) was = b.ms;
         }
-        std::printf("%-42s %8lld chars: median %8.3f ms cpu (%8.3f wall), slowest %8.3f ms cpu; before %8.1f ms; "
+        // A page the scrubber that was replaced never read has no figure before.
+        const QByteArray wasText = was > 0 ? QByteArray::number(was, 'f', 1) + " ms" : QByteArray("none");
+        std::printf("%-45s %8lld chars: median %8.3f ms cpu (%8.3f wall), slowest %8.3f ms cpu; before %10s; "
                     "%lld characters of words\n",
                     page.name, static_cast<long long>(page.text.size()), median(cpu), median(wall),
-                    *std::max_element(cpu.begin(), cpu.end()), was, static_cast<long long>(words));
+                    *std::max_element(cpu.begin(), cpu.end()), wasText.constData(), static_cast<long long>(words));
     }
     std::printf("load average %.2f\n", benchsupport::loadAverage());
     return 0;

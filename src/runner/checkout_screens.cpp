@@ -176,6 +176,16 @@ void shootCheckout(const QString& dir) {
                 saveShot(d, dir, QStringLiteral("44-payment-missing"));
             }
             closeDialogs();
+            {
+                // The same customer paid by a cashier without the credit right: credit greyed, and why.
+                services::PaymentTerms terms = ui::paymentTerms(shop, cart.customer(), total);
+                terms.canCredit = false;
+                ui::PaymentDialog d(std::move(terms), &screen);
+                d.setMaximumHeight(720 - 40);
+                d.resize(d.width(), qMin(d.sizeHint().height(), d.maximumHeight()));
+                d.show();
+                saveShot(&d, dir, QStringLiteral("44-payment-no-credit-right"));
+            }
             // The dialog after the sale, over the receipt the print service draws for it.
             {
                 const services::CartTotals totals = s.checkout->totals();

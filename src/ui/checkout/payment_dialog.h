@@ -1,10 +1,11 @@
 #pragma once
 // The payment dialog: the amount due split over the methods this sale allows (cash, card and
 // wallet always; credit for a customer with a credit limit when the user may sell on credit,
-// else shown greyed with the reason; points when points are on and the customer holds some), with what is paid, what is missing
-// and the change, one-touch cash amounts, and the engine's own refusals shown before it would
-// refuse (the checkout's payment rules). It posts nothing: it answers the list of payments (the cash payment carries the whole
-// cash handed over), or none when closed without confirming.
+// else shown greyed with the reason; points when points are on and the customer holds some),
+// with what is paid, what is missing and the change, one-touch cash amounts, and the engine's
+// own refusals shown before it would refuse (the checkout's payment rules). It posts nothing: it
+// answers the list of payments (the cash payment carries the whole cash handed over), or none
+// when closed without confirming.
 #include "data/customer.h"
 #include "data/sale.h"
 #include "services/checkout/payment_terms.h"

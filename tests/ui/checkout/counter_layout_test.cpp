@@ -1,6 +1,7 @@
 // The checkout on a counter's 1280 x 720 screen, in Arabic and in English: the product tiles
 // share the catalogue's whole width, and the cart shows several lines beside every figure and
 // key of its totals. The tile layout's rule is also checked over a range of widths.
+#include "../placeholder_fits.h"
 #include "../window_keys.h"
 #include "checkout_fixture.h"
 #include "ui/checkout/cart_panel.h"
@@ -251,6 +252,25 @@ TEST_P(CounterLayoutTest, TheGridStaysPutWhileTheQuickRowsComeAndGo) {
     ASSERT_TRUE(QTest::qWaitFor([pos] { return !pos->results().has_value(); }));
     ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("similarRow") != nullptr; }));
     EXPECT_EQ(gridTop(), top) << "after the search";
+}
+
+// The hints of the two search fields a cashier types into, the counter's code field and the
+// invoices' search, show whole at 1280 x 720.
+TEST_P(CounterLayoutTest, TheSearchHintsShowWhole) {
+    ui::PosScreen* pos = openAtCounter();
+    ASSERT_NE(pos, nullptr);
+    auto* code = pos->findChild<QLineEdit*>("codeField");
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(uitest::placeholderFits(code))
+        << code->placeholderText().toStdString() << " in " << code->width() << " px";
+    uitest::WindowKeys keys;
+    keys.press(Qt::Key_F6, 1000);
+    keys.letGo();
+    auto* search = _shell->findChild<QLineEdit*>("invoiceSearch");
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([search] { return search->isVisible(); }));
+    EXPECT_TRUE(uitest::placeholderFits(search))
+        << search->placeholderText().toStdString() << " in " << search->width() << " px";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, CounterLayoutTest, testing::Values("ar", "en"));

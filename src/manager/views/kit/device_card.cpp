@@ -90,9 +90,11 @@ void DeviceMiniCard::setDevice(const DeviceView& d, qint64 nowMs, const QString&
     setIfChanged(_name, uiDirected(d.name()));
     setIfChanged(_presence, uiDirected(presenceLine(d, nowMs)));
     const std::optional<cloud::OpenShiftDoc>& sh = d.shift();
+    // The cashier's name isolated: an Arabic name in the English line keeps "'s shift" after it.
     setIfChanged(_shift, uiDirected(!sh ? i18n::tr(QStringLiteral("مفيش وردية مفتوحة"))
                                         : i18n::trf(QStringLiteral("وردية {0} · من {1}"),
-                                                    {sh->cashier, core::fmtTime(QDateTime::fromMSecsSinceEpoch(sh->openedAt))})));
+                                                    {core::isolated(sh->cashier),
+                                                     core::isolated(core::fmtTime(QDateTime::fromMSecsSinceEpoch(sh->openedAt)))})));
     const cloud::DayDoc td = d.todayAs(today);
     setIfChanged(_net, money(td.net));
     setIfChanged(_count, i18n::trf(QStringLiteral("{0} فاتورة"), {td.salesCount}));

@@ -1,6 +1,9 @@
 // The device card, the devices page and the device screen, offscreen over the loopback cloud
 // with a scripted shop computer answering commands.
 #include "../../hub_fixture.h"
+#include "core/bidi_text.h"
+#include "core/dates.h"
+#include "core/i18n.h"
 #include "manager/views/kit/device_card.h"
 #include "manager/views/devices/device_screen.h"
 #include "manager/views/devices/devices_page.h"
@@ -56,6 +59,28 @@ TEST(DeviceCardLine, PresenceAndAgeOfTheLastBeat) {
         manager::DeviceView d(S("D1"), {{S("name"), Value(S("Till"))}, {S("branch"), Value(S("B"))}}, c.live);
         EXPECT_EQ(manager::views::DeviceMiniCard::presenceLine(d, now).toStdString(), c.line.toStdString()) << c.what;
     }
+}
+
+// The shift line names its cashier isolated in either language: a name in the other script
+// keeps its own direction, and the English "'s shift" stays after it ("منى's shift").
+TEST(DeviceCardLine, TheCashiersNameKeepsItsOwnDirectionInTheShiftLine) {
+    const qint64 now = 1'781'000'000'000;
+    for (const char* lang : {"ar", "en"}) {
+        i18n::setAppLang(S(lang));
+        const QString time = core::isolated(core::fmtTime(QDateTime::fromMSecsSinceEpoch(now - 3'600'000)));
+        for (const QString& name : {S("منى"), S("سارة!"), S("Mona")}) {
+            SCOPED_TRACE(std::string(lang) + " " + name.toStdString());
+            const ValueMap shift{{S("c"), Value(name)}, {S("o"), Value(now - 3'600'000)}};
+            manager::DeviceView d(S("D1"), {{S("name"), Value(S("Till"))}}, {{S("t"), Value(now)}, {S("sh"), Value(shift)}});
+            manager::views::DeviceMiniCard card(d, now, S("2026-06-09"), {});
+            const QString line = card.findChild<QLabel*>(S("cardShift"))->text();
+            const QString expected = QString::fromLatin1(lang) == u"en"
+                                         ? core::isolated(name) + S("'s shift · since ") + time
+                                         : S("وردية ") + core::isolated(name) + S(" · من ") + time;
+            EXPECT_TRUE(line.endsWith(expected)) << line.toStdString();
+        }
+    }
+    i18n::setAppLang(S("ar"));
 }
 
 class DevicesUi : public MgrTest {
