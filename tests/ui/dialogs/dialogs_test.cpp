@@ -5,6 +5,7 @@
 #include "../ui_fixture.h"
 #include "../window_keys.h"
 #include "core/quantity.h"
+#include "ui/code_field.h"
 #include "ui/scan_guard.h"
 
 #include <QCoro/QCoroTask>
@@ -422,7 +423,7 @@ TEST_F(ScanGuardTest, ACodeFieldTakesABurstWhoseEnterStaysInTheField) {
     auto* layout = new QVBoxLayout(&d);
     for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(money), static_cast<QWidget*>(ok)})
         layout->addWidget(w);
-    ui::scanGuard(&d)->acceptScansIn(code);
+    ui::takesCodes(code);
     int entered = 0;
     QObject::connect(code, &QLineEdit::returnPressed, [&] { ++entered; });
     d.open();
