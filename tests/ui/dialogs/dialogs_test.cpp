@@ -350,6 +350,7 @@ TEST_F(ScanGuardTest, KeysRightAfterTheKeyThatOpenedTheDialogAreTheScanQueuedBeh
 // stays open with "0.00"; only a person's Enter answers it.
 TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
     QLineEdit counter(&_root);
+    ui::takesCodes(&counter);  // the counter's code field
     counter.show();
     const QString code = QStringLiteral("P1-000123");
     // How many of the scan's keys the counter took before the prompt opened.
@@ -379,6 +380,7 @@ TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
 // prompt stays open with "0.00"; a person's Enter answers it.
 TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
     QLineEdit counter(&_root);
+    ui::takesCodes(&counter);  // the counter's code field
     counter.show();
     const QString code = QStringLiteral("6221234567890");
     // A scan's keys, the first firstGapMs after the key before them.
@@ -535,6 +537,7 @@ TEST_F(ScanGuardTest, TwoOrThreeKeysAtOnceAreAPersons) {
 // and answers the dialog.
 TEST_F(ScanGuardTest, APersonsEnterSoonAfterAScanWithoutEnterAnswers) {
     QLineEdit counter(&_root);
+    ui::takesCodes(&counter);  // the counter's code field
     counter.show();
     // One case; a refused Enter ends its case alone.
     const auto answers = [&](bool intoTheDialog, int enterGap) {
