@@ -46,13 +46,6 @@ namespace {
 using shots::closeDialogs;
 using shots::visibleTop;
 
-void saveShot(QWidget* w, const QString& dir, const QString& name) {
-    if (!w) return;
-    QApplication::processEvents();
-    const QString path = QDir(dir).filePath(name + u'-' + i18n::appLang() + QStringLiteral(".png"));
-    if (w->grab().save(path)) QTextStream(stdout) << path << "\n";
-}
-
 struct Item {
     const char* id;
     const char16_t* ar;
@@ -149,9 +142,9 @@ void shootCheckout(const QString& dir) {
             cart.setPrice(cart.lines()[0].uid, 3900);
             cart.setCustomer(*c.customers().find("k1"));
             cart.setInvoiceDiscountPercent(500);
-            saveShot(&screen, dir, QStringLiteral("40-checkout"));
+            shots::save(&screen, dir, QStringLiteral("40-checkout"));
             screen.resize(900, 800);
-            saveShot(&screen, dir, QStringLiteral("41-checkout-narrow"));
+            shots::save(&screen, dir, QStringLiteral("41-checkout-narrow"));
             screen.resize(1280, 800);
             {
                 // The same cart on the shell's sales page, with the rail and the function keys.
@@ -159,7 +152,7 @@ void shootCheckout(const QString& dir) {
                 ui::Shell shell(shop, shift);
                 shell.resize(1400, 860);
                 shell.show();
-                saveShot(&shell, dir, QStringLiteral("42-checkout-in-shell"));
+                shots::save(&shell, dir, QStringLiteral("42-checkout-in-shell"));
             }
 
             const qint64 total = s.checkout->totals().total;
@@ -170,10 +163,10 @@ void shootCheckout(const QString& dir) {
                 d->resize(d->width(), qMin(d->sizeHint().height(), d->maximumHeight()));
                 d->field(QStringLiteral("cash"))->setText(QStringLiteral("300"));
                 d->field(QStringLiteral("card"))->setText(QStringLiteral("150"));
-                saveShot(d, dir, QStringLiteral("43-payment"));
+                shots::save(d, dir, QStringLiteral("43-payment"));
                 d->field(QStringLiteral("cash"))->setText(QStringLiteral("100"));
                 d->field(QStringLiteral("card"))->clear();
-                saveShot(d, dir, QStringLiteral("44-payment-missing"));
+                shots::save(d, dir, QStringLiteral("44-payment-missing"));
             }
             closeDialogs();
             {
@@ -213,15 +206,15 @@ void shootCheckout(const QString& dir) {
                 print::PrintService* service = s.print.get();
                 auto shown = ui::showReceiptPreview(
                     &screen, sale, png, [service](data::Sale x) { return service->shareReceipt(x); });
-                saveShot(visibleTop(QStringLiteral("receiptPreview")), dir, QStringLiteral("47-receipt-preview"));
+                shots::save(visibleTop(QStringLiteral("receiptPreview")), dir, QStringLiteral("47-receipt-preview"));
                 closeDialogs();
             }
             auto picker =
                 ui::showCustomerPicker(&screen, *s.catalog, ui::CheckoutLinks::standard(shop).customers);
-            saveShot(visibleTop(QStringLiteral("customerPicker")), dir, QStringLiteral("45-customer-picker"));
+            shots::save(visibleTop(QStringLiteral("customerPicker")), dir, QStringLiteral("45-customer-picker"));
             closeDialogs();
             auto weight = ui::askWeight(&screen, *c.products().find("p6"), 250);
-            saveShot(visibleTop(QStringLiteral("weightDialog")), dir, QStringLiteral("46-weight"));
+            shots::save(visibleTop(QStringLiteral("weightDialog")), dir, QStringLiteral("46-weight"));
             closeDialogs();
             // Two carts held, and the held carts asked for: the keyboard starts on the oldest.
             cart.clear();
@@ -231,7 +224,7 @@ void shootCheckout(const QString& dir) {
             cart.setCustomer(*c.customers().find("k1"));
             screen.posHold();
             screen.posResume();
-            saveShot(visibleTop(QStringLiteral("heldDialog")), dir, QStringLiteral("48-held-carts"));
+            shots::save(visibleTop(QStringLiteral("heldDialog")), dir, QStringLiteral("48-held-carts"));
             closeDialogs();
             cart.clear();
             // A name typed by hand that matches nothing: the grid says so in a shop full of
@@ -246,7 +239,7 @@ void shootCheckout(const QString& dir) {
                     QApplication::sendEvent(code, &key);
                 }
             }
-            saveShot(&screen, dir, QStringLiteral("49-checkout-search-none"));
+            shots::save(&screen, dir, QStringLiteral("49-checkout-search-none"));
         }
         s.db->close();
     }

@@ -35,6 +35,7 @@
 namespace {
 
 using shots::closeDialogs;
+using shots::save;
 
 class FrontSync final : public services::SyncService {
   public:
@@ -42,20 +43,6 @@ class FrontSync final : public services::SyncService {
     void syncNow() override {}
     void message(const QString& m, qint64 at) { setManagerMessage(m, at); }
 };
-
-void save(QWidget* w, const QString& dir, const QString& name) {
-    if (!w) {
-        std::fprintf(stderr, "nothing to draw for %s\n", qPrintable(name));
-        return;
-    }
-    QApplication::processEvents();
-    const QString path =
-        QDir(dir).filePath(name + QStringLiteral("-") + i18n::appLang() + QStringLiteral(".png"));
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else
-        QTextStream(stdout) << path << "\n";
-}
 
 QWidget* visibleDialog(const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())

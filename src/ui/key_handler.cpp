@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 namespace ui {
@@ -17,7 +18,8 @@ KeyHandler::~KeyHandler() {
 bool KeyHandler::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     auto* target = qobject_cast<QWidget*>(watched);
-    if (!target) return false;
+    if (!target || _busy) return false;
+    const QScopedValueRollback busy(_busy, true);
     return _fn(static_cast<QKeyEvent*>(event), target);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "services/checkout/beep.h"
+#include "ui/code_field.h"
 #include "ui/key_handler.h"
 #include "ui/widgets/toast.h"
 
@@ -9,15 +10,20 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
 
 namespace ui {
 
-ScanGuard::ScanGuard(QWidget* guarded)
-    : QObject(guarded), _guarded(guarded), _watch(ScanWatch::of(guarded)), _withheldTimer(new QTimer(this)) {
-    setObjectName(QStringLiteral("scanGuard"));
+ScanGuard::ScanGuard(QWidget* guarded, Scope scope)
+    : QObject(guarded),
+      _guarded(guarded),
+      _scope(scope),
+      _watch(ScanWatch::of(guarded)),
+      _withheldTimer(new QTimer(this)) {
+    setObjectName(scope == Scope::Whole ? QStringLiteral("scanGuard") : QStringLiteral("typingGuard"));
     // Far longer than any scanner holds a key: an end key whose release never reaches the dialog
     // (the keyboard went to another window) is the person's.
     _withheldTimer->setSingleShot(true);
@@ -32,14 +38,8 @@ void ScanGuard::setUndo(std::function<QVariant()> save, std::function<void(const
     _restore = std::move(restore);
 }
 
-void ScanGuard::acceptScansIn(QWidget* field) {
-    _codeFields.append(field);
-}
-
 bool ScanGuard::takesScans(const QWidget* widget) const {
-    return std::any_of(_codeFields.cbegin(), _codeFields.cend(), [widget](const QPointer<QWidget>& field) {
-        return field && (field == widget || field->isAncestorOf(widget));
-    });
+    return isCodeField(widget);
 }
 
 bool ScanGuard::blocks(const QObject* watched) const {
@@ -53,8 +53,18 @@ bool ScanGuard::blocks(const QObject* watched) const {
 
 bool ScanGuard::guards(const QWidget* widget) const {
     if (!_guarded) return false;
-    if (_guarded->isWindow()) return widget == _guarded || _guarded->isAncestorOf(widget);
-    return screenIsCurrent(_guarded, widget);
+    const bool inside = widget == _guarded || _guarded->isAncestorOf(widget);
+    switch (_scope) {
+        case Scope::Whole:
+            return _guarded->isWindow() ? inside : screenIsCurrent(_guarded, widget);
+        case Scope::Own:
+            return inside && screenIsCurrent(_guarded, widget);
+        case Scope::Typing:
+            // A field of its own: judged while it has the keyboard; what it lets pass on to its
+            // parents is its own too.
+            return inside && isTyped(widget);
+    }
+    return false;
 }
 
 bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
@@ -128,7 +138,9 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
 ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
     const ScanRhythm::Beat beat = _watch->rhythm().hear(key);
     if (takesScans(widget)) {
-        if (!beat.scan || !beat.end) return Verdict::Pass;
+        // A field of a screen is its own, end keys too (the counter's takes a scan's Tab as its
+        // Enter): no dialog around it to answer.
+        if (!beat.scan || !beat.end || _scope == Scope::Typing) return Verdict::Pass;
         // A scan's Tab would take the keyboard off the field its code is in.
         return key.key() == Qt::Key_Tab ? Verdict::Swallow : Verdict::FieldOnly;
     }
@@ -158,6 +170,16 @@ void ScanGuard::saveBeforeRun(quint64 run, QWidget* widget) {
     _run = run;
     _beforeRun = _save ? _save() : QVariant();
     _runField = qobject_cast<QLineEdit*>(widget);
+    // A spin box and an editable box type into a line of their own.
+    if (!_runField && widget) _runField = widget->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    _runText = nullptr;
+    if (auto* box = qobject_cast<QTextEdit*>(widget)) {
+        _runText = box;
+        _runFieldText = box->toPlainText();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        _runText = plain;
+        _runFieldText = plain->toPlainText();
+    }
     if (!_runField) return;
     _runFieldText = _runField->text();
     _runFieldCursor = _runField->cursorPosition();
@@ -167,6 +189,8 @@ void ScanGuard::saveBeforeRun(quint64 run, QWidget* widget) {
 
 void ScanGuard::undoRun() {
     if (_restore) return _restore(_beforeRun);
+    if (auto* box = qobject_cast<QTextEdit*>(_runText.data())) return box->setPlainText(_runFieldText);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(_runText.data())) return plain->setPlainText(_runFieldText);
     if (!_runField) return;
     // As the person left it: a selected amount is still replaced by what they type next.
     _runField->setText(_runFieldText);
@@ -213,6 +237,12 @@ ScanGuard* scanGuard(QWidget* guarded) {
     if (auto* guard = guarded->findChild<ScanGuard*>(QStringLiteral("scanGuard"), Qt::FindDirectChildrenOnly))
         return guard;
     return new ScanGuard(guarded);
+}
+
+ScanGuard* typingGuard(QWidget* widget) {
+    if (auto* guard = widget->findChild<ScanGuard*>(QStringLiteral("typingGuard"), Qt::FindDirectChildrenOnly))
+        return guard;
+    return new ScanGuard(widget, widget->isWindow() ? ScanGuard::Scope::Typing : ScanGuard::Scope::Own);
 }
 
 }  // namespace ui

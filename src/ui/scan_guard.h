@@ -15,9 +15,9 @@
 // wavered on the way. A run that never proves a scan was a person's and stays as typed. Each
 // scan is met once with the error beep and a toast saying to finish the open window first.
 //
-// A field made for codes (a barcode, a receipt's number, a search) takes a scan as its input;
-// the scan's Enter acts in that field only and never answers the dialog, and its Tab leaves
-// the keyboard in the field.
+// A field made for codes (a barcode, a receipt's number, a search: code_field.h) takes a scan
+// as its input; the scan's Enter acts in that field only and never answers the dialog, and its
+// Tab leaves the keyboard in the field.
 //
 // A scanner may send its end key a moment after the code (one that sends it late, a second
 // command), and a person may press Enter a moment after a scan that sent none. An end key
@@ -67,10 +67,19 @@ class ScanGuard final : public QObject {
     // within a few tens of milliseconds, on a busy machine a little more.
     static constexpr qint64 kScanEnterWindowMs = ScanRhythm::kEndWindowMs;
 
-    // Guards guarded from now on; owned by it. A window (a dialog) is guarded with everything
-    // in it; a screen inside a window, for the keys that are its own (key_handler.h): while it
-    // shows, no modal dialog lies over it, and the key is sent into its window.
-    explicit ScanGuard(QWidget* guarded);
+    // What of guarded is guarded.
+    enum class Scope {
+        Whole,    // a window (a dialog) with everything in it; a screen inside a window, for the
+                  // keys that are its own (key_handler.h): while it shows, no modal dialog lies
+                  // over it, and the key is sent into its window
+        Own,      // a widget inside a window that takes typing (the calculator): the keys sent to
+                  // it or into it while no modal dialog lies over it
+        Typing,   // a window's widgets that take typing (code_field.h), each a field of its own:
+                  // a code field there takes a scan's end keys itself
+    };
+
+    // Guards guarded from now on; owned by it.
+    explicit ScanGuard(QWidget* guarded, Scope scope = Scope::Whole);
 
     // What the dialog holds before a key (save) and how to put it back (restore): used when the
     // keys of a run turn out to have been the first of a scan. Without one, a text field that
@@ -79,10 +88,6 @@ class ScanGuard final : public QObject {
 
     // The toast's text (Arabic, translated when shown) in place of the general one.
     void setRefusal(const QString& text) { _refusal = text; }
-
-    // field is made for codes: a scanner's code types into it, and the scan's Enter reaches the
-    // field alone.
-    void acceptScansIn(QWidget* field);
 
     // How many scans were refused.
     int refused() const { return _refused; }
@@ -106,7 +111,8 @@ class ScanGuard final : public QObject {
     bool blocks(const QObject* watched) const;
     // Whether a key sent to widget is the guarded one's.
     bool guards(const QWidget* widget) const;
-    // What the dialog holds before the first of its keys of the run that began at run.
+    // What the dialog holds before the first of its keys of the run that began at run: the
+    // undo's, else the text of the field that takes the key.
     void saveBeforeRun(quint64 run, QWidget* widget);
     void undoRun();
     void refuse();
@@ -115,18 +121,19 @@ class ScanGuard final : public QObject {
     void letGo(quint64 time, bool atOnce = false);
 
     QPointer<QWidget> _guarded;
+    Scope _scope;
     QPointer<ScanWatch> _watch;
     quint64 _run = 0;               // the run (its first key's time) whose first keys the dialog took
     quint64 _refusedRun = 0;        // the scan (its first key's time) refused last
     QVariant _beforeRun;            // what the dialog held before its first key of the run
-    QPointer<QLineEdit> _runField;  // the field that took that key
+    QPointer<QLineEdit> _runField;  // the line that took that key (a spin box's, an editable box's)
+    QPointer<QWidget> _runText;     // or the text box
     QString _runFieldText;          // its text, cursor and selection before it
     int _runFieldCursor = 0;
     int _runFieldSelStart = -1;
     int _runFieldSelLength = 0;
     std::function<QVariant()> _save;
     std::function<void(const QVariant&)> _restore;
-    QList<QPointer<QWidget>> _codeFields;
     QSet<int> _down;  // the keys pressed while the dialog had the keyboard, not yet let go
     struct {
         quint64 time = 0;
@@ -159,6 +166,8 @@ class ScanGuard final : public QObject {
 
 // The guard of a dialog or screen, made on first call.
 ScanGuard* scanGuard(QWidget* guarded);
+// The guard of a widget inside a window that takes typing (the calculator), made on first call.
+ScanGuard* typingGuard(QWidget* widget);
 
 // The window property (a bool) by which the shop's scanBeep setting reaches the guards: the
 // refusal is heard only when the nearest widget up from the dialog that carries it says true,

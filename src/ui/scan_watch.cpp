@@ -22,7 +22,10 @@ QWidget* ScanWatch::topOf(QWidget* widget) {
 ScanWatch* ScanWatch::of(QWidget* widget) {
     QWidget* top = topOf(widget);
     if (auto* watch = top->findChild<ScanWatch*>(QString(), Qt::FindDirectChildrenOnly)) return watch;
-    return new ScanWatch(top);
+    auto* watch = new ScanWatch(top);
+    // A dialog guards all of itself; every other window, each of its fields that takes typing.
+    if (!qobject_cast<QDialog*>(top)) typingGuard(top);
+    return watch;
 }
 
 void ScanWatch::replay(QWidget* target, QKeyEvent& press) {

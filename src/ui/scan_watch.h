@@ -4,7 +4,8 @@
 // counter still owns the keys that reach a dialog opened in its middle. The topmost window has
 // one, made by the first that asks (the counter's code entry, a guard over a dialog or screen).
 // Every modal dialog that shows over that window is guarded (scan_guard.h), one that no screen
-// of ours made too (the platform's print dialog): a scan is refused by every window over it.
+// of ours made too (the platform's print dialog): a scan is refused by every window over it. In
+// the window itself, every field that takes typing and is not made for codes refuses a scan.
 #include "ui/scan_rhythm.h"
 
 #include <QObject>

@@ -124,8 +124,11 @@ void shootQuickEdit(services::Services& s, ui::Session& session, const QString& 
     pos.show();
     auto task = ui::showQuickEditProduct(&pos, shop, id);
     QApplication::processEvents();
-    // The dialog over the dimmed checkout it was opened from.
-    if (QWidget* d = visibleTop(QStringLiteral("quickEditDialog"))) {
+    // The dialog over the dimmed checkout it was opened from (the dialog alone to a scene visitor).
+    QWidget* d = visibleTop(QStringLiteral("quickEditDialog"));
+    if (d && shots::sceneVisitor()) {
+        save(d, dir, name);
+    } else if (d) {
         QImage back = pos.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage front = d->grab().toImage();
         QPainter painter(&back);

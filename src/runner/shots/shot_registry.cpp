@@ -21,10 +21,11 @@ bool registerShotSet(const char* name, ShootFn shoot) {
     return true;
 }
 
-void shootRegistered(const QString& dir) {
+void shootRegistered(const QString& dir, const SetFilter& wanted) {
     auto all = sets();
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [name, shoot] : all) shoot(dir);
+    for (const auto& [name, shoot] : all)
+        if (!wanted || wanted(name)) shoot(dir);
 }
 
 }  // namespace shots

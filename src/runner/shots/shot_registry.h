@@ -4,16 +4,20 @@
 // name order, after the shop front's pictures. A set draws both UI languages itself (switching
 // with i18n::setAppLang) and writes "<name>-<lang>.png" files into the folder it is given.
 #include <QString>
+#include <functional>
+#include <string>
 
 namespace shots {
 
 using ShootFn = void (*)(const QString& dir);
+// Which sets, by name, are run; none: every one.
+using SetFilter = std::function<bool(const std::string& name)>;
 
 // Adds a set; called from a static object's constructor, before main.
 bool registerShotSet(const char* name, ShootFn shoot);
 
-// Runs every registered set, in name order.
-void shootRegistered(const QString& dir);
+// Runs every registered set that wanted lets through, in name order.
+void shootRegistered(const QString& dir, const SetFilter& wanted = {});
 
 }  // namespace shots
 

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "ui/calculator/calc_controller.h"
 #include "ui/calculator/calc_expr.h"
+#include "ui/scan_guard.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 
@@ -254,6 +255,16 @@ FloatingCalc::FloatingCalc(QWidget* parent) : QFrame(parent) {
     }
     column->addWidget(pad, 1);
     redraw();
+    // It takes a person's typing as a field does: a scan while it has the keyboard is refused
+    // aloud, and what the scan's first keys typed is taken back.
+    ScanGuard* guard = typingGuard(this);
+    guard->setUndo([this] { return QVariant(QVariantList{_expr, _fresh}); },
+                   [this](const QVariant& before) {
+                       const QVariantList was = before.toList();
+                       _expr = was.value(0).toString();
+                       _fresh = was.value(1).toBool();
+                       redraw();
+                   });
 }
 
 std::optional<double> FloatingCalc::value() const {

@@ -6,7 +6,7 @@
 //
 // The panel takes the keyboard while it has the focus and consumes every key press it gets,
 // handled or not, so nothing typed into it reaches the page beneath (the checkout's code
-// field among them).
+// field among them); a scanner's code is refused there aloud, as in a field.
 #include <QFrame>
 #include <QList>
 #include <QPair>

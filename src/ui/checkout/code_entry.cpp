@@ -6,6 +6,7 @@
 #include "core/quantity.h"
 #include "services/catalog/catalog.h"
 #include "ui/checkout/discard_later.h"
+#include "ui/code_field.h"
 #include "ui/key_handler.h"
 #include "ui/retranslate.h"
 #include "ui/scan_left_code.h"
@@ -144,6 +145,7 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* par
     });
     // A code a scan left here (one without its end key, or refused) is replaced by the next run
     // of keys, never extended; this entry's own filter, installed after, sees each key first.
+    takesCodes(_field);
     new ScanLeftCode(_field);
     _field->installEventFilter(this);
     new KeyHandler(this, [this](QKeyEvent* key, QWidget* target) { return takeStrayKey(*key, target); });
@@ -192,16 +194,16 @@ bool CodeEntry::onFieldKey(const QKeyEvent& key) {
 }
 
 bool CodeEntry::takeStrayKey(const QKeyEvent& key, QWidget* target) {
-    if (key.type() != QEvent::KeyPress || target == _field || !screenIsCurrent(this, target)) return false;
-    // Seen first where the keyboard is; a key the field let pass on to its parents is its own.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus ? target != focus : !target->isWindow()) return false;
-    // A field of its own (typed by a person) keeps its keys.
-    if (target->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+    // Only a key that came back unused: seen at the window, the last stop of its way up from the
+    // widget that has the keyboard (none of them took it), or sent to the window itself while
+    // nothing has the keyboard, whether the window is the active one or not. A key the field let
+    // pass on to its parents (an Enter) is the field's own, and so is one sent on to it here.
+    if (key.type() != QEvent::KeyPress || !target->isWindow() || !screenIsCurrent(this, target)) return false;
+    if (target->focusWidget() == _field) return false;
     ScanRhythm& rhythm = ScanWatch::of(this)->rhythm();
     if (!rhythm.scannerKey(key)) return false;
-    // A blank or an end key is the widget's (a person's Space or Enter on it) until its run is
-    // a scan; a scan's first keys have taken the keyboard to the field by then.
+    // A blank or an end key no widget took is a person's, on nothing, until its run is a scan; a
+    // scan's first keys have taken the keyboard to the field by then.
     const bool widgetsKey = key.key() == Qt::Key_Space || ScanRhythm::isEndKey(key.key());
     if (widgetsKey && !rhythm.hear(key).scan) return false;
     focusField();

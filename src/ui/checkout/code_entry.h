@@ -8,9 +8,10 @@
 // or after a stall of the scanner when the catalogue knows the code before it as it stands), a
 // scan's Tab submits as its Enter does and leaves the keyboard in the field, and a code a scan
 // left in the field is replaced by the next key, as a refused code is. The name search waits for
-// a scan to end; typing by hand keeps its live search. While the counter shows, a scanner's key
-// that reaches a widget taking no text goes to the field, wherever the keyboard was left: a scan
-// is never typed into nothing.
+// a scan to end; typing by hand keeps its live search. While the counter shows, a key that no
+// widget of its window took (the rail after a click, a tile, the window itself) goes to the
+// field, wherever the keyboard was left: a scan is never typed into nothing, and a widget that
+// takes typing (the calculator) keeps a person's keys.
 //
 // What a submitted code means is the screen's: the entry hands it the text, and the screen says
 // whether it was taken (the field empties) or refused (the text is selected for the next scan).
@@ -90,8 +91,9 @@ class CodeEntry final : public QWidget {
     // A key press in the field: true when it is taken here (a scan's Tab).
     bool onFieldKey(const QKeyEvent& key);
     void onEdited(const QString& text);
-    // A key a scanner sends that reached a widget of the counter taking no text (the rail after a
-    // click, a tile, the window itself) goes to the code field: true when it was taken there.
+    // A key a scanner sends that came back unused from the widgets of the counter's window (the
+    // rail after a click, a tile, the window itself) goes to the code field: true when it was
+    // taken there.
     bool takeStrayKey(const QKeyEvent& key, QWidget* target);
     // The scanned code whose submit waits is one the catalogue knows as it stands.
     bool pendingIsWholeCode() const;

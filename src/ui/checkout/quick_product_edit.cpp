@@ -10,6 +10,7 @@
 #include "services/products/catalog_products.h"
 #include "ui/checkout/cashier.h"
 #include "ui/checkout/pos_screen.h"
+#include "ui/code_field.h"
 #include "ui/login/session.h"
 #include "ui/products/product_editor.h"
 #include "ui/products/product_icons.h"
@@ -86,6 +87,7 @@ class QuickEditDialog final : public QDialog {
         outer->addWidget(_price);
         if (_full) {
             _barcode = new QLineEdit(product.barcode, this);
+            takesCodes(_barcode);
             _barcode->setObjectName(QStringLiteral("quickBarcode"));
             _barcode->setLayoutDirection(Qt::LeftToRight);
             outer->addWidget(label(i18n::tr(QStringLiteral("الباركود"))));
@@ -127,8 +129,7 @@ class QuickEditDialog final : public QDialog {
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(save, &QPushButton::clicked, this, [this] { trySave(); });
         // The price refuses a scan; the barcode, when it may be changed here, takes one.
-        ScanGuard* guard = scanGuard(this);
-        if (_barcode) guard->acceptScansIn(_barcode);
+        scanGuard(this);
         _price->setFocus();
         _price->selectAll();
     }

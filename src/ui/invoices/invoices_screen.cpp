@@ -6,6 +6,7 @@
 #include "services/back_office/invoice_lookup.h"
 #include "services/errors/error_words.h"
 #include "services/posting/engine.h"
+#include "ui/code_field.h"
 #include "ui/guarded.h"
 #include "ui/invoices/invoice_dialog.h"
 #include "ui/invoices/invoice_icons.h"
@@ -49,6 +50,8 @@ InvoicesScreen::InvoicesScreen(ShopContext& shop, ShiftState& shift, QWidget* pa
     auto* top = new FlowLayout(topBox, 10);
     _search = new QLineEdit(topBox);
     _search->setObjectName(QStringLiteral("invoiceSearch"));
+    // A receipt's number is scanned from its barcode.
+    takesCodes(_search);
     _search->setFixedWidth(320);
     _search->setMinimumHeight(40);
     _search->setClearButtonEnabled(true);

@@ -14,6 +14,7 @@
 #include "services/posting/engine.h"
 #include "services/pricing/return_plan.h"
 #include "services/settings/app_settings.h"
+#include "ui/code_field.h"
 #include "ui/dialogs/approval.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
@@ -81,6 +82,7 @@ SmartReturnDialog::SmartReturnDialog(ShopContext& shop, data::Shift shift, QWidg
 
     auto* row = new QHBoxLayout();
     _field = new QLineEdit(this);
+    takesCodes(_field);
     _field->setObjectName(QStringLiteral("returnQuery"));
     _field->setLayoutDirection(Qt::LeftToRight);
     _field->setPlaceholderText(i18n::tr(QStringLiteral("رقم الفاتورة أو باركود/اسم الصنف")));
@@ -127,7 +129,7 @@ SmartReturnDialog::SmartReturnDialog(ShopContext& shop, data::Shift shift, QWidg
     col->addLayout(actions);
     // The receipt's code, or a product's, is scanned in; the next scan replaces the code a scan
     // left.
-    scanGuard(this)->acceptScansIn(_field);
+    scanGuard(this);
     new ScanLeftCode(_field);
     _field->setFocus();
 }

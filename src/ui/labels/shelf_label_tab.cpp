@@ -5,6 +5,7 @@
 #include "services/catalog/catalog.h"
 #include "services/catalog/label_product.h"
 #include "services/print/print_service.h"
+#include "ui/code_field.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
 #include "ui/labels/label_parts.h"
@@ -39,6 +40,7 @@ ShelfLabelTab::ShelfLabelTab(LabelServices services, QWidget* parent) : QWidget(
     c->setSpacing(10);
     _search = new QLineEdit(controls);
     _search->setObjectName(QStringLiteral("shelfSearch"));
+    takesCodes(_search);
     onLanguageChange(_search, [search = _search] {
         search->setPlaceholderText(i18n::tr(QStringLiteral("ضيف أصناف لطباعة ليبل السعر")));
     });

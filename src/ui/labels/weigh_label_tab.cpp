@@ -10,6 +10,7 @@
 #include "services/catalog/label_product.h"
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
+#include "ui/code_field.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
 #include "ui/labels/label_parts.h"
@@ -51,6 +52,7 @@ WeighLabelTab::WeighLabelTab(LabelServices services, QWidget* parent) : QWidget(
     auto* searchRow = new QHBoxLayout;
     _search = new QLineEdit(controls);
     _search->setObjectName(QStringLiteral("labelSearch"));
+    takesCodes(_search);
     onLanguageChange(_search, [search = _search] {
         search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث عن الصنف الموزون")));
     });

@@ -15,6 +15,7 @@
 #include "services/posting/engine.h"
 #include "services/products/catalog_products.h"
 #include "services/settings/app_settings.h"
+#include "ui/code_field.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
@@ -217,6 +218,7 @@ void BulkAddDialog::build() {
     auto* line = new QHBoxLayout();
     line->setSpacing(8);
     _barcode = field("barcodeField", body, true);
+    takesCodes(_barcode);
     _name = field("nameField", body);
     _price = field("priceField", body, true, true);
     _cost = field("costField", body, true, true);

@@ -14,6 +14,7 @@
 #include "services/posting/engine.h"
 #include "services/products/catalog_products.h"
 #include "services/settings/app_settings.h"
+#include "ui/code_field.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
@@ -139,9 +140,7 @@ ProductEditor::ProductEditor(ShopContext& shop, std::optional<data::Product> pro
     setModal(true);
     setWindowTitle(i18n::tr(_isNew ? QStringLiteral("صنف جديد") : QStringLiteral("تعديل صنف")));
     build();
-    // The codes are scanned in.
-    ScanGuard* guard = scanGuard(this);
-    for (QWidget* code : {_barcode, _altBarcodes, _carton}) guard->acceptScansIn(code);
+    scanGuard(this);
 }
 
 void ProductEditor::build() {
@@ -172,6 +171,7 @@ void ProductEditor::build() {
     col->addWidget(labelled(i18n::tr(QStringLiteral("اسم الصنف")), _name, body));
     // 2. Barcode with the internal-barcode button
     _barcode = lineField(QStringLiteral("barcodeField"), p.barcode, body, true);
+    takesCodes(_barcode);
     auto* generate = new QPushButton(body);
     generate->setObjectName(QStringLiteral("generateBarcode"));
     generate->setIcon(sparkleIcon(TovraTheme::current().colors.primary, 20));
@@ -280,6 +280,7 @@ void ProductEditor::build() {
     ex->setSpacing(10);
     _altBarcodes =
         lineField(QStringLiteral("altBarcodesField"), p.altBarcodes.join(QStringLiteral(", ")), _extra, true);
+    takesCodes(_altBarcodes);
     auto* altBox = labelled(i18n::tr(QStringLiteral("باركودات تانية لنفس الصنف")), _altBarcodes, _extra);
     auto* altHelp =
         new QLabel(i18n::tr(QStringLiteral("لو نفس الصنف جاي بأكتر من باركود (من موردين مختلفين مثلاً) اكتبهم "
@@ -305,6 +306,7 @@ void ProductEditor::build() {
     _packSize = lineField(QStringLiteral("packSizeField"), qtyFieldText(p.packSize), _extra, false,
                           Qt::ImhFormattedNumbersOnly);
     _carton = lineField(QStringLiteral("cartonField"), p.cartonBarcode, _extra, true);
+    takesCodes(_carton);
     auto* packBox = labelled(i18n::tr(QStringLiteral("عدد القطع في الكرتونة")), _packSize, _extra);
     auto* cartonBox = labelled(i18n::tr(QStringLiteral("باركود الكرتونة")), _carton, _extra);
     auto* stockRow = new QWidget(_extra);

@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "services/catalog/catalog.h"
 #include "services/people/auth.h"
+#include "ui/code_field.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/products/category_dialog.h"
@@ -69,6 +70,7 @@ ProductsScreen::ProductsScreen(ShopContext& shop, ProductTools tools, QWidget* p
     flow->setContentsMargins(0, 0, 0, 0);
     _search = new QLineEdit(toolRow);
     _search->setObjectName(QStringLiteral("productSearch"));
+    takesCodes(_search);
     _search->setFixedWidth(300);
     _search->setClearButtonEnabled(true);
     _search->addAction(searchIcon(colors::kGrey), QLineEdit::LeadingPosition);

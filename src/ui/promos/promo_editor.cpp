@@ -7,6 +7,7 @@
 #include "services/catalog/catalog.h"
 #include "services/errors/engine_error.h"
 #include "services/errors/error_words.h"
+#include "ui/code_field.h"
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/guarded.h"
 #include "ui/scan_guard.h"
@@ -133,6 +134,8 @@ PromoEditor::PromoEditor(services::Catalog& catalog, std::optional<data::Promo> 
     t->setContentsMargins(0, 0, 0, 0);
     t->setSpacing(8);
     _product = promoField(_targetBox, QStringLiteral("promoProduct"), QStringLiteral("الصنف (ابحث بالاسم)"));
+    // Found by its name or by scanning its barcode.
+    takesCodes(_product);
     if (!_p.productId.isEmpty()) {
         if (const data::Product* product = _catalog.products().find(_p.productId)) _product->setText(product->name);
     }
@@ -246,8 +249,7 @@ PromoEditor::PromoEditor(services::Catalog& catalog, std::optional<data::Promo> 
     connect(_active, &QCheckBox::toggled, this, [this](bool on) { _p.active = on; });
     connect(_from, &QPushButton::clicked, this, [this] { runGuarded(pickFrom()); });
     connect(_to, &QPushButton::clicked, this, [this] { runGuarded(pickTo()); });
-    // The product is found by its name or by scanning its barcode.
-    scanGuard(this)->acceptScansIn(_product);
+    scanGuard(this);
     follow();
     resize(560, 620);
     _name->setFocus();

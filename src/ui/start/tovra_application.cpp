@@ -1,6 +1,9 @@
 #include "ui/start/tovra_application.h"
 
+#include "ui/scan_watch.h"
+
 #include <QDebug>
+#include <QDialog>
 #include <QEvent>
 #include <QWidget>
 #include <exception>
@@ -83,8 +86,14 @@ bool TovraApplication::notify(QObject* receiver, QEvent* event) {
     try {
         const bool done = QApplication::notify(receiver, event);
         if (event->type() == QEvent::Show && receiver->isWidgetType() &&
-            static_cast<QWidget*>(receiver)->isWindow())
-            InputGate::windowShown(static_cast<QWidget*>(receiver));
+            static_cast<QWidget*>(receiver)->isWindow()) {
+            auto* window = static_cast<QWidget*>(receiver);
+            // Every window of its own hears the scanner from the moment it shows: a scan into
+            // any of its fields not made for codes is refused, and so in every dialog over it.
+            if (window->windowType() == Qt::Window && !window->parentWidget() && !qobject_cast<QDialog*>(window))
+                ScanWatch::of(window);
+            InputGate::windowShown(window);
+        }
         return done;
     } catch (const std::exception& e) {
         qCritical().noquote() << "Unhandled: " + QString::fromUtf8(e.what()) + "\n" +

@@ -4,7 +4,8 @@
 // - an exception that escapes an event handler or a continuation run from the event loop is
 //   written to the console ("Unhandled: " and the error) and the program goes on;
 // - while input is blocked (the remote lock), no key, pointer, wheel or touch event reaches
-//   any widget but the lock covers, in every window, dialogs included.
+//   any widget but the lock covers, in every window, dialogs included;
+// - every window of its own hears the scanner from the moment it shows (scan_watch.h).
 #include <QApplication>
 #include <QPointer>
 #include <functional>

@@ -13,6 +13,7 @@
 #include "services/people/auth.h"
 #include "services/posting/engine.h"
 #include "services/settings/app_settings.h"
+#include "ui/code_field.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/products/product_icons.h"
@@ -167,6 +168,7 @@ void StockScreen::build(int tab) {
         case Balances: {
             _search = new QLineEdit(holder);
             _search->setObjectName(QStringLiteral("stockSearch"));
+            takesCodes(_search);
             _search->setClearButtonEnabled(true);
             _search->addAction(searchIcon(colors::kGrey, 18), QLineEdit::LeadingPosition);
             onLanguageChange(_search, [this] { _search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث عن صنف"))); });

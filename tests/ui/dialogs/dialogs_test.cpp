@@ -5,6 +5,7 @@
 #include "../ui_fixture.h"
 #include "../window_keys.h"
 #include "core/quantity.h"
+#include "ui/code_field.h"
 #include "ui/scan_guard.h"
 
 #include <QCoro/QCoroTask>
@@ -372,6 +373,7 @@ TEST_F(ScanGuardTest, KeysRightAfterTheKeyThatOpenedTheDialogAreTheScanQueuedBeh
 // stays open with "0.00"; only a person's Enter answers it.
 TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
     QLineEdit counter(&_root);
+    ui::takesCodes(&counter);  // the counter's code field
     counter.show();
     const QString code = QStringLiteral("P1-000123");
     // How many of the scan's keys the counter took before the prompt opened.
@@ -401,6 +403,7 @@ TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
 // prompt stays open with "0.00"; a person's Enter answers it.
 TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
     QLineEdit counter(&_root);
+    ui::takesCodes(&counter);  // the counter's code field
     counter.show();
     const QString code = QStringLiteral("6221234567890");
     // A scan's keys, the first firstGapMs after the key before them.
@@ -445,7 +448,7 @@ TEST_F(ScanGuardTest, ACodeFieldTakesABurstWhoseEnterStaysInTheField) {
     auto* layout = new QVBoxLayout(&d);
     for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(money), static_cast<QWidget*>(ok)})
         layout->addWidget(w);
-    ui::scanGuard(&d)->acceptScansIn(code);
+    ui::takesCodes(code);
     int entered = 0;
     QObject::connect(code, &QLineEdit::returnPressed, [&] { ++entered; });
     d.open();
@@ -557,6 +560,7 @@ TEST_F(ScanGuardTest, TwoOrThreeKeysAtOnceAreAPersons) {
 // and answers the dialog.
 TEST_F(ScanGuardTest, APersonsEnterSoonAfterAScanWithoutEnterAnswers) {
     QLineEdit counter(&_root);
+    ui::takesCodes(&counter);  // the counter's code field
     counter.show();
     // One case; a refused Enter ends its case alone.
     const auto answers = [&](bool intoTheDialog, int enterGap) {
