@@ -112,7 +112,9 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
     // pace (a scanner may press its next key before letting go of the last).
     if (_withheld && (time != _withheld->time || key->key() != _withheld->key)) {
         const ScanRhythm::Beat beat = rhythm.hear(*key);
-        if (beat.run != _withheld->run || beat.stall || beat.gap < 0 || beat.gap >= ScanRhythm::kRunGapMs) letGo(0);
+        const bool paced =
+            beat.run == _withheld->run && !beat.stall && beat.gap >= 0 && beat.gap < ScanRhythm::kRunGapMs;
+        if (!paced) letGo(0);
     }
     if (!ours || !rhythm.scannerKey(*key)) return false;
     if (_judged.time != time || _judged.key != key->key())

@@ -24,9 +24,10 @@
 // within kScanEnterWindowMs of a scan's last key is told by how long it is held: it is held back
 // until it is let go. Let go at once (the rhythm's letGoAtOnce), as a scanner lets go of its
 // keys, it ends the scan and is refused with it, wherever the scan began; held as a person holds
-// a key (or followed by another key before it is let go that is not the scan's next at its
-// pace), it is delivered then, the person's. A key that joins a refused scan after a stall of the scanner's radio is held back
-// and told the same way: the scanner's is refused with its scan, a person's is theirs.
+// a key (or followed, before it is let go, by another key that is not the scan's next at its
+// pace), it is delivered then, the person's. A key that joins a refused scan after a stall of
+// the scanner's radio is held back and told the same way: the scanner's is refused with its
+// scan, a person's is theirs.
 //
 // A key held down since before the dialog showed (the Enter that opened it, held a little
 // long) auto-repeats into it; those repeats are not the dialog's and are swallowed. A busy

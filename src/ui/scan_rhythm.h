@@ -14,8 +14,9 @@
 // go at once, as only a machine lets go; a person's held keys are split by such a gap as ever.
 //
 // A run is a scan once it holds kScanKeys keys, all but their stalls' gaps under kRunGapMs (at
-// least kScanKeys - 2 of them), and its pace, the mean of those gaps (a stall is no measure of it), is at most kScanMeanGapMs; from
-// then on, every key of the run and the end key that closes it are the scan's. A stall after an
+// least kScanKeys - 2 of them), and its pace, the mean of those gaps (a stall is no measure of
+// it), is at most kScanMeanGapMs; from then on, every key of the run and the end key that closes
+// it are the scan's. A stall after an
 // end key joins nothing: the next code starts a run of its own (keys at the pace right after it
 // are the same run: a scan queued behind the Enter that opened a dialog). Two codes sent without
 // an end key, the second a stall after the first, are one run; the key after the stall is

@@ -92,7 +92,8 @@ std::vector<ui::ScanRhythm::Beat> play(const std::vector<Key>& keys) {
     for (Event& e : events)
         if (e.press)
             for (const Event& r : events)
-                if (!r.press && r.repeat && r.time == e.time && keyOf(keys[r.index].ch) == keyOf(keys[e.index].ch))
+                if (!r.press && r.repeat && r.time == e.time &&
+                    keyOf(keys[r.index].ch) == keyOf(keys[e.index].ch))
                     e.repeat = true;
     // A release due at a press's time comes first, as the keyboard sends it.
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
@@ -133,8 +134,8 @@ TEST(ScanRhythm, TellsScannersFromPeople) {
         {"jitter 19-33 ms, a 40 ms stall, Enter", scanner(code, jitter, u'\r', 7), true},
         {"28 ms, a 40 ms stall just before Enter", scanner(code, {28}, u'\r', 13), true},
         {"28 ms a key, Tab", scanner(code, {28}, u'\t'), true},
-        {"5 ms a key, each held 8-22 ms (the next goes down first), Enter", scanner(code, {5}, u'\r', -1, 40, kHeld822),
-         true},
+        {"5 ms a key, each held 8-22 ms (the next goes down first), Enter",
+         scanner(code, {5}, u'\r', -1, 40, kHeld822), true},
         {"19 ms a key, each held 8-22 ms, Enter", scanner(code, {19}, u'\r', -1, 40, kHeld822), true},
         {"5 ms a key, each let go as the next goes down (a doubled digit marked a repeat), Enter",
          scanner(code, {5}, u'\r', -1, 40, {5}), true},
@@ -195,7 +196,8 @@ TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
                     // Held 8-22 ms, the next key going down first: each let go at once all the same.
                     cases.push_back({pace, stallMs, stallBefore, kHeld822, stalls, true});
                     // A person's keys, each held 60-100 ms: only a gap under a run's own joins them.
-                    cases.push_back({pace, stallMs, stallBefore, {80}, stalls, stallMs < ui::ScanRhythm::kRunGapMs});
+                    const bool paced = stallMs < ui::ScanRhythm::kRunGapMs;
+                    cases.push_back({pace, stallMs, stallBefore, {80}, stalls, paced});
                 }
     cases.push_back({5, 301, 9, {2}, 1, false});  // longer than any stall: the next code
     cases.push_back({28, 400, 3, kHeld822, 1, false});
@@ -204,7 +206,8 @@ TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
                                         << " ms from key " << c.stallBefore << ", keys held " << c.holds.front()
                                         << (c.holds.size() > 1 ? "-22" : "") << " ms");
         // A person's rolling keys are different keys: one key is let go before it goes down again.
-        const QString keys = c.holds.front() < ui::ScanRhythm::kLetGoAtOnceMs ? code : QStringLiteral("qwertyuiopasd");
+        const QString keys =
+            c.holds.front() < ui::ScanRhythm::kLetGoAtOnceMs ? code : QStringLiteral("qwertyuiopasd");
         const std::vector<ui::ScanRhythm::Beat> beats =
             play(scanner(keys, {c.pace}, u'\r', c.stallBefore, c.stallMs, c.holds, c.stalls));
         for (int s = 0; s < c.stalls; ++s) {
@@ -214,8 +217,9 @@ TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
         }
         if (!c.joined) continue;
         // A scan by its sixth key on, its seventh when two of its first gaps were stalls.
-        const int stalledEarly =
-            c.stallMs < ui::ScanRhythm::kRunGapMs ? 0 : std::clamp(ui::ScanRhythm::kScanKeys - c.stallBefore, 0, c.stalls);
+        const int stalledEarly = c.stallMs < ui::ScanRhythm::kRunGapMs
+                                     ? 0
+                                     : std::clamp(ui::ScanRhythm::kScanKeys - c.stallBefore, 0, c.stalls);
         const size_t firstScan = size_t(ui::ScanRhythm::kScanKeys + std::max(0, stalledEarly - 1) - 1);
         for (size_t i = 0; i < beats.size(); ++i) {
             EXPECT_EQ(beats[i].run, beats.front().run) << i;

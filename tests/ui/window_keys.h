@@ -36,7 +36,8 @@ struct ScannerPace {
 
     // The gap before the key at index (1 and on; the end key is at the code's length).
     int gapBefore(qsizetype index) const {
-        return index >= stallBefore && index < stallBefore + stalls ? stallMs : gaps[size_t(index - 1) % gaps.size()];
+        const bool late = index >= stallBefore && index < stallBefore + stalls;
+        return late ? stallMs : gaps[size_t(index - 1) % gaps.size()];
     }
     int holdOf(qsizetype index) const { return holds[size_t(index) % holds.size()]; }
 };
@@ -190,7 +191,8 @@ class WindowKeys {
     void down(Qt::Key key, const QString& text, Qt::KeyboardModifiers mods, int holdMs, bool letGoNow = true) {
         for (Held& h : _held)
             if (h.key == key && h.machine && h.at >= _time) h.at = _time;
-        const bool repeatPair = std::any_of(_held.begin(), _held.end(), [&](const Held& h) { return h.key == key && h.at == _time; });
+        const bool repeatPair =
+            std::any_of(_held.begin(), _held.end(), [&](const Held& h) { return h.key == key && h.at == _time; });
         releaseUntil(_time, repeatPair ? key : Qt::Key_unknown);
         QWidget* top = targetWidget();
         if (!top) return;

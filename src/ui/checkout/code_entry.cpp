@@ -121,10 +121,11 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* par
     _scanTimer.setSingleShot(true);
     _scanTimer.setInterval(kSubmitDelayMs);
     connect(&_scanTimer, &QTimer::timeout, this, [this] {
-        // Late by far (the window was held up): the scan's next keys may be waiting behind this,
-        // so they get one more delay to arrive before what came so far is submitted.
-        if (_sinceScanEdit.elapsed() > 3 * kSubmitDelayMs / 2) {
-            _sinceScanEdit.start();
+        // Late by more than a key's gap (the window was held up): the scan's next keys may be
+        // waiting behind this, so they get one more delay (once) to arrive before what came so
+        // far is submitted.
+        if (_sinceScanEdit.isValid() && _sinceScanEdit.elapsed() > kSubmitDelayMs + ScanRhythm::kRunGapMs) {
+            _sinceScanEdit.invalidate();
             _scanTimer.start();
             return;
         }

@@ -124,7 +124,7 @@ class CodeEntry final : public QWidget {
     int _chosen = -1;       // the row Down and Up chose, -1 for none
     std::optional<QList<data::Product>> _results;
     QTimer _scanTimer;
-    QElapsedTimer _sinceScanEdit;  // since the edit that started _scanTimer
+    QElapsedTimer _sinceScanEdit;  // since the edit that started _scanTimer; invalid once it was late
     QTimer _searchTimer;  // the name search held back while a scan arrives
     QString _scanText;
     bool _resultsDirty = false;

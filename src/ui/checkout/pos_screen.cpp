@@ -57,7 +57,9 @@ PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, QWidget* parent)
       _catalog(*shop.catalog),
       _links(CheckoutLinks::standard(shop, std::move(links))),
       _codeEntry(new CodeEntry(*shop.catalog,
-                               {[this](QString text, bool scanned) { runGuarded(_submit(std::move(text), scanned)); },
+                               {[this](QString text, bool scanned) {
+                                    runGuarded(_submit(std::move(text), scanned));
+                                },
                                 [this](data::Product product) {
                                     runGuarded([](QPointer<PosScreen> self, data::Product chosen) -> QCoro::Task<> {
                                         co_await self->_addProduct(chosen);

@@ -323,8 +323,9 @@ TEST_F(ScanGuardTest, ABurstNeitherConfirmsNorTypesIntoADialog) {
 }
 
 // The opening-cash prompt takes nothing of a scan at any real scanner's pace (keys held 8-22 ms,
-// stalls of 53 to 300 ms, a doubled digit's release and press in one millisecond): the field
-// keeps its amount, the scan is refused once, and the cashier's own amount opens the shift.
+// stalls of 53 to 300 ms, the doubled digits of a code each let go in the millisecond the next
+// goes down): the field keeps its amount, the scan is refused once, and the cashier's own amount
+// opens the shift.
 TEST_F(ScanGuardTest, TheOpeningCashTakesNothingOfAScanAtAnyPace) {
     for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
         SCOPED_TRACE(pace.name);
@@ -332,12 +333,11 @@ TEST_F(ScanGuardTest, TheOpeningCashTakesNothingOfAScanAtAnyPace) {
         QLineEdit* f = field();
         ASSERT_NE(f, nullptr);
         (void)QTest::qWaitForWindowActive(topLevel("promptDialog"));
-        _keys.press(Qt::Key_End, 1000);
-        _keys.scan("6221234567890", pace);
+        f->selectAll();  // as the payment shows its total, for the next key to replace
+        _keys.scan("6221234567800", pace);
         ASSERT_NE(topLevel("promptDialog"), nullptr) << "the scan answered the prompt";
         EXPECT_EQ(f->text(), "0.00");
         EXPECT_EQ(errorToasts(topLevel("promptDialog")), 1);
-        f->selectAll();
         _keys.type("150", uitest::WindowKeys::kPerson);
         _keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
         ASSERT_TRUE(closes("promptDialog"));
