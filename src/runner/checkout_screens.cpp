@@ -177,7 +177,7 @@ void shootCheckout(const QString& dir) {
                 d.setMaximumHeight(720 - 40);
                 d.resize(d.width(), qMin(d.sizeHint().height(), d.maximumHeight()));
                 d.show();
-                saveShot(&d, dir, QStringLiteral("44-payment-no-credit-right"));
+                shots::save(&d, dir, QStringLiteral("44-payment-no-credit-right"));
             }
             // The dialog after the sale, over the receipt the print service draws for it.
             {
