@@ -19,6 +19,7 @@
 #include "services/catalog/catalog.h"
 #include "services/people/auth.h"
 #include "services/posting/engine.h"
+#include "services/pricing/refund_sources.h"
 #include "services/pricing/cart.h"
 #include "services/pricing/return_plan.h"
 #include "services/settings/app_settings.h"
@@ -318,18 +319,20 @@ class Generator {
         }
     }
 
-    // Takes back the first line of one of today's sales not returned yet, in cash.
+    // Takes back one of today's sales not returned yet, its money in cash and the rest where it
+    // came from, as the counter's return gives it back.
     void postReturn(const QList<data::Sale>& today, QSet<QString>& returned, const data::Shift& shift) {
         const data::Sale& original = today[int(_rng() % today.size())];
         if (returned.contains(original.id)) return;
         returned.insert(original.id);
         // The refund the counter's own return would give: a sale's discount and rounding prorated.
-        services::ReturnPlan plan(original, _engine->returnsOf(original));
+        const auto earlier = _engine->returnsOf(original);
+        services::ReturnPlan plan(original, earlier);
         plan.fillAll(0);
         const qint64 refund = plan.total();
         if (refund <= 0) return;
-        _engine->commitReturn(_actor, plan.lines(), {data::Payment{QStringLiteral("cash"), refund, {}}}, shift, {},
-                              original);
+        const auto payments = services::RefundSources::left(original, earlier).route(refund, QStringLiteral("cash"));
+        _engine->commitReturn(_actor, plan.lines(), payments, shift, {}, original);
         ++_out.postedReturns;
     }
 
