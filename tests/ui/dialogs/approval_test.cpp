@@ -253,15 +253,19 @@ TEST_F(ApprovalTest, AScannersBurstIsNeverTakenAsAPin) {
 // A scanner's radio may stall longer than a code's keys are joined over: the keys after the stall,
 // at the scanner's pace and each let go at once, are the scanner's all the same, no digit of
 // them a PIN try, and what got in before the stall is taken back. The supervisor's PIN typed
-// right after is taken as typed, whether the scan ended with its Enter or with nothing.
+// right after is taken as typed, whether the scan ended with its Enter or with nothing (its
+// first digit, maybe the scan's code going on, is held back until its hold shows a person's).
 TEST_F(ApprovalTest, APinTypedRightAfterALongStalledScanIsTaken) {
     static const std::vector<int> held = {8, 22, 15, 11, 19, 13, 22, 9, 17, 20, 12, 14, 21};
-    const uitest::ScannerPace paces[] = {
-        {"28 ms, a 1 s stall right after the first key, Enter", {28}, 1, 1000},
-        {"5 ms, held 8-22 ms, a 400 ms stall before the last four, no end key", {5}, 9, 400, Qt::Key_unknown, held},
-    };
-    for (const uitest::ScannerPace& pace : paces) {
-        SCOPED_TRACE(pace.name);
+    const uitest::ScannerPace withEnter{"28 ms, a 1 s stall right after the first key, Enter", {28}, 1, 1000};
+    const uitest::ScannerPace withNothing{
+        "5 ms, held 8-22 ms, a 400 ms stall before the last four, no end key", {5}, 9, 400, Qt::Key_unknown, held};
+    const struct {
+        const uitest::ScannerPace& pace;
+        int firstDigitAfter;  // ms from the scan's last key
+    } cases[] = {{withEnter, 100}, {withNothing, 100}, {withNothing, 500}};
+    for (const auto& [pace, firstDigitAfter] : cases) {
+        SCOPED_TRACE(testing::Message() << pace.name << ", the PIN " << firstDigitAfter << " ms after");
         _session.tries.clear();
         uitest::WindowKeys keys;
         auto task = ui::askApproval(&_root, _session, "void", "سبب");
@@ -271,7 +275,8 @@ TEST_F(ApprovalTest, APinTypedRightAfterALongStalledScanIsTaken) {
         EXPECT_EQ(pin()->pin(), "");
         EXPECT_TRUE(_session.tries.isEmpty());
         EXPECT_EQ(ui::scanGuard(static_cast<QDialog*>(dialog()))->refused(), 1);
-        keys.type("4321", 100);
+        keys.press(Qt::Key_4, firstDigitAfter, QStringLiteral("4"));
+        keys.type("321", uitest::WindowKeys::kPerson);
         keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
         EXPECT_EQ(_session.tries, QStringList{"void/4321"});
         ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() == nullptr; }, 2000)) << "the PIN was not taken";
