@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 namespace ui {
 
@@ -28,7 +29,7 @@ ScanGuard::ScanGuard(QWidget* guarded, Scope scope)
     // (the keyboard went to another window) is the person's.
     _withheldTimer->setSingleShot(true);
     _withheldTimer->setInterval(500);
-    connect(_withheldTimer, &QTimer::timeout, this, [this] { letGo(0); });
+    connect(_withheldTimer, &QTimer::timeout, this, [this] { deliver(); });
     // Every widget of the dialog: keys go to the focused one, which may be made later.
     qApp->installEventFilter(this);
 }
@@ -91,8 +92,7 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
         // when the release is swallowed below.
         rhythm.letGo(*key);
         if (ours && _down.remove(key->key())) _upHere = {time, key->key()};
-        if (_withheld && key->key() == _withheld->key && time >= _withheld->time)
-            letGo(time, rhythm.letGoAtOnce(*key));
+        if (_withheld) letGo(*key, rhythm.letGoAtOnce(*key));
         // The scanner's end key is refused down to its release.
         return time == _swallowedRelease;
     }
@@ -108,13 +108,13 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
         return type == QEvent::KeyPress;
     }
     if (ours && type == QEvent::KeyPress) _down.insert(key->key());
-    // Another key first: the person's, unless it goes on the withheld key's run at a scanner's
+    // Another key first: the person's, unless it goes on the withheld keys' run at a scanner's
     // pace (a scanner may press its next key before letting go of the last).
-    if (_withheld && (time != _withheld->time || key->key() != _withheld->key)) {
+    if (_withheld && !isWithheld(*key)) {
         const ScanRhythm::Beat beat = rhythm.hear(*key);
         const bool paced =
             beat.run == _withheld->run && !beat.stall && beat.gap >= 0 && beat.gap < ScanRhythm::kRunGapMs;
-        if (!paced) letGo(0);
+        if (!paced) deliver();
     }
     if (!ours || !rhythm.scannerKey(*key)) return false;
     if (_judged.time != time || _judged.key != key->key())
@@ -146,10 +146,30 @@ ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
         // A scan's Tab would take the keyboard off the field its code is in.
         return key.key() == Qt::Key_Tab ? Verdict::Swallow : Verdict::FieldOnly;
     }
+    // The next key of a run held back after a long stall, at the pace: held back with it.
+    if (_withheld && _withheld->head != 0 && beat.run == _withheld->run) {
+        withhold(key, widget, beat.run, _withheld->head, _withheld->needed);
+        return Verdict::Withhold;
+    }
     // A key after a stall, once its run is refused: the scanner's, let go at once, or a person's.
-    if (beat.late || (beat.stall && beat.scan && beat.run == _refusedRun)) {
-        _withheld = Withheld{key.timestamp(), key.key(), key.modifiers(), key.text(), beat.run, widget};
-        _withheldTimer->start();
+    if (beat.late || (beat.stall && beat.run == _refusedRun)) {
+        withhold(key, widget, beat.run, 0, 1);
+        return Verdict::Withhold;
+    }
+    if (beat.run == _refusedRun) {
+        // Refused silently with the scan before a long stall, it is heard once it is a whole scan
+        // itself (the next code of a scanner that sends no end key).
+        if (beat.scan && beat.run != _refusedAloud) refuse(beat.run);
+        return Verdict::Swallow;
+    }
+    // The first key after a stall too long to join its run: the scanner's code may go on here.
+    // Taken back with it, if it proves the scanner's, is what the dialog took of the run before.
+    if (beat.head != 0) {
+        if (beat.head == _run)
+            _run = beat.run;
+        else
+            saveBeforeRun(beat.run, widget);
+        withhold(key, widget, beat.run, beat.head, ScanRhythm::kScannerRunKeys);
         return Verdict::Withhold;
     }
     if (!beat.scan) {
@@ -163,7 +183,7 @@ ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
         // The run's first keys got in before it showed; a scan that began before the dialog
         // opened typed nothing into it.
         if (beat.run == _run) undoRun();
-        refuse();
+        refuse(beat.run);
     }
     return Verdict::Swallow;
 }
@@ -202,26 +222,72 @@ void ScanGuard::undoRun() {
         _runField->setCursorPosition(_runFieldCursor);
 }
 
-void ScanGuard::letGo(quint64 time, bool atOnce) {
+void ScanGuard::withhold(const QKeyEvent& key, QWidget* widget, quint64 run, quint64 head, int needed) {
+    if (!_withheld) _withheld = Withheld{run, head, needed, {}};
+    _withheld->keys.append(Held{key.timestamp(), key.key(), key.modifiers(), key.text(), widget});
+    _withheldTimer->start();
+}
+
+bool ScanGuard::isWithheld(const QKeyEvent& key) const {
+    return _withheld && std::any_of(_withheld->keys.cbegin(), _withheld->keys.cend(), [&key](const Held& held) {
+               return held.time == key.timestamp() && held.key == key.key();
+           });
+}
+
+void ScanGuard::letGo(const QKeyEvent& release, bool atOnce) {
+    const quint64 time = release.timestamp();
+    const auto held = std::find_if(_withheld->keys.begin(), _withheld->keys.end(), [&](const Held& h) {
+        return h.key == release.key() && h.up == 0 && time >= h.time;
+    });
+    if (held == _withheld->keys.end()) return;
+    held->up = time;
+    held->atOnce = atOnce;
+    // A key held is a person's; enough let go at once are the scanner's; an end key let go closes
+    // the run, short of them a person's.
+    int letGoAtOnce = 0;
+    bool allUp = true;
+    bool ended = false;
+    for (const Held& h : std::as_const(_withheld->keys)) {
+        if (h.up == 0) {
+            allUp = false;
+            continue;
+        }
+        if (!h.atOnce) return deliver();
+        ++letGoAtOnce;
+        ended = ended || ScanRhythm::isEndKey(h.key);
+    }
+    if (letGoAtOnce >= _withheld->needed) return refuseWithheld(time);
+    if (ended && allUp) deliver();
+}
+
+void ScanGuard::refuseWithheld(quint64 time) {
+    const Withheld held = *_withheld;
+    _withheld.reset();
+    _withheldTimer->stop();
+    _swallowedRelease = time;
+    // Refused once: a run that goes on one refused already is refused with it, silently.
+    const bool refusedAlready = held.run == _refusedRun || (held.head != 0 && held.head == _refusedRun);
+    _refusedRun = held.run;
+    if (refusedAlready) return;
+    if (held.head != 0 && held.run == _run) undoRun();
+    refuse(held.run);
+}
+
+void ScanGuard::deliver() {
     if (!_withheld) return;
     const Withheld held = *_withheld;
     _withheld.reset();
     _withheldTimer->stop();
-    if (time != 0 && atOnce) {
-        _swallowedRelease = time;
-        if (held.run != _refusedRun) {
-            _refusedRun = held.run;
-            refuse();
-        }
-        return;
+    for (const Held& h : held.keys) {
+        if (!h.target || !_watch) continue;
+        QKeyEvent press(QEvent::KeyPress, h.key, h.modifiers, h.text);
+        press.setTimestamp(h.time);
+        _watch->replay(h.target, press);
     }
-    if (!held.target) return;
-    QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
-    press.setTimestamp(held.time);
-    if (_watch) _watch->replay(held.target, press);
 }
 
-void ScanGuard::refuse() {
+void ScanGuard::refuse(quint64 run) {
+    _refusedAloud = run;
     ++_refused;
     if (scanSoundsWanted(_guarded)) services::Beep::error();
     const QString text =

@@ -29,6 +29,14 @@
 // the scanner's radio is held back and told the same way: the scanner's is refused with its
 // scan, a person's is theirs.
 //
+// The radio may stall longer than a run's longest stall: the keys after it start a run of their
+// own (the rhythm marks its first key with the run before it). They are held back until
+// ScanRhythm::kScannerRunKeys of them, at the pace, were each let go at once: then they are the
+// scanner's, refused aloud as a scan (once with the run before them, when that was refused
+// already), and the run before them, typed into the dialog, is taken back with them. A key held
+// as a person holds one, a key off the pace, or an end key that closes the run short of them
+// delivers the held keys as typed, in their order.
+//
 // A key held down since before the dialog showed (the Enter that opened it, held a little
 // long) auto-repeats into it; those repeats are not the dialog's and are swallowed. A busy
 // window system may deliver a repeat unmarked: a press at the very time of the same key's
@@ -101,8 +109,8 @@ class ScanGuard final : public QObject {
         Pass,       // an ordinary key: on to the widget and up its parents
         Swallow,    // part of a refused scan, or a scan's Tab in a code field
         FieldOnly,  // a scan's Enter into a code field: the field sees it, the dialog does not
-        Withhold,   // an end key late after a scan, or a key after a refused scan's stall: held back
-                    // until its release tells whose it is
+        Withhold,   // an end key late after a scan, a key after a refused scan's stall, or the
+                    // first keys after a long stall: held back until their releases tell whose
     };
     // The verdict on a key press seen first at widget.
     Verdict judge(const QKeyEvent& key, QWidget* widget);
@@ -116,16 +124,25 @@ class ScanGuard final : public QObject {
     // undo's, else the text of the field that takes the key.
     void saveBeforeRun(quint64 run, QWidget* widget);
     void undoRun();
-    void refuse();
-    // The withheld key was let go at time, at once or not (0: not seen let go, or another key
-    // came first): refused as the scanner's when let go at once, else delivered as the person's.
-    void letGo(quint64 time, bool atOnce = false);
+    // Refuses the scan that began at run aloud: the error beep and a toast.
+    void refuse(quint64 run);
+    // Holds key back, of the run run (head: the run before a long stall it goes on), until the
+    // releases of needed keys tell whose they are.
+    void withhold(const QKeyEvent& key, QWidget* widget, quint64 run, quint64 head, int needed);
+    bool isWithheld(const QKeyEvent& key) const;
+    // Notes that release let go of a withheld key, then tells whose the held keys are if it can.
+    void letGo(const QKeyEvent& release, bool atOnce);
+    // The held keys are the scanner's: refused with their run, down to the release at time.
+    void refuseWithheld(quint64 time);
+    // The held keys are a person's: delivered as typed, in their order.
+    void deliver();
 
     QPointer<QWidget> _guarded;
     Scope _scope;
     QPointer<ScanWatch> _watch;
     quint64 _run = 0;               // the run (its first key's time) whose first keys the dialog took
     quint64 _refusedRun = 0;        // the scan (its first key's time) refused last
+    quint64 _refusedAloud = 0;      // the scan refused last with the beep and the toast
     QVariant _beforeRun;            // what the dialog held before its first key of the run
     QPointer<QLineEdit> _runField;  // the line that took that key (a spin box's, an editable box's)
     QPointer<QWidget> _runText;     // or the text box
@@ -148,19 +165,27 @@ class ScanGuard final : public QObject {
         QWidget* first = nullptr;
         Verdict verdict = Verdict::Pass;
     } _judged;
-    // The key held back, until it is let go.
-    struct Withheld {
+    // A key held back, until it is let go.
+    struct Held {
         quint64 time = 0;
         int key = 0;
         Qt::KeyboardModifiers modifiers;
         QString text;
-        quint64 run = 0;  // the scan it may end
         QPointer<QWidget> target;
+        quint64 up = 0;       // its release; 0 while it is down
+        bool atOnce = false;  // let go at once
+    };
+    // The keys held back, of one run.
+    struct Withheld {
+        quint64 run = 0;   // the scan they may end or be
+        quint64 head = 0;  // the run before the long stall they may go on; 0: none
+        int needed = 1;    // how many of them, each let go at once, are the scanner's
+        QList<Held> keys;
     };
     std::optional<Withheld> _withheld;
-    // When no release is seen (the keyboard went to another window), the key is the person's.
+    // When no release is seen (the keyboard went to another window), the keys are the person's.
     QTimer* _withheldTimer;
-    quint64 _swallowedRelease = 0;  // the time of the withheld scanner key's release, refused with it
+    quint64 _swallowedRelease = 0;  // the time of the release that told the scanner's keys, refused with them
     int _refused = 0;
     QString _refusal;
 };

@@ -76,6 +76,8 @@ ScanRhythm::Beat ScanRhythm::hear(const QKeyEvent& key) {
     const bool stall = after && !_lastEnd && !end && !paced && gap <= kStallMs && runLetGo();
     // Once per code: a scan's end key, not a second one after it.
     const bool late = !paced && after && end && _scan && !_lastEnd && gap < kEndWindowMs;
+    // A code may go on after a longer stall too: the keys after it tell by their holds.
+    const quint64 head = after && !_lastEnd && !end && gap > kStallMs && runLetGo() ? _runStart : 0;
     if (paced || stall) {
         ++_keys;
         if (paced) {
@@ -102,7 +104,7 @@ ScanRhythm::Beat ScanRhythm::hear(const QKeyEvent& key) {
         _scan = true;
     _last = time;
     _lastEnd = end;
-    _beat = {_runStart, _keys, _scan, end, late, stall, paced || stall ? gap : -1};
+    _beat = {_runStart, _keys, _scan, end, late, stall, paced || stall ? gap : -1, head};
     return _beat;
 }
 

@@ -32,6 +32,12 @@
 // pair as the keyboard's repeat by its times alone), is a new press when the key was let go at
 // once.
 //
+// A stall longer than kStallMs ends a run, yet the scanner's code may go on after it: the key
+// that starts a run after such a stall, when every key of the run before it was let go at once
+// and no end key closed it, is marked with that run (its head). Whether the keys after the stall
+// are the scanner's is told by their holds: kScannerRunKeys of them at the pace, each let go at
+// once, are a machine's; a person's key is held.
+//
 // A scanner may send its end key a moment after the code (a second command): an end key up to
 // kEndWindowMs after a scan's last key is the scan's late end key, or a person's quick Enter;
 // the caller tells them apart by how long the key is held (letGoAtOnce, a scanner's).
@@ -59,6 +65,9 @@ class ScanRhythm {
     static constexpr double kScanMeanGapMs = 35.0;
     // How long after a scan's last key its end key may still come.
     static constexpr qint64 kEndWindowMs = 300;
+    // The fewest keys in a row at the pace, each let go at once, that only a machine sends: a
+    // person's two at once (a keypad's "00", keys rolling over) are fewer, or held.
+    static constexpr int kScannerRunKeys = 3;
 
     // Where a key press stands in the rhythm.
     struct Beat {
@@ -69,6 +78,8 @@ class ScanRhythm {
         bool late = false;  // an end key after a scan's pace, within kEndWindowMs of its last key
         bool stall = false; // joined its run after a stall (kRunGapMs to kStallMs)
         qint64 gap = -1;    // from the key before, within the run; -1 for its first
+        quint64 head = 0;   // the first key of a run after a stall past kStallMs: the run before
+                            // it (every key let go at once, no end key), which it may go on
     };
 
     // The beat of a press. Each press is counted once: heard again (its shortcut question and

@@ -201,6 +201,8 @@ TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
                 }
     cases.push_back({5, 301, 9, {2}, 1, false});  // longer than any stall: the next code
     cases.push_back({28, 400, 3, kHeld822, 1, false});
+    cases.push_back({19, 1000, 1, {2}, 1, false});
+    cases.push_back({28, 400, 3, {80}, 1, false});  // a person's, held: no code goes on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pace << " ms a key, " << c.stalls << " stall(s) of " << c.stallMs
                                         << " ms from key " << c.stallBefore << ", keys held " << c.holds.front()
@@ -214,6 +216,10 @@ TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
             const ui::ScanRhythm::Beat& after = beats[size_t(c.stallBefore + s)];
             EXPECT_EQ(after.run == beats.front().run, c.joined);
             EXPECT_EQ(after.stall, c.joined && c.stallMs >= ui::ScanRhythm::kRunGapMs);
+            // Past the longest stall, the scanner's code may go on: its run before is marked.
+            const bool goesOn =
+                c.stallMs > ui::ScanRhythm::kStallMs && c.holds.front() < ui::ScanRhythm::kLetGoAtOnceMs;
+            EXPECT_EQ(after.head, goesOn ? beats.front().run : 0);
         }
         if (!c.joined) continue;
         // A scan by its sixth key on, its seventh when two of its first gaps were stalls.
@@ -247,6 +253,9 @@ TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
     const std::vector<ui::ScanRhythm::Beat> after = play(ended);
     EXPECT_NE(after.back().run, after.front().run);
     EXPECT_FALSE(after[size_t(code.size()) + 1].stall);
+    // So does one long after it: the code before it is whole, nothing goes on.
+    ended[size_t(code.size()) + 1].gapMs = 400;
+    EXPECT_EQ(play(ended)[size_t(code.size()) + 1].head, 0u);
 }
 
 // An end key after a scan's pace, within its window, is the scan's late one (the caller tells a

@@ -45,8 +45,8 @@ struct ScannerPace {
 // The scanners of the shops, for codes of 13 keys: a wired one at 5 and 20 ms a key, a wireless
 // one near 28 ms, one jittering 19 to 33 ms, one whose keys reach the program with a 40 ms stall
 // early or late in the code, one set to end its codes with Tab and one that sends no end key,
-// wireless ones whose radio stalls 53 to 300 ms before a key, early or late in the code, right
-// after the first key, twice in a row, a wired one that lets go of each key in the millisecond
+// wireless ones whose radio stalls 53 ms to a second before a key, early or late in the code,
+// right after the first key, twice in a row, a wired one that lets go of each key in the millisecond
 // the next goes down (a doubled digit comes as a release and a press at one time), and ones that
 // hold each key 8 to 22 ms, pressing the next before letting go.
 inline const std::vector<ScannerPace>& scannerPaces() {
@@ -74,6 +74,10 @@ inline const std::vector<ScannerPace>& scannerPaces() {
         {"28 ms, a 200 ms stall right after the first key, Enter", {28}, 1, 200},
         {"5 ms, held 8-22 ms, a 250 ms stall, Tab", {5}, 5, 250, Qt::Key_Tab, held},
         {"19 ms, held 8-22 ms, a 300 ms stall before the last four, Enter", {19}, 9, 300, Qt::Key_Return, held},
+        {"28 ms, a 400 ms stall right after the first key, Enter", {28}, 1, 400},
+        {"5 ms, held 8-22 ms, a 400 ms stall before the last four, Enter", {5}, 9, 400, Qt::Key_Return, held},
+        {"19 ms, held 8-22 ms, a 1 s stall right after the first key, Tab", {19}, 1, 1000, Qt::Key_Tab, held},
+        {"28 ms, a 1 s stall before the last four, Enter", {28}, 9, 1000},
     };
     return paces;
 }

@@ -236,7 +236,9 @@ TEST_F(ApprovalTest, AScannersBurstIsNeverTakenAsAPin) {
     keys.type("12", uitest::WindowKeys::kPerson);
     for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
         SCOPED_TRACE(pace.name);
+        const int before = ui::scanGuard(static_cast<QDialog*>(dialog()))->refused();
         keys.scan("6221234567890", pace);  // a while later the scanner sends a whole code
+        EXPECT_EQ(ui::scanGuard(static_cast<QDialog*>(dialog()))->refused(), before + 1) << "refused once";
         EXPECT_EQ(pin()->pin(), "12");
         EXPECT_EQ(_session.failed, 0);
         EXPECT_TRUE(_session.tries.isEmpty());
@@ -246,6 +248,42 @@ TEST_F(ApprovalTest, AScannersBurstIsNeverTakenAsAPin) {
     EXPECT_EQ(ui::scanGuard(static_cast<QDialog*>(dialog()))->refused(), int(uitest::scannerPaces().size()));
     child<QPushButton>(dialog(), "cancelButton")->click();
     EXPECT_EQ(uitest::answer(task), std::nullopt);
+}
+
+// A scanner's radio may stall longer than a code's keys are joined over: the keys after the stall,
+// at the scanner's pace and each let go at once, are the scanner's all the same, no digit of
+// them a PIN try, and what got in before the stall is taken back. The supervisor's PIN typed
+// right after is taken as typed, whether the scan ended with its Enter or with nothing (its
+// first digit, maybe the scan's code going on, is held back until its hold shows a person's).
+TEST_F(ApprovalTest, APinTypedRightAfterALongStalledScanIsTaken) {
+    static const std::vector<int> held = {8, 22, 15, 11, 19, 13, 22, 9, 17, 20, 12, 14, 21};
+    const uitest::ScannerPace withEnter{"28 ms, a 1 s stall right after the first key, Enter", {28}, 1, 1000};
+    const uitest::ScannerPace withNothing{
+        "5 ms, held 8-22 ms, a 400 ms stall before the last four, no end key", {5}, 9, 400, Qt::Key_unknown, held};
+    const struct {
+        const uitest::ScannerPace& pace;
+        int firstDigitAfter;  // ms from the scan's last key
+    } cases[] = {{withEnter, 100}, {withNothing, 100}, {withNothing, 500}};
+    for (const auto& [pace, firstDigitAfter] : cases) {
+        SCOPED_TRACE(testing::Message() << pace.name << ", the PIN " << firstDigitAfter << " ms after");
+        _session.tries.clear();
+        uitest::WindowKeys keys;
+        auto task = ui::askApproval(&_root, _session, "void", "سبب");
+        ASSERT_NE(dialog(), nullptr);
+        (void)QTest::qWaitForWindowActive(dialog());
+        keys.scan("6221234567890", pace);
+        EXPECT_EQ(pin()->pin(), "");
+        EXPECT_TRUE(_session.tries.isEmpty());
+        EXPECT_EQ(ui::scanGuard(static_cast<QDialog*>(dialog()))->refused(), 1);
+        keys.press(Qt::Key_4, firstDigitAfter, QStringLiteral("4"));
+        keys.type("321", uitest::WindowKeys::kPerson);
+        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        EXPECT_EQ(_session.tries, QStringList{"void/4321"});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() == nullptr; }, 2000)) << "the PIN was not taken";
+        const auto approver = uitest::answer(task);
+        ASSERT_TRUE(approver.has_value());
+        EXPECT_EQ(approver->name, "منى");
+    }
 }
 
 // A person's PIN is checked whole, as typed: its first digit may come a moment after the key

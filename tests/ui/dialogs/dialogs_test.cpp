@@ -360,7 +360,9 @@ TEST_F(ScanGuardTest, KeysRightAfterTheKeyThatOpenedTheDialogAreTheScanQueuedBeh
     ASSERT_NE(field(), nullptr);
     _keys.type("62212", uitest::WindowKeys::kScanner);
     EXPECT_EQ(field()->text(), "");
+    // The person's key after the scan's keys is held back until its hold shows it a person's.
     _keys.type("7", 1000);
+    _keys.letGo();
     EXPECT_EQ(field()->text(), "7");
     _keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
     ASSERT_TRUE(QTest::qWaitFor([] { return topLevel("promptDialog") == nullptr; }, 2000));
