@@ -11,6 +11,8 @@
 #include "services/sync/stream/tree_mirror.h"
 #include "services/sync/vocabulary/cloud_paths.h"
 
+#include <algorithm>
+
 namespace synctest {
 namespace {
 
@@ -183,20 +185,25 @@ TEST_F(CommandTest, AnOrderWhosePostingTheLedgerHoldsIsAnsweredAsDone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        const qsizetype sales = _engine->salesBetween(0, _clock.nowMs() + 1000).size();
+        const auto before = _engine->salesBetween(0, _clock.nowMs() + 1000);
         shoptest::refuseOnce(*_engine, _fs, c.refused);
         const Value answer = send(c.id, {{"type", "mobile_sale"}, {"lines", ValueMap{{"l0", ValueMap{{"id", "p1"}, {"q", 1000}}}}}});
         _fs.clear();
         ASSERT_TRUE(answer.isMap());
         EXPECT_TRUE(answer["ok"].asBool()) << answer["msg"].asText().toStdString();
-        if (c.msg.isEmpty())
+        if (c.msg.isEmpty()) {
             EXPECT_TRUE(answer["msg"].asText().startsWith(i18n::tr("اتباعت"))) << answer["msg"].asText().toStdString();
-        else  // naming the invoice the ledger holds
-            EXPECT_EQ(answer["msg"].asText(),
-                      QString(c.msg).replace(
-                          QStringLiteral("{0}"),
-                          core::isolated(_engine->salesBetween(0, _clock.nowMs() + 1000).first().no)));
-        EXPECT_EQ(_engine->salesBetween(0, _clock.nowMs() + 1000).size(), sales + 1);
+        }
+        const auto after = _engine->salesBetween(0, _clock.nowMs() + 1000);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        // The sale this order made: sales of one millisecond come in no fixed order.
+        const auto made = std::find_if(after.cbegin(), after.cend(), [&](const data::Sale& s) {
+            return std::none_of(before.cbegin(), before.cend(), [&](const data::Sale& b) { return b.id == s.id; });
+        });
+        ASSERT_NE(made, after.cend());
+        if (!c.msg.isEmpty()) {  // naming the invoice the ledger holds
+            EXPECT_EQ(answer["msg"].asText(), QString(c.msg).replace(QStringLiteral("{0}"), core::isolated(made->no)));
+        }
     }
 }
 
