@@ -111,7 +111,8 @@ void PrintService::_log(const QString& kind, const QString& printer, bool ok, co
 }
 
 QCoro::Task<PrintResult> PrintService::printDoc(QString kind, Blocks blocks, std::optional<qint64> copies,
-                                                bool force, std::optional<services::PrintRoute> via) {
+                                                bool force, std::optional<services::PrintRoute> via,
+                                                QString title) {
     const services::PrintRoute route = via ? *via : _settings.route(kind);
     if (!route.enabled && !force)
         co_return PrintResult{PrintOutcome::skipped, i18n::tr(QStringLiteral("الطباعة متوقفة لهذا النوع"))};
@@ -122,7 +123,8 @@ QCoro::Task<PrintResult> PrintService::printDoc(QString kind, Blocks blocks, std
     std::optional<PrintResult> result;
     std::exception_ptr error;
     try {
-        result = co_await deliver(kind, std::move(blocks), route, count);
+        const QString jobName = title.isEmpty() ? Doc::title(kind) : title;
+        result = co_await deliver(kind, std::move(blocks), route, count, jobName);
     } catch (...) {
         error = std::current_exception();
     }
@@ -139,7 +141,7 @@ QCoro::Task<PrintResult> PrintService::printDoc(QString kind, Blocks blocks, std
 }
 
 QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, services::PrintRoute route,
-                                               qint64 copies) {
+                                               qint64 copies, QString jobName) {
     const PaperGeometry geometry = _geometry(route.paper);
     // The one-bit drawings go straight into the PDF, as they are printed.
     Rendered doc;
@@ -154,7 +156,6 @@ QCoro::Task<PrintResult> PrintService::deliver(QString kind, Blocks blocks, serv
         doc.format = pageFormat(route.paper, geometry, image.height(), _settings);
     }
     const QList<platform::RasterPage> pages = pagesOf(doc, route.paper, copies);
-    const QString jobName = Doc::title(kind);
     // A named document: GCC 12 destroys a braced temporary inside a co_await twice.
     const platform::RasterDocument document{jobName, pages};
 
@@ -305,10 +306,19 @@ QCoro::Task<PrintResult> PrintService::share(data::Sale sale) {
 }
 
 std::optional<QString> PrintService::kickDrawer(const QString& kind) {
-    const QString printer = _settings.route(kind).printer;
-    const std::optional<QString> reason = RawPrinter::openDrawer(printer);
-    _log(kOpenDrawer, printer, !reason, reason.value_or(QString()));
+    const services::PrintRoute route = _settings.route(kind);
+    const std::optional<QString> reason =
+        onReceiptPrinter(route) ? RawPrinter::openDrawer(route.printer) : noReceiptPrinter();
+    _log(kOpenDrawer, route.printer, !reason, reason.value_or(QString()));
     return reason;
+}
+
+bool PrintService::onReceiptPrinter(const services::PrintRoute& route) {
+    return !route.printer.isEmpty() && route.paper != u"a4" && route.paper != u"label";
+}
+
+QString PrintService::noReceiptPrinter() {
+    return i18n::tr(QStringLiteral("مفيش طابعة فواتير متختارة للدرج"));
 }
 
 bool PrintService::opensDrawerAfter(const data::Sale& sale) const {
@@ -318,15 +328,15 @@ bool PrintService::opensDrawerAfter(const data::Sale& sale) const {
 std::optional<QString> PrintService::drawerAfterSale(const data::Sale& sale) {
     if (!opensDrawerAfter(sale)) return std::nullopt;
     const QString kind = QStringLiteral("receipt");
-    const std::optional<QString> failure = kickDrawer(kind);
-    if (!failure || !_settings.route(kind).printer.isEmpty()) return failure;
-    // No receipt printer chosen: most likely no drawer either. Said once a run, with the way to
-    // stop trying, instead of a failure at every cash sale.
+    if (onReceiptPrinter(_settings.route(kind))) return kickDrawer(kind);
+    // The drawer hangs on the receipt printer: a pulse sent anywhere else (the default printer,
+    // a page printer) comes out as a blank sheet. Without one chosen, most likely there is no
+    // drawer either: said once a run, with the way to stop asking, and no pulse is sent.
     if (_drawerFailureTold) return std::nullopt;
     _drawerFailureTold = true;
-    return i18n::trf(
-        QStringLiteral("{0} — لو مفيش درج اقفل «فتح درج الكاشير مع البيع النقدي» من إعدادات الطباعة"),
-        {*failure});
+    return i18n::trf(QStringLiteral("{0} — اختارها من إعدادات الطباعة، أو لو مفيش درج اقفل «فتح درج الكاشير مع "
+                                    "البيع النقدي»"),
+                     {noReceiptPrinter()});
 }
 
 QCoro::Task<QList<platform::PrinterInfo>> PrintService::listPrinters() {

@@ -117,10 +117,13 @@ class PrintService : public QObject {
     // answer decides: the system dialog, or nothing printed (skipped); unanswered, the
     // NoPrinterQuestion is asked: opening the settings answers skipped and keeps nothing; a
     // printer chosen in the dialog and asked to be kept becomes the kind's route printer. Never
-    // throws.
+    // throws. The job is named title, or the kind's title when it is empty: a document printed
+    // under another's kind (a month's report under the day report's route) keeps its own name,
+    // the name a PDF printer gives its file.
     QCoro::Task<PrintResult> printDoc(QString kind, Blocks blocks,
                                       std::optional<qint64> copies = std::nullopt, bool force = false,
-                                      std::optional<services::PrintRoute> via = std::nullopt);
+                                      std::optional<services::PrintRoute> via = std::nullopt,
+                                      QString title = {});
 
     // PNG bytes of the document as it would print on the paper of the kind's route (the route's
     // switch, printer and copies play no part): the label image, the first A4 page, or one long
@@ -156,15 +159,17 @@ class PrintService : public QObject {
     // throws; nothing is logged.
     QCoro::Task<PrintResult> shareReceipt(data::Sale sale);
 
-    // Sends the drawer pulse to the printer of the kind's route (empty: the default printer),
-    // whatever the route's switch, and logs it as "openDrawer". Nothing when sent, else the
-    // translated reason. Synchronous; never throws.
+    // Sends the drawer pulse to the printer the kind's route names, whatever the route's switch,
+    // and logs it as "openDrawer". The drawer hangs on a receipt printer: a route that names no
+    // printer, or prints on A4 or labels, gets no pulse (a page printer would print it as a blank
+    // sheet) and answers so. Nothing when sent, else the translated reason. Synchronous; never
+    // throws.
     std::optional<QString> kickDrawer(const QString& kind = QStringLiteral("receipt"));
 
     // Opens the drawer after a sale when openDrawerOnSale is on (default), the sale is not a
     // return and some payment is in cash. Why the pulse failed, none when it was sent or not
-    // wanted; with no receipt printer chosen the failure is said only the first time in a run,
-    // with the way to turn the drawer off. Synchronous; never throws.
+    // wanted; with no receipt printer chosen nothing is sent, and that is said only the first
+    // time in a run, with the way to choose one or turn the drawer off. Synchronous; never throws.
     std::optional<QString> drawerAfterSale(const data::Sale& sale);
 
     // The installed printers; the empty list when they cannot be listed. Never throws.
@@ -190,13 +195,17 @@ class PrintService : public QObject {
 
   private:
     // printDoc past the route's switch, unguarded: throws whatever rendering or printing throws.
-    QCoro::Task<PrintResult> deliver(QString kind, Blocks blocks, services::PrintRoute route, qint64 copies);
+    QCoro::Task<PrintResult> deliver(QString kind, Blocks blocks, services::PrintRoute route, qint64 copies,
+                                     QString jobName);
     // The installed printers; the empty list when they cannot be listed, except that a server
     // that did not answer rethrows when rethrowNoAnswer.
     QCoro::Task<QList<platform::PrinterInfo>> listPrinters(bool rethrowNoAnswer);
     // shareReceipt, unguarded.
     QCoro::Task<PrintResult> share(data::Sale sale);
     bool opensDrawerAfter(const data::Sale& sale) const;
+    // Whether the route prints on a roll to a printer it names: the one a drawer can hang on.
+    static bool onReceiptPrinter(const services::PrintRoute& route);
+    static QString noReceiptPrinter();
     // With no printer to go to: the kept answer; none kept, the owner's answer to the question
     // (kept unless it opened the settings); no question installed, printWithDialog.
     QCoro::Task<NoPrinterChoice> askNoPrinter(QString kind);
@@ -210,7 +219,7 @@ class PrintService : public QObject {
     NoPrinterQuestion _noPrinterQuestion;
     bool _asking = false;                    // the question is open
     std::optional<NoPrinterChoice> _answer;  // an answer the settings refused to keep
-    bool _drawerFailureTold = false;         // a drawer without a chosen printer failed once
+    bool _drawerFailureTold = false;         // a cash sale without a receipt printer was told once
 };
 
 }  // namespace print

@@ -218,8 +218,12 @@ QCoro::Task<> ReportsScreen::print() {
     const PeriodBounds b =
         i18n::inReceiptLang([this] { return periodBounds(_shownKey, _shownRange, nowLocal()); });
     print::Blocks doc = _shop.print->docs().dayReport(*_report, b.title);
+    // Under the day report's route, the job named as the period it holds ("Monthly report") in
+    // the interface's language, as every other job is.
+    const QString kind = QStringLiteral("dayReport");
+    const QString title = periodBounds(_shownKey, _shownRange, nowLocal()).title;
     const print::PrintResult r =
-        co_await _shop.print->printDoc(QStringLiteral("dayReport"), std::move(doc), std::nullopt, true);
+        co_await _shop.print->printDoc(kind, std::move(doc), std::nullopt, true, std::nullopt, title);
     if (!self) co_return;
     toast(this, r.ok() ? i18n::tr(QStringLiteral("اتطبع التقرير")) : r.message, r.isError());
 }

@@ -544,17 +544,64 @@ TEST_F(PrintServiceTest, KickDrawerLogsAndAnswersTheReason) {
     EXPECT_EQ(_service.log().first(),
               (print::PrintLogEntry{_clock.nowMs(), "openDrawer", "Office", true, ""}));
 
-    route("shelfLabel", {true, "", 1, "label"});
-    _fake.printerList[0].isDefault = false;
-    const std::optional<QString> noDefault = _service.kickDrawer("shelfLabel");
-    ASSERT_EQ(noDefault, QString("مفيش طابعة افتراضية"));
+    _fake.rawStatus.insert("Office", platform::RawStatus::OpenFailed);
+    const std::optional<QString> refused = _service.kickDrawer();
+    ASSERT_EQ(refused, QString("تعذر فتح الطابعة \"Office\""));
     EXPECT_EQ(_service.log().first(),
-              (print::PrintLogEntry{_clock.nowMs(), "openDrawer", "", false, *noDefault}));
+              (print::PrintLogEntry{_clock.nowMs(), "openDrawer", "Office", false, *refused}));
 
     _fake.rawError = "spooler gone";
     const std::optional<QString> thrown = _service.kickDrawer();
     ASSERT_TRUE(thrown.has_value());
     EXPECT_FALSE(_service.log().first().ok);
+}
+
+// The drawer hangs on the receipt printer: the pulse goes to the printer the receipt's route
+// names on a roll, and nowhere else. The default printer (here a page printer, the only one),
+// a page or a label printer would print the five bytes as a blank sheet; the drawer key, the
+// sale's print and a sale not printed all leave it alone and say why.
+TEST_F(PrintServiceTest, TheDrawerPulseGoesToAReceiptPrinterOnly) {
+    struct Case {
+        const char* name;
+        PrintRoute receipt;
+        QString pulsedTo;  // empty: no pulse
+    };
+    const Case cases[] = {
+        {"an 80 mm receipt printer", {true, "Counter 80", 1, "t80"}, "Counter 80"},
+        {"a 58 mm receipt printer", {true, "Counter 80", 1, "t58"}, "Counter 80"},
+        {"the receipt route switched off", {false, "Counter 80", 1, "t80"}, "Counter 80"},
+        {"none chosen, a page printer the default", {true, "", 1, "t80"}, ""},
+        {"receipts on A4", {true, "Office", 1, "a4"}, ""},
+        {"receipts on labels", {true, "Office", 1, "label"}, ""},
+    };
+    const QString noPrinter = QStringLiteral("مفيش طابعة فواتير متختارة للدرج");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrinting fake;
+        fake.printerList = {{"Office", "ipp://office.local/ipp", "LaserJet", true},
+                            {"Counter 80", "usb://POS/80", "POS-80", false}};
+        platform::ScopedPrinting scope(fake);
+        receipttest::SettingsFixture fixture;
+        fixture.settings().setRoute("receipt", c.receipt);
+        PrintService service(fixture.settings());
+        const data::Sale cash = sale("sale", {"cash"});
+        QCoro::waitFor(service.printSaleReceipt(cash, std::nullopt, true, false));
+        service.drawerAfterSale(cash);
+        const std::optional<QString> key = service.kickDrawer();
+        if (c.pulsedTo.isEmpty()) {
+            EXPECT_TRUE(fake.rawJobs.isEmpty()) << fake.rawJobs.first().printer.toStdString();
+            EXPECT_EQ(key, noPrinter);
+            EXPECT_EQ(service.log().first(),
+                      (print::PrintLogEntry{_clock.nowMs(), "openDrawer", c.receipt.printer, false, noPrinter}));
+        } else {
+            ASSERT_EQ(fake.rawJobs.size(), 3);
+            for (const FakePrinting::RawJob& job : fake.rawJobs) {
+                EXPECT_EQ(job.printer, c.pulsedTo);
+                EXPECT_EQ(job.bytes, kPulse);
+            }
+            EXPECT_EQ(key, std::nullopt);
+        }
+    }
 }
 
 // A drawer that stays shut after a cash sale on a receipt printer the owner chose is answered
@@ -595,19 +642,17 @@ TEST_F(PrintServiceTest, ADrawerThatStaysShutIsAnswered) {
     }
 }
 
-// Where no receipt printer is chosen there may well be no drawer: its failure is said once, with
-// the way to turn the drawer off, and not at every cash sale after it. The pulse is still sent
-// each time (a drawer on the default printer opens), and not at all once turned off.
+// Where no receipt printer is chosen there may well be no drawer: a cash sale sends no pulse
+// (the default printer would print it as a blank sheet), and says so once a run, with the way
+// to choose the printer or turn the drawer off, not at every cash sale after it.
 TEST_F(PrintServiceTest, ADrawerWithoutAChosenPrinterIsToldOnce) {
     struct Case {
         const char* name;
         std::function<void(FakePrinting&)> script;
-        QString reason;
     };
     const Case cases[] = {
-        {"no default printer", [](FakePrinting& f) { f.printerList[0].isDefault = false; },
-         "مفيش طابعة افتراضية"},
-        {"no printing system", [](FakePrinting& f) { f.rawError = "gone"; }, "فشل إرسال الأمر للطابعة"},
+        {"a default printer", [](FakePrinting&) {}},
+        {"no default printer", [](FakePrinting& f) { f.printerList[0].isDefault = false; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -622,18 +667,14 @@ TEST_F(PrintServiceTest, ADrawerWithoutAChosenPrinterIsToldOnce) {
         const print::ReceiptPrint first =
             QCoro::waitFor(service.printSaleReceipt(cash, std::nullopt, false, false));
         EXPECT_EQ(first.drawerFailure,
-                  c.reason + " — لو مفيش درج اقفل «فتح درج الكاشير مع البيع النقدي» من إعدادات الطباعة");
+                  "مفيش طابعة فواتير متختارة للدرج — اختارها من إعدادات الطباعة، أو لو مفيش درج اقفل «فتح "
+                  "درج الكاشير مع البيع النقدي»");
         EXPECT_EQ(QCoro::waitFor(service.printSaleReceipt(cash, std::nullopt, false, false)).drawerFailure,
                   std::nullopt);
         EXPECT_EQ(service.drawerAfterSale(cash), std::nullopt);
-        const auto kicks = [&service] {
-            return std::count_if(service.log().cbegin(), service.log().cend(),
-                                 [](const print::PrintLogEntry& e) { return e.kind == "openDrawer"; });
-        };
-        EXPECT_EQ(kicks(), 3);
-        settings.settings().set(services::setting::kOpenDrawerOnSale, false);
-        EXPECT_EQ(service.drawerAfterSale(cash), std::nullopt);
-        EXPECT_EQ(kicks(), 3);
+        EXPECT_TRUE(fake.rawJobs.isEmpty());
+        EXPECT_TRUE(std::none_of(service.log().cbegin(), service.log().cend(),
+                                 [](const print::PrintLogEntry& e) { return e.kind == "openDrawer"; }));
     }
 }
 

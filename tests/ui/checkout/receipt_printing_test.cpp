@@ -68,6 +68,7 @@ class ReceiptPrintingTest : public CheckoutTest {
 };
 
 TEST_F(ReceiptPrintingTest, OneSaleFromScanToPrintedReceiptAndDrawer) {
+    setRoute(true, "Counter");
     openPrinting();
     scan("2*6221234567890");
     scan("6220000000017");
@@ -143,6 +144,7 @@ TEST_F(ReceiptPrintingTest, AfterSaleDialogKeys) {
         {"F11", Qt::Key_F11, Qt::NoModifier, false},
         {"closed", 0, Qt::NoModifier, false},
     };
+    setRoute(true, "Counter");
     openPrinting();
     int sold = 0;
     for (const Case& c : cases) {
@@ -216,8 +218,9 @@ TEST_F(ReceiptPrintingTest, AFailedPrintIsSaidAndTheSaleStays) {
         int pulses;
         bool declined = false;  // the preview is closed without printing
     } cases[] = {
-        {"refused", true, {}, true, {}, {}, u"الطابعة رفضت المهمة"_qs, 1},
-        {"no printing system", false, {}, false, "scheduler down", {}, u"فشلت الطباعة: scheduler down"_qs, 1},
+        {"refused", true, "Counter", true, {}, {}, u"الطابعة رفضت المهمة"_qs, 1},
+        {"no printing system", false, "Counter", false, "scheduler down", {}, u"فشلت الطباعة: scheduler down"_qs,
+         1},
         {"printer gone",
          false,
          "Kitchen",
@@ -253,17 +256,18 @@ TEST_F(ReceiptPrintingTest, AFailedPrintIsSaidAndTheSaleStays) {
          u"الدرج مافتحش: فشل إرسال الأمر للطابعة"_qs,
          0,
          true},
-        // No receipt printer chosen: likely no drawer either. Said once, with the way to turn
-        // it off, not at every cash sale.
-        {"no receipt printer chosen, drawer fails",
+        // No receipt printer chosen: no pulse goes to the default printer (a page printer would
+        // print it as a blank sheet), and likely there is no drawer either. Said once, with the
+        // way to choose the printer or turn the drawer off, not at every cash sale.
+        {"no receipt printer chosen",
          false,
          {},
          false,
          {},
-         "no spooler",
-         u"الدرج مافتحش: فشل إرسال الأمر للطابعة — لو مفيش درج اقفل «فتح درج الكاشير مع البيع النقدي» من إعدادات الطباعة"_qs,
+         {},
+         u"الدرج مافتحش: مفيش طابعة فواتير متختارة للدرج — اختارها من إعدادات الطباعة، أو لو مفيش درج اقفل «فتح درج الكاشير مع البيع النقدي»"_qs,
          0},
-        {"the next cash sale", false, {}, false, {}, "no spooler", u"تم البيع وطباعة الفاتورة"_qs, 0},
+        {"the next cash sale", false, {}, false, {}, {}, u"تم البيع وطباعة الفاتورة"_qs, 0},
     };
     openPrinting();
     int sold = 0;
@@ -295,8 +299,8 @@ TEST_F(ReceiptPrintingTest, AFailedPrintIsSaidAndTheSaleStays) {
         EXPECT_TRUE(S().checkout->cart().isEmpty());
         ASSERT_TRUE(_screen->lastSale().has_value());
         EXPECT_FALSE(before.contains(_screen->lastSale()->id));
-        // The drawer goes to the route's printer whatever the print's outcome; a printer
-        // that is not there takes no pulse either.
+        // The drawer goes to the receipt printer chosen whatever the print's outcome; a printer
+        // that is not there takes no pulse either, nor does the default one.
         EXPECT_EQ(_printer.rawJobs.size(), c.pulses);
         EXPECT_FALSE(_screen->paying());
     }

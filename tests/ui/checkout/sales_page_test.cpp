@@ -82,7 +82,8 @@ TEST_F(SalesPageTest, TheShellsSalesPageIsTheCheckoutAndItsKeysReachIt) {
     QApplication::processEvents();
 
     // F12 on a till with no open shift: the opening cash first, then the payment, then the
-    // receipt on the shop's printer.
+    // receipt on the shop's receipt printer, which opens the drawer.
+    S().settings->setRoute("receipt", services::PrintRoute(true, "Counter", 1, "t80"));
     S().checkout->cart().add(*S().catalog->products().find("p-rice"), 2000);
     press(Qt::Key_F12);
     QWidget* prompt = uitest::topLevel("promptDialog");

@@ -233,6 +233,42 @@ TEST_F(ReportsScreenTest, PrintingIsForcedAndToasted) {
     EXPECT_TRUE(_screen->findChild<QPushButton*>("reportPrint")->isEnabled());
 }
 
+// Every period prints under the day report's route as a job of its own name (the name a PDF
+// printer gives its file), in the interface's language; the report itself keeps the receipt's.
+TEST_F(ReportsScreenTest, EachPeriodPrintsAsAJobOfItsOwnName) {
+    seedMonth();
+    S().settings->setRoute("dayReport", services::PrintRoute(true, "A4", 1, "a4"));
+    _printing.printerList = {platform::PrinterInfo{.name = "A4", .url = {}, .model = {}, .isDefault = true}};
+    open();
+    struct Case {
+        const char* key;
+        const char* lang;
+        const char* job;
+    };
+    const Case cases[] = {
+        {"today", "ar", "تقرير اليوم"},   {"yesterday", "ar", "تقرير أمس"},
+        {"week", "ar", "تقرير آخر 7 أيام"}, {"month", "ar", "تقرير الشهر"},
+        {"year", "ar", "تقرير السنة"},     {"custom", "ar", "تقرير فترة"},
+        {"month", "en", "Monthly report"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        i18n::setAppLang(QString::fromLatin1(c.lang));
+        if (QString::fromLatin1(c.key) == u"custom")
+            _screen->chooseRange({QDate(2025, 12, 1), QDate(2025, 12, 5)});
+        else
+            _screen->choose(QString::fromLatin1(c.key));
+        settle();
+        ASSERT_FALSE(_screen->loading());
+        _printing.jobs.clear();
+        auto task = _screen->print();
+        uitest::answer(task);
+        ASSERT_EQ(_printing.jobs.size(), 1);
+        EXPECT_EQ(_printing.jobs[0].jobName, QString::fromUtf8(c.job));
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
+}
+
 TEST_F(ReportsScreenTest, AFailingReportEndsTheLoadingWithAToast) {
     seedMonth();
     // A ledger of last June that is not open (four newer months keep theirs): reading it fails.
