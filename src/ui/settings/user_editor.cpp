@@ -1,5 +1,6 @@
 #include "ui/settings/user_editor.h"
 
+#include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "services/errors/engine_error.h"
 #include "services/errors/error_words.h"
@@ -117,9 +118,13 @@ void UserEditorForm::build() {
     note->setObjectName(QStringLiteral("userNote"));
     v->addWidget(note);
 
-    v->addWidget(editorLabel(_e.isNew() ? i18n::tr(QStringLiteral("الرقم السري PIN (من 4 لـ 12 رقم)"))
-                                  : i18n::tr(QStringLiteral("PIN جديد (سيبه فاضي لو مش هتغيره)")),
-                       body));
+    // Read from the language's start: the Arabic label of an existing user opens on the Latin
+    // "PIN", which alone would lay the sentence out left to right.
+    const QString pinText = _e.isNew() ? i18n::tr(QStringLiteral("الرقم السري PIN (من 4 لـ 12 رقم)"))
+                                       : i18n::tr(QStringLiteral("PIN جديد (سيبه فاضي لو مش هتغيره)"));
+    auto* pinLabel = editorLabel(core::inDirection(pinText, i18n::appDirection()), body);
+    pinLabel->setObjectName(QStringLiteral("userPinLabel"));
+    v->addWidget(pinLabel);
     auto* pinRow = new QHBoxLayout();
     _pin = new QLineEdit(body);
     _pin->setObjectName(QStringLiteral("userPin"));

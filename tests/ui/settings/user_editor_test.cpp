@@ -227,6 +227,30 @@ TEST_F(UserEditorTest, PinAndDiscountAreReadAsTypedOrRefused) {
     EXPECT_EQ(in<QLineEdit>(d, QStringLiteral("userMaxDiscount"))->text(), QStringLiteral("100.0"));
 }
 
+// The PIN's label reads from where the language starts reading: the Arabic label of an existing
+// user opens on the Latin "PIN", which must not turn the sentence round.
+TEST_F(UserEditorTest, ThePinLabelReadsInTheLanguagesDirection) {
+    const data::AppUser cashier = addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("3333"));
+    for (const char* lang : {"ar", "en"}) {
+        i18n::setAppLang(QString::fromLatin1(lang));
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(lang) + (existing ? " existing user" : " new user"));
+            QDialog* d = edit(existing ? auth().user(cashier.id) : std::nullopt);
+            ASSERT_TRUE(d);
+            const QLabel* label = nullptr;
+            for (const QLabel* l : d->findChildren<QLabel*>())
+                if (l->text().contains(QStringLiteral("PIN"))) label = l;
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->objectName(), "userPinLabel");
+            EXPECT_EQ(label->text().isRightToLeft(), QString::fromLatin1(lang) == u"ar")
+                << label->text().toStdString();
+            d->reject();
+            answered();
+        }
+    }
+    i18n::setAppLang(QStringLiteral("ar"));
+}
+
 // The maximum discount typed key by key as a person types it: core's percent reader takes the
 // Arabic-Indic digits and decimal separator; a percent sign, a power of ten or letters are refused
 // in words, the dialog stays open and the stored limit stays as it was.
