@@ -269,7 +269,8 @@ QWidget* CartPanel::lineRow(const services::CartLine& line, const data::SaleLine
     if (calc && calc->discount > 0) {
         QString text = QStringLiteral("-") + core::fmtMoney(calc->discount);
         if (!calc->promoName.isEmpty()) text += u' ' + calc->promoName;
-        auto* p = pill(text, colors::kGreen, {}, row);
+        // A long promotion's name gives way to the price and the stock: cut with "…".
+        auto* p = narrowingPill(text, colors::kGreen, row);
         p->setObjectName(QStringLiteral("lineDiscount"));
         sub->addWidget(p);
     }

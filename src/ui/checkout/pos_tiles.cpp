@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "ui/products/product_icons.h"
+#include "ui/widgets/eliding_label.h"
 #include "ui_kit/side_scroll.h"
 #include "ui_kit/theme.h"
 
@@ -42,8 +43,9 @@ class ProductChip final : public QFrame {
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(8, 4, 8, 4);
         col->setSpacing(0);
-        auto* name = new QLabel(p.name, this);
-        name->setTextFormat(Qt::PlainText);
+        // One line: a longer name ends in "…".
+        auto* name = new ElidingLabel(p.name, this);
+        name->setObjectName(QStringLiteral("chipName"));
         name->setStyleSheet(QStringLiteral("font-weight: 700;"));
         auto* price = new QLabel(priceText(p), this);
         col->addWidget(name);

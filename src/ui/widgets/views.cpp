@@ -2,6 +2,7 @@
 
 #include "ui_kit/theme.h"
 #include "ui/scan_watch.h"
+#include "ui/widgets/eliding_label.h"
 #include "ui/widgets/tr_label.h"
 
 #include <QEvent>
@@ -168,7 +169,10 @@ void KV::alignLabel() {
     _label->setAlignment(start | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
-QWidget* pill(const QString& text, const QColor& color, const QIcon& icon, QWidget* parent) {
+namespace {
+
+// The rounded frame of a pill around its text label (and an icon before it).
+QWidget* pillAround(QLabel* t, const QColor& color, const QIcon& icon, QWidget* parent) {
     auto* w = new QFrame(parent);
     w->setObjectName(QStringLiteral("pill"));
     w->setStyleSheet(
@@ -182,10 +186,22 @@ QWidget* pill(const QString& text, const QColor& color, const QIcon& icon, QWidg
         i->setPixmap(icon.pixmap(13, 13));
         row->addWidget(i);
     }
-    auto* t = plainLabel(text, w);
+    t->setParent(w);
     t->setStyleSheet(QStringLiteral("color: %1; font: bold 12px '%2';").arg(color.name(), kFontFamily));
     row->addWidget(t);
     return w;
+}
+
+}  // namespace
+
+QWidget* pill(const QString& text, const QColor& color, const QIcon& icon, QWidget* parent) {
+    return pillAround(plainLabel(text, nullptr), color, icon, parent);
+}
+
+QWidget* narrowingPill(const QString& text, const QColor& color, QWidget* parent) {
+    auto* t = new ElidingLabel(text);
+    t->setObjectName(QStringLiteral("pillText"));
+    return pillAround(t, color, {}, parent);
 }
 
 EmptyState::EmptyState(const QString& text, const QIcon& icon, QWidget* parent) : QWidget(parent) {

@@ -73,6 +73,9 @@ class KV final : public QWidget {
 
 // A rounded coloured label as narrow as its text, with an optional icon before it.
 QWidget* pill(const QString& text, const QColor& color, const QIcon& icon = {}, QWidget* parent = nullptr);
+// A pill that a crowded row may narrow: its text then ends in "…" (an ElidingLabel named
+// "pillText"), whole in its tooltip.
+QWidget* narrowingPill(const QString& text, const QColor& color, QWidget* parent = nullptr);
 
 // A large light-grey icon over a grey text (an Arabic source text that follows the UI
 // language), centred in the space it gets.

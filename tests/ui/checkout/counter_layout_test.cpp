@@ -4,6 +4,8 @@
 #include "../placeholder_fits.h"
 #include "../window_keys.h"
 #include "checkout_fixture.h"
+#include "core/money.h"
+#include "data/promo.h"
 #include "ui/checkout/cart_panel.h"
 #include "ui/checkout/pos_tiles.h"
 #include "ui/retranslate.h"
@@ -252,6 +254,54 @@ TEST_P(CounterLayoutTest, TheGridStaysPutWhileTheQuickRowsComeAndGo) {
     ASSERT_TRUE(QTest::qWaitFor([pos] { return !pos->results().has_value(); }));
     ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("similarRow") != nullptr; }));
     EXPECT_EQ(gridTop(), top) << "after the search";
+}
+
+// A name longer than its place at the counter's size is cut at its end with "…", whole in its
+// tooltip: a best seller's chip, and a promotion's name under its cart line, whose pill stays
+// whole inside the cart beside the line's keys.
+TEST_P(CounterLayoutTest, LongNamesEndInAnEllipsis) {
+    const QString name = QStringLiteral("زيت عباد الشمس النقي المكرر الممتاز عبوة اقتصادية كبيرة خمسة لتر");
+    const QString promo = QStringLiteral("خصم خاص لأعضاء نادي العملاء المميزين على زيت عباد الشمس طول الشهر");
+    data::Product oil = uitest::product(QStringLiteral("p-oil"), name, 25000);
+    oil.trend = true;
+    S().catalog->saveProduct(oil);
+    S().catalog->savePromo(data::Promo{.id = QStringLiteral("promo-oil"),
+                                       .name = promo,
+                                       .type = QStringLiteral("percent_off"),
+                                       .productId = oil.id,
+                                       .value = 1000});
+    S().checkout->cart().add(*S().catalog->products().find(oil.id), 1000);
+    ui::PosScreen* pos = openAtCounter();
+    ASSERT_NE(pos, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("trendRow") != nullptr; }));
+    QApplication::processEvents();
+
+    // The text a label draws ends in the ellipsis and fits the label; the whole is its tooltip.
+    const auto cutToFit = [](const QLabel* label, const QString& whole) {
+        EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+        EXPECT_EQ(label->toolTip(), whole);
+    };
+    const QLabel* chipName = nullptr;
+    for (const QLabel* l : pos->findChild<QWidget*>("trendRow")->findChildren<QLabel*>())
+        if (l->toolTip() == name || l->text() == name) chipName = l;
+    ASSERT_NE(chipName, nullptr);
+    {
+        SCOPED_TRACE("best seller's chip");
+        cutToFit(chipName, name);
+    }
+
+    const QWidget* pill = pos->findChild<QWidget*>("lineDiscount");
+    ASSERT_NE(pill, nullptr);
+    const QLabel* pillText = pill->findChild<QLabel*>();
+    ASSERT_NE(pillText, nullptr);
+    {
+        SCOPED_TRACE("promotion's pill");
+        EXPECT_TRUE(pillText->text().startsWith(QStringLiteral("-")));
+        cutToFit(pillText, QStringLiteral("-") + core::fmtMoney(2500) + u' ' + promo);
+        EXPECT_EQ(shownRect(pill).size(), pill->size());
+        EXPECT_TRUE(shownRect(pos->findChild<ui::CartPanel*>()).contains(shownRect(pill)));
+    }
 }
 
 // The hints of the two search fields a cashier types into, the counter's code field and the
