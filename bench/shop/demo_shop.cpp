@@ -3,9 +3,11 @@
 // what a shop does beside selling (goods received from its suppliers and paid in part, the
 // month's expenses, customers buying on credit and paying it off, two promotions, some goods
 // running short and some batches near or past their expiry), written into this user's data
-// folder (Documents/Tovra) with the secret key where the shop program looks for it. Prints the
-// owner's PIN. scripts/run.sh --demo runs it under a home folder of its own, so the user's real
-// data folder is never touched.
+// folder (Documents/Tovra) with the secret key where the shop program looks for it, in the
+// time zone TZ names (Cairo's when none is set). Prints the owner's PIN at every run: the demo
+// keeps it in its data folder ("demo-owner-pin.txt"), so a shop it did not make, which has no
+// such file, never has a PIN printed. scripts/run.sh --demo runs it under a home folder of its
+// own, so the user's real data folder is never touched.
 #include "core/constants.h"
 #include "data/app_user.h"
 #include "data/category.h"
@@ -24,12 +26,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 constexpr int kProducts = 600;
+// The demo owner's PIN, beside the demo's data: a throw-away secret of a made-up shop.
+const char* const kPinFile = "/demo-owner-pin.txt";
 constexpr int kSuppliers = 5;
 constexpr int kCustomers = 30;
 
@@ -169,6 +174,25 @@ class DemoLife final : public shopgen::ShopLife {
     }
 };
 
+// Keeps the PIN for the next runs, readable by this user alone.
+void keepPin(const QString& dir, const QString& pin) {
+    QFile file(dir + QLatin1String(kPinFile));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(pin.toUtf8()) != pin.toUtf8().size())
+        std::printf("the PIN could not be kept in %s: note it now\n", qPrintable(file.fileName()));
+}
+
+// The PIN the demo kept when it made the shop in dir; nothing for a shop it did not make.
+void printKeptPin(const QString& dir) {
+    QFile file(dir + QLatin1String(kPinFile));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("no owner's PIN kept there: the demo prints only the PIN of a shop it made itself\n");
+        return;
+    }
+    const QString pin = QString::fromUtf8(file.read(64)).trimmed();
+    std::printf("owner's PIN (as the demo was made): %s\n", qPrintable(pin));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +203,7 @@ int main(int argc, char** argv) {
     const QString dir = folders.documentsDir() + QStringLiteral("/Tovra");
     if (QDir(dir).exists() && !QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) {
         std::printf("demo shop already in %s\n", qPrintable(dir));
+        printKeptPin(dir);
         return 0;
     }
     DemoLife life;
@@ -198,5 +223,6 @@ int main(int argc, char** argv) {
         [](const QString& line) { std::printf("  %s\n", qPrintable(line)); });
     std::printf("demo shop written to %s\nowner's PIN: %s\n", qPrintable(dir),
                 qPrintable(shop.ownerPin));
+    keepPin(dir, shop.ownerPin);
     return 0;
 }
