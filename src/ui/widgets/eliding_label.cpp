@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -32,7 +34,10 @@ int ElidingLabel::extraWidth() const {
 }
 
 QSize ElidingLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(_full) + extraWidth(), QLabel::sizeHint().height()};
+    // Rounded up from the text's exact advance: a width rounded down would cut the text it was
+    // measured for.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(_full)));
+    return {text + extraWidth(), QLabel::sizeHint().height()};
 }
 
 QSize ElidingLabel::minimumSizeHint() const {

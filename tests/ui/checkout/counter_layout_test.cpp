@@ -258,47 +258,65 @@ TEST_P(CounterLayoutTest, TheGridStaysPutWhileTheQuickRowsComeAndGo) {
 
 // A name longer than its place at the counter's size is cut at its end with "…", whole in its
 // tooltip: a best seller's chip, and a promotion's name under its cart line, whose pill stays
-// whole inside the cart beside the line's keys.
-TEST_P(CounterLayoutTest, LongNamesEndInAnEllipsis) {
-    const QString name = QStringLiteral("زيت عباد الشمس النقي المكرر الممتاز عبوة اقتصادية كبيرة خمسة لتر");
-    const QString promo = QStringLiteral("خصم خاص لأعضاء نادي العملاء المميزين على زيت عباد الشمس طول الشهر");
-    data::Product oil = uitest::product(QStringLiteral("p-oil"), name, 25000);
-    oil.trend = true;
-    S().catalog->saveProduct(oil);
-    S().catalog->savePromo(data::Promo{.id = QStringLiteral("promo-oil"),
-                                       .name = promo,
-                                       .type = QStringLiteral("percent_off"),
-                                       .productId = oil.id,
-                                       .value = 1000});
-    S().checkout->cart().add(*S().catalog->products().find(oil.id), 1000);
+// whole inside the cart beside the line's keys. A name that fits shows whole.
+TEST_P(CounterLayoutTest, NamesEndInAnEllipsisOnlyWhenTooLong) {
+    struct Case {
+        const char* id;
+        QString name;
+        QString promo;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"p-oil", QStringLiteral("زيت عباد الشمس النقي المكرر الممتاز عبوة اقتصادية كبيرة خمسة لتر"),
+         QStringLiteral("خصم خاص لأعضاء نادي العملاء المميزين على زيت عباد الشمس طول الشهر"), true},
+        {"p-salt", QStringLiteral("ملح"), QStringLiteral("عرض"), false},
+    };
+    for (const Case& c : cases) {
+        data::Product p = uitest::product(QString::fromLatin1(c.id), c.name, 25000);
+        p.trend = true;
+        S().catalog->saveProduct(p);
+        S().catalog->savePromo(data::Promo{.id = QStringLiteral("promo-") + p.id,
+                                           .name = c.promo,
+                                           .type = QStringLiteral("percent_off"),
+                                           .productId = p.id,
+                                           .value = 1000});
+        S().checkout->cart().add(*S().catalog->products().find(p.id), 1000);
+    }
     ui::PosScreen* pos = openAtCounter();
     ASSERT_NE(pos, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([pos] { return pos->findChild<QWidget*>("trendRow") != nullptr; }));
     QApplication::processEvents();
 
-    // The text a label draws ends in the ellipsis and fits the label; the whole is its tooltip.
-    const auto cutToFit = [](const QLabel* label, const QString& whole) {
-        EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << label->text().toStdString();
+    // The text a label draws fits the label and ends in the ellipsis when cut; the whole is its
+    // tooltip.
+    const auto shows = [](const QLabel* label, const QString& whole, bool cut) {
+        if (cut)
+            EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << label->text().toStdString();
+        else
+            EXPECT_EQ(label->text(), whole);
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
         EXPECT_EQ(label->toolTip(), whole);
     };
-    const QLabel* chipName = nullptr;
-    for (const QLabel* l : pos->findChild<QWidget*>("trendRow")->findChildren<QLabel*>())
-        if (l->toolTip() == name || l->text() == name) chipName = l;
-    ASSERT_NE(chipName, nullptr);
-    {
-        SCOPED_TRACE("best seller's chip");
-        cutToFit(chipName, name);
-    }
+    const QList<QLabel*> chipLabels = pos->findChild<QWidget*>("trendRow")->findChildren<QLabel*>();
+    const QList<QWidget*> lines = pos->findChildren<QWidget*>("cartLine");
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.id);
+        const QLabel* chipName = nullptr;
+        for (const QLabel* l : chipLabels)
+            if (l->toolTip() == c.name || l->text() == c.name) chipName = l;
+        ASSERT_NE(chipName, nullptr);
+        shows(chipName, c.name, c.cut);
 
-    const QWidget* pill = pos->findChild<QWidget*>("lineDiscount");
-    ASSERT_NE(pill, nullptr);
-    const QLabel* pillText = pill->findChild<QLabel*>();
-    ASSERT_NE(pillText, nullptr);
-    {
-        SCOPED_TRACE("promotion's pill");
+        const QWidget* pill = nullptr;
+        for (const QWidget* line : lines)
+            if (line->property("uid").toString() == S().checkout->cart().lines()[i].uid)
+                pill = line->findChild<QWidget*>("lineDiscount");
+        ASSERT_NE(pill, nullptr);
+        const QLabel* pillText = pill->findChild<QLabel*>();
+        ASSERT_NE(pillText, nullptr);
         EXPECT_TRUE(pillText->text().startsWith(QStringLiteral("-")));
-        cutToFit(pillText, QStringLiteral("-") + core::fmtMoney(2500) + u' ' + promo);
+        shows(pillText, QStringLiteral("-") + core::fmtMoney(2500) + u' ' + c.promo, c.cut);
         EXPECT_EQ(shownRect(pill).size(), pill->size());
         EXPECT_TRUE(shownRect(pos->findChild<ui::CartPanel*>()).contains(shownRect(pill)));
     }
