@@ -663,6 +663,60 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
     }
 }
 
+// Nobody but the owner gives a maximum discount above their own, as nobody gives a right they
+// lack; what the owner gave a user may be kept or lowered by a manager who manages them. A
+// manager of 10 %, cashiers of 5 % and (from the owner) 50 %.
+TEST_F(AuthTest, NobodyButTheOwnerGivesALimitAboveTheirOwn) {
+    AppUser manager = _auth->newUser(u"Manager"_s, u"manager"_s);
+    manager.maxDiscountBps = 1000;
+    manager = _auth->saveUser(manager, u"5555"_s, _owner.id);
+    const AppUser five = add(u"Five"_s, u"cashier"_s, u"1234"_s);
+    AppUser fifty = _auth->newUser(u"Fifty"_s, u"cashier"_s);
+    fifty.maxDiscountBps = 5000;
+    fifty = _auth->saveUser(fifty, u"1235"_s, _owner.id);
+    const QString aboveOwn = u"مش من صلاحيتك تدي أقصى خصم أكبر من بتاعك (10%)"_s;
+    const auto limited = [this](const AppUser& base, qint64 bps) {
+        AppUser u = base.id.isEmpty() ? _auth->newUser(u"New"_s, u"cashier"_s) : *_auth->user(base.id);
+        u.maxDiscountBps = bps;
+        return u;
+    };
+    const struct {
+        const char* what;
+        AppUser user;
+        QString by;
+        QString error;  // empty: saved
+    } cases[] = {
+        {"a new cashier at 100 %", limited({}, 10000), manager.id, aboveOwn},
+        {"a new cashier at 10.01 %", limited({}, 1001), manager.id, aboveOwn},
+        {"a new cashier at the manager's 10 %", limited({}, 1000), manager.id, {}},
+        {"a cashier raised from 5 % to 100 %", limited(five, 10000), manager.id, aboveOwn},
+        {"a cashier raised from 5 % to 10 %", limited(five, 1000), manager.id, {}},
+        {"the owner's 50 % kept", limited(fifty, 5000), manager.id, {}},
+        {"the owner's 50 % raised to 60 %", limited(fifty, 6000), manager.id, aboveOwn},
+        {"the owner's 50 % lowered to 30 %", limited(fifty, 3000), manager.id, {}},
+        {"the owner gives 100 %", limited({}, 10000), _owner.id, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype count = _auth->users().size();
+        const ValueMap before =
+            data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap());
+        if (c.error.isEmpty()) {
+            EXPECT_NO_THROW(_auth->saveUser(c.user, {}, c.by));
+            EXPECT_EQ(stored(c.user.id).maxDiscountBps, c.user.maxDiscountBps);
+            continue;
+        }
+        try {
+            _auth->saveUser(c.user, {}, c.by);
+            ADD_FAILURE() << "saved";
+        } catch (const services::EngineError& e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+        EXPECT_EQ(data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap()), before);
+        EXPECT_EQ(_auth->users().size(), count);
+    }
+}
+
 TEST_F(AuthTest, TheFirstUserNeedsNoActingUser) {
     QTemporaryDir other;
     auto db = data::Db::openAt(other.path(), mireld::databaseFactoryIo());
@@ -863,6 +917,8 @@ TEST(PermTest, ADiscountIsApprovedByTheOwnerOrWithinTheApproversOwnLimit) {
         AppUser approver;
         qint64 shareBps, shopCapBps;
         bool approves;
+        std::optional<core::Share> exact =
+            std::nullopt;  // the share as taken, when it is not whole basis points
     } cases[] = {
         {"a cashier at 5 % for 50 %", user("cashier", 500), 5000, -1, false},
         {"a manager at 5 % for 10 %", user("manager", 500), 1000, -1, false},
@@ -874,9 +930,15 @@ TEST(PermTest, ADiscountIsApprovedByTheOwnerOrWithinTheApproversOwnLimit) {
         {"an inactive manager", user("manager", 6000, true, false), 100, -1, false},
         {"the owner at 5 % for 100 %", user("owner", 500), 10000, -1, true},
         {"the owner under a shop maximum of 10 %", user("owner", 500), 5000, 1000, true},
+        // A limit holds to the piaster, whatever the share reads rounded.
+        {"a manager at 10 % for 100.04 off 1,000.00", user("manager", 1000), 1000, -1, false,
+         core::Share{10004, 100000}},
+        {"a manager at 10 % for 100.00 off 1,000.00", user("manager", 1000), 1000, -1, true,
+         core::Share{10000, 100000}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(services::perm::approvesDiscount(&c.approver, {c.shareBps, c.shopCapBps}), c.approves)
+        EXPECT_EQ(services::perm::approvesDiscount(&c.approver, {c.shareBps, c.shopCapBps, c.exact}),
+                  c.approves)
             << c.name;
     EXPECT_FALSE(services::perm::approvesDiscount(nullptr, {0, -1}));
 }

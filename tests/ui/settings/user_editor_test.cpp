@@ -273,6 +273,65 @@ TEST_F(UserEditorTest, AMaximumDiscountTypedIsReadByThePercentReaderOrRefused) {
     }
 }
 
+// Nobody but the owner gives a maximum discount above their own, as nobody gives a right they
+// lack: a manager of 10 % types 100 for a new cashier, or for a cashier of 5 %, key by key, and is
+// refused in words with nothing stored; their own 10 % is saved.
+TEST_F(UserEditorTest, AManagerGivesNoMaximumDiscountAboveTheirOwn) {
+    data::AppUser manager = auth().newUser(QStringLiteral("منى"), QStringLiteral("manager"));
+    manager.maxDiscountBps = 1000;
+    manager = auth().saveUser(manager, QStringLiteral("2222"), _owner.id);
+    const data::AppUser cashier =
+        addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("3333"));
+    signIn(manager, QStringLiteral("2222"));
+    const QString aboveOwn = QStringLiteral("مش من صلاحيتك تدي أقصى خصم أكبر من بتاعك (10%)");
+    const struct {
+        const char* what;
+        std::optional<data::AppUser> target;  // none: a new cashier, named and given a PIN
+        QString typed;
+        QString error;  // empty: saved
+    } cases[] = {
+        {"a new cashier at 100 %", std::nullopt, QStringLiteral("100"), aboveOwn},
+        {"a new cashier at 10 %", std::nullopt, QStringLiteral("10"), {}},
+        {"a cashier of 5 % raised to 100 %", cashier, QStringLiteral("100"), aboveOwn},
+        {"a cashier of 5 % raised to 10 %", cashier, QStringLiteral("10"), {}},
+    };
+    uitest::WindowKeys keys;
+    const auto typeInto = [&](QLineEdit* field, const QString& text) {
+        field->setFocus();
+        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        keys.type(text, uitest::WindowKeys::kPerson);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype users = auth().users().size();
+        QPointer<QDialog> d = edit(c.target ? auth().user(c.target->id) : std::nullopt);
+        ASSERT_TRUE(d);
+        if (!c.target) {
+            typeInto(in<QLineEdit>(d, QStringLiteral("userName")), QStringLiteral("نادر"));
+            typeInto(in<QLineEdit>(d, QStringLiteral("userPin")), QStringLiteral("4680"));
+        }
+        typeInto(in<QLineEdit>(d, QStringLiteral("userMaxDiscount")), c.typed);
+        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        keys.letGo();
+        QApplication::processEvents();
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(answered());
+        } else {
+            ASSERT_TRUE(d) << "saved";
+            auto* error = in<QLabel>(d, QStringLiteral("userEditorError"));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->text(), c.error);
+            d->reject();
+            EXPECT_FALSE(answered());
+        }
+        EXPECT_EQ(auth().users().size(), users + (!c.target && c.error.isEmpty() ? 1 : 0));
+        qint64 stored = -1;
+        for (const data::AppUser& u : auth().users())
+            if (c.target ? u.id == c.target->id : u.name == u"نادر") stored = u.maxDiscountBps;
+        EXPECT_EQ(stored, c.error.isEmpty() ? 1000 : c.target ? 500 : -1);
+    }
+}
+
 // The owner made at set-up starts with the default 5 %; in its own editor it types its own limit
 // and the limit is kept, shown again as typed.
 TEST_F(UserEditorTest, TheOwnerSetsItsOwnMaximumDiscount) {
