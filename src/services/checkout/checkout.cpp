@@ -49,8 +49,8 @@ EditResult needsSupervisor(const std::optional<perm::DiscountAsk>& ask) {
     return {EditResult::Refused, needsSupervisorText(), {}, ask};
 }
 
-// cashier giving a discount: the approver of that action was asked for the discount, so approved
-// it as its discount's approver does.
+// The cashier as the giver of a discount: the approver of that action was asked for that very
+// discount, so approved it as a discount's approver does.
 Cashier givingDiscount(const Cashier& cashier) {
     Cashier giving = cashier;
     if (!giving.discountApprover) giving.discountApprover = giving.approver;

@@ -144,8 +144,10 @@ class Auth : public QObject {
     // "users"; on its own account it may change only the name and PIN (an owner, whom nobody
     // ranks above, its maximum discount too); any other account it
     // manages must rank below it before and after the change, and it grants no permission it
-    // does not hold itself. A non-empty pin that another active user already has is refused
-    // too, without naming that user: approvals take the first user whose PIN matches, so a
+    // does not hold itself, nor a maximum discount above its own unless it is an owner
+    // (perm::discountLimitRefusal: what the user had may stay or be lowered). A non-empty pin
+    // that another active user already has is refused too, without naming that user:
+    // approvals take the first user whose PIN matches, so a
     // shared PIN would let one pass as the other. Since a PIN saved or refused tells whether it
     // is someone's, PIN changes are bounded as wrong PINs are, so the editor cannot be used to
     // find out other users' PINs: while this device's approval lock lasts no PIN is saved; a

@@ -38,6 +38,14 @@ class CheckoutServiceTest : public shoptest::ShopFixture {
         ShopFixture::TearDown();
     }
     data::Product product(const char* id) { return *_catalog->products().find(QString::fromLatin1(id)); }
+    // A product like the rice, named by its id, at its own price; stored.
+    data::Product storedAt(const QString& id, qint64 price) {
+        data::Product p = product("p-rice");
+        p.id = p.name = id;
+        p.price = price;
+        addProduct(p);
+        return p;
+    }
     QList<data::Payment> cash(qint64 amount) { return {{QStringLiteral("cash"), amount, {}}}; }
     QList<data::Sale> sales() { return _engine->salesBetween(0, 4102444800000LL); }
 
@@ -711,14 +719,8 @@ TEST_F(CheckoutServiceTest, AChangeThatLiftsADiscountPastItsApprovalAsksAgain) {
 TEST_F(CheckoutServiceTest, AnApprovalCoversTheShareItWasShownOnly) {
     using K = services::EditResult::Kind;
     using services::perm::kDiscount, services::perm::kPriceChange, services::perm::kVoidLine;
-    data::Product big = product("p-rice");
-    big.id = big.name = u"p-big"_s;
-    big.price = 10000;
-    data::Product small = big;
-    small.id = small.name = u"p-small"_s;
-    small.price = 1000;
-    addProduct(big);
-    addProduct(small);
+    const data::Product big = storedAt(u"p-big"_s, 10000);
+    const data::Product small = storedAt(u"p-small"_s, 1000);
     const data::Shift shift = _engine->openShift(_actor, 0);
     const data::AppUser owner{.id = u"u0"_s, .name = u"Owner"_s, .role = u"owner"_s};
     const services::Cashier tenPercent{{kDiscount, kVoidLine, kPriceChange}, 1000};
@@ -807,21 +809,15 @@ TEST_F(CheckoutServiceTest, AnApprovalCoversTheShareItWasShownOnly) {
 TEST_F(CheckoutServiceTest, AnActionsApproverIsNotTheApproverOfTheShareItLifts) {
     using K = services::EditResult::Kind;
     using services::perm::kDiscount, services::perm::kPriceChange, services::perm::kVoidLine;
-    data::Product big = product("p-rice");
-    big.id = big.name = u"p-big"_s;
-    big.price = 10000;
-    data::Product small = big;
-    small.id = small.name = u"p-small"_s;
-    small.price = 1000;
-    addProduct(big);
-    addProduct(small);
+    const data::Product big = storedAt(u"p-big"_s, 10000);
+    const data::Product small = storedAt(u"p-small"_s, 1000);
     const data::Shift shift = _engine->openShift(_actor, 0);
-    const data::AppUser owner{.id = u"u0"_s, .name = u"Owner"_s, .role = u"owner"_s};
     const data::AppUser twentyPercent{.id = u"u8"_s,
                                       .name = u"Mgr"_s,
                                       .role = u"manager"_s,
                                       .perms = {kDiscount, kVoidLine, kPriceChange},
                                       .maxDiscountBps = 2000};
+    const data::AppUser owner{.id = u"u0"_s, .name = u"Owner"_s, .role = u"owner"_s};
     // Holds the discount right to 10 %, and neither the void nor the price right.
     const services::Cashier tenPercent{{kDiscount}, 1000};
     services::Cashier withOwner = tenPercent;
@@ -906,10 +902,7 @@ TEST_F(CheckoutServiceTest, AnActionsApproverIsNotTheApproverOfTheShareItLifts) 
 TEST_F(CheckoutServiceTest, ALimitHoldsToThePiaster) {
     using K = services::EditResult::Kind;
     using services::perm::kDiscount;
-    data::Product big = product("p-rice");
-    big.id = big.name = u"p-big"_s;
-    big.price = 10000;
-    addProduct(big);
+    const data::Product big = storedAt(u"p-big"_s, 10000);
     const data::Shift shift = _engine->openShift(_actor, 0);
     const services::Cashier tenPercent{{kDiscount}, 1000};
     services::Cashier viaManager{{}, 0};

@@ -57,10 +57,11 @@ class AuthTest : public ::testing::Test {
 
     // A user saved by the owner.
     AppUser add(const QString& name, const QString& role, const QString& pin,
-                std::optional<QStringList> perms = std::nullopt) {
+                std::optional<QStringList> perms = std::nullopt, std::optional<qint64> maxDiscountBps = std::nullopt) {
         _clock.advance(1);  // ids of later users sort later, as they load
         AppUser u = _auth->newUser(name, role);
         if (perms) u.perms = *perms;
+        if (maxDiscountBps) u.maxDiscountBps = *maxDiscountBps;
         return _auth->saveUser(u, pin, _owner.id);
     }
     // The user as stored in the database.
@@ -573,10 +574,14 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
     AppUser gone = add(u"Gone"_s, u"manager"_s, u"7777"_s);
     gone.active = false;
     gone = _auth->saveUser(gone, {}, _owner.id);
+    // A manager of 10 %, and a cashier the owner gave 50 %.
+    const AppUser tenPercent = add(u"Ten"_s, u"manager"_s, u"5556"_s, std::nullopt, 1000);
+    const AppUser fifty = add(u"Fifty"_s, u"cashier"_s, u"1236"_s, std::nullopt, 5000);
 
     const QString noRight = u"مفيش صلاحية لإدارة المستخدمين"_s;
     const QString notYours = u"مش عندك الصلاحية دي عشان تديها"_s;
     const QString ownOnly = u"ده حسابك — تقدر تغيّر الاسم والرقم السري بس"_s;
+    const QString aboveOwn = u"مش من صلاحيتك تدي أقصى خصم أكبر من بتاعك (10%)"_s;
     const auto outranks = [](const QString& name, const QString& role) {
         return i18n::trf(u"«{0}» {1} — مش من صلاحيتك تعدّله"_s, {name, core::kRoleNames().value(role)});
     };
@@ -591,6 +596,7 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
         return u;
     };
     const auto same = [](AppUser&) {};
+    const auto limit = [](qint64 bps) { return [bps](AppUser& u) { u.maxDiscountBps = bps; }; };
 
     const struct {
         const char* what;
@@ -637,6 +643,17 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
          with(_owner, [](AppUser& u) { u.maxDiscountBps = 2000; }),
          _owner.id,
          {}},
+        // Nobody but the owner gives a limit above their own, as nobody gives a right they lack;
+        // what the owner gave may be kept or lowered.
+        {"a new cashier at 100 %", newOf(u"cashier"_s, limit(10000)), tenPercent.id, aboveOwn},
+        {"a new cashier at 10.01 %", newOf(u"cashier"_s, limit(1001)), tenPercent.id, aboveOwn},
+        {"a new cashier at the manager's 10 %", newOf(u"cashier"_s, limit(1000)), tenPercent.id, {}},
+        {"a cashier raised from 5 % to 100 %", with(holder, limit(10000)), tenPercent.id, aboveOwn},
+        {"a cashier raised from 5 % to 10 %", with(holder, limit(1000)), tenPercent.id, {}},
+        {"the owner's 50 % kept", with(fifty, [](AppUser& u) { u.name = u"Fifty 2"_s; }), tenPercent.id, {}},
+        {"the owner's 50 % raised to 60 %", with(fifty, limit(6000)), tenPercent.id, aboveOwn},
+        {"the owner's 50 % lowered to 30 %", with(fifty, limit(3000)), tenPercent.id, {}},
+        {"the owner gives 100 %", newOf(u"cashier"_s, limit(10000)), _owner.id, {}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -654,60 +671,6 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
         }
         try {
             _auth->saveUser(c.user, pin, c.by);
-            ADD_FAILURE() << "saved";
-        } catch (const services::EngineError& e) {
-            EXPECT_EQ(e.message(), c.error);
-        }
-        EXPECT_EQ(data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap()), before);
-        EXPECT_EQ(_auth->users().size(), count);
-    }
-}
-
-// Nobody but the owner gives a maximum discount above their own, as nobody gives a right they
-// lack; what the owner gave a user may be kept or lowered by a manager who manages them. A
-// manager of 10 %, cashiers of 5 % and (from the owner) 50 %.
-TEST_F(AuthTest, NobodyButTheOwnerGivesALimitAboveTheirOwn) {
-    AppUser manager = _auth->newUser(u"Manager"_s, u"manager"_s);
-    manager.maxDiscountBps = 1000;
-    manager = _auth->saveUser(manager, u"5555"_s, _owner.id);
-    const AppUser five = add(u"Five"_s, u"cashier"_s, u"1234"_s);
-    AppUser fifty = _auth->newUser(u"Fifty"_s, u"cashier"_s);
-    fifty.maxDiscountBps = 5000;
-    fifty = _auth->saveUser(fifty, u"1235"_s, _owner.id);
-    const QString aboveOwn = u"مش من صلاحيتك تدي أقصى خصم أكبر من بتاعك (10%)"_s;
-    const auto limited = [this](const AppUser& base, qint64 bps) {
-        AppUser u = base.id.isEmpty() ? _auth->newUser(u"New"_s, u"cashier"_s) : *_auth->user(base.id);
-        u.maxDiscountBps = bps;
-        return u;
-    };
-    const struct {
-        const char* what;
-        AppUser user;
-        QString by;
-        QString error;  // empty: saved
-    } cases[] = {
-        {"a new cashier at 100 %", limited({}, 10000), manager.id, aboveOwn},
-        {"a new cashier at 10.01 %", limited({}, 1001), manager.id, aboveOwn},
-        {"a new cashier at the manager's 10 %", limited({}, 1000), manager.id, {}},
-        {"a cashier raised from 5 % to 100 %", limited(five, 10000), manager.id, aboveOwn},
-        {"a cashier raised from 5 % to 10 %", limited(five, 1000), manager.id, {}},
-        {"the owner's 50 % kept", limited(fifty, 5000), manager.id, {}},
-        {"the owner's 50 % raised to 60 %", limited(fifty, 6000), manager.id, aboveOwn},
-        {"the owner's 50 % lowered to 30 %", limited(fifty, 3000), manager.id, {}},
-        {"the owner gives 100 %", limited({}, 10000), _owner.id, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const qsizetype count = _auth->users().size();
-        const ValueMap before =
-            data::dbGet(_db->main(), data::st(u"users"_s), c.user.id).value_or(ValueMap());
-        if (c.error.isEmpty()) {
-            EXPECT_NO_THROW(_auth->saveUser(c.user, {}, c.by));
-            EXPECT_EQ(stored(c.user.id).maxDiscountBps, c.user.maxDiscountBps);
-            continue;
-        }
-        try {
-            _auth->saveUser(c.user, {}, c.by);
             ADD_FAILURE() << "saved";
         } catch (const services::EngineError& e) {
             EXPECT_EQ(e.message(), c.error);
