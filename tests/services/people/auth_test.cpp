@@ -574,7 +574,9 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
     AppUser gone = add(u"Gone"_s, u"manager"_s, u"7777"_s);
     gone.active = false;
     gone = _auth->saveUser(gone, {}, _owner.id);
-    // A manager of 10 %, and a cashier the owner gave 50 %.
+    // A manager of 10 %, and a cashier the owner gave 50 %, saved apart from the PINs above so
+    // the row of PIN changes does not lock the device.
+    _clock.advance(Auth::kLockMs);
     const AppUser tenPercent = add(u"Ten"_s, u"manager"_s, u"5556"_s, std::nullopt, 1000);
     const AppUser fifty = add(u"Fifty"_s, u"cashier"_s, u"1236"_s, std::nullopt, 5000);
 
