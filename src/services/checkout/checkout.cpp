@@ -1,10 +1,11 @@
 #include "services/checkout/checkout.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
-#include "core/figure_refusal.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
+#include "core/share.h"
 #include "platform/clock.h"
 #include "services/catalog/catalog.h"
 #include "services/checkout/beep.h"
@@ -48,11 +49,12 @@ EditResult needsSupervisor(const std::optional<perm::DiscountAsk>& ask) {
     return {EditResult::Refused, needsSupervisorText(), {}, ask};
 }
 
-// The share of sum that off takes, in basis points: what is taken of it, so never above the
-// whole; nothing when there is nothing to take it from. sum lies within the money limit.
-qint64 shareOf(qint64 off, qint64 sum) {
-    if (sum <= 0 || off <= 0) return 0;
-    return core::roundHalfUp(qMin(off, sum) * 10000, sum);
+// The cashier as the giver of a discount: the approver of that action was asked for that very
+// discount, so approved it as a discount's approver does.
+Cashier givingDiscount(const Cashier& cashier) {
+    Cashier giving = cashier;
+    if (!giving.discountApprover) giving.discountApprover = giving.approver;
+    return giving;
 }
 
 }  // namespace
@@ -67,10 +69,11 @@ struct Checkout::Draft {
 };
 
 // One discount of a cart: a line's manual discount (its uid) or the invoice's (uid empty), the
-// share it takes of the sum it comes off, its approval beyond its giver's limit, and its words for
-// an approval's reason.
+// share it takes of the sum it comes off (exact, and in basis points for its words and its
+// approval), its approval beyond its giver's limit, and its words for an approval's reason.
 struct Checkout::Given {
     QString uid;
+    core::Share share;
     qint64 shareBps = 0;
     std::optional<DiscountApproval> approval;
     QString reason;
@@ -294,22 +297,23 @@ QList<Checkout::Given> Checkout::given(const Draft& draft) const {
         // the shop's limit holds for a line as for the invoice.
         const qint64 gross = core::lineGross(l.unitPrice, l.qty);
         const std::optional<PromoHit> promo = bestLinePromo(l, gross, promos.promos, promos.now);
-        const qint64 share = shareOf(l.discount, gross - (promo ? promo->discount : 0));
-        out.append({l.uid, share, l.discountApproval,
-                    i18n::trf(QStringLiteral("خصم {0} على {1}"), {core::fmtBps(share), l.product.name})});
+        const core::Share share = core::Share::of(l.discount, gross - (promo ? promo->discount : 0));
+        out.append(
+            {l.uid, share, share.bps(), l.discountApproval,
+             i18n::trf(QStringLiteral("خصم {0} على {1}"), {core::fmtBps(share.bps()), l.product.name})});
     }
     // The invoice's own promotions come off the lines' sum before a typed invoice discount: its
     // share is of what they leave, as a line's is of what its promotion leaves. A percent is taken
     // of the lines' whole sum, so it takes that much more of what is left.
     const qint64 left = t.subtotal - t.discount;
     const qint64 percent = qMin<qint64>(draft.invoicePercent, 10000);
-    const qint64 share = percent <= 0 ? shareOf(draft.invoiceAmount, left)
-                         : left <= 0
-                             ? 0
-                             : qMin<qint64>(10000, core::roundHalfUp(percent * t.afterLineDiscounts(), left));
-    if (share > 0)
-        out.append({QString(), share, draft.invoiceApproval,
-                    i18n::trf(QStringLiteral("خصم {0} على الفاتورة"), {core::fmtBps(share)})});
+    const core::Share share =
+        percent <= 0 ? core::Share::of(draft.invoiceAmount, left)
+                     : core::Share::of(percent * t.afterLineDiscounts(), left <= 0 ? 0 : left * 10000);
+    // However small, a share taken is judged: 0.49 off 10,000.00 is still a discount given.
+    if (share.part > 0)
+        out.append({QString(), share, share.bps(), draft.invoiceApproval,
+                    i18n::trf(QStringLiteral("خصم {0} على الفاتورة"), {core::fmtBps(share.bps())})});
     return out;
 }
 
@@ -320,19 +324,20 @@ Checkout::Judgement Checkout::judge(const Cashier& cashier, const QList<Given>& 
     for (const Given& g : after) {
         const auto was =
             std::find_if(before.cbegin(), before.cend(), [&](const Given& b) { return b.uid == g.uid; });
-        if (was != before.cend() && g.shareBps <= was->shareBps) continue;
-        if (cashier.holds(perm::kDiscount) && g.shareBps <= discountLimitBps(cashier)) continue;
-        const perm::DiscountAsk ask{g.shareBps, cap};
+        if (was != before.cend() && g.share.atMost(was->share)) continue;
+        // Compared exactly: a limit holds to the piaster, not to its rounded words.
+        if (cashier.holds(perm::kDiscount) && g.share.within(discountLimitBps(cashier))) continue;
+        const perm::DiscountAsk ask{g.shareBps, cap, g.share};
         const auto covers = [&ask](const std::optional<data::AppUser>& u) {
             return u && perm::approvesDiscount(&*u, ask);
         };
         // An approval covers the share its approver was shown, however much more they may give.
         if (g.approval && g.shareBps <= g.approval->shareBps && covers(g.approval->by)) continue;
+        // Only a PIN typed for a discount covers one: the approver of a void or a price change
+        // was shown that action, not the share it lifts, which is asked of them again.
         if (covers(cashier.discountApprover))
             out.approvals.append({g.uid, {*cashier.discountApprover, g.shareBps}});
-        else if (covers(cashier.approver))
-            out.approvals.append({g.uid, {*cashier.approver, g.shareBps}});
-        else if (!out.beyond || g.shareBps > out.beyond->shareBps)
+        else if (!out.beyond || !g.share.atMost(out.beyond->share))
             out.beyond = g;
     }
     return out;
@@ -352,7 +357,7 @@ EditResult Checkout::needsApproval(const Judgement& judgement) const {
 
 std::optional<perm::DiscountAsk> Checkout::askOf(const Judgement& judgement) const {
     if (!judgement.beyond) return std::nullopt;
-    return perm::DiscountAsk{judgement.beyond->shareBps, shopCapBps()};
+    return perm::DiscountAsk{judgement.beyond->shareBps, shopCapBps(), judgement.beyond->share};
 }
 
 Checkout::Judgement Checkout::judgeLineDiscount(const Cashier& cashier, const QString& uid,
@@ -363,7 +368,7 @@ Checkout::Judgement Checkout::judgeLineDiscount(const Cashier& cashier, const QS
     // Given anew, the line's discount is judged whole, whatever it was before.
     QList<Given> before = given(draft());
     before.removeIf([&uid](const Given& g) { return g.uid == uid; });
-    return judge(cashier, before, given(after));
+    return judge(givingDiscount(cashier), before, given(after));
 }
 
 Checkout::Judgement Checkout::judgeInvoice(const Cashier& cashier, bool percent, qint64 value) const {
@@ -373,7 +378,7 @@ Checkout::Judgement Checkout::judgeInvoice(const Cashier& cashier, bool percent,
     after.invoiceApproval.reset();
     QList<Given> before = given(draft());
     before.removeIf([](const Given& g) { return g.uid.isEmpty(); });
-    return judge(cashier, before, given(after));
+    return judge(givingDiscount(cashier), before, given(after));
 }
 
 std::optional<perm::DiscountAsk> Checkout::lineDiscountApproval(const Cashier& cashier, const QString& uid,

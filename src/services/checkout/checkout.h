@@ -75,16 +75,23 @@ struct Cashier {
     qint64 maxDiscountBps = 0;  // their own largest discount without a supervisor
     // Writes an audit line under this cashier; throws when the line cannot be written.
     std::function<void(const QString& action, const QString& detail)> audit{};
-    // The supervisor who approved the action at hand by PIN, when one did.
+    // The supervisor who approved the action at hand by PIN, when one did: its right, and the
+    // discount given when the action is one. A PIN approves what its dialog named, so the
+    // approver of a void or a price change covers no discount share the change lifts.
     std::optional<data::AppUser> approver{};
-    // The supervisor who approved by PIN the discounts the action at hand lifts beyond what the
-    // cashier and each discount's own approver cover, when one did (askDiscountApproval).
+    // The supervisor who approved by PIN a discount the dialog named: the one given, or those
+    // the action at hand lifts beyond what the cashier and each discount's own approver cover
+    // (askDiscountApproval). The only one whose PIN covers a discount's share.
     std::optional<data::AppUser> discountApprover{};
 
     bool holds(const QString& right) const { return rights.contains(right); }
-    // Whether the approver, active, holds the right (an owner holds every one).
+    // Whether the approver, active, holds the right (an owner holds every one); for the discount
+    // right, the discount's approver too, who was asked for a discount.
     bool approvedFor(const QString& right) const {
-        return approver && approver->active && approver->can(right);
+        const auto holder = [&right](const std::optional<data::AppUser>& u) {
+            return perm::allows(u ? &*u : nullptr, right);
+        };
+        return holder(approver) || (right == perm::kDiscount && holder(discountApprover));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "core/ids.h"
+#include "core/money.h"
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "data/lenient.h"
@@ -86,7 +87,14 @@ qint64 perm::discountLimitBps(qint64 ownMaxBps, qint64 shopCapBps) {
 
 bool perm::approvesDiscount(const data::AppUser* approver, const DiscountAsk& ask) {
     if (!allows(approver, kDiscount)) return false;
-    return isOwner(*approver) || ask.shareBps <= discountLimitBps(approver->maxDiscountBps, ask.shopCapBps);
+    return isOwner(*approver) || ask.within(discountLimitBps(approver->maxDiscountBps, ask.shopCapBps));
+}
+
+std::optional<QString> perm::discountLimitRefusal(const data::AppUser& giver, qint64 bps,
+                                                  std::optional<qint64> had) {
+    if (isOwner(giver) || bps <= giver.maxDiscountBps || (had && bps <= *had)) return std::nullopt;
+    return i18n::trf(QStringLiteral("مش من صلاحيتك تدي أقصى خصم أكبر من بتاعك ({0})"),
+                     {core::fmtBps(giver.maxDiscountBps)});
 }
 
 Auth::Auth(data::Db& db, const platform::Clock& clock) : _db(db), _clock(clock) {}
@@ -188,6 +196,10 @@ void Auth::checkHierarchy(const AppUser& user, const QString& byUserId) const {
     for (const QString& key : user.perms)
         if (!by->can(key) && !(stored && stored->perms.contains(key)))
             throw EngineError(i18n::tr(QStringLiteral("مش عندك الصلاحية دي عشان تديها")));
+    // A limit too: nobody gives more than they may give themselves.
+    const std::optional<qint64> had = stored ? std::optional(stored->maxDiscountBps) : std::nullopt;
+    if (const auto refused = perm::discountLimitRefusal(*by, user.maxDiscountBps, had))
+        throw EngineError(*refused);
 }
 
 void Auth::takePinChange(const AppUser& user, const QString& pin) {

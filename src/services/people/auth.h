@@ -15,6 +15,7 @@
 // as salted PBKDF2 hashes. One object for the life of the process; changed() follows every
 // change of the users or of who is logged in. Time comes from platform::Clock.
 #include "core/constants.h"
+#include "core/share.h"
 #include "data/app_user.h"
 #include "services/errors/engine_error.h"
 
@@ -71,8 +72,13 @@ std::optional<QString> ownerRefusal(const data::AppUser& approver);
 
 // A discount beyond what the user at the till may give alone, as its approver must cover it.
 struct DiscountAsk {
-    qint64 shareBps = 0;     // of the sum it is taken from, in basis points
+    qint64 shareBps = 0;     // of the sum it is taken from, in basis points: its words
     qint64 shopCapBps = -1;  // the shop's maximum without approval; negative: none
+    // The share exactly, as a limit is held to it; none: shareBps is exact.
+    std::optional<core::Share> exact{};
+
+    // Whether the share is no more than limitBps, to the piaster.
+    bool within(qint64 limitBps) const { return exact ? exact->within(limitBps) : shareBps <= limitBps; }
 };
 // The largest share a user gives alone: their own maximum, capped by the shop's when one is set.
 qint64 discountLimitBps(qint64 ownMaxBps, qint64 shopCapBps);
@@ -80,6 +86,11 @@ qint64 discountLimitBps(qint64 ownMaxBps, qint64 shopCapBps);
 // own included); any other active holder of the discount right only within their own limit,
 // so nobody's own PIN lifts their own limit and nobody lends more than they may give.
 bool approvesDiscount(const data::AppUser* approver, const DiscountAsk& ask);
+// Why giver may not set another user's maximum discount to bps, when they may not: an owner sets
+// any; anyone else gives no more than their own, as they give no right they lack, but may keep or
+// lower what the user had (had: none for a new user).
+std::optional<QString> discountLimitRefusal(const data::AppUser& giver, qint64 bps,
+                                            std::optional<qint64> had);
 }  // namespace perm
 
 // The outcome of a login: the user now logged in, or the message to show.
@@ -133,8 +144,10 @@ class Auth : public QObject {
     // "users"; on its own account it may change only the name and PIN (an owner, whom nobody
     // ranks above, its maximum discount too); any other account it
     // manages must rank below it before and after the change, and it grants no permission it
-    // does not hold itself. A non-empty pin that another active user already has is refused
-    // too, without naming that user: approvals take the first user whose PIN matches, so a
+    // does not hold itself, nor a maximum discount above its own unless it is an owner
+    // (perm::discountLimitRefusal: what the user had may stay or be lowered). A non-empty pin
+    // that another active user already has is refused too, without naming that user:
+    // approvals take the first user whose PIN matches, so a
     // shared PIN would let one pass as the other. Since a PIN saved or refused tells whether it
     // is someone's, PIN changes are bounded as wrong PINs are, so the editor cannot be used to
     // find out other users' PINs: while this device's approval lock lasts no PIN is saved; a

@@ -186,7 +186,7 @@ QCoro::Task<> PosScreen::_lineDiscount(QString uid) {
     if (const auto ask = _checkout.lineDiscountApproval(*cashier, uid, amount)) {
         const auto supervisor = co_await askDiscountApproval(this, _session, why, *ask);
         if (!supervisor || !self || !lineOf(uid)) co_return;
-        cashier->approver = *supervisor;
+        cashier->discountApprover = *supervisor;
     } else {
         // Nothing beyond anyone's share (a discount taken off): the right alone.
         cashier = co_await _approved(services::CartAction::DiscountLine, why);
@@ -213,7 +213,7 @@ QCoro::Task<> PosScreen::_invoiceDiscount() {
                                 {choice->percent ? core::fmtBps(v) : core::fmtMoney(v)});
         const auto supervisor = co_await askDiscountApproval(this, _session, why, *ask);
         if (!supervisor || !self) co_return;
-        cashier.approver = *supervisor;
+        cashier.discountApprover = *supervisor;
     }
     if (showEdit(_checkout.discountInvoice(cashier, choice->percent, v))) focusCode();
 }

@@ -17,10 +17,10 @@ using i18n::tr;
 namespace {
 
 // The maximum discount typed, in basis points, or the words that refuse it. An emptied field
-// stores the default; a sign reads, to be refused by the range.
-std::variant<qint64, QString> readDiscount(const QString& text) {
+// stores fallback; a sign reads, to be refused by the range.
+std::variant<qint64, QString> readDiscount(const QString& text, qint64 fallback) {
     const QString typed = text.trimmed();
-    if (typed.isEmpty()) return data::AppUser().maxDiscountBps;
+    if (typed.isEmpty()) return fallback;
     const bool negative = typed.startsWith(u'-');
     const std::optional<qint64> bps = core::parsePercent(QStringView(typed).mid(negative ? 1 : 0));
     if (!bps) return core::unreadFigure(tr(QStringLiteral("أقصى خصم % بدون موافقة")));
@@ -65,7 +65,14 @@ UserEditing::UserEditing(const services::Auth& auth, data::AppUser editor, std::
                          : roles.isEmpty()          ? QStringLiteral("cashier")
                                                     : roles.last();
     _copy = _auth.newUser(QString(), role);
+    _copy.maxDiscountBps = defaultDiscount();
     setRole(role);
+}
+
+qint64 UserEditing::defaultDiscount() const {
+    // Nobody but the owner gives a limit above their own: the default is held to it too.
+    const qint64 fallback = data::AppUser().maxDiscountBps;
+    return _editor.role == u"owner" ? fallback : qMin(fallback, _editor.maxDiscountBps);
 }
 
 QStringList UserEditing::assignableRoles() const {
@@ -135,9 +142,12 @@ UserEditing::Checked UserEditing::check(const QString& nameText, const QString& 
     data::AppUser user = _copy;
     user.name = name;
     if (discountEditable()) {
-        const std::variant<qint64, QString> discount = readDiscount(discountText);
+        const std::variant<qint64, QString> discount = readDiscount(discountText, defaultDiscount());
         if (const QString* refused = std::get_if<QString>(&discount)) return {std::nullopt, *refused};
         user.maxDiscountBps = std::get<qint64>(discount);
+        const std::optional<qint64> had = _target ? std::optional(_target->maxDiscountBps) : std::nullopt;
+        if (const auto refused = services::perm::discountLimitRefusal(_editor, user.maxDiscountBps, had))
+            return {std::nullopt, *refused};
     }
     return {Ready{user, pin}, {}};
 }

@@ -68,11 +68,16 @@ class UserEditing {
     };
     // The save's checks on the typed texts: a name, unique among the other active users; a PIN
     // of 4 to 12 digits (Arabic-Indic digits taken), required for a new user; a maximum
-    // discount from 0 to 100 % read by core's percent reader (an emptied field stores 5 %; a text
-    // that does not read is refused in words), kept as stored where it may not be changed.
+    // discount from 0 to 100 % read by core's percent reader (an emptied field stores
+    // defaultDiscount(); a text that does not read is refused in words), no more than the
+    // editor's own unless the editor is the owner or the user had it already, kept as stored
+    // where it may not be changed.
     Checked check(const QString& nameText, const QString& pinText, const QString& discountText) const;
 
   private:
+    // A new user's maximum discount: 5 %, held to the editor's own unless the editor is the owner.
+    qint64 defaultDiscount() const;
+
     const services::Auth& _auth;
     data::AppUser _editor;
     std::optional<data::AppUser> _target;

@@ -38,6 +38,14 @@ class CheckoutServiceTest : public shoptest::ShopFixture {
         ShopFixture::TearDown();
     }
     data::Product product(const char* id) { return *_catalog->products().find(QString::fromLatin1(id)); }
+    // A product like the rice, named by its id, at its own price; stored.
+    data::Product storedAt(const QString& id, qint64 price) {
+        data::Product p = product("p-rice");
+        p.id = p.name = id;
+        p.price = price;
+        addProduct(p);
+        return p;
+    }
     QList<data::Payment> cash(qint64 amount) { return {{QStringLiteral("cash"), amount, {}}}; }
     QList<data::Sale> sales() { return _engine->salesBetween(0, 4102444800000LL); }
 
@@ -711,14 +719,8 @@ TEST_F(CheckoutServiceTest, AChangeThatLiftsADiscountPastItsApprovalAsksAgain) {
 TEST_F(CheckoutServiceTest, AnApprovalCoversTheShareItWasShownOnly) {
     using K = services::EditResult::Kind;
     using services::perm::kDiscount, services::perm::kPriceChange, services::perm::kVoidLine;
-    data::Product big = product("p-rice");
-    big.id = big.name = u"p-big"_s;
-    big.price = 10000;
-    data::Product small = big;
-    small.id = small.name = u"p-small"_s;
-    small.price = 1000;
-    addProduct(big);
-    addProduct(small);
+    const data::Product big = storedAt(u"p-big"_s, 10000);
+    const data::Product small = storedAt(u"p-small"_s, 1000);
     const data::Shift shift = _engine->openShift(_actor, 0);
     const data::AppUser owner{.id = u"u0"_s, .name = u"Owner"_s, .role = u"owner"_s};
     const services::Cashier tenPercent{{kDiscount, kVoidLine, kPriceChange}, 1000};
@@ -797,6 +799,154 @@ TEST_F(CheckoutServiceTest, AnApprovalCoversTheShareItWasShownOnly) {
         EXPECT_EQ(_checkout->pay(tenPercent, _actor, asPaid, cash(asPaid.total), shift, std::nullopt).kind,
                   services::PayResult::Posted);
         EXPECT_EQ(sales().size(), ++sold);
+    }
+}
+
+// A PIN approves the action its dialog named. A supervisor who approved a void or a price change
+// was shown that action, not the discount share it lifts: the share is asked again, naming the
+// new share, and only a PIN typed for it is recorded as its approver. A 100.00 piece and nine at
+// 10.00 (190.00), or ten pieces at 100.00.
+TEST_F(CheckoutServiceTest, AnActionsApproverIsNotTheApproverOfTheShareItLifts) {
+    using K = services::EditResult::Kind;
+    using services::perm::kDiscount, services::perm::kPriceChange, services::perm::kVoidLine;
+    const data::Product big = storedAt(u"p-big"_s, 10000);
+    const data::Product small = storedAt(u"p-small"_s, 1000);
+    const data::Shift shift = _engine->openShift(_actor, 0);
+    const data::AppUser twentyPercent{.id = u"u8"_s,
+                                      .name = u"Mgr"_s,
+                                      .role = u"manager"_s,
+                                      .perms = {kDiscount, kVoidLine, kPriceChange},
+                                      .maxDiscountBps = 2000};
+    const data::AppUser owner{.id = u"u0"_s, .name = u"Owner"_s, .role = u"owner"_s};
+    // Holds the discount right to 10 %, and neither the void nor the price right.
+    const services::Cashier tenPercent{{kDiscount}, 1000};
+    services::Cashier withOwner = tenPercent;
+    withOwner.discountApprover = owner;
+    const auto uidOf = [&](int i) { return _checkout->cart().lines()[i].uid; };
+    const struct {
+        const char* name;
+        std::function<void()> give;  // the cart and its discount
+        data::AppUser approver;      // of the action at hand, by its own dialog
+        std::function<services::EditResult(const services::Cashier&)> change;
+        bool invoice;  // the lifted discount is the invoice's, else the first line's
+        qint64 lifted;
+        QString reason;
+    } cases[] = {
+        {"the 10.00 line voided under 76.00 off the invoice the owner approved at 40 %",
+         [&] {
+             _checkout->add(big, 1000);
+             _checkout->add(small, 9000);
+             ASSERT_EQ(_checkout->discountInvoice(withOwner, false, 7600).kind, K::Done);
+         },
+         owner, [&](const services::Cashier& c) { return _checkout->voidLine(c, uidOf(1)); }, true, 7600,
+         u"خصم 76% على الفاتورة"_s},
+        {"a manager of 20 % voids the line under 19.00 off the invoice (10 % to 19 %)",
+         [&] {
+             _checkout->add(big, 1000);
+             _checkout->add(small, 9000);
+             ASSERT_EQ(_checkout->discountInvoice(tenPercent, false, 1900).kind, K::Done);
+         },
+         twentyPercent, [&](const services::Cashier& c) { return _checkout->voidLine(c, uidOf(1)); }, true,
+         1900, u"خصم 19% على الفاتورة"_s},
+        {"the owner's PIN for 15.00 a piece under 150.00 off the line (15 % to 100 %)",
+         [&] {
+             _checkout->add(big, 10000);
+             ASSERT_EQ(_checkout->discountLine(withOwner, uidOf(0), 15000).kind, K::Done);
+         },
+         owner, [&](const services::Cashier& c) { return _checkout->overridePrice(c, uidOf(0), 1500); },
+         false, 10000, u"خصم 100% على p-big"_s},
+    };
+    qsizetype sold = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _checkout->cart().clear();
+        c.give();
+        const auto recorded = [&] {
+            return c.invoice ? _checkout->cart().invoiceApproval()
+                             : _checkout->cart().lines().first().discountApproval;
+        };
+        const std::optional<services::DiscountApproval> approvedBefore = recorded();
+        const services::CartTotals before = _checkout->totals();
+
+        // The action's own approval lets the action through, and no share it lifts.
+        services::Cashier actionApproved = tenPercent;
+        actionApproved.approver = c.approver;
+        const services::EditResult asked = c.change(actionApproved);
+        EXPECT_EQ(asked.kind, K::NeedsApproval);
+        EXPECT_EQ(asked.message, c.reason);
+        ASSERT_TRUE(asked.discount.has_value());
+        EXPECT_EQ(asked.discount->shareBps, c.lifted);
+        EXPECT_EQ(_checkout->totals(), before);
+        EXPECT_EQ(recorded().has_value(), approvedBefore.has_value());
+        if (approvedBefore) {
+            EXPECT_EQ(recorded()->shareBps, approvedBefore->shareBps);
+        }
+
+        // The same supervisor's PIN typed for the share named covers it, and is recorded for it.
+        actionApproved.discountApprover = c.approver;
+        ASSERT_EQ(c.change(actionApproved).kind, K::Done);
+        ASSERT_TRUE(recorded().has_value());
+        EXPECT_EQ(recorded()->by.id, c.approver.id);
+        EXPECT_EQ(recorded()->shareBps, c.lifted);
+        const services::CartTotals now = _checkout->totals();
+        EXPECT_EQ(_checkout->pay(tenPercent, _actor, now, cash(now.total), shift, std::nullopt).kind,
+                  services::PayResult::Posted);
+        EXPECT_EQ(sales().size(), ++sold);
+    }
+}
+
+// A limit holds to the piaster: a share is compared with it exactly, never after it is rounded to
+// a basis point. 100.04 off 1,000.00 (10.004 %) is past a limit of 10 %, at every door a cashier
+// of 10 % or a manager of 10 % gives it through; 0.49 off 10,000.00 is a discount, which one
+// without the discount right does not give.
+TEST_F(CheckoutServiceTest, ALimitHoldsToThePiaster) {
+    using K = services::EditResult::Kind;
+    using services::perm::kDiscount;
+    const data::Product big = storedAt(u"p-big"_s, 10000);
+    const data::Shift shift = _engine->openShift(_actor, 0);
+    const services::Cashier tenPercent{{kDiscount}, 1000};
+    services::Cashier viaManager{{}, 0};
+    viaManager.discountApprover =
+        data::AppUser{.id = u"u8"_s, .role = u"manager"_s, .perms = {kDiscount}, .maxDiscountBps = 1000};
+    const services::Cashier noRight{{}, 10000};
+    const auto uid = [&] { return _checkout->cart().lines().first().uid; };
+    const struct {
+        const char* name;
+        qint64 pieces;  // at 100.00
+        const services::Cashier* cashier;
+        bool line;  // off the line, else off the invoice
+        qint64 off;
+        K kind;
+    } cases[] = {
+        {"100.00 off 1,000.00 by a cashier of 10 %", 10, &tenPercent, false, 10000, K::Done},
+        {"100.04 off 1,000.00 by a cashier of 10 %", 10, &tenPercent, false, 10004, K::Refused},
+        {"100.04 off the line of 1,000.00 by a cashier of 10 %", 10, &tenPercent, true, 10004, K::Refused},
+        {"100.01 off 1,000.00 approved by a manager of 10 %", 10, &viaManager, false, 10001, K::Refused},
+        {"100.00 off 1,000.00 approved by a manager of 10 %", 10, &viaManager, false, 10000, K::Done},
+        {"0.49 off 10,000.00 without the discount right", 100, &noRight, false, 49, K::Refused},
+        {"0.49 off the line of 10,000.00 without the discount right", 100, &noRight, true, 49, K::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _checkout->cart().clear();
+        _checkout->add(big, c.pieces * 1000);
+        const services::EditResult got = c.line ? _checkout->discountLine(*c.cashier, uid(), c.off)
+                                                : _checkout->discountInvoice(*c.cashier, false, c.off);
+        EXPECT_EQ(got.kind, c.kind);
+        const qint64 given =
+            c.line ? _checkout->cart().lines().first().discount : _checkout->cart().invoiceDiscountAmount();
+        EXPECT_EQ(given, c.kind == K::Done ? c.off : 0);
+        if (c.kind == K::Done) continue;
+        // Put in behind the counter's rules, the payment refuses it: nothing is posted.
+        if (c.line)
+            _checkout->cart().setLineDiscount(uid(), c.off);
+        else
+            _checkout->cart().setInvoiceDiscountAmount(c.off);
+        const services::CartTotals asked = _checkout->totals();
+        EXPECT_EQ(_checkout->pay(*c.cashier, _actor, asked, cash(asked.total), shift, std::nullopt).kind,
+                  services::PayResult::Refused);
+        EXPECT_EQ(_checkout->approveDiscounts(*c.cashier).kind, K::NeedsApproval);
+        EXPECT_TRUE(sales().isEmpty());
     }
 }
 

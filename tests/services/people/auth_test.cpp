@@ -57,10 +57,11 @@ class AuthTest : public ::testing::Test {
 
     // A user saved by the owner.
     AppUser add(const QString& name, const QString& role, const QString& pin,
-                std::optional<QStringList> perms = std::nullopt) {
+                std::optional<QStringList> perms = std::nullopt, std::optional<qint64> maxDiscountBps = std::nullopt) {
         _clock.advance(1);  // ids of later users sort later, as they load
         AppUser u = _auth->newUser(name, role);
         if (perms) u.perms = *perms;
+        if (maxDiscountBps) u.maxDiscountBps = *maxDiscountBps;
         return _auth->saveUser(u, pin, _owner.id);
     }
     // The user as stored in the database.
@@ -573,10 +574,16 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
     AppUser gone = add(u"Gone"_s, u"manager"_s, u"7777"_s);
     gone.active = false;
     gone = _auth->saveUser(gone, {}, _owner.id);
+    // A manager of 10 %, and a cashier the owner gave 50 %, saved apart from the PINs above so
+    // the row of PIN changes does not lock the device.
+    _clock.advance(Auth::kLockMs);
+    const AppUser tenPercent = add(u"Ten"_s, u"manager"_s, u"5556"_s, std::nullopt, 1000);
+    const AppUser fifty = add(u"Fifty"_s, u"cashier"_s, u"1236"_s, std::nullopt, 5000);
 
     const QString noRight = u"مفيش صلاحية لإدارة المستخدمين"_s;
     const QString notYours = u"مش عندك الصلاحية دي عشان تديها"_s;
     const QString ownOnly = u"ده حسابك — تقدر تغيّر الاسم والرقم السري بس"_s;
+    const QString aboveOwn = u"مش من صلاحيتك تدي أقصى خصم أكبر من بتاعك (10%)"_s;
     const auto outranks = [](const QString& name, const QString& role) {
         return i18n::trf(u"«{0}» {1} — مش من صلاحيتك تعدّله"_s, {name, core::kRoleNames().value(role)});
     };
@@ -591,6 +598,7 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
         return u;
     };
     const auto same = [](AppUser&) {};
+    const auto limit = [](qint64 bps) { return [bps](AppUser& u) { u.maxDiscountBps = bps; }; };
 
     const struct {
         const char* what;
@@ -637,6 +645,17 @@ TEST_F(AuthTest, SavingFollowsTheHierarchyOfTheActingUser) {
          with(_owner, [](AppUser& u) { u.maxDiscountBps = 2000; }),
          _owner.id,
          {}},
+        // Nobody but the owner gives a limit above their own, as nobody gives a right they lack;
+        // what the owner gave may be kept or lowered.
+        {"a new cashier at 100 %", newOf(u"cashier"_s, limit(10000)), tenPercent.id, aboveOwn},
+        {"a new cashier at 10.01 %", newOf(u"cashier"_s, limit(1001)), tenPercent.id, aboveOwn},
+        {"a new cashier at the manager's 10 %", newOf(u"cashier"_s, limit(1000)), tenPercent.id, {}},
+        {"a cashier raised from 5 % to 100 %", with(holder, limit(10000)), tenPercent.id, aboveOwn},
+        {"a cashier raised from 5 % to 10 %", with(holder, limit(1000)), tenPercent.id, {}},
+        {"the owner's 50 % kept", with(fifty, [](AppUser& u) { u.name = u"Fifty 2"_s; }), tenPercent.id, {}},
+        {"the owner's 50 % raised to 60 %", with(fifty, limit(6000)), tenPercent.id, aboveOwn},
+        {"the owner's 50 % lowered to 30 %", with(fifty, limit(3000)), tenPercent.id, {}},
+        {"the owner gives 100 %", newOf(u"cashier"_s, limit(10000)), _owner.id, {}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -863,6 +882,8 @@ TEST(PermTest, ADiscountIsApprovedByTheOwnerOrWithinTheApproversOwnLimit) {
         AppUser approver;
         qint64 shareBps, shopCapBps;
         bool approves;
+        std::optional<core::Share> exact =
+            std::nullopt;  // the share as taken, when it is not whole basis points
     } cases[] = {
         {"a cashier at 5 % for 50 %", user("cashier", 500), 5000, -1, false},
         {"a manager at 5 % for 10 %", user("manager", 500), 1000, -1, false},
@@ -874,9 +895,15 @@ TEST(PermTest, ADiscountIsApprovedByTheOwnerOrWithinTheApproversOwnLimit) {
         {"an inactive manager", user("manager", 6000, true, false), 100, -1, false},
         {"the owner at 5 % for 100 %", user("owner", 500), 10000, -1, true},
         {"the owner under a shop maximum of 10 %", user("owner", 500), 5000, 1000, true},
+        // A limit holds to the piaster, whatever the share reads rounded.
+        {"a manager at 10 % for 100.04 off 1,000.00", user("manager", 1000), 1000, -1, false,
+         core::Share{10004, 100000}},
+        {"a manager at 10 % for 100.00 off 1,000.00", user("manager", 1000), 1000, -1, true,
+         core::Share{10000, 100000}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(services::perm::approvesDiscount(&c.approver, {c.shareBps, c.shopCapBps}), c.approves)
+        EXPECT_EQ(services::perm::approvesDiscount(&c.approver, {c.shareBps, c.shopCapBps, c.exact}),
+                  c.approves)
             << c.name;
     EXPECT_FALSE(services::perm::approvesDiscount(nullptr, {0, -1}));
 }

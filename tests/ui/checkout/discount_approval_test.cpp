@@ -263,6 +263,109 @@ TEST_F(DiscountApprovalTest, AnApprovedDiscountIsAskedAgainWhenTheCartFallsUnder
     }
 }
 
+// A PIN approves what its dialog named. A cashier of 10 % without the void or the price right
+// takes out the 10.00 line under 76.00 off a 190.00 invoice (40 %, the owner's approval), or sets
+// 15.00 a piece under 150.00 off ten tins at 100.00 (15 %, the owner's): the owner's PIN typed for
+// the void or the price, whose dialog named that action, does not cover the share it lifts. The
+// owner is asked again in a dialog that names the new share; cancelled, the cart stays.
+TEST_F(DiscountApprovalTest, AVoidsOrAPricesPinLeavesTheShareItLiftsToBeAskedAgain) {
+    S().catalog->saveProduct(uitest::product("p-tin", "علبة تونة", 10000, "6220000000024"));
+    S().catalog->saveProduct(uitest::product("p-salt", "ملح", 1000, "6220000000031"));
+    const data::AppUser tenPercent = user("هالة", "cashier", "2468", 1000);
+    services::Cashier withOwner;  // the cashier at the till, the owner approving the discount
+    const auto rowOf = [this](const QString& uid) -> QWidget* {
+        for (QWidget* r : _screen->findChildren<QWidget*>("cartLine"))
+            if (r->property("uid") == uid && r->isVisible()) return r;
+        return nullptr;
+    };
+    uitest::WindowKeys keys;
+    const struct {
+        const char* name;
+        std::function<void()> give;  // the cart and its discount, approved by the owner
+        QString actionReason;        // what the action's own dialog names
+        std::function<void()> act;   // the action, its PIN and its figure typed
+        QString shareReason;         // what the dialog asked again names
+        std::function<bool()> changed;
+    } doors[] = {
+        {"the void of the 10.00 line",
+         [&] {
+             S().checkout->add(*S().catalog->products().find("p-tin"), 1000);
+             S().checkout->add(*S().catalog->products().find("p-salt"), 9000);
+             ASSERT_EQ(S().checkout->discountInvoice(withOwner, false, 7600).kind,
+                       services::EditResult::Done);
+         },
+         "ملح",
+         [&] {
+             QTest::mouseClick(rowOf(S().checkout->cart().lines()[1].uid), Qt::RightButton);
+             QApplication::processEvents();
+         },
+         "خصم 76% على الفاتورة", [&] { return S().checkout->cart().lines().size() == 1; }},
+        {"the price of the tins",
+         [&] {
+             S().checkout->add(*S().catalog->products().find("p-tin"), 10000);
+             ASSERT_EQ(
+                 S().checkout->discountLine(withOwner, S().checkout->cart().lines().first().uid, 15000).kind,
+                 services::EditResult::Done);
+         },
+         "تعديل سعر علبة تونة",
+         [&] {
+             QWidget* row = rowOf(S().checkout->cart().lines().first().uid);
+             auto* menu = uitest::child<QPushButton>(row, "lineMenu")->menu();
+             menu->actions().first()->trigger();
+             QApplication::processEvents();
+         },
+         "خصم 100% على علبة تونة", [&] { return S().checkout->cart().lines().first().unitPrice == 1500; }},
+    };
+    const struct {
+        const char* name;
+        QStringList pins;  // typed when asked again; cancelled when still open
+        bool changed;
+    } answers[] = {
+        {"cancelled", {}, false},
+        {"the owner again", {"9999"}, true},
+    };
+    for (const auto& door : doors) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(door.name) + ", " + a.name);
+            openAs(tenPercent, "2468");
+            S().checkout->cart().clear();
+            withOwner = ui::cashierOf(session());
+            withOwner.discountApprover = _owner;
+            door.give();
+            const services::CartTotals before = S().checkout->totals();
+            QApplication::processEvents();
+            door.act();
+            ASSERT_NE(approval(), nullptr);
+            EXPECT_EQ(uitest::child<QLabel>(approval(), "approvalReason")->text(), door.actionReason);
+            keys.type("9999\r", uitest::WindowKeys::kPerson);
+            if (QWidget* prompt = uitest::topLevel("promptDialog")) {
+                (void)prompt;
+                keys.type("15\r", uitest::WindowKeys::kPerson);
+            }
+            QApplication::processEvents();
+            // Asked again, for the share the change makes.
+            ASSERT_NE(approval(), nullptr);
+            EXPECT_EQ(uitest::child<QLabel>(approval(), "approvalReason")->text(), door.shareReason);
+            EXPECT_EQ(S().checkout->totals(), before);
+            for (const QString& pin : a.pins) keys.type(pin + "\r", uitest::WindowKeys::kPerson);
+            if (QWidget* d = approval())
+                QTest::mouseClick(uitest::child<QPushButton>(d, "cancelButton"), Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_EQ(door.changed(), a.changed);
+            if (!a.changed) {
+                EXPECT_EQ(S().checkout->totals(), before);
+                continue;
+            }
+            const services::CartLine first = S().checkout->cart().lines().first();
+            const std::optional<services::DiscountApproval> recorded =
+                first.discount > 0 ? first.discountApproval : S().checkout->cart().invoiceApproval();
+            ASSERT_TRUE(recorded.has_value());
+            EXPECT_EQ(recorded->by.id, _owner.id);
+            EXPECT_EQ(recorded->shareBps, first.discount > 0 ? 10000 : 7600);
+        }
+    }
+}
+
 // A discount is approved as it was typed: a cashier without the discount right types the line's
 // figure first, and the approval asked then names it. A manager whose own 5 % falls short of
 // 14.00 off 140.00 is refused; the owner approves that 14.00, and no more.

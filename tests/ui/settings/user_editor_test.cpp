@@ -71,6 +71,25 @@ class UserEditorTest : public SettingsTest {
     bool answered() {
         return _task && uitest::answer(*_task);
     }
+    // Types each text into its field key by key as a person does, replacing what it held, then
+    // presses Return. The error shown, the dialog then cancelled, when it stays open; empty once
+    // it saved and closed.
+    QString typeAndSave(QPointer<QDialog> d, const QList<std::pair<const char*, QString>>& fields) {
+        uitest::WindowKeys keys;
+        for (const auto& [name, text] : fields) {
+            in<QLineEdit>(d, QString::fromLatin1(name))->setFocus();
+            keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+            keys.type(text, uitest::WindowKeys::kPerson);
+        }
+        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
+        keys.letGo();
+        QApplication::processEvents();
+        if (!d || !d->isVisible()) return {};
+        auto* error = in<QLabel>(d, QStringLiteral("userEditorError"));
+        const QString shown = error ? error->text() : QStringLiteral("<no error shown>");
+        d->reject();
+        return shown;
+    }
 
     QWidget _host;
     std::optional<QCoro::Task<bool>> _task;
@@ -270,30 +289,53 @@ TEST_F(UserEditorTest, AMaximumDiscountTypedIsReadByThePercentReaderOrRefused) {
         {"above 100 %", QStringLiteral("150"), QStringLiteral("أقصى خصم لازم يكون من 0 لـ 100%"), 1250},
         {"a whole percent", QStringLiteral("20"), {}, 2000},
     };
-    uitest::WindowKeys keys;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QPointer<QDialog> d = edit(auth().user(cashier.id));
         ASSERT_TRUE(d);
-        auto* field = in<QLineEdit>(d, QStringLiteral("userMaxDiscount"));
-        field->setFocus();
-        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
-        keys.type(c.typed, uitest::WindowKeys::kPerson);
-        keys.press(Qt::Key_Return, uitest::WindowKeys::kPerson);
-        keys.letGo();
-        QApplication::processEvents();
-        if (c.error.isEmpty()) {
-            EXPECT_TRUE(answered());
-        } else {
-            ASSERT_TRUE(d) << "saved";
-            auto* error = in<QLabel>(d, QStringLiteral("userEditorError"));
-            ASSERT_TRUE(error);
-            EXPECT_EQ(error->text(), c.error);
-            EXPECT_TRUE(dialog(QStringLiteral("userEditor")));  // stays open
-            d->reject();
-            EXPECT_FALSE(answered());
-        }
+        EXPECT_EQ(typeAndSave(d, {{"userMaxDiscount", c.typed}}), c.error);  // a refusal keeps it open
+        EXPECT_EQ(answered(), c.error.isEmpty());
         EXPECT_EQ(auth().user(cashier.id)->maxDiscountBps, c.stored);
+    }
+}
+
+// Nobody but the owner gives a maximum discount above their own, as nobody gives a right they
+// lack: a manager of 10 % types 100 for a new cashier, or for a cashier of 5 %, key by key, and is
+// refused in words with nothing stored; their own 10 % is saved.
+TEST_F(UserEditorTest, AManagerGivesNoMaximumDiscountAboveTheirOwn) {
+    data::AppUser manager = auth().newUser(QStringLiteral("منى"), QStringLiteral("manager"));
+    manager.maxDiscountBps = 1000;
+    manager = auth().saveUser(manager, QStringLiteral("2222"), _owner.id);
+    const data::AppUser cashier =
+        addUser(QStringLiteral("سارة"), QStringLiteral("cashier"), QStringLiteral("3333"));
+    signIn(manager, QStringLiteral("2222"));
+    const QString aboveOwn = QStringLiteral("مش من صلاحيتك تدي أقصى خصم أكبر من بتاعك (10%)");
+    const struct {
+        const char* what;
+        std::optional<data::AppUser> target;  // none: a new cashier, named and given a PIN
+        QString typed;
+        QString error;  // empty: saved
+    } cases[] = {
+        {"a new cashier at 100 %", std::nullopt, QStringLiteral("100"), aboveOwn},
+        {"a new cashier at 10 %", std::nullopt, QStringLiteral("10"), {}},
+        {"a cashier of 5 % raised to 100 %", cashier, QStringLiteral("100"), aboveOwn},
+        {"a cashier of 5 % raised to 10 %", cashier, QStringLiteral("10"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype users = auth().users().size();
+        QPointer<QDialog> d = edit(c.target ? auth().user(c.target->id) : std::nullopt);
+        ASSERT_TRUE(d);
+        QList<std::pair<const char*, QString>> typed;
+        if (!c.target) typed = {{"userName", QStringLiteral("نادر")}, {"userPin", QStringLiteral("4680")}};
+        typed.append({"userMaxDiscount", c.typed});
+        EXPECT_EQ(typeAndSave(d, typed), c.error);
+        EXPECT_EQ(answered(), c.error.isEmpty());
+        EXPECT_EQ(auth().users().size(), users + (!c.target && c.error.isEmpty() ? 1 : 0));
+        qint64 stored = -1;
+        for (const data::AppUser& u : auth().users())
+            if (c.target ? u.id == c.target->id : u.name == u"نادر") stored = u.maxDiscountBps;
+        EXPECT_EQ(stored, c.error.isEmpty() ? 1000 : c.target ? 500 : -1);
     }
 }
 
