@@ -22,6 +22,8 @@ inline const QString kBatches = QStringLiteral("batches");
 inline const QString kCustBal = QStringLiteral("cust_bal");
 inline const QString kSupBal = QStringLiteral("sup_bal");
 inline const QString kInvoiceIndex = QStringLiteral("invoice_index");
+// Every return posted against a sale: return id -> {id, sale (the sale's id), ts (the return's)}.
+inline const QString kSaleReturns = QStringLiteral("sale_returns");
 inline const QString kOutbox = QStringLiteral("outbox");
 // Remote commands carried out, with their answers (kept 30 days).
 inline const QString kRemoteCmds = QStringLiteral("remote_cmds");

@@ -99,6 +99,9 @@ ValueMap Effects::toMap() const {
             QStringLiteral("outbox"),
             ValueMap{
                 {"kind", outbox->kind}, {"ref", outbox->ref}, {"ts", outbox->ts}, {"month", outbox->month}});
+    if (returned)
+        m.insert(QStringLiteral("returned"),
+                 ValueMap{{"sale", returned->sale}, {"id", returned->id}, {"ts", returned->ts}});
     return m;
 }
 
@@ -126,6 +129,8 @@ Effects Effects::fromMap(const ValueMap& map) {
     if (const Value outbox = map.value(u"outbox"); outbox.isMap())
         e.outbox = Outbox{text(outbox[u"kind"]), text(outbox[u"ref"]), data::_i(outbox[u"ts"]),
                           text(outbox[u"month"])};
+    if (const Value returned = map.value(u"returned"); returned.isMap())
+        e.returned = Returned{text(returned[u"sale"]), text(returned[u"id"]), data::_i(returned[u"ts"])};
     return e;
 }
 
@@ -298,6 +303,9 @@ void PostingJournal::apply(const Effects& effects) {
                                  {"ts", outbox->ts},
                                  {"month", outbox->month},
                                  {"id", id}});
+        if (const auto& returned = effects.returned)
+            data::dbPut(txn, data::st(stores::kSaleReturns), returned->id,
+                        ValueMap{{"id", returned->id}, {"sale", returned->sale}, {"ts", returned->ts}});
         data::dbPut(txn, data::st(kApplied), id, ValueMap{{"ts", now}});
     });
 

@@ -306,6 +306,7 @@ TEST_F(SalesTest, CustomerSaleReturnAndVoidWriteEveryDocumentAndEffect) {
     expected.change = 100;
     expected.cost = 2 * 1200 + 900;
     expected.pointsEarned = 5;
+    expected.pointsSpent = 50;
     expected.note = QStringLiteral("ملاحظة");
     EXPECT_EQ(sale, expected);
     EXPECT_EQ(*ledgerGet(t0, QStringLiteral("sales"), sale.id), expected.toMap());
