@@ -1,4 +1,5 @@
 #include "services/posting/posting_journal.h"
+#include "services/posting/returns_index.h"
 #include "services/store_names.h"
 
 #include "core/rounding.h"
@@ -303,9 +304,12 @@ void PostingJournal::apply(const Effects& effects) {
                                  {"ts", outbox->ts},
                                  {"month", outbox->month},
                                  {"id", id}});
-        if (const auto& returned = effects.returned)
-            data::dbPut(txn, data::st(stores::kSaleReturns), returned->id,
-                        ValueMap{{"id", returned->id}, {"sale", returned->sale}, {"ts", returned->ts}});
+        if (const auto& returned = effects.returned) {
+            const mireld::MireldStoreRef index = data::st(stores::kSaleReturns);
+            data::dbPut(txn, index, returned->sale,
+                        ReturnsIndex::withReturn(data::dbGet(txn, index, returned->sale), returned->sale,
+                                                 returned->id, returned->ts));
+        }
         data::dbPut(txn, data::st(kApplied), id, ValueMap{{"ts", now}});
     });
 

@@ -35,7 +35,8 @@ PointsBack pointsBack(const data::Sale& sale, qint64 spent, const SaleReturns& b
     if (refund > 0 && earned > 0 && sale.total > 0) {
         // What the goods still kept after this return earn, in whole points, stays the customer's.
         const qint64 kept = shareOf(earned, sale.total - before.refunded - refund, sale.total);
-        out.earned = qBound<qint64>(0, earned - kept - before.pointsTakenBack, earned - before.pointsTakenBack);
+        out.earned =
+            qBound<qint64>(0, earned - kept - before.pointsTakenBack, earned - before.pointsTakenBack);
     }
     return out;
 }

@@ -29,13 +29,14 @@ class ReturnedPointsTest : public shoptest::OneProductShop {
         _catalog->load();
     }
     void startWith(qint64 points) {
-        putMain(QStringLiteral("cust_bal"), _customer.id, ValueMap{{"id", _customer.id}, {"bal", 0}, {"points", points}});
+        putMain(QStringLiteral("cust_bal"), _customer.id,
+                ValueMap{{"id", _customer.id}, {"bal", 0}, {"points", points}});
         _catalog->load();
     }
     Sale sellTo(const QString& productId, qint64 pieces, const QList<Payment>& paid) {
         const data::Product p = _catalog->products().value(productId);
-        const services::CartTotals totals =
-            services::calcCart({services::CartLine{QStringLiteral("L1"), p, pieces * 1000, p.price, 0}}, *_settings, {});
+        const services::CartTotals totals = services::calcCart(
+            {services::CartLine{QStringLiteral("L1"), p, pieces * 1000, p.price, 0}}, *_settings, {});
         return _engine->commitSale(_actor, totals, paid, _shift, {}, _customer);
     }
     qint64 points() const { return _catalog->pointsOf(_customer.id); }
@@ -55,18 +56,41 @@ TEST_F(ReturnedPointsTest, SpentPointsComeBackAsTheyWereSpent) {
         const char* product;
         qint64 pieces;
         QList<Payment> paid;
-        qint64 valueAfter;        // a point's value once the sale was made
-        QList<Return> returns;    // in turn; none: the sale is voided
-        QList<qint64> backEach;   // the points each return gave back
+        qint64 valueAfter;       // a point's value once the sale was made
+        QList<Return> returns;   // in turn; none: the sale is voided
+        QList<qint64> backEach;  // the points each return gave back
     } cases[] = {
-        {"490 spent, four pieces back one by one", "P", 4, {paying("points", 4900)}, 10,
-         {{1, {paying("points", 1225)}}, {1, {paying("points", 1225)}}, {1, {paying("points", 1225)}}, {1, {paying("points", 1225)}}},
+        {"490 spent, four pieces back one by one",
+         "P",
+         4,
+         {paying("points", 4900)},
+         10,
+         {{1, {paying("points", 1225)}},
+          {1, {paying("points", 1225)}},
+          {1, {paying("points", 1225)}},
+          {1, {paying("points", 1225)}}},
          {122, 123, 122, 123}},
-        {"a point's value set to 0", "P", 4, {paying("points", 4900)}, 0, {{4, {paying("points", 4900)}}}, {490}},
-        {"a point's value raised to 0.15", "A", 2, {paying("points", 3500), paying("cash", 500)}, 15,
-         {{2, {paying("points", 3500), paying("cash", 500)}}}, {350}},
-        {"part of the points back, then the rest", "A", 2, {paying("points", 3500), paying("cash", 500)}, 15,
-         {{1, {paying("points", 2000)}}, {1, {paying("points", 1500), paying("cash", 500)}}}, {200, 150}},
+        {"a point's value set to 0",
+         "P",
+         4,
+         {paying("points", 4900)},
+         0,
+         {{4, {paying("points", 4900)}}},
+         {490}},
+        {"a point's value raised to 0.15",
+         "A",
+         2,
+         {paying("points", 3500), paying("cash", 500)},
+         15,
+         {{2, {paying("points", 3500), paying("cash", 500)}}},
+         {350}},
+        {"part of the points back, then the rest",
+         "A",
+         2,
+         {paying("points", 3500), paying("cash", 500)},
+         15,
+         {{1, {paying("points", 2000)}}, {1, {paying("points", 1500), paying("cash", 500)}}},
+         {200, 150}},
         {"a void after the value halved", "A", 2, {paying("points", 3500), paying("cash", 500)}, 5, {}, {}},
     };
     for (const auto& c : cases) {
@@ -85,9 +109,9 @@ TEST_F(ReturnedPointsTest, SpentPointsComeBackAsTheyWereSpent) {
         }
         for (qsizetype i = 0; i < c.returns.size(); ++i) {
             const qint64 before = points();
-            const Sale ret = _engine->commitReturn(
-                _actor, {ReturnPlan::part(sale.lines[0], c.returns[i].pieces * 1000)}, c.returns[i].refund, _shift,
-                {}, sale);
+            const Sale ret =
+                _engine->commitReturn(_actor, {ReturnPlan::part(sale.lines[0], c.returns[i].pieces * 1000)},
+                                      c.returns[i].refund, _shift, {}, sale);
             EXPECT_EQ(ret.pointsSpent, c.backEach[i]);
             EXPECT_EQ(points() - before, c.backEach[i]);
         }
@@ -108,11 +132,18 @@ TEST_F(ReturnedPointsTest, EarnedPointsGoBackAsTheyWereEarned) {
         QList<qint64> piecesEach;
         QList<qint64> takenEach;
     } cases[] = {
-        {"three points a pound by the return", 1, SettingsChange().put(setting::kPointsPerPound, 3), {1, 1}, {20, 20}},
+        {"three points a pound by the return",
+         1,
+         SettingsChange().put(setting::kPointsPerPound, 3),
+         {1, 1},
+         {20, 20}},
         {"points off by the return", 1, SettingsChange().put(setting::kPointsEnabled, false), {2}, {40}},
         // 13 earned for 40.00: the goods kept after the first piece are worth 6 of them.
-        {"earned every 3 pounds, a point a pound by the return", 3,
-         SettingsChange().put(setting::kPointsEveryPounds, 1), {1, 1}, {7, 6}},
+        {"earned every 3 pounds, a point a pound by the return",
+         3,
+         SettingsChange().put(setting::kPointsEveryPounds, 1),
+         {1, 1},
+         {7, 6}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,8 +157,9 @@ TEST_F(ReturnedPointsTest, EarnedPointsGoBackAsTheyWereEarned) {
         EXPECT_EQ(sale.pointsEarned, 40 / c.everyPounds);
         _settings->setMany(c.after);
         for (qsizetype i = 0; i < c.piecesEach.size(); ++i) {
-            const Sale ret = _engine->commitReturn(_actor, {ReturnPlan::part(sale.lines[0], c.piecesEach[i] * 1000)},
-                                                   {paying("cash", c.piecesEach[i] * 2000)}, _shift, {}, sale);
+            const Sale ret =
+                _engine->commitReturn(_actor, {ReturnPlan::part(sale.lines[0], c.piecesEach[i] * 1000)},
+                                      {paying("cash", c.piecesEach[i] * 2000)}, _shift, {}, sale);
             EXPECT_EQ(ret.pointsEarned, c.takenEach[i]);
         }
         EXPECT_EQ(points(), 0);

@@ -67,8 +67,8 @@ TEST_F(ReturnsOfASaleTest, EveryEarlierReturnIsFoundWhateverTheClockStampedOnIt)
 TEST_F(ReturnsOfASaleTest, AReturnStoredBeforeTheIndexIsFoundToo) {
     const auto [sale, ret] = soldAndReturned("2026-04-01T00:30:00", -3'600'000);
     const auto [other, otherRet] = soldAndReturned("2026-03-10T10:00:00", 0);
-    for (const mireld::ValueMap& entry : mainAll(QStringLiteral("sale_returns")))
-        data::dbDel(_db->main(), data::st(QStringLiteral("sale_returns")), entry.value(u"id").asText());
+    for (const Sale& s : {sale, other})
+        data::dbDel(_db->main(), data::st(QStringLiteral("sale_returns")), s.id);
     data::dbDel(_db->main(), data::st(QStringLiteral("meta")), QStringLiteral("saleReturnsFilled"));
     restart();
     expectNothingMoreComesBack(sale);

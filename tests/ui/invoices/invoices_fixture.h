@@ -76,8 +76,9 @@ class InvoicesTest : public uitest::ShopComposition<uitest::FakeSession> {
     data::Sale sell(std::initializer_list<std::pair<const char*, qint64>> lines, bool customer = false,
                     qint64 cash = 0) {
         const services::CartTotals t = totalsOf(lines);
-        const QList<data::Payment> paid = customer ? QList<data::Payment>{{"cash", cash, {}}, {"credit", t.total - cash, {}}}
-                                                   : QList<data::Payment>{{"cash", t.total, {}}};
+        const QList<data::Payment> paid = customer
+                                              ? QList<data::Payment>{{"cash", cash, {}}, {"credit", t.total - cash, {}}}
+                                              : QList<data::Payment>{{"cash", t.total, {}}};
         return post(t, paid, customer);
     }
     // A sale of (product id, qty) lines paid as given, for the customer or none.

@@ -209,8 +209,8 @@ TEST_F(ReturnDialogTest, TheRefundGoesBackWhereTheSalesMoneyCameFrom) {
 }
 
 // Whatever mix the sale was paid in, the refund method the dialog starts at is one the engine
-// takes: "All" then Return gives the whole 30.00 back, the account's and the points' parts to
-// them and the rest in the method shown.
+// takes: "All" then Return gives the whole 30.00 back, the points' part to the points and the
+// rest in the method shown (money onto the account too when the account is shown).
 TEST_F(ReturnDialogTest, TheMethodItStartsAtIsOneTheEngineTakes) {
     const struct {
         const char* name;
@@ -244,8 +244,8 @@ TEST_F(ReturnDialogTest, TheMethodItStartsAtIsOneTheEngineTakes) {
         QTest::mouseClick(uitest::child<QPushButton>(d.get(), "commitReturn"), Qt::LeftButton);
         ASSERT_TRUE(d->posted().has_value()) << toastText(d.get()).toStdString();
         EXPECT_EQ(d->posted()->total, 3000);
-        for (const char* method : {"credit", "points"})
-            EXPECT_EQ(d->posted()->amountBy(QString::fromLatin1(method)), sale.amountBy(QString::fromLatin1(method)));
+        EXPECT_EQ(d->posted()->amountBy(u"points"_qs), sale.amountBy(u"points"_qs));
+        EXPECT_GE(d->posted()->amountBy(u"credit"_qs), sale.amountBy(u"credit"_qs));
     }
 }
 
