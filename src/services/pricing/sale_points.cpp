@@ -11,6 +11,12 @@ qint64 shareOf(qint64 whole, qint64 part, qint64 of) {
     return core::heldTo64(core::Wide(whole) * p / of);
 }
 
+// v held to 0..most; 0 when nothing is left (returns an older build stored may have moved more
+// than the sale did).
+qint64 heldBetween(qint64 v, qint64 most) {
+    return qBound<qint64>(0, v, qMax<qint64>(0, most));
+}
+
 }  // namespace
 
 qint64 pointsMoved(const data::Sale& record, qint64 pointValue) {
@@ -29,14 +35,13 @@ PointsBack pointsBack(const data::Sale& sale, qint64 spent, const SaleReturns& b
         if (p.method == u"points") pointsRefundedBefore += p.amount;
     if (pointsRefund > 0 && salePoints > 0 && spent > 0) {
         const qint64 upToNow = shareOf(spent, pointsRefundedBefore + pointsRefund, salePoints);
-        out.spent = qBound<qint64>(0, upToNow - before.pointsGivenBack, spent - before.pointsGivenBack);
+        out.spent = heldBetween(upToNow - before.pointsGivenBack, spent - before.pointsGivenBack);
     }
     const qint64 earned = sale.pointsEarned;
     if (refund > 0 && earned > 0 && sale.total > 0) {
         // What the goods still kept after this return earn, in whole points, stays the customer's.
         const qint64 kept = shareOf(earned, sale.total - before.refunded - refund, sale.total);
-        out.earned =
-            qBound<qint64>(0, earned - kept - before.pointsTakenBack, earned - before.pointsTakenBack);
+        out.earned = heldBetween(earned - kept - before.pointsTakenBack, earned - before.pointsTakenBack);
     }
     return out;
 }
