@@ -30,11 +30,8 @@ using services::CartTotals;
 using services::EngineError;
 using services::ReturnPlan;
 using shoptest::cairo;
+using shoptest::pay;
 using shoptest::product;
-
-Payment pay(const char* method, qint64 amount) {
-    return Payment{QString::fromLatin1(method), amount, {}};
-}
 
 class SalesTest : public shoptest::ShopFixture {
   protected:

@@ -13,11 +13,8 @@ using data::Payment;
 using data::Sale;
 using mireld::ValueMap;
 using services::ReturnPlan;
+using shoptest::pay;
 using shoptest::product;
-
-Payment paying(const char* method, qint64 amount) {
-    return Payment{QString::fromLatin1(method), amount, {}};
-}
 
 class ReturnedPointsTest : public shoptest::OneProductShop {
   protected:
@@ -63,35 +60,35 @@ TEST_F(ReturnedPointsTest, SpentPointsComeBackAsTheyWereSpent) {
         {"490 spent, four pieces back one by one",
          "P",
          4,
-         {paying("points", 4900)},
+         {pay("points", 4900)},
          10,
-         {{1, {paying("points", 1225)}},
-          {1, {paying("points", 1225)}},
-          {1, {paying("points", 1225)}},
-          {1, {paying("points", 1225)}}},
+         {{1, {pay("points", 1225)}},
+          {1, {pay("points", 1225)}},
+          {1, {pay("points", 1225)}},
+          {1, {pay("points", 1225)}}},
          {122, 123, 122, 123}},
         {"a point's value set to 0",
          "P",
          4,
-         {paying("points", 4900)},
+         {pay("points", 4900)},
          0,
-         {{4, {paying("points", 4900)}}},
+         {{4, {pay("points", 4900)}}},
          {490}},
         {"a point's value raised to 0.15",
          "A",
          2,
-         {paying("points", 3500), paying("cash", 500)},
+         {pay("points", 3500), pay("cash", 500)},
          15,
-         {{2, {paying("points", 3500), paying("cash", 500)}}},
+         {{2, {pay("points", 3500), pay("cash", 500)}}},
          {350}},
         {"part of the points back, then the rest",
          "A",
          2,
-         {paying("points", 3500), paying("cash", 500)},
+         {pay("points", 3500), pay("cash", 500)},
          15,
-         {{1, {paying("points", 2000)}}, {1, {paying("points", 1500), paying("cash", 500)}}},
+         {{1, {pay("points", 2000)}}, {1, {pay("points", 1500), pay("cash", 500)}}},
          {200, 150}},
-        {"a void after the value halved", "A", 2, {paying("points", 3500), paying("cash", 500)}, 5, {}, {}},
+        {"a void after the value halved", "A", 2, {pay("points", 3500), pay("cash", 500)}, 5, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,14 +149,14 @@ TEST_F(ReturnedPointsTest, EarnedPointsGoBackAsTheyWereEarned) {
                                .put(setting::kPointsEveryPounds, c.everyPounds)
                                .put(setting::kPointsPerPound, 1));
         startWith(0);
-        const Sale sale = sellTo(QStringLiteral("A"), 2, {paying("cash", 4000)});
+        const Sale sale = sellTo(QStringLiteral("A"), 2, {pay("cash", 4000)});
         EXPECT_EQ(points(), sale.pointsEarned);
         EXPECT_EQ(sale.pointsEarned, 40 / c.everyPounds);
         _settings->setMany(c.after);
         for (qsizetype i = 0; i < c.piecesEach.size(); ++i) {
             const Sale ret =
                 _engine->commitReturn(_actor, {ReturnPlan::part(sale.lines[0], c.piecesEach[i] * 1000)},
-                                      {paying("cash", c.piecesEach[i] * 2000)}, _shift, {}, sale);
+                                      {pay("cash", c.piecesEach[i] * 2000)}, _shift, {}, sale);
             EXPECT_EQ(ret.pointsEarned, c.takenEach[i]);
         }
         EXPECT_EQ(points(), 0);
@@ -170,7 +167,7 @@ TEST_F(ReturnedPointsTest, EarnedPointsGoBackAsTheyWereEarned) {
 TEST_F(ReturnedPointsTest, ASaleStoredBeforeKeepsTodaysReading) {
     _settings->setMany({{"pointsEnabled", false}, {"pointValue", 10}});
     startWith(1000);
-    const Sale sale = sellTo(QStringLiteral("A"), 2, {paying("points", 3500), paying("cash", 500)});
+    const Sale sale = sellTo(QStringLiteral("A"), 2, {pay("points", 3500), pay("cash", 500)});
     ValueMap older = sale.toMap();
     older.remove(u"pointsSpent");
     data::dbPut(_db->ledgerAtMs(sale.ts), data::st(QStringLiteral("sales")), sale.id, older);
