@@ -587,7 +587,8 @@ void Db::wipe(const WipeSets& sets) {
             if (const QString name = QString::fromLatin1(n); !stores.contains(name)) stores.append(name);
     };
     if (sets.moves)
-        add({"invoice_index", "invoice_ranges", "shifts", "seq", "outbox", "levels", "batches", "cust_bal", "sup_bal"});
+        add({"invoice_index", "invoice_ranges", "sale_returns", "shifts", "seq", "outbox", "levels", "batches",
+             "cust_bal", "sup_bal"});
     if (sets.catalog) add({"products", "categories", "promos", "levels", "batches"});
     if (sets.people) add({"customers", "suppliers", "cust_bal", "sup_bal"});
 

@@ -52,6 +52,7 @@ constexpr std::tuple kSaleFields{
     field(u"note", &Sale::note),
     field(u"printed", &Sale::printed),
     field(u"pricesIncludeTax", &Sale::pricesIncludeTax),
+    field(u"pointsSpent", &Sale::pointsSpent),
 };
 
 }  // namespace

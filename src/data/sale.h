@@ -71,6 +71,11 @@ struct Sale {
     // How the sale was priced: tax inside the prices (true) or added on top. A return gives
     // back what was paid under the sale's own pricing, whatever the setting says by then.
     bool pricesIncludeTax = true;
+    // Loyalty points its points payments moved: spent by a sale, given back by a return. What a
+    // return or a void moves back is reckoned from what the sale moved, not from a point's value
+    // changed since. kPointsNotKept on a record stored before they were kept (see pointsMoved).
+    qint64 pointsSpent = kPointsNotKept;
+    static constexpr qint64 kPointsNotKept = -1;
 
     mireld::ValueMap toMap() const;
     // Elements of lines or payments that are not maps are skipped, so one damaged record

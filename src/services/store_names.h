@@ -22,6 +22,8 @@ inline const QString kBatches = QStringLiteral("batches");
 inline const QString kCustBal = QStringLiteral("cust_bal");
 inline const QString kSupBal = QStringLiteral("sup_bal");
 inline const QString kInvoiceIndex = QStringLiteral("invoice_index");
+// The returns of each sale returned: sale id -> {id, returns: [{id, ts}]} (see ReturnsIndex).
+inline const QString kSaleReturns = QStringLiteral("sale_returns");
 inline const QString kOutbox = QStringLiteral("outbox");
 // Remote commands carried out, with their answers (kept 30 days).
 inline const QString kRemoteCmds = QStringLiteral("remote_cmds");

@@ -645,7 +645,7 @@ TEST_F(DbTest, JournalUsesTheClock) {
 // Every store the wipe may touch, with one record each (two users: an owner and a cashier).
 const QStringList kMainStores{"products", "categories", "promos",   "customers", "suppliers",     "shifts",
                               "levels",   "batches",    "cust_bal", "sup_bal",   "invoice_index", "outbox",
-                              "applied",  "seq",        "settings", "meta"};
+                              "applied",  "seq",        "settings", "meta",      "sale_returns"};
 
 TEST_F(DbTest, WipeSets) {
     struct Case {
@@ -668,13 +668,13 @@ TEST_F(DbTest, WipeSets) {
         {"users", {.users = true}, {}, {"owner"}, false},
         {"moves",
          {.moves = true},
-         {"invoice_index", "shifts", "seq", "outbox", "levels", "batches", "cust_bal", "sup_bal"},
+         {"invoice_index", "sale_returns", "shifts", "seq", "outbox", "levels", "batches", "cust_bal", "sup_bal"},
          {"cashier", "noRole", "owner"},
          true},
         {"everything",
          {.catalog = true, .moves = true, .people = true, .users = true},
          {"products", "categories", "promos", "customers", "suppliers", "shifts", "levels", "batches",
-          "cust_bal", "sup_bal", "invoice_index", "outbox", "seq"},
+          "cust_bal", "sup_bal", "invoice_index", "sale_returns", "outbox", "seq"},
          {"owner"},
          true},
     };

@@ -40,7 +40,7 @@ using namespace record_samples;
 const QStringList kSaleKeys = keyList(
     "id no kind ts shiftId deviceId cashierId cashierName customerId customerName lines payments subtotal "
     "invoiceDiscount tax rounding total paid change cost pointsEarned refSaleId refSaleNo status voidReason "
-    "note printed pricesIncludeTax");
+    "note printed pricesIncludeTax pointsSpent");
 const QStringList kLineKeys = keyList(
     "productId name barcode unit weighted qty unitPrice gross discount net taxRateBps tax unitCost promoId "
     "promoName");

@@ -146,7 +146,8 @@ inline data::Sale sale() {
             .status = u"void"_s,
             .voidReason = u"خطأ"_s,
             .note = u"n"_s,
-            .printed = true};
+            .printed = true,
+            .pointsSpent = 7};
 }
 
 inline data::Shift shift() {

@@ -1,9 +1,10 @@
 #pragma once
-// Helpers shared by the tests of the cart and the posting engine: Cairo times, products with
-// every field the calculation reads, a counter of a signal's emissions, and a full disk met at
-// a chosen step of the next posting.
+// Helpers shared by the tests of the cart and the posting engine: Cairo times, payments,
+// products with every field the calculation reads, a counter of a signal's emissions, and a full
+// disk met at a chosen step of the next posting.
 #include "core/dates.h"
 #include "data/product.h"
+#include "data/sale.h"
 #include "platform/clock.h"
 #include "platform/fault_injecting_file_system.h"
 #include "services/posting/engine.h"
@@ -19,6 +20,11 @@ namespace shoptest {
 // Milliseconds of a local (TZ=Africa/Cairo) date-time written "2026-03-05T09:07:00".
 inline qint64 cairo(const char* iso) {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch();
+}
+
+// A payment of amount by method ("cash", "points", ...).
+inline data::Payment pay(const char* method, qint64 amount) {
+    return data::Payment{QString::fromLatin1(method), amount, {}};
 }
 
 inline data::Product product(const QString& id, qint64 price, qint64 cost = 0, qint64 taxBps = 0) {

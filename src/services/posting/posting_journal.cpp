@@ -1,4 +1,5 @@
 #include "services/posting/posting_journal.h"
+#include "services/posting/returns_index.h"
 #include "services/store_names.h"
 
 #include "core/rounding.h"
@@ -99,6 +100,9 @@ ValueMap Effects::toMap() const {
             QStringLiteral("outbox"),
             ValueMap{
                 {"kind", outbox->kind}, {"ref", outbox->ref}, {"ts", outbox->ts}, {"month", outbox->month}});
+    if (returned)
+        m.insert(QStringLiteral("returned"),
+                 ValueMap{{"sale", returned->sale}, {"id", returned->id}, {"ts", returned->ts}});
     return m;
 }
 
@@ -126,6 +130,8 @@ Effects Effects::fromMap(const ValueMap& map) {
     if (const Value outbox = map.value(u"outbox"); outbox.isMap())
         e.outbox = Outbox{text(outbox[u"kind"]), text(outbox[u"ref"]), data::_i(outbox[u"ts"]),
                           text(outbox[u"month"])};
+    if (const Value returned = map.value(u"returned"); returned.isMap())
+        e.returned = Returned{text(returned[u"sale"]), text(returned[u"id"]), data::_i(returned[u"ts"])};
     return e;
 }
 
@@ -298,6 +304,12 @@ void PostingJournal::apply(const Effects& effects) {
                                  {"ts", outbox->ts},
                                  {"month", outbox->month},
                                  {"id", id}});
+        if (const auto& returned = effects.returned) {
+            const mireld::MireldStoreRef index = data::st(stores::kSaleReturns);
+            data::dbPut(txn, index, returned->sale,
+                        ReturnsIndex::withReturn(data::dbGet(txn, index, returned->sale), returned->sale,
+                                                 returned->id, returned->ts));
+        }
         data::dbPut(txn, data::st(kApplied), id, ValueMap{{"ts", now}});
     });
 

@@ -67,6 +67,12 @@ struct Effects {
         QString id{};
         qint64 ts = 0;
     };
+    // A return, kept with its sale so that the sale's next return finds it (ReturnsIndex).
+    struct Returned {
+        QString sale{};  // the sale's id
+        QString id{};    // the return's
+        qint64 ts = 0;   // the return's
+    };
     struct Outbox {
         QString kind{};
         QString ref{};
@@ -80,8 +86,9 @@ struct Effects {
     std::optional<Party> sup{};
     std::optional<Index> index{};
     std::optional<Outbox> outbox{};
+    std::optional<Returned> returned{};
 
-    // {id, stock?, cust?, sup?, index?, outbox?}; stock only when not empty.
+    // {id, stock?, cust?, sup?, index?, outbox?, returned?}; stock only when not empty.
     mireld::ValueMap toMap() const;
     // Leniently, as stored by any build: numbers as the records read them (data::_i), a missing
     // or mistyped member empty; a part that is not a map is absent.

@@ -17,6 +17,7 @@
 #include "services/catalog/catalog.h"
 #include "services/pricing/payment_sum.h"
 #include "services/pricing/refund_sources.h"
+#include "services/pricing/sale_points.h"
 #include "services/pricing/return_plan.h"
 #include "services/settings/app_settings.h"
 #include "services/store_names.h"
@@ -148,6 +149,8 @@ Sale SalePostings::commitSale(const Actor& actor, const CartTotals& totals, cons
     sale.change = change;
     sale.cost = totals.cost;
     sale.pointsEarned = customer ? _pointsFor(totals.total) : 0;
+    // Kept on the sale, so that its returns and its void give back what it spent.
+    sale.pointsSpent = pointsPaid > 0 ? pointsPaid / _settings.pointValue() : 0;
     sale.note = note;
     sale.pricesIncludeTax = totals.pricesIncludeTax;
     _postSale(sale, QStringLiteral("sale"));
@@ -197,10 +200,11 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
     // as the sale was, whatever the setting says now; without a sale, at today's pricing.
     const bool pricesIncludeTax = original ? original->pricesIncludeTax : _settings.pricesIncludeTax();
     const qint64 linesAmount = net + (pricesIncludeTax ? 0 : tax);
+    SaleReturns before;
     if (original) {
         // A second press, a second open return dialog or a return in parts must never take back
         // more goods or money than the sale had: every check counts what earlier returns took.
-        const SaleReturns before = returnsOf(*original);
+        before = returnsOf(*original);
         const QHash<QString, LineSums> sold = sumsByProduct(original->lines);
         const QHash<QString, LineSums> asked = sumsByProduct(lines);
         QStringList askedOrder;
@@ -278,7 +282,16 @@ Sale SalePostings::commitReturn(const Actor& actor, const QList<SaleLine>& lines
     ret.paid = refund;
     ret.change = 0;
     ret.cost = cost;
-    ret.pointsEarned = ret.customerId.isEmpty() ? 0 : _pointsFor(refund);
+    // The sale's points come back as it moved them, whatever a point is worth today.
+    if (original && !ret.customerId.isEmpty()) {
+        const PointsBack back = pointsBack(*original, pointsMoved(*original, _settings.pointValue()), before,
+                                           refund, sumOf(kept, kPoints));
+        ret.pointsEarned = back.earned;
+        ret.pointsSpent = back.spent;
+    } else {
+        ret.pointsEarned = 0;
+        ret.pointsSpent = 0;
+    }
     ret.note = note;
     ret.pricesIncludeTax = pricesIncludeTax;
     _postSale(ret, QStringLiteral("sale"));
@@ -304,6 +317,8 @@ void SalePostings::voidSale(Sale& sale, const QString& reason, const Actor& acto
     // The caller's sale changes only once the void is stored: a failed posting must not leave a
     // screen showing a void that did not happen.
     Sale voided = *stored;
+    // What it spent is given back as it was spent, whatever a point is worth today.
+    voided.pointsSpent = pointsMoved(*stored, _settings.pointValue());
     voided.status = QStringLiteral("void");
     voided.voidReason = reason;
     _thenTrail([&] { _postSale(voided, QStringLiteral("void")); }, [&] {
@@ -319,14 +334,8 @@ void SalePostings::_postSale(const Sale& sale, const QString& op) {
     const qint64 c = (isReturn ? -1 : 1) * (isVoid ? -1 : 1);
     const QString e = sale.id + u':' + op;
     const qint64 credit = sale.amountBy(kCredit);
-    const qint64 pointsPaid = sale.amountBy(kPoints);
-    const qint64 pointValue = _settings.pointValue();
-    // A sale spends whole points (rounded up, for sales stored before that was checked), so a
-    // customer never pays less than the sale on points; a refund in points gives back only the
-    // whole points its amount is worth, never more than was refunded.
-    qint64 pointsUsed = 0;
-    if (pointValue >= 1 && pointsPaid > 0)
-        pointsUsed = isReturn ? pointsPaid / pointValue : (pointsPaid + pointValue - 1) / pointValue;
+    // As the record keeps them: a void and a return move back what the sale moved.
+    const qint64 pointsUsed = pointsMoved(sale, _settings.pointValue());
 
     Effects effects;
     effects.id = e;
@@ -334,6 +343,8 @@ void SalePostings::_postSale(const Sale& sale, const QString& op) {
     if (!sale.customerId.isEmpty())
         effects.cust = Effects::Party{sale.customerId, c * credit, c * (sale.pointsEarned - pointsUsed)};
     if (!isVoid) effects.index = Effects::Index{sale.no, sale.id, sale.ts};
+    if (isReturn && !isVoid && !sale.refSaleId.isEmpty())
+        effects.returned = Effects::Returned{sale.refSaleId, sale.id, sale.ts};
     effects.outbox = Effects::Outbox{isVoid ? QStringLiteral("sale_void") : QStringLiteral("sale"), sale.id,
                                      sale.ts, core::monthKey(sale.ts)};
 
@@ -428,12 +439,12 @@ QList<Sale> SalePostings::salesBetween(qint64 from, qint64 to, bool includeVoid)
 
 SaleReturns SalePostings::returnsOf(const Sale& sale) {
     SaleReturns out;
-    const qint64 until = _clock.nowMs() + 1000;
-    const auto records = _db.queryRange(stores::kSales, sale.ts, until, [&sale](const ValueMap& r) {
-        return r.value(u"kind").asText() == u"return" && r.value(u"refSaleId").asText() == sale.id &&
-               r.value(u"status").asText() != u"void";
-    });
-    for (const ValueMap& record : records) out.add(Sale::fromMap(record));
+    const qint64 pointValue = _settings.pointValue();
+    for (Sale ret : _returns.of(sale.id)) {
+        if (ret.status == u"void") continue;
+        ret.pointsSpent = pointsMoved(ret, pointValue);
+        out.add(ret);
+    }
     return out;
 }
 

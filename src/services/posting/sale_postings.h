@@ -8,6 +8,7 @@
 #include "data/shift.h"
 #include "services/errors/engine_error.h"
 #include "services/posting/engine_part.h"
+#include "services/posting/returns_index.h"
 #include "services/pricing/cart.h"
 #include "services/pricing/sale_returns.h"
 
@@ -20,7 +21,7 @@ namespace services {
 
 class SalePostings : EnginePart {
   public:
-    explicit SalePostings(const PostingContext& context) : EnginePart(context) {}
+    explicit SalePostings(const PostingContext& context) : EnginePart(context), _returns(_db) {}
 
     // Posts a sale of the cart's totals paid by payments (only amounts above 0 count and are
     // kept), checked against the balances, points and levels once a posting left pending is
@@ -43,7 +44,8 @@ class SalePostings : EnginePart {
     // for a part, its lines' amount plus one rounding step), or above what is left of the
     // sale's total; a refund not going back where the sale's money came from (RefundSources:
     // money paid out beyond what the sale took in money, the account or points beyond theirs).
-    // A refund in points gives back the whole points its amount is worth, rounded down.
+    // The return gives back its share of the points the sale spent and takes back its share of
+    // the points it earned (sale_points.h), as the sale moved them.
     data::Sale commitReturn(const Actor& actor, const QList<data::SaleLine>& lines,
                             const QList<data::Payment>& payments, const std::optional<data::Shift>& shift,
                             const QString& note, const std::optional<data::Sale>& original);
@@ -62,13 +64,16 @@ class SalePostings : EnginePart {
     std::optional<data::Sale> getSaleById(const QString& id, qint64 ts);
     // Sales stamped within from..to (both included), newest first.
     QList<data::Sale> salesBetween(qint64 from, qint64 to, bool includeVoid);
-    // What the sale's returns that are not void took back: per product, and the refunds.
+    // What the sale's returns that are not void took back: per product, the refunds and the
+    // points; every return of it, whatever time the till's clock stamped on it (ReturnsIndex).
     SaleReturns returnsOf(const data::Sale& sale);
     // Product id -> thousandths already taken back by the sale's returns that are not void.
     QHash<QString, qint64> returnedQtyFor(const data::Sale& sale);
 
   private:
     void _postSale(const data::Sale& sale, const QString& op);
+
+    ReturnsIndex _returns;
 };
 
 }  // namespace services

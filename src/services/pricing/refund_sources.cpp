@@ -32,11 +32,16 @@ RefundSources RefundSources::left(const data::Sale& sale, const SaleReturns& ret
             qMax<qint64>(0, paid.credit - back.credit), qMax<qint64>(0, paid.points - back.points)};
 }
 
-QString RefundSources::mainMethod(const data::Sale& sale) {
+QString RefundSources::firstMethod(const data::Sale& sale) const {
     const data::Payment* most = nullptr;
-    for (const data::Payment& p : sale.payments)
+    for (const data::Payment& p : sale.payments) {
+        // Whatever is left of the account and points goes back there in any route: the method
+        // takes the rest, which only money or the account can take.
+        if (p.method == u"points" || (p.method != u"credit" && money <= 0)) continue;
         if (!most || p.amount > most->amount) most = &p;
-    return most ? most->method : QStringLiteral("cash");
+    }
+    if (most) return most->method;
+    return points > 0 ? QStringLiteral("points") : QStringLiteral("cash");
 }
 
 QList<data::Payment> RefundSources::route(qint64 amount, const QString& method) const {

@@ -21,9 +21,12 @@ struct RefundSources {
 
     // What is left of each source of sale once the returns counted in returned gave back theirs.
     static RefundSources left(const data::Sale& sale, const SaleReturns& returned);
-    // The method the sale took the most in (its first payment's on a tie); cash for a sale
-    // without payments.
-    static QString mainMethod(const data::Sale& sale);
+    // The method a refund of sale starts at, one that route takes back whole without a
+    // refusal: the method the sale took the most in (its first payment's on a tie), leaving out
+    // the points (their part goes back to them by itself, and the rest could not) and money
+    // while none of it is left; the points when only they are left; cash for a sale without
+    // payments.
+    QString firstMethod(const data::Sale& sale) const;
 
     // A refund of amount as it goes back: the account's part to the account, then the points'
     // part to the points, the rest in method; payments of 0 are left out.

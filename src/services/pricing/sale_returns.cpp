@@ -20,6 +20,8 @@ void SaleReturns::add(const data::Sale& ret) {
     for (const data::SaleLine& l : ret.lines) taken[l.productId] += l;
     refunded += ret.total;
     payments.append(ret.payments);
+    pointsGivenBack += qMax<qint64>(0, ret.pointsSpent);
+    pointsTakenBack += qMax<qint64>(0, ret.pointsEarned);
 }
 
 QHash<QString, qint64> SaleReturns::quantities() const {

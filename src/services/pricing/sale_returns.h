@@ -33,8 +33,13 @@ struct SaleReturns {
     qint64 refunded = 0;
     // Every payment the returns gave back, in the order they were counted.
     QList<data::Payment> payments{};
+    // Of the sale's loyalty points, those its returns gave back (of the points it spent) and
+    // took back (of the points it earned); see sale_points.h.
+    qint64 pointsGivenBack = 0;
+    qint64 pointsTakenBack = 0;
 
-    // Counts one more return of the sale.
+    // Counts one more return of the sale, its points as kept on it (a record stored before they
+    // were kept is handed over with them read, see pointsMoved).
     void add(const data::Sale& ret);
     // Product id -> thousandths taken back.
     QHash<QString, qint64> quantities() const;

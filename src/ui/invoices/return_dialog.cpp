@@ -123,7 +123,7 @@ ReturnDialog::ReturnDialog(ShopContext& shop, data::Sale sale, services::SaleRet
     // to a sale paid in them.
     if (!s.customerId.isEmpty()) methods.append(QStringLiteral("credit"));
     if (s.amountBy(QStringLiteral("points")) > 0) methods.append(QStringLiteral("points"));
-    _method = services::RefundSources::mainMethod(s);
+    _method = _sources.firstMethod(s);
     if (!methods.contains(_method)) _method = methods.first();
     for (const QString& m : methods) {
         const QString label = m == u"credit" ? i18n::tr(QStringLiteral("على حساب العميل"))

@@ -30,11 +30,8 @@ using services::CartTotals;
 using services::EngineError;
 using services::ReturnPlan;
 using shoptest::cairo;
+using shoptest::pay;
 using shoptest::product;
-
-Payment pay(const char* method, qint64 amount) {
-    return Payment{QString::fromLatin1(method), amount, {}};
-}
 
 class SalesTest : public shoptest::ShopFixture {
   protected:
@@ -306,6 +303,7 @@ TEST_F(SalesTest, CustomerSaleReturnAndVoidWriteEveryDocumentAndEffect) {
     expected.change = 100;
     expected.cost = 2 * 1200 + 900;
     expected.pointsEarned = 5;
+    expected.pointsSpent = 50;
     expected.note = QStringLiteral("ملاحظة");
     EXPECT_EQ(sale, expected);
     EXPECT_EQ(*ledgerGet(t0, QStringLiteral("sales"), sale.id), expected.toMap());

@@ -20,6 +20,7 @@ TEST(PostingEffectsTest, StoredFormReadsBackToTheSameEffects) {
         .index = Effects::Index{QStringLiteral("01-P1-000009"), QStringLiteral("s1"), 1'770'000'000'000},
         .outbox = Effects::Outbox{QStringLiteral("sale"), QStringLiteral("s1"), 1'770'000'000'000,
                                   QStringLiteral("2026-02")},
+        .returned = Effects::Returned{QStringLiteral("s0"), QStringLiteral("s1"), 1'769'990'000'000},
     };
     for (const Effects& e : {full, Effects{.id = QStringLiteral("adj:1")}}) {
         SCOPED_TRACE(e.id.toStdString());
@@ -49,6 +50,7 @@ TEST(PostingEffectsTest, AnyBuildsStoredFormIsReadLeniently) {
     ASSERT_TRUE(e.index.has_value());
     EXPECT_EQ(e.index->id, "");
     EXPECT_FALSE(e.outbox.has_value());
+    EXPECT_FALSE(e.returned.has_value());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Where a return's refund goes: what is left of each source of a sale's money after earlier
-// returns, the refund routed back to them, and the method a sale took the most in.
+// returns, the refund routed back to them, and the method a refund starts at.
 #include "services/pricing/refund_sources.h"
 
 #include <gtest/gtest.h>
@@ -68,10 +68,43 @@ TEST(RefundSourcesTest, WhatIsLeftOfEachSourceAndWhereARefundGoes) {
     }
 }
 
-TEST(RefundSourcesTest, TheMainMethodIsWhatTheSaleTookTheMostIn) {
-    EXPECT_EQ(RefundSources::mainMethod(paidWith({by("cash", 1000), by("credit", 6000)})), "credit");
-    EXPECT_EQ(RefundSources::mainMethod(paidWith({by("card", 3500), by("cash", 3500)})), "card");
-    EXPECT_EQ(RefundSources::mainMethod(paidWith({})), "cash");
+// The method a refund starts at is what the sale took the most in, as long as a refund of all
+// that is left routed that way is taken: the points are passed over while anything else is left
+// (a refund's rest in points beyond the points' part is refused), money once none of it is left.
+TEST(RefundSourcesTest, TheFirstMethodTakesBackAllThatIsLeft) {
+    const struct {
+        const char* name;
+        data::Sale sale;
+        QList<QList<Payment>> earlier;
+        const char* method;
+    } cases[] = {
+        {"cash", paidWith({by("cash", 7000)}), {}, "cash"},
+        {"card", paidWith({by("card", 7000)}), {}, "card"},
+        {"on the account", paidWith({by("credit", 7000)}), {}, "credit"},
+        {"points", paidWith({by("points", 7000)}), {}, "points"},
+        {"10.00 cash, 60.00 on the account", paidWith({by("cash", 1000), by("credit", 6000)}), {}, "credit"},
+        {"card and cash alike", paidWith({by("card", 3500), by("cash", 3500)}), {}, "card"},
+        {"60.00 points, 40.00 cash", paidWith({by("points", 6000), by("cash", 4000)}), {}, "cash"},
+        {"60.00 points, 40.00 on the account", paidWith({by("points", 6000), by("credit", 4000)}), {}, "credit"},
+        {"points, card and the account", paidWith({by("points", 5000), by("card", 3000), by("credit", 2000)}), {},
+         "card"},
+        {"points and cash with change", paidWith({by("points", 6000), by("cash", 5000)}, 1000), {}, "cash"},
+        {"points and cash, the cash back already", paidWith({by("points", 6000), by("cash", 4000)}),
+         {{by("cash", 4000)}}, "points"},
+        {"cash and points, the cash back already", paidWith({by("cash", 6000), by("points", 4000)}),
+         {{by("cash", 6000)}}, "points"},
+        {"cash and the account, the cash back already", paidWith({by("cash", 6000), by("credit", 4000)}),
+         {{by("cash", 6000)}}, "credit"},
+        {"no payments", paidWith({}), {}, "cash"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RefundSources left = RefundSources::left(c.sale, gave(c.earlier));
+        const QString method = left.firstMethod(c.sale);
+        EXPECT_EQ(method, c.method);
+        const QList<Payment> routed = left.route(left.money + left.credit + left.points, method);
+        EXPECT_TRUE(left.refusal(routed).isEmpty()) << left.refusal(routed).toStdString();
+    }
 }
 
 }  // namespace

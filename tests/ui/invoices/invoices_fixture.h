@@ -75,18 +75,30 @@ class InvoicesTest : public uitest::ShopComposition<uitest::FakeSession> {
     // rest on credit).
     data::Sale sell(std::initializer_list<std::pair<const char*, qint64>> lines, bool customer = false,
                     qint64 cash = 0) {
+        const services::CartTotals t = totalsOf(lines);
+        const QList<data::Payment> paid = customer
+                                              ? QList<data::Payment>{{"cash", cash, {}}, {"credit", t.total - cash, {}}}
+                                              : QList<data::Payment>{{"cash", t.total, {}}};
+        return post(t, paid, customer);
+    }
+    // A sale of (product id, qty) lines paid as given, for the customer or none.
+    data::Sale sellPaid(std::initializer_list<std::pair<const char*, qint64>> lines, const QList<data::Payment>& paid,
+                        bool customer) {
+        return post(totalsOf(lines), paid, customer);
+    }
+    services::CartTotals totalsOf(std::initializer_list<std::pair<const char*, qint64>> lines) {
         QList<services::CartLine> cart;
         int n = 0;
         for (const auto& [id, qty] : lines) {
             const data::Product p = S().catalog->products().value(QString::fromLatin1(id));
             cart.append(services::CartLine{QStringLiteral("L%1").arg(++n), p, qty, p.price, 0});
         }
-        const services::CartTotals t = services::calcCart(cart, *S().settings, {});
+        return services::calcCart(cart, *S().settings, {});
+    }
+    data::Sale post(const services::CartTotals& t, const QList<data::Payment>& paid, bool customer) {
         std::optional<data::Customer> c;
         if (customer) c = S().catalog->customers().value(QStringLiteral("c-ali"));
         const data::Shift shift = _shiftState->shift() ? *_shiftState->shift() : openShift();
-        const QList<data::Payment> paid = customer ? QList<data::Payment>{{"cash", cash, {}}, {"credit", t.total - cash, {}}}
-                                                   : QList<data::Payment>{{"cash", t.total, {}}};
         const data::Sale sale = S().engine->commitSale(actor(), t, paid, shift, {}, c);
         // Each sale a second after the one before: the journal lists the newest first.
         _clock.advance(1000);

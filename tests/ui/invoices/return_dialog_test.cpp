@@ -208,6 +208,47 @@ TEST_F(ReturnDialogTest, TheRefundGoesBackWhereTheSalesMoneyCameFrom) {
     }
 }
 
+// Whatever mix the sale was paid in, the refund method the dialog starts at is one the engine
+// takes: "All" then Return gives the whole 30.00 back, the points' part to the points and the
+// rest in the method shown (money onto the account too when the account is shown).
+TEST_F(ReturnDialogTest, TheMethodItStartsAtIsOneTheEngineTakes) {
+    const struct {
+        const char* name;
+        QList<data::Payment> paid;  // for the customer unless all in money
+        const char* first;
+    } cases[] = {
+        {"cash", {{"cash", 3000, {}}}, "method_cash"},
+        {"card", {{"card", 3000, {}}}, "method_card"},
+        {"on the account", {{"credit", 3000, {}}}, "method_credit"},
+        {"points", {{"points", 3000, {}}}, "method_points"},
+        {"mostly points, the rest cash", {{"points", 1800, {}}, {"cash", 1200, {}}}, "method_cash"},
+        {"mostly points, the rest by card", {{"points", 1800, {}}, {"card", 1200, {}}}, "method_card"},
+        {"mostly points, the rest on the account", {{"points", 1800, {}}, {"credit", 1200, {}}}, "method_credit"},
+        {"points, card and the account", {{"points", 1500, {}}, {"card", 1000, {}}, {"credit", 500, {}}},
+         "method_card"},
+        {"points and cash with change", {{"points", 2000, {}}, {"cash", 2000, {}}}, "method_cash"},
+        {"mostly on the account, the rest cash", {{"credit", 2000, {}}, {"cash", 1000, {}}}, "method_credit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool money = true;
+        for (const data::Payment& p : c.paid) money = money && p.method != u"credit" && p.method != u"points";
+        data::dbPut(S().db->main(), data::st(QStringLiteral("cust_bal")), QStringLiteral("c-ali"),
+                    mireld::ValueMap{{"id", "c-ali"}, {"bal", 0}, {"points", 1000}});
+        S().catalog->load();
+        const data::Sale sale = sellPaid({{"p-pepsi", 2000}}, c.paid, !money);
+        auto d = dialogFor(sale);
+        EXPECT_TRUE(uitest::child<QPushButton>(d.get(), c.first)->isChecked());
+        EXPECT_TRUE(uitest::child<QPushButton>(d.get(), c.first)->isEnabled());
+        QTest::mouseClick(all(d.get(), 0), Qt::LeftButton);
+        QTest::mouseClick(uitest::child<QPushButton>(d.get(), "commitReturn"), Qt::LeftButton);
+        ASSERT_TRUE(d->posted().has_value()) << toastText(d.get()).toStdString();
+        EXPECT_EQ(d->posted()->total, 3000);
+        EXPECT_EQ(d->posted()->amountBy(u"points"_qs), sale.amountBy(u"points"_qs));
+        EXPECT_GE(d->posted()->amountBy(u"credit"_qs), sale.amountBy(u"credit"_qs));
+    }
+}
+
 TEST_F(ReturnDialogTest, ADoublePressPostsOneReturn) {
     const data::Sale sale = sell({{"p-rice", 1000}});
     auto d = dialogFor(sale);
