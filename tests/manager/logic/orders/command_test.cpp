@@ -203,6 +203,25 @@ TEST_F(MgrCommand, AWriteFailedByAGatewayMayHaveRun) {
     }
 }
 
+// A write the server took and did not answer in time is the server's time-out, not the phone
+// off the internet: the phone stays online, and the owner is told the server did not answer and
+// that the order may still run.
+TEST_F(MgrCommand, AWriteTheServerDidNotAnswerInTimeIsNotThePhoneOffline) {
+    server->addFault({S("PUT"), S("shops/S/ctl/D1/cmds/1765000000000SLOW"), cloudtest::FaultKind::Stall, 0, {}, 1});
+    auto r = wait(mgr->commands().send(S("D1"), S("close_shift"), {}, 25, S("1765000000000SLOW")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mayRun);
+    EXPECT_EQ(r.msg, i18n::tr("السيرفر ماردّش في الوقت") + u'\n' + i18n::tr("الأمر ممكن لسه يتنفذ لما الجهاز يوصله"));
+    // Said so, the phone stays online; a connection refused is the phone offline.
+    mgr->setOnline(true);
+    EXPECT_EQ(mgr->failureText(std::make_exception_ptr(cloud::FbNetworkError(cloud::FbNetworkError::Kind::Timeout))),
+              i18n::tr("السيرفر ماردّش في الوقت"));
+    EXPECT_TRUE(mgr->online());
+    EXPECT_EQ(mgr->failureText(std::make_exception_ptr(cloud::FbNetworkError(cloud::FbNetworkError::Kind::Refused))),
+              i18n::tr("الموبايل مش متصل بالإنترنت"));
+    EXPECT_FALSE(mgr->online());
+}
+
 // The same id may reach another computer (an order sent again elsewhere): only the answer of
 // the computer the order went to is taken, and another's is left where it is.
 TEST_F(MgrCommand, OnlyTheAnswerOfTheComputerAskedIsRead) {
