@@ -2,6 +2,7 @@
 // wait, and the script answers (or not) when the clock reaches its time.
 #include "../../hub_fixture.h"
 
+#include "core/bidi_text.h"
 #include "core/i18n.h"
 
 namespace mgrtest {
@@ -220,6 +221,26 @@ TEST_F(MgrCommand, AWriteTheServerDidNotAnswerInTimeIsNotThePhoneOffline) {
     EXPECT_EQ(mgr->failureText(std::make_exception_ptr(cloud::FbNetworkError(cloud::FbNetworkError::Kind::Refused))),
               i18n::tr("الموبايل مش متصل بالإنترنت"));
     EXPECT_FALSE(mgr->online());
+}
+
+// A till on a build from before the send marks answers without one: the phone takes no such
+// answer for this send's, and at the end of its wait names the till as needing an update; the
+// order may have run.
+TEST_F(MgrCommand, ATillWhoseAnswerCarriesNoMarkIsNamedAsNeedingAnUpdate) {
+    onSleep = [this] {
+        const QString id = pendingId();
+        if (id.isEmpty() || !server->valueAt(S("shops/S/out/") + id).isNull()) return;
+        setAt(S("shops/S/out/") + id,
+              Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("closed")}, {S("dev"), Value("D1")}}));
+        setAt(S("shops/S/ctl/D1/cmds/") + id, Value());
+    };
+    auto r = wait(mgr->commands().send(S("D1"), S("close_shift"), {}));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mayRun);
+    const std::optional<manager::DeviceView> till = mgr->mirror().device(S("D1"));
+    EXPECT_EQ(r.msg, i18n::trf("«{0}» عليه نسخة قديمة من البرنامج ورده مايتعرفش بيه أنهي بعتة — حدّث البرنامج عليه. "
+                               "الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني",
+                               {core::isolated(till ? till->name() : S("D1"))}));
 }
 
 // The same id may reach another computer (an order sent again elsewhere): only the answer of
