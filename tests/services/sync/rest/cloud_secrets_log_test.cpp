@@ -207,7 +207,7 @@ TEST_F(CloudTest, ASecretCutWhereTheReadingOfALongPageEndsShowsInNoPart) {
 // An answer whose text is not plain UTF-8 is named in the log by its status, type and size, and
 // none of its text is read there: a page that shows the sign-in request back in UTF-16 or UTF-32
 // reads as UTF-8 with NULs between the letters, and made spaces they would leave the password to
-// read ("o w n e r - p a s s"); controls between the letters do the same, and an encoding the
+// read ("o w n e r - p a s s"); other controls between the letters do the same, and an encoding the
 // type names (UTF-7 writes any text in base64 of its UTF-16) is one no search for it knows.
 TEST_F(CloudTest, AnAnswerThatIsNotPlainUtf8IsLoggedByItsStatusTypeAndSizeOnly) {
     const QString password = QStringLiteral("owner-pass");
@@ -220,8 +220,8 @@ TEST_F(CloudTest, AnAnswerThatIsNotPlainUtf8IsLoggedByItsStatusTypeAndSizeOnly) 
         QStringEncoder encoder(encoding);
         return QByteArray(encoder.encode(echoed));
     };
-    QString betweenEscapes;
-    for (const QChar c : echoed) betweenEscapes += c + QStringLiteral("\x1b[0m");
+    QString betweenControls;
+    for (const QChar c : echoed) betweenControls += c + QStringLiteral("\x01");
     const QByteArray utf7 = "You sent: +AG8AdwBuAGUAcgAtAHAAYQBzAHM-";  // the password in UTF-7
     const struct {
         const char* name;
@@ -236,7 +236,8 @@ TEST_F(CloudTest, AnAnswerThatIsNotPlainUtf8IsLoggedByItsStatusTypeAndSizeOnly) 
          encoded(QStringEncoder::Utf16BE), true},
         {"the request in UTF-32 to a database read", true, 503, "application/octet-stream",
          encoded(QStringEncoder::Utf32LE), true},
-        {"the request between terminal escapes", false, 502, "text/plain; charset=utf-8", betweenEscapes.toUtf8(), true},
+        {"the request with a control after each letter", false, 502, "text/plain; charset=utf-8", betweenControls.toUtf8(),
+         true},
         {"the password in UTF-7, as its type says", false, 403, "text/html; charset=utf-7", utf7, true},
         {"the request in UTF-16 under a type that shows the password", false, 400, "text/html; x=owner-pass",
          encoded(QStringEncoder::Utf16LE), false},
