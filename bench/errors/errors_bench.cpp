@@ -59,6 +59,8 @@ std::vector<Page> pages() {
         {"64K of hex in UTF-16 units", repeated(QStringLiteral("0041004200430044"), k64)},
         {"a 4 MB page of markup and entities",
          repeated(QStringLiteral("<div class=\"row\"><b>r&eacute;sum&eacute;</b>&shy;<wbr>%41\\u0041<script>"), 4 << 20)},
+        // UTF-16 read as UTF-8: a NUL after each letter, named by its type and size only.
+        {"a 4 MB page of UTF-16 read as UTF-8", repeated(QString::fromUtf16(u"<\0p\0>\0a\0&\0", 10), 4 << 20)},
     };
 }
 

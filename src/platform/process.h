@@ -4,7 +4,13 @@
 // a recording one (recording_process.h) and nothing starts or ends.
 #include "platform/swappable.h"
 
+#include <QtGlobal>
+
 namespace platform {
+
+// Whether a process of this id runs on this machine now; one that cannot be asked about counts
+// as running. A file a process named after itself is left over once it is gone.
+bool processRuns(qint64 pid);
 
 class Process : public Swappable<Process> {
   public:

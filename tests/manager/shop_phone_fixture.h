@@ -101,7 +101,8 @@ class ShopPhoneTest : public synctest::SyncTest {
     }
 
     // What the phone says of a sale made now on till; of one the till answered from its record,
-    // with the time it made it; of a cart whose earlier send to till has no answer yet.
+    // with the time it made it on the phone's clock; of a cart whose earlier send to till has no
+    // answer yet.
     static QString soldNow(const char* till, const data::Sale& sale) {
         return i18n::trf("اتباعت على «{0}» — فاتورة {1} بـ {2} ج",
                          {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no), core::fmtMoneyShort(sale.total)});
@@ -109,7 +110,8 @@ class ShopPhoneTest : public synctest::SyncTest {
     QString soldBefore(const char* till, const data::Sale& sale) {
         return i18n::trf("العربة دي اتباعت قبل كده على «{0}» في {3} — فاتورة {1} بـ {2} ج",
                          {core::isolated(QString::fromUtf8(till)), core::isolated(sale.no),
-                          core::fmtMoneyShort(sale.total), core::isolated(core::fmtDateTimeMs(doneAtOf(sale)))});
+                          core::fmtMoneyShort(sale.total),
+                          core::isolated(core::fmtDateTimeMs(doneAtOf(sale) - (_mgr->serverNow() - _mgr->nowMs())))});
     }
     static QString noAnswerYet(const char* till) {
         return i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده ولسه مالهاش رد — ممكن تكون اتباعت هناك. "

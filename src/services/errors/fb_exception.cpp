@@ -4,6 +4,7 @@
 #include "services/errors/secret_scrub.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 namespace cloud {
 
@@ -101,6 +102,48 @@ QString spacedOut(QString text) {
     return text.simplified();
 }
 
+// The charset a Content-Type names, in small letters without quotes; empty when it names none.
+QByteArray charsetOf(const QByteArray& type) {
+    const QList<QByteArray> params = type.split(';');
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const qsizetype eq = params[i].indexOf('=');
+        if (eq < 0 || params[i].left(eq).trimmed().toLower() != "charset") continue;
+        QByteArray name = params[i].mid(eq + 1).trimmed().toLower();
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) name = name.mid(1, name.size() - 2);
+        return name;
+    }
+    return {};
+}
+
+// Whether said reads as itself in UTF-8: no control but a tab or a line's end, and no other
+// encoding named by its type (one that keeps ASCII as it is names the same text when said is
+// all ASCII). A control is where another encoding shows through: UTF-16 or UTF-32 read as UTF-8
+// puts NULs between the letters, and the words would read whole once they are made spaces.
+bool isPlainUtf8(QStringView said, const QByteArray& type) {
+    bool ascii = true;
+    for (const QChar c : said) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r') continue;
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return false;
+        ascii = ascii && u < 0x80;
+    }
+    const QByteArray charset = charsetOf(type);
+    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8" || charset == "us-ascii") return true;
+    return ascii && (charset.startsWith("iso-8859-") || charset.startsWith("windows-125"));
+}
+
+// An answer's type for the log: as it came when it has the form of a type and shows no secret,
+// else only that it had one.
+QString typeForLog(const QByteArray& type, const QStringList& secrets) {
+    static const QRegularExpression form(QStringLiteral(
+        R"(^[A-Za-z0-9.+_-]{1,40}/[A-Za-z0-9.+_-]{1,60}( *; *[A-Za-z0-9_-]{1,20}= *"?[A-Za-z0-9.:_-]{1,30}"?)*$)"));
+    const QString t = QString::fromLatin1(type).trimmed();
+    if (t.isEmpty()) return i18n::tr(QStringLiteral("من غير نوع"));
+    if (t.size() > 120 || !form.match(t).hasMatch() || withoutSecrets(t, secrets) != t)
+        return i18n::tr(QStringLiteral("نوع مش مقروء"));
+    return t;
+}
+
 }  // namespace
 
 QString plainCloudWords(const QString& said, qsizetype max, const QStringList& secrets) {
@@ -121,11 +164,15 @@ QString plainCloudWords(const QString& said, qsizetype max, const QStringList& s
     return text.left(cut).trimmed() + QChar(0x2026);
 }
 
-FbException FbException::fromCloud(int code, const QString& said, bool page, const QStringList& secrets) {
-    QString words = plainCloudWords(said, kCloudWordsMax, secrets);
+FbException FbException::fromCloud(int code, const QString& said, bool page, const QStringList& secrets,
+                                   const CloudPage& as) {
+    const bool plain = isPlainUtf8(QStringView(said).left(kWordsLookedAt), as.type);
+    QString words = plain ? plainCloudWords(said, kCloudWordsMax, secrets)
+                          : i18n::trf(QStringLiteral("رد مش نص عادي: {0}، {1} بايت"),
+                                      {typeForLog(as.type, secrets), QString::number(as.bytes)});
     if (words.isEmpty()) words = QString::number(code);
     FbException e(code, words);
-    e._cloudsWords = true;
+    e._cloudsWords = plain;
     e._unavailable = page || code >= 500;
     // Its words are for whoever looks into the failure, in any language the page was in.
     if (e._unavailable) qWarning().noquote() << "cloud: the service failed with" << code << words;

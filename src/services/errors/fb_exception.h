@@ -15,6 +15,13 @@
 
 namespace cloud {
 
+// An answer as the log may name it when its text is not read: the type it gave itself (its
+// Content-Type) and its size in bytes.
+struct CloudPage {
+    QByteArray type;
+    qsizetype bytes = 0;
+};
+
 class FbException : public std::runtime_error {
   public:
     // A message in this program's words, translated.
@@ -23,8 +30,12 @@ class FbException : public std::runtime_error {
     // The cloud's own failure text, kept as plain words of at most kCloudWordsMax characters,
     // with the request's secrets hidden in every form the text carries them. A server failure
     // (5xx), or a page where the service answers its own errors (page), is the cloud not
-    // answering: the user reads one sentence of this program's, the log the words.
-    static FbException fromCloud(int code, const QString& said, bool page = false, const QStringList& secrets = {});
+    // answering: the user reads one sentence of this program's, the log the words. A text that is
+    // not plain UTF-8 (a control other than a tab or a line's end, as UTF-16 read as UTF-8 shows a
+    // NUL after each letter, or another encoding named in its type) is not read at all: its
+    // words are its type and size (as), since no search for a secret can know what it reads as.
+    static FbException fromCloud(int code, const QString& said, bool page = false, const QStringList& secrets = {},
+                                 const CloudPage& as = {});
     static constexpr qsizetype kCloudWordsMax = 160;
 
     int code() const { return _code; }

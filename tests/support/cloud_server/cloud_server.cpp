@@ -546,7 +546,10 @@ bool CloudServer::_applyFault(Conn* conn, const HttpRequest& request, LogEntry& 
         // The faults that give no answer are logged without a status.
         if (fault.kind != FaultKind::Answer && fault.kind != FaultKind::InvalidUtf8) _log.append(entry);
         switch (fault.kind) {
-        case FaultKind::Answer: _send(conn, fault.status, fault.body, entry); return true;
+        case FaultKind::Answer:
+            if (fault.contentType.isEmpty()) _send(conn, fault.status, fault.body, entry);
+            else _send(conn, fault.status, fault.body, entry, fault.contentType);
+            return true;
         case FaultKind::InvalidUtf8: _send(conn, 200, QByteArray("{\"name\":\"caf\xff\xfe\"}"), entry); return true;
         case FaultKind::Stall: conn->busy = true; return true;
         case FaultKind::StallBody:

@@ -59,6 +59,7 @@ struct Fault {
     QByteArray body;
     int times = 1;  // -1: every matching request
     int delayMs = 0;  // Late only
+    QByteArray contentType = QByteArray();  // Answer only; empty: the database's JSON
 };
 
 struct LogEntry {

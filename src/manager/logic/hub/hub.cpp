@@ -1,5 +1,6 @@
 #include "manager/logic/hub/hub.h"
 
+#include "core/dates.h"
 #include "core/i18n.h"
 #include "manager/logic/hub/json_file.h"
 #include "manager/logic/notify/sale_notifications.h"
@@ -28,6 +29,8 @@ using mireld::ValueMap;
 
 namespace {
 QString offlineText() { return i18n::tr(QStringLiteral("الموبايل مش متصل بالإنترنت")); }
+// A server that was reached and did not answer in time: the phone is online.
+QString serverTooSlowText() { return i18n::tr(QStringLiteral("السيرفر ماردّش في الوقت")); }
 ValueMap nameOnly(const QString& name) { return ValueMap{{QStringLiteral("name"), Value(name)}}; }
 cloud::FbQuery shallowQuery() { return {{QStringLiteral("shallow"), QStringLiteral("true")}}; }
 
@@ -44,7 +47,8 @@ QString signInError(std::exception_ptr e, bool& offline) {
         std::rethrow_exception(e);
     } catch (const cloud::FbException& x) {
         return x.forUser();
-    } catch (const cloud::FbNetworkError&) {
+    } catch (const cloud::FbNetworkError& x) {
+        if (x.kind() == cloud::FbNetworkError::Kind::Timeout) return serverTooSlowText();
         offline = true;
         return offlineText();
     } catch (const std::exception& x) {
@@ -79,6 +83,8 @@ MgrData::~MgrData() {
 QString MgrData::shop() const { return _client ? _client->auth().uid : QString(); }
 
 qint64 MgrData::serverNow() const { return _client ? _client->serverNow() : nowMs(); }
+
+QString MgrData::serverTimeText(qint64 serverMs) const { return core::fmtDateTimeMs(serverMs - (serverNow() - nowMs())); }
 
 QCoro::Task<std::optional<qint64>> MgrData::askServerTime() {
     cloud::FirebaseRest* c = _client.get();
@@ -440,7 +446,8 @@ QString MgrData::notSignedInText() { return i18n::tr("مش مسجّل دخول")
 QString MgrData::failureText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const cloud::FbNetworkError&) {
+    } catch (const cloud::FbNetworkError& e) {
+        if (e.kind() == cloud::FbNetworkError::Kind::Timeout) return serverTooSlowText();
         _online = false;
         emit changed();
         return offlineText();

@@ -93,6 +93,9 @@ class MgrData : public QObject {
     // out. What may still run is never judged by it: the offset may be old, and the phone's clock
     // may have moved since (askServerTime).
     qint64 serverNow() const;
+    // A time of the server's clock (when a till carried out an order, as it recorded it) said as
+    // the phone's date and time: the server's offset from the phone's clock taken off.
+    QString serverTimeText(qint64 serverMs) const;
     // Asks the server's time afresh: the time its answer is dated, which serverNow follows from
     // then on. None when no one is signed in or the look failed (no answer, a dropped
     // connection, an answer without a date): the server's time is then not known.

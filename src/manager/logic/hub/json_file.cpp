@@ -3,6 +3,7 @@
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
 #include "platform/file_system.h"
+#include "platform/process.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,7 +11,37 @@
 
 namespace manager {
 
+namespace {
+
+// Where a process writes the file before it renames it over: beside it, under a name of its own.
+constexpr auto kWriting = ".new-";
+QString writingName(const QString& path, qint64 pid) {
+    return path + QLatin1String(kWriting) + QString::number(pid);
+}
+
+// Half-made writes of the file whose process is gone (killed between its write and its rename):
+// no one will finish them, and each would stay for ever. A live process's is its own to finish,
+// and this one's it writes over at its next write.
+void removeLeftWrites(platform::FileSystem& files, const QString& path) {
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    const QString prefix = file.fileName() + QLatin1String(kWriting);
+    try {
+        for (const QString& name : files.list(folder)) {
+            bool number = false;
+            const qint64 pid = name.startsWith(prefix) ? name.mid(prefix.size()).toLongLong(&number) : 0;
+            if (!number || pid == QCoreApplication::applicationPid() || platform::processRuns(pid)) continue;
+            files.remove(folder + u'/' + name);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "manager: a write left beside %s stays: %s\n", qPrintable(file.fileName()), e.what());
+    }
+}
+
+}  // namespace
+
 JsonFileRead readJsonFile(platform::FileSystem& files, const QString& path) {
+    if (files.isDir(QFileInfo(path).absolutePath())) removeLeftWrites(files, path);
     if (files.entryKind(path) == platform::EntryKind::Missing) return {};
     QByteArray bytes;
     try {
@@ -30,7 +61,7 @@ void writeJsonFile(platform::FileSystem& files, const QString& path, const mirel
     const QString folder = QFileInfo(path).absolutePath();
     // Each process writes beside the file under a name of its own: two faces over one folder
     // never write into one another's half-made file.
-    const QString next = path + QStringLiteral(".new-") + QString::number(QCoreApplication::applicationPid());
+    const QString next = writingName(path, QCoreApplication::applicationPid());
     const QByteArray bytes = mireld::JsonWriter::write(value);
     files.makeDirs(folder);
     try {

@@ -24,7 +24,8 @@ struct JsonFileRead {
     std::exception_ptr failure;
 };
 
-// Never throws.
+// Never throws. Removes first what writes of the file left beside it when their process was
+// killed before the rename (writeJsonFile).
 JsonFileRead readJsonFile(platform::FileSystem& files, const QString& path);
 // Replaces the file with value, making its folder when missing: written beside it, flushed,
 // then renamed over it. Throws platform::IoError, the old file then left as it was.

@@ -1,5 +1,6 @@
 #include "manager/logic/orders/command_channel.h"
 
+#include "core/bidi_text.h"
 #include "core/i18n.h"
 #include "manager/logic/hub/hub.h"
 #include "manager/logic/orders/retry_id.h"
@@ -38,6 +39,13 @@ QString mayStillRun() { return i18n::tr("الأمر ممكن لسه يتنفذ �
 QString timeoutText(int seconds) {
     return i18n::trf("الجهاز مارَدّش خلال {0} ثانية — الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني",
                      {seconds});
+}
+// A till on a build from before the send marks answers without one: no answer of it can be told
+// from an earlier send's, so none is taken, and the owner hears what to do about it.
+QString needsUpdateText(const QString& till) {
+    return i18n::trf("«{0}» عليه نسخة قديمة من البرنامج ورده مايتعرفش بيه أنهي بعتة — حدّث البرنامج عليه. "
+                     "الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني",
+                     {till});
 }
 QString signedOutText() {
     return i18n::tr(
@@ -132,11 +140,15 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
 
     // Reads the answer once; none while there is none, or while the answer there is not dev's
     // to this send (the same id sent elsewhere, or an earlier send's). Deletes it when found.
-    auto readAnswer = [dev, outPath, mark,
-                       elapsed](cloud::FirebaseRest* from) -> QCoro::Task<std::optional<CmdResult>> {
+    // dev answered without a mark: it ran a build from before them, and this send's answer may
+    // never come.
+    bool unmarked = false;
+    auto readAnswer = [dev, outPath, mark, elapsed,
+                       &unmarked](cloud::FirebaseRest* from) -> QCoro::Task<std::optional<CmdResult>> {
         Value answer = co_await from->get(outPath);
         if (!answer.isMap()) co_return std::nullopt;
         const cloud::AnswerDoc said = cloud::AnswerDoc::fromMap(answer.asMap());
+        if (said.dev == dev && said.send.isEmpty()) unmarked = true;
         if (said.dev != dev || said.send != mark) co_return std::nullopt;
         qint64 ms = elapsed();
         // Awaited: a delete left running could outlive the client that sends it.
@@ -241,6 +253,10 @@ QCoro::Task<CmdResult> CommandChannel::_exchange(QString dev, QString type, Valu
     // The looks failed to the end: the owner hears why no answer was read.
     if (!sessionEnded && pollFailure && self) msg = hub.failureText(pollFailure) + u'\n' + msg;
     if (!withdrawn || writeUnsure) msg += u'\n' + mayStillRun();
+    if (unmarked) {
+        const std::optional<DeviceView> till = self ? hub.mirror().device(dev) : std::nullopt;
+        msg = needsUpdateText(core::isolated(till ? till->name() : dev));
+    }
     // Withdrawn or not, silence is no proof that the order did not run: the computer may have
     // carried it out just before, and its answer been lost.
     CmdResult given{false, msg, elapsed(), {}, true};

@@ -12,7 +12,8 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QThread>
+#include <QCoro/QCoroTimer>
+#include <chrono>
 #include <cstdio>
 
 namespace manager {
@@ -23,20 +24,9 @@ using mireld::ValueMap;
 namespace {
 
 // How long a face waits for another over the same folder, which holds the lock for one read and
-// one write.
+// one write: on the event loop, so the face's window goes on meanwhile.
 constexpr int kLockTries = 20;
 constexpr int kLockPauseMs = 10;
-
-std::unique_ptr<platform::FileLock> holdMemoryLock(platform::FileSystem& files, const QString& path) {
-    for (int tries = 1;; ++tries) {
-        try {
-            return files.lockExclusive(path);
-        } catch (const platform::IoError& e) {
-            if (e.kind() != platform::IoErrorKind::FileInUse || tries == kLockTries) throw;
-        }
-        QThread::msleep(kLockPauseMs);
-    }
-}
 
 QString memoryNotReadText(const std::exception& e) {
     return i18n::trf("مقدرناش نقرا سجل الأوامر اللي لسه مالهاش رد، فمابعتناش حاجة: {0}", {services::errorWords(e)});
@@ -50,6 +40,15 @@ QString memorySetAsideText() {
                     "راجع الأجهزة لو فيه أمر اتبعت ومجالوش رد، وبعدين ابعت تاني");
 }
 CmdResult notSent(const QString& words) { return CmdResult{false, words, 0, {}}; }
+
+// A name for a damaged memory set aside that no other copy has, as the shop's database names its
+// own: "<file>.damaged-<yyyyMMdd-HHmmss>", numbered when one of that time is there already.
+QString setAsideName(platform::FileSystem& files, const QString& path, const QDateTime& localNow) {
+    const QString dated = path + QStringLiteral(".damaged-") + localNow.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = dated;
+    for (int n = 2; files.exists(name); ++n) name = dated + u'-' + QString::number(n);
+    return name;
+}
 
 }  // namespace
 
@@ -86,22 +85,38 @@ std::optional<CmdResult> KeptOrders::signInChanged(const Begun& begun) const {
     const quint64 now = _hub.session();
     if (now == begun.session) return std::nullopt;
     if (!now) return notSent(MgrData::notSignedInText());
+    if (_hub.shop() == begun.shop)
+        return notSent(i18n::tr("خرجت ودخلت تاني على نفس الحساب والأمر لسه ماتبعتش، فمابعتناهوش. ابعته تاني لو لسه عايزه"));
     return notSent(i18n::tr("اتعمل دخول بحساب تاني والأمر لسه ماتبعتش، فمابعتناهوش. ابعته تاني لو لسه عايزه"));
 }
 
-std::optional<QString> KeptOrders::change(const QString& shop, std::optional<qint64> now,
-                                          const std::function<void(RetryId&)>& act) {
+QCoro::Task<std::optional<QString>> KeptOrders::change(QString shop, std::optional<qint64> now,
+                                                        std::function<void(RetryId&)> act) {
+    QPointer<KeptOrders> self(this);
     const QString path = _hub.filePath(_fileName);
-    platform::FileSystem& files = _hub.files();
     std::unique_ptr<platform::FileLock> held;
+    for (int tries = 1; !path.isEmpty() && !held; ++tries) {
+        try {
+            _hub.files().makeDirs(QFileInfo(path).absolutePath());
+            held = _hub.files().lockExclusive(path + QStringLiteral(".lock"));
+        } catch (const platform::IoError& e) {
+            if (e.kind() != platform::IoErrorKind::FileInUse || tries == kLockTries) co_return memoryNotKeptText(e);
+        } catch (const std::exception& e) {
+            co_return memoryNotKeptText(e);
+        }
+        if (held) break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kLockPauseMs));
+        // Gone with the face: nothing is changed.
+        if (!self) co_return MgrData::notSignedInText();
+    }
+    co_return _changeHeld(path, shop, now, act);
+}
+
+std::optional<QString> KeptOrders::_changeHeld(const QString& path, const QString& shop, std::optional<qint64> now,
+                                               const std::function<void(RetryId&)>& act) {
+    platform::FileSystem& files = _hub.files();
     Value all = _unsaved;
     if (!path.isEmpty()) {
-        try {
-            files.makeDirs(QFileInfo(path).absolutePath());
-            held = holdMemoryLock(files, path + QStringLiteral(".lock"));
-        } catch (const std::exception& e) {
-            return memoryNotKeptText(e);
-        }
         const JsonFileRead read = readJsonFile(files, path);
         if (read.failure) {
             try {
@@ -114,13 +129,16 @@ std::optional<QString> KeptOrders::change(const QString& shop, std::optional<qin
                              (read.state == JsonFileRead::State::Read && !read.value.isMap());
         if (damaged) {
             // Bytes that are not the memory: set aside for a look, so the next order can be sent
-            // once the owner has checked what may still run.
-            std::fprintf(stderr, "manager: %s is damaged and was set aside\n", qPrintable(_fileName));
+            // once the owner has checked what may still run. Each under a name of its own: a
+            // later damaged memory never takes the place of one not looked at yet.
+            const QString aside = setAsideName(files, path, _hub.localNow());
             try {
-                files.replace(path, path + QStringLiteral(".damaged"));
+                files.replace(path, aside);
             } catch (const std::exception& e) {
                 return memoryNotReadText(e);
             }
+            std::fprintf(stderr, "manager: %s is damaged and was set aside as %s\n", qPrintable(_fileName),
+                         qPrintable(QFileInfo(aside).fileName()));
             return memorySetAsideText();
         }
         all = read.value;
@@ -166,26 +184,35 @@ QCoro::Task<CmdResult> KeptOrders::send(const Begun& begun, QString dev, QString
     QString id;
     bool again = false;
     const std::optional<qint64> now = begun.now;
-    const std::optional<QString> notKept = change(begun.shop, now, [&](RetryId& memory) {
+    QPointer<KeptOrders> self(this);
+    std::optional<CmdResult> moved;
+    const std::function<void(RetryId&)> numbered = [&](RetryId& memory) {
+        // The lock may have been waited for: the sign-in is looked at again under it.
+        moved = signInChanged(begun);
+        if (moved) return;
         again = memory.sentBefore(dev, type, same, now);
         id = memory.idFor(dev, type, same, now);
-    });
+    };
+    const std::optional<QString> notKept = co_await change(begun.shop, now, numbered);
+    if (!self) co_return notSent(MgrData::notSignedInText());
     if (notKept) co_return notSent(*notKept);
-    QPointer<KeptOrders> self(this);
+    if (moved) co_return *moved;
     CmdResult r = co_await _hub.commands().send(dev, type, args, 25, id);
     // Gone with the face: the order stays remembered as it was written before the send.
     if (!self) co_return r;
     // Settled in the account it began in, whoever is signed in now, and not judged: the time read
     // before the wait is old.
-    const std::optional<QString> notSettled = change(begun.shop, std::nullopt, [&](RetryId& memory) {
+    const std::function<void(RetryId&)> settled = [&](RetryId& memory) {
         if (r.definite() || (!r.mayRun && !again)) memory.answered(id, true);
         else if (r.mayRun) memory.stamped(id, r.writtenAt);
-    });
+    };
+    const std::optional<QString> notSettled = co_await change(begun.shop, std::nullopt, settled);
+    if (!self) co_return r;
     // Still remembered as unanswered: at worst the same order sent again is answered from the
     // computer's record.
     if (notSettled) std::fprintf(stderr, "manager: an answer was not kept: %s\n", qPrintable(*notSettled));
     if (r.doneAt > 0)
-        r.msg += u'\n' + i18n::trf("ده رد البعتة اللي فاتت ({0})", {core::isolated(core::fmtDateTimeMs(r.doneAt))});
+        r.msg += u'\n' + i18n::trf("ده رد البعتة اللي فاتت ({0})", {core::isolated(_hub.serverTimeText(r.doneAt))});
     co_return r;
 }
 

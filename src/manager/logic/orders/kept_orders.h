@@ -54,8 +54,9 @@ class KeptOrders : public QObject {
     // Reads shop's memory judged at the server's time now (none: nothing is forgotten), lets
     // act change it and keeps it, all under the file's lock, with the other accounts' orders
     // still remembered. Words for the owner when it could not be read or kept: nothing changed.
-    std::optional<QString> change(const QString& shop, std::optional<qint64> now,
-                                  const std::function<void(RetryId&)>& act);
+    // A lock another face holds is waited for on the event loop, a short while.
+    QCoro::Task<std::optional<QString>> change(QString shop, std::optional<qint64> now,
+                                               std::function<void(RetryId&)> act);
 
     // The one way an order that needs a memory goes: type with args to dev under the sign-in
     // begun, and under the id of an unanswered earlier send of the same order (same: what makes
@@ -71,6 +72,10 @@ class KeptOrders : public QObject {
     QCoro::Task<CmdResult> send(QString dev, QString type, mireld::ValueMap args);
 
   private:
+    // change, with the file's lock held (path empty: no file).
+    std::optional<QString> _changeHeld(const QString& path, const QString& shop, std::optional<qint64> now,
+                                       const std::function<void(RetryId&)>& act);
+
     MgrData& _hub;
     QString _fileName;
     mireld::Value _unsaved;  // the memory while the face keeps no files

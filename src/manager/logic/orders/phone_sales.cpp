@@ -20,16 +20,16 @@ namespace {
 // A sale the till answered as made, said with the till and the invoice (each isolated, so
 // "01-P1-000001" reads as stored in an Arabic line): made by this send, or read from the till's
 // record of an earlier one (a look for an earlier send is always that), then with the time that
-// send was carried out when the till tells it. The till's own words when its answer names no
-// invoice.
-QString soldText(const QString& till, const CmdResult& r, bool lookedUp) {
+// send was carried out when the till tells it (the server's time, said in the phone's). The
+// till's own words when its answer names no invoice.
+QString soldText(const QString& till, const CmdResult& r, bool lookedUp, const MgrData& hub) {
     const cloud::SaleAnswerDoc sold = cloud::SaleAnswerDoc::fromMap(r.data);
     if (sold.no.isEmpty()) return r.msg;
     QList<i18n::Arg> args{core::isolated(till), core::isolated(sold.no), core::fmtMoneyShort(sold.total)};
     const char* text = lookedUp ? "العربة دي اتباعت قبل كده على «{0}» — فاتورة {1} بـ {2} ج"
                                 : "اتباعت على «{0}» — فاتورة {1} بـ {2} ج";
     if (r.doneAt > 0) {
-        args.append(core::isolated(core::fmtDateTimeMs(r.doneAt)));
+        args.append(core::isolated(hub.serverTimeText(r.doneAt)));
         text = "العربة دي اتباعت قبل كده على «{0}» في {3} — فاتورة {1} بـ {2} ج";
     }
     return i18n::trf(QString::fromUtf8(text), args);
@@ -61,9 +61,11 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
     if (begun.refused) co_return *begun.refused;
     const bool timeKnown = begun.now.has_value();
     std::optional<RetryId::Sent> earlier;
-    const std::optional<QString> unread =
-        _kept.change(begun.shop, begun.now, [&](RetryId& memory) { earlier = memory.earlier(type, args, begun.now); });
+    const std::function<void(RetryId&)> findEarlier = [&](RetryId& memory) { earlier = memory.earlier(type, args, begun.now); };
+    const std::optional<QString> unread = co_await _kept.change(begun.shop, begun.now, findEarlier);
+    if (!self) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     if (unread) co_return CmdResult{false, *unread, 0, {}};
+    if (const std::optional<CmdResult> moved = _kept.signInChanged(begun)) co_return *moved;
     if (earlier && earlier->dev != dev) {
         const RetryId::Sent sent = *earlier;
         const CmdResult look = co_await _hub.commands().lookUp(sent.dev, type, args, sent.id);
@@ -82,12 +84,13 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
                                 {till});
             co_return CmdResult{false, timeKnown ? msg : msg + u'\n' + timeUnknownText(), look.ms, {}, true};
         }
-        const std::optional<QString> notKept =
-            _kept.change(begun.shop, std::nullopt, [&](RetryId& memory) { memory.answered(sent.id, true); });
+        const std::function<void(RetryId&)> forget = [&](RetryId& memory) { memory.answered(sent.id, true); };
+        const std::optional<QString> notKept = co_await _kept.change(begun.shop, std::nullopt, forget);
+        if (!self) co_return look;
         if (notKept) co_return CmdResult{false, *notKept, look.ms, {}};
         if (look.ok) {
             CmdResult sold = look;
-            sold.msg = soldText(_tillName(sent.dev), look, true);
+            sold.msg = soldText(_tillName(sent.dev), look, true, _hub);
             co_return sold;
         }
         // Refused there (also as a look at an order that till never took): that send sold
@@ -97,7 +100,7 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
     // record, and says so.
     CmdResult r = co_await _kept.send(begun, dev, type, args);
     if (!self) co_return r;
-    if (r.ok) r.msg = soldText(_tillName(dev), r, false);
+    if (r.ok) r.msg = soldText(_tillName(dev), r, false, _hub);
     co_return r;
 }
 

@@ -12,6 +12,7 @@
 #include "manager/views/kit/pushed_page.h"
 #include "manager/views/sales/sales_tab.h"
 #include "manager/views/kit/view_kit.h"
+#include "services/sync/vocabulary/cloud_codes.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 
@@ -210,7 +211,7 @@ void MoreTab::rebuild() {
                diagRow,
                pair,
                pass, out}));
-    auto* footer = plainLabel(i18n::trf(QStringLiteral("توفرا المدير · نسخة {0}"), {QStringLiteral("2.0.0")}), body, 9);
+    auto* footer = plainLabel(i18n::trf(QStringLiteral("توفرا المدير · نسخة {0}"), {QString::fromLatin1(cloud::kAppVersion)}), body, 9);
     footer->setAlignment(Qt::AlignCenter);
     ui::setTone(footer, QStringLiteral("muted"));
     col->addWidget(footer);

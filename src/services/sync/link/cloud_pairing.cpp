@@ -25,7 +25,7 @@ using mireld::ValueMap;
 namespace {
 
 constexpr qint64 kPairOfferLifeMs = 600000;
-const QString kPairAppVersion = QStringLiteral("2.0.0");
+const QString kPairAppVersion = QString::fromLatin1(cloud::kAppVersion);
 
 
 // The shop id becomes a path segment of every later call: only the id forms a uid can take.

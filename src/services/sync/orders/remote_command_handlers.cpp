@@ -18,6 +18,7 @@
 #include "services/pricing/cart.h"
 #include "services/products/catalog_products.h"
 #include "services/settings/app_settings.h"
+#include "services/sync/vocabulary/cloud_codes.h"
 #include "services/sync/vocabulary/cloud_documents.h"
 #include "services/sync/vocabulary/cloud_paths.h"
 #include "services/sync/vocabulary/order_documents.h"
@@ -33,7 +34,7 @@ using mireld::ValueMap;
 
 namespace {
 
-const QString kAnswerVersion = QStringLiteral("2.0.0");
+const QString kAnswerVersion = QString::fromLatin1(cloud::kAppVersion);
 
 QString answerText(const char* arabic) {
     return i18n::tr(QString::fromUtf8(arabic));

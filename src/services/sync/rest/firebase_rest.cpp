@@ -178,6 +178,7 @@ QCoro::Task<FirebaseRest::Response> FirebaseRest::_send(QByteArray method, QUrl 
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.date = reply->rawHeader("date");
+    response.type = reply->rawHeader("content-type");
     if (!failure && !tooLarge) response.pieces = answer->take();
     for (const QByteArray& piece : std::as_const(response.pieces)) response.size += piece.size();
     reply->deleteLater();
@@ -265,12 +266,12 @@ QUrl FirebaseRest::_identityUrl(const QString& op) const {
 QCoro::Task<> FirebaseRest::_authCall(QString op, ValueMap body) {
     const Response r = co_await _send(QByteArrayLiteral("POST"), _identityUrl(op), mireld::JsonWriter::write(Value(body)),
                                       jsonHeaders());
-    if (r.status != 200) throw authFailure(r.status, r.body, _secrets(body));
+    if (r.status != 200) throw authFailure(r.status, r.body, _secrets(body), r.page());
     const auto answer = readJson(r.body);
     // An answer with a success status that is not the identity service's (a portal's or a
     // proxy's page, JSON of another kind): the cloud not answering, as its failures are.
     if (!answer || !answer->isMap() || !(*answer)["idToken"].isText())
-        throw FbException::fromCloud(r.status, r.body, true, _secrets(body));
+        throw FbException::fromCloud(r.status, r.body, true, _secrets(body), r.page());
     const ValueMap& a = answer->asMap();
     _auth.idToken = a.value(u"idToken").asText();
     _auth.refreshToken = a.value(u"refreshToken").asText();
@@ -315,7 +316,7 @@ QCoro::Task<> FirebaseRest::sendPasswordReset(QString email) {
     if (r.status != 200) {
         QStringList secrets = _secrets();
         secrets.append(email);
-        throw authFailure(r.status, r.body, secrets);
+        throw authFailure(r.status, r.body, secrets, r.page());
     }
 }
 
@@ -392,10 +393,11 @@ QString FirebaseRest::friendlyAuthError(const QString& body) {
     return knownAuthError(authCodeOf(body, said)).value_or(said);
 }
 
-FbException FirebaseRest::authFailure(int status, const QString& body, const QStringList& secrets) {
+FbException FirebaseRest::authFailure(int status, const QString& body, const QStringList& secrets,
+                                      const CloudPage& as) {
     QString said;
     if (const auto known = knownAuthError(authCodeOf(body, said))) return FbException(status, *known);
-    return FbException::fromCloud(status, said, !isServicesOwnError(readJson(body)), secrets);
+    return FbException::fromCloud(status, said, !isServicesOwnError(readJson(body)), secrets, as);
 }
 
 QStringList FirebaseRest::_secrets(const ValueMap& request) const {
@@ -456,7 +458,7 @@ QCoro::Task<Value> FirebaseRest::_dbCall(QByteArray method, QString path, FbQuer
     // front of it, whatever its status, is the cloud not answering.
     const bool refused = isServicesOwnError(answer);
     if (refused) message = textForm((*answer)["error"]);
-    throw FbException::fromCloud(r.status, message, !refused, _secrets());
+    throw FbException::fromCloud(r.status, message, !refused, _secrets(), r.page());
 }
 
 FbQuery FirebaseRest::silent() {

@@ -75,8 +75,10 @@ class FirebaseRest {
     // it knows, else the service's code or text as it came.
     static QString friendlyAuthError(const QString& body);
     // The failure of an identity call: this program's words for a code it knows, else the
-    // service's own (FbException::fromCloud) with the request's secrets hidden.
-    static FbException authFailure(int status, const QString& body, const QStringList& secrets = {});
+    // service's own (FbException::fromCloud) with the request's secrets hidden; as names the
+    // answer when its text is not plain UTF-8.
+    static FbException authFailure(int status, const QString& body, const QStringList& secrets = {},
+                                   const CloudPage& as = {});
 
     // Fails with FbException(0, ...) when the database URL is not https: the token would
     // travel in the clear.
@@ -136,8 +138,11 @@ class FirebaseRest {
         qsizetype size = 0;     // of the body
         QString body;     // the body as text; empty for a large answer, which is read apart
         QByteArray date;  // the "date" header, empty when absent
+        QByteArray type;  // the "content-type" header, empty when absent
         // The answer as text: body, or the bytes decoded. Throws FbAnswerError when not UTF-8.
         QString text() const;
+        // The answer as a failure's words name it when its text cannot be read as it came.
+        CloudPage page() const { return {type, size}; }
     };
 
   private:

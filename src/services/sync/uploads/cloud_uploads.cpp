@@ -19,6 +19,7 @@
 #include "services/sync/uploads/sync_docs.h"
 #include "services/sync/uploads/upload_body.h"
 #include "services/sync/uploads/yield_to_loop.h"
+#include "services/sync/vocabulary/cloud_codes.h"
 #include "services/sync/vocabulary/cloud_paths.h"
 
 #include <QDebug>
@@ -49,7 +50,7 @@ constexpr int kStockSlice = 500;
 // of 20 KB/s one still ends well inside a call's 25 s, where a whole map of a busy shop (10 MB
 // and more) would be cut every time.
 constexpr qsizetype kStockSliceBytes = 256 * 1024;
-const QString kVersion = QStringLiteral("2.0.0");
+const QString kVersion = QString::fromLatin1(cloud::kAppVersion);
 
 // Local midnight of the day of ms (Cairo keeps daylight saving, so a day is not always 24 h).
 qint64 dayStartOf(const QDate& day) {

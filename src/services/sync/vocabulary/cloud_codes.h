@@ -8,6 +8,11 @@
 
 namespace cloud {
 
+// This program's version, as a till says it (its live document, a ping's answer, its pairing)
+// and the phone shows it. 2.1.0 is the first whose answers carry the mark of the send they
+// answer: a phone tells a till on an older build by its version and by its unmarked answers.
+inline constexpr char kAppVersion[] = "2.1.0";
+
 // Capital letters without I and O, digits 2 to 9: nothing a person reads two ways.
 inline constexpr char kCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 

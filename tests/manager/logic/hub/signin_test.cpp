@@ -51,6 +51,14 @@ TEST_F(MgrSignIn, FailuresKeepTheEarlierState) {
     EXPECT_FALSE(mgr->online());
     EXPECT_EQ(mgr->client(), before);
     server->resumeListening();
+
+    // A sign-in the server took and did not answer in time is the server's time-out, not the
+    // phone off the internet.
+    server->addFault({S("POST"), S("v1/accounts:signInWithPassword"), FaultKind::Stall, 0, {}, 1});
+    auto slow = wait(mgr->login(S(kOwner), S(kPass)));
+    ASSERT_TRUE(slow.has_value());
+    EXPECT_EQ(*slow, S("السيرفر ماردّش في الوقت"));
+    EXPECT_EQ(mgr->client(), before);
 }
 
 TEST_F(MgrSignIn, AnEmptyUserGetsTheServicesText) {

@@ -2,6 +2,7 @@
 // wait, and the script answers (or not) when the clock reaches its time.
 #include "../../hub_fixture.h"
 
+#include "core/bidi_text.h"
 #include "core/i18n.h"
 
 namespace mgrtest {
@@ -201,6 +202,45 @@ TEST_F(MgrCommand, AWriteFailedByAGatewayMayHaveRun) {
         EXPECT_EQ(r.mayRun, c.mayRun) << r.msg.toStdString();
         EXPECT_EQ(r.msg.endsWith(i18n::tr("الأمر ممكن لسه يتنفذ لما الجهاز يوصله")), c.mayRun) << r.msg.toStdString();
     }
+}
+
+// A write the server took and did not answer in time is the server's time-out, not the phone
+// off the internet: the phone stays online, and the owner is told the server did not answer and
+// that the order may still run.
+TEST_F(MgrCommand, AWriteTheServerDidNotAnswerInTimeIsNotThePhoneOffline) {
+    server->addFault({S("PUT"), S("shops/S/ctl/D1/cmds/1765000000000SLOW"), cloudtest::FaultKind::Stall, 0, {}, 1});
+    auto r = wait(mgr->commands().send(S("D1"), S("close_shift"), {}, 25, S("1765000000000SLOW")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mayRun);
+    EXPECT_EQ(r.msg, i18n::tr("السيرفر ماردّش في الوقت") + u'\n' + i18n::tr("الأمر ممكن لسه يتنفذ لما الجهاز يوصله"));
+    // Said so, the phone stays online; a connection refused is the phone offline.
+    mgr->setOnline(true);
+    EXPECT_EQ(mgr->failureText(std::make_exception_ptr(cloud::FbNetworkError(cloud::FbNetworkError::Kind::Timeout))),
+              i18n::tr("السيرفر ماردّش في الوقت"));
+    EXPECT_TRUE(mgr->online());
+    EXPECT_EQ(mgr->failureText(std::make_exception_ptr(cloud::FbNetworkError(cloud::FbNetworkError::Kind::Refused))),
+              i18n::tr("الموبايل مش متصل بالإنترنت"));
+    EXPECT_FALSE(mgr->online());
+}
+
+// A till on a build from before the send marks answers without one: the phone takes no such
+// answer for this send's, and at the end of its wait names the till as needing an update; the
+// order may have run.
+TEST_F(MgrCommand, ATillWhoseAnswerCarriesNoMarkIsNamedAsNeedingAnUpdate) {
+    onSleep = [this] {
+        const QString id = pendingId();
+        if (id.isEmpty() || !server->valueAt(S("shops/S/out/") + id).isNull()) return;
+        setAt(S("shops/S/out/") + id,
+              Value(ValueMap{{S("ok"), Value(true)}, {S("msg"), Value("closed")}, {S("dev"), Value("D1")}}));
+        setAt(S("shops/S/ctl/D1/cmds/") + id, Value());
+    };
+    auto r = wait(mgr->commands().send(S("D1"), S("close_shift"), {}));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mayRun);
+    const std::optional<manager::DeviceView> till = mgr->mirror().device(S("D1"));
+    EXPECT_EQ(r.msg, i18n::trf("«{0}» عليه نسخة قديمة من البرنامج ورده مايتعرفش بيه أنهي بعتة — حدّث البرنامج عليه. "
+                               "الأمر ممكن يكون اتنفذ، راجع الجهاز قبل ما تبعته تاني",
+                               {core::isolated(till ? till->name() : S("D1"))}));
 }
 
 // The same id may reach another computer (an order sent again elsewhere): only the answer of

@@ -5,12 +5,15 @@
 // phone's clock and the till's stand months apart from the loopback server's.
 #include "../../shop_phone_fixture.h"
 
+#include "manager/logic/orders/kept_orders.h"
 #include "manager/logic/orders/phone_sales.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/random.h"
 #include "services/sync/vocabulary/cloud_codes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace phone_sales_test {
 
@@ -49,6 +52,21 @@ class PhoneSale : public mgrtest::ShopPhoneTest {
     void serverAheadOfThePhone(qint64 ms) {
         _serverAhead = _clock.nowMs() + ms - cloudtest::CloudServer::nowMs();
         later(0);
+    }
+    // The copies of the memory at path set aside as damaged, each with what it held.
+    static QMap<QString, QByteArray> setAsideCopies(const QString& path) {
+        QMap<QString, QByteArray> copies;
+        const QFileInfo memory(path);
+        for (const QFileInfo& f : QDir(memory.absolutePath()).entryInfoList({memory.fileName() + QStringLiteral(".damaged*")})) {
+            QFile file(f.absoluteFilePath());
+            if (file.open(QIODevice::ReadOnly)) copies.insert(f.fileName(), file.readAll());
+        }
+        return copies;
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
     }
     void signInAgain() {
         auto answer = cloudtest::wait(_mgr->login(QStringLiteral("owner@shop.test"), QStringLiteral("owner-pass")));
@@ -221,6 +239,25 @@ TEST_F(PhoneSale, ASaleIsSaidAsMadeNowOrAsReadFromTheRecordOfAnEarlierSend) {
     }
 }
 
+// A sale read from the till's record says when it was made in the phone's time, whatever the
+// server's clock: with the server 3 hours ahead of the phone, the time shown is the phone's clock
+// at the sale, not 3 hours on.
+TEST_F(PhoneSale, ASaleSoldBeforeIsDatedInThePhonesTime) {
+    openShift();
+    serverAheadOfThePhone(3 * 3'600'000);
+    const qint64 phoneAtSale = _clock.nowMs();
+    _missAnswers = 1;
+    EXPECT_FALSE(sell("D1", QStringLiteral("p1")).ok);
+    const manager::CmdResult r = sell("D1", QStringLiteral("p1"));
+    ASSERT_TRUE(r.ok) << r.msg.toStdString();
+    const data::Sale sale = newestSale();
+    // The server's time of the sale less the server's lead the phone learned.
+    const qint64 shown = doneAtOf(sale) - (_mgr->serverNow() - _mgr->nowMs());
+    EXPECT_LT(std::abs(shown - phoneAtSale), 5 * 60'000);
+    EXPECT_EQ(r.msg, soldBefore("Till", sale));
+    EXPECT_TRUE(r.msg.contains(core::isolated(core::fmtDateTimeMs(shown)))) << r.msg.toStdString();
+}
+
 // Two phone faces over one folder share the memory of unanswered sales: each change reads the
 // file again under its lock, so neither writes the other's sales away, and a cart whose send may
 // have run is held from every other till whichever face sends it.
@@ -302,8 +339,9 @@ TEST_F(PhoneSale, NothingIsSentWhenTheMemoryCannotBeReadOrKept) {
         EXPECT_TRUE(r.msg.startsWith(c.says)) << r.msg.toStdString();
         files.clear();
         held.reset();
-        EXPECT_EQ(QFile::exists(path + QStringLiteral(".damaged")), c.says == setAside);
-        QFile::remove(path + QStringLiteral(".damaged"));
+        const QMap<QString, QByteArray> copies = setAsideCopies(path);
+        EXPECT_EQ(copies.size(), c.says == setAside ? 1 : 0);
+        for (const QString& name : copies.keys()) QFile::remove(QFileInfo(path).absolutePath() + u'/' + name);
         // Once the trouble is gone, the same cart is sold once.
         const manager::CmdResult sold = sell("D1", id, "cash", face.get());
         EXPECT_TRUE(sold.ok) << sold.msg.toStdString();
@@ -370,24 +408,89 @@ TEST_F(PhoneSale, TheSameLinesWithAnotherPaymentAreTheSameCart) {
     EXPECT_EQ(again.msg, soldBefore("Till", newestSale()));
 }
 
-// A sale goes on only under the sign-in it began in: the owner signing in to another shop while
-// the phone reads the server's time gets a refusal in words, and nothing reaches either shop.
+// A sale goes on only under the sign-in it began in: the owner signing in to another shop, or
+// again to this one, while the phone reads the server's time gets a refusal in words
+// that say which, and nothing reaches either shop.
 TEST_F(PhoneSale, ASaleBegunInOneShopIsNeverSentIntoAnother) {
     openShift();
     server->addAccount(QStringLiteral("other@shop.test"), QStringLiteral("other-pass"), QStringLiteral("S2"));
-    const qsizetype sales = tillSales().size();
-    const int orders = ordersFor("D1");
-    // The look at the server's time comes back late, after the other sign-in.
-    server->addFault({QStringLiteral("GET"), QStringLiteral("shops/S/meta"), cloudtest::FaultKind::Late, 0, {}, 1, 1500});
-    QCoro::Task<manager::CmdResult> sale =
-        _mgr->phoneSales().sell(QStringLiteral("D1"), saleArgs(QStringLiteral("p1")));
-    auto other = cloudtest::wait(_mgr->login(QStringLiteral("other@shop.test"), QStringLiteral("other-pass")));
-    ASSERT_FALSE(other.has_value()) << other->toStdString();
-    ASSERT_EQ(_mgr->shop(), QStringLiteral("S2"));
-    const manager::CmdResult r = cloudtest::wait(std::move(sale));
-    expectNothingSold(r, sales, orders);
-    EXPECT_EQ(r.msg, i18n::tr("اتعمل دخول بحساب تاني والأمر لسه ماتبعتش، فمابعتناهوش. ابعته تاني لو لسه عايزه"));
-    EXPECT_EQ(server->count(QStringLiteral("PUT"), QStringLiteral("/shops/S2/ctl")), 0);
+    const struct {
+        const char* what;
+        const char* email;
+        const char* password;
+        const char* shop;
+        const char* says;
+    } cases[] = {
+        {"another account", "other@shop.test", "other-pass", "S2",
+         "اتعمل دخول بحساب تاني والأمر لسه ماتبعتش، فمابعتناهوش. ابعته تاني لو لسه عايزه"},
+        {"the same account signed in to again", "owner@shop.test", "owner-pass", "S",
+         "خرجت ودخلت تاني على نفس الحساب والأمر لسه ماتبعتش، فمابعتناهوش. ابعته تاني لو لسه عايزه"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (_mgr->shop() != u"S") signInAgain();
+        const qsizetype sales = tillSales().size();
+        const int orders = ordersFor("D1");
+        // The look at the server's time comes back late, after the other sign-in.
+        server->addFault({QStringLiteral("GET"), QStringLiteral("shops/S/meta"), cloudtest::FaultKind::Late, 0, {}, 1, 1500});
+        QCoro::Task<manager::CmdResult> sale =
+            _mgr->phoneSales().sell(QStringLiteral("D1"), saleArgs(QStringLiteral("p1")));
+        auto other = cloudtest::wait(_mgr->login(QString::fromLatin1(c.email), QString::fromLatin1(c.password)));
+        ASSERT_FALSE(other.has_value()) << other->toStdString();
+        ASSERT_EQ(_mgr->shop(), QString::fromLatin1(c.shop));
+        const manager::CmdResult r = cloudtest::wait(std::move(sale));
+        expectNothingSold(r, sales, orders);
+        EXPECT_EQ(r.msg, i18n::tr(c.says));
+        EXPECT_EQ(server->count(QStringLiteral("PUT"), QStringLiteral("/shops/S2/ctl")), 0);
+    }
+}
+
+// Another face holding the memory's lock is waited for on the event loop: the order's call hands
+// the loop back at once, and the order goes once the lock is let go.
+TEST_F(PhoneSale, TheMemorysLockIsWaitedForWithoutHoldingUpTheWindow) {
+    const QString path = _mgr->filePath(QString::fromLatin1(manager::KeptOrders::kFileName));
+    std::unique_ptr<platform::FileLock> held =
+        platform::FileSystem::standard().lockExclusive(path + QStringLiteral(".lock"));
+    QCoro::Task<manager::CmdResult> order = _mgr->keptOrders().send(
+        QStringLiteral("D1"), QString::fromLatin1(cloud::Cmd::message), ValueMap{{"text", "hello"}});
+    EXPECT_FALSE(order.isReady());
+    held.reset();
+    const manager::CmdResult r = cloudtest::wait(std::move(order));
+    EXPECT_TRUE(r.ok) << r.msg.toStdString();
+    EXPECT_EQ(ordersFor("D1"), 1);
+}
+
+// A memory found damaged is set aside under a name of its own each time: a second one keeps the
+// first for a look. A write a face left beside the memory when it was killed before its rename
+// is cleared at the next read, and a live face's is left to it.
+TEST_F(PhoneSale, EveryDamagedMemoryIsKeptApartAndWritesOfKilledFacesAreCleared) {
+    openShift();
+    const QString path = _mgr->filePath(QString::fromLatin1(manager::PhoneSales::kFileName));
+    const QByteArray damaged[] = {"{\"S\":[{\"dev\":\"D2\",\"id\":\"17", "[1,2]"};
+    for (const QByteArray& bytes : damaged) {
+        writeFile(path, bytes);
+        EXPECT_FALSE(sell("D1", QStringLiteral("p1")).ok);
+    }
+    const QMap<QString, QByteArray> copies = setAsideCopies(path);
+    EXPECT_EQ(copies.values(), (QList<QByteArray>{damaged[0], damaged[1]}));
+
+    QProcess gone;  // a face killed between its write and its rename
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    QProcess live;  // a face writing now
+    live.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(live.waitForStarted());
+    const QString left = path + QStringLiteral(".new-") + QString::number(gonePid);
+    const QString writing = path + QStringLiteral(".new-") + QString::number(live.processId());
+    writeFile(left, "{}");
+    writeFile(writing, "{}");
+    EXPECT_TRUE(sell("D1", QStringLiteral("p1")).ok);
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(writing));
+    live.kill();
+    live.waitForFinished();
 }
 
 }  // namespace phone_sales_test

@@ -108,7 +108,7 @@ TEST_F(ShopSell, ACartSoldOnOneTillWhoseAnswerWasLostIsNotSoldOnAnother) {
     EXPECT_EQ(said, i18n::trf("العربة دي اتباعت قبل كده على «{0}» في {3} — فاتورة {1} بـ {2} ج",
                               {core::isolated(QStringLiteral("Till")), core::isolated(sale.no),
                                manager::views::money(sale.total),
-                               core::isolated(core::fmtDateTimeMs(doneAt))}));
+                               core::isolated(core::fmtDateTimeMs(doneAt - (_mgr->serverNow() - _mgr->nowMs())))}));
     EXPECT_TRUE(tab.cart().isEmpty());
     EXPECT_EQ(ordersFor("D2"), 0);
     EXPECT_EQ(tillSales().size(), 1);

@@ -150,7 +150,7 @@ TEST_F(SyncTest, StartUploadsEverythingOnceAfterItsDelay) {
     _sync->start();
     ASSERT_TRUE(waitUntil([this] { return patches() == 1; }));
     EXPECT_EQ(cloud("shops/S/stock/D1").asMap().size(), 3);
-    EXPECT_EQ(cloud("shops/S/live/D1/v").asText(), "2.0.0");
+    EXPECT_EQ(cloud("shops/S/live/D1/v").asText(), "2.1.0");
     EXPECT_EQ(cloud("shops/S/live/D1/t").asInt(), cloud("shops/S/live/D1/t").asInt());
     EXPECT_TRUE(cloud("shops/S/live/D1/t").isInt());  // the server's time
 }
@@ -295,7 +295,7 @@ TEST_F(SyncTest, ALevelStoredOutOfRangeLeavesOnlyTheStockValueOut) {
     EXPECT_EQ(_sync->pending(), 0);
     EXPECT_NE(_sync->status(), i18n::tr(QStringLiteral("أوفلاين — البيانات هتترفع لما النت يرجع")));
     EXPECT_EQ(cloud("shops/S/sales/D1/" + sale.id + "/st").asText(), "done");
-    EXPECT_EQ(cloud("shops/S/live/D1/v").asText(), "2.0.0");
+    EXPECT_EQ(cloud("shops/S/live/D1/v").asText(), "2.1.0");
     EXPECT_EQ(cloud("shops/S/live/D1/rcv").asInt(), 0);
     EXPECT_TRUE(cloud("shops/S/live/D1/stv").isNull());
     EXPECT_EQ(cloud("shops/S/stock/D1/p2/q").asInt(), 6'221'234'567'890'000);

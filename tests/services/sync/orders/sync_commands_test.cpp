@@ -91,7 +91,7 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
         QString msg;
         std::string data;  // JSON of the answer's data, "" when not checked
     } cases[] = {
-        {"c01", {{"type", "ping"}}, true, i18n::tr("الجهاز شغال ✓"), R"({"user":"","shift":"منى","pending":1,"v":"2.0.0"})"},
+        {"c01", {{"type", "ping"}}, true, i18n::tr("الجهاز شغال ✓"), R"({"user":"","shift":"منى","pending":1,"v":"2.1.0"})"},
         {"c02", {{"type", "message"}, {"text", "اقفل الساعة ١٠"}}, true, i18n::tr("الرسالة ظهرت على شاشة الكاشير"), "null"},
         {"c03", {{"type", "close_shift"}}, true, i18n::tr("طلب التقفيل ظهر عند الكاشير"), "null"},
         {"c04", {{"type", "set_price"}, {"productId", "p2"}, {"price", 0.4}}, false, i18n::tr("السعر لازم يكون أكبر من صفر"), "null"},

@@ -8,6 +8,7 @@
 #include "secret_forms.h"
 
 #include <QMutex>
+#include <QStringEncoder>
 #include <functional>
 
 namespace cloudtest {
@@ -201,6 +202,73 @@ TEST_F(CloudTest, ASecretCutWhereTheReadingOfALongPageEndsShowsInNoPart) {
     const QString all = leftInTheLogBy([&] { wait(rest.signIn()); }).all;
     EXPECT_TRUE(all.contains(QStringLiteral("You sent:"))) << all.toStdString();
     EXPECT_FALSE(all.contains(password.left(6))) << all.toStdString();
+}
+
+// An answer whose text is not plain UTF-8 is named in the log by its status, type and size, and
+// none of its text is read there: a page that shows the sign-in request back in UTF-16 or UTF-32
+// reads as UTF-8 with NULs between the letters, and made spaces they would leave the password to
+// read ("o w n e r - p a s s"); other controls between the letters do the same, and an encoding the
+// type names (UTF-7 writes any text in base64 of its UTF-16) is one no search for it knows.
+TEST_F(CloudTest, AnAnswerThatIsNotPlainUtf8IsLoggedByItsStatusTypeAndSizeOnly) {
+    const QString password = QStringLiteral("owner-pass");
+    mireld::ValueMap request;  // the sign-in's body, as the client writes it
+    request.insert(QStringLiteral("email"), kEmail);
+    request.insert(QStringLiteral("password"), password);
+    request.insert(QStringLiteral("returnSecureToken"), true);
+    const QString echoed = QString::fromUtf8(mireld::JsonWriter::write(mireld::Value(request)));
+    const auto encoded = [&](QStringEncoder::Encoding encoding) {
+        QStringEncoder encoder(encoding);
+        return QByteArray(encoder.encode(echoed));
+    };
+    QString betweenControls;
+    for (const QChar c : echoed) betweenControls += c + QStringLiteral("\x01");
+    const QByteArray utf7 = "You sent: +AG8AdwBuAGUAcgAtAHAAYQBzAHM-";  // the password in UTF-7
+    const struct {
+        const char* name;
+        bool database;  // to a read of the database, else to the sign-in
+        int status;
+        QByteArray type;
+        QByteArray body;
+        bool typeShown;  // the type reads in the log as it came
+    } cases[] = {
+        {"the request in UTF-16, low byte first", false, 400, "text/html", encoded(QStringEncoder::Utf16LE), true},
+        {"the request in UTF-16, high byte first, answered with 200", false, 200, "text/plain",
+         encoded(QStringEncoder::Utf16BE), true},
+        {"the request in UTF-32 to a database read", true, 503, "application/octet-stream",
+         encoded(QStringEncoder::Utf32LE), true},
+        {"the request with a control after each letter", false, 502, "text/plain; charset=utf-8", betweenControls.toUtf8(),
+         true},
+        {"the password in UTF-7, as its type says", false, 403, "text/html; charset=utf-7", utf7, true},
+        {"the request in UTF-16 under a type that shows the password", false, 400, "text/html; x=owner-pass",
+         encoded(QStringEncoder::Utf16LE), false},
+    };
+    const QString carried[] = {kEmail, password, kApiKey, kIdToken, kRefreshToken};
+    for (const auto& c : cases) {
+        FirebaseRest rest(FbConfig(kApiKey, server->dbUrl()), kEmail, password, server->transport(testTimings()));
+        rest.auth().idToken = kIdToken;
+        rest.auth().refreshToken = kRefreshToken;
+        rest.auth().expiresAtMs = platform::Clock::instance().nowMs() + 3600'000;
+        if (c.database)
+            server->addFault({"GET", "shops/S/meta", FaultKind::Answer, c.status, c.body, 1, 0, c.type});
+        else
+            server->addFault({"POST", "v1/accounts:signInWithPassword", FaultKind::Answer, c.status, c.body, 1, 0, c.type});
+        const auto [thrown, all] = leftInTheLogBy([&] {
+            if (c.database) wait(rest.get(QStringLiteral("shops/S/meta")));
+            else wait(rest.signIn());
+        });
+        ASSERT_FALSE(thrown.isEmpty()) << c.name;
+        const std::string where = c.name + std::string("\n") + all.toStdString();
+        EXPECT_TRUE(all.contains(QString::number(c.status))) << where;
+        EXPECT_TRUE(all.contains(QStringLiteral(" %1 ").arg(c.body.size()))) << where;
+        EXPECT_EQ(all.contains(QString::fromLatin1(c.type)), c.typeShown) << where;
+        // As a reader takes the log: every space and control gone.
+        QString read;
+        for (const QChar ch : all)
+            if (!ch.isSpace() && ch.category() != QChar::Other_Control) read += ch;
+        for (const QString& s : carried) EXPECT_FALSE(read.contains(s, Qt::CaseInsensitive)) << s.toStdString() << " in " << where;
+        EXPECT_FALSE(read.contains(QStringLiteral("AG8AdwBuAGUAcgAtAHAAYQBzAHM"))) << where;
+        EXPECT_FALSE(read.contains(QStringLiteral("password"), Qt::CaseInsensitive)) << where;
+    }
 }
 
 }  // namespace

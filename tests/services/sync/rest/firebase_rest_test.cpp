@@ -243,7 +243,12 @@ TEST_F(CloudTest, ErrorBodiesBecomeTheMessage) {
         {500, "", "FbException 500: 500"},
         {503, page, "FbException 503: 503 Service Unavailable Service Unavailable Back & running soon."},
         {500, QByteArray(3 << 20, 'x'), "FbException 500: " + longest + "\u2026"},
-        {400, "{\"error\":\"Invalid\\u202e\\n\\u0000 data\"}", "FbException 400: Invalid data"},
+        {400, "{\"error\":\"Invalid\\u202e\\n data\"}", "FbException 400: Invalid data"},
+        // A control other than a line's end may stand between the letters of a secret: such
+        // words are not read, the answer is named by its type and size.
+        {400, "{\"error\":\"Invalid\\u202e\\n\\u0000 data\"}",
+         "FbException 400: " + i18n::trf(QStringLiteral("رد مش نص عادي: {0}، {1} بايت"),
+                                         {QStringLiteral("application/json; charset=utf-8"), 38}).toStdString()},
     };
     for (const auto& c : cases) {
         server->addFault({"PUT", "shops/S/meta", FaultKind::Answer, c.status, c.body});
