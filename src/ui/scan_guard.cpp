@@ -4,6 +4,7 @@
 #include "services/checkout/beep.h"
 #include "ui/code_field.h"
 #include "ui/key_handler.h"
+#include "ui/put_back_text.h"
 #include "ui/widgets/toast.h"
 
 #include <QApplication>
@@ -215,7 +216,7 @@ void ScanGuard::undoRun() {
     if (auto* plain = qobject_cast<QPlainTextEdit*>(_runText.data())) return plain->setPlainText(_runFieldText);
     if (!_runField) return;
     // As the person left it: a selected amount is still replaced by what they type next.
-    _runField->setText(_runFieldText);
+    putBackText(_runField, _runFieldText);
     if (_runFieldSelStart >= 0)
         _runField->setSelection(_runFieldSelStart, _runFieldSelLength);
     else

@@ -1,7 +1,10 @@
 // Every input widget of every screen and dialog the screenshot program shows, met by a scanner
 // and by a person, keys sent as the window system sends them: a field made for codes takes a
 // scan whole; every other field refuses it aloud, types nothing of it and is not answered by its
-// Enter; a person's keys are typed everywhere; nothing crashes. The scenes are the program's own
+// Enter, and leaves nothing of it behind in what its screen holds, acts on or stores (the last
+// text the field told its screen, which a screen follows into its model and its settings, is the
+// one it held before; every field of its window holds what it did); a person's keys are typed
+// everywhere; nothing crashes. The scenes are the program's own
 // (shop_scenes.h), looked at where their pictures would be taken, in Arabic.
 #include "../ui/window_keys.h"
 #include "shop_scenes.h"
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <cstdio>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +102,13 @@ QList<QWidget*> inputsOf(QWidget* window) {
     return out;
 }
 
+// What every input widget of a window holds, in their order.
+QStringList textsIn(QWidget* window) {
+    QStringList out;
+    for (QWidget* w : inputsOf(window)) out.append(textOf(w));
+    return out;
+}
+
 class EveryFieldKeysTest : public ::testing::Test {
   protected:
     // Meets every input widget of the scene's window, once a place.
@@ -137,23 +148,41 @@ class EveryFieldKeysTest : public ::testing::Test {
             field->setFocus(Qt::OtherFocusReason);
             QApplication::processEvents();
             const QString before = textOf(field);
+            const QStringList held = textsIn(window);
             bool whole = false;
+            // The last text the field told its screen: what a screen follows (a person's edit of
+            // a line, any change of a text box).
+            std::optional<QString> told;
             QLineEdit* line = lineOf(field);
-            QMetaObject::Connection seen;
-            if (line)
+            QMetaObject::Connection seen, edited;
+            if (line) {
                 seen = QObject::connect(line, &QLineEdit::textChanged,
                                         [&whole](const QString& t) { whole = whole || t.contains(kCode); });
+                edited = QObject::connect(line, &QLineEdit::textEdited, [&told](const QString& t) { told = t; });
+            } else if (auto* box = qobject_cast<QTextEdit*>(field.data())) {
+                edited = QObject::connect(box, &QTextEdit::textChanged, [&told, box] { told = box->toPlainText(); });
+            } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field.data())) {
+                edited = QObject::connect(plain, &QPlainTextEdit::textChanged,
+                                          [&told, plain] { told = plain->toPlainText(); });
+            }
             const int refusedBefore = refusals();
             _keys.scan(kCode, pace);
             _keys.rest(400);
             QApplication::processEvents();
             QObject::disconnect(seen);
+            QObject::disconnect(edited);
             ASSERT_TRUE(field) << "the field went with the scan";
             if (code) {
                 EXPECT_TRUE(whole || textOf(field).contains(kCode)) << "the scan was not typed whole: " << textOf(field).toStdString();
                 EXPECT_EQ(refusals(), refusedBefore) << "a code field refused the scan";
             } else {
                 EXPECT_EQ(textOf(field), before) << "the scan typed into a field not made for codes";
+                if (told) {
+                    EXPECT_EQ(*told, before) << "the field's screen was left with what the scan typed";
+                }
+                if (window->isVisible()) {
+                    EXPECT_EQ(textsIn(window), held) << "the scan left something in the window's fields";
+                }
                 EXPECT_EQ(refusals(), refusedBefore + 1) << "the scan was not refused aloud";
                 EXPECT_TRUE(window->isVisible()) << "the scan's Enter answered the window";
             }

@@ -218,6 +218,13 @@ bool CodeEntry::pendingIsWholeCode() const {
     return _scanTimer.isActive() && _catalog.scan(core::toWesternDigits(_scanText.trimmed())).has_value();
 }
 
+std::optional<QString> CodeEntry::takePending() {
+    if (!_scanTimer.isActive()) return std::nullopt;
+    _scanTimer.stop();
+    if (_field->text() != _scanText) return std::nullopt;
+    return _scanText;
+}
+
 void CodeEntry::submitPending() {
     _scanTimer.stop();
     // Submitted only while the field still holds exactly the scanned text: a scanner that sent
@@ -264,8 +271,9 @@ void CodeEntry::pickRow(const QString& id) {
     // The product as the catalogue holds it now: the row may be older.
     const data::Product* now = _catalog.products().find(id);
     const data::Product product = now ? *now : *listed;
-    reset();
+    // Picked first: a scanned code still waiting in the field goes into the cart before it.
     _hooks.pick(product);
+    reset();
 }
 
 void CodeEntry::focusField() {

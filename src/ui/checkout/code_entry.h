@@ -72,6 +72,9 @@ class CodeEntry final : public QWidget {
     void accepted();
     // The code was refused: its text is selected, so the next scan replaces it.
     void refused();
+    // The scanned code still waiting to submit itself (one sent without an end key), taken from
+    // the entry: it submits itself no more, and the caller submits it. None when no code waits.
+    std::optional<QString> takePending();
     // A code that named several products: they become the list.
     void showResults(QList<data::Product> found);
 

@@ -32,11 +32,9 @@ class PosKeys {
     virtual void posPickCustomer() = 0;     // F3
     virtual void posInvoiceDiscount() = 0;  // F4
     virtual void posOpenCatalog() = 0;      // F5
-    virtual void posResume() = 0;           // F9 with an empty cart
-    virtual void posHold() = 0;             // F9 with items
+    virtual void posHoldOrResume() = 0;     // F9: hold a cart with items, else offer the held ones
     virtual void posClear() = 0;            // F11
     virtual void posPay() = 0;              // F12
-    virtual bool cartEmpty() const = 0;
 };
 
 // The bar of twelve buttons, 46 high, dark green; pressing button n calls run(n).

@@ -28,30 +28,39 @@ using i18n::trf;
 
 void PosScreen::connectCartKeys() {
     CartPanel* p = _cartPanel;
-    connect(p, &CartPanel::pickCustomerPressed, this, [this] { runGuarded(_pickCustomer()); });
-    connect(p, &CartPanel::heldPressed, this, [this] { runGuarded(_resume()); });
-    connect(p, &CartPanel::catalogPressed, this, [this] { runGuarded(_openCatalogSheet()); });
-    connect(p, &CartPanel::invoiceDiscountPressed, this, [this] { runGuarded(_invoiceDiscount()); });
-    connect(p, &CartPanel::holdPressed, this, [this] { _hold(); });
-    connect(p, &CartPanel::clearPressed, this, [this] { runGuarded(_clear()); });
-    connect(p, &CartPanel::payPressed, this, [this] { runGuarded(_pay()); });
-    connect(p, &CartPanel::reprintPressed, this, [this](const data::Sale& sale) { runGuarded(_print(sale, true, true)); });
-    connect(p, &CartPanel::removeLinePressed, this, [this](const QString& uid) { runGuarded(_removeLine(uid)); });
-    connect(p, &CartPanel::pricePressed, this, [this](const QString& uid) { runGuarded(_editPrice(uid)); });
-    connect(p, &CartPanel::lineDiscountPressed, this, [this](const QString& uid) { runGuarded(_lineDiscount(uid)); });
-    connect(p, &CartPanel::qtyPressed, this, [this](const QString& uid) { runGuarded(_askLineQty(uid)); });
-    connect(p, &CartPanel::qtyStepped, this,
-            [this](const QString& uid, qint64 qty) { runGuarded(_setLineQty(uid, qty)); });
-    connect(p, &CartPanel::quickEditPressed, this,
-            [this](const QString& productId) { runGuarded(_quickEdit(productId, false)); });
+    connect(p, &CartPanel::pickCustomerPressed, this, [this] { posPickCustomer(); });
+    connect(p, &CartPanel::heldPressed, this, [this] { posResume(); });
+    connect(p, &CartPanel::catalogPressed, this, [this] { posOpenCatalog(); });
+    connect(p, &CartPanel::invoiceDiscountPressed, this, [this] { posInvoiceDiscount(); });
+    connect(p, &CartPanel::holdPressed, this, [this] { posHold(); });
+    connect(p, &CartPanel::clearPressed, this, [this] { posClear(); });
+    connect(p, &CartPanel::payPressed, this, [this] { posPay(); });
+    connect(p, &CartPanel::reprintPressed, this,
+            [this](const data::Sale& sale) { cartAction([this, sale] { return _print(sale, true, true); }); });
+    connect(p, &CartPanel::removeLinePressed, this,
+            [this](const QString& uid) { cartAction([this, uid] { return _removeLine(uid); }); });
+    connect(p, &CartPanel::pricePressed, this,
+            [this](const QString& uid) { cartAction([this, uid] { return _editPrice(uid); }); });
+    connect(p, &CartPanel::lineDiscountPressed, this,
+            [this](const QString& uid) { cartAction([this, uid] { return _lineDiscount(uid); }); });
+    connect(p, &CartPanel::qtyPressed, this,
+            [this](const QString& uid) { cartAction([this, uid] { return _askLineQty(uid); }); });
+    connect(p, &CartPanel::qtyStepped, this, [this](const QString& uid, qint64 qty) {
+        cartAction([this, uid, qty] { return _setLineQty(uid, qty); });
+    });
+    connect(p, &CartPanel::quickEditPressed, this, [this](const QString& productId) {
+        cartAction([this, productId] { return _quickEdit(productId, false); });
+    });
     connect(p, &CartPanel::weightPressed, this, [this](const QString& uid) {
-        runGuarded([](QPointer<PosScreen> self, QString id) -> QCoro::Task<> {
-            const auto l = self->lineOf(id);
-            if (!l) co_return;
-            const auto weight = co_await askWeight(self, l->product, l->qty);
-            if (!weight || !self) co_return;
-            co_await self->_setLineQty(id, *weight);
-        }(this, uid));
+        cartAction([this, uid] {
+            return [](QPointer<PosScreen> self, QString id) -> QCoro::Task<> {
+                const auto l = self->lineOf(id);
+                if (!l) co_return;
+                const auto weight = co_await askWeight(self, l->product, l->qty);
+                if (!weight || !self) co_return;
+                co_await self->_setLineQty(id, *weight);
+            }(this, uid);
+        });
     });
 }
 
@@ -222,6 +231,13 @@ void PosScreen::_hold() {
     if (!_checkout.hold()) return;
     toast(this, trf(QStringLiteral("اتعلّقت الفاتورة ({0})"), {_checkout.held().size()}));
     focusCode();
+}
+
+QCoro::Task<> PosScreen::_holdOrResume() {
+    if (_checkout.cart().isEmpty())
+        co_await _resume();
+    else
+        _hold();
 }
 
 QCoro::Task<> PosScreen::_resume() {

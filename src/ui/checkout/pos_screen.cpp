@@ -61,10 +61,12 @@ PosScreen::PosScreen(ShopContext& shop, CheckoutLinks links, QWidget* parent)
                                     runGuarded(_submit(std::move(text), scanned));
                                 },
                                 [this](data::Product product) {
-                                    runGuarded([](QPointer<PosScreen> self, data::Product chosen) -> QCoro::Task<> {
-                                        co_await self->_addProduct(chosen);
-                                        if (self) self->focusCode();
-                                    }(this, std::move(product)));
+                                    cartAction([this, product] {
+                                        return [](QPointer<PosScreen> self, data::Product chosen) -> QCoro::Task<> {
+                                            co_await self->_addProduct(chosen);
+                                            if (self) self->focusCode();
+                                        }(this, product);
+                                    });
                                 },
                                 [this] { return shown(); }},
                                this)) {
@@ -103,32 +105,54 @@ const std::optional<QList<data::Product>>& PosScreen::results() const {
 }
 
 void PosScreen::posFocusSearch() {
-    _codeEntry->field()->clear();
-    focusCode();
+    cartAction([this]() -> QCoro::Task<> {
+        _codeEntry->field()->clear();
+        focusCode();
+        co_return;
+    });
 }
 void PosScreen::posPickCustomer() {
-    runGuarded(_pickCustomer());
+    cartAction([this] { return _pickCustomer(); });
 }
 void PosScreen::posInvoiceDiscount() {
-    runGuarded(_invoiceDiscount());
+    cartAction([this] { return _invoiceDiscount(); });
 }
 void PosScreen::posOpenCatalog() {
-    runGuarded(_openCatalogSheet());
+    cartAction([this] { return _openCatalogSheet(); });
+}
+void PosScreen::posHoldOrResume() {
+    cartAction([this] { return _holdOrResume(); });
 }
 void PosScreen::posResume() {
-    runGuarded(_resume());
+    cartAction([this] { return _resume(); });
 }
 void PosScreen::posHold() {
-    _hold();
+    cartAction([this]() -> QCoro::Task<> {
+        _hold();
+        co_return;
+    });
 }
 void PosScreen::posClear() {
-    runGuarded(_clear());
+    cartAction([this] { return _clear(); });
 }
 void PosScreen::posPay() {
-    runGuarded(_pay());
+    cartAction([this] { return _pay(); });
 }
-bool PosScreen::cartEmpty() const {
-    return _checkout.cart().isEmpty();
+
+void PosScreen::cartAction(std::function<QCoro::Task<>()> action) {
+    runGuarded(_afterPendingCode(std::move(action)));
+}
+
+QCoro::Task<> PosScreen::_afterPendingCode(std::function<QCoro::Task<>()> action) {
+    QPointer<PosScreen> self = this;
+    // A code sent without an end key waits a moment for keys that may still belong to it: a key
+    // or a click on the cart in that moment must not act on the cart without it, nor leave it
+    // to fall into the next customer's.
+    if (const std::optional<QString> code = _codeEntry->takePending()) {
+        co_await _submit(*code, true);
+        if (!self) co_return;
+    }
+    co_await action();
 }
 
 bool PosScreen::shown() const {
@@ -310,9 +334,10 @@ void PosScreen::rebuildCatalog() {
 
 CatalogTaps PosScreen::catalogTaps() {
     CatalogTaps taps;
-    taps.add = [this](const data::Product& p) { runGuarded(_tapProduct(p)); };
-    taps.takeBack = [this](const data::Product& p) { runGuarded(_undoProduct(p)); };
-    if (_canQuickEdit()) taps.edit = [this](const QString& id) { runGuarded(_quickEdit(id, true)); };
+    taps.add = [this](const data::Product& p) { cartAction([this, p] { return _tapProduct(p); }); };
+    taps.takeBack = [this](const data::Product& p) { cartAction([this, p] { return _undoProduct(p); }); };
+    if (_canQuickEdit())
+        taps.edit = [this](const QString& id) { cartAction([this, id] { return _quickEdit(id, true); }); };
     return taps;
 }
 

@@ -102,9 +102,14 @@ class PosScreen final : public QWidget, public PosKeys {
     QCoro::Task<> _setLineQty(QString uid, qint64 qty);
     QCoro::Task<> _askLineQty(QString uid);
     // Cart actions
+    // Runs what a key, a click or a dialog does to the cart once the code the scanner sent for
+    // this cart without an end key, if one still waits to submit itself, has gone into it (or
+    // been refused aloud). Every action on the cart comes through here.
+    void cartAction(std::function<QCoro::Task<>()> action);
     QCoro::Task<> _invoiceDiscount();
     void _hold();
     QCoro::Task<> _resume();
+    QCoro::Task<> _holdOrResume();
     QCoro::Task<> _clear();
     QCoro::Task<> _pickCustomer();
     // Paying
@@ -117,11 +122,12 @@ class PosScreen final : public QWidget, public PosKeys {
     void posPickCustomer() override;
     void posInvoiceDiscount() override;
     void posOpenCatalog() override;
-    void posResume() override;
-    void posHold() override;
+    void posHoldOrResume() override;
     void posClear() override;
     void posPay() override;
-    bool cartEmpty() const override;
+    // F9's two halves: offer the held carts, hold this one.
+    void posResume();
+    void posHold();
 
     void focusCode();
     // Rebuilds the cart side now and the catalogue at the next turn of the event loop (the
@@ -143,6 +149,7 @@ class PosScreen final : public QWidget, public PosKeys {
     void scheduleCatalog(bool always = false);
     QString catalogSig() const;
     void applyLayout();
+    QCoro::Task<> _afterPendingCode(std::function<QCoro::Task<>()> action);
     // What the catalogue's tiles and chips do on this screen.
     CatalogTaps catalogTaps();
     void _loadTop();

@@ -145,6 +145,8 @@ class LinkRows final : public QWidget {
             }
             delete item;
         }
+        _shown = _links;
+        _storedWhenShown = _tab._shop.settings.shopLinks();
         for (int i = 0; i < _links.size(); ++i) _column->addWidget(row(i));
         if (_links.size() < kMaxLinks) {
             auto* add = new QPushButton(plusIcon(TovraTheme::current().colors.primary),
@@ -168,11 +170,19 @@ class LinkRows final : public QWidget {
         }
     }
 
+    // A text typed back to what the rows showed when built stores back what was stored then:
+    // keys taken back from a row added but never edited (a refused scan) leave it unstored.
+    bool storeTyped(const QList<services::ShopLink>& next) {
+        return store(next, next == _shown ? _storedWhenShown : next);
+    }
+
     // Stores next as the links and then takes it; a write that fails leaves the links as they
     // were, and the rows show them again (the failure's toast says why).
-    bool store(const QList<services::ShopLink>& next) {
+    bool store(const QList<services::ShopLink>& next) { return store(next, next); }
+    // The same, storing stored in place of next (the rows still show next).
+    bool store(const QList<services::ShopLink>& next, const QList<services::ShopLink>& stored) {
         services::AppSettings& settings = _tab._shop.settings;
-        if (!guardedSettingsWrite(this, QStringLiteral("shopLinks"), [&] { settings.setShopLinks(next); })) {
+        if (!guardedSettingsWrite(this, QStringLiteral("shopLinks"), [&] { settings.setShopLinks(stored); })) {
             rebuildLater();
             return false;
         }
@@ -271,12 +281,12 @@ class LinkRows final : public QWidget {
         connect(value, &QLineEdit::textEdited, this, [this, index, follow](const QString& text) {
             QList<services::ShopLink> next = _links;
             next[index].v = text;
-            if (store(next)) follow(next[index].t, text);
+            if (storeTyped(next)) follow(next[index].t, text);
         });
         connect(caption, &QLineEdit::textEdited, this, [this, index](const QString& text) {
             QList<services::ShopLink> next = _links;
             next[index].c = text;
-            store(next);
+            storeTyped(next);
         });
         connect(tryOpen, &QPushButton::clicked, this, [this, smart] { _tab.open(smart->text()); });
         return w;
@@ -284,6 +294,8 @@ class LinkRows final : public QWidget {
 
     ReceiptTab& _tab;
     QList<services::ShopLink>& _links;
+    QList<services::ShopLink> _shown;            // the links as the rows were built
+    QList<services::ShopLink> _storedWhenShown;  // the stored links then
     QVBoxLayout* _column;
 };
 

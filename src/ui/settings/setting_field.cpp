@@ -4,6 +4,7 @@
 #include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "services/settings/app_settings.h"
+#include "services/settings/settings_change.h"
 #include "ui/settings/setting_write.h"
 #include "ui/widgets/toast.h"
 #include "ui_kit/theme.h"
@@ -105,8 +106,17 @@ LiveField::LiveField(services::AppSettings& settings, const services::TextSettin
     _edit = labelledEdit(this, label, hint, {});
     _edit->setObjectName(_setting.keyText());
     _edit->setText(_settings.get(_setting));
-    connect(_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!writeSetting(this, _settings, _setting, text)) _edit->setText(_settings.get(_setting));
+    // The text is stored at each edit, so keys taken back (a scan refused, put back as an edit)
+    // must store back exactly what was there: brought back to the default it showed for a key
+    // never written, the key is left unwritten again, its default still following the language.
+    const QString shown = _edit->text();
+    const bool unwritten = !_settings.stored(_setting).has_value();
+    connect(_edit, &QLineEdit::textEdited, this, [this, shown, unwritten](const QString& text) {
+        const bool written =
+            unwritten && text == shown
+                ? writeSettings(this, _settings, services::SettingsChange().clear(_setting))
+                : writeSetting(this, _settings, _setting, text);
+        if (!written) _edit->setText(_settings.get(_setting));
     });
 }
 

@@ -11,7 +11,8 @@
 // text, also when it is empty.
 //
 // LiveField shows the setting (its default while none is stored) and stores the text exactly as
-// typed after every change.
+// typed after every change; an edit back to the default it showed for a key never written leaves
+// the key unwritten.
 //
 // A write the database refuses is said in an error toast and the stored value is shown again.
 #include "services/settings/setting_keys.h"

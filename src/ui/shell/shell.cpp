@@ -645,7 +645,7 @@ void Shell::runHotkey(int n) {
                 toast(this, i18n::tr(QStringLiteral("الشاشة دي لسه مش في النسخة دي")), true);
             break;
         case 9:
-            pos(nullptr);
+            pos(&PosKeys::posHoldOrResume);
             break;
         case 10:
             openDrawer();
@@ -659,19 +659,11 @@ void Shell::runHotkey(int n) {
     }
 }
 
-// Goes to the checkout, then, once a checkout just built has registered, runs its hook. A null
-// hook is F9: resume with an empty cart, else hold.
+// Goes to the checkout, then, once a checkout just built has registered, runs its hook.
 void Shell::pos(void (PosKeys::*hook)()) {
     if (!goTo(kSalesLabel)) return;
     QTimer::singleShot(0, this, [this, hook] {
-        PosKeys* keys = posKeys();
-        if (!keys) return;
-        if (hook)
-            (keys->*hook)();
-        else if (keys->cartEmpty())
-            keys->posResume();
-        else
-            keys->posHold();
+        if (PosKeys* keys = posKeys()) (keys->*hook)();
     });
 }
 

@@ -249,6 +249,42 @@ TEST_F(ReturnDialogTest, TheMethodItStartsAtIsOneTheEngineTakes) {
     }
 }
 
+// A scan into a quantity field is refused, and the return then holds and posts what the field
+// held before it, although the scan's first keys were typed before it could be told from a
+// person's: nothing for an empty field, the one a person typed for a field that held it.
+TEST_F(ReturnDialogTest, AScanRefusedInAQuantityLeavesTheReturnAsItWas) {
+    const uitest::ScannerPace pace{"5 ms, a 55 ms stall, Enter", {5}, 9, 55};
+    const struct {
+        const char* name;
+        QString typed;  // by a person, before the scan
+        qint64 qty;
+        QString total;
+    } cases[] = {
+        {"an empty field", "", 0, "0.00"},
+        {"1 typed before", "1", 1000, "35.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const data::Sale sale = sell({{"p-rice", 2000}});
+        auto d = dialogFor(sale);
+        uitest::WindowKeys keys;
+        field(d.get(), 0)->setFocus();
+        keys.type(c.typed, uitest::WindowKeys::kPerson);
+        keys.scan("9771234567003", pace);
+        keys.rest(400);
+        QApplication::processEvents();
+        EXPECT_EQ(field(d.get(), 0)->text(), c.typed);
+        EXPECT_EQ(d->plan().qty(0), c.qty);
+        EXPECT_EQ(total(d.get()), c.total);
+        auto* commit = uitest::child<QPushButton>(d.get(), "commitReturn");
+        ASSERT_EQ(commit->isEnabled(), c.qty > 0);
+        if (c.qty == 0) continue;
+        QTest::mouseClick(commit, Qt::LeftButton);
+        ASSERT_TRUE(d->posted().has_value());
+        EXPECT_EQ(d->posted()->total, 3500);
+    }
+}
+
 TEST_F(ReturnDialogTest, ADoublePressPostsOneReturn) {
     const data::Sale sale = sell({{"p-rice", 1000}});
     auto d = dialogFor(sale);

@@ -4,6 +4,7 @@
 
 #include "services/print/block_renderer.h"
 #include "services/settings/print_route.h"
+#include "services/settings/settings_change.h"
 #include "services/settings/shop_links.h"
 #include "ui/retranslate.h"
 #include "ui/settings/receipt_tab.h"
@@ -202,6 +203,56 @@ TEST_F(ReceiptTabTest, LinkRowsAddTheFirstUnusedTypeUpToThreeAndStoreOnlyWhenEdi
     uitest::typeText(value, "01001234567");
     EXPECT_TRUE(linkRows()[1]->findChild<QWidget*>(QStringLiteral("linkLine"))->isVisibleTo(linkRows()[1]));
     EXPECT_EQ(storedLinks()[1].v, QStringLiteral("01001234567"));
+}
+
+// A scan into the shop's details or a link's text is refused, and the settings every receipt
+// prints from are then what they were, although the field stores each key as it is typed and the
+// scan's first keys were typed before it could be told from a person's: a setting never written
+// is left unwritten (the shop's name keeps following the language), one written keeps its text,
+// a link row added but not yet stored stays unstored.
+TEST_F(ReceiptTabTest, AScanRefusedInTheShopsDetailsLeavesTheSettingsAsTheyWere) {
+    const uitest::ScannerPace pace{"5 ms, a 55 ms stall, Enter", {5}, 9, 55};
+    // The settings as the shop reads them: a key holding null, or no links, was never written.
+    const auto readable = [this] {
+        mireld::ValueMap out;
+        for (const mireld::ValueMap::Entry& e : settings().values())
+            if (!e.value.isNull() && !(e.value.isList() && e.value.asList().isEmpty())) out.insert(e.key, e.value);
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> stored;  // before the tab opens
+        QString key;                   // the field, else the caption of a link row added
+    } cases[] = {
+        {"the phone, never written", [] {}, QStringLiteral("storePhone")},
+        {"the phone, written",
+         [this] { settings().set(services::setting::kStorePhone, QStringLiteral("0223456789")); },
+         QStringLiteral("storePhone")},
+        {"the shop's name, its default shown",
+         [this] { settings().setMany(services::SettingsChange().clear(services::setting::kStoreName)); },
+         QStringLiteral("storeName")},
+        {"the caption of a link row added", [] {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.stored();
+        ASSERT_TRUE(openTab());
+        if (c.key.isEmpty()) {
+            find<QPushButton>(QStringLiteral("addLink"))->click();
+            settle();
+        }
+        QLineEdit* field = c.key.isEmpty() ? linkRows().last()->findChild<QLineEdit*>(QStringLiteral("linkCaption"))
+                                           : edit(c.key);
+        ASSERT_TRUE(field);
+        const QString shown = field->text();
+        const mireld::ValueMap stored = readable();
+        field->setFocus();
+        _keys.scan(QStringLiteral("9771234567003"), pace);
+        _keys.rest(400);
+        QApplication::processEvents();
+        EXPECT_EQ(field->text(), shown);
+        EXPECT_EQ(readable(), stored);
+    }
 }
 
 // A link edit the disk refuses is said, and the rows show what is stored instead of a text, a

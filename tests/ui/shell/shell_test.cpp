@@ -27,13 +27,10 @@ class RecordingPos final : public ui::PosKeys {
     void posPickCustomer() override { calls << "customer"; }
     void posInvoiceDiscount() override { calls << "discount"; }
     void posOpenCatalog() override { calls << "catalog"; }
-    void posResume() override { calls << "resume"; }
-    void posHold() override { calls << "hold"; }
+    void posHoldOrResume() override { calls << "holdOrResume"; }
     void posClear() override { calls << "clear"; }
     void posPay() override { calls << "pay"; }
-    bool cartEmpty() const override { return empty; }
     QStringList calls;
-    bool empty = true;
 };
 
 class ShellTest : public ShopTest {
@@ -258,7 +255,8 @@ TEST_F(ShellTest, FunctionKeysRunTheirActions) {
         {Qt::Key_F6, "الفواتير", ""},       {Qt::Key_F2, "البيع", "search"},
         {Qt::Key_F7, "الوردية والدرج", ""}, {Qt::Key_F3, "البيع", "customer"},
         {Qt::Key_F4, "البيع", "discount"},  {Qt::Key_F5, "البيع", "catalog"},
-        {Qt::Key_F11, "البيع", "clear"},    {Qt::Key_F12, "البيع", "pay"},
+        {Qt::Key_F9, "البيع", "holdOrResume"}, {Qt::Key_F11, "البيع", "clear"},
+        {Qt::Key_F12, "البيع", "pay"},
     };
     for (const Case& c : cases) {
         _pos.calls.clear();
@@ -266,12 +264,6 @@ TEST_F(ShellTest, FunctionKeysRunTheirActions) {
         EXPECT_EQ(currentLabel(), c.page) << c.key;
         EXPECT_EQ(_pos.calls, c.posCall.isEmpty() ? QStringList() : QStringList{c.posCall}) << c.key;
     }
-    // F9: resume with an empty cart, hold with items.
-    _pos.calls.clear();
-    press(Qt::Key_F9);
-    _pos.empty = false;
-    press(Qt::Key_F9);
-    EXPECT_EQ(_pos.calls, (QStringList{"resume", "hold"}));
     // F8 starts the quick return.
     press(Qt::Key_F8);
     EXPECT_EQ(returns, 1);
