@@ -211,13 +211,13 @@ TEST_F(CartPanelTest, TheInvoiceDiscountsPercentIsReadAsARate) {
     open();
     scan("6*6221234567890");  // 150.00
     auto task = _screen->_invoiceDiscount();
-    QWidget* d = uitest::topLevel("invoiceDiscountDialog");
+    QPointer<QWidget> d = uitest::topLevel("invoiceDiscountDialog");
     ASSERT_NE(d, nullptr);
     auto* field = uitest::child<QLineEdit>(d, "discountField");
     field->setText(u"1,2,3"_qs);
     QTest::mouseClick(uitest::child<QPushButton>(d, "okButton"), Qt::LeftButton);
     QApplication::processEvents();
-    ASSERT_TRUE(d->isVisible()) << "a discount that does not read was taken";
+    ASSERT_TRUE(d && d->isVisible()) << "a discount that does not read was taken";
     auto* toast = d->findChild<QLabel*>("toast");
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->text(), core::unreadFigure(u"النسبة %"_qs));

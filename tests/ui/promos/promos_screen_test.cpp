@@ -268,7 +268,7 @@ TEST_F(PromosTest, BuyXGetYParsing) {
     for (const Case& c : cases) {
         const QString share = QString::fromUtf16(c.getPct);
         SCOPED_TRACE(share.toStdString());
-        auto* e = editor();
+        QPointer<ui::PromoEditor> e = editor();
         const QString id = e->working().id;
         in(e, "promoName")->setText("b");
         choose(e, "buy_x_get_y");
@@ -292,8 +292,9 @@ TEST_F(PromosTest, BuyXGetYParsing) {
             EXPECT_EQ(p.buyQty, c.buyQty);
             EXPECT_EQ(p.getPct, c.pct);
         } else {
-            EXPECT_EQ(toastText(e), c.refusal);
             EXPECT_FALSE(catalog().promos().contains(id)) << "stored at " << stored(id).getPct;
+            ASSERT_TRUE(e) << "closed as saved";
+            EXPECT_EQ(toastText(e), c.refusal);
         }
         closeDialogs();
     }
