@@ -39,8 +39,8 @@ struct FieldFigure {
 
 // Reads a form's field as reader reads it: a field left empty is whenEmpty; a text that does
 // not read is refused in the words of unreadFigure(field) (of a one-field prompt when field is
-// empty), never taken as another figure. The
-// figure's range is the door's to hold (moneyRefusal, qtyRefusal, a service's rule).
+// empty), never taken as another figure. The figure's range is the door's to hold
+// (moneyRefusal, qtyRefusal, a service's rule).
 FieldFigure readField(Reader reader, QStringView text, const QString& field, qint64 whenEmpty = 0);
 
 // The words of a text that does not read as a number: in a prompt of one field, or naming the

@@ -49,8 +49,8 @@ std::optional<qint64> parseFixedPoint(QStringView text, int decimals);
 // any other comma is the decimal point ("12,5", "0,75"), and a comma that can be neither
 // ("1,2,3", "1,23.5") makes the text no number.
 enum class Comma {
-    Point,           // quantities and rates, which are never grouped: always the point
-    GroupsOrPoint,   // money: thousands when it separates groups of three, else the point
+    Point,          // quantities and rates, which are never grouped: always the point
+    GroupsOrPoint,  // money: thousands when it separates groups of three, else the point
 };
 
 // Typed decimal text made plain for parseFixedPoint: Arabic-Indic and Extended Arabic-Indic

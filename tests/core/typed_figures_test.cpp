@@ -73,7 +73,8 @@ TEST(TypedFiguresTest, AFieldThatDoesNotReadIsRefusedNamingIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const core::FieldFigure read = core::readField(c.reader, QString::fromUtf8(c.text), cost, c.whenEmpty);
+        const core::FieldFigure read =
+            core::readField(c.reader, QString::fromUtf8(c.text), cost, c.whenEmpty);
         EXPECT_EQ(read.value, c.value);
         EXPECT_EQ(read.refusal, c.refused ? core::unreadFigure(cost) : QString());
     }

@@ -1,8 +1,8 @@
 // The money fields of the back office hold the money limit as the counter's do: a barcode's
 // digits typed into a payment, an expense or a credit limit (6,221,000,000,011.00 read as money)
 // are said in the dialog, which stays open with everything typed; the limit itself is taken.
-#include "customers/customers_fixture.h"
 #include "core/figure_refusal.h"
+#include "customers/customers_fixture.h"
 #include "ui/customers/customer_detail.h"
 #include "ui/customers/customer_editor.h"
 #include "ui/expenses/expenses_screen.h"
@@ -85,7 +85,8 @@ TEST_F(MoneyFieldsTest, AnAmountThatDoesNotReadIsSaidAndNothingIsTaken) {
          [&] { return answered(ui::askSupplierPayment(&context, 0)); }},
         {"newExpenseDialog", "expenseAmount", core::unreadFigure(),
          [&] { return answered(ui::askNewExpense(&context)); }},
-        {"customerEditor", "customerLimit", core::unreadFigure(QStringLiteral("حد الآجل (جنيه) — 0 = مفيش آجل")),
+        {"customerEditor", "customerLimit",
+         core::unreadFigure(QStringLiteral("حد الآجل (جنيه) — 0 = مفيش آجل")),
          [&] { return answered(ui::editCustomer(&context, catalog(), std::nullopt)); }},
     };
     for (const Case& c : cases) {

@@ -3,10 +3,10 @@
 #include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui_kit/dialog_wait.h"
-#include "ui_kit/theme.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
+#include "ui_kit/dialog_wait.h"
+#include "ui_kit/theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -73,8 +73,8 @@ QCoro::Task<std::optional<InvoiceDiscountChoice>> InvoiceDiscountDialog::ask(QWi
     QObject::disconnect(f.ok, &QPushButton::clicked, f.dialog, &QDialog::accept);
     connect(f.ok, &QPushButton::clicked, f.dialog, [=] {
         const bool percent = percentMode->isChecked();
-        const core::FieldFigure read =
-            core::readField(percent ? core::Reader::Percent : core::Reader::Money, field->text(), label->text());
+        const core::FieldFigure read = core::readField(percent ? core::Reader::Percent : core::Reader::Money,
+                                                       field->text(), label->text());
         if (!read.refusal.isEmpty()) return toast(f.dialog, read.refusal, true);
         choice->percent = percent;
         choice->value = read.value;

@@ -284,8 +284,8 @@ std::optional<QString> PaymentDialog::validate() const {
     // An amount that does not read is said, never paid as nothing nor as another amount.
     const core::LabelMap labels = data::Pay::labels();
     for (const QString& m : _methods)
-        if (const core::FieldFigure read = core::readField(core::Reader::Money, _fields.value(m)->text(),
-                                                           labels.value(m, m));
+        if (const core::FieldFigure read =
+                core::readField(core::Reader::Money, _fields.value(m)->text(), labels.value(m, m));
             !read.refusal.isEmpty())
             return read.refusal;
     QList<data::Payment> typed;

@@ -148,7 +148,8 @@ class QuickEditDialog final : public QDialog {
     void trySave() {
         data::Product p = _product;
         // A price that does not read is said, never saved as none.
-        const QString priceLabel = i18n::tr(p.weighted ? QStringLiteral("سعر الكيلو") : QStringLiteral("سعر البيع"));
+        const QString priceLabel =
+            i18n::tr(p.weighted ? QStringLiteral("سعر الكيلو") : QStringLiteral("سعر البيع"));
         const core::FieldFigure price = core::readField(core::Reader::Money, _price->text(), priceLabel);
         if (!price.refusal.isEmpty()) return fail(price.refusal);
         p.price = price.value;

@@ -7,8 +7,8 @@
 #include "core/rounding.h"
 #include "core/weighed_line.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/widgets/money_field.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 
 #include <QHBoxLayout>

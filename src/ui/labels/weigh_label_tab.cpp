@@ -240,7 +240,8 @@ qint64 WeighLabelTab::total() const {
 
 QString WeighLabelTab::refusal() const {
     if (!_product || !_weight || _weight->text().trimmed().isEmpty()) return {};
-    if (const QString unread = core::readField(core::Reader::Qty, _weight->text(), {}).refusal; !unread.isEmpty())
+    if (const QString unread = core::readField(core::Reader::Qty, _weight->text(), {}).refusal;
+        !unread.isEmpty())
         return unread;
     return core::weighedLineRefusal(_product->price, weight());
 }

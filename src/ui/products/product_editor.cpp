@@ -460,7 +460,8 @@ bool ProductEditor::save() {
         into = typed.value;
         return true;
     };
-    const QString priceLabel = _weighed->isChecked() ? QStringLiteral("سعر الكيلو") : QStringLiteral("سعر البيع");
+    const QString priceLabel =
+        _weighed->isChecked() ? QStringLiteral("سعر الكيلو") : QStringLiteral("سعر البيع");
     if (!read(_price, core::Reader::Money, priceLabel, p.price) ||
         !read(_cost, core::Reader::Money, QStringLiteral("سعر الشراء (التكلفة)"), p.cost) ||
         !read(_tax, core::Reader::Percent, QStringLiteral("ضريبة %"), p.taxRateBps) ||

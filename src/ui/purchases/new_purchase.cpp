@@ -381,8 +381,8 @@ QCoro::Task<> NewPurchase::save() {
         for (const auto& [field, reader, label] :
              {std::tuple{l.qtyField, core::Reader::Qty, QStringLiteral("الكمية")},
               std::tuple{l.costField, core::Reader::Money, QStringLiteral("تكلفة الوحدة")}})
-            if (const core::FieldFigure read =
-                    core::readField(reader, field->text(), l.product.name + QStringLiteral(" — ") + i18n::tr(label));
+            if (const core::FieldFigure read = core::readField(
+                    reader, field->text(), l.product.name + QStringLiteral(" — ") + i18n::tr(label));
                 !read.refusal.isEmpty()) {
                 toast(this, read.refusal, true);
                 field->setFocus();

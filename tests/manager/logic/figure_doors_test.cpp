@@ -171,14 +171,16 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         if (auto no = typed(core::Reader::Qty, packSize, product.packSize)) return *no;
         if (auto no = typed(core::Reader::Qty, opening, stock)) return *no;
         services::CatalogProducts products(*_catalog, *_engine);
-        if (door == services::ProductDoor::BulkAdd) return ofSave(products.addInBulk(&_owner, product, stock, false));
+        if (door == services::ProductDoor::BulkAdd)
+            return ofSave(products.addInBulk(&_owner, product, stock, false));
         return ofSave(products.save(_actor, product, door, stock));
     }
     Outcome editorProduct(const QString& price, const QString& cost, const QString& minStock,
                           const QString& opening, const QString& packSize = {}) {
         return newProduct(services::ProductDoor::Editor, price, cost, minStock, opening, packSize);
     }
-    Outcome bulkProduct(const QString& price, const QString& cost, const QString& minStock, const QString& opening) {
+    Outcome bulkProduct(const QString& price, const QString& cost, const QString& minStock,
+                        const QString& opening) {
         return newProduct(services::ProductDoor::BulkAdd, price, cost, minStock, opening);
     }
     // A count at the stock screen.
@@ -213,7 +215,8 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         data::Customer customer = _catalog->newCustomer();
         customer.name = freshName();
         if (auto no = typed(core::Reader::Money, text, customer.creditLimit)) return *no;
-        if (const QString past = core::moneyRefusal(customer.creditLimit); !past.isEmpty()) return refused(past);
+        if (const QString past = core::moneyRefusal(customer.creditLimit); !past.isEmpty())
+            return refused(past);
         return ofThrow([&] { _catalog->saveCustomer(customer); });
     }
 
@@ -418,8 +421,8 @@ TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
         // A receipt line names its product beside the limit (receiptWords below).
         {"receipt qty: new receipt", Figure::Qty, [&](const QString& t) { return receipt(t, u8("5")); },
          "RRKRRKR"},
-        {"receipt unit cost: new receipt", Figure::Money, [&](const QString& t) { return receipt(u8("1"), t); },
-         "KRKRRKR"},
+        {"receipt unit cost: new receipt", Figure::Money,
+         [&](const QString& t) { return receipt(u8("1"), t); }, "KRKRRKR"},
         {"receipt amount paid: new receipt", Figure::Money,
          [&](const QString& t) { return receipt(u8("1"), u8("10000000"), t); }, "KRKRRKR"},
         {"weight: phone's weight prompt", Figure::Qty, [&](const QString& t) { return phoneWeight(t); },
@@ -434,7 +437,8 @@ TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
         {"tax: bulk add", Figure::Percent,
          [&](const QString& t) { return taxTyped(t, services::ProductDoor::BulkAdd); }, "KRKRRKR", taxWords},
         {"whole-number setting: most discount alone", Figure::Whole,
-         [&](const QString& t) { return whole(t, 10'000); }, "KRKRRKR", core::wholeRefusal(10'001, 0, 10'000)},
+         [&](const QString& t) { return whole(t, 10'000); }, "KRKRRKR",
+         core::wholeRefusal(10'001, 0, 10'000)},
         {"shelf life: product editor", Figure::Whole,
          [&](const QString& t) { return whole(t, std::numeric_limits<qint64>::max()); }, "KRKKKKR"},
     };

@@ -4,8 +4,8 @@
 #include "../ui_fixture.h"
 #include "../window_keys.h"
 #include "core/figure_refusal.h"
-#include "services/people/auth.h"
 #include "data/pay.h"
+#include "services/people/auth.h"
 #include "ui/widgets/money_field.h"
 #include "ui_kit/theme.h"
 
@@ -111,8 +111,12 @@ TEST_F(PaymentDialogTest, AmountsRulesAndAnswers) {
          1000},
         {"missing", {.total = 18000}, {{"cash", "100"}}, u"لسه ناقص 80.00"_qs, {}, 0},
         {"unreadable is said", {.total = 18000}, {{"cash", "1.2.3"}}, core::unreadFigure(u"نقدي"_qs), {}, 0},
-        {"unreadable beside enough", {.total = 5000}, {{"cash", "50"}, {"card", "1,2,3"}},
-         core::unreadFigure(u"كارت"_qs), {}, 0},
+        {"unreadable beside enough",
+         {.total = 5000},
+         {{"cash", "50"}, {"card", "1,2,3"}},
+         core::unreadFigure(u"كارت"_qs),
+         {},
+         0},
         {"zero total", {.total = 0}, {{"cash", ""}}, {}, {}, 0},
         {"credit over the limit",
          {.total = 6000, .customer = ali, .canCredit = true, .balance = 45000},

@@ -113,8 +113,8 @@ TEST_F(CustomersScreenTest, EditorShowsAndStoresTheLimit) {
         const char* typed;
         std::optional<qint64> stored;  // none: does not read
     };
-    for (const Case& k : {Case{"1500", 150000}, Case{"1,250.5", 125050}, Case{"1.2.3", std::nullopt}, Case{"", 0},
-                          Case{"-20", -2000}, Case{"12,5", 1250}}) {
+    for (const Case& k : {Case{"1500", 150000}, Case{"1,250.5", 125050}, Case{"1.2.3", std::nullopt},
+                          Case{"", 0}, Case{"-20", -2000}, Case{"12,5", 1250}}) {
         const qint64 before = catalog().customers().value("c1").creditLimit;
         auto task = ui::editCustomer(_screen.get(), catalog(), catalog().customers().value("c1"));
         QApplication::processEvents();

@@ -2,11 +2,11 @@
 // notice for a known code (main, carton, or typed without Enter), the refusals, automatic
 // barcodes and scale codes, the shared settings, taking a product out again, Esc, and a user
 // without the right to manage products.
+#include "ui/products/bulk_add_dialog.h"
 #include "../window_keys.h"
 #include "core/figure_refusal.h"
 #include "core/scale_barcode.h"
 #include "products_test_support.h"
-#include "ui/products/bulk_add_dialog.h"
 #include "ui/retranslate.h"
 
 #include <QComboBox>
@@ -236,8 +236,10 @@ TEST_F(BulkAddTest, EveryFigureOfALineIsReadByOneRule) {
         SCOPED_TRACE(c.field);
         retype("minStockField", QString::fromLatin1(c.field) == u"minStockField" ? QStringLiteral("28.5.0")
                                                                                  : QStringLiteral("6"));
-        const QString cost = QString::fromLatin1(c.field) == u"costField" ? QStringLiteral("28.5.0") : QString();
-        const QString stock = QString::fromLatin1(c.field) == u"stockField" ? QStringLiteral("28.5.0") : QString();
+        const QString cost =
+            QString::fromLatin1(c.field) == u"costField" ? QStringLiteral("28.5.0") : QString();
+        const QString stock =
+            QString::fromLatin1(c.field) == u"stockField" ? QStringLiteral("28.5.0") : QString();
         line(QString(), QString::fromUtf8("كركديه"), QStringLiteral("12,5"), cost, stock);
         EXPECT_TRUE(_dialog->added().isEmpty()) << "added with a figure that does not read";
         EXPECT_EQ(_dialog->error(), core::unreadFigure(QString::fromUtf8(c.label)));
@@ -245,7 +247,8 @@ TEST_F(BulkAddTest, EveryFigureOfALineIsReadByOneRule) {
         for (const char* field : {"nameField", "priceField", "costField", "stockField"}) f(field)->clear();
     }
     retype("minStockField", QStringLiteral("6"));
-    line(QString(), QString::fromUtf8("كركديه"), QStringLiteral("12,5"), QStringLiteral("9,75"), QStringLiteral("24"));
+    line(QString(), QString::fromUtf8("كركديه"), QStringLiteral("12,5"), QStringLiteral("9,75"),
+         QStringLiteral("24"));
     ASSERT_EQ(_dialog->added().size(), 1);
     const data::Product p = _dialog->added().first();
     EXPECT_EQ(p.taxRateBps, 1450);

@@ -294,7 +294,8 @@ TEST_F(ProductEditorTest, AFigureThatDoesNotReadIsRefusedNamingItsField) {
         keys.type(QStringLiteral("28.5.0"), uitest::WindowKeys::kPerson);
         keys.letGo();
         ASSERT_EQ(field(c.field)->text(), QStringLiteral("28.5.0"));
-        if (c.extra) _editor->findChild<QPushButton*>(QStringLiteral("extraToggle"))->click();  // closed again
+        if (c.extra)
+            _editor->findChild<QPushButton*>(QStringLiteral("extraToggle"))->click();  // closed again
         _editor->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
         QApplication::processEvents();
         ASSERT_FALSE(closed()) << "saved";
@@ -448,8 +449,8 @@ TEST_F(ProductEditorTest, OpeningStockIsBookedOnce) {
         const char* typed;
         bool weighed;
         qint64 level;
-    } const cases[] = {{"12", false, 12000}, {"2.5", true, 2500}, {"٣", false, 3000},
-                       {"", false, 0},       {"0", false, 0}};
+    } const cases[] = {
+        {"12", false, 12000}, {"2.5", true, 2500}, {"٣", false, 3000}, {"", false, 0}, {"0", false, 0}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -1,5 +1,5 @@
-#include "products_test_support.h"
 #include "core/figure_refusal.h"
+#include "products_test_support.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/quick_product_edit.h"
 

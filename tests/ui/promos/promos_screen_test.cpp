@@ -122,7 +122,8 @@ TEST_F(PromosTest, SaveRefusesInOrderThenStores) {
     };
     const Step steps[] = {
         {[] {}, QStringLiteral("اكتب اسم العرض")},
-        {[&] { in(e, "promoName")->setText(QStringLiteral("  عرض الشاي  ")); }, QStringLiteral("اختار صنف أو تصنيف للعرض")},
+        {[&] { in(e, "promoName")->setText(QStringLiteral("  عرض الشاي  ")); },
+         QStringLiteral("اختار صنف أو تصنيف للعرض")},
         {[&] { category(e, "cat-drinks"); }, QStringLiteral("اكتب قيمة العرض أكبر من صفر")},
         {[&] { in(e, "promoValue")->setText("0"); }, QStringLiteral("اكتب قيمة العرض أكبر من صفر")},
         // A rate has no sign: read by the percent reader, "-5" does not read.

@@ -1,13 +1,13 @@
 // The goods receipt page: its sums, what Enter in the search adds, the expiry button, and its
 // save paths (with and without drawer cash, without supplier, refused before a shift).
+#include "ui/purchases/new_purchase.h"
+#include "../stock/stock_fixture.h"
 #include "core/dates.h"
 #include "core/figure_refusal.h"
-#include "ui/purchases/new_purchase.h"
 #include "ui/purchases/purchases_screen.h"
 #include "ui/widgets/date_picker.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/pushed_pages.h"
-#include "../stock/stock_fixture.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -325,7 +325,8 @@ TEST_F(NewPurchaseTest, AFigureThatDoesNotReadIsSaidAndNothingIsBooked) {
         SCOPED_TRACE(c.field->objectName().toStdString());
         qty->setText(QStringLiteral("2"));
         cost->setText(QStringLiteral("10"));
-        const QString paid = c.field->objectName() == u"paidField" ? QStringLiteral("28.5.0") : QStringLiteral("5");
+        const QString paid =
+            c.field->objectName() == u"paidField" ? QStringLiteral("28.5.0") : QStringLiteral("5");
         if (c.field != p.findChild<ui::MoneyField*>("paidField")) c.field->setText(QStringLiteral("28.5.0"));
         save(paid, false);
         EXPECT_EQ(toastText(&p), c.words);

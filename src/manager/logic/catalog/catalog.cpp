@@ -157,11 +157,13 @@ std::optional<QString> ProductForm::problem(bool isNew) const {
     if (!p || *p <= 0) return i18n::tr(QStringLiteral("اكتب سعر البيع"));
     // A cost, a quantity or an alert level that does not read is said, naming its field, and
     // nothing is sent: it is never left out unsaid.
-    if (const QString why = core::readField(core::Reader::Money, cost, i18n::tr(QStringLiteral("التكلفة"))).refusal;
+    if (const QString why =
+            core::readField(core::Reader::Money, cost, i18n::tr(QStringLiteral("التكلفة"))).refusal;
         !why.isEmpty())
         return why;
     const QString qtyLabel = isNew ? QStringLiteral("الكمية الموجودة") : QStringLiteral("الرصيد الفعلي");
-    for (const auto& [text, label] : {std::pair{qty, qtyLabel}, std::pair{minStock, QStringLiteral("نبّهني لما يوصل")}})
+    for (const auto& [text, label] :
+         {std::pair{qty, qtyLabel}, std::pair{minStock, QStringLiteral("نبّهني لما يوصل")}})
         if (!text.trimmed().isEmpty() && !typedQty(text)) return core::unreadFigure(i18n::tr(label));
     return std::nullopt;
 }
