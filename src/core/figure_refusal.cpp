@@ -2,11 +2,32 @@
 
 #include "core/i18n.h"
 #include "core/money.h"
+#include "core/percent.h"
 
 namespace core {
 
 using i18n::tr;
 using i18n::trf;
+
+std::optional<qint64> readFigure(Reader reader, QStringView text) {
+    switch (reader) {
+        case Reader::Money:
+            return parseMoney(text);
+        case Reader::Qty:
+            return parseQty(text);
+        case Reader::Percent:
+            return parsePercent(text);
+        case Reader::Whole:
+            return parseWhole(text);
+    }
+    return std::nullopt;
+}
+
+FieldFigure readField(Reader reader, QStringView text, const QString& field, qint64 whenEmpty) {
+    if (text.trimmed().isEmpty()) return {whenEmpty};
+    if (const std::optional<qint64> value = readFigure(reader, text)) return {*value};
+    return {0, field.isEmpty() ? unreadFigure() : unreadFigure(field)};
+}
 
 QString unreadFigure() {
     return tr(QStringLiteral("الرقم ده مش مقروء — اكتبه تاني"));

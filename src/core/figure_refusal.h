@@ -8,8 +8,10 @@
 #include "core/quantity.h"
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <limits>
+#include <optional>
 
 namespace core {
 
@@ -19,6 +21,27 @@ enum class Least {
     Zero,       // nothing or more
     AboveZero,  // more than nothing
 };
+
+// Core's readers of typed figures (parseMoney, parseQty, parsePercent, parseWhole), by kind.
+enum class Reader {
+    Money,    // piasters
+    Qty,      // thousandths
+    Percent,  // basis points
+    Whole,    // a whole number
+};
+std::optional<qint64> readFigure(Reader reader, QStringView text);
+
+// A figure typed into a form's field: its value, or the words that refuse it.
+struct FieldFigure {
+    qint64 value = 0;
+    QString refusal{};  // empty when the figure is taken
+};
+
+// Reads a form's field as reader reads it: a field left empty is whenEmpty; a text that does
+// not read is refused in the words of unreadFigure(field) (of a one-field prompt when field is
+// empty), never taken as another figure. The figure's range is the door's to hold
+// (moneyRefusal, qtyRefusal, a service's rule).
+FieldFigure readField(Reader reader, QStringView text, const QString& field, qint64 whenEmpty = 0);
 
 // The words of a text that does not read as a number: in a prompt of one field, or naming the
 // field (its label as shown) in a form of several.

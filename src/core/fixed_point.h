@@ -39,9 +39,24 @@ class ReverseText {
     int _pos = kCapacity;
 };
 
-// Reads ASCII "digits[.digits]" (either side may be empty, a lone "." is not a number) as
-// an integer count of 10^-decimals units; fraction digits beyond decimals are cut, not
-// rounded. Nothing for any other text, and nothing when the result does not fit in 64 bits.
+// Reads ASCII "digits[.digits]" (either side may be empty, not both: "", "." and "-" are no
+// number) as an integer count of 10^-decimals units; fraction digits beyond decimals are cut,
+// not rounded. Nothing for any other text, and nothing when the result does not fit in 64 bits.
 std::optional<qint64> parseFixedPoint(QStringView text, int decimals);
+
+// What a comma typed between digits is, one rule for every reader: a comma that separates
+// groups of three in the whole part (money only: "1,234.56", "12,500") separates thousands;
+// any other comma is the decimal point ("12,5", "0,75"), and a comma that can be neither
+// ("1,2,3", "1,23.5") makes the text no number.
+enum class Comma {
+    Point,          // quantities and rates, which are never grouped: always the point
+    GroupsOrPoint,  // money: thousands when it separates groups of three, else the point
+};
+
+// Typed decimal text made plain for parseFixedPoint: Arabic-Indic and Extended Arabic-Indic
+// digits made Western, blanks around it dropped, the Arabic decimal separator and a comma that
+// is the point made ".", grouping commas removed; a leading "-" is kept for the caller. Nothing
+// when a comma is neither a grouping comma nor the one decimal point.
+std::optional<QString> plainDecimal(QStringView text, Comma comma);
 
 }  // namespace core

@@ -40,12 +40,10 @@ QString fmtBps(qint64 rate) {
 }
 
 std::optional<qint64> parseMoney(QStringView text) {
-    QString t = toWesternDigits(text).trimmed();
-    t.remove(u',');
-    t.replace(QChar(0x066B), u'.');  // Arabic decimal separator
-    if (t.isEmpty()) return std::nullopt;
-    const bool negative = t.startsWith(u'-');
-    const std::optional<qint64> value = parseFixedPoint(QStringView(t).mid(negative ? 1 : 0), 2);
+    const std::optional<QString> t = plainDecimal(text, Comma::GroupsOrPoint);
+    if (!t) return std::nullopt;
+    const bool negative = t->startsWith(u'-');
+    const std::optional<qint64> value = parseFixedPoint(QStringView(*t).mid(negative ? 1 : 0), 2);
     if (!value) return std::nullopt;
     return negative ? -*value : *value;
 }

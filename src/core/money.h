@@ -27,10 +27,11 @@ QString fmtMoneyShort(qint64 amount);
 // "15%" for whole percents, else two decimals: "2.50%", "-0.01%".
 QString fmtBps(qint64 rate);
 
-// Typed money: "," separates thousands, "." or the Arabic decimal separator is the point,
-// Arabic-Indic digits count as digits, one leading "-" is allowed. Decimals past the second
-// are dropped. Nothing (never an exception) for text that is not such a number or does not
-// fit in 64 bits.
+// Typed money: "." or the Arabic decimal separator is the point, a "," between groups of three
+// separates thousands ("1,234.56") and any other "," is the point ("12,5" is 12.50; see Comma in
+// fixed_point.h), Arabic-Indic digits count as digits, one leading "-" is allowed. Decimals past
+// the second are dropped. Nothing (never an exception) for text that is not such a number ("-",
+// "1,2,3") or does not fit in 64 bits.
 std::optional<qint64> parseMoney(QStringView text);
 
 }  // namespace core

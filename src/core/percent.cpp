@@ -1,6 +1,5 @@
 #include "core/percent.h"
 
-#include "core/digits.h"
 #include "core/fixed_point.h"
 
 #include <limits>
@@ -8,24 +7,13 @@
 namespace core {
 
 std::optional<qint64> parsePercent(QStringView text) {
-    const QString plain = toWesternDigits(text.trimmed());
-    if (plain.isEmpty()) return std::nullopt;
-    QString ascii;
-    ascii.reserve(plain.size());
-    int point = -1;
-    for (qsizetype i = 0; i < plain.size(); ++i) {
-        char16_t c = plain.at(i).unicode();
-        if (c == u',' || c == u'\u066B') c = u'.';
-        if (c == u'.') {
-            if (point >= 0) return std::nullopt;
-            point = int(i);
-        } else if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        ascii.append(QChar(c));
-    }
-    // Hundredths of a percent are basis points; the digit after them decides the rounding,
-    // since what follows it can only move the value within the same half.
+    const std::optional<QString> plain = plainDecimal(text, Comma::Point);
+    if (!plain) return std::nullopt;
+    const QString& ascii = *plain;
+    const qsizetype point = ascii.indexOf(u'.');
+    // parseFixedPoint refuses a sign, a second point and anything but digits. Hundredths of a
+    // percent are basis points; the digit after them decides the rounding, since what follows
+    // it can only move the value within the same half.
     const std::optional<qint64> cut = parseFixedPoint(ascii, 2);
     if (!cut) return std::nullopt;
     const qsizetype third = point + 3;

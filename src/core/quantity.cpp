@@ -25,11 +25,8 @@ QString fmtQty(qint64 qty, bool weighted) {
 }
 
 std::optional<qint64> parseQty(QStringView text) {
-    QString t = toWesternDigits(text).trimmed();
-    t.replace(u',', u'.');
-    t.replace(QChar(0x066B), u'.');  // Arabic decimal separator
-    if (t.isEmpty()) return std::nullopt;
-    return parseFixedPoint(t, 3);
+    const std::optional<QString> t = plainDecimal(text, Comma::Point);
+    return t ? parseFixedPoint(*t, 3) : std::nullopt;
 }
 
 QString aboveLineQtyLimit() {

@@ -98,7 +98,7 @@ TEST(MoneyTest, ParsesMoney) {
         {u"1.", 100},
         {u"-3", -300},
         {u"\u066B\u0665", 50},  // Arabic decimal separator, Arabic-Indic five
-        {u"-", 0},
+        {u"-", std::nullopt},   // a sign alone is no figure
         {u"-.", std::nullopt},
         {u"1 2", std::nullopt},
         {u"+5", std::nullopt},

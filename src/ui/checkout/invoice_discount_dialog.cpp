@@ -1,10 +1,12 @@
 #include "ui/checkout/invoice_discount_dialog.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "ui/dialogs/dialog_frame.h"
+#include "ui/widgets/money_field.h"
+#include "ui/widgets/toast.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
-#include "ui/widgets/money_field.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -66,9 +68,17 @@ QCoro::Task<std::optional<InvoiceDiscountChoice>> InvoiceDiscountDialog::ask(QWi
         choice->remove = true;
         f.dialog->accept();
     });
-    connect(f.dialog, &QDialog::accepted, f.dialog, [=] {
-        choice->percent = percentMode->isChecked();
-        choice->value = field->amount().value_or(0);  // a percent × 100 reads as basis points
+    // A percent is read as a rate and an amount as money; a figure that does not read is said
+    // and the dialog stays open with it.
+    QObject::disconnect(f.ok, &QPushButton::clicked, f.dialog, &QDialog::accept);
+    connect(f.ok, &QPushButton::clicked, f.dialog, [=] {
+        const bool percent = percentMode->isChecked();
+        const core::FieldFigure read = core::readField(percent ? core::Reader::Percent : core::Reader::Money,
+                                                       field->text(), label->text());
+        if (!read.refusal.isEmpty()) return toast(f.dialog, read.refusal, true);
+        choice->percent = percent;
+        choice->value = read.value;
+        f.dialog->accept();
     });
     f.dialog->open();
     field->setFocus();

@@ -1,5 +1,6 @@
 #include "ui/checkout/payment_dialog.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/rounding.h"
@@ -280,6 +281,13 @@ qint64 PaymentDialog::change() const {
 }
 
 std::optional<QString> PaymentDialog::validate() const {
+    // An amount that does not read is said, never paid as nothing nor as another amount.
+    const core::LabelMap labels = data::Pay::labels();
+    for (const QString& m : _methods)
+        if (const core::FieldFigure read =
+                core::readField(core::Reader::Money, _fields.value(m)->text(), labels.value(m, m));
+            !read.refusal.isEmpty())
+            return read.refusal;
     QList<data::Payment> typed;
     for (const QString& m : _methods) typed.append(data::Payment{m, amount(m), {}});
     return services::paymentProblem(_terms, typed);

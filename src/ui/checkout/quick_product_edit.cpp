@@ -1,6 +1,7 @@
 #include "ui/checkout/quick_product_edit.h"
 
 #include "core/digits.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "services/catalog/catalog.h"
@@ -146,7 +147,12 @@ class QuickEditDialog final : public QDialog {
     // catalogue holds it.
     void trySave() {
         data::Product p = _product;
-        p.price = _price->amount().value_or(0);
+        // A price that does not read is said, never saved as none.
+        const QString priceLabel =
+            i18n::tr(p.weighted ? QStringLiteral("سعر الكيلو") : QStringLiteral("سعر البيع"));
+        const core::FieldFigure price = core::readField(core::Reader::Money, _price->text(), priceLabel);
+        if (!price.refusal.isEmpty()) return fail(price.refusal);
+        p.price = price.value;
         if (_full) {
             p.name = _name->text().trimmed();
             p.barcode = core::toWesternDigits(_barcode->text().trimmed());

@@ -1,13 +1,14 @@
 #include "ui/checkout/weight_dialog.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
 #include "core/rounding.h"
 #include "core/weighed_line.h"
 #include "ui/dialogs/dialog_frame.h"
-#include "ui_kit/dialog_wait.h"
 #include "ui/widgets/money_field.h"
+#include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
@@ -59,9 +60,10 @@ QCoro::Task<std::optional<qint64>> askWeight(QWidget* context, data::Product pro
     const qint64 unitPrice = product.price;
     auto refresh = [=] {
         const qint64 w = weight();
-        // A weight past what a line holds, or priced past the money limit, is said in place of
-        // its price; an empty field says nothing yet.
-        const QString refused = core::weighedLineRefusal(unitPrice, w);
+        // A weight that does not read, past what a line holds, or priced past the money limit, is
+        // said in place of its price; an empty field says nothing yet.
+        const QString unread = core::readField(core::Reader::Qty, field->text(), {}).refusal;
+        const QString refused = unread.isEmpty() ? core::weighedLineRefusal(unitPrice, w) : unread;
         const bool typed = !field->text().trimmed().isEmpty();
         price->setText(refused.isEmpty() || !typed
                            ? trf(QStringLiteral("السعر = {0}"),

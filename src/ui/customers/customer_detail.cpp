@@ -86,7 +86,7 @@ QCoro::Task<std::optional<std::pair<qint64, QString>>> askCustomerPayment(QWidge
     QDialog* dialog = f.dialog;
     QObject::disconnect(f.ok, &QPushButton::clicked, f.dialog, &QDialog::accept);
     QObject::connect(f.ok, &QPushButton::clicked, f.dialog, [=] {
-        if (const QString why = amount->limitProblem(); !why.isEmpty()) return toast(dialog, why, true);
+        if (const QString why = amount->problem(); !why.isEmpty()) return toast(dialog, why, true);
         const qint64 paid = amount->amount().value_or(0);
         if (paid <= 0) return;
         *answer = std::pair{paid, group->checkedButton()->property("method").toString()};

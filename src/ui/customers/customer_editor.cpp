@@ -1,5 +1,6 @@
 #include "ui/customers/customer_editor.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -66,7 +67,9 @@ QCoro::Task<std::optional<data::Customer>> editCustomer(QWidget* context, servic
             toast(dialog, i18n::tr(QStringLiteral("اكتب اسم العميل")), true);
             return;
         }
-        if (const QString why = moneyLimitProblem(limit->text()); !why.isEmpty()) return toast(dialog, why, true);
+        const QString limitLabel = i18n::tr(QStringLiteral("حد الآجل (جنيه) — 0 = مفيش آجل"));
+        if (const QString why = moneyFieldProblem(limit->text(), limitLabel); !why.isEmpty())
+            return toast(dialog, why, true);
         data::Customer c = base;
         if (isNew) {
             const data::Customer fresh = catalog.newCustomer();
@@ -77,7 +80,7 @@ QCoro::Task<std::optional<data::Customer>> editCustomer(QWidget* context, servic
         c.phone = phone->text().trimmed();
         c.address = address->text().trimmed();
         c.note = note->text().trimmed();
-        c.creditLimit = core::parseMoney(limit->text().trimmed()).value_or(0);
+        c.creditLimit = core::readField(core::Reader::Money, limit->text(), limitLabel).value;
         c.active = active->isChecked();
         try {
             catalog.saveCustomer(c);

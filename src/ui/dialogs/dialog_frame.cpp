@@ -59,7 +59,7 @@ void acceptWithinMoneyLimit(const DialogFrame& frame, const MoneyField* amount) 
     QDialog* dialog = frame.dialog;
     QObject::disconnect(frame.ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(frame.ok, &QPushButton::clicked, dialog, [dialog, amount] {
-        if (const QString why = amount->limitProblem(); !why.isEmpty()) return toast(dialog, why, true);
+        if (const QString why = amount->problem(); !why.isEmpty()) return toast(dialog, why, true);
         dialog->accept();
     });
 }

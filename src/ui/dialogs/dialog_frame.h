@@ -28,8 +28,8 @@ DialogFrame makeDialogFrame(QWidget* context, const QString& objectName, const Q
                             const QString& cancelText, const QString& okText,
                             const QString& okKind = QStringLiteral("filled"));
 
-// The confirming button accepts only while amount holds no amount beyond the money limit; else
-// the dialog stays open and says so (MoneyField::limitProblem).
+// The confirming button accepts only while amount reads and holds no amount beyond the money
+// limit; else the dialog stays open and says so (MoneyField::problem).
 void acceptWithinMoneyLimit(const DialogFrame& frame, const MoneyField* amount);
 
 }  // namespace ui

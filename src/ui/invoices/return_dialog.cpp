@@ -1,5 +1,6 @@
 #include "ui/invoices/return_dialog.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
@@ -190,6 +191,15 @@ void ReturnDialog::refresh() {
 
 void ReturnDialog::commit() {
     if (_posting || _posted) return;
+    // A quantity that does not read is said on its line, never returned as none.
+    for (qsizetype i = 0; i < _fields.size(); ++i)
+        if (const QString why =
+                core::readField(core::Reader::Qty, _fields[i]->text(), _plan.sale().lines[i].name).refusal;
+            !why.isEmpty()) {
+            toast(this, why, true);
+            _fields[i]->setFocus();
+            return;
+        }
     const qint64 total = _plan.total();
     if (total <= 0) return;
     _posting = true;

@@ -1,5 +1,6 @@
 #include "ui/labels/weigh_label_tab.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
@@ -239,6 +240,9 @@ qint64 WeighLabelTab::total() const {
 
 QString WeighLabelTab::refusal() const {
     if (!_product || !_weight || _weight->text().trimmed().isEmpty()) return {};
+    if (const QString unread = core::readField(core::Reader::Qty, _weight->text(), {}).refusal;
+        !unread.isEmpty())
+        return unread;
     return core::weighedLineRefusal(_product->price, weight());
 }
 

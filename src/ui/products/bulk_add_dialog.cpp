@@ -537,22 +537,28 @@ bool BulkAddDialog::save() {
     p.categoryId = _department;
     p.unit = _unit;
     p.weighted = weighed;
-    p.price = core::parseMoney(_price->text()).value_or(0);
-    p.cost = core::parseMoney(_cost->text()).value_or(0);
-    // The department's tax is typed once for all its products: one that does not read is never
-    // taken as none.
-    const QString taxText = _tax->text().trimmed();
-    const std::optional<qint64> tax = taxText.isEmpty() ? 0 : core::parsePercent(taxText);
-    if (!tax) {
-        setError(core::unreadFigure(i18n::tr(QStringLiteral("الضريبة %"))));
-        _tax->setFocus();
-        _tax->selectAll();
-        return false;
-    }
-    p.taxRateBps = *tax;
-    p.minStock = core::parseQty(_minStock->text()).value_or(0);
     p.trackExpiry = _shop.settings.expiryEnabled() && _expiry->isChecked();
-    const qint64 opening = core::parseQty(_stock->text()).value_or(0);
+    // Every figure is read by core's reader of its kind: one left empty is none, one that does
+    // not read is refused in words on its field (the department's tax, typed once for all its
+    // products, included) and nothing is added.
+    const auto read = [this](QLineEdit* field, core::Reader reader, const QString& label, qint64& into) {
+        const core::FieldFigure typed = core::readField(reader, field->text(), label);
+        if (typed.refusal.isEmpty()) {
+            into = typed.value;
+            return true;
+        }
+        setError(typed.refusal);
+        field->setFocus();
+        field->selectAll();
+        return false;
+    };
+    qint64 opening = 0;
+    if (!read(_tax, core::Reader::Percent, i18n::tr(QStringLiteral("الضريبة %")), p.taxRateBps) ||
+        !read(_minStock, core::Reader::Qty, i18n::tr(QStringLiteral("حد أدنى للمخزون")), p.minStock) ||
+        !read(_price, core::Reader::Money, _priceLabel->text(), p.price) ||
+        !read(_cost, core::Reader::Money, i18n::tr(QStringLiteral("التكلفة (اختياري)")), p.cost) ||
+        !read(_stock, core::Reader::Qty, _stockLabel->text(), opening))
+        return false;
 
     services::CatalogProducts products(catalog, _shop.engine);
     // A code typed without Enter is checked too: one scan must never ring up two products.

@@ -452,27 +452,33 @@ bool ProductEditor::save() {
          _altBarcodes->text().split(QRegularExpression(QStringLiteral("[,،\\s]+")), Qt::SkipEmptyParts))
         p.altBarcodes.append(core::toWesternDigits(piece));
     p.plu = westernTrimmed(_plu->text());
-    p.price = _price->amount().value_or(0);
-    p.cost = _cost->amount().value_or(0);
-    // A tax or a shelf life left empty is none; one that does not read is refused in words, so
-    // that no figure typed is stored as another.
-    const QString taxText = _tax->text().trimmed();
-    const std::optional<qint64> tax = taxText.isEmpty() ? 0 : core::parsePercent(taxText);
-    if (!tax) return refuse(_tax, core::unreadFigure(i18n::tr(QStringLiteral("ضريبة %"))));
-    p.taxRateBps = *tax;
-    p.minStock = core::parseQty(_minStock->text().trimmed()).value_or(0);
-    p.packSize = core::parseQty(_packSize->text().trimmed()).value_or(0);
+    // A figure left empty is none; one that does not read is refused in words naming its field,
+    // so that no figure typed is stored as another. Their ranges are the product rule's.
+    const auto read = [this](QLineEdit* field, core::Reader reader, const QString& label, qint64& into) {
+        const core::FieldFigure typed = core::readField(reader, field->text(), i18n::tr(label));
+        if (!typed.refusal.isEmpty()) return refuse(field, typed.refusal);
+        into = typed.value;
+        return true;
+    };
+    const QString priceLabel =
+        _weighed->isChecked() ? QStringLiteral("سعر الكيلو") : QStringLiteral("سعر البيع");
+    if (!read(_price, core::Reader::Money, priceLabel, p.price) ||
+        !read(_cost, core::Reader::Money, QStringLiteral("سعر الشراء (التكلفة)"), p.cost) ||
+        !read(_tax, core::Reader::Percent, QStringLiteral("ضريبة %"), p.taxRateBps) ||
+        !read(_minStock, core::Reader::Qty, QStringLiteral("حد إعادة الطلب"), p.minStock) ||
+        !read(_packSize, core::Reader::Qty, QStringLiteral("عدد القطع في الكرتونة"), p.packSize))
+        return false;
     p.cartonBarcode = westernTrimmed(_carton->text());
     // The shelf life is shown, and read, for a weighed product only: labels print it.
     if (_weighed->isChecked()) {
-        const QString shelfLabel = i18n::tr(QStringLiteral("مدة الصلاحية بالأيام (للليبل)"));
-        const QString days = _shelfLife->text().trimmed();
-        const std::optional<qint64> shelf = days.isEmpty() ? 0 : core::parseWhole(days);
-        if (!shelf) return refuse(_shelfLife, core::unreadFigure(shelfLabel));
-        if (const QString r = core::wholeRefusal(*shelf, 0, std::numeric_limits<qint64>::max(), shelfLabel);
+        const QString shelfLabel = QStringLiteral("مدة الصلاحية بالأيام (للليبل)");
+        qint64 shelf = 0;
+        if (!read(_shelfLife, core::Reader::Whole, shelfLabel, shelf)) return false;
+        if (const QString r =
+                core::wholeRefusal(shelf, 0, std::numeric_limits<qint64>::max(), i18n::tr(shelfLabel));
             !r.isEmpty())
             return refuse(_shelfLife, r);
-        p.shelfLifeDays = *shelf;
+        p.shelfLifeDays = shelf;
     }
     p.note = _note->text().trimmed();
     p.categoryId = _category->currentData().toString();
@@ -481,7 +487,10 @@ bool ProductEditor::save() {
     p.trend = _trend->isChecked();
     p.active = _active->isChecked();
     if (_trackExpiry) p.trackExpiry = _trackExpiry->isChecked();
-    const qint64 opening = _isNew && _opening ? core::parseQty(_opening->text().trimmed()).value_or(0) : 0;
+    qint64 opening = 0;
+    if (_isNew && _opening &&
+        !read(_opening, core::Reader::Qty, QStringLiteral("الكمية الموجودة دلوقتي في المحل"), opening))
+        return false;
 
     services::CatalogProducts products(*_shop.catalog, _shop.engine);
     const services::ProductSave answer =

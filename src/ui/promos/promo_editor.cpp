@@ -1,5 +1,6 @@
 #include "ui/promos/promo_editor.h"
 
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -329,14 +330,30 @@ void PromoEditor::save() {
     // Checked on a copy: a refused save leaves the working record as it was.
     data::Promo p = _p;
     p.name = name;
-    if (p.type == kBxgy) {
-        p.buyQty = core::parseQty(_buy->text().trimmed()).value_or(0);
-        p.getQty = core::parseQty(_get->text().trimmed()).value_or(0);
-        p.getPct = std::clamp<qint64>(core::parseMoney(_getPct->text().trimmed()).value_or(10000), 0, 10000);
-    } else {
-        p.value = core::parseMoney(_value->text().trimmed()).value_or(0);
-    }
-    if (p.type == kThreshold) p.threshold = core::parseMoney(_threshold->text().trimmed()).value_or(0);
+    // Each figure is read by core's reader of its kind; one that does not read is said, naming
+    // its field, and nothing is stored. An empty share of Y off gives Y free.
+    const auto read = [this](QLineEdit* field, core::Reader reader, const QString& label, qint64& into,
+                             qint64 whenEmpty = 0) {
+        const core::FieldFigure typed = core::readField(reader, field->text(), i18n::tr(label), whenEmpty);
+        if (!typed.refusal.isEmpty()) {
+            toast(this, typed.refusal, true);
+            field->setFocus();
+            return false;
+        }
+        into = typed.value;
+        return true;
+    };
+    const bool percent = p.type == QStringLiteral("percent_off") || p.type == kThreshold;
+    const bool typed =
+        p.type == kBxgy
+            ? read(_buy, core::Reader::Qty, QStringLiteral("اشتري (X)"), p.buyQty) &&
+                  read(_get, core::Reader::Qty, QStringLiteral("وخد (Y)"), p.getQty) &&
+                  read(_getPct, core::Reader::Percent, QStringLiteral("خصم الـ Y %"), p.getPct, 10000)
+            : read(_value, percent ? core::Reader::Percent : core::Reader::Money,
+                   percent ? QStringLiteral("النسبة %") : QStringLiteral("المبلغ (جنيه)"), p.value) &&
+                  (p.type != kThreshold ||
+                   read(_threshold, core::Reader::Money, QStringLiteral("حد الفاتورة (جنيه)"), p.threshold));
+    if (!typed) return;
     // The figures' bounds are the catalogue's, said in its words.
     try {
         _catalog.savePromo(p);

@@ -1,6 +1,7 @@
 #include "ui/purchases/new_purchase.h"
 
 #include "core/dates.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/quantity.h"
@@ -374,7 +375,27 @@ void NewPurchase::refreshTotal() {
 QCoro::Task<> NewPurchase::save() {
     if (_lines.isEmpty() || _saving) co_return;
     QPointer<NewPurchase> self(this);
-    const qint64 paid = core::parseMoney(_paid->text().trimmed()).value_or(0);
+    // A quantity, a unit cost or an amount paid that does not read is said, naming its field (a
+    // line's with its product), and nothing is booked: it is never taken as nothing.
+    for (const Line& l : std::as_const(_lines))
+        for (const auto& [field, reader, label] :
+             {std::tuple{l.qtyField, core::Reader::Qty, QStringLiteral("الكمية")},
+              std::tuple{l.costField, core::Reader::Money, QStringLiteral("تكلفة الوحدة")}})
+            if (const core::FieldFigure read = core::readField(
+                    reader, field->text(), l.product.name + QStringLiteral(" — ") + i18n::tr(label));
+                !read.refusal.isEmpty()) {
+                toast(this, read.refusal, true);
+                field->setFocus();
+                co_return;
+            }
+    const core::FieldFigure paidRead =
+        core::readField(core::Reader::Money, _paid->text(), i18n::tr(QStringLiteral("المدفوع الآن")));
+    if (!paidRead.refusal.isEmpty()) {
+        toast(this, paidRead.refusal, true);
+        _paid->setFocus();
+        co_return;
+    }
+    const qint64 paid = paidRead.value;
     const bool fromDrawer = _drawer->isChecked();
     const QList<data::PurchaseLine> lines = purchaseLines();
     _saving = true;

@@ -414,10 +414,11 @@ QCoro::Task<> ShiftScreen::close() {
     f.content->addWidget(notes);
     auto redraw = [counted, diff, ok = f.ok, expectedCash = fresh.expectedCash] {
         const std::optional<qint64> amount = counted->amount();
-        // A count beyond what a drawer can hold (a barcode's digits) is said, not closed on.
-        const QString why = counted->limitProblem();
+        // A count that does not read, or beyond what a drawer can hold (a barcode's digits), is
+        // said, not closed on.
+        const QString why = counted->problem();
         ok->setEnabled(amount.has_value() && why.isEmpty());
-        if (!amount) {
+        if (!amount && why.isEmpty()) {
             diff->clear();
             return;
         }

@@ -14,9 +14,9 @@ bool moneyChar(QChar c) {
 
 }  // namespace
 
-QString moneyLimitProblem(const QString& text) {
-    const std::optional<qint64> amount = core::parseMoney(text);
-    return amount ? core::moneyRefusal(*amount) : QString();
+QString moneyFieldProblem(const QString& text, const QString& field) {
+    const core::FieldFigure read = core::readField(core::Reader::Money, text, field);
+    return read.refusal.isEmpty() ? core::moneyRefusal(read.value) : read.refusal;
 }
 
 QValidator::State MoneyCharsValidator::validate(QString& input, int& pos) const {
@@ -50,8 +50,8 @@ std::optional<qint64> MoneyField::amount() const {
     return core::parseMoney(text());
 }
 
-QString MoneyField::limitProblem() const {
-    return moneyLimitProblem(text());
+QString MoneyField::problem(const QString& field) const {
+    return moneyFieldProblem(text(), field);
 }
 
 }  // namespace ui

@@ -8,9 +8,11 @@
 
 namespace ui {
 
-// Says that text reads as an amount beyond core::kMaxAmount either way (a barcode's digits typed
-// into the field); empty for any other text, which each form reads as it always has.
-QString moneyLimitProblem(const QString& text);
+// Why text is not taken as an amount: it does not read (core::unreadFigure, naming field when
+// given, for a form of several), or it reads beyond core::kMaxAmount either way (a barcode's
+// digits typed into the field). Empty for an empty text and for an amount within the limit,
+// which each form holds to its own rule.
+QString moneyFieldProblem(const QString& text, const QString& field = {});
 
 // Drops every character a money text cannot hold; with allowSign, a "-" may lead the text.
 class MoneyCharsValidator final : public QValidator {
@@ -33,8 +35,8 @@ class MoneyField final : public QLineEdit {
     explicit MoneyField(const QString& label = {}, QWidget* parent = nullptr);
     // parseMoney of the text: piasters, or none.
     std::optional<qint64> amount() const;
-    // moneyLimitProblem of the text.
-    QString limitProblem() const;
+    // moneyFieldProblem of the text.
+    QString problem(const QString& field = {}) const;
 
   signals:
     void changedAmount(std::optional<qint64> piasters);

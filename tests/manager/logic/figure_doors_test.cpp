@@ -151,19 +151,37 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         if (!price) return refused(u8("unread"));
         return ofEdit(_checkout->overridePrice(_trusted, _checkout->cart().lines().first().uid, *price));
     }
-    // A new product from the product editor: the price must read; a cost, a reorder level and an
-    // opening stock that do not read count as nothing.
-    Outcome editorProduct(const QString& price, const QString& cost, const QString& minStock,
-                          const QString& opening) {
-        const std::optional<qint64> p = core::parseMoney(price);
-        if (!p) return refused(u8("unread"));
+    // A figure typed into a form's field, read as the screens read it: core's reader of its kind,
+    // an empty field as nothing, what does not read refused in words naming the field.
+    static std::optional<Outcome> typed(core::Reader reader, const QString& text, qint64& into,
+                                        qint64 whenEmpty = 0) {
+        const core::FieldFigure read = core::readField(reader, text, u8("field"), whenEmpty);
+        if (!read.refusal.isEmpty()) return refused(read.refusal);
+        into = read.value;
+        return std::nullopt;
+    }
+    // A new product from the product editor or the bulk add, every figure read from its field.
+    Outcome newProduct(services::ProductDoor door, const QString& price, const QString& cost,
+                       const QString& minStock, const QString& opening, const QString& packSize = {}) {
         data::Product product = _catalog->newProduct(freshName());
-        product.price = *p;
-        product.cost = core::parseMoney(cost).value_or(0);
-        product.minStock = core::parseQty(minStock).value_or(0);
+        qint64 stock = 0;
+        if (auto no = typed(core::Reader::Money, price, product.price)) return *no;
+        if (auto no = typed(core::Reader::Money, cost, product.cost)) return *no;
+        if (auto no = typed(core::Reader::Qty, minStock, product.minStock)) return *no;
+        if (auto no = typed(core::Reader::Qty, packSize, product.packSize)) return *no;
+        if (auto no = typed(core::Reader::Qty, opening, stock)) return *no;
         services::CatalogProducts products(*_catalog, *_engine);
-        return ofSave(products.save(_actor, product, services::ProductDoor::Editor,
-                                    core::parseQty(opening).value_or(0)));
+        if (door == services::ProductDoor::BulkAdd)
+            return ofSave(products.addInBulk(&_owner, product, stock, false));
+        return ofSave(products.save(_actor, product, door, stock));
+    }
+    Outcome editorProduct(const QString& price, const QString& cost, const QString& minStock,
+                          const QString& opening, const QString& packSize = {}) {
+        return newProduct(services::ProductDoor::Editor, price, cost, minStock, opening, packSize);
+    }
+    Outcome bulkProduct(const QString& price, const QString& cost, const QString& minStock,
+                        const QString& opening) {
+        return newProduct(services::ProductDoor::BulkAdd, price, cost, minStock, opening);
     }
     // A count at the stock screen.
     Outcome stockCount(const QString& text) {
@@ -172,23 +190,34 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         return ofThrow(
             [&] { _engine->adjustStock(_actor, product("p-count"), u8("count"), std::nullopt, *qty); });
     }
-    // A promotion's amount off, and a bundle's quantity to buy, as the promotion editor reads them.
+    // A promotion's amount off, a bundle's quantity to buy and its share of Y off (empty: free), as
+    // the promotion editor reads them.
     Outcome promoAmount(const QString& text) {
         data::Promo promo{.id = u8("m%1").arg(++_named),
                           .name = freshName(),
                           .type = u8("amount_off"),
                           .productId = u8("p-cheese")};
-        promo.value = core::parseMoney(text).value_or(0);
+        if (auto no = typed(core::Reader::Money, text, promo.value)) return *no;
         return ofThrow([&] { _catalog->savePromo(promo); });
     }
-    Outcome promoBuyQty(const QString& text) {
+    Outcome promoBundle(const QString& buy, const QString& share) {
         data::Promo promo{.id = u8("m%1").arg(++_named),
                           .name = freshName(),
                           .type = u8("buy_x_get_y"),
                           .productId = u8("p-cheese")};
-        promo.buyQty = core::parseQty(text).value_or(0);
+        if (auto no = typed(core::Reader::Qty, buy, promo.buyQty)) return *no;
         promo.getQty = 1000;
+        if (auto no = typed(core::Reader::Percent, share, promo.getPct, 10'000)) return *no;
         return ofThrow([&] { _catalog->savePromo(promo); });
+    }
+    // A customer's credit limit as the customer editor reads it, held to the money limit.
+    Outcome creditLimit(const QString& text) {
+        data::Customer customer = _catalog->newCustomer();
+        customer.name = freshName();
+        if (auto no = typed(core::Reader::Money, text, customer.creditLimit)) return *no;
+        if (const QString past = core::moneyRefusal(customer.creditLimit); !past.isEmpty())
+            return refused(past);
+        return ofThrow([&] { _catalog->saveCustomer(customer); });
     }
 
     // A quantity given back without its invoice, as the quick return asks it before its approval
@@ -232,6 +261,7 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         return kept();
     }
     static QString maxDiscountWords() { return i18n::tr(u8("أقصى خصم لازم يكون من 0 لـ 100%")); }
+    static QString promoRateWords() { return i18n::tr(u8("نسبة الخصم ماتزيدش عن 100%")); }
     // A whole number typed into a setting's field (the most a cashier discounts alone, 0 to 10000
     // basis points) or the product editor's shelf life (days, 0 and more).
     static Outcome whole(const QString& text, qint64 most) {
@@ -241,11 +271,18 @@ class FigureDoorsTest : public shoptest::ShopFixture {
         return refusal.isEmpty() ? kept() : refused(refusal);
     }
 
-    // A goods receipt's line, whose screen reads an emptied or unread quantity as nothing.
-    Outcome receiptLine(qint64 qty, qint64 unitCost) {
-        const data::PurchaseLine line{
-            .productId = u8("p-count"), .name = u8("p-count"), .qty = qty, .unitCost = unitCost};
-        return ofThrow([&] { services::purchaseLineAmount(line); });
+    // A goods receipt's line and amount paid, as its screen reads them before it books: a figure
+    // that does not read is refused in words; a line at 10,000,000.00 takes the largest payment.
+    Outcome receipt(const QString& qty, const QString& unitCost, const QString& paid = {}) {
+        data::PurchaseLine line{.productId = u8("p-count"), .name = u8("p-count"), .qty = 0, .unitCost = 0};
+        qint64 amount = 0;
+        if (auto no = typed(core::Reader::Qty, qty, line.qty)) return *no;
+        if (auto no = typed(core::Reader::Money, unitCost, line.unitCost)) return *no;
+        if (auto no = typed(core::Reader::Money, paid, amount)) return *no;
+        return ofThrow([&] {
+            services::purchaseLineAmount(line);
+            services::checkPurchase({line}, amount);
+        });
     }
 
     // --- The owner's phone ---
@@ -339,43 +376,55 @@ TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
          "RRKRRKR"},
         {"price: editor", Figure::Money, [&](const QString& t) { return editorProduct(t, none, none, none); },
          "RRKRRKR"},
+        {"price: bulk add", Figure::Money, [&](const QString& t) { return bulkProduct(t, none, none, none); },
+         "RRKRRKR"},
         {"price: phone's product", Figure::Money,
          [&](const QString& t) { return phoneProduct(t, none, none, none); }, "RRKRRKR"},
         {"cost: editor", Figure::Money, [&](const QString& t) { return editorProduct(five, t, none, none); },
-         "KRKRRKK"},
+         "KRKRRKR"},
+        {"cost: bulk add", Figure::Money, [&](const QString& t) { return bulkProduct(five, t, none, none); },
+         "KRKRRKR"},
         {"cost: phone's product", Figure::Money,
-         [&](const QString& t) { return phoneProduct(five, t, none, none); }, "KRKRRKK"},
-        // A reorder level or opening stock that does not read is left out; the editor reads a sign
-        // as nothing, the phone's form sends it and the till refuses the shortfall in its words.
+         [&](const QString& t) { return phoneProduct(five, t, none, none); }, "KRKRRKR"},
+        // A sign is no quantity to the editor and the bulk add; the phone's form sends it and the
+        // till refuses the shortfall in its words.
         {"reorder level: editor", Figure::Qty,
-         [&](const QString& t) { return editorProduct(five, none, t, none); }, "KKKRRKK"},
+         [&](const QString& t) { return editorProduct(five, none, t, none); }, "KRKRRKR"},
+        {"reorder level: bulk add", Figure::Qty,
+         [&](const QString& t) { return bulkProduct(five, none, t, none); }, "KRKRRKR"},
         {"reorder level: phone's product", Figure::Qty,
-         [&](const QString& t) { return phoneProduct(five, none, t, none); }, "KRKRRKK"},
+         [&](const QString& t) { return phoneProduct(five, none, t, none); }, "KRKRRKR"},
+        {"pack size: editor", Figure::Qty,
+         [&](const QString& t) { return editorProduct(five, none, none, none, t); }, "KRKRRKR"},
         {"opening stock: editor", Figure::Qty,
-         [&](const QString& t) { return editorProduct(five, none, none, t); }, "KKKRRKK"},
+         [&](const QString& t) { return editorProduct(five, none, none, t); }, "KRKRRKR"},
+        {"opening stock: bulk add", Figure::Qty,
+         [&](const QString& t) { return bulkProduct(five, none, none, t); }, "KRKRRKR"},
         {"opening stock: phone's product", Figure::Qty,
-         [&](const QString& t) { return phoneProduct(five, none, none, t); }, "KRKRRKK"},
+         [&](const QString& t) { return phoneProduct(five, none, none, t); }, "KRKRRKR"},
         {"stock count: stock screen", Figure::Qty, [&](const QString& t) { return stockCount(t); },
          "KRKRRKR"},
         {"stock count: phone's product", Figure::Qty, [&](const QString& t) { return phoneCount(t); },
          "KRKRRKR"},
         {"promotion amount: editor", Figure::Money, [&](const QString& t) { return promoAmount(t); },
          "RRKRRKR"},
-        {"promotion quantity: editor", Figure::Qty, [&](const QString& t) { return promoBuyQty(t); },
+        {"promotion quantity: editor", Figure::Qty, [&](const QString& t) { return promoBundle(t, none); },
          "RRKRRKR"},
+        {"promotion share of Y off: editor", Figure::Percent,
+         [&](const QString& t) { return promoBundle(u8("1"), t); }, "KRKRRKR", promoRateWords()},
+        {"credit limit: customer editor", Figure::Money, [&](const QString& t) { return creditLimit(t); },
+         "KKKRRKR"},
         {"return qty: without invoice", Figure::Qty,
          [&](const QString& t) { return returnWithoutInvoice(t); }, "RRKRRKR"},
         {"weight: weight prompt and label page", Figure::Qty,
          [&](const QString& t) { return weighedLine(t); }, "RRKRRKR"},
         // A receipt line names its product beside the limit (receiptWords below).
-        {"receipt qty: new receipt", Figure::Qty,
-         [&](const QString& t) { return receiptLine(core::parseQty(t).value_or(0), 500); }, "RRKRRKR"},
+        {"receipt qty: new receipt", Figure::Qty, [&](const QString& t) { return receipt(t, u8("5")); },
+         "RRKRRKR"},
         {"receipt unit cost: new receipt", Figure::Money,
-         [&](const QString& t) {
-             const std::optional<qint64> cost = core::parseMoney(t);
-             return cost ? receiptLine(1000, *cost) : refused(u8("unread"));
-         },
-         "KRKRRKR"},
+         [&](const QString& t) { return receipt(u8("1"), t); }, "KRKRRKR"},
+        {"receipt amount paid: new receipt", Figure::Money,
+         [&](const QString& t) { return receipt(u8("1"), u8("10000000"), t); }, "KRKRRKR"},
         {"weight: phone's weight prompt", Figure::Qty, [&](const QString& t) { return phoneWeight(t); },
          "RRKRRKR"},
         {"stock count: phone's camera count", Figure::Qty,
@@ -388,7 +437,8 @@ TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
         {"tax: bulk add", Figure::Percent,
          [&](const QString& t) { return taxTyped(t, services::ProductDoor::BulkAdd); }, "KRKRRKR", taxWords},
         {"whole-number setting: most discount alone", Figure::Whole,
-         [&](const QString& t) { return whole(t, 10'000); }, "KRKRRKR", core::wholeRefusal(10'001, 0, 10'000)},
+         [&](const QString& t) { return whole(t, 10'000); }, "KRKRRKR",
+         core::wholeRefusal(10'001, 0, 10'000)},
         {"shelf life: product editor", Figure::Whole,
          [&](const QString& t) { return whole(t, std::numeric_limits<qint64>::max()); }, "KRKKKKR"},
     };
@@ -405,7 +455,8 @@ TEST_F(FigureDoorsTest, EveryDoorRefusesOrKeepsTheEdgeFiguresAlike) {
             got += outcome.kept ? u'K' : u'R';
             // Past the limit, or a barcode in the field, every door says the same words.
             if (limited && (i == kPastLimit || i == kBarcode)) {
-                if (QString::fromLatin1(door.name).startsWith(u"receipt"))
+                if (QString::fromLatin1(door.name).startsWith(u"receipt") &&
+                    !QString::fromLatin1(door.name).contains(u"paid"))
                     EXPECT_EQ(outcome.words, receiptWords(door.figure)) << "the limit's figure from core";
                 else
                     EXPECT_EQ(outcome.words, pastWords);

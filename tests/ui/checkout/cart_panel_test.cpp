@@ -2,6 +2,7 @@
 // for this sale only, the line discount within the user's limit, the invoice discount and its
 // supervisor, holding and resuming, clearing, and the customer picker.
 #include "checkout_fixture.h"
+#include "core/figure_refusal.h"
 #include "core/money_limit.h"
 #include "ui/checkout/customer_picker.h"
 
@@ -202,6 +203,31 @@ TEST_F(CartPanelTest, InvoiceDiscountNeedsASupervisorAboveTheLimit) {
         EXPECT_EQ(S().checkout->cart().invoiceDiscountAmount(), c.amount);
         EXPECT_EQ(S().checkout->cart().invoiceDiscountPercent(), c.bps);
     }
+}
+
+// The invoice discount's percent is read as a rate, with a comma for its point: "12,5" % is
+// 12.5 %, never 125 %; a figure that does not read is said and the dialog stays open with it.
+TEST_F(CartPanelTest, TheInvoiceDiscountsPercentIsReadAsARate) {
+    open();
+    scan("6*6221234567890");  // 150.00
+    auto task = _screen->_invoiceDiscount();
+    QPointer<QWidget> d = uitest::topLevel("invoiceDiscountDialog");
+    ASSERT_NE(d, nullptr);
+    auto* field = uitest::child<QLineEdit>(d, "discountField");
+    field->setText(u"1,2,3"_qs);
+    QTest::mouseClick(uitest::child<QPushButton>(d, "okButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(d && d->isVisible()) << "a discount that does not read was taken";
+    auto* toast = d->findChild<QLabel*>("toast");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), core::unreadFigure(u"النسبة %"_qs));
+    field->setText(u"12,5"_qs);
+    QTest::mouseClick(uitest::child<QPushButton>(d, "okButton"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(approvalOpen());  // above the cashier's 5 %
+    approve();
+    uitest::answer(task);
+    EXPECT_EQ(S().checkout->cart().invoiceDiscountPercent(), 1250);
 }
 
 TEST_F(CartPanelTest, HoldKeepsTheWholeCartAndResumeParksTheCurrentOne) {

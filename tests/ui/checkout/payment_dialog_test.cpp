@@ -3,8 +3,9 @@
 #include "ui/checkout/payment_dialog.h"
 #include "../ui_fixture.h"
 #include "../window_keys.h"
-#include "services/people/auth.h"
+#include "core/figure_refusal.h"
 #include "data/pay.h"
+#include "services/people/auth.h"
 #include "ui/widgets/money_field.h"
 #include "ui_kit/theme.h"
 
@@ -109,7 +110,13 @@ TEST_F(PaymentDialogTest, AmountsRulesAndAnswers) {
          {},
          1000},
         {"missing", {.total = 18000}, {{"cash", "100"}}, u"لسه ناقص 80.00"_qs, {}, 0},
-        {"unreadable counts 0", {.total = 18000}, {{"cash", "abc"}}, u"لسه ناقص 180.00"_qs, {}, 0},
+        {"unreadable is said", {.total = 18000}, {{"cash", "1.2.3"}}, core::unreadFigure(u"نقدي"_qs), {}, 0},
+        {"unreadable beside enough",
+         {.total = 5000},
+         {{"cash", "50"}, {"card", "1,2,3"}},
+         core::unreadFigure(u"كارت"_qs),
+         {},
+         0},
         {"zero total", {.total = 0}, {{"cash", ""}}, {}, {}, 0},
         {"credit over the limit",
          {.total = 6000, .customer = ali, .canCredit = true, .balance = 45000},
@@ -387,6 +394,37 @@ TEST_F(PaymentDialogTest, EnterPaysOnceTheAmountsCoverTheTotalWhateverWasClicked
         EXPECT_EQ(_dialog->result(), QDialog::Accepted);
         EXPECT_EQ(_dialog->payments(), (QList<data::Payment>{{"card", 18000, {}}}));
     }
+}
+
+// Cash typed key by key with a comma for the point, as an Arabic keyboard gives it: "12,5" handed
+// over for 10.00 is 12.50 and its change 2.50; a comma that can be no point is said, not paid.
+TEST_F(PaymentDialogTest, CashTypedWithACommaForThePointGivesItsChange) {
+    make({.total = 1000});
+    _dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_dialog.get()));
+    uitest::WindowKeys keys;
+    const auto typeCash = [&](const QString& text) {
+        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        keys.type(text, uitest::WindowKeys::kPerson);
+        keys.letGo();
+    };
+    typeCash(u"12,5"_qs);
+    EXPECT_EQ(_dialog->field("cash")->text(), u"12,5"_qs);
+    EXPECT_EQ(_dialog->change(), 250);
+    QApplication::processEvents();  // the rows of earlier keys go
+    const auto rows = _dialog->findChildren<QWidget*>("changeRow");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first()->findChild<QLabel*>("kvValue")->text().contains(u"2.50"_qs));
+    typeCash(u"1,2,3"_qs);
+    EXPECT_EQ(confirmText(), core::unreadFigure(u"نقدي"_qs));
+    keys.press(Qt::Key_Return, 300);
+    keys.letGo();
+    EXPECT_TRUE(_dialog->isVisible()) << "paid with a figure that does not read";
+    typeCash(u"١٢,٥"_qs);
+    keys.press(Qt::Key_Return, 300);
+    keys.letGo();
+    EXPECT_EQ(_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(_dialog->payments(), (QList<data::Payment>{{"cash", 1250, {}}}));
 }
 
 TEST_F(PaymentDialogTest, TheCloseButtonAnswersNothing) {

@@ -1,6 +1,7 @@
 // The customers list and the customer form: balances with their pills and order, the debtors
 // filter, the key figures, inactive customers, and what the form shows and stores.
 #include "ui/customers/customers_screen.h"
+#include "core/figure_refusal.h"
 #include "customers_fixture.h"
 #include "ui/customers/customer_detail.h"
 #include "ui/customers/customer_editor.h"
@@ -9,6 +10,7 @@
 #include "ui/widgets/views.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -109,13 +111,14 @@ TEST_F(CustomersScreenTest, EditorShowsAndStoresTheLimit) {
     open();
     struct Case {
         const char* typed;
-        qint64 stored;
+        std::optional<qint64> stored;  // none: does not read
     };
-    for (const Case& k : {Case{"1500", 150000}, Case{"1,250.5", 125050}, Case{"1.2.3", 0}, Case{"", 0},
-                          Case{"-20", -2000}}) {
+    for (const Case& k : {Case{"1500", 150000}, Case{"1,250.5", 125050}, Case{"1.2.3", std::nullopt},
+                          Case{"", 0}, Case{"-20", -2000}, Case{"12,5", 1250}}) {
+        const qint64 before = catalog().customers().value("c1").creditLimit;
         auto task = ui::editCustomer(_screen.get(), catalog(), catalog().customers().value("c1"));
         QApplication::processEvents();
-        QDialog* d = dialog(QStringLiteral("customerEditor"));
+        QPointer<QDialog> d = dialog(QStringLiteral("customerEditor"));
         ASSERT_TRUE(d);
         auto* limit = d->findChild<QLineEdit*>(QStringLiteral("customerLimit"));
         if (QByteArray(k.typed) == "1500") {
@@ -123,10 +126,19 @@ TEST_F(CustomersScreenTest, EditorShowsAndStoresTheLimit) {
         }
         limit->setText(QString::fromUtf8(k.typed));
         d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        if (!k.stored) {  // said, and nothing stored
+            QApplication::processEvents();
+            ASSERT_TRUE(d && d->isVisible()) << k.typed;
+            EXPECT_EQ(toastText(d), core::unreadFigure(QStringLiteral("حد الآجل (جنيه) — 0 = مفيش آجل")));
+            d->reject();
+            EXPECT_FALSE(uitest::answer(task));
+            EXPECT_EQ(catalog().customers().value("c1").creditLimit, before);
+            continue;
+        }
         const auto saved = uitest::answer(task);
         ASSERT_TRUE(saved);
-        EXPECT_EQ(saved->creditLimit, k.stored) << k.typed;
-        EXPECT_EQ(catalog().customers().value("c1").creditLimit, k.stored) << k.typed;
+        EXPECT_EQ(saved->creditLimit, *k.stored) << k.typed;
+        EXPECT_EQ(catalog().customers().value("c1").creditLimit, *k.stored) << k.typed;
         EXPECT_EQ(saved->id, c.id);
     }
 }

@@ -146,7 +146,7 @@ TEST_F(DialogsTest, PromptMoneyKeepsThePastedSignOutAndAnswersAPositiveAmount) {
     field()->insert("-12,5");  // as a paste
     EXPECT_EQ(field()->text(), "12,5");
     QTest::keyClick(field(), Qt::Key_Return);
-    EXPECT_EQ(uitest::answer(task), 12500);
+    EXPECT_EQ(uitest::answer(task), 1250);  // a comma that groups no thousands is the point
 }
 
 TEST_F(DialogsTest, PromptQtyReadsACommaAsDecimalAndRefusesZero) {
@@ -217,8 +217,8 @@ TEST_F(DialogsTest, MoneyFieldDropsWhatAnAmountCannotHold) {
     QObject::connect(&f, &ui::MoneyField::changedAmount, [&](std::optional<qint64> v) { last = v; });
     f.insert(u"-١٢,٥x"_qs);
     EXPECT_EQ(f.text(), u"١٢,٥"_qs);
-    EXPECT_EQ(last, 12500);  // for money the comma groups thousands
-    EXPECT_EQ(f.amount(), 12500);
+    EXPECT_EQ(last, 1250);  // a comma that groups no thousands is the point, in money too
+    EXPECT_EQ(f.amount(), 1250);
 }
 
 TEST_F(DialogsTest, ASecondToastReplacesTheFirst) {

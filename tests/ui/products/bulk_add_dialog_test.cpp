@@ -2,10 +2,11 @@
 // notice for a known code (main, carton, or typed without Enter), the refusals, automatic
 // barcodes and scale codes, the shared settings, taking a product out again, Esc, and a user
 // without the right to manage products.
+#include "ui/products/bulk_add_dialog.h"
 #include "../window_keys.h"
+#include "core/figure_refusal.h"
 #include "core/scale_barcode.h"
 #include "products_test_support.h"
-#include "ui/products/bulk_add_dialog.h"
 #include "ui/retranslate.h"
 
 #include <QComboBox>
@@ -208,6 +209,52 @@ TEST_F(BulkAddTest, ATaxThatDoesNotReadIsRefusedAndNothingIsAdded) {
     line(QString(), QString::fromUtf8("كركديه"), "12.5");
     ASSERT_EQ(_dialog->added().size(), 1);
     EXPECT_EQ(_dialog->added().first().taxRateBps, 1450);
+}
+
+// One line's figures are read by one rule, typed key by key: the department's tax "14,5" and the
+// line's price "12,5" are 14.5 % and 12.50. A reorder level, a cost or an opening stock that does
+// not read ("28.5.0") is refused in words on its field and nothing is added.
+TEST_F(BulkAddTest, EveryFigureOfALineIsReadByOneRule) {
+    uitest::WindowKeys keys;
+    const auto retype = [&](const char* field, const QString& text) {
+        f(field)->setFocus();
+        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        keys.press(Qt::Key_Backspace, uitest::WindowKeys::kPerson);
+        keys.type(text, uitest::WindowKeys::kPerson);
+        keys.letGo();
+    };
+    retype("taxField", QStringLiteral("14,5"));
+    struct Case {
+        const char* field;
+        const char* label;
+    } const unread[] = {
+        {"minStockField", "حد أدنى للمخزون"},
+        {"costField", "التكلفة (اختياري)"},
+        {"stockField", "المخزون (العدد)"},
+    };
+    for (const Case& c : unread) {
+        SCOPED_TRACE(c.field);
+        retype("minStockField", QString::fromLatin1(c.field) == u"minStockField" ? QStringLiteral("28.5.0")
+                                                                                 : QStringLiteral("6"));
+        const QString cost =
+            QString::fromLatin1(c.field) == u"costField" ? QStringLiteral("28.5.0") : QString();
+        const QString stock =
+            QString::fromLatin1(c.field) == u"stockField" ? QStringLiteral("28.5.0") : QString();
+        line(QString(), QString::fromUtf8("كركديه"), QStringLiteral("12,5"), cost, stock);
+        EXPECT_TRUE(_dialog->added().isEmpty()) << "added with a figure that does not read";
+        EXPECT_EQ(_dialog->error(), core::unreadFigure(QString::fromUtf8(c.label)));
+        EXPECT_EQ(focused(), f(c.field));
+        for (const char* field : {"nameField", "priceField", "costField", "stockField"}) f(field)->clear();
+    }
+    retype("minStockField", QStringLiteral("6"));
+    line(QString(), QString::fromUtf8("كركديه"), QStringLiteral("12,5"), QStringLiteral("9,75"),
+         QStringLiteral("24"));
+    ASSERT_EQ(_dialog->added().size(), 1);
+    const data::Product p = _dialog->added().first();
+    EXPECT_EQ(p.taxRateBps, 1450);
+    EXPECT_EQ(p.price, 1250);
+    EXPECT_EQ(p.cost, 975);
+    EXPECT_EQ(p.minStock, 6000);
 }
 
 TEST_F(BulkAddTest, AutomaticBarcodesAndScaleCodes) {

@@ -3,6 +3,7 @@
 
 #include "../window_keys.h"
 #include "core/constants.h"
+#include "core/figure_refusal.h"
 #include "ui/products/products_screen.h"
 
 #include <QCheckBox>
@@ -265,6 +266,48 @@ TEST_F(ProductEditorTest, ATaxOrShelfLifeThatDoesNotReadIsRefusedInWords) {
     }
 }
 
+// A new product's price, cost, reorder level, pack size or opening stock typed key by key that
+// does not read ("28.5.0") is refused in words naming its field, never saved as nothing; the
+// dialog stays open on the field and no product is written.
+TEST_F(ProductEditorTest, AFigureThatDoesNotReadIsRefusedNamingItsField) {
+    struct Case {
+        const char* field;
+        const char* label;
+        bool extra;  // among the extra options
+    } const cases[] = {
+        {"priceField", "سعر البيع", false},
+        {"costField", "سعر الشراء (التكلفة)", false},
+        {"openingField", "الكمية الموجودة دلوقتي في المحل", false},
+        {"minStockField", "حد إعادة الطلب", true},
+        {"packSizeField", "عدد القطع في الكرتونة", true},
+    };
+    uitest::WindowKeys keys;
+    const qsizetype before = catalog().products().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        open();
+        set("nameField", QStringLiteral("صنف جديد"));
+        set("priceField", QStringLiteral("5"));
+        if (c.extra) _editor->findChild<QPushButton*>(QStringLiteral("extraToggle"))->click();
+        field(c.field)->setFocus();
+        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        keys.type(QStringLiteral("28.5.0"), uitest::WindowKeys::kPerson);
+        keys.letGo();
+        ASSERT_EQ(field(c.field)->text(), QStringLiteral("28.5.0"));
+        if (c.extra)
+            _editor->findChild<QPushButton*>(QStringLiteral("extraToggle"))->click();  // closed again
+        _editor->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        QApplication::processEvents();
+        ASSERT_FALSE(closed()) << "saved";
+        EXPECT_EQ(_editor->error(), core::unreadFigure(QString::fromUtf8(c.label)));
+        EXPECT_TRUE(field(c.field)->isVisible());
+        EXPECT_TRUE(field(c.field)->hasFocus());
+        EXPECT_EQ(catalog().products().size(), before);
+        closeDialogs();
+        _task.reset();
+    }
+}
+
 TEST_F(ProductEditorTest, NumbersPlusAndKeepsTheUnitRules) {
     // Weighed on a blank PLU: the next free one at once; the cheese holds 00012, the counter
     // starts below it.
@@ -399,14 +442,15 @@ TEST_F(ProductEditorTest, CancelLeavesEverythingAsItWas) {
 }
 
 // The opening stock of a new product is booked once, as a stock adjustment; nothing for an
-// empty, zero or unreadable quantity; an edit has no such field.
+// empty or zero quantity, and an unreadable one is refused in words with nothing saved; an edit
+// has no such field.
 TEST_F(ProductEditorTest, OpeningStockIsBookedOnce) {
     struct Case {
         const char* typed;
         bool weighed;
         qint64 level;
-    } const cases[] = {{"12", false, 12000}, {"2.5", true, 2500}, {"٣", false, 3000},
-                       {"", false, 0},       {"0", false, 0},     {"abc", false, 0}};
+    } const cases[] = {
+        {"12", false, 12000}, {"2.5", true, 2500}, {"٣", false, 3000}, {"", false, 0}, {"0", false, 0}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -418,6 +462,14 @@ TEST_F(ProductEditorTest, OpeningStockIsBookedOnce) {
         EXPECT_EQ(catalog().levelOf(p.id), c.level);
         EXPECT_EQ(auditLines().filter(QStringLiteral("product_add: ") + name).size(), 1);
     }
+    open();
+    set("nameField", QStringLiteral("افتتاحي مش مقروء"));
+    set("priceField", QStringLiteral("10"));
+    set("openingField", QStringLiteral("abc"));
+    EXPECT_FALSE(_editor->save());
+    EXPECT_EQ(_editor->error(), core::unreadFigure(QStringLiteral("الكمية الموجودة دلوقتي في المحل")));
+    closeDialogs();
+    _task.reset();
     // Moves of the opening balance: one per product with a quantity.
     int openings = 0;
     for (const mireld::ValueMap& m :

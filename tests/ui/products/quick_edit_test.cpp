@@ -1,3 +1,4 @@
+#include "core/figure_refusal.h"
 #include "products_test_support.h"
 #include "ui/checkout/pos_screen.h"
 #include "ui/checkout/quick_product_edit.h"
@@ -113,7 +114,7 @@ TEST_F(QuickEditTest, RefusalsKeepTheDialogOpen) {
         {"no price", QString(), QStringLiteral("لبن"), QString(), QStringLiteral("اكتب سعر صحيح")},
         {"zero", QStringLiteral("0"), QStringLiteral("لبن"), QString(), QStringLiteral("اكتب سعر صحيح")},
         {"not an amount", QStringLiteral(".."), QStringLiteral("لبن"), QString(),
-         QStringLiteral("اكتب سعر صحيح")},
+         core::unreadFigure(QStringLiteral("سعر البيع"))},
         {"blank name", QStringLiteral("40"), QStringLiteral("  "), QString(),
          QStringLiteral("اكتب اسم الصنف")},
         {"price before name", QStringLiteral("0"), QString(), QString(), QStringLiteral("اكتب سعر صحيح")},

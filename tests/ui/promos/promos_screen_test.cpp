@@ -3,6 +3,8 @@
 // the dates it sets, a copy that Cancel throws away, and a promotion that reaches the cart.
 #include "ui/promos/promos_screen.h"
 #include "../backoffice_fixture.h"
+#include "../window_keys.h"
+#include "core/figure_refusal.h"
 #include "services/catalog/catalog.h"
 #include "services/checkout/checkout.h"
 #include "ui/widgets/views.h"
@@ -120,9 +122,12 @@ TEST_F(PromosTest, SaveRefusesInOrderThenStores) {
     };
     const Step steps[] = {
         {[] {}, QStringLiteral("اكتب اسم العرض")},
-        {[&] { in(e, "promoName")->setText(QStringLiteral("  عرض الشاي  ")); }, QStringLiteral("اختار صنف أو تصنيف للعرض")},
+        {[&] { in(e, "promoName")->setText(QStringLiteral("  عرض الشاي  ")); },
+         QStringLiteral("اختار صنف أو تصنيف للعرض")},
         {[&] { category(e, "cat-drinks"); }, QStringLiteral("اكتب قيمة العرض أكبر من صفر")},
-        {[&] { in(e, "promoValue")->setText("-5"); }, QStringLiteral("اكتب قيمة العرض أكبر من صفر")},
+        {[&] { in(e, "promoValue")->setText("0"); }, QStringLiteral("اكتب قيمة العرض أكبر من صفر")},
+        // A rate has no sign: read by the percent reader, "-5" does not read.
+        {[&] { in(e, "promoValue")->setText("-5"); }, core::unreadFigure(QStringLiteral("النسبة %"))},
         {[&] { in(e, "promoValue")->setText("100.01"); }, QStringLiteral("نسبة الخصم ماتزيدش عن 100%")},
         {[&] {
              choose(e, "buy_x_get_y");
@@ -236,27 +241,62 @@ TEST_F(PromosTest, AnInvoicePromotionNeedsAMinimum) {
     EXPECT_EQ(stored(id).threshold, 20000);
 }
 
+// The figures of a "buy X get Y", the share of Y off typed key by key: read by core's readers (a
+// comma is the point, an empty share gives Y free), past 100 % refused in the catalogue's words,
+// and what does not read refused naming its field, with nothing stored.
 TEST_F(PromosTest, BuyXGetYParsing) {
+    const QString above = QStringLiteral("نسبة الخصم ماتزيدش عن 100%");
+    const QString unreadShare = core::unreadFigure(QStringLiteral("خصم الـ Y %"));
     struct Case {
         const char* buy;
-        const char* getPct;
+        const char16_t* getPct;
         qint64 buyQty, pct;
+        QString refusal{};
     };
-    for (const Case& c : {Case{"1.5", "", 1500, 10000}, Case{"2", "150", 2000, 10000}, Case{"3", "-5", 3000, 0},
-                          Case{"1", "25", 1000, 2500}, Case{"1", "abc", 1000, 10000}}) {
-        auto* e = editor();
+    const Case cases[] = {
+        {"1.5", u"", 1500, 10000},
+        {"1", u"25", 1000, 2500},
+        {"1", u"12,5", 1000, 1250},
+        {"1", u"\u0661\u0662\u066B\u0665", 1000, 1250},
+        {"2", u"150", 0, 0, above},
+        {"3", u"-5", 0, 0, unreadShare},
+        {"1", u"abc", 0, 0, unreadShare},
+        {"1", u"50%", 0, 0, unreadShare},
+        {"1", u"\u0665\u0660\u066A", 0, 0, unreadShare},
+        {"1", u"50 %", 0, 0, unreadShare},
+        {"28.5.0", u"50", 0, 0, core::unreadFigure(QStringLiteral("اشتري (X)"))},
+    };
+    for (const Case& c : cases) {
+        const QString share = QString::fromUtf16(c.getPct);
+        SCOPED_TRACE(share.toStdString());
+        QPointer<ui::PromoEditor> e = editor();
         const QString id = e->working().id;
         in(e, "promoName")->setText("b");
         choose(e, "buy_x_get_y");
         category(e, "cat-drinks");
         in(e, "promoBuy")->setText(c.buy);
         in(e, "promoGet")->setText("1");
-        in(e, "promoGetPct")->setText(c.getPct);
+        e->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+        in(e, "promoGetPct")->setFocus();
+        uitest::WindowKeys keys;
+        keys.chord(Qt::Key_Control, Qt::Key_A, uitest::WindowKeys::kPerson);
+        keys.press(Qt::Key_Backspace, uitest::WindowKeys::kPerson);
+        keys.type(share, uitest::WindowKeys::kPerson);
+        keys.letGo();
+        ASSERT_EQ(in(e, "promoGetPct")->text(), share);
         e->save();
         QApplication::processEvents();
-        const data::Promo p = stored(id);
-        EXPECT_EQ(p.buyQty, c.buyQty) << c.buy;
-        EXPECT_EQ(p.getPct, c.pct) << c.getPct;
+        if (c.refusal.isEmpty()) {
+            ASSERT_TRUE(catalog().promos().contains(id)) << toastText(e).toStdString();
+            const data::Promo p = stored(id);
+            EXPECT_EQ(p.buyQty, c.buyQty);
+            EXPECT_EQ(p.getPct, c.pct);
+        } else {
+            EXPECT_FALSE(catalog().promos().contains(id)) << "stored at " << stored(id).getPct;
+            ASSERT_TRUE(e) << "closed as saved";
+            EXPECT_EQ(toastText(e), c.refusal);
+        }
         closeDialogs();
     }
 }

@@ -1,12 +1,13 @@
 // The goods receipt page: its sums, what Enter in the search adds, the expiry button, and its
 // save paths (with and without drawer cash, without supplier, refused before a shift).
-#include "core/dates.h"
 #include "ui/purchases/new_purchase.h"
+#include "../stock/stock_fixture.h"
+#include "core/dates.h"
+#include "core/figure_refusal.h"
 #include "ui/purchases/purchases_screen.h"
 #include "ui/widgets/date_picker.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/pushed_pages.h"
-#include "../stock/stock_fixture.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -301,6 +302,43 @@ TEST_F(NewPurchaseTest, QuantitiesAndCostsBeyondTheFieldsAreRefusedAndALargeQuan
     uitest::answer(confirmed);
     ASSERT_EQ(_screen->receipts().size(), 1);
     EXPECT_EQ(_screen->receipts()[0].total, 2000000);
+}
+
+// A quantity, a unit cost or an amount paid that does not read ("28.5.0") is said, naming its
+// field (a line's with its product), and nothing is booked; an amount paid typed with a comma for
+// its point ("12,5") is 12.50.
+TEST_F(NewPurchaseTest, AFigureThatDoesNotReadIsSaidAndNothingIsBooked) {
+    ui::NewPurchase& p = open();
+    enter(QStringLiteral("6221000000011"));
+    const QString line = QStringLiteral("شاي العروسة ٢٥٠ جم — ");
+    QLineEdit* qty = p.lines()[0].qtyField;
+    QLineEdit* cost = p.lines()[0].costField;
+    struct Case {
+        QLineEdit* field;
+        QString words;
+    } const cases[] = {
+        {qty, core::unreadFigure(line + QStringLiteral("الكمية"))},
+        {cost, core::unreadFigure(line + QStringLiteral("تكلفة الوحدة"))},
+        {p.findChild<ui::MoneyField*>("paidField"), core::unreadFigure(QStringLiteral("المدفوع الآن"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        qty->setText(QStringLiteral("2"));
+        cost->setText(QStringLiteral("10"));
+        const QString paid =
+            c.field->objectName() == u"paidField" ? QStringLiteral("28.5.0") : QStringLiteral("5");
+        if (c.field != p.findChild<ui::MoneyField*>("paidField")) c.field->setText(QStringLiteral("28.5.0"));
+        save(paid, false);
+        EXPECT_EQ(toastText(&p), c.words);
+        EXPECT_TRUE(c.field->hasFocus());
+        EXPECT_TRUE(_screen->receipts().isEmpty());
+        EXPECT_EQ(p.lines().size(), 1);
+    }
+    qty->setText(QStringLiteral("2"));
+    cost->setText(QStringLiteral("10"));
+    save(QStringLiteral("12,5"), false);
+    ASSERT_EQ(_screen->receipts().size(), 1);
+    EXPECT_EQ(_screen->receipts()[0].paid, 1250);
 }
 
 // A full disk is said and gives the save button back; a receipt stored whose effects could not

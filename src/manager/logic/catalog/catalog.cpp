@@ -1,6 +1,7 @@
 #include "manager/logic/catalog/catalog.h"
 
 #include "core/constants.h"
+#include "core/figure_refusal.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "core/rounding.h"
@@ -150,10 +151,20 @@ ProductForm ProductForm::from(const std::optional<MProduct>& product, const QStr
     return f;
 }
 
-std::optional<QString> ProductForm::problem() const {
+std::optional<QString> ProductForm::problem(bool isNew) const {
     if (name.trimmed().isEmpty()) return i18n::tr(QStringLiteral("اكتب اسم الصنف"));
     const std::optional<qint64> p = core::parseMoney(price);
     if (!p || *p <= 0) return i18n::tr(QStringLiteral("اكتب سعر البيع"));
+    // A cost, a quantity or an alert level that does not read is said, naming its field, and
+    // nothing is sent: it is never left out unsaid.
+    if (const QString why =
+            core::readField(core::Reader::Money, cost, i18n::tr(QStringLiteral("التكلفة"))).refusal;
+        !why.isEmpty())
+        return why;
+    const QString qtyLabel = isNew ? QStringLiteral("الكمية الموجودة") : QStringLiteral("الرصيد الفعلي");
+    for (const auto& [text, label] :
+         {std::pair{qty, qtyLabel}, std::pair{minStock, QStringLiteral("نبّهني لما يوصل")}})
+        if (!text.trimmed().isEmpty() && !typedQty(text)) return core::unreadFigure(i18n::tr(label));
     return std::nullopt;
 }
 

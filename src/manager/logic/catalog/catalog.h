@@ -111,8 +111,10 @@ struct ProductForm {
     // the product's values for an existing one.
     static ProductForm from(const std::optional<MProduct>& product, const QString& barcode = {});
     bool weighted() const { return unit == u"kg"; }
-    // "Enter the product name" or "Enter the selling price" when the form cannot be sent.
-    std::optional<QString> problem() const;
+    // "Enter the product name" or "Enter the selling price" when the form cannot be sent, or
+    // the words naming a cost, a quantity (of a new product with isNew, else the stock counted)
+    // or an alert level that does not read.
+    std::optional<QString> problem(bool isNew = true) const;
     // upsert_product's arguments: a cost or alert level only when its text is a number, the
     // category and the opening quantity only for a new product.
     mireld::ValueMap upsertArgs(const std::optional<MProduct>& product) const;

@@ -1,6 +1,7 @@
 #include "manager/logic/reports/dashboard_model.h"
 
 #include "core/dates.h"
+#include "core/digits.h"
 #include "core/i18n.h"
 #include "core/money.h"
 #include "manager/logic/hub/login_names.h"
@@ -43,9 +44,9 @@ DashboardFigures DashboardModel::compute(const QList<DeviceView>& devices, qint6
         f.expenses += td.expenses;
         if (!todayIs(d, today)) continue;
         for (const auto& [key, amount] : td.byHour.value_or(cloud::Amounts{})) {
-            bool ok = false;
-            const int hour = key.mid(1).toInt(&ok);
-            f.hours[ok ? hour : 0] += amount;
+            // "h13": the hour after its letter; a key that names none counts at midnight.
+            const std::optional<qint64> hour = core::parseWhole(QStringView(key).mid(1));
+            f.hours[hour && *hour == int(*hour) ? int(*hour) : 0] += amount;
         }
         for (const auto& [method, amount] : td.byMethod) f.methods[method] += amount;
         for (const cloud::TopProductDoc& e : td.top.value_or(QList<cloud::TopProductDoc>{})) {

@@ -209,7 +209,7 @@ QCoro::Task<> ProductEditor::loadCats() {
 QCoro::Task<> ProductEditor::save() {
     QPointer<ProductEditor> self(this);
     const ProductForm f = form();
-    if (const std::optional<QString> problem = f.problem()) {
+    if (const std::optional<QString> problem = f.problem(isNew())) {
         _showError(*problem);
         co_return;
     }

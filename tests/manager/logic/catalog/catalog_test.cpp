@@ -31,7 +31,7 @@ TEST(MgrNumbers, TypedFiguresAreReadAsTheCounterReadsThem) {
         {"1e2", std::nullopt, std::nullopt},  // no exponents at the counter
         {"۱۲", 1200, 12000},                  // Extended Arabic-Indic digits are digits
         {"١٢٫٥", 1250, 12500},
-        {"12,5", 12500, 12500},  // 125.00 as money, 12.5 pieces
+        {"12,5", 1250, 12500},  // a comma that groups no thousands is the point: 12.50, 12.5 pieces
         {" 12 ", 1200, 12000},
         {"", std::nullopt, std::nullopt},
         {"abc", std::nullopt, std::nullopt},
