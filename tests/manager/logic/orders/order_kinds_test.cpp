@@ -210,8 +210,11 @@ TEST_F(OrderKinds, AnEarlierSendsRefusalLeftUnderTheIdIsNotTakenForTheCartSentAg
     server->setTree(cloud::applyPut(server->tree(), QStringLiteral("shops/S/out/") + id, Value(stale)));
 
     openShift();
+    // A busy machine: every call to the cloud is served late, the till's among them.
+    server->setDelayMs(150);
     _waitForAnswers = true;
     const CmdResult again = send(QString::fromLatin1(cloud::Cmd::mobileSale), cart, id);
+    server->setDelayMs(0);
     EXPECT_TRUE(again.answered) << again.msg.toStdString();
     EXPECT_FALSE(again.ok) << again.msg.toStdString();
     EXPECT_EQ(again.doneAt, refused->value(u"doneAt").asInt());

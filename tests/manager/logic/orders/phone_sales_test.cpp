@@ -176,8 +176,9 @@ TEST_F(PhoneSale, ALostSaleIsKeptWhileTheServersTimeCannotBeRead) {
 }
 
 // What the phone says of a sale tells a sale made by this send from one read from the till's
-// record of an earlier send, with that send's time; and a refusal whose answer was lost does
-// not stand once its cause is gone: the same cart sent again is sold then, once.
+// record of an earlier send, with that send's time. A refusal whose answer was lost answers the
+// send retried, from the record, even once its cause is gone (a write of that send landing late
+// must never sell): the owner's next sale of the cart is a new order, sold then, once.
 TEST_F(PhoneSale, ASaleIsSaidAsMadeNowOrAsReadFromTheRecordOfAnEarlierSend) {
     enum class First { Sold, TillAway, RefusedNoShift };
     const struct {
@@ -209,6 +210,14 @@ TEST_F(PhoneSale, ASaleIsSaidAsMadeNowOrAsReadFromTheRecordOfAnEarlierSend) {
         }
         if (!_engine->openShiftOf(_settings->deviceId())) openShift();
         const qsizetype before = tillSales().size();
+        if (c.first == First::RefusedNoShift) {
+            _waitForAnswers = true;
+            const manager::CmdResult refused = sell("D1", id);
+            EXPECT_FALSE(refused.ok) << refused.msg.toStdString();
+            EXPECT_TRUE(refused.answered);
+            EXPECT_GT(refused.doneAt, 0);
+            EXPECT_EQ(tillSales().size(), before);
+        }
         _waitForAnswers = true;
         const manager::CmdResult r = sell("D1", id);
         EXPECT_TRUE(r.ok) << r.msg.toStdString();
