@@ -57,6 +57,14 @@ class OrderKinds : public mgrtest::ShopPhoneTest {
     CmdResult order(const QString& type, const ValueMap& args) {
         return cloudtest::wait(_mgr->keptOrders().send(QStringLiteral("D1"), type, args));
     }
+    // r is the till's own answer, done: read from its record of an earlier send, or carried out
+    // now; and the orders run since before come to runs.
+    void expectDone(const CmdResult& r, bool fromRecord, int before, int runs) {
+        EXPECT_TRUE(r.answered) << r.msg.toStdString();
+        EXPECT_TRUE(r.ok) << r.msg.toStdString();
+        EXPECT_EQ(r.doneAt > 0, fromRecord);
+        EXPECT_TRUE(waitUntil([&] { return ran() == before + runs; })) << ran() - before;
+    }
     // The id of the last order written for the till (its write answered or not).
     QString lastOrderId() const {
         const QString under = QStringLiteral("/shops/S/ctl/D1/cmds/");
@@ -210,11 +218,10 @@ TEST_F(OrderKinds, AnEarlierSendsRefusalLeftUnderTheIdIsNotTakenForTheCartSentAg
     server->setTree(cloud::applyPut(server->tree(), QStringLiteral("shops/S/out/") + id, Value(stale)));
 
     openShift();
-    // A busy machine: every call to the cloud is served late, the till's among them.
-    server->setDelayMs(150);
+    // A busy machine: the till's answer is a second and a half late in real time.
+    server->addFault({"PUT", "shops/S/out", cloudtest::FaultKind::Late, 0, {}, 1, 1500, true});
     _waitForAnswers = true;
     const CmdResult again = send(QString::fromLatin1(cloud::Cmd::mobileSale), cart, id);
-    server->setDelayMs(0);
     EXPECT_TRUE(again.answered) << again.msg.toStdString();
     EXPECT_FALSE(again.ok) << again.msg.toStdString();
     EXPECT_EQ(again.doneAt, refused->value(u"doneAt").asInt());
@@ -247,11 +254,7 @@ TEST_F(EveryKind, SentAgainAfterALostAnswerIsTheSameOrder) {
         EXPECT_FALSE(lost.answered);
         EXPECT_TRUE(lost.mayRun);
         _waitForAnswers = true;
-        const CmdResult again = order(type, args);
-        EXPECT_TRUE(again.answered) << again.msg.toStdString();
-        EXPECT_TRUE(again.ok) << again.msg.toStdString();
-        EXPECT_EQ(again.doneAt > 0, kept);
-        EXPECT_TRUE(waitUntil([&] { return ran() == before + (kept ? 1 : 2); })) << ran() - before;
+        expectDone(order(type, args), kept, before, kept ? 1 : 2);
     }
 }
 
@@ -357,11 +360,7 @@ TEST_F(EveryKind, AnOrderCutShortRunsAnewOnceChecked) {
             EXPECT_TRUE(cut.msg.endsWith(manager::KeptOrders::checkedThenNewText())) << cut.msg.toStdString();
         }
         _waitForAnswers = true;
-        const CmdResult checked = order(type, args);
-        EXPECT_TRUE(checked.answered) << checked.msg.toStdString();
-        EXPECT_TRUE(checked.ok) << checked.msg.toStdString();
-        EXPECT_EQ(checked.doneAt, 0);
-        EXPECT_TRUE(waitUntil([&] { return ran() == before + (kept ? 1 : 2); })) << ran() - before;
+        expectDone(order(type, args), false, before, kept ? 1 : 2);
     }
 }
 
@@ -387,10 +386,7 @@ TEST_F(EveryKind, ARunLongerThanTheWaitLeavesTheRetryItsOwnAnswer) {
         _waitForAnswers = true;
         const CmdResult again = order(type, args);
         _onSleep = {};
-        EXPECT_TRUE(again.answered) << again.msg.toStdString();
-        EXPECT_TRUE(again.ok) << again.msg.toStdString();
-        EXPECT_EQ(again.doneAt > 0, kept);
-        EXPECT_TRUE(waitUntil([&] { return ran() == before + (kept ? 1 : 2); })) << ran() - before;
+        expectDone(again, kept, before, kept ? 1 : 2);
     }
 }
 
