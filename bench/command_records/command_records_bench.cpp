@@ -7,6 +7,7 @@
 #include "data/db_helpers.h"
 #include "mireld/database_factory_io.h"
 #include "mireld/mireld_database.h"
+#include "platform/file_system.h"
 #include "services/store_names.h"
 #include "services/sync/orders/command_records.h"
 
@@ -24,9 +25,18 @@ constexpr qint64 kFirstMs = 1'765'000'000'000;
 constexpr qint64 kDays = 50;
 const char* const kKinds[] = {"upsert_product", "adjust_stock", "set_price", "set_active"};
 
+// The shop's database at dir opened as at a start: through a factory of its own, so nothing
+// stays open from an earlier open.
+struct OpenShop {
+    mireld::DatabaseFactoryIo factory{platform::FileSystem::standard()};
+    std::unique_ptr<data::Db> db;
+    explicit OpenShop(const QString& dir) : db(data::Db::openAt(dir, factory)) {}
+};
+
 // The records as the till writes them, spread evenly over kDays of the server's time.
 void writeOrders(const QString& dir) {
-    auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
+    OpenShop shop(dir);
+    data::Db* db = shop.db.get();
     db->main().transaction([](mireld::MireldTransaction& txn) {
         for (int i = 0; i < kOrders; ++i) {
             const QString id = QStringLiteral("1765%1ABCD").arg(i, 9, 10, QLatin1Char('0'));
@@ -48,7 +58,6 @@ struct Shops {
     QTemporaryDir dir;
     QString kept;
     QString pruned;
-    qsizetype left = 0;
 };
 
 Shops& shops() {
@@ -59,12 +68,11 @@ Shops& shops() {
         writeOrders(out.kept);
         writeOrders(out.pruned);
         {
-            auto db = data::Db::openAt(out.pruned, mireld::databaseFactoryIo());
-            services::pruneCommandRecords(*db, kFirstMs + kDays * kDayMs);
-            out.left = data::dbCount(db->main(), data::st(services::stores::kRemoteCmds));
+            OpenShop shop(out.pruned);
+            services::pruneCommandRecords(*shop.db, kFirstMs + kDays * kDayMs);
         }
         // Opened once more, as at the next start: what the prune left behind is tidied then.
-        data::Db::openAt(out.pruned, mireld::databaseFactoryIo()).reset();
+        OpenShop again(out.pruned);
         return out;
     }();
     return s;
@@ -73,9 +81,9 @@ Shops& shops() {
 void openShop(benchmark::State& state, const QString& dir) {
     qsizetype records = 0;
     for (auto _ : state) {
-        auto db = data::Db::openAt(dir, mireld::databaseFactoryIo());
-        records = data::dbCount(db->main(), data::st(services::stores::kRemoteCmds));
-        benchmark::DoNotOptimize(db);
+        OpenShop shop(dir);
+        records = data::dbCount(shop.db->main(), data::st(services::stores::kRemoteCmds));
+        benchmark::DoNotOptimize(shop.db);
     }
     state.counters["records"] = double(records);
 }
