@@ -105,6 +105,14 @@ class ShopPhoneTest : public synctest::SyncTest {
     int ordersFor(const char* dev) const {
         return server->count(QStringLiteral("PUT"), QStringLiteral("/shops/S/ctl/%1/cmds").arg(QLatin1String(dev)));
     }
+    // The id of the last order written for the till (its write answered or not).
+    QString lastOrderId() const {
+        const QString under = QStringLiteral("/shops/S/ctl/D1/cmds/");
+        const QList<cloudtest::LogEntry>& log = server->log();
+        for (auto e = log.crbegin(); e != log.crend(); ++e)
+            if (e->method == u"PUT" && e->path.startsWith(under)) return e->path.mid(under.size()).chopped(5);
+        return {};
+    }
     // Time passes: the server's clock and the phone's (which the till shares) move on together.
     void later(qint64 ms) {
         _clock.advance(ms);

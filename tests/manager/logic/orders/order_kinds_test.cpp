@@ -65,14 +65,6 @@ class OrderKinds : public mgrtest::ShopPhoneTest {
         EXPECT_EQ(r.doneAt > 0, fromRecord);
         EXPECT_TRUE(waitUntil([&] { return ran() == before + runs; })) << ran() - before;
     }
-    // The id of the last order written for the till (its write answered or not).
-    QString lastOrderId() const {
-        const QString under = QStringLiteral("/shops/S/ctl/D1/cmds/");
-        const QList<cloudtest::LogEntry>& log = server->log();
-        for (auto e = log.crbegin(); e != log.crend(); ++e)
-            if (e->method == u"PUT" && e->path.startsWith(under)) return e->path.mid(under.size()).chopped(5);
-        return {};
-    }
 
     data::Shift _shift;
     int _quits = 0;

@@ -9,6 +9,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/random.h"
 #include "services/sync/vocabulary/cloud_codes.h"
+#include "services/sync/vocabulary/cloud_documents.h"
 
 #include <QFile>
 
@@ -228,6 +229,33 @@ TEST_F(PhoneSale, ASaleIsSaidAsMadeNowOrAsReadFromTheRecordOfAnEarlierSend) {
             EXPECT_GT(doneAtOf(sale), 0);
         }
     }
+}
+
+// The cart's first write to the till is slow on the way (the gateway in front of the cloud gave
+// up on it). Sold from the phone on another till, the cart is first looked for at the first: it
+// never took it, says so, and holds to it: when the slow write lands there after all, it sells
+// nothing, so the cart is never sold on two tills.
+TEST_F(PhoneSale, AFirstWriteThatLandsAfterTheLookSellsNothing) {
+    openShift();
+    server->addFault({"PUT", "shops/S/ctl/D1/cmds", cloudtest::FaultKind::Answer, 503, "busy", 1, 0, true});
+    const manager::CmdResult slow = sell("D1", QStringLiteral("p1"));
+    EXPECT_TRUE(slow.mayRun) << slow.msg.toStdString();
+    const QString id = lastOrderId();
+    ASSERT_FALSE(id.isEmpty());
+
+    _waitForAnswers = true;  // for the look at the till; Till 2 never answers
+    const manager::CmdResult elsewhere = sell("D2", QStringLiteral("p1"));
+    EXPECT_TRUE(elsewhere.mayRun) << elsewhere.msg.toStdString();
+    EXPECT_EQ(ordersFor("D2"), 1);
+
+    const QString mark = QStringLiteral("LANDEDLATE");
+    cloudtest::wait(_mgr->client()->put(
+        QStringLiteral("shops/S/ctl/D1/cmds/") + id,
+        cloud::CommandDoc{saleArgs(QStringLiteral("p1")), QStringLiteral("mobile_sale"), QStringLiteral("owner@shop.test"), 0, mark}
+            .toMap()));
+    ASSERT_TRUE(waitUntil([&] { return cloud(QStringLiteral("shops/S/out/%1/send").arg(id)) == Value(mark); }));
+    EXPECT_FALSE(cloud(QStringLiteral("shops/S/out/%1/ok").arg(id)).asBool());
+    EXPECT_TRUE(tillSales().isEmpty());
 }
 
 // Two phone faces over one folder share the memory of unanswered sales: each change reads the
