@@ -363,9 +363,10 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         } catch (const std::exception& e) {
             qWarning() << "sync: the answer of a command could not be kept:" << e.what();
         }
-        // A refusal is a promise that no later delivery of the id runs here; without its record
-        // (refused before one was started) that cannot be kept, so it cannot be said either.
-        if (!kept && refused && !recorded) unsure = true;
+        // "Not done" is a promise that no later delivery of the id runs here; with no record of
+        // the id (refused, or failed, before one was started) that cannot be kept, so it is not
+        // said either.
+        if (!kept && !recorded) unsure = true;
     }
 
     const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data, unsure, doneAt, send}.toMap();
