@@ -116,6 +116,15 @@ class EveryKind : public OrderKinds {
             {cloud::Cmd::mgrRec, none},
         };
     }
+    // Runs check over every kind, traced by its name, with its type and whether the phone
+    // remembers its orders.
+    void eachKind(const std::function<void(const Kind&, const QString&, bool)>& check) {
+        for (const Kind& kind : kinds()) {
+            SCOPED_TRACE(kind.type);
+            const QString type = QString::fromLatin1(kind.type);
+            check(kind, type, manager::KeptOrders::remembers(type));
+        }
+    }
 };
 
 TEST_F(OrderKinds, EveryKindActsOnceThroughLostAnswersAndClocksSetRight) {
@@ -234,10 +243,7 @@ namespace order_kinds_test {
 // answered from the till's record with the time it ran, and carried out once. A look, a sync or
 // a backup may run twice, and is a new order.
 TEST_F(EveryKind, SentAgainAfterALostAnswerIsTheSameOrder) {
-    for (const Kind& kind : kinds()) {
-        SCOPED_TRACE(kind.type);
-        const QString type = QString::fromLatin1(kind.type);
-        const bool kept = manager::KeptOrders::remembers(type);
+    eachKind([&](const Kind& kind, const QString& type, bool kept) {
         const ValueMap args = kind.args();
         const int before = ran();
         _missAnswers = 1;
@@ -247,7 +253,7 @@ TEST_F(EveryKind, SentAgainAfterALostAnswerIsTheSameOrder) {
         EXPECT_TRUE(lost.mayRun);
         _waitForAnswers = true;
         expectDone(order(type, args), kept, before, kept ? 1 : 2);
-    }
+    });
 }
 
 // The phone's first write is slow on the way (the gateway gave up on it); the phone looks for it
@@ -255,10 +261,7 @@ TEST_F(EveryKind, SentAgainAfterALostAnswerIsTheSameOrder) {
 // retried), and only then does the first write land. The till answered that id already: it does
 // not carry the late write out again, and a refusal stays one.
 TEST_F(EveryKind, AWriteThatLandsAfterThePhonesLookIsNotCarriedOutAgain) {
-    for (const Kind& kind : kinds()) {
-        SCOPED_TRACE(kind.type);
-        const QString type = QString::fromLatin1(kind.type);
-        const bool kept = manager::KeptOrders::remembers(type);
+    eachKind([&](const Kind& kind, const QString& type, bool kept) {
         const bool guarded = cloud::Cmd::refusedWhenLate(type);
         const ValueMap args = kind.args();
         const int before = ran();
@@ -291,7 +294,7 @@ TEST_F(EveryKind, AWriteThatLandsAfterThePhonesLookIsNotCarriedOutAgain) {
             EXPECT_TRUE(waitUntil([&] { return ran() == before + 2; }));
         }
         cloudtest::wait(_mgr->client()->remove(QStringLiteral("shops/S/out/") + id));
-    }
+    });
     EXPECT_EQ(_quits, 0);  // the quit was refused to the look, and stays so
 }
 
@@ -299,9 +302,7 @@ TEST_F(EveryKind, AWriteThatLandsAfterThePhonesLookIsNotCarriedOutAgain) {
 // product or till was answered since (a product stopped, then resumed), nor a day later: the same
 // words then are a new order, carried out now and said as such.
 TEST_F(EveryKind, TheSameWordsAfterAnOppositeOrderOrADayAreANewOrder) {
-    for (const Kind& kind : kinds()) {
-        SCOPED_TRACE(kind.type);
-        const QString type = QString::fromLatin1(kind.type);
+    eachKind([&](const Kind& kind, const QString& type, bool) {
         const ValueMap args = kind.args();
         const int before = ran();
         _missAnswers = 1;
@@ -322,17 +323,14 @@ TEST_F(EveryKind, TheSameWordsAfterAnOppositeOrderOrADayAreANewOrder) {
         EXPECT_FALSE(anew.mayRun) << anew.msg.toStdString();
         EXPECT_EQ(anew.doneAt, 0) << anew.msg.toStdString();
         EXPECT_TRUE(waitUntil([&] { return ran() == before + orders + 1; })) << ran() - before;
-    }
+    });
 }
 
 // The till kept its record of an order and stopped before the order's effect landed: the phone
 // sends it again and is told it may have run and to check; the owner's next send after that
 // runs, as a new order.
 TEST_F(EveryKind, AnOrderCutShortRunsAnewOnceChecked) {
-    for (const Kind& kind : kinds()) {
-        SCOPED_TRACE(kind.type);
-        const QString type = QString::fromLatin1(kind.type);
-        const bool kept = manager::KeptOrders::remembers(type);
+    eachKind([&](const Kind& kind, const QString& type, bool kept) {
         const ValueMap args = kind.args();
         _sync->stop();
         _waitForAnswers = false;
@@ -353,17 +351,14 @@ TEST_F(EveryKind, AnOrderCutShortRunsAnewOnceChecked) {
         }
         _waitForAnswers = true;
         expectDone(order(type, args), false, before, kept ? 1 : 2);
-    }
+    });
 }
 
 // The till's run outlasts the phone's wait (its answer slow on the line); the owner sends the
 // order again meanwhile. The first run's answer neither deletes nor stands for that send: the
 // send is answered on its own, from the record of the run, and the order runs once.
 TEST_F(EveryKind, ARunLongerThanTheWaitLeavesTheRetryItsOwnAnswer) {
-    for (const Kind& kind : kinds()) {
-        SCOPED_TRACE(kind.type);
-        const QString type = QString::fromLatin1(kind.type);
-        const bool kept = manager::KeptOrders::remembers(type);
+    eachKind([&](const Kind& kind, const QString& type, bool kept) {
         const ValueMap args = kind.args();
         const int before = ran();
         server->addFault({"PUT", "shops/S/out", cloudtest::FaultKind::Held, 0, {}, 1, 0, true});
@@ -379,24 +374,23 @@ TEST_F(EveryKind, ARunLongerThanTheWaitLeavesTheRetryItsOwnAnswer) {
         const CmdResult again = order(type, args);
         _onSleep = {};
         expectDone(again, kept, before, kept ? 1 : 2);
-    }
+    });
 }
 
 // An order naming a product or an invoice the till does not have did nothing: refused in words,
 // never answered done.
 TEST_F(EveryKind, AnOrderForWhatTheTillDoesNotHaveIsRefused) {
     int refused = 0;
-    for (const Kind& kind : kinds()) {
-        if (!kind.missing) continue;
-        SCOPED_TRACE(kind.type);
+    eachKind([&](const Kind& kind, const QString& type, bool) {
+        if (!kind.missing) return;
         _waitForAnswers = true;
-        const CmdResult r = order(QString::fromLatin1(kind.type), kind.missing());
+        const CmdResult r = order(type, kind.missing());
         EXPECT_TRUE(r.answered) << r.msg.toStdString();
         EXPECT_FALSE(r.ok) << r.msg.toStdString();
         EXPECT_FALSE(r.mayRun) << r.msg.toStdString();
         EXPECT_FALSE(r.msg.isEmpty());
         ++refused;
-    }
+    });
     EXPECT_EQ(refused, 5);
 }
 
