@@ -341,6 +341,8 @@ TEST_F(EveryKind, AnOrderCutShortRunsAnewOnceChecked) {
                     ValueMap{{"id", id}, {"at", _clock.nowMs()}, {"doneAt", _mgr->serverNow()}, {"type", type}});
         _sync->start();
         ASSERT_TRUE(streamConnected());
+        // A message is never withdrawn: the till answers it at its start, before it is sent again.
+        ASSERT_TRUE(waitUntil([&] { return cloud(QStringLiteral("shops/S/ctl/D1/cmds/") + id).isNull(); }));
         const int before = ran();
         _waitForAnswers = true;
         const CmdResult cut = order(type, args);
