@@ -11,6 +11,7 @@
 #include "platform/credential_store.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -48,16 +49,28 @@ class ShopPhoneTest : public synctest::SyncTest {
         env.folder = _tmp.path() + QStringLiteral("/phone");
         env.credentials = &_store;
         env.files = files;
-        // Each wait for an answer moves the shared fixed clock and lets the computer work while it
-        // has an order and no answer is there (for at most a real second); a missed answer is
+        // Each wait for an answer moves the shared fixed clock and, while the phone's waits hold
+        // out for the shop, lets the computer work until it has answered every order it has, each
+        // send by its own mark (an answer left from an earlier send of the id is none): the test
+        // clock moves on the events awaited, however busy the machine is. A missed answer is
         // taken away before the phone reads it, as if the line had dropped just then.
         env.sleep = [this](int ms) -> QCoro::Task<> {
             _clock.advance(ms);
             if (_onSleep) _onSleep();
-            for (int i = 0; i < 100 && _waitForAnswers && cloud(QStringLiteral("shops/S/out")).isNull() &&
-                            !cloud(QStringLiteral("shops/S/ctl/D1/cmds")).isNull();
-                 ++i)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            if (_waitForAnswers) {
+                QElapsedTimer stuck;
+                stuck.start();
+                while (_waitForAnswers && !tillAnsweredAll()) {
+                    // Only a till that will never answer gets here: a test that means it says so
+                    // (_waitForAnswers), so this is a fault of the test, not a race.
+                    if (stuck.elapsed() > kStuckMs) {
+                        ADD_FAILURE() << "the till did not answer an order the test waits for";
+                        _waitForAnswers = false;
+                        break;
+                    }
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+                }
+            }
             if (_missAnswers > 0 && answerToLose()) {
                 dropAnswers();
                 --_missAnswers;
@@ -91,6 +104,14 @@ class ShopPhoneTest : public synctest::SyncTest {
     // The orders written for dev.
     int ordersFor(const char* dev) const {
         return server->count(QStringLiteral("PUT"), QStringLiteral("/shops/S/ctl/%1/cmds").arg(QLatin1String(dev)));
+    }
+    // The id of the last order written for the till (its write answered or not).
+    QString lastOrderId() const {
+        const QString under = QStringLiteral("/shops/S/ctl/D1/cmds/");
+        const QList<cloudtest::LogEntry>& log = server->log();
+        for (auto e = log.crbegin(); e != log.crend(); ++e)
+            if (e->method == u"PUT" && e->path.startsWith(under)) return e->path.mid(under.size()).chopped(5);
+        return {};
     }
     // Time passes: the server's clock and the phone's (which the till shares) move on together.
     void later(qint64 ms) {
@@ -131,6 +152,19 @@ class ShopPhoneTest : public synctest::SyncTest {
     QString _missKind;
 
   private:
+    static constexpr qint64 kStuckMs = 60'000;
+    // Whether every order written for the till has its answer to that very send.
+    bool tillAnsweredAll() const {
+        const mireld::Value cmds = cloud(QStringLiteral("shops/S/ctl/D1/cmds"));
+        if (!cmds.isMap()) return true;
+        const mireld::Value out = cloud(QStringLiteral("shops/S/out"));
+        for (const auto& e : cmds.asMap()) {
+            const mireld::Value answer = out.isMap() ? out.asMap().value(e.key) : mireld::Value();
+            if (!answer.isMap() || !e.value.isMap() || answer.asMap().value(u"send") != e.value.asMap().value(u"send"))
+                return false;
+        }
+        return true;
+    }
     bool answerToLose() const {
         const mireld::Value out = cloud(QStringLiteral("shops/S/out"));
         if (!out.isMap() || out.asMap().isEmpty()) return false;

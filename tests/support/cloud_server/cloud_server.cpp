@@ -539,7 +539,8 @@ bool CloudServer::_applyFault(Conn* conn, const HttpRequest& request, LogEntry& 
     const QString path = segmentsOf(raw).join(u'/');
     for (qsizetype i = 0; i < _faults.size(); ++i) {
         Fault& f = _faults[i];
-        if ((!f.method.isEmpty() && f.method != entry.method) || f.path != path) continue;
+        const bool matches = f.path == path || (f.below && path.startsWith(f.path + u'/'));
+        if ((!f.method.isEmpty() && f.method != entry.method) || !matches) continue;
         const Fault fault = f;
         if (f.times > 0 && --f.times == 0) _faults.removeAt(i);
         QSslSocket* socket = conn->socket;
@@ -558,6 +559,10 @@ bool CloudServer::_applyFault(Conn* conn, const HttpRequest& request, LogEntry& 
                           "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{\"a\":");
             return true;
         case FaultKind::Late: _carryOutLate(conn, request, entry, fault.delayMs); return true;
+        case FaultKind::Held:
+            conn->busy = true;
+            _held.append(_carryOut(conn, request, entry));
+            return true;
         case FaultKind::ResetBeforeHead: _dropConn(conn); return true;
         case FaultKind::ResetMidBody: {
             conn->busy = true;
@@ -576,9 +581,17 @@ bool CloudServer::_applyFault(Conn* conn, const HttpRequest& request, LogEntry& 
     return false;
 }
 
+void CloudServer::releaseHeld() {
+    for (const std::function<void()>& carryOut : std::exchange(_held, {})) carryOut();
+}
+
 void CloudServer::_carryOutLate(Conn* conn, const HttpRequest& request, const LogEntry& entry, int delayMs) {
     conn->busy = true;
-    QTimer::singleShot(delayMs, this, [this, conn, role = conn->role, request, entry] {
+    QTimer::singleShot(delayMs, this, _carryOut(conn, request, entry));
+}
+
+std::function<void()> CloudServer::_carryOut(Conn* conn, const HttpRequest& request, const LogEntry& entry) {
+    return [this, conn, role = conn->role, request, entry] {
         // The request reached this server: it is carried out even when its client has gone, and
         // answered only when it is still there.
         Conn gone;
@@ -591,7 +604,7 @@ void CloudServer::_carryOutLate(Conn* conn, const HttpRequest& request, const Lo
         if (!there || !_conns.contains(conn)) return;
         conn->busy = false;
         _readFrom(conn);
-    });
+    };
 }
 
 void CloudServer::_send(Conn* conn, int status, const QByteArray& body, LogEntry& entry, const QByteArray& contentType) {

@@ -32,6 +32,7 @@
 #include <QSslServer>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QSslSocket;
@@ -49,6 +50,9 @@ enum class FaultKind {
     // carried out delayMs later, whatever became of its connection meanwhile (a request slow on
     // the line, which the client gave up): logged as it arrives, and again when carried out
     Late,
+    // held until releaseHeld(), then carried out as a Late one: a write slow on the line for as
+    // long as the test wants, wherever its client is by then
+    Held,
 };
 
 struct Fault {
@@ -59,6 +63,7 @@ struct Fault {
     QByteArray body;
     int times = 1;  // -1: every matching request
     int delayMs = 0;  // Late only
+    bool below = false;  // matches the requests below path too
     QByteArray contentType = QByteArray();  // Answer only; empty: the database's JSON
 };
 
@@ -107,6 +112,9 @@ class CloudServer : public QObject {
     FaultSwitches& switches() { return _switches; }
     void addFault(const Fault& fault) { _faults.append(fault); }
     void clearFaults() { _faults.clear(); }
+    // The requests a Held fault holds now, and carrying them all out.
+    int held() const { return int(_held.size()); }
+    void releaseHeld();
     void setDateHeader(DateHeader mode) { _dateHeader = mode; }
     void setClockSkewMs(qint64 ms) { _skewMs = ms; }
     // Server-time placeholders are written as ms instead of the clock's now; 0 = the clock.
@@ -171,6 +179,7 @@ class CloudServer : public QObject {
     void _answer(Conn* conn, const HttpRequest& request);
     bool _applyFault(Conn* conn, const HttpRequest& request, LogEntry& entry);
     void _carryOutLate(Conn* conn, const HttpRequest& request, const LogEntry& entry, int delayMs);
+    std::function<void()> _carryOut(Conn* conn, const HttpRequest& request, const LogEntry& entry);
     void _identity(Conn* conn, const HttpRequest& request, LogEntry& entry);
     void _database(Conn* conn, const HttpRequest& request, LogEntry& entry);
     void _openStream(Conn* conn, const HttpRequest& request, const QStringList& segments, const QString& uid,
@@ -200,6 +209,7 @@ class CloudServer : public QObject {
     int _tokenLifeS = 3600;
     mireld::Value _tree;
     QList<Fault> _faults;
+    QList<std::function<void()>> _held;
     FaultSwitches _switches;
     DateHeader _dateHeader = DateHeader::Normal;
     qint64 _skewMs = 0;

@@ -1,5 +1,7 @@
 #include "manager/logic/hub/json_file.h"
 
+#include "core/digits.h"
+
 #include "mireld/json_reader.h"
 #include "mireld/json_writer.h"
 #include "platform/file_system.h"
@@ -28,9 +30,9 @@ void removeLeftWrites(platform::FileSystem& files, const QString& path) {
     const QString prefix = file.fileName() + QLatin1String(kWriting);
     try {
         for (const QString& name : files.list(folder)) {
-            bool number = false;
-            const qint64 pid = name.startsWith(prefix) ? name.mid(prefix.size()).toLongLong(&number) : 0;
-            if (!number || pid == QCoreApplication::applicationPid() || platform::processRuns(pid)) continue;
+            if (!name.startsWith(prefix)) continue;
+            const std::optional<qint64> pid = core::parseWhole(QStringView(name).mid(prefix.size()));
+            if (!pid || *pid == QCoreApplication::applicationPid() || platform::processRuns(*pid)) continue;
             files.remove(folder + u'/' + name);
         }
     } catch (const std::exception& e) {

@@ -52,6 +52,10 @@ QString setAsideName(platform::FileSystem& files, const QString& path, const QDa
 
 }  // namespace
 
+QString KeptOrders::checkedThenNewText() {
+    return i18n::tr("بعد ما تراجع، لو بعته تاني هيتنفذ كأمر جديد");
+}
+
 KeptOrders::KeptOrders(MgrData& hub, QString fileName) : _hub(hub), _fileName(std::move(fileName)) {}
 
 bool KeptOrders::remembers(QStringView type) {
@@ -61,15 +65,14 @@ bool KeptOrders::remembers(QStringView type) {
     return true;
 }
 
-QCoro::Task<KeptOrders::Begun> KeptOrders::begin(QString type) {
+QCoro::Task<KeptOrders::Begun> KeptOrders::begin() {
     Begun begun{_hub.session(), _hub.shop(), std::nullopt, std::nullopt};
     if (!begun.session) {
         begun.refused = notSent(MgrData::notSignedInText());
         co_return begun;
     }
-    // A kind refused when late is remembered by the server's time as it is now: the phone's clock
-    // may have moved since the server last answered.
-    if (!cloud::Cmd::refusedWhenLate(type)) co_return begun;
+    // Every order is remembered by the server's time as it is now: the phone's clock may have
+    // moved since the server last answered.
     QPointer<KeptOrders> self(this);
     const std::optional<qint64> now = co_await _hub.askServerTime();
     if (!self) {
@@ -172,7 +175,7 @@ std::optional<QString> KeptOrders::_changeHeld(const QString& path, const QStrin
 QCoro::Task<CmdResult> KeptOrders::send(QString dev, QString type, ValueMap args) {
     if (!remembers(type)) co_return co_await _hub.commands().send(dev, type, args);
     QPointer<KeptOrders> self(this);
-    const Begun begun = co_await begin(type);
+    const Begun begun = co_await begin();
     if (!self) co_return notSent(MgrData::notSignedInText());
     co_return co_await send(begun, dev, type, args);
 }
@@ -202,8 +205,11 @@ QCoro::Task<CmdResult> KeptOrders::send(const Begun& begun, QString dev, QString
     if (!self) co_return r;
     // Settled in the account it began in, whoever is signed in now, and not judged: the time read
     // before the wait is old.
+    // Any answer of the computer ends the retry: done, refused (it never runs later under the
+    // id), or cut short there (the owner is told to check; the next send is a new order).
     const std::function<void(RetryId&)> settled = [&](RetryId& memory) {
-        if (r.definite() || (!r.mayRun && !again)) memory.answered(id, true);
+        if (r.answered) memory.settled(id);
+        else if (!r.mayRun && !again) memory.forget(id);
         else if (r.mayRun) memory.stamped(id, r.writtenAt);
     };
     const std::optional<QString> notSettled = co_await change(begun.shop, std::nullopt, settled);
@@ -213,6 +219,7 @@ QCoro::Task<CmdResult> KeptOrders::send(const Begun& begun, QString dev, QString
     if (notSettled) std::fprintf(stderr, "manager: an answer was not kept: %s\n", qPrintable(*notSettled));
     if (r.doneAt > 0)
         r.msg += u'\n' + i18n::trf("ده رد البعتة اللي فاتت ({0})", {core::isolated(_hub.serverTimeText(r.doneAt))});
+    if (r.answered && r.mayRun) r.msg += u'\n' + checkedThenNewText();
     co_return r;
 }
 

@@ -31,6 +31,10 @@ class KeptOrders : public QObject {
     // fileName: in the face's folder; without a folder the memory lives as long as this object.
     KeptOrders(MgrData& hub, QString fileName);
 
+    // What the owner is told of an order a computer says was cut short: once checked, sending
+    // it again runs it as a new order.
+    static QString checkedThenNewText();
+
     // Whether an order of kind type is sent through a memory: every kind that acts on the shop
     // or its counter. A look (a ping, the categories), a sync and a backup may run twice.
     static bool remembers(QStringView type);
@@ -44,9 +48,8 @@ class KeptOrders : public QObject {
         // Not begun: what the owner is told (no one signed in, or the sign-in changed meanwhile).
         std::optional<CmdResult> refused;
     };
-    // Begins an order of kind type under the sign-in now; for a kind refused when late, with the
-    // server's time read afresh.
-    QCoro::Task<Begun> begin(QString type);
+    // Begins an order under the sign-in now, with the server's time read afresh.
+    QCoro::Task<Begun> begin();
     // None while the sign-in begun under is still the one signed in; else the words of a refusal:
     // an order begun in one account never goes on in another.
     std::optional<CmdResult> signInChanged(const Begun& begun) const;
@@ -59,13 +62,15 @@ class KeptOrders : public QObject {
                                                std::function<void(RetryId&)> act);
 
     // The one way an order that needs a memory goes: type with args to dev under the sign-in
-    // begun, and under the id of an unanswered earlier send of the same order (same: what makes
-    // it the same; args when empty). Nothing is sent when the sign-in changed or the memory
-    // cannot be kept. After the send the memory of the account it began in is settled: a
-    // definite answer forgets the order, and so does a write that never left the phone or that
-    // the service refused, unless an earlier send under that id may still run; any other outcome
-    // keeps it, dated by its write's answer. An answer read from the computer's record of an
-    // earlier send says so with that send's time. Never fails.
+    // begun; as a retry under the id of an unanswered earlier send of the same order still
+    // remembered (same: what makes it the same; args when empty), else under a new id. Nothing
+    // is sent when the sign-in changed or the memory cannot be kept. After the send the memory
+    // of the account it began in is settled: any answer of the computer ends the retry (and
+    // those of earlier orders of the kind for the same product, invoice or till), and so does a
+    // write that never left the phone or that the service refused, unless an earlier send under
+    // that id may still run; any other outcome keeps it, dated by its write's answer. An answer
+    // read from the computer's record of an earlier send says so with that send's time; one cut
+    // short there says the next send after a check runs anew. Never fails.
     QCoro::Task<CmdResult> send(const Begun& begun, QString dev, QString type, mireld::ValueMap args,
                                 mireld::ValueMap same = {});
     // Begins an order and sends it as above; a kind that needs no memory goes straight.

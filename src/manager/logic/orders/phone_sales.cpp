@@ -56,7 +56,7 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
     // The memory is judged by the server's time as it is now. Not known (the look failed), nothing
     // is forgotten; and any wait below makes the time read here old, so what is remembered after
     // it is not judged.
-    KeptOrders::Begun begun = co_await _kept.begin(type);
+    KeptOrders::Begun begun = co_await _kept.begin();
     if (!self) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     if (begun.refused) co_return *begun.refused;
     const bool timeKnown = begun.now.has_value();
@@ -71,6 +71,15 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
         const CmdResult look = co_await _hub.commands().lookUp(sent.dev, type, args, sent.id);
         if (!self) co_return look;
         begun.now.reset();
+        // Any answer of that till ends the earlier send's retry: it never runs a later delivery of
+        // an id it answered as not done, and one it says was cut short the owner is told to
+        // check, after which the cart is sold anew.
+        if (look.answered) {
+            const std::function<void(RetryId&)> forget = [&](RetryId& memory) { memory.forget(sent.id); };
+            const std::optional<QString> notKept = co_await _kept.change(begun.shop, std::nullopt, forget);
+            if (!self) co_return look;
+            if (notKept) co_return CmdResult{false, *notKept, look.ms, {}};
+        }
         if (!look.definite()) {
             // No answer, or one that cannot tell: the sale may have been made there.
             const QString till = core::isolated(_tillName(sent.dev));
@@ -78,23 +87,20 @@ QCoro::Task<CmdResult> PhoneSales::sell(QString dev, mireld::ValueMap args) {
                 look.answered
                     ? i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده واتقطعت هناك قبل ما تخلص — ممكن تكون اتباعت. "
                                 "راجع «{0}» قبل ما تبيعها على جهاز تاني",
-                                {till})
+                                {till}) + u'\n' + KeptOrders::checkedThenNewText()
                     : i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده ولسه مالهاش رد — ممكن تكون اتباعت هناك. "
                                 "راجع «{0}» قبل ما تبيعها على جهاز تاني",
                                 {till});
             co_return CmdResult{false, timeKnown ? msg : msg + u'\n' + timeUnknownText(), look.ms, {}, true};
         }
-        const std::function<void(RetryId&)> forget = [&](RetryId& memory) { memory.answered(sent.id, true); };
-        const std::optional<QString> notKept = co_await _kept.change(begun.shop, std::nullopt, forget);
-        if (!self) co_return look;
-        if (notKept) co_return CmdResult{false, *notKept, look.ms, {}};
         if (look.ok) {
             CmdResult sold = look;
             sold.msg = soldText(_tillName(sent.dev), look, true, _hub);
             co_return sold;
         }
         // Refused there (also as a look at an order that till never took): that send sold
-        // nothing, and the cart goes where it is sent now, in the account it began in.
+        // nothing, and never will, since the till answers every later delivery of its id with
+        // that refusal; the cart goes where it is sent now, in the account it began in.
     }
     // Sent before to this till, the same id goes: the till answers a sale it made from its
     // record, and says so.

@@ -1,9 +1,9 @@
 #pragma once
 // A cart sold from the phone on one shop computer, sent as one sale order. An order whose answer
-// never came may have made the sale: sent again to that computer, the very same cart keeps its
-// id (the computer answers a sale it made from its record and makes it once); sent to another
-// computer, it is first looked for where it went, and sold there only when that computer says
-// it never made it, so one cart is never sold on two tills. The unanswered sends are kept on
+// never came may have made the sale: retried on that computer, the very same cart keeps its id
+// (the computer answers a sale it made from its record and makes it once); sent to another
+// computer, it is first looked for where it went, and sold there only when that computer says it
+// never made it (and so never will under that id), so one cart is never sold on two tills. The unanswered sends are kept on
 // disk per account for as long as they may still run by the server's time, read afresh before
 // each sale (RetryId, in KeptOrders), so a restart of the phone face forgets none, a second face
 // over the same folder none, a sign-out none of the account's, and a phone clock moved, or a

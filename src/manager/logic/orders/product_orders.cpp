@@ -31,7 +31,7 @@ QCoro::Task<CmdResult> ProductOrders::save(QString dev, std::optional<MProduct> 
     const QString upsert = QString::fromLatin1(cloud::Cmd::upsertProduct);
     // Both orders go under the sign-in the save began in: the count never follows into another
     // account signed in while the product order waited.
-    const KeptOrders::Begun begun = co_await kept.begin(upsert);
+    const KeptOrders::Begun begun = co_await kept.begin();
     if (!self) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     const ValueMap upsertArgs = form.upsertArgs(product);
     CmdResult r = co_await kept.send(begun, dev, upsert, upsertArgs, asSeen(upsertArgs, product));
@@ -48,7 +48,7 @@ QCoro::Task<CmdResult> ProductOrders::count(QString dev, MProduct product, qint6
     KeptOrders& kept = _hub.keptOrders();
     const QString type = QString::fromLatin1(cloud::Cmd::adjustStock);
     const ValueMap args = cloud::StockCountDoc{product.id(), qty, i18n::tr(QStringLiteral("جرد من الموبايل"))}.toMap();
-    const KeptOrders::Begun begun = co_await kept.begin(type);
+    const KeptOrders::Begun begun = co_await kept.begin();
     if (!self) co_return CmdResult{false, MgrData::notSignedInText(), 0, {}};
     co_return co_await kept.send(begun, dev, type, args, asSeen(args, product));
 }

@@ -2,12 +2,12 @@
 // A product saved or counted from the phone, as orders to one shop computer: a save is the
 // product order, then, for a product that existed, the count its quantity text makes; a camera
 // count is a count alone. A product order or a count whose answer never came may have been
-// carried out, and a shop carries these out at any age: sent again, the same order keeps its id
-// (the computer answers a carried-out id from its record), so a count is made once and a new
-// product made once, also from another sheet or after a restart (the hub's KeptOrders keeps them
-// on disk). A save's count goes only under the sign-in its product order went under.
-// An order is the same when its arguments and the product as the owner saw it are: a product
-// that changed since is counted or edited anew.
+// carried out: retried within its window, the same order keeps its id (the computer answers a
+// carried-out id from its record), so a count is made once and a new product made once, also
+// from another sheet or after a restart (the hub's KeptOrders keeps them on disk). A save's count
+// goes only under the sign-in its product order went under. An order is the same when its
+// arguments and the product as the owner saw it are: a product that changed since is counted or
+// edited anew.
 #include "manager/logic/catalog/catalog.h"
 #include "manager/logic/orders/command_channel.h"
 #include "manager/logic/orders/kept_orders.h"

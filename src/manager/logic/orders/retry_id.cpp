@@ -4,8 +4,10 @@
 #include "services/sync/vocabulary/cloud_codes.h"
 #include "services/sync/vocabulary/cloud_documents.h"
 #include "services/sync/vocabulary/lenient_value.h"
+#include "services/sync/vocabulary/order_documents.h"
 
 #include <QMap>
+#include <algorithm>
 
 namespace manager {
 
@@ -38,6 +40,17 @@ bool sameOrder(const QString& type, const ValueMap& args, const QString& otherTy
     return type == otherType && orderKey(type, args) == orderKey(otherType, otherArgs);
 }
 
+// What an order acts on: the product, the invoice or the product named; a sale its cart; any
+// other the computer itself (none).
+Value orderTarget(const QString& type, const ValueMap& args) {
+    if (type == QLatin1String(cloud::Cmd::mobileSale)) return orderKey(type, args);
+    for (const char* key : {cloud::OrderArg::productId, "no", "name"}) {
+        const Value v = args.value(QString::fromLatin1(key));
+        if (!v.isNull()) return Value(ValueMap{{QString::fromLatin1(key), v}});
+    }
+    return Value();
+}
+
 }  // namespace
 
 void RetryId::_judge(std::optional<qint64> known) {
@@ -45,9 +58,7 @@ void RetryId::_judge(std::optional<qint64> known) {
     const qint64 now = *known;
     for (Order& o : _unanswered)
         if (o.at <= 0 || o.at - now > kClockErrorMs) o.at = now;
-    _unanswered.removeIf([now](const Order& o) {
-        return cloud::Cmd::refusedWhenLate(o.type) && now - o.at > kRememberMs;
-    });
+    _unanswered.removeIf([now](const Order& o) { return now - o.at > kRememberMs; });
 }
 
 std::optional<RetryId::Sent> RetryId::earlier(const QString& type, const ValueMap& args, std::optional<qint64> now) {
@@ -84,8 +95,20 @@ void RetryId::stamped(const QString& id, qint64 at) {
         if (o.sent.id == id) o.at = at;
 }
 
-void RetryId::answered(const QString& id, bool definite) {
-    if (definite) _unanswered.removeIf([&id](const Order& o) { return o.sent.id == id; });
+void RetryId::forget(const QString& id) {
+    _unanswered.removeIf([&id](const Order& o) { return o.sent.id == id; });
+}
+
+void RetryId::settled(const QString& id) {
+    const auto found =
+        std::find_if(_unanswered.cbegin(), _unanswered.cend(), [&id](const Order& o) { return o.sent.id == id; });
+    if (found == _unanswered.cend()) return;
+    const Order answered = *found;
+    const Value target = orderTarget(answered.type, answered.args);
+    _unanswered.removeIf([&](const Order& e) {
+        return e.sent.id == id || (e.sent.dev == answered.sent.dev && e.type == answered.type &&
+                                   orderTarget(e.type, e.args) == target);
+    });
 }
 
 Value RetryId::toValue(std::optional<qint64> now) {

@@ -17,20 +17,22 @@ namespace manager {
 // A new remote command's id, as the hub makes it.
 QString newCommandId(const platform::Clock& clock);
 
-// Remembers the orders whose answer never came, for as long as they may still run, so that
-// sending the same order (its kind and arguments; a sale's lines in any order, whatever its
-// payment) to the same computer again reuses its id: the computer answers a carried-out id with
-// its stored answer instead of carrying it out twice. Sent to another computer the order takes an id of its own
-// (an answer is read only from the computer asked), and earlier() says where the unanswered one
-// went. An order is forgotten once a definite answer came; one of a kind a computer refuses when
-// late (cloud::Cmd::refusedWhenLate) also kRememberMs after its last send, when no computer runs
-// it any more, so the same order sent later is a new one (another customer's cart of the same
-// lines); any other kind is kept while this memory lives. Times are the server's, as the phone
-// has just read it (MgrData::askServerTime): a send is stamped again with the time its write was
-// answered (stamped), and one dated ahead of the server by more than a clock's error, or whose
-// time is not known, is taken as sent at the first time it is judged, so no phone clock shortens
-// the memory or stretches it past one window. Without a fresh time (the look failed, or the
-// session ended while a send waited) nothing is judged: what may still run is not forgotten.
+// An order's identity is its send. This remembers each send whose answer never came, so that
+// the owner's retry of that very send (the same order, its kind and arguments, a sale's lines in
+// any order whatever its payment, sent again to the same computer) goes under its id and the
+// computer answers it from its record instead of carrying it out twice. Anything else is a new
+// order with an id of its own: an order sent to another computer (earlier() says where the
+// unanswered one went), and the same words once the retry has ended. A retry ends when the
+// computer answered the send (done, refused, or cut short: the owner is told to check, and the
+// next send after that is a new order), when it answered a later order of the same kind for the
+// same product, invoice or till (settled), and kRememberMs after the send's last send by the
+// server's time, when the computer has forgotten it too and a late send of it is refused there.
+// Times are the server's, as the phone has just read it (MgrData::askServerTime): a send is
+// stamped again with the time its write was answered (stamped), and one dated ahead of the server
+// by more than a clock's error, or whose time is not known, is taken as sent at the first time it
+// is judged, so no phone clock shortens the memory or stretches it past one window. Without a
+// fresh time (the look failed, or the session ended while a send waited) nothing is judged: what
+// may still run is not forgotten.
 class RetryId {
   public:
     // An order sent to dev under id.
@@ -38,10 +40,8 @@ class RetryId {
         QString dev;
         QString id;
     };
-    // The computers' late window, and a margin: a computer's reading of the server's time may
-    // lag it by up to a minute, and an order is stamped when the cloud takes its write, which a
-    // slow line delays.
-    static constexpr qint64 kRememberMs = cloud::Cmd::kLateMs + 2 * 60'000;
+    // How long after its last send a send may be retried (cloud::Cmd::kRetryMs).
+    static constexpr qint64 kRememberMs = cloud::Cmd::kRetryMs;
     // How far ahead of the server a phone's reading of its time may be and still be believed.
     static constexpr qint64 kClockErrorMs = 60'000;
 
@@ -58,8 +58,11 @@ class RetryId {
                   std::optional<qint64> now);
     // The send under id was written at the server's time at (0: unknown, nothing changes).
     void stamped(const QString& id, qint64 at);
-    // After the answer to id: a definite answer (done or refused) forgets it; none keeps it.
-    void answered(const QString& id, bool definite);
+    // Forgets the send under id.
+    void forget(const QString& id);
+    // The computer answered the send under id: it is forgotten, and so is every earlier send to
+    // that computer of the same kind for the same product, invoice or till, whose retry it ends.
+    void settled(const QString& id);
     // The orders still remembered at now, in the form kept on disk; and the same read back,
     // leniently, in place of what is remembered.
     mireld::Value toValue(std::optional<qint64> now);

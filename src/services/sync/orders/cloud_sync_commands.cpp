@@ -1,11 +1,11 @@
 // The orders the owner's phone leaves on this computer's control node, and its remote lock.
 // Each command runs once through the counter's own services, is answered at out/<id>, deleted
-// and audited. What was started is kept in the main database with its answer: a command that
-// comes again (a reconnect, a restart, a crash between its effect and its answer) is answered
-// from there and never carried out twice. Each send of the phone carries a mark of its own
-// (`send`): the same send delivered again is answered from the record, refusal and all; only a
-// new send of the id is judged again where its refusal did nothing. The answer carries the mark
-// of the send it answers.
+// and audited. What was started is kept in the main database with its answer (command_records.h):
+// a command that comes again under its id (a reconnect, a restart, a crash between its effect
+// and its answer, the phone's retry, a write that landed late) is answered from there and never
+// carried out twice, and one refused there, which did nothing, never runs later under that id.
+// Each send of the phone carries a mark of its own (`send`); every answer carries the mark of
+// the send it answers, and goes only while that send is the one there.
 #include "services/sync/link/cloud_sync_service.h"
 
 #include "core/constants.h"
@@ -31,6 +31,7 @@
 #include "services/products/catalog_products.h"
 #include "services/settings/app_settings.h"
 #include "services/store_names.h"
+#include "services/sync/orders/command_records.h"
 #include "services/sync/orders/remote_command_handlers.h"
 #include "services/sync/rest/firebase_rest.h"
 #include "services/sync/uploads/upload_body.h"
@@ -59,9 +60,6 @@ namespace {
 
 // A stamp this far ahead of the server's time is wrong.
 constexpr qint64 kAheadMs = cloud::FirebaseRest::kClockMovedMs;
-// A record outlives by far every time a phone sends an order of a kind refused when late again
-// (cloud::Cmd::kLateMs and a margin), counted on the server's time.
-constexpr qint64 kKeptMs = 30LL * 86'400'000;
 // A phone waits 25 s for its answer and never reads one later; an answer sent again to an order
 // delivered again may find its phone long gone. Past this age an answer is deleted, at most
 // kAnswersPrunedAtOnce by each heavy upload, so out/ stays small whatever the phones do.
@@ -90,24 +88,6 @@ std::optional<QString> timeRefusal(qint64 now, qint64 ts) {
     // A stamp in the future would never age: refused like a late one.
     if (ts - now > kAheadMs) return said("وقت الأمر سابق ساعة الجهاز — مااتنفذش للأمان");
     return std::nullopt;
-}
-
-// A kept refusal of an order that acts on the counter as it is now (refused as late, or by its
-// own rule, before it did anything) records nothing done: the same order sent again after its
-// answer was lost, a new send under the same id, is judged again as the counter stands then, and
-// runs at most once under its id. The same send delivered again (a reconnect, a ping, a shift
-// opened meanwhile) is not sent again by anyone: its refusal stands. A send without a mark cannot
-// be told from a delivery again, so its refusal stands too.
-bool judgedAgain(const ValueMap& stored, const QString& type, const QString& send) {
-    return RemoteCommandHandlers::guarded(type) && stored.value(u"refused") == Value(true) &&
-           stored.value(u"ans").isMap() && !stored.value(u"ans")["ok"].asBool() && !send.isEmpty() &&
-           send != stored.value(u"send").asText();
-}
-
-// A phone keeps an order of these kinds while it may still run, at any age (they run at any
-// age), and sends it again under its id: their records are kept for good, or it would run twice.
-bool keptForGood(const QString& type) {
-    return RemoteCommandHandlers::changesState(type) && !RemoteCommandHandlers::guarded(type);
 }
 
 QString labelOf(const QString& type) {
@@ -215,18 +195,7 @@ QCoro::Task<> CloudSyncService::_pruneCommands(std::shared_ptr<cloud::FirebaseRe
     }
     if (!self || !known) co_return;
     try {
-        const qint64 oldest = rest->serverNow() - kKeptMs;
-        QStringList old;
-        for (const ValueMap& r : data::dbAll(_db.main(), data::st(stores::kRemoteCmds))) {
-            // A record from before the server's time was kept with it has only this computer's.
-            const qint64 serverAt = Engine::_n(r.value(u"doneAt"));
-            const qint64 kept = serverAt > 0 ? serverAt : Engine::_n(r.value(u"at"));
-            if (kept < oldest && !keptForGood(r.value(u"type").asText())) old.append(r.value(u"id").asText());
-        }
-        if (old.isEmpty()) co_return;
-        _db.main().transaction([&old](mireld::MireldTransaction& txn) {
-            for (const QString& id : old) data::dbDel(txn, data::st(stores::kRemoteCmds), id);
-        });
+        pruneCommandRecords(_db, rest->serverNow());
     } catch (const std::exception& e) {
         qWarning() << "sync: old command records could not be removed:" << e.what();
     }
@@ -266,7 +235,6 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
         qWarning() << "sync: the command records cannot be read:" << e.what();
         co_return;
     }
-    if (stored && judgedAgain(*stored, type, send)) stored.reset();
 
     bool ok = false;
     bool unsure = false;
@@ -289,6 +257,14 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
             // not known here, so it is neither run again nor reported as done.
             msg = said("الأمر ده اتقطع قبل ما يخلص — راجع الجهاز قبل ما تبعته تاني");
             unsure = true;
+        }
+        // Used again: it lives as long again, for the retries that may follow this one.
+        ValueMap used = *stored;
+        used.insert(QStringLiteral("usedAt"), rest->serverNow());
+        try {
+            _storeCommand(id, used);
+        } catch (const std::exception& e) {
+            qWarning() << "sync: a command record could not be kept longer:" << e.what();
         }
     } else {
         const qint64 ts = commandNumber(command, "ts").value_or(0);
@@ -333,11 +309,11 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                 }
             }
         }
+        bool recorded = false;  // its start kept before it ran
         if (refusal) {
             msg = *refusal;
             refused = true;
         } else {
-            bool recorded = false;
             try {
                 // Its server's time from the start: a record cut short is pruned by it too.
                 _storeCommand(id, ValueMap{{"id", id}, {"at", at}, {"doneAt", rest->serverNow()}, {"type", type},
@@ -371,6 +347,7 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                 }
             }
         }
+        bool kept = false;
         try {
             // Read after the upload, whose answer corrects the server's time when this computer's
             // clock was moved since it was learned.
@@ -382,34 +359,49 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
                             {"ans", ValueMap{{"ok", ok}, {"msg", msg}, {"data", data}}}};
             if (refused) record.insert(QStringLiteral("refused"), Value(true));
             _storeCommand(id, record);
+            kept = true;
         } catch (const std::exception& e) {
             qWarning() << "sync: the answer of a command could not be kept:" << e.what();
         }
+        // "Not done" is a promise that no later delivery of the id runs here; with no record of
+        // the id (refused, or failed, before one was started) that cannot be kept, so it is not
+        // said either.
+        if (!kept && !recorded) unsure = true;
     }
 
     const ValueMap answer = cloud::AnswerDoc{ok, msg, 0, dev, type, data, unsure, doneAt, send}.toMap();
     const int retryMs = _transport.timings.syncAnswerRetryMs;
+    // A new send of the id found in this send's place (the phone retried while this one ran):
+    // answered next, from the record.
+    std::optional<ValueMap> newer;
     for (bool again = false;; again = true) {
         bool sent = false;
         try {
-            // A kept answer goes out again only to an order that is really there (the phone sent
-            // it again after missing the answer), not to an old picture of the node; and a retry
-            // only while the phone still waits: an order it withdrew has stopped waiting, and its
-            // answer, kept here, goes to the order when it is sent again.
+            // Every attempt answers only the send that is there, and deletes only it: a new send
+            // of the id that took its place (the phone retried while this one ran) is answered on
+            // its own, never deleted under this send's answer. A kept answer goes out again only
+            // to an order that is really there (the phone sent it again after missing the
+            // answer), not to an old picture of the node; and a retry only while the phone still
+            // waits: an order it withdrew has stopped waiting, and its answer, kept here, goes to
+            // the order when it is sent again.
+            const QString cmdPath = paths.cmd(dev, id);
+            const auto anotherSend = [&send](const Value& there) {
+                return there.isMap() && commandText(there["send"]) != send;
+            };
             if (!fresh || again) {
-                const QString cmdPath = paths.cmd(dev, id);
                 const Value still = co_await rest->get(cmdPath);
                 if (!self) co_return;
                 if (still.isNull()) break;
-                // A new send of the id took its place: it is answered on its own, never deleted
-                // under this send's answer.
-                if (still.isMap() && commandText(still["send"]) != send) {
-                    _unansweredCmds.insert(id);
+                if (anotherSend(still)) {
+                    newer = still.asMap();
                     break;
                 }
             }
             co_await rest->put(paths.out(id), answer);
-            co_await rest->remove(paths.cmd(dev, id));
+            const Value after = co_await rest->get(cmdPath);
+            if (!self) co_return;
+            if (anotherSend(after)) newer = after.asMap();
+            else if (!after.isNull()) co_await rest->remove(cmdPath);
             sent = true;
         } catch (const std::exception& e) {
             qWarning() << "sync: a command could not be answered:" << e.what();
@@ -430,6 +422,10 @@ QCoro::Task<> CloudSyncService::_run(QString id, ValueMap command) {
     // Done: the same id sent again is answered from the kept record.
     _seenCmds.remove(id);
     if (fresh) _engine.audit(Actor::system(), QStringLiteral("remote_cmd"), labelOf(type) + QStringLiteral(" — ") + msg);
+    if (newer) {
+        _seenCmds.insert(id);
+        _run(id, *newer);
+    }
 }
 
 }  // namespace services

@@ -52,8 +52,10 @@ QList<Value> linesInOrder(const ValueMap& lines) {
     return out;
 }
 
-RemoteCommandResult missingProduct() {
-    return {answerText("الصنف مش موجود"), Value()};
+// An order for a product this computer does not have did nothing: a refusal, so the phone never
+// reads it as done.
+EngineError missingProduct() {
+    return EngineError(answerText("الصنف مش موجود"));
 }
 
 }  // namespace
@@ -142,7 +144,8 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_message(ValueMap cmd) {
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_closeShift(ValueMap cmd) {
     const auto shift = _engine.openShiftOf(_settings.deviceId());
-    if (!shift) co_return RemoteCommandResult{answerText("مفيش وردية مفتوحة"), Value()};
+    // Nothing to close: nothing done, a refusal.
+    if (!shift) throw EngineError(answerText("مفيش وردية مفتوحة"));
     if (!cloud::CloseShiftOrderDoc::fromMap(cmd).forced()) {
         _hooks.requestClose();
         co_return RemoteCommandResult{answerText("طلب التقفيل ظهر عند الكاشير"), Value()};
@@ -159,7 +162,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_closeShift(ValueMap cmd
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_setPrice(ValueMap cmd) {
     auto p = _product(cmd);
-    if (!p) co_return missingProduct();
+    if (!p) throw missingProduct();
     const qint64 price = required(cmd, cloud::OrderArg::price);
     if (price < 1) throw EngineError(answerText("السعر لازم يكون أكبر من صفر"));
     refuseWith(core::moneyRefusal(price));
@@ -174,7 +177,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_setPrice(ValueMap cmd) 
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_setActive(ValueMap cmd) {
     auto p = _product(cmd);
-    if (!p) co_return missingProduct();
+    if (!p) throw missingProduct();
     p->active = cloud::SetActiveOrderDoc::fromMap(cmd).active;
     _catalog.saveProduct(*p);
     co_return RemoteCommandResult{
@@ -184,7 +187,7 @@ QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_setActive(ValueMap cmd)
 
 QCoro::Task<RemoteCommandResult> RemoteCommandHandlers::_adjustStock(ValueMap cmd) {
     const auto p = _product(cmd);
-    if (!p) co_return missingProduct();
+    if (!p) throw missingProduct();
     // The counted quantity, as the counter's own count takes it: no sign, one line's most.
     const qint64 qty = required(cmd, cloud::OrderArg::qty);
     if (qty < 0) throw EngineError(answerText("العدد الفعلي مينفعش يكون بالسالب"));

@@ -3,7 +3,9 @@
 // handler and its two rules (whether it must not run late, whether its answer waits for the
 // upload that carries its change). A handler works through the counter's own services as the
 // remote actor, holds the phone's numbers to the counter's own limits, and throws EngineError
-// for a refused order; an unknown kind is answered, not refused.
+// for a refused order, and for one that would do nothing (a product or an invoice this computer
+// does not have, no shift to close): an order that did nothing is never answered done. An
+// unknown kind is answered, not refused: an older computer cannot tell what it would do.
 #include "data/product.h"
 #include "mireld/value.h"
 #include "services/errors/engine_error.h"

@@ -76,9 +76,19 @@ struct Cmd {
     // A computer carries out an order of a kind that acts on the counter as it is now (a shift
     // close, a quit, a void, a sale) only while the server's time is at most kLateMs past the
     // order's stamp, and refuses it as late after that; every other kind it carries out at any
-    // age. The phone remembers an unanswered order by the same rule.
+    // age.
     static constexpr qint64 kLateMs = 15 * 60'000;
     static bool refusedWhenLate(QStringView type);
+
+    // An order's identity is its send. The phone sends an order again under its id only to
+    // retry that very send while its answer is missing, and at most kRetryMs after its last send
+    // by the server's time (the late window, and a margin: a reading of the server's time may
+    // lag it by a minute, and a slow line delays the write's stamp); after that, the same words
+    // are a new order. A computer keeps its record of an order, done or refused, kRecordMs after
+    // it last answered a delivery of it, by the server's time: longer than any retry it answers,
+    // with room for clocks read a minute off and an answer sent late, and no longer.
+    static constexpr qint64 kRetryMs = kLateMs + 2 * 60'000;
+    static constexpr qint64 kRecordMs = kRetryMs + 60 * 60'000;
 };
 
 }  // namespace cloud

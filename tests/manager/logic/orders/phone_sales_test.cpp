@@ -10,6 +10,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/random.h"
 #include "services/sync/vocabulary/cloud_codes.h"
+#include "services/sync/vocabulary/cloud_documents.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,8 +195,9 @@ TEST_F(PhoneSale, ALostSaleIsKeptWhileTheServersTimeCannotBeRead) {
 }
 
 // What the phone says of a sale tells a sale made by this send from one read from the till's
-// record of an earlier send, with that send's time; and a refusal whose answer was lost does
-// not stand once its cause is gone: the same cart sent again is sold then, once.
+// record of an earlier send, with that send's time. A refusal whose answer was lost answers the
+// send retried, from the record, even once its cause is gone (a write of that send landing late
+// must never sell): the owner's next sale of the cart is a new order, sold then, once.
 TEST_F(PhoneSale, ASaleIsSaidAsMadeNowOrAsReadFromTheRecordOfAnEarlierSend) {
     enum class First { Sold, TillAway, RefusedNoShift };
     const struct {
@@ -227,6 +229,14 @@ TEST_F(PhoneSale, ASaleIsSaidAsMadeNowOrAsReadFromTheRecordOfAnEarlierSend) {
         }
         if (!_engine->openShiftOf(_settings->deviceId())) openShift();
         const qsizetype before = tillSales().size();
+        if (c.first == First::RefusedNoShift) {
+            _waitForAnswers = true;
+            const manager::CmdResult refused = sell("D1", id);
+            EXPECT_FALSE(refused.ok) << refused.msg.toStdString();
+            EXPECT_TRUE(refused.answered);
+            EXPECT_GT(refused.doneAt, 0);
+            EXPECT_EQ(tillSales().size(), before);
+        }
         _waitForAnswers = true;
         const manager::CmdResult r = sell("D1", id);
         EXPECT_TRUE(r.ok) << r.msg.toStdString();
@@ -256,6 +266,33 @@ TEST_F(PhoneSale, ASaleSoldBeforeIsDatedInThePhonesTime) {
     EXPECT_LT(std::abs(shown - phoneAtSale), 5 * 60'000);
     EXPECT_EQ(r.msg, soldBefore("Till", sale));
     EXPECT_TRUE(r.msg.contains(core::isolated(core::fmtDateTimeMs(shown)))) << r.msg.toStdString();
+}
+
+// The cart's first write to the till is slow on the way (the gateway in front of the cloud gave
+// up on it). Sold from the phone on another till, the cart is first looked for at the first: it
+// never took it, says so, and holds to it: when the slow write lands there after all, it sells
+// nothing, so the cart is never sold on two tills.
+TEST_F(PhoneSale, AFirstWriteThatLandsAfterTheLookSellsNothing) {
+    openShift();
+    server->addFault({"PUT", "shops/S/ctl/D1/cmds", cloudtest::FaultKind::Answer, 503, "busy", 1, 0, true});
+    const manager::CmdResult slow = sell("D1", QStringLiteral("p1"));
+    EXPECT_TRUE(slow.mayRun) << slow.msg.toStdString();
+    const QString id = lastOrderId();
+    ASSERT_FALSE(id.isEmpty());
+
+    _waitForAnswers = true;  // for the look at the till; Till 2 never answers
+    const manager::CmdResult elsewhere = sell("D2", QStringLiteral("p1"));
+    EXPECT_TRUE(elsewhere.mayRun) << elsewhere.msg.toStdString();
+    EXPECT_EQ(ordersFor("D2"), 1);
+
+    const QString mark = QStringLiteral("LANDEDLATE");
+    cloudtest::wait(_mgr->client()->put(
+        QStringLiteral("shops/S/ctl/D1/cmds/") + id,
+        cloud::CommandDoc{saleArgs(QStringLiteral("p1")), QStringLiteral("mobile_sale"), QStringLiteral("owner@shop.test"), 0, mark}
+            .toMap()));
+    ASSERT_TRUE(waitUntil([&] { return cloud(QStringLiteral("shops/S/out/%1/send").arg(id)) == Value(mark); }));
+    EXPECT_FALSE(cloud(QStringLiteral("shops/S/out/%1/ok").arg(id)).asBool());
+    EXPECT_TRUE(tillSales().isEmpty());
 }
 
 // Two phone faces over one folder share the memory of unanswered sales: each change reads the

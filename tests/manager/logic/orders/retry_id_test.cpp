@@ -22,9 +22,7 @@ TEST(MgrRetry, AnUnansweredOrderKeepsItsIdUntilItChangesOrIsAnswered) {
     manager::RetryId retry(clock);
     const ValueMap cart{{"lines", ValueMap{{"l0", ValueMap{{"id", "p"}, {"q", 1000}}}}}, {"pay", "cash"}};
     const QString first = retry.idFor(S("D1"), S("mobile_sale"), cart, now);
-    retry.answered(first, false);
     EXPECT_EQ(retry.idFor(S("D1"), S("mobile_sale"), cart, now), first);
-    retry.answered(first, false);
     // The same goods with another payment are still the cart the first send may have sold.
     ValueMap byCard = cart;
     byCard.insert(S("pay"), Value("card"));
@@ -35,8 +33,9 @@ TEST(MgrRetry, AnUnansweredOrderKeepsItsIdUntilItChangesOrIsAnswered) {
     changed.insert(S("lines"), ValueMap{{"l0", ValueMap{{"id", "p"}, {"q", 2000}}}});
     const QString other = retry.idFor(S("D1"), S("mobile_sale"), changed, now);
     EXPECT_NE(other, first);
-    retry.answered(other, true);
+    retry.settled(other);
     EXPECT_NE(retry.idFor(S("D1"), S("mobile_sale"), changed, now), other);  // answered: a new sale is a new order
+    EXPECT_EQ(retry.idFor(S("D1"), S("mobile_sale"), cart, now), first);  // another cart's answer ends no retry
 
     // The same order for another computer has an id of its own, and knows where the first went.
     const std::optional<manager::RetryId::Sent> earlier = retry.earlier(S("mobile_sale"), cart, now);
@@ -46,8 +45,8 @@ TEST(MgrRetry, AnUnansweredOrderKeepsItsIdUntilItChangesOrIsAnswered) {
     EXPECT_FALSE(retry.earlier(S("upsert_product"), cart, now).has_value());
     const QString elsewhere = retry.idFor(S("D2"), S("mobile_sale"), cart, now);
     EXPECT_NE(elsewhere, first);
-    retry.answered(elsewhere, true);
-    retry.answered(first, true);
+    retry.forget(elsewhere);
+    retry.forget(first);
     EXPECT_FALSE(retry.earlier(S("mobile_sale"), cart, now).has_value());
 }
 
@@ -91,10 +90,9 @@ TEST(MgrRetry, AnUnansweredOrderIsForgottenOnceItCanNoLongerRun) {
     EXPECT_TRUE(damaged.toValue(sent).asList().isEmpty());
 }
 
-// A cart's lines are the same sale in any order and under any keys; a product order is kept at
-// any age, since a computer carries it out at any age, while a sale is forgotten once no computer
-// runs it.
-TEST(MgrRetry, ASaleIsTheSameInAnyOrderOfItsLinesAndOnlyLateKindsAreForgottenByAge) {
+// A cart's lines are the same sale in any order and under any keys; every kind is retried only
+// within the window after its last send: a day later the same words are a new order.
+TEST(MgrRetry, ASaleIsTheSameInAnyOrderOfItsLinesAndEveryKindIsForgottenByAge) {
     const platform::FixedClock clock(1'765'000'000'000);
     const qint64 sent = 1'765'000'100'000;
     const auto sale = [](std::initializer_list<std::pair<const char*, qint64>> lines) {
@@ -116,7 +114,34 @@ TEST(MgrRetry, ASaleIsTheSameInAnyOrderOfItsLinesAndOnlyLateKindsAreForgottenByA
     const QString made = retry.idFor(S("D1"), S("upsert_product"), product, sent);
     const qint64 muchLater = sent + 24 * 3'600'000;
     EXPECT_FALSE(retry.earlier(S("mobile_sale"), sale({{"p1", 1000}, {"p2", 2000}}), muchLater).has_value());
-    EXPECT_EQ(retry.idFor(S("D1"), S("upsert_product"), product, muchLater), made);
+    EXPECT_NE(retry.idFor(S("D1"), S("upsert_product"), product, muchLater), made);
+}
+
+// An answer to an order of a kind for a product, an invoice or a till ends the retry of every
+// earlier unanswered order of that kind for the same one there: a product stopped (no answer),
+// then resumed (answered), then stopped again is a new stop. Other products, kinds and tills keep
+// theirs.
+TEST(MgrRetry, AnAnswerForTheSameProductOrTillEndsTheRetry) {
+    const platform::FixedClock clock(1'765'000'000'000);
+    const qint64 now = 1'765'000'100'000;
+    const ValueMap stopP1{{"productId", "p1"}, {"active", false}};
+    const ValueMap stopP2{{"productId", "p2"}, {"active", false}};
+    const ValueMap countP1{{"productId", "p1"}, {"qty", 3000}};
+    const ValueMap hello{{"text", "hello"}};
+    manager::RetryId retry(clock);
+    const QString stop = retry.idFor(S("D1"), S("set_active"), stopP1, now);
+    const QString other = retry.idFor(S("D1"), S("set_active"), stopP2, now);
+    const QString count = retry.idFor(S("D1"), S("adjust_stock"), countP1, now);
+    const QString message = retry.idFor(S("D1"), S("message"), hello, now);
+    const QString messageD2 = retry.idFor(S("D2"), S("message"), hello, now);
+
+    retry.settled(retry.idFor(S("D1"), S("set_active"), ValueMap{{"productId", "p1"}, {"active", true}}, now));
+    retry.settled(retry.idFor(S("D1"), S("message"), ValueMap{{"text", "bye"}}, now));
+    EXPECT_NE(retry.idFor(S("D1"), S("set_active"), stopP1, now), stop);
+    EXPECT_NE(retry.idFor(S("D1"), S("message"), hello, now), message);
+    EXPECT_EQ(retry.idFor(S("D1"), S("set_active"), stopP2, now), other);
+    EXPECT_EQ(retry.idFor(S("D1"), S("adjust_stock"), countP1, now), count);
+    EXPECT_EQ(retry.idFor(S("D2"), S("message"), hello, now), messageD2);
 }
 
 // A send dated ahead of the server's time by more than a clock's error (a phone clock moved

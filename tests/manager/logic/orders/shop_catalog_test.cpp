@@ -87,7 +87,7 @@ TEST_F(MgrShopCatalog, ASaleWhoseAnswerWasMissedAndIsSentAgainIsMadeOnce) {
     const CmdResult first = send(QStringLiteral("mobile_sale"), args, id);
     EXPECT_FALSE(first.ok);
     EXPECT_FALSE(first.answered);  // timed out: the owner may try again
-    retry.answered(id, first.definite());
+    if (first.answered) retry.settled(id);
     ASSERT_EQ(shopSales().size(), 1);  // it was carried out all the same
 
     _waitForAnswers = true;
@@ -97,7 +97,7 @@ TEST_F(MgrShopCatalog, ASaleWhoseAnswerWasMissedAndIsSentAgainIsMadeOnce) {
     ASSERT_TRUE(second.ok) << second.msg.toStdString();
     EXPECT_EQ(shopSales().size(), 1);
     EXPECT_EQ(second.data.value(u"no").asText(), shopSales().first().no);
-    retry.answered(again, second.definite());
+    if (second.answered) retry.settled(again);
 
     // The same cart once more after an answer is a new sale.
     const CmdResult third = send(QStringLiteral("mobile_sale"), args,

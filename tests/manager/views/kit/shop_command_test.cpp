@@ -21,7 +21,8 @@ TEST_F(MgrShopCommand, ThePingIsAnsweredAtTheFirstPollAndItsAnswerDeleted) {
     EXPECT_EQ(r.ms, 700);
     EXPECT_EQ(r.data.value(u"v").isNull(), false);
     EXPECT_TRUE(waitUntil([&] { return cloud(QStringLiteral("shops/S/out")).isNull(); }));
-    EXPECT_TRUE(cloud(QStringLiteral("shops/S/ctl/D1/cmds")).isNull());  // carried out once, then deleted
+    // Carried out once, then deleted by the till once it has seen its answer go.
+    EXPECT_TRUE(waitUntil([&] { return cloud(QStringLiteral("shops/S/ctl/D1/cmds")).isNull(); }));
 }
 
 TEST_F(MgrShopCommand, AStockCorrectionChangesTheShopsStock) {

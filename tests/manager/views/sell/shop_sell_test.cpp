@@ -218,7 +218,8 @@ TEST_F(ShopSell, AnUnansweredSendOutlivesARestartOfThePhoneFace) {
 }
 
 // A till that crashed between a sale and its answer answers a look-up for it as cut short: the
-// sale may have been made there, so the cart is not sold on another till.
+// sale may have been made there, so the cart is not sold on another till; the owner is told to
+// check, and that a sale sent after that is a new one.
 TEST_F(ShopSell, ALookUpAnsweredAsCutShortSellsNowhereElse) {
     openShift();
     manager::views::SellTab tab(*_mgr);
@@ -235,7 +236,8 @@ TEST_F(ShopSell, ALookUpAnsweredAsCutShortSellsNowhereElse) {
     const QString said = sellOn(tab, QStringLiteral("D2"), QStringLiteral("p2"));
     EXPECT_EQ(said, i18n::trf("البيعة دي اتبعتت لـ «{0}» قبل كده واتقطعت هناك قبل ما تخلص — ممكن تكون اتباعت. "
                               "راجع «{0}» قبل ما تبيعها على جهاز تاني",
-                              {core::isolated(QStringLiteral("Till"))}));
+                              {core::isolated(QStringLiteral("Till"))}) +
+                         u'\n' + manager::KeptOrders::checkedThenNewText());
     EXPECT_EQ(ordersFor("D2"), 0);
     EXPECT_FALSE(tab.cart().isEmpty());
     EXPECT_EQ(tillSales().size(), 1);

@@ -97,7 +97,12 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
         {"c04", {{"type", "set_price"}, {"productId", "p2"}, {"price", 0.4}}, false, i18n::tr("السعر لازم يكون أكبر من صفر"), "null"},
         {"c05", {{"type", "set_price"}, {"productId", "p2"}, {"price", 1250.6}}, true,
          i18n::trf("سعر «{0}» بقى {1}", {"صنف p2", core::fmtMoney(1251)}), "null"},
-        {"c06", {{"type", "set_price"}, {"productId", "nope"}, {"price", 5}}, true, i18n::tr("الصنف مش موجود"), "null"},
+        // An order for a product this computer does not have did nothing: refused, never done.
+        {"c06", {{"type", "set_price"}, {"productId", "nope"}, {"price", 5}}, false, i18n::tr("الصنف مش موجود"), "null"},
+        {"c23", {{"type", "set_active"}, {"productId", "nope"}, {"active", false}}, false, i18n::tr("الصنف مش موجود"),
+         "null"},
+        {"c24", {{"type", "adjust_stock"}, {"productId", "nope"}, {"qty", 5000}}, false, i18n::tr("الصنف مش موجود"),
+         "null"},
         {"c07", {{"type", "set_active"}, {"productId", "p3"}, {"active", false}}, true,
          i18n::trf("«{0}» اتوقف عن البيع", {"صنف p3"}), "null"},
         {"c08", {{"type", "adjust_stock"}, {"productId", "p2"}, {"qty", 5000}}, true,
@@ -163,7 +168,7 @@ TEST_F(CommandTest, EveryKindAnswersAndActs) {
     EXPECT_EQ(json(cloud("shops/S/out/c17/data/units")).empty(), false);
     EXPECT_TRUE(waitUntil([this] { return quits == 1; }));
     // The audit follows the answer's removal of the order: the last one may still be on its way.
-    EXPECT_TRUE(waitUntil([this] { return audits("remote_cmd") == 22; })) << audits("remote_cmd");
+    EXPECT_TRUE(waitUntil([this] { return audits("remote_cmd") == 24; })) << audits("remote_cmd");
     EXPECT_EQ(audits("price_change"), 1);
 }
 
@@ -367,7 +372,16 @@ TEST_F(CommandTest, AnOrderWithdrawnWhileTheServersTimeIsAskedAgainIsNotCarriedO
     }
 }
 
+// A close with no shift open closes nothing: refused, never answered done.
+TEST_F(CommandTest, ACloseWithNoShiftOpenIsRefused) {
+    const Value answer = send("z1", {{"type", "close_shift"}, {"mode", "force"}});
+    EXPECT_FALSE(answer["ok"].asBool());
+    EXPECT_EQ(answer["msg"].asText(), i18n::tr("مفيش وردية مفتوحة"));
+    EXPECT_FALSE(_sync->closeRequested());
+}
+
 TEST_F(CommandTest, GuardedKindsRefuseLateFutureAndUnstampedOrders) {
+    openShift();  // a close in time has a shift to close
     const qint64 now = _clock.nowMs();
     const struct {
         const char* id;
@@ -396,7 +410,11 @@ TEST_F(CommandTest, GuardedKindsRefuseLateFutureAndUnstampedOrders) {
 // late) did nothing and does not stand, so the order is judged again as the counter is now and
 // sold once; sent once more, it is answered from the record of the send that sold it, which
 // says when that was.
-TEST_F(CommandTest, AKeptRefusalOfASaleIsJudgedAgainAndARecordAnswerSaysWhenItRan) {
+// A sale refused (no shift open, or late) did nothing, and the till says so for good: every later
+// send of its id, whatever its mark and whatever the counter is now, is answered with that
+// refusal and sells nothing. The cart sold under an id of its own is sold once, and a send of
+// that id again is answered from the record with the time it was sold.
+TEST_F(CommandTest, AKeptRefusalAnswersEveryLaterSendOfItsIdAndARecordAnswerSaysWhenItRan) {
     const struct {
         const char* id;
         bool shiftAtFirst;
@@ -417,13 +435,20 @@ TEST_F(CommandTest, AKeptRefusalOfASaleIsJudgedAgainAndARecordAnswerSaysWhenItRa
         if (!_engine->openShiftOf(_settings->deviceId())) openShift();
         const qsizetype before = _engine->salesBetween(_clock.nowMs() - 86'400'000, _clock.nowMs() + 1).size();
 
+        const Value refused = send(id, sale);
+        EXPECT_FALSE(refused["ok"].asBool()) << refused["msg"].asText().toStdString();
+        EXPECT_GT(refused["doneAt"].asInt(), 0);
+        EXPECT_EQ(_engine->salesBetween(_clock.nowMs() - 86'400'000, _clock.nowMs() + 1).size(), before);
+        cloudtest::wait(phone->remove("shops/S/out/" + id));
+
+        const QString soldId = id + QStringLiteral("-new");
         const qint64 soldAt = _clock.nowMs();
-        const Value made = send(id, sale);
+        const Value made = send(soldId, sale);
         EXPECT_TRUE(made["ok"].asBool()) << made["msg"].asText().toStdString();
         EXPECT_FALSE(made.asMap().contains(u"doneAt"));
-        cloudtest::wait(phone->remove("shops/S/out/" + id));
+        cloudtest::wait(phone->remove("shops/S/out/" + soldId));
         _clock.advance(60'000);
-        const Value again = send(id, sale);
+        const Value again = send(soldId, sale);
         EXPECT_TRUE(again["ok"].asBool());
         EXPECT_EQ(again["data"], made["data"]);
         EXPECT_EQ(again["doneAt"].asInt(), soldAt);
@@ -432,9 +457,9 @@ TEST_F(CommandTest, AKeptRefusalOfASaleIsJudgedAgainAndARecordAnswerSaysWhenItRa
 }
 
 // A sale refused for want of a shift whose answer did not get through stays in the cloud. The
-// cashier opens a shift; the same send delivered again (a reconnect, another order) is no new
-// send: its refusal stands, it is answered with it, and nothing is sold. Only the phone sending
-// the order again (a new mark) sells it, once.
+// cashier opens a shift; the same send delivered again (a reconnect, another order) is answered
+// with its refusal, and nothing is sold; so is a new send of the id (a write of the phone that
+// lands late): an id refused here never sells.
 TEST_F(CommandTest, ARefusalDeliveredAgainAfterAShiftOpensSellsNothing) {
     server->addFault({"PUT", "shops/S/out/n1", FaultKind::Answer, 500, R"({"error":"boom"})", 2});
     ValueMap first = kOneP1;
@@ -462,17 +487,17 @@ TEST_F(CommandTest, ARefusalDeliveredAgainAfterAShiftOpensSellsNothing) {
     EXPECT_EQ(salesToday(), before);
     cloudtest::wait(phone->remove("shops/S/out/n1"));
 
-    // Sent again by the phone: judged as the counter is now, and sold once.
-    const Value sold = send("n1", kOneP1);
-    EXPECT_TRUE(sold["ok"].asBool()) << sold["msg"].asText().toStdString();
-    EXPECT_EQ(sold["send"].asText(), QStringLiteral("send%1").arg(sends));
-    EXPECT_EQ(salesToday(), before + 1);
+    const Value late = send("n1", kOneP1);
+    EXPECT_FALSE(late["ok"].asBool()) << late["msg"].asText().toStdString();
+    EXPECT_EQ(late["send"].asText(), QStringLiteral("send%1").arg(sends));
+    EXPECT_EQ(salesToday(), before);
 }
 
 // The records are kept by the server's time, never by the computer's clock. A till whose clock
 // was months behind is put right and started again: the record of the sale it made minutes
-// before stays, so the same order sent again is answered from it and sells nothing. A record a
-// month old on the server's time goes; one of a kind the phone sends again at any age stays.
+// before stays, so the same order sent again is answered from it and sells nothing. Every
+// record of any kind lives as long as the retries it answers, from its last use: one done or
+// last answered within that time stays, an older one goes.
 TEST_F(CommandTest, ATillsClockPutRightKeepsTheRecordsOfItsLastOrders) {
     ASSERT_NO_FATAL_FAILURE(learnTheServersTime());
     const qint64 serverNow = cloudtest::CloudServer::nowMs();
@@ -484,22 +509,28 @@ TEST_F(CommandTest, ATillsClockPutRightKeepsTheRecordsOfItsLastOrders) {
     ASSERT_TRUE(made["ok"].asBool()) << made["msg"].asText().toStdString();
     cloudtest::wait(phone->remove("shops/S/out/t1"));  // the answer was lost
     const qint64 day = 86'400'000;
+    const qint64 life = cloud::Cmd::kRecordMs;
     const struct {
         const char* id;
         const char* type;
         qint64 doneAgoMs;  // on the server's time
+        std::optional<qint64> usedAgoMs;
         bool kept;
     } records[] = {
-        {"old-sale", "mobile_sale", 31 * day, false},
-        {"old-ping", "ping", 31 * day, false},
-        {"last-month-sale", "mobile_sale", 29 * day, true},
-        {"old-product", "upsert_product", 90 * day, true},
-        {"old-count", "adjust_stock", 90 * day, true},
+        {"old-sale", "mobile_sale", life + 60'000, std::nullopt, false},
+        {"old-ping", "ping", 31 * day, std::nullopt, false},
+        {"recent-sale", "mobile_sale", life - 60'000, std::nullopt, true},
+        {"old-product", "upsert_product", 90 * day, std::nullopt, false},
+        {"old-count", "adjust_stock", life + 60'000, std::nullopt, false},
+        {"old-price-retried-lately", "set_price", 2 * day, life - 60'000, true},
+        {"old-stop-retried-long-ago", "set_active", 2 * day, life + 60'000, false},
     };
-    for (const auto& r : records)
-        data::dbPut(_db->main(), data::st("remote_cmds"), r.id,
-                    ValueMap{{"id", r.id}, {"at", _clock.nowMs()}, {"doneAt", serverNow - r.doneAgoMs},
-                             {"type", r.type}, {"ans", ValueMap{{"ok", true}, {"msg", "done"}}}});
+    for (const auto& r : records) {
+        ValueMap record{{"id", r.id}, {"at", _clock.nowMs()}, {"doneAt", serverNow - r.doneAgoMs},
+                        {"type", r.type}, {"ans", ValueMap{{"ok", true}, {"msg", "done"}}}};
+        if (r.usedAgoMs) record.insert("usedAt", serverNow - *r.usedAgoMs);
+        data::dbPut(_db->main(), data::st("remote_cmds"), r.id, record);
+    }
 
     closeShop();
     _clock.set(serverNow);  // put right

@@ -249,9 +249,9 @@ TEST_F(CloudTest, AnAnswerThatIsNotPlainUtf8IsLoggedByItsStatusTypeAndSizeOnly) 
         rest.auth().refreshToken = kRefreshToken;
         rest.auth().expiresAtMs = platform::Clock::instance().nowMs() + 3600'000;
         if (c.database)
-            server->addFault({"GET", "shops/S/meta", FaultKind::Answer, c.status, c.body, 1, 0, c.type});
+            server->addFault({"GET", "shops/S/meta", FaultKind::Answer, c.status, c.body, 1, 0, false, c.type});
         else
-            server->addFault({"POST", "v1/accounts:signInWithPassword", FaultKind::Answer, c.status, c.body, 1, 0, c.type});
+            server->addFault({"POST", "v1/accounts:signInWithPassword", FaultKind::Answer, c.status, c.body, 1, 0, false, c.type});
         const auto [thrown, all] = leftInTheLogBy([&] {
             if (c.database) wait(rest.get(QStringLiteral("shops/S/meta")));
             else wait(rest.signIn());
