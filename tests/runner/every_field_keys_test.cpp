@@ -8,8 +8,8 @@
 #include "shot_windows.h"
 
 #include "core/i18n.h"
-#include "ui/code_field.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/code_field.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/start/tovra_application.h"
 
 #include <QAbstractSpinBox>

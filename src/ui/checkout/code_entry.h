@@ -16,7 +16,7 @@
 // What a submitted code means is the screen's: the entry hands it the text, and the screen says
 // whether it was taken (the field empties) or refused (the text is selected for the next scan).
 #include "data/product.h"
-#include "ui/scan_rhythm.h"
+#include "ui/scanner/scan_rhythm.h"
 
 #include <QElapsedTimer>
 #include <QHash>

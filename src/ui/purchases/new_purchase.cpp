@@ -10,7 +10,7 @@
 #include "services/posting/purchase_rules.h"
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"

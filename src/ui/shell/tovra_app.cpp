@@ -7,7 +7,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/shell/app_face.h"
 #include "ui/shell/face_gate.h"
 #include "ui/shell/intro_layer.h"

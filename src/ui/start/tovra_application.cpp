@@ -1,6 +1,6 @@
 #include "ui/start/tovra_application.h"
 
-#include "ui/scan_watch.h"
+#include "ui/scanner/scan_watch.h"
 
 #include <QDebug>
 #include <QDialog>

@@ -5,8 +5,8 @@
 #include "../ui_fixture.h"
 #include "../window_keys.h"
 #include "core/quantity.h"
-#include "ui/code_field.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/code_field.h"
+#include "ui/scanner/scan_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

@@ -6,7 +6,7 @@
 // Every modal dialog that shows over that window is guarded (scan_guard.h), one that no screen
 // of ours made too (the platform's print dialog): a scan is refused by every window over it. In
 // the window itself, every field that takes typing and is not made for codes refuses a scan.
-#include "ui/scan_rhythm.h"
+#include "ui/scanner/scan_rhythm.h"
 
 #include <QObject>
 

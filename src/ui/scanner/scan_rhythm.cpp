@@ -1,4 +1,4 @@
-#include "ui/scan_rhythm.h"
+#include "ui/scanner/scan_rhythm.h"
 
 #include <QKeyEvent>
 

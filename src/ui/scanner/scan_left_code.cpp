@@ -1,6 +1,6 @@
-#include "ui/scan_left_code.h"
+#include "ui/scanner/scan_left_code.h"
 
-#include "ui/scan_watch.h"
+#include "ui/scanner/scan_watch.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

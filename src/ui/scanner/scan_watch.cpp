@@ -1,6 +1,6 @@
-#include "ui/scan_watch.h"
+#include "ui/scanner/scan_watch.h"
 
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,7 +3,7 @@
 // one refused, one whose search only showed what it found) is replaced by the next run of keys,
 // never extended: the next scan reads as itself, not as the two codes run together. Runs of keys
 // are the window's scanner rhythm's (scan_rhythm.h), each key timed by its own event.
-#include "ui/scan_rhythm.h"
+#include "ui/scanner/scan_rhythm.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 
 #include "core/i18n.h"
 #include "services/checkout/beep.h"
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
 #include "ui/key_handler.h"
 #include "ui/widgets/toast.h"
 

@@ -50,7 +50,7 @@
 // press is judged once, at its first sighting (the shortcut question or the press), and keeps
 // that verdict on its way up. A key without a timestamp (made by a program, never by a
 // keyboard) cannot be timed and is taken as typed.
-#include "ui/scan_watch.h"
+#include "ui/scanner/scan_watch.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 // The scanner rhythm against the keys of real scanners and of people, each press and release
 // stamped with its own time: one table of rhythms and the verdict on each.
-#include "ui/scan_rhythm.h"
+#include "ui/scanner/scan_rhythm.h"
 
 #include <QKeyEvent>
 #include <QTest>
