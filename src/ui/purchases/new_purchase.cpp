@@ -11,6 +11,7 @@
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
 #include "ui/scanner/code_field.h"
+#include "ui/scanner/scan_left_code.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
@@ -102,6 +103,8 @@ NewPurchase::NewPurchase(ShopContext& shop, ShiftState& shift, QWidget* parent)
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("purchaseSearch"));
     takesCodes(_search);
+    // A code a scan left (one sent without its end key) is replaced by the next, never run on.
+    new ScanLeftCode(_search);
     _search->addAction(searchIcon(colors::kGrey, 18), QLineEdit::LeadingPosition);
     onLanguageChange(_search, [this] {
         _search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث عن صنف أو امسح الباركود لإضافته")));

@@ -1,46 +1,21 @@
 #pragma once
-// Tells a barcode scanner from a person by the rhythm of the keys, each timed by the event's own
-// timestamp (when the keyboard sent it, not when the program got round to it: a busy window
-// must not turn a scan into typing, nor typing into a scan).
+// Tells a barcode scanner's keys from a person's, the one rule every guard and the counter's code
+// entry ask. Every key is timed by its event's own stamp (when the keyboard sent it, not when a
+// busy program got round to it).
 //
-// A scanner types a code as a run of keys and often ends it with an end key (Enter, keypad
-// Enter or Tab), letting go of each key at once; a person holds a key 60 to 100 ms. Whether a key
-// was let go at once is its own hold, from its press to its release, whatever went down in
-// between: a scanner may hold each key up to 22 ms and press the next before letting go.
-// Keys belong to one run while each comes under kRunGapMs after the one before, and a real
-// scanner's pace jitters on the way (a wired one's keys may reach the program with a 40 ms
-// stall). A wireless scanner's radio stalls longer now and then, up to kStallMs, once or several
-// times in a row: a key that late still joins its run when every key of the run so far was let
-// go at once, as only a machine lets go; a person's held keys are split by such a gap as ever.
+// A key's hold says whose it is: a scanner lets go of a key within kMachineHoldMs of pressing it,
+// a person holds it longer. A scanner's keys form one burst while each comes within kBurstGapMs
+// (the longest stall of a scanner's radio) of the one before; a person's key in it, a longer
+// pause, or an end key (Enter, keypad Enter, Tab) not followed at the pace (by a code queued
+// behind it) ends the burst. A burst proves a scan once it holds
+// kScanKeys keys of a code (the shortest code; an end key is none of them), at least kScanKeys - 2 of its gaps under kPaceGapMs and
+// those gaps kScanPaceMs apart on average (a stall is no measure of the pace); from then on every
+// further machine key of the burst and the end key that closes it are the scan's.
 //
-// A run is a scan once it holds kScanKeys keys, all but their stalls' gaps under kRunGapMs (at
-// least kScanKeys - 2 of them), and its pace, the mean of those gaps (a stall is no measure of
-// it), is at most kScanMeanGapMs; from then on, every key of the run and the end key that closes
-// it are the scan's. A stall after an
-// end key joins nothing: the next code starts a run of its own (keys at the pace right after it
-// are the same run: a scan queued behind the Enter that opened a dialog). Two codes sent without
-// an end key, the second a stall after the first, are one run; the key after the stall is
-// marked, for a caller that can tell a finished code from a stalled one. A person's keys come
-// 80 ms and more apart; two or three at once (a keypad's "00" key, keys rolling over) make a run
-// too short to be a scan.
-//
-// What a scanner sends is printable text (Shift may be held, for a capital) and its end key.
-// A release, a function key, a key with Control, Alt or Meta held, the keyboard's repeats of a
+// What a scanner sends is printable text (Shift held for a capital) and its end key. A release, a
+// modifier, a function key, a key with Control, Alt or Meta held, the keyboard's repeats of a
 // key held down, and a key without a timestamp (made by a program, not a keyboard) are not
-// heard: they neither start a run nor join one. A repeat is of a key held down: a press at the
-// very time the same key was let go, marked as a repeat or not (the window system marks such a
-// pair as the keyboard's repeat by its times alone), is a new press when the key was let go at
-// once.
-//
-// A stall longer than kStallMs ends a run, yet the scanner's code may go on after it: the key
-// that starts a run after such a stall, when every key of the run before it was let go at once
-// and no end key closed it, is marked with that run (its head). Whether the keys after the stall
-// are the scanner's is told by their holds: kScannerRunKeys of them at the pace, each let go at
-// once, are a machine's; a person's key is held.
-//
-// A scanner may send its end key a moment after the code (a second command): an end key up to
-// kEndWindowMs after a scan's last key is the scan's late end key, or a person's quick Enter;
-// the caller tells them apart by how long the key is held (letGoAtOnce, a scanner's).
+// heard: they neither start a burst nor join one.
 //
 // The state is this object's own: a fresh rhythm has heard nothing.
 #include <QHash>
@@ -52,48 +27,44 @@ namespace ui {
 
 class ScanRhythm {
   public:
-    // A scanner's next key comes well under this; a person's next key well over.
-    static constexpr qint64 kRunGapMs = 50;
-    // The longest stall of a scanner's radio that still joins the key after it to its run.
-    static constexpr qint64 kStallMs = 300;
-    // A scanner lets go of a key within a few milliseconds of pressing it (a second command's
-    // Enter within ten, twenty on a busy machine); a person holds a key 60 ms and more.
-    static constexpr qint64 kLetGoAtOnceMs = 40;
+    // A scanner lets go of a key within this of pressing it; a person holds a key longer.
+    static constexpr qint64 kMachineHoldMs = 40;
+    // The longest stall of a scanner's radio: a key later than this after the last starts anew.
+    static constexpr qint64 kBurstGapMs = 1000;
+    // A gap under this is at a scanner's pace; a longer one, up to kBurstGapMs, is a stall.
+    static constexpr qint64 kPaceGapMs = 50;
+    // The slowest mean pace of a scan's paced gaps: no person keeps six keys this close.
+    static constexpr double kScanPaceMs = 35.0;
     // The fewest keys of a scan: as many as the shortest code the counter takes as a scan.
     static constexpr int kScanKeys = 6;
-    // The slowest pace of a scanner over a whole run; no person types six keys this fast.
-    static constexpr double kScanMeanGapMs = 35.0;
-    // How long after a scan's last key its end key may still come.
-    static constexpr qint64 kEndWindowMs = 300;
-    // The fewest keys in a row at the pace, each let go at once, that only a machine sends: a
-    // person's two at once (a keypad's "00", keys rolling over) are fewer, or held.
-    static constexpr int kScannerRunKeys = 3;
 
-    // Where a key press stands in the rhythm.
+    // Where a key press stands.
     struct Beat {
-        quint64 run = 0;    // the time of its run's first key; 0 for a key not heard
-        int keys = 0;       // the keys of that run so far, this one included
-        bool scan = false;  // the run has proved a scan by this key
-        bool end = false;   // an end key (Enter, keypad Enter, Tab)
-        bool late = false;  // an end key after a scan's pace, within kEndWindowMs of its last key
-        bool stall = false; // joined its run after a stall (kRunGapMs to kStallMs)
-        qint64 gap = -1;    // from the key before, within the run; -1 for its first
-        quint64 head = 0;   // the first key of a run after a stall past kStallMs: the run before
-                            // it (every key let go at once, no end key), which it may go on
+        quint64 burst = 0;    // the time of its burst's first key; 0 for a key not heard
+        int keys = 0;         // the code keys of that burst so far (an end key is none)
+        bool scan = false;    // the burst is a scan, proved by this key or one before
+        bool proves = false;  // this key proved it
+        bool end = false;     // an end key
+        qint64 gap = -1;      // from the key before in the burst; -1 for its first
     };
+    // Whose a key is, by its hold so far.
+    enum class Whose { Unknown, Machine, Person };
 
-    // The beat of a press. Each press is counted once: heard again (its shortcut question and
-    // the press itself carry one time and key), it answers as it did.
+    // The beat of a press. Each press is counted once: heard again (its shortcut question and the
+    // press itself carry one time and key; an end key sent on as another end key at its time) it
+    // answers as it did.
     Beat hear(const QKeyEvent& key);
-    // Notes a release, once however often it is told: the key's hold, and whether the run it
-    // belongs to was let go at once.
+    // Notes a release, once however often it is told.
     void letGo(const QKeyEvent& key);
-    // Whether a release lets go of its key at once, under kLetGoAtOnceMs after that key's own
-    // press, as only a machine does. A key whose press was never heard has been down since
-    // before this window knew: held.
+    // Whose a key is by its press, its release (0: not yet) and the time now (0: no more keys
+    // will tell): let go within kMachineHoldMs, a machine's; let go later or still down past it
+    // (or never let go), a person's; else not known yet.
+    static Whose whose(quint64 down, quint64 up, quint64 now);
+    // Whether a release lets go of its key within kMachineHoldMs. A key whose press was never
+    // heard has been down since before this window knew: held.
     bool letGoAtOnce(const QKeyEvent& release) const;
     // Whether a press is the keyboard repeating a key held down: one marked a repeat, or pressed
-    // again at the very time it was let go, when the key was held past kLetGoAtOnceMs.
+    // again at the very time it was let go, when the key was held past kMachineHoldMs.
     bool repeats(const QKeyEvent& key) const;
     // Whether a press is one a scanner sends: printable text or an end key, not a repeat, no
     // Control, Alt or Meta held, and timed.
@@ -107,21 +78,19 @@ class ScanRhythm {
         quint64 up = 0;
         bool again = false;  // repeated down after that release: its next release is the key's
     };
-    // Whether every key of the run so far was let go at once.
-    bool runLetGo() const;
+    // Whether a person's key is in the burst by time now.
+    bool personInBurst(quint64 now) const;
 
-    quint64 _last = 0;        // the last key's press
-    bool _lastEnd = false;    // that key was an end key
-    quint64 _runStart = 0;    // the first press of its run
-    int _keys = 0;            // the keys of that run
-    qint64 _paceSum = 0;      // the gaps between them, a stall's and a late end key's left out
+    QHash<int, Press> _presses;       // by key
+    QHash<int, quint64> _burstDown;   // the burst's keys not yet let go, with their presses
+    bool _burstHeld = false;          // a key of the burst was held as a person holds one
+    quint64 _last = 0;                // the last key's press
+    bool _lastEnd = false;            // that key was an end key
+    int _keys = 0;                    // the burst's keys
+    qint64 _paceSum = 0;              // its gaps under kPaceGapMs, summed
     int _paceGaps = 0;
-    bool _scan = false;       // the run has proved a scan
-    quint64 _heardTime = 0;   // the press heard last
+    quint64 _heardTime = 0;           // the press heard last
     int _heardKey = 0;
-    QHash<int, Press> _presses;  // by key
-    QHash<int, quint64> _runDown;  // the run's keys not yet let go, with their presses
-    bool _runHeld = false;         // a key of the run was held past kLetGoAtOnceMs
     Beat _beat;
 };
 

@@ -54,7 +54,7 @@ TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(st
     connect(&settings, &services::AppSettings::changed, this, scanBeep);
     // The scanner's rhythm is heard from the window's start: a scan under way when a dialog
     // opens over any page still owns the keys that reach the dialog.
-    ScanWatch::of(this);
+    guardWindow(this);
     connect(&_parts.face, &AppFace::changed, this, &TovraApp::applyTheme);
     ManagerFace& mgr = _parts.face.manager();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [&mgr](Qt::ApplicationState state) {

@@ -236,22 +236,34 @@ TEST_F(CheckoutTest, TheSearchWaitsForAScannersBurstToEnd) {
 }
 
 // The counter takes a scanner's code at every real scanner's pace, with its Enter, its Tab or
-// nothing after it: each is added once, and the keyboard stays in the code field.
+// nothing after it, however its radio stalled: each is added once with one good beep, and the
+// keyboard stays in the code field. So is one after a quantity typed before it ("3*").
 TEST_F(CheckoutTest, TheCounterAddsEveryScannersCode) {
     uitest::WindowKeys keys;
     open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
     field()->setFocus();
-    for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
-        SCOPED_TRACE(pace.name);
-        S().checkout->cart().clear();
-        keys.scan("6221234567890", pace);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 2000));
-        QTest::qWait(ui::CodeEntry::kSubmitDelayMs + 60);  // no second submit comes
-        EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
-        EXPECT_EQ(field()->text(), "");
-        EXPECT_EQ(QApplication::focusWidget(), field());
-    }
+    for (const bool quantity : {false, true})
+        for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
+            // A receipt's number is no product's; a quantity is typed before a scan without its end key.
+            if (pace.code || (quantity && pace.end != Qt::Key_unknown)) continue;
+            SCOPED_TRACE(testing::Message() << pace.name << (quantity ? ", after 3*" : ""));
+            S().checkout->cart().clear();
+            const qsizetype heard = beeps().size();
+            if (quantity) {
+                keys.rest(1000);
+                keys.type("3*", uitest::WindowKeys::kPerson);
+            }
+            keys.scan("6221234567890", pace);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 2000));
+            // No second submit comes, nor a refusal of a part.
+            QTest::qWait(pace.end == Qt::Key_unknown ? int(ui::ScanRhythm::kBurstGapMs) + 100
+                                                     : ui::CodeEntry::kSubmitDelayMs + 60);
+            EXPECT_EQ(lines(), (Lines{{"p-milk", quantity ? 3000 : 1000}}));
+            EXPECT_EQ(beeps().mid(heard), QStringList{"ok"});
+            EXPECT_EQ(field()->text(), "");
+            EXPECT_EQ(QApplication::focusWidget(), field());
+        }
 }
 
 // A scanner's code the catalogue does not know (the head of one, cut short) is refused aloud,
@@ -274,7 +286,7 @@ TEST_F(CheckoutTest, AScannersUnknownCodeIsRefusedAloudNeverSearched) {
         clearToast();
         const qsizetype heard = beeps().size();
         keys.scan(head, pace);
-        QTest::qWait(ui::CodeEntry::kSubmitDelayMs + 60);
+        QTest::qWait(int(ui::ScanRhythm::kBurstGapMs) + 100);
         EXPECT_TRUE(lines().isEmpty());
         EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
         bool error = false;
