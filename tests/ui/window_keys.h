@@ -104,6 +104,8 @@ class WindowKeys {
     // A person's pace, press to press: quicker than most keys are held, so they roll over.
     static constexpr int kPerson = 80;
     static constexpr int kScanner = 5;
+    // The pause before the next code: longer than a scanner's radio ever stalls inside one.
+    static constexpr int kNextScan = 1500;
 
     // Types text, a key pressed every gapMs.
     void type(const QString& text, int gapMs) {
@@ -169,14 +171,14 @@ class WindowKeys {
     // A code as a scanner sends it, a while after the last key: its keys 5 ms apart, then an
     // Enter enterGapMs after the last (a scanner may send it a moment later), each let go at once.
     void scan(const QString& code, int enterGapMs = kScanner) {
-        _time += 1000;
+        _time += kNextScan;
         type(code, kScanner);
         tap(Qt::Key_Return, enterGapMs);
     }
     // A code as the scanner of pace sends it (the pace's own code, if it has one), afterMs after
-    // the last key (a second unless told), each key let go at once; a capital with Shift held
-    // around it.
-    void scan(const QString& testCode, const ScannerPace& pace, int afterMs = 1000) {
+    // the last key (longer than any stall of a scanner unless told), each key let go at once; a
+    // capital with Shift held around it.
+    void scan(const QString& testCode, const ScannerPace& pace, int afterMs = kNextScan) {
         letGo();
         const QString code = pace.code ? QString::fromLatin1(pace.code) : testCode;
         for (qsizetype i = 0; i < code.size(); ++i) {

@@ -126,9 +126,10 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* par
         // Late by more than a key's gap (the window was held up): the scan's next keys may be
         // waiting behind this, so they get one more delay (once) to arrive before what came so
         // far is submitted.
-        if (_sinceScanEdit.isValid() && _sinceScanEdit.elapsed() > kSubmitDelayMs + ScanRhythm::kPaceGapMs) {
+        if (!_stallWaited && _sinceScanEdit.isValid() &&
+            _sinceScanEdit.elapsed() > kSubmitDelayMs + ScanRhythm::kPaceGapMs) {
             _sinceScanEdit.invalidate();
-            _scanTimer.start();
+            _scanTimer.start(kSubmitDelayMs);
             return;
         }
         // A code the catalogue does not know may be the head of one the scanner's radio stalled:

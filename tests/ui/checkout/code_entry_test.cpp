@@ -43,9 +43,10 @@ TEST_F(CheckoutTest, AScanOfSixDigitsOrMoreSubmitsItself) {
         SCOPED_TRACE(c.name);
         field()->clear();
         const qsizetype heard = beeps().size();  // every submit beeps, found or not
-        _keyTime += 1000;
+        _keyTime += 1500;
         typeAt(c.text, c.gapMs);
-        QTest::qWait(ui::CodeEntry::kSubmitDelayMs * 2);
+        // An unknown code waits out the scanner's longest stall.
+        QTest::qWait(int(ui::ScanRhythm::kBurstGapMs) + 100);
         EXPECT_EQ(beeps().size() > heard, c.submitted);
     }
 }
