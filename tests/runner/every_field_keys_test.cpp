@@ -133,7 +133,7 @@ class EveryFieldKeysTest : public ::testing::Test {
             {"5 ms, a 55 ms stall, Enter", {5}, 9, 55},
             {"28 ms, a 120 ms stall early, Enter", {28}, 3, 120},
         };
-        const QString kind = QString::fromLatin1(field->metaObject()->className()) + (code ? u"+code" : u"");
+        const QString kind = QString::fromLatin1(field->metaObject()->className()) + (code ? QStringLiteral("+code") : QString());
         const bool first = !_kindsMet.contains(kind);
         _kindsMet.insert(kind);
         for (const uitest::ScannerPace& pace : first ? uitest::scannerPaces() : some) {
