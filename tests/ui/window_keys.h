@@ -91,6 +91,7 @@ inline const std::vector<ScannerPace>& scannerPaces() {
         {"19 ms, a 400 ms stall then a 100 ms one, Enter", {19}, 9, 400, Qt::Key_Return, {2}, 1, 11, 100},
         {"5 ms, Enter 320 ms late", {5}, 13, 320},
         {"28 ms, held 8-22 ms, Enter a second late", {28}, 13, 1000, Qt::Key_Return, held},
+        {"5 ms, Enter 1.1 s late", {5}, 13, 1100},
         {"20 ms, capitals with Shift, a 400 ms stall, Enter", {20}, 8, 400, Qt::Key_Return, {2}, 1, -1, 0,
          "TOVRA|P1-014259"},
         {"5 ms, capitals with Shift, held 8-22 ms, a 1 s stall, no end key", {5}, 4, 1000, Qt::Key_unknown, held, 1, -1,
@@ -186,16 +187,8 @@ class WindowKeys {
             const Qt::Key key = c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown;
             const int gap = i == 0 ? afterMs : pace.gapBefore(i);
             if (i > 0) stall(gap);
-            const int hold = pace.holdOf(i);
-            if (!c.isUpper()) {
-                _time += quint64(gap);
-                down(key, QString(c), Qt::NoModifier, hold, false);
-                continue;
-            }
-            _time += quint64(std::max(1, gap - 2));
-            down(Qt::Key_Shift, {}, Qt::NoModifier, 2 + hold + 1, false);
-            _time += quint64(std::min(2, gap - 1));
-            down(key, QString(c), Qt::ShiftModifier, hold, false);
+            _time += quint64(gap);
+            downAsTyped(key, c, pace.holdOf(i));
         }
         if (pace.end != Qt::Key_unknown) tap(pace.end, pace.gapBefore(code.size()));
         // The scanner lets go of its last keys within moments; the next gap counts from its last press.
@@ -237,21 +230,22 @@ class WindowKeys {
             const QChar c = text.at(i);
             const Qt::Key key = QTest::asciiToKey(char(c.unicode()));
             const int gap = i == 0 ? 0 : stream.gaps[size_t(i - 1) % stream.gaps.size()];
-            const int hold = stream.holds[size_t(i) % stream.holds.size()];
-            if (c.isUpper()) {
-                _time += quint64(gap);
-                down(Qt::Key_Shift, {}, Qt::NoModifier, hold + 4, false);
-                _time += 2;
-                down(key, QString(c), Qt::ShiftModifier, hold, false);
-            } else {
-                _time += quint64(gap);
-                down(key, QString(c), Qt::NoModifier, hold, false);
-            }
+            _time += quint64(gap);
+            downAsTyped(key, c, stream.holds[size_t(i) % stream.holds.size()]);
         }
         letGo();
     }
 
   private:
+    // Presses the key that types c, held holdMs; a capital with Shift held around it, Shift
+    // going down a moment before.
+    void downAsTyped(Qt::Key key, QChar c, int holdMs) {
+        if (!c.isUpper()) return down(key, QString(c), Qt::NoModifier, holdMs, false);
+        _time -= 1;
+        down(Qt::Key_Shift, {}, Qt::NoModifier, 1 + holdMs + 1, false);
+        _time += 1;
+        down(key, QString(c), Qt::ShiftModifier, holdMs, false);
+    }
     // A machine's stall passes on the clock as well: the keys due before its end are let go first.
     void stall(int gapMs) {
         if (gapMs < 50) return;

@@ -29,8 +29,9 @@ class ScanRhythm {
   public:
     // A scanner lets go of a key within this of pressing it; a person holds a key longer.
     static constexpr qint64 kMachineHoldMs = 40;
-    // The longest stall of a scanner's radio: a key later than this after the last starts anew.
-    static constexpr qint64 kBurstGapMs = 1000;
+    // The longest stall of a scanner's radio (a second, with a margin for the way the keys
+    // travel): a key later than this after the last starts anew.
+    static constexpr qint64 kBurstGapMs = 1200;
     // A gap under this is at a scanner's pace; a longer one, up to kBurstGapMs, is a stall.
     static constexpr qint64 kPaceGapMs = 50;
     // The slowest mean pace of a scan's paced gaps: no person keeps six keys this close.

@@ -46,8 +46,9 @@ TEST_F(CheckoutTest, AScanOfSixDigitsOrMoreSubmitsItself) {
         _keyTime += 1500;
         typeAt(c.text, c.gapMs);
         // An unknown code waits out the scanner's longest stall.
-        QTest::qWait(int(ui::ScanRhythm::kBurstGapMs) + 100);
-        EXPECT_EQ(beeps().size() > heard, c.submitted);
+        const bool beeped = QTest::qWaitFor([&] { return beeps().size() > heard; },
+                                            int(ui::ScanRhythm::kBurstGapMs) + (c.submitted ? 2000 : 200));
+        EXPECT_EQ(beeped, c.submitted);
     }
 }
 
@@ -226,7 +227,7 @@ TEST_F(CheckoutTest, TheSearchWaitsForAScannersBurstToEnd) {
     EXPECT_FALSE(_screen->results()->isEmpty());
 
     field()->clear();
-    _keyTime += 1000;
+    _keyTime += 1500;  // longer than a scanner's radio stalls
     QApplication::processEvents();
     typeAt("62", 150);
     EXPECT_TRUE(_screen->results().has_value()) << "typing by hand keeps its live search";
@@ -287,7 +288,9 @@ TEST_F(CheckoutTest, AScannersUnknownCodeIsRefusedAloudNeverSearched) {
         clearToast();
         const qsizetype heard = beeps().size();
         keys.scan(head, pace);
-        QTest::qWait(int(ui::ScanRhythm::kBurstGapMs) + 100);
+        // Refused once the scanner's longest stall has passed without the rest of it.
+        (void)QTest::qWaitFor([&] { return beeps().size() > heard; }, 3000);
+        QTest::qWait(ui::CodeEntry::kSubmitDelayMs);
         EXPECT_TRUE(lines().isEmpty());
         EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
         bool error = false;

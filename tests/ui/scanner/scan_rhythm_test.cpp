@@ -191,7 +191,7 @@ TEST(ScanRhythm, AStallJoinsABurstOfKeysLetGoAtOnce) {
     };
     std::vector<Case> cases;
     for (const int pace : {5, 19, 28})
-        for (const int stallMs : {40, 55, 150, 300, 400, 700, 1000})
+        for (const int stallMs : {40, 55, 150, 300, 400, 700, 1000, 1100})
             for (const int stallBefore : {1, 3, 9})
                 for (const int stalls : {1, 2}) {
                     cases.push_back({pace, stallMs, stallBefore, {2}, stalls, true});
@@ -200,7 +200,7 @@ TEST(ScanRhythm, AStallJoinsABurstOfKeysLetGoAtOnce) {
                     // never one burst past the first key held.
                     if (pace > 5) cases.push_back({pace, stallMs, stallBefore, {80}, stalls, false});
                 }
-    cases.push_back({5, 1001, 9, {2}, 1, false});  // longer than any stall: the next code
+    cases.push_back({5, 1201, 9, {2}, 1, false});  // longer than any stall: the next code
     cases.push_back({19, 1500, 1, kHeld822, 1, false});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pace << " ms a key, " << c.stalls << " stall(s) of " << c.stallMs
