@@ -13,7 +13,6 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -60,8 +59,9 @@ bool ScanGuard::takesScans(const QWidget* widget) const {
 }
 
 bool ScanGuard::actsOnKeys(const QWidget* widget) {
+    // A popup (a menu, a box's open list) takes the keyboard while it shows.
     return isTyped(widget) || qobject_cast<const QAbstractItemView*>(widget) ||
-           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QMenu*>(widget);
+           qobject_cast<const QComboBox*>(widget) || widget->windowType() == Qt::Popup;
 }
 
 bool ScanGuard::blocks(const QObject* watched) const {
