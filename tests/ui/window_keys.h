@@ -6,7 +6,9 @@
 // next one before letting go of the last when typing quickly (rolling over); a scanner sends
 // its keys 5 to 30 ms apart, jittering and now and then late, each let go at once. The times
 // run on through the test program, as a real keyboard's do; what hears them (the scanner
-// rhythm) is each test's window's own, so no key of an earlier test counts in a later one.
+// rhythm) is each test's window's own, so no key of an earlier test counts in a later one. A
+// machine's stall (a gap of 50 ms and more inside a scan, an end key sent late) passes on the
+// clock too, so timers fire inside it as they do at a real counter.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -33,9 +35,15 @@ struct ScannerPace {
     // next went down.
     std::vector<int> holds = {2};
     int stalls = 1;  // how many keys in a row come late, from stallBefore on
+    // A second stall of its own length, at its own key (-1: none).
+    int stall2Before = -1;
+    int stall2Ms = 0;
+    // The code it sends in place of the test's own (capitals come with Shift held around them).
+    const char* code = nullptr;
 
     // The gap before the key at index (1 and on; the end key is at the code's length).
     int gapBefore(qsizetype index) const {
+        if (index == stall2Before) return stall2Ms;
         const bool late = index >= stallBefore && index < stallBefore + stalls;
         return late ? stallMs : gaps[size_t(index - 1) % gaps.size()];
     }
@@ -78,6 +86,16 @@ inline const std::vector<ScannerPace>& scannerPaces() {
         {"5 ms, held 8-22 ms, a 400 ms stall before the last four, Enter", {5}, 9, 400, Qt::Key_Return, held},
         {"19 ms, held 8-22 ms, a 1 s stall right after the first key, Tab", {19}, 1, 1000, Qt::Key_Tab, held},
         {"28 ms, a 1 s stall before the last four, Enter", {28}, 9, 1000},
+        {"28 ms, a 400 ms stall before the last key, Enter", {28}, 12, 400},
+        {"5 ms, held 8-22 ms, a 700 ms stall before the last key, Tab", {5}, 12, 700, Qt::Key_Tab, held},
+        {"19 ms, a 400 ms stall then a 100 ms one, Enter", {19}, 9, 400, Qt::Key_Return, {2}, 1, 11, 100},
+        {"5 ms, Enter 320 ms late", {5}, 13, 320},
+        {"28 ms, held 8-22 ms, Enter a second late", {28}, 13, 1000, Qt::Key_Return, held},
+        {"5 ms, Enter 1.1 s late", {5}, 13, 1100},
+        {"20 ms, capitals with Shift, a 400 ms stall, Enter", {20}, 8, 400, Qt::Key_Return, {2}, 1, -1, 0,
+         "TOVRA|P1-014259"},
+        {"5 ms, capitals with Shift, held 8-22 ms, a 1 s stall, no end key", {5}, 4, 1000, Qt::Key_unknown, held, 1, -1,
+         0, "TOVRA|P1-014260"},
     };
     return paces;
 }
@@ -87,6 +105,8 @@ class WindowKeys {
     // A person's pace, press to press: quicker than most keys are held, so they roll over.
     static constexpr int kPerson = 80;
     static constexpr int kScanner = 5;
+    // The pause before the next code: longer than a scanner's radio ever stalls inside one.
+    static constexpr int kNextScan = 1500;
 
     // Types text, a key pressed every gapMs.
     void type(const QString& text, int gapMs) {
@@ -106,6 +126,7 @@ class WindowKeys {
     // A key a machine sends gapMs after the last (a scanner's Enter sent late, by a second
     // command): let go at once, however long after the last key it comes.
     void tap(Qt::Key key, int gapMs) {
+        stall(gapMs);
         _time += gapMs;
         down(key, textOf(key, Qt::NoModifier), Qt::NoModifier, 2);
     }
@@ -151,19 +172,23 @@ class WindowKeys {
     // A code as a scanner sends it, a while after the last key: its keys 5 ms apart, then an
     // Enter enterGapMs after the last (a scanner may send it a moment later), each let go at once.
     void scan(const QString& code, int enterGapMs = kScanner) {
-        _time += 1000;
+        _time += kNextScan;
         type(code, kScanner);
         tap(Qt::Key_Return, enterGapMs);
     }
-    // A code as the scanner of pace sends it, afterMs after the last key (a second unless told),
-    // each key let go at once.
-    void scan(const QString& code, const ScannerPace& pace, int afterMs = 1000) {
+    // A code as the scanner of pace sends it (the pace's own code, if it has one), afterMs after
+    // the last key (longer than any stall of a scanner unless told), each key let go at once; a
+    // capital with Shift held around it.
+    void scan(const QString& testCode, const ScannerPace& pace, int afterMs = kNextScan) {
         letGo();
+        const QString code = pace.code ? QString::fromLatin1(pace.code) : testCode;
         for (qsizetype i = 0; i < code.size(); ++i) {
             const QChar c = code.at(i);
             const Qt::Key key = c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown;
-            _time += quint64(i == 0 ? afterMs : pace.gapBefore(i));
-            down(key, QString(c), Qt::NoModifier, pace.holdOf(i), false);
+            const int gap = i == 0 ? afterMs : pace.gapBefore(i);
+            if (i > 0) stall(gap);
+            _time += quint64(gap);
+            downAsTyped(key, c, pace.holdOf(i));
         }
         if (pace.end != Qt::Key_unknown) tap(pace.end, pace.gapBefore(code.size()));
         // The scanner lets go of its last keys within moments; the next gap counts from its last press.
@@ -178,7 +203,56 @@ class WindowKeys {
     // them over.
     static void queuedFor(QWidget* window) { _queuedFor = window; }
 
+    // A person's keys as the shops' people send them: each gap and hold from its lists in turn
+    // (a hold under a gap rolls over), Shift held around a capital as the keyboard holds it.
+    struct PersonStream {
+        const char* name;
+        const char* text;
+        std::vector<int> gaps;
+        std::vector<int> holds;
+    };
+    static const std::vector<PersonStream>& personStreams() {
+        static const std::vector<PersonStream> streams = {
+            {"a fast typist, 35-60 ms apart, held 25-45 ms, rolling over", "4712",
+             {42, 55, 38, 60, 47, 35}, {30, 45, 25, 42}},
+            {"a light touch, held under 40 ms, 80-150 ms apart", "4712", {80, 150, 95, 120}, {20, 35, 12, 30}},
+            {"an on-screen keyboard, let go at once, 120 ms apart", "47Ab", {120}, {1}},
+            {"taps with pauses", "4712", {400, 700, 250}, {15, 30}},
+            {"the keypad's 00 key", "4700", {120, 90, 2}, {70, 70, 1, 1}},
+        };
+        return streams;
+    }
+    // Types a person's stream, after a pause.
+    void type(const PersonStream& stream) {
+        rest(1000);
+        const QString text = QString::fromLatin1(stream.text);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            const Qt::Key key = QTest::asciiToKey(char(c.unicode()));
+            const int gap = i == 0 ? 0 : stream.gaps[size_t(i - 1) % stream.gaps.size()];
+            _time += quint64(gap);
+            downAsTyped(key, c, stream.holds[size_t(i) % stream.holds.size()]);
+        }
+        letGo();
+    }
+
   private:
+    // Presses the key that types c, held holdMs; a capital with Shift held around it, Shift
+    // going down a moment before.
+    void downAsTyped(Qt::Key key, QChar c, int holdMs) {
+        if (!c.isUpper()) return down(key, QString(c), Qt::NoModifier, holdMs, false);
+        _time -= 1;
+        down(Qt::Key_Shift, {}, Qt::NoModifier, 1 + holdMs + 1, false);
+        _time += 1;
+        down(key, QString(c), Qt::ShiftModifier, holdMs, false);
+    }
+    // A machine's stall passes on the clock as well: the keys due before its end are let go first.
+    void stall(int gapMs) {
+        if (gapMs < 50) return;
+        releaseUntil(_time + quint64(gapMs) - 1);
+        QTest::qWait(gapMs);
+    }
+
     struct Held {
         quint64 at;  // when it is let go
         Qt::Key key;

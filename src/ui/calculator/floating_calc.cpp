@@ -3,7 +3,7 @@
 #include "core/i18n.h"
 #include "ui/calculator/calc_controller.h"
 #include "ui/calculator/calc_expr.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 

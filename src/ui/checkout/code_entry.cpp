@@ -5,12 +5,14 @@
 #include "core/money.h"
 #include "core/quantity.h"
 #include "services/catalog/catalog.h"
+#include "services/checkout/code_grammar.h"
 #include "ui/checkout/discard_later.h"
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
 #include "ui/key_handler.h"
 #include "ui/retranslate.h"
-#include "ui/scan_left_code.h"
-#include "ui/scan_watch.h"
+#include "ui/scanner/scan_left_code.h"
+#include "ui/scanner/scan_guard.h"
+#include "ui/scanner/scan_watch.h"
 #include "ui/widgets/views.h"
 #include "ui_kit/theme.h"
 
@@ -124,15 +126,22 @@ CodeEntry::CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* par
         // Late by more than a key's gap (the window was held up): the scan's next keys may be
         // waiting behind this, so they get one more delay (once) to arrive before what came so
         // far is submitted.
-        if (_sinceScanEdit.isValid() && _sinceScanEdit.elapsed() > kSubmitDelayMs + ScanRhythm::kRunGapMs) {
+        if (!_stallWaited && _sinceScanEdit.isValid() &&
+            _sinceScanEdit.elapsed() > kSubmitDelayMs + ScanRhythm::kPaceGapMs) {
             _sinceScanEdit.invalidate();
-            _scanTimer.start();
+            _scanTimer.start(kSubmitDelayMs);
+            return;
+        }
+        // A code the catalogue does not know may be the head of one the scanner's radio stalled:
+        // the rest may come until the burst's longest gap after its last key.
+        if (!std::exchange(_stallWaited, true) && !knowsPending()) {
+            _scanTimer.start(int(ScanRhythm::kBurstGapMs + ScanRhythm::kPaceGapMs) - kSubmitDelayMs);
             return;
         }
         submitPending();
     });
     _searchTimer.setSingleShot(true);
-    _searchTimer.setInterval(2 * int(ScanRhythm::kScanMeanGapMs));
+    _searchTimer.setInterval(2 * int(ScanRhythm::kScanPaceMs));
     connect(&_searchTimer, &QTimer::timeout, this, [this] { searchNow(_field->text()); });
 
     connect(_field, &QLineEdit::textEdited, this, [this](const QString& text) { onEdited(text); });
@@ -171,25 +180,19 @@ void CodeEntry::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // In its window now: the window's rhythm hears every key from here on, those of a scan that
     // goes on into a dialog too.
-    ScanWatch::of(this);
+    guardWindow(this);
 }
 
 bool CodeEntry::onFieldKey(const QKeyEvent& key) {
     const ScanRhythm::Beat beat = ScanWatch::of(this)->rhythm().hear(key);
     // An end key types nothing: the edit that comes next is not its.
     _keyBeat = beat.end ? ScanRhythm::Beat{} : beat;
+    // A scan's Tab reaches the field as its Enter (scan_guard.h).
     _scanEnd = beat.end && beat.scan;
-    if (beat.end) {
-        if (key.key() != Qt::Key_Tab || !beat.scan) return false;
-        // A scanner set to end its codes with Tab: the code is submitted as by Enter, and the
-        // keyboard stays here for the next one.
-        _scanTimer.stop();
-        if (!_field->text().trimmed().isEmpty()) _hooks.submit(_field->text(), true);
-        return true;
-    }
-    // A code still waiting to submit itself goes first: the next run of keys, or a key after a
+    if (beat.end) return false;
+    // A code still waiting to submit itself goes first: the next burst of keys, or a key after a
     // stall that follows a whole code (a second code sent without an end key), is another code.
-    const bool next = beat.keys == 1 || (beat.stall && pendingIsWholeCode());
+    const bool next = beat.keys == 1 || (beat.gap >= ScanRhythm::kPaceGapMs && pendingIsWholeCode());
     if (next && _scanTimer.isActive()) submitPending();
     return false;
 }
@@ -215,7 +218,11 @@ bool CodeEntry::takeStrayKey(const QKeyEvent& key, QWidget* target) {
 }
 
 bool CodeEntry::pendingIsWholeCode() const {
-    return _scanTimer.isActive() && _catalog.scan(core::toWesternDigits(_scanText.trimmed())).has_value();
+    return _scanTimer.isActive() && knowsPending();
+}
+
+bool CodeEntry::knowsPending() const {
+    return _catalog.scan(services::splitCode(core::toWesternDigits(_scanText.trimmed())).code).has_value();
 }
 
 std::optional<QString> CodeEntry::takePending() {
@@ -315,17 +322,19 @@ void CodeEntry::onEdited(const QString& text) {
     // The key that made this edit (none for a paste): timed when the keyboard sent it, so a
     // window busy while the scan came still sees the scanner's pace.
     const ScanRhythm::Beat beat = std::exchange(_keyBeat, {});
-    const QString w = core::toWesternDigits(text.trimmed());
+    // A quantity typed before the scan ("3*") stays its prefix.
+    const QString w = services::splitCode(core::toWesternDigits(text.trimmed())).code;
     const bool digits = std::all_of(w.cbegin(), w.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (beat.scan && digits && w.size() >= kMinDigits) {
         _scanText = text;
-        _scanTimer.start();
+        _scanTimer.start(kSubmitDelayMs);
         _sinceScanEdit.start();
+        _stallWaited = false;
     }
     // While a scanner's code is arriving, the name search waits for its end: every keystroke
     // of it would search the whole catalogue for a text about to be submitted. Typing by hand
     // keeps its live search.
-    if (digits && w.size() >= 2 && beat.gap >= 0 && beat.gap <= qint64(ScanRhythm::kScanMeanGapMs)) {
+    if (digits && w.size() >= 2 && beat.gap >= 0 && beat.gap <= qint64(ScanRhythm::kScanPaceMs)) {
         _searchTimer.start();
         return;
     }

@@ -2,21 +2,23 @@
 // The checkout's code entry: the code field with its clear and add buttons, the live name search
 // with its list under the field (Down and Up choose a row of it, Enter adds the row chosen), and
 // the scanner's codes told from typing by the window's scanner rhythm (scan_rhythm.h), every key
-// timed by its own event: a scan of at least kMinDigits digits without an end key submits itself
-// kSubmitDelayMs after its last key (one delay more when the window was held up, so that keys
-// queued behind come first), or at once when the next code starts first (after a pause,
-// or after a stall of the scanner when the catalogue knows the code before it as it stands), a
-// scan's Tab submits as its Enter does and leaves the keyboard in the field, and a code a scan
-// left in the field is replaced by the next key, as a refused code is. The name search waits for
-// a scan to end; typing by hand keeps its live search. While the counter shows, a key that no
-// widget of its window took (the rail after a click, a tile, the window itself) goes to the
-// field, wherever the keyboard was left: a scan is never typed into nothing, and a widget that
-// takes typing (the calculator) keeps a person's keys.
+// timed by its own event: a scan of at least kMinDigits digits (a quantity prefix such as "3*"
+// aside) without an end key submits itself kSubmitDelayMs after its last key when the catalogue
+// knows it (one delay more when the window was held up, so that keys queued behind come first),
+// an unknown one only once the scanner's longest stall has passed (its rest may still come), or
+// at once when the next code starts first (after a pause, or after a stall of the scanner when
+// the catalogue knows the code before it as it stands). A scan's Tab is the field's Enter and
+// leaves the keyboard in the field, and a code a scan left in the field is replaced by the next
+// key, as a refused code is. The name search waits for a scan to end; typing by hand keeps its
+// live search. While the counter shows, a key that no widget of its window took (the rail after
+// a click, a tile, the window itself) goes to the field, wherever the keyboard was left: a scan
+// is never typed into nothing, and a widget that takes typing (the calculator) keeps a person's
+// keys.
 //
 // What a submitted code means is the screen's: the entry hands it the text, and the screen says
 // whether it was taken (the field empties) or refused (the text is selected for the next scan).
 #include "data/product.h"
-#include "ui/scan_rhythm.h"
+#include "ui/scanner/scan_rhythm.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -55,9 +57,10 @@ class CodeEntry final : public QWidget {
 
     // The fewest digits of a code that submits itself, and how long after its last key.
     static constexpr int kMinDigits = ScanRhythm::kScanKeys;
-    // Longer than a scanner's stall, which never splits its code: a code that stalled on the way
-    // is not submitted half.
-    static constexpr int kSubmitDelayMs = int(ScanRhythm::kStallMs) + 50;
+    // A code the catalogue knows is submitted this long after its last key (or when the next
+    // code starts first).
+    // A code the catalogue does not know waits out the scanner's longest stall before it is.
+    static constexpr int kSubmitDelayMs = 350;
 
     // catalog outlives the entry.
     CodeEntry(const services::Catalog& catalog, Hooks hooks, QWidget* parent = nullptr);
@@ -100,6 +103,8 @@ class CodeEntry final : public QWidget {
     bool takeStrayKey(const QKeyEvent& key, QWidget* target);
     // The scanned code whose submit waits is one the catalogue knows as it stands.
     bool pendingIsWholeCode() const;
+    // The scanned code that waits, its quantity prefix aside, is one the catalogue knows.
+    bool knowsPending() const;
     // Submits the scanned code that waits, now.
     void submitPending();
     // Marks the row at index of the list as chosen (-1: none) and brings it into view.
@@ -128,6 +133,7 @@ class CodeEntry final : public QWidget {
     std::optional<QList<data::Product>> _results;
     QTimer _scanTimer;
     QElapsedTimer _sinceScanEdit;  // since the edit that started _scanTimer; invalid once it was late
+    bool _stallWaited = false;     // an unknown code waited out the scanner's longest stall
     QTimer _searchTimer;  // the name search held back while a scan arrives
     QString _scanText;
     bool _resultsDirty = false;

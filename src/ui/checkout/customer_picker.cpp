@@ -8,7 +8,7 @@
 #include "ui/checkout/discard_later.h"
 #include "ui/guarded.h"
 #include "ui/key_handler.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/widgets/toast.h"
 #include "ui/widgets/views.h"
 #include "ui_kit/dialog_wait.h"

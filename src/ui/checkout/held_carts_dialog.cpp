@@ -2,7 +2,7 @@
 
 #include "core/dates.h"
 #include "core/i18n.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/widgets/views.h"
 #include "ui_kit/theme.h"
 

@@ -10,7 +10,7 @@
 #include "services/settings/app_settings.h"
 #include "ui/checkout/discard_later.h"
 #include "ui/login/session.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/shell/shop_context.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"

@@ -20,7 +20,7 @@
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/retranslate.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/shell/shop_context.h"
 #include "ui/widgets/pushed_pages.h"
 #include "ui/widgets/toast.h"

@@ -4,7 +4,7 @@
 #include "core/money.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui/guarded.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/glyph_icons.h"
 #include "ui/widgets/toast.h"

@@ -8,7 +8,7 @@
 #include "ui/widgets/pin_display.h"
 #include "ui/retranslate.h"
 #include "ui/login/session.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/toast.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "ui/retranslate.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/widgets/money_field.h"
 #include "ui/widgets/toast.h"
 #include "ui_kit/theme.h"

@@ -6,7 +6,7 @@
 #include "services/back_office/invoice_lookup.h"
 #include "services/errors/error_words.h"
 #include "services/posting/engine.h"
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
 #include "ui/guarded.h"
 #include "ui/invoices/invoice_dialog.h"
 #include "ui/invoices/invoice_icons.h"

@@ -10,7 +10,7 @@
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
 #include "ui/invoices/invoice_actor.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/shell/shop_context.h"
 #include "ui/widgets/toast.h"
 #include "ui_kit/dialog_wait.h"

@@ -5,7 +5,7 @@
 #include "services/catalog/catalog.h"
 #include "services/catalog/label_product.h"
 #include "services/print/print_service.h"
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
 #include "ui/guarded.h"
 #include "ui/labels/copies_stepper.h"
 #include "ui/labels/label_parts.h"

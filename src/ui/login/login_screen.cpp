@@ -10,7 +10,7 @@
 #include "ui/dialogs/approval.h"
 #include "ui/guarded.h"
 #include "ui/key_handler.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/login/chip_row_layout.h"
 #include "ui/login/user_chip.h"
 #include "ui/retranslate.h"

@@ -15,7 +15,7 @@
 #include "services/posting/engine.h"
 #include "services/products/catalog_products.h"
 #include "services/settings/app_settings.h"
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"

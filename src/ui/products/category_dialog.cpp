@@ -9,7 +9,7 @@
 #include "ui/products/product_editor.h"
 #include "ui/products/product_icons.h"
 #include "ui/retranslate.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/widgets/toast.h"
 #include "ui_kit/dialog_wait.h"
 #include "ui_kit/theme.h"

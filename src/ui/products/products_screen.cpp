@@ -5,7 +5,7 @@
 #include "core/money.h"
 #include "services/catalog/catalog.h"
 #include "services/people/auth.h"
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/products/category_dialog.h"

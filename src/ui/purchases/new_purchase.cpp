@@ -11,7 +11,8 @@
 #include "services/posting/purchase_rules.h"
 #include "services/print/print_service.h"
 #include "services/settings/app_settings.h"
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
+#include "ui/scanner/scan_left_code.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/posting_failure.h"
 #include "ui/guarded.h"
@@ -103,6 +104,8 @@ NewPurchase::NewPurchase(ShopContext& shop, ShiftState& shift, QWidget* parent)
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("purchaseSearch"));
     takesCodes(_search);
+    // A code a scan left (one sent without its end key) is replaced by the next, never run on.
+    new ScanLeftCode(_search);
     _search->addAction(searchIcon(colors::kGrey, 18), QLineEdit::LeadingPosition);
     onLanguageChange(_search, [this] {
         _search->setPlaceholderText(i18n::tr(QStringLiteral("ابحث عن صنف أو امسح الباركود لإضافته")));

@@ -2,7 +2,7 @@
 
 #include "core/i18n.h"
 #include "ui_kit/dialog_wait.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui_kit/theme.h"
 #include "ui/widgets/tr_label.h"
 

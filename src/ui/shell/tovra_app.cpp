@@ -7,7 +7,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/retranslate.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/shell/app_face.h"
 #include "ui/shell/face_gate.h"
 #include "ui/shell/intro_layer.h"
@@ -54,7 +54,7 @@ TovraApp::TovraApp(AppParts parts, QWidget* parent) : QWidget(parent), _parts(st
     connect(&settings, &services::AppSettings::changed, this, scanBeep);
     // The scanner's rhythm is heard from the window's start: a scan under way when a dialog
     // opens over any page still owns the keys that reach the dialog.
-    ScanWatch::of(this);
+    guardWindow(this);
     connect(&_parts.face, &AppFace::changed, this, &TovraApp::applyTheme);
     ManagerFace& mgr = _parts.face.manager();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [&mgr](Qt::ApplicationState state) {

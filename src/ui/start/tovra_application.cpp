@@ -1,6 +1,6 @@
 #include "ui/start/tovra_application.h"
 
-#include "ui/scan_watch.h"
+#include "ui/scanner/scan_guard.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -91,7 +91,7 @@ bool TovraApplication::notify(QObject* receiver, QEvent* event) {
             // Every window of its own hears the scanner from the moment it shows: a scan into
             // any of its fields not made for codes is refused, and so in every dialog over it.
             if (window->windowType() == Qt::Window && !window->parentWidget() && !qobject_cast<QDialog*>(window))
-                ScanWatch::of(window);
+                guardWindow(window);
             InputGate::windowShown(window);
         }
         return done;

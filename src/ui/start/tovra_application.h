@@ -5,7 +5,7 @@
 //   written to the console ("Unhandled: " and the error) and the program goes on;
 // - while input is blocked (the remote lock), no key, pointer, wheel or touch event reaches
 //   any widget but the lock covers, in every window, dialogs included;
-// - every window of its own hears the scanner from the moment it shows (scan_watch.h).
+// - every window of its own hears the scanner from the moment it shows (scan_guard.h).
 #include <QApplication>
 #include <QPointer>
 #include <functional>

@@ -13,7 +13,7 @@
 #include "services/people/auth.h"
 #include "services/posting/engine.h"
 #include "services/settings/app_settings.h"
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
 #include "ui/guarded.h"
 #include "ui/login/session.h"
 #include "ui/products/product_icons.h"

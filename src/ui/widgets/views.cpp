@@ -1,7 +1,7 @@
 #include "ui/widgets/views.h"
 
 #include "ui_kit/theme.h"
-#include "ui/scan_watch.h"
+#include "ui/scanner/scan_watch.h"
 #include "ui/widgets/eliding_label.h"
 #include "ui/widgets/tr_label.h"
 

@@ -43,10 +43,12 @@ TEST_F(CheckoutTest, AScanOfSixDigitsOrMoreSubmitsItself) {
         SCOPED_TRACE(c.name);
         field()->clear();
         const qsizetype heard = beeps().size();  // every submit beeps, found or not
-        _keyTime += 1000;
+        _keyTime += 1500;
         typeAt(c.text, c.gapMs);
-        QTest::qWait(ui::CodeEntry::kSubmitDelayMs * 2);
-        EXPECT_EQ(beeps().size() > heard, c.submitted);
+        // An unknown code waits out the scanner's longest stall.
+        const bool beeped = QTest::qWaitFor([&] { return beeps().size() > heard; },
+                                            int(ui::ScanRhythm::kBurstGapMs) + (c.submitted ? 2000 : 200));
+        EXPECT_EQ(beeped, c.submitted);
     }
 }
 
@@ -225,7 +227,7 @@ TEST_F(CheckoutTest, TheSearchWaitsForAScannersBurstToEnd) {
     EXPECT_FALSE(_screen->results()->isEmpty());
 
     field()->clear();
-    _keyTime += 1000;
+    _keyTime += 1500;  // longer than a scanner's radio stalls
     QApplication::processEvents();
     typeAt("62", 150);
     EXPECT_TRUE(_screen->results().has_value()) << "typing by hand keeps its live search";
@@ -236,22 +238,34 @@ TEST_F(CheckoutTest, TheSearchWaitsForAScannersBurstToEnd) {
 }
 
 // The counter takes a scanner's code at every real scanner's pace, with its Enter, its Tab or
-// nothing after it: each is added once, and the keyboard stays in the code field.
+// nothing after it, however its radio stalled: each is added once with one good beep, and the
+// keyboard stays in the code field. So is one after a quantity typed before it ("3*").
 TEST_F(CheckoutTest, TheCounterAddsEveryScannersCode) {
     uitest::WindowKeys keys;
     open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(_screen));
     field()->setFocus();
-    for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
-        SCOPED_TRACE(pace.name);
-        S().checkout->cart().clear();
-        keys.scan("6221234567890", pace);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 2000));
-        QTest::qWait(ui::CodeEntry::kSubmitDelayMs + 60);  // no second submit comes
-        EXPECT_EQ(lines(), (Lines{{"p-milk", 1000}}));
-        EXPECT_EQ(field()->text(), "");
-        EXPECT_EQ(QApplication::focusWidget(), field());
-    }
+    for (const bool quantity : {false, true})
+        for (const uitest::ScannerPace& pace : uitest::scannerPaces()) {
+            // A receipt's number is no product's; a quantity is typed before a scan without its end key.
+            if (pace.code || (quantity && pace.end != Qt::Key_unknown)) continue;
+            SCOPED_TRACE(testing::Message() << pace.name << (quantity ? ", after 3*" : ""));
+            S().checkout->cart().clear();
+            const qsizetype heard = beeps().size();
+            if (quantity) {
+                keys.rest(1000);
+                keys.type("3*", uitest::WindowKeys::kPerson);
+            }
+            keys.scan("6221234567890", pace);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !lines().isEmpty(); }, 2000));
+            // No second submit comes, nor a refusal of a part.
+            QTest::qWait(pace.end == Qt::Key_unknown ? int(ui::ScanRhythm::kBurstGapMs) + 100
+                                                     : ui::CodeEntry::kSubmitDelayMs + 60);
+            EXPECT_EQ(lines(), (Lines{{"p-milk", quantity ? 3000 : 1000}}));
+            EXPECT_EQ(beeps().mid(heard), QStringList{"ok"});
+            EXPECT_EQ(field()->text(), "");
+            EXPECT_EQ(QApplication::focusWidget(), field());
+        }
 }
 
 // A scanner's code the catalogue does not know (the head of one, cut short) is refused aloud,
@@ -274,7 +288,9 @@ TEST_F(CheckoutTest, AScannersUnknownCodeIsRefusedAloudNeverSearched) {
         clearToast();
         const qsizetype heard = beeps().size();
         keys.scan(head, pace);
-        QTest::qWait(ui::CodeEntry::kSubmitDelayMs + 60);
+        // Refused once the scanner's longest stall has passed without the rest of it.
+        (void)QTest::qWaitFor([&] { return beeps().size() > heard; }, 3000);
+        QTest::qWait(ui::CodeEntry::kSubmitDelayMs);
         EXPECT_TRUE(lines().isEmpty());
         EXPECT_EQ(beeps().mid(heard), QStringList{"err"});
         bool error = false;

@@ -5,7 +5,7 @@
 #include "data/db.h"
 #include "data/db_helpers.h"
 #include "ui/checkout/payment_dialog.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/widgets/money_field.h"
 
 namespace {

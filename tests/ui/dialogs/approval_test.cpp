@@ -4,7 +4,7 @@
 #include "ui/widgets/num_pad.h"
 #include "ui/widgets/pin_display.h"
 #include "../ui_fixture.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui_kit/theme.h"
 
 #include <QLineEdit>

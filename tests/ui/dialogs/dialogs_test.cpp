@@ -5,8 +5,8 @@
 #include "../ui_fixture.h"
 #include "../window_keys.h"
 #include "core/quantity.h"
-#include "ui/code_field.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/code_field.h"
+#include "ui/scanner/scan_guard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -15,6 +15,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
 #include <QShortcut>
 
 namespace {
@@ -241,7 +244,7 @@ class ScanGuardTest : public DialogsTest {
     void SetUp() override {
         DialogsTest::SetUp();
         // The window hears the scanner from its start, as the shop's window does.
-        ui::ScanWatch::of(&_root);
+        ui::guardWindow(&_root);
     }
     int errorToasts(QWidget* dialog) {
         int n = 0;
@@ -382,8 +385,8 @@ TEST_F(ScanGuardTest, TheRestOfABurstUnderWayWhenADialogOpensIsRefused) {
     for (const qsizetype before : {code.size(), code.size() - 1, qsizetype(3)}) {
         SCOPED_TRACE(before);
         backAtTheCounter(counter);
-        _keys.type(code.left(1), 1000);  // a scan, long after any other key
-        _keys.type(code.mid(1, before - 1), uitest::WindowKeys::kScanner);
+        // A scan, long after any other key, each key let go at once.
+        _keys.scan(code.left(before), uitest::ScannerPace{"5 ms, no end key", {5}, -1, 0, Qt::Key_unknown});
         EXPECT_EQ(counter.text(), code.left(before));
         auto cash = ui::promptMoney(&_root, "فتح وردية", {.initial = 0});
         QWidget* d = topLevel("promptDialog");
@@ -411,14 +414,13 @@ TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
     // A scan's keys, the first firstGapMs after the key before them.
     auto scanKeys = [this](const QString& keys, int firstGapMs) {
         if (keys.isEmpty()) return;
-        _keys.type(keys.left(1), firstGapMs);
-        _keys.type(keys.mid(1), uitest::WindowKeys::kScanner);
+        _keys.scan(keys, uitest::ScannerPace{"5 ms, no end key", {5}, -1, 0, Qt::Key_unknown}, firstGapMs);
     };
     // How many of the scan's keys the counter took before the prompt opened, and how long after
     // the last of them the Enter came (the late ones a second command sends, then a busy
     // machine's).
     for (const qsizetype before : {code.size(), qsizetype(5), qsizetype(0)}) {
-        for (const int enterGap : {58, 76, 200}) {
+        for (const int enterGap : {58, 76, 200, 400, 1000}) {
             SCOPED_TRACE(testing::Message() << before << " keys before the prompt, Enter " << enterGap << " ms late");
             backAtTheCounter(counter);
             scanKeys(code.left(before), 1000);
@@ -431,11 +433,82 @@ TEST_F(ScanGuardTest, AScansLateEnterIsTheScansWhereverTheBurstBegan) {
             ASSERT_EQ(topLevel("promptDialog"), d) << "the scan's Enter answered the prompt";
             EXPECT_EQ(field()->text(), "0.00");
             EXPECT_EQ(errorToasts(d), 1);
-            _keys.press(Qt::Key_Return, int(ui::ScanGuard::kScanEnterWindowMs));  // the cashier's own Enter
+            _keys.press(Qt::Key_Return, 300);  // the cashier's own Enter
             ASSERT_TRUE(QTest::qWaitFor([] { return topLevel("promptDialog") == nullptr; }, 2000));
             EXPECT_EQ(uitest::answer(cash), 0);
         }
     }
+}
+
+// The widgets of a window that act on a key without taking typing (a list whose Enter opens its
+// row, a menu) refuse a scan aloud, once, and its Enter acts on nothing, at
+// every scanner's pace; a person's Enter still acts. A code field takes scans ending in Tab one
+// after another, the keyboard kept in it.
+TEST_F(ScanGuardTest, WidgetsThatActOnKeysRefuseAScan) {
+    auto* list = new QListWidget(&_root);
+    list->addItems({"1", "2", "3"});
+    auto* button = new QPushButton("...", &_root);
+    auto* menu = new QMenu(button);
+    int opened = 0;
+    QObject::connect(list, &QListWidget::itemActivated, [&opened] { ++opened; });
+    QObject::connect(menu->addAction("أول"), &QAction::triggered, [&opened] { ++opened; });
+    auto* layout = new QVBoxLayout(&_root);
+    layout->addWidget(list);
+    layout->addWidget(button);
+    ui::ScanGuard* guard = _root.findChild<ui::ScanGuard*>("typingGuard");
+    ASSERT_NE(guard, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"a list", [&] { list->setFocus(); list->setCurrentRow(1); }, [] {}},
+        {"a menu", [&] { menu->popup(button->mapToGlobal(QPoint())); menu->setActiveAction(menu->actions().first()); },
+         [&] { menu->close(); }},
+    };
+    const uitest::ScannerPace paces[] = {
+        {"5 ms, Enter", {5}},
+        {"28 ms, a 400 ms stall before the last key, Enter", {28}, 12, 400},
+        {"28 ms, Enter a second late", {28}, 13, 1000},
+    };
+    _root.show();
+    _root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&_root));
+    for (const Case& c : cases)
+        for (const uitest::ScannerPace& pace : paces) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << pace.name);
+            c.open();
+            QApplication::processEvents();
+            const int refused = guard->refused();
+            _keys.scan("6221234567890", pace);
+            _keys.rest(300);
+            QApplication::processEvents();
+            EXPECT_EQ(opened, 0) << "the scan's Enter acted";
+            EXPECT_EQ(guard->refused(), refused + 1);
+            _keys.press(Qt::Key_Return, 1000);  // a person's Enter acts
+            _keys.letGo();
+            QApplication::processEvents();
+            EXPECT_EQ(opened, 1) << "a person's Enter did nothing";
+            opened = 0;
+            c.close();
+        }
+
+    // Codes ending in Tab into a code field of the window: each is that field's Enter.
+    auto* code = new QLineEdit(&_root);
+    layout->addWidget(code);
+    ui::takesCodes(code);
+    QStringList codes;
+    QObject::connect(code, &QLineEdit::returnPressed, [&] {
+        codes.append(code->text());
+        code->clear();
+    });
+    code->setFocus();
+    const uitest::ScannerPace tab{"28 ms, Tab", {28}, -1, 0, Qt::Key_Tab};
+    _keys.scan("6221234567890", tab);
+    _keys.scan("6220000000017", tab, 60);
+    EXPECT_EQ(codes, (QStringList{"6221234567890", "6220000000017"}));
+    EXPECT_EQ(QApplication::focusWidget(), code);
 }
 
 // A field made for codes takes the scan, and the scan's Enter acts in that field alone: the
@@ -570,8 +643,7 @@ TEST_F(ScanGuardTest, APersonsEnterSoonAfterAScanWithoutEnterAnswers) {
         std::optional<QCoro::Task<bool>> yes;
         // As a scanned product that asks something opens its dialog, when the code is taken.
         if (intoTheDialog) yes.emplace(ui::confirmDialog(&_root, "نفضي السلة؟", "", "أيوه"));
-        _keys.type(QStringLiteral("6221234567890").left(1), 1000);
-        _keys.type(QStringLiteral("6221234567890").mid(1), uitest::WindowKeys::kScanner);
+        _keys.scan(QStringLiteral("6221234567890"), uitest::ScannerPace{"5 ms, no end key", {5}, -1, 0, Qt::Key_unknown});
         if (!intoTheDialog) yes.emplace(ui::confirmDialog(&_root, "نفضي السلة؟", "", "أيوه"));
         QWidget* d = topLevel("confirmDialog");
         ASSERT_NE(d, nullptr);

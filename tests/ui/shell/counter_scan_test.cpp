@@ -9,7 +9,7 @@
 #include "services/checkout/checkout.h"
 #include "ui/calculator/calc_controller.h"
 #include "ui/calculator/floating_calc.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/shell/shell.h"
 #include "ui/widgets/glow_button.h"
 

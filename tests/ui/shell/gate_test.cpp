@@ -8,7 +8,7 @@
 #include "services/checkout/checkout.h"
 #include "services/settings/app_settings.h"
 #include "ui/dialogs/dialogs.h"
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 #include "ui/shell/app_face.h"
 #include "ui/shell/face_gate.h"
 #include "ui/shell/tovra_app.h"

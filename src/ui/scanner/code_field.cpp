@@ -1,4 +1,4 @@
-#include "ui/code_field.h"
+#include "ui/scanner/code_field.h"
 
 #include <QWidget>
 

@@ -1,9 +1,6 @@
-#include "ui/scan_watch.h"
-
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_watch.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -22,10 +19,7 @@ QWidget* ScanWatch::topOf(QWidget* widget) {
 ScanWatch* ScanWatch::of(QWidget* widget) {
     QWidget* top = topOf(widget);
     if (auto* watch = top->findChild<ScanWatch*>(QString(), Qt::FindDirectChildrenOnly)) return watch;
-    auto* watch = new ScanWatch(top);
-    // A dialog guards all of itself; every other window, each of its fields that takes typing.
-    if (!qobject_cast<QDialog*>(top)) typingGuard(top);
-    return watch;
+    return new ScanWatch(top);
 }
 
 void ScanWatch::replay(QWidget* target, QKeyEvent& press) {
@@ -36,10 +30,7 @@ void ScanWatch::replay(QWidget* target, QKeyEvent& press) {
 
 bool ScanWatch::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Show) {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (dialog && dialog->isModal() && dialog != parent() && topOf(dialog) == parent()) scanGuard(dialog);
-    } else if (type == QEvent::KeyRelease) {
+    if (type == QEvent::KeyRelease) {
         _rhythm.letGo(*static_cast<QKeyEvent*>(event));
     } else if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && !_replaying) {
         _rhythm.hear(*static_cast<QKeyEvent*>(event));

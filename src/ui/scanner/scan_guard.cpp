@@ -1,13 +1,16 @@
-#include "ui/scan_guard.h"
+#include "ui/scanner/scan_guard.h"
 
 #include "core/i18n.h"
 #include "services/checkout/beep.h"
-#include "ui/code_field.h"
 #include "ui/key_handler.h"
 #include "ui/put_back_text.h"
+#include "ui/scanner/code_field.h"
+#include "ui/scanner/scan_watch.h"
 #include "ui/widgets/toast.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,22 +18,34 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
 
 namespace ui {
+
+namespace {
+
+// Whether widget lies in guarded, a popup of a widget in it (a box's list, a menu) included.
+bool within(const QWidget* guarded, const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == guarded) return true;
+        if (w->isWindow() && w->windowType() != Qt::Popup) return false;
+    }
+    return false;
+}
+
+}  // namespace
 
 ScanGuard::ScanGuard(QWidget* guarded, Scope scope)
     : QObject(guarded),
       _guarded(guarded),
       _scope(scope),
       _watch(ScanWatch::of(guarded)),
-      _withheldTimer(new QTimer(this)) {
+      _heldTimer(new QTimer(this)) {
     setObjectName(scope == Scope::Whole ? QStringLiteral("scanGuard") : QStringLiteral("typingGuard"));
-    // Far longer than any scanner holds a key: an end key whose release never reaches the dialog
-    // (the keyboard went to another window) is the person's.
-    _withheldTimer->setSingleShot(true);
-    _withheldTimer->setInterval(500);
-    connect(_withheldTimer, &QTimer::timeout, this, [this] { deliver(); });
+    // Far longer than any key is held before the next comes: a key whose release never reaches
+    // the window (the keyboard went to another) is a person's.
+    _heldTimer->setSingleShot(true);
+    _heldTimer->setInterval(250);
+    connect(_heldTimer, &QTimer::timeout, this, [this] { tell(0); });
     // Every widget of the dialog: keys go to the focused one, which may be made later.
     qApp->installEventFilter(this);
 }
@@ -44,6 +59,12 @@ bool ScanGuard::takesScans(const QWidget* widget) const {
     return isCodeField(widget);
 }
 
+bool ScanGuard::actsOnKeys(const QWidget* widget) {
+    // A popup (a menu, a box's open list) takes the keyboard while it shows.
+    return isTyped(widget) || qobject_cast<const QAbstractItemView*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) || widget->windowType() == Qt::Popup;
+}
+
 bool ScanGuard::blocks(const QObject* watched) const {
     const auto* window = qobject_cast<const QWindow*>(watched);
     if (!window || !_guarded || !_guarded->isWindow() || QApplication::activeModalWidget() != _guarded) return false;
@@ -55,35 +76,43 @@ bool ScanGuard::blocks(const QObject* watched) const {
 
 bool ScanGuard::guards(const QWidget* widget) const {
     if (!_guarded) return false;
-    const bool inside = widget == _guarded || _guarded->isAncestorOf(widget);
+    const bool inside = within(_guarded, widget);
     switch (_scope) {
         case Scope::Whole:
             return _guarded->isWindow() ? inside : screenIsCurrent(_guarded, widget);
         case Scope::Own:
             return inside && screenIsCurrent(_guarded, widget);
         case Scope::Typing:
-            // A field of its own: judged while it has the keyboard; what it lets pass on to its
+            // A widget of its own: judged while it has the keyboard; what it lets pass on to its
             // parents is its own too.
-            return inside && isTyped(widget);
+            return inside && actsOnKeys(widget);
     }
     return false;
 }
 
 bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Show && watched == _guarded) {
+    if (type == QEvent::Show) {
         // Widgets of the dialog that read keys through the application (a PIN pad) were made
         // after this guard; installed again, the guard sees every key before them.
-        qApp->installEventFilter(this);
+        if (watched == _guarded) qApp->installEventFilter(this);
+        // A window's guard guards every modal dialog that shows over it, one that no screen of
+        // ours made too (the platform's print dialog): a scan is refused by every window over it.
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (_scope == Scope::Typing && dialog && dialog->isModal() && dialog != _guarded &&
+            ScanWatch::topOf(dialog) == _guarded)
+            scanGuard(dialog);
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // A press sent on to one field alone: the parents it passes up to do not see it.
+    if (_fieldOnly && type != QEvent::KeyRelease) return watched != _fieldOnly && watched->isWidgetType();
     // The window's own sighting, before it hands the key to its focused widget, is not judged; a
     // window this dialog blocks drops the key there unheard, so the dialog hears it.
     QWidget* widget = qobject_cast<QWidget*>(watched);
     if (!widget && blocks(watched)) widget = _guarded;
-    const auto* key = static_cast<QKeyEvent*>(event);
     const quint64 time = key->timestamp();
     if (!_watch || _watch->replaying() || !widget || time == 0) return false;
     ScanRhythm& rhythm = _watch->rhythm();
@@ -93,9 +122,14 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
         // when the release is swallowed below.
         rhythm.letGo(*key);
         if (ours && _down.remove(key->key())) _upHere = {time, key->key()};
-        if (_withheld) letGo(*key, rhythm.letGoAtOnce(*key));
-        // The scanner's end key is refused down to its release.
-        return time == _swallowedRelease;
+        if (_held.empty()) return false;
+        for (Held& h : _held)
+            if (h.key == key->key() && h.up == 0 && time >= h.time) {
+                h.up = time;
+                break;
+            }
+        // The release that tells a scan's key is swallowed with it.
+        return tell(time);
     }
     if (rhythm.repeats(*key)) {
         // A key held down since before the dialog showed (the Enter that opened it, held a
@@ -109,17 +143,18 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
         return type == QEvent::KeyPress;
     }
     if (ours && type == QEvent::KeyPress) _down.insert(key->key());
-    // Another key first: the person's, unless it goes on the withheld keys' run at a scanner's
-    // pace (a scanner may press its next key before letting go of the last).
-    if (_withheld && !isWithheld(*key)) {
-        const ScanRhythm::Beat beat = rhythm.hear(*key);
-        const bool paced =
-            beat.run == _withheld->run && !beat.stall && beat.gap >= 0 && beat.gap < ScanRhythm::kRunGapMs;
-        if (!paced) deliver();
+    if (_judged.time != time || _judged.key != key->key()) {
+        // The keys held back before it are told first, as far as this key's time tells them.
+        if (!_held.empty()) tell(time);
+        const bool judged = ours && rhythm.scannerKey(*key);
+        _judged = {time, key->key(), widget, judged ? judge(*key, widget) : Verdict::Pass};
+        // Behind keys still held back, this one waits its turn.
+        if (!_held.empty() && _judged.verdict != Verdict::Withhold && judged) {
+            const Fate fate = _judged.verdict == Verdict::Swallow ? Fate::Drop : Fate::Deliver;
+            withhold(*key, widget, 0, fate);
+            _judged.verdict = Verdict::Withhold;
+        }
     }
-    if (!ours || !rhythm.scannerKey(*key)) return false;
-    if (_judged.time != time || _judged.key != key->key())
-        _judged = {time, key->key(), widget, judge(*key, widget)};
     if (type == QEvent::ShortcutOverride) {
         // Asked before the press itself: taking the key for the widget keeps a scan's key
         // from firing a shortcut; the press that follows keeps this verdict.
@@ -134,6 +169,13 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Verdict::FieldOnly:
             return widget != _judged.first;
+        case Verdict::AsEnter:
+            if (widget == _judged.first) {
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                enter.setTimestamp(time);
+                deliver(widget, enter, true);
+            }
+            return true;
     }
     return false;
 }
@@ -141,52 +183,27 @@ bool ScanGuard::eventFilter(QObject* watched, QEvent* event) {
 ScanGuard::Verdict ScanGuard::judge(const QKeyEvent& key, QWidget* widget) {
     const ScanRhythm::Beat beat = _watch->rhythm().hear(key);
     if (takesScans(widget)) {
-        // A field of a screen is its own, end keys too (the counter's takes a scan's Tab as its
-        // Enter): no dialog around it to answer.
-        if (!beat.scan || !beat.end || _scope == Scope::Typing) return Verdict::Pass;
-        // A scan's Tab would take the keyboard off the field its code is in.
-        return key.key() == Qt::Key_Tab ? Verdict::Swallow : Verdict::FieldOnly;
-    }
-    // The next key of a run held back after a long stall, at the pace: held back with it.
-    if (_withheld && _withheld->head != 0 && beat.run == _withheld->run) {
-        withhold(key, widget, beat.run, _withheld->head, _withheld->needed);
-        return Verdict::Withhold;
-    }
-    // A key after a stall, once its run is refused: the scanner's, let go at once, or a person's.
-    if (beat.late || (beat.stall && beat.run == _refusedRun)) {
-        withhold(key, widget, beat.run, 0, 1);
-        return Verdict::Withhold;
-    }
-    if (beat.run == _refusedRun) {
-        // Refused silently with the scan before a long stall, it is heard once it is a whole scan
-        // itself (the next code of a scanner that sends no end key).
-        if (beat.scan && beat.run != _refusedAloud) refuse(beat.run);
-        return Verdict::Swallow;
-    }
-    // The first key after a stall too long to join its run: the scanner's code may go on here.
-    // Taken back with it, if it proves the scanner's, is what the dialog took of the run before.
-    if (beat.head != 0) {
-        if (beat.head == _run)
-            _run = beat.run;
-        else
-            saveBeforeRun(beat.run, widget);
-        withhold(key, widget, beat.run, beat.head, ScanRhythm::kScannerRunKeys);
-        return Verdict::Withhold;
+        // A field made for codes takes the scan whole; its end key is that field's alone, and
+        // the counter's field has no dialog around it to keep the Enter from.
+        if (!beat.scan || !beat.end) return Verdict::Pass;
+        if (key.key() == Qt::Key_Tab) return Verdict::AsEnter;
+        return _scope == Scope::Typing ? Verdict::Pass : Verdict::FieldOnly;
     }
     if (!beat.scan) {
-        // The dialog's first key of a run: the run may yet prove a scan, so remember what its
-        // keys may overwrite.
-        if (beat.run != _run) saveBeforeRun(beat.run, widget);
+        // The first key here of a burst that may yet prove a scan: remember what its keys may
+        // overwrite.
+        if (beat.burst != _run) saveBeforeRun(beat.burst, widget);
         return Verdict::Pass;
     }
-    if (beat.run != _refusedRun) {
-        _refusedRun = beat.run;
-        // The run's first keys got in before it showed; a scan that began before the dialog
+    if (beat.proves) {
+        // The burst's first keys got in before it showed; a scan that began before the dialog
         // opened typed nothing into it.
-        if (beat.run == _run) undoRun();
-        refuse(beat.run);
+        if (beat.burst == _run) undoRun();
+        refuse(beat.burst);
+        return Verdict::Swallow;
     }
-    return Verdict::Swallow;
+    withhold(key, widget, beat.burst, Fate::Tell);
+    return Verdict::Withhold;
 }
 
 void ScanGuard::saveBeforeRun(quint64 run, QWidget* widget) {
@@ -223,77 +240,60 @@ void ScanGuard::undoRun() {
         _runField->setCursorPosition(_runFieldCursor);
 }
 
-void ScanGuard::withhold(const QKeyEvent& key, QWidget* widget, quint64 run, quint64 head, int needed) {
-    if (!_withheld) _withheld = Withheld{run, head, needed, {}};
-    _withheld->keys.append(Held{key.timestamp(), key.key(), key.modifiers(), key.text(), widget});
-    _withheldTimer->start();
+void ScanGuard::withhold(const QKeyEvent& key, QWidget* widget, quint64 burst, Fate fate) {
+    _held.push_back(Held{key.timestamp(), key.key(), key.modifiers(), key.text(), widget, burst, fate});
+    _heldTimer->start();
 }
 
-bool ScanGuard::isWithheld(const QKeyEvent& key) const {
-    return _withheld && std::any_of(_withheld->keys.cbegin(), _withheld->keys.cend(), [&key](const Held& held) {
-               return held.time == key.timestamp() && held.key == key.key();
-           });
-}
-
-void ScanGuard::letGo(const QKeyEvent& release, bool atOnce) {
-    const quint64 time = release.timestamp();
-    const auto held = std::find_if(_withheld->keys.begin(), _withheld->keys.end(), [&](const Held& h) {
-        return h.key == release.key() && h.up == 0 && time >= h.time;
-    });
-    if (held == _withheld->keys.end()) return;
-    held->up = time;
-    held->atOnce = atOnce;
-    // A key held is a person's; enough let go at once are the scanner's; an end key let go closes
-    // the run, short of them a person's.
-    int letGoAtOnce = 0;
-    bool allUp = true;
-    bool ended = false;
-    for (const Held& h : std::as_const(_withheld->keys)) {
-        if (h.up == 0) {
-            allUp = false;
-            continue;
+bool ScanGuard::tell(quint64 now) {
+    bool scans = false;
+    while (!_held.empty()) {
+        const Held h = _held.front();
+        if (h.fate == Fate::Tell) {
+            const ScanRhythm::Whose whose = ScanRhythm::whose(h.time, h.up, now);
+            if (whose == ScanRhythm::Whose::Unknown) break;
+            _held.pop_front();
+            if (whose == ScanRhythm::Whose::Machine) {
+                // The scan's: refused with it (aloud, when it was proved where it was taken).
+                scans = true;
+                refuse(h.burst);
+                continue;
+            }
+        } else {
+            _held.pop_front();
         }
-        if (!h.atOnce) return deliver();
-        ++letGoAtOnce;
-        ended = ended || ScanRhythm::isEndKey(h.key);
-    }
-    if (letGoAtOnce >= _withheld->needed) return refuseWithheld(time);
-    if (ended && allUp) deliver();
-}
-
-void ScanGuard::refuseWithheld(quint64 time) {
-    const Withheld held = *_withheld;
-    _withheld.reset();
-    _withheldTimer->stop();
-    _swallowedRelease = time;
-    // Refused once: a run that goes on one refused already is refused with it, silently.
-    const bool refusedAlready = held.run == _refusedRun || (held.head != 0 && held.head == _refusedRun);
-    _refusedRun = held.run;
-    if (refusedAlready) return;
-    if (held.head != 0 && held.run == _run) undoRun();
-    refuse(held.run);
-}
-
-void ScanGuard::deliver() {
-    if (!_withheld) return;
-    const Withheld held = *_withheld;
-    _withheld.reset();
-    _withheldTimer->stop();
-    for (const Held& h : held.keys) {
-        if (!h.target || !_watch) continue;
+        if (h.fate == Fate::Drop || !h.target) continue;
         QKeyEvent press(QEvent::KeyPress, h.key, h.modifiers, h.text);
         press.setTimestamp(h.time);
-        _watch->replay(h.target, press);
+        deliver(h.target, press);
     }
+    if (_held.empty()) _heldTimer->stop();
+    return scans;
 }
 
-void ScanGuard::refuse(quint64 run) {
-    _refusedAloud = run;
+void ScanGuard::deliver(QWidget* target, QKeyEvent& press, bool fieldOnly) {
+    if (!_watch) return;
+    _fieldOnly = fieldOnly ? target : nullptr;
+    _watch->replay(target, press);
+    _fieldOnly = nullptr;
+}
+
+void ScanGuard::refuse(quint64 burst) {
+    if (burst == _refusedAloud) return;
+    _refusedAloud = burst;
     ++_refused;
     if (scanSoundsWanted(_guarded)) services::Beep::error();
     const QString text =
         _refusal.isEmpty() ? QStringLiteral("كمّل الشاشة المفتوحة الأول — القارئ مش بيكتب هنا") : _refusal;
     toast(_guarded, i18n::tr(text), true);
+}
+
+ScanWatch* guardWindow(QWidget* widget) {
+    ScanWatch* watch = ScanWatch::of(widget);
+    // A dialog guards all of itself; every other window, each of its widgets that acts on keys.
+    QWidget* top = ScanWatch::topOf(widget);
+    if (!qobject_cast<QDialog*>(top)) typingGuard(top);
+    return watch;
 }
 
 bool scanSoundsWanted(const QWidget* widget) {

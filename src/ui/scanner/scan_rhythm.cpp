@@ -1,4 +1,4 @@
-#include "ui/scan_rhythm.h"
+#include "ui/scanner/scan_rhythm.h"
 
 #include <QKeyEvent>
 
@@ -8,11 +8,16 @@ bool ScanRhythm::isEndKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab;
 }
 
+ScanRhythm::Whose ScanRhythm::whose(quint64 down, quint64 up, quint64 now) {
+    if (up != 0) return up >= down && up - down < quint64(kMachineHoldMs) ? Whose::Machine : Whose::Person;
+    return now == 0 || (now >= down && now - down >= quint64(kMachineHoldMs)) ? Whose::Person : Whose::Unknown;
+}
+
 bool ScanRhythm::letGoAtOnce(const QKeyEvent& release) const {
     const quint64 time = release.timestamp();
     const auto press = _presses.constFind(release.key());
     if (time == 0 || press == _presses.cend() || press->down == 0 || time < press->down) return false;
-    return time - press->down < quint64(kLetGoAtOnceMs);
+    return time - press->down < quint64(kMachineHoldMs);
 }
 
 bool ScanRhythm::repeats(const QKeyEvent& key) const {
@@ -25,7 +30,7 @@ bool ScanRhythm::repeats(const QKeyEvent& key) const {
     if (!key.isAutoRepeat() && !pair) return false;
     if (press == _presses.cend() || press->down == 0) return true;  // down since before we knew
     const quint64 until = press->up != 0 ? press->up : time;
-    return until < press->down || until - press->down >= quint64(kLetGoAtOnceMs);
+    return until < press->down || until - press->down >= quint64(kMachineHoldMs);
 }
 
 bool ScanRhythm::scannerKey(const QKeyEvent& key) const {
@@ -42,15 +47,17 @@ void ScanRhythm::letGo(const QKeyEvent& key) {
         press.up = time;
         press.again = false;
     }
-    const auto down = _runDown.find(key.key());
-    if (down == _runDown.end() || time < *down) return;
-    if (time - *down >= quint64(kLetGoAtOnceMs)) _runHeld = true;
-    _runDown.erase(down);
+    const auto down = _burstDown.find(key.key());
+    if (down == _burstDown.end() || time < *down) return;
+    if (time - *down >= quint64(kMachineHoldMs)) _burstHeld = true;
+    _burstDown.erase(down);
 }
 
-bool ScanRhythm::runLetGo() const {
-    // A key of the run still down at a stall has been held past a scanner's hold.
-    return !_runHeld && _runDown.isEmpty();
+bool ScanRhythm::personInBurst(quint64 now) const {
+    if (_burstHeld) return true;
+    for (const quint64 down : _burstDown)
+        if (now >= down && now - down >= quint64(kMachineHoldMs)) return true;
+    return false;
 }
 
 ScanRhythm::Beat ScanRhythm::hear(const QKeyEvent& key) {
@@ -63,48 +70,40 @@ ScanRhythm::Beat ScanRhythm::hear(const QKeyEvent& key) {
             press = {time, 0};
     }
     if (!scannerKey(key)) return {};
-    if (time == _heardTime && key.key() == _heardKey) return _beat;
+    const bool end = isEndKey(key.key());
+    // Heard already: the same press asked twice, or an end key sent on as another at its time.
+    if (time == _heardTime && (key.key() == _heardKey || (end && _beat.end))) return _beat;
     _heardTime = time;
     _heardKey = key.key();
-    const bool end = isEndKey(key.key());
-    // A key timed before the last one (another keyboard's clock) starts a run of its own.
-    const bool after = _keys > 0 && time >= _last;
-    const qint64 gap = after ? qint64(time - _last) : -1;
-    const bool paced = after && gap < kRunGapMs;
-    // Only a machine lets go of every key at once: a person's keys are never joined over a stall.
-    // After an end key the next code starts a run of its own.
-    const bool stall = after && !_lastEnd && !end && !paced && gap <= kStallMs && runLetGo();
-    // Once per code: a scan's end key, not a second one after it.
-    const bool late = !paced && after && end && _scan && !_lastEnd && gap < kEndWindowMs;
-    // A code may go on after a longer stall too: the keys after it tell by their holds.
-    const quint64 head = after && !_lastEnd && !end && gap > kStallMs && runLetGo() ? _runStart : 0;
-    if (paced || stall) {
-        ++_keys;
-        if (paced) {
+    // A key timed before the last one (another keyboard's clock) starts a burst of its own.
+    // After an end key only a key at the pace joins: the next code, queued behind it.
+    const bool joins = _keys > 0 && time >= _last && time - _last <= quint64(_lastEnd ? kPaceGapMs - 1 : kBurstGapMs) &&
+                       !personInBurst(time);
+    const qint64 gap = joins ? qint64(time - _last) : -1;
+    const bool wasScan = joins && _beat.scan;
+    // An end key closes a code; it is none of its keys.
+    if (joins) {
+        _keys += end ? 0 : 1;
+        if (gap < kPaceGapMs && !end) {
             _paceSum += gap;
             ++_paceGaps;
         }
-    } else if (late) {
-        // The scan's, but no measure of its pace.
-        ++_keys;
     } else {
-        _runStart = time;
-        _keys = 1;
+        _beat.burst = time;
+        _keys = end ? 0 : 1;
         _paceSum = 0;
         _paceGaps = 0;
-        _scan = false;
-        _runHeld = false;
-        _runDown.clear();
+        _burstHeld = false;
+        _burstDown.clear();
     }
     // A key pressed again before its release was seen (the release went to another window).
-    if (_runDown.contains(key.key())) _runHeld = true;
-    _runDown.insert(key.key(), time);
-    if (!_scan && _keys >= kScanKeys && _paceGaps >= kScanKeys - 2 &&
-        double(_paceSum) / _paceGaps <= kScanMeanGapMs)
-        _scan = true;
+    if (_burstDown.contains(key.key())) _burstHeld = true;
+    _burstDown.insert(key.key(), time);
+    const bool scan = wasScan || (_keys >= kScanKeys && _paceGaps >= kScanKeys - 2 &&
+                                  double(_paceSum) / _paceGaps <= kScanPaceMs);
     _last = time;
     _lastEnd = end;
-    _beat = {_runStart, _keys, _scan, end, late, stall, paced || stall ? gap : -1, head};
+    _beat = {_beat.burst, _keys, scan, scan && !wasScan, end, gap};
     return _beat;
 }
 

@@ -1,6 +1,6 @@
 // The scanner rhythm against the keys of real scanners and of people, each press and release
 // stamped with its own time: one table of rhythms and the verdict on each.
-#include "ui/scan_rhythm.h"
+#include "ui/scanner/scan_rhythm.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -79,7 +79,7 @@ std::vector<ui::ScanRhythm::Beat> play(const std::vector<Key>& keys) {
         bool repeat = false;
         for (size_t j = i + 1; j < keys.size(); ++j) {
             if (keyOf(keys[j].ch) != keyOf(keys[i].ch)) continue;
-            if (pressed[j] <= up && keys[i].holdMs < ui::ScanRhythm::kLetGoAtOnceMs) {
+            if (pressed[j] <= up && keys[i].holdMs < ui::ScanRhythm::kMachineHoldMs) {
                 up = pressed[j];
                 repeat = true;
             }
@@ -122,7 +122,7 @@ TEST(ScanRhythm, TellsScannersFromPeople) {
     struct Case {
         const char* name;
         std::vector<Key> keys;
-        bool scan;  // every key of it one run, a scan by its sixth key on, its end key with it
+        bool scan;  // every key of it one burst, a scan by its sixth key on, its end key with it
     } cases[] = {
         {"5 ms a key, Enter", scanner(code, {5}), true},
         {"20 ms a key, Enter", scanner(code, {20}), true},
@@ -130,23 +130,26 @@ TEST(ScanRhythm, TellsScannersFromPeople) {
         {"28 ms a key, keypad Enter", scanner(code, {28}, u'\n'), true},
         {"jitter 19-33 ms, Enter", scanner(code, jitter), true},
         {"28 ms, a 40 ms stall early, Enter", scanner(code, {28}, u'\r', 2), true},
-        {"28 ms, a 40 ms stall late, Enter", scanner(code, {28}, u'\r', 11), true},
         {"jitter 19-33 ms, a 40 ms stall, Enter", scanner(code, jitter, u'\r', 7), true},
-        {"28 ms, a 40 ms stall just before Enter", scanner(code, {28}, u'\r', 13), true},
         {"28 ms a key, Tab", scanner(code, {28}, u'\t'), true},
         {"5 ms a key, each held 8-22 ms (the next goes down first), Enter",
          scanner(code, {5}, u'\r', -1, 40, kHeld822), true},
-        {"19 ms a key, each held 8-22 ms, Enter", scanner(code, {19}, u'\r', -1, 40, kHeld822), true},
         {"5 ms a key, each let go as the next goes down (a doubled digit marked a repeat), Enter",
          scanner(code, {5}, u'\r', -1, 40, {5}), true},
         {"25 ms a key, no end key", scanner(code, {25}, QChar()), true},
         {"six digits at 28 ms, no end key", scanner(QStringLiteral("000077"), {28}, QChar()), true},
         {"an invoice number at 20 ms, Enter", scanner(QStringLiteral("TOVRA|P1-000002"), {20}), true},
+        {"Enter a second after the scan's last key", [&] { auto k = scanner(code, {5}, QChar()); k.push_back({1000, u'\r'}); return k; }(), true},
         {"three digits and Enter at 5 ms", scanner(QStringLiteral("123"), {5}), false},
         {"13 digits at 36 ms: slower than any scanner", scanner(code, {36}), false},
         {"a person's digits, held 60-100 ms, 80-150 ms apart, Enter", person(QStringLiteral("6221234\r"), {80, 150, 95, 120}),
          false},
-        {"a quick person at 40 ms, Enter", person(QStringLiteral("150\r"), {40}), false},
+        {"a fast typist 35-60 ms apart, held 25-45 ms, rolling over",
+         person(QStringLiteral("62212345678\r"), {42, 55, 38, 60, 47, 35, 50, 44, 58, 36, 52}, {30, 45, 25, 42, 35, 44, 28, 40}),
+         false},
+        {"a light touch, held under 40 ms, 80-150 ms apart", person(QStringLiteral("62212345678\r"), {80, 150, 95, 120, 110}, {20, 35, 12, 30}),
+         false},
+        {"an on-screen keyboard, let go at once 120 ms apart", person(QStringLiteral("Item 12345\r"), {120}, {1}), false},
         {"a person rolling two keys over", person(QStringLiteral("62212345\r"), {80, 25, 90, 20, 100, 22, 85}),
          false},
         {"a person's three keys at once", person(QStringLiteral("6221234\r"), {110, 9, 12, 130, 8, 11}), false},
@@ -158,26 +161,25 @@ TEST(ScanRhythm, TellsScannersFromPeople) {
         SCOPED_TRACE(c.name);
         const std::vector<ui::ScanRhythm::Beat> beats = play(c.keys);
         const bool ended = ui::ScanRhythm::isEndKey(keyOf(c.keys.back().ch));
+        EXPECT_EQ(beats.back().end, ended);
         if (!c.scan) {
             for (const ui::ScanRhythm::Beat& b : beats) EXPECT_FALSE(b.scan);
-            EXPECT_EQ(beats.back().end, ended);
             continue;
         }
-        // One run from the first key to the end key: a late key does not split it.
-        for (const ui::ScanRhythm::Beat& b : beats) EXPECT_EQ(b.run, beats.front().run);
-        for (size_t i = 0; i < beats.size(); ++i) EXPECT_EQ(beats[i].scan, i + 1 >= size_t(ui::ScanRhythm::kScanKeys)) << i;
-        EXPECT_EQ(beats.back().end, ended);
-        EXPECT_FALSE(beats.back().late);
+        // One burst from the first key to the end key: a late key does not split it.
+        for (size_t i = 0; i < beats.size(); ++i) {
+            EXPECT_EQ(beats[i].burst, beats.front().burst) << i;
+            EXPECT_EQ(beats[i].scan, i + 1 >= size_t(ui::ScanRhythm::kScanKeys)) << i;
+            EXPECT_EQ(beats[i].proves, i + 1 == size_t(ui::ScanRhythm::kScanKeys)) << i;
+        }
     }
 }
 
-// A wireless scanner's radio stalls now and then, 50 to 300 ms, once or twice in a row: a stall
-// never splits a scan whose keys are each let go at once (held 8-22 ms, the next key going down
-// first, too), wherever it comes, and the keys after it are the scan's from the first. Keys held
-// as a person holds them (the same pace, rolling over) are split by a stall as ever.
-// Two codes without an end key one stall apart are one run: the key after the stall says so, for
-// the counter to tell a finished code from a stalled one.
-TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
+// A wireless scanner's radio stalls now and then, up to a second, once or twice in a row: a stall
+// never splits a burst whose keys are each let go at once (held 8-22 ms, the next key going down
+// first, too), wherever it comes, and the keys after it are the scan's. A key held as a person
+// holds one ends the burst, whatever the gap; so does a gap past the longest stall, and an end key.
+TEST(ScanRhythm, AStallJoinsABurstOfKeysLetGoAtOnce) {
     const QString code = QStringLiteral("6220000000017");
     struct Case {
         int pace;
@@ -189,102 +191,78 @@ TEST(ScanRhythm, AStallJoinsAScanWhoseKeysAreLetGoAtOnce) {
     };
     std::vector<Case> cases;
     for (const int pace : {5, 19, 28})
-        for (const int stallMs : {40, 55, 80, 150, 180, 250, 300})
+        for (const int stallMs : {40, 55, 150, 300, 400, 700, 1000, 1100})
             for (const int stallBefore : {1, 3, 9})
                 for (const int stalls : {1, 2}) {
                     cases.push_back({pace, stallMs, stallBefore, {2}, stalls, true});
-                    // Held 8-22 ms, the next key going down first: each let go at once all the same.
                     cases.push_back({pace, stallMs, stallBefore, kHeld822, stalls, true});
-                    // A person's keys, each held 60-100 ms: only a gap under a run's own joins them.
-                    const bool paced = stallMs < ui::ScanRhythm::kRunGapMs;
-                    cases.push_back({pace, stallMs, stallBefore, {80}, stalls, paced});
+                    // A person's keys, each held 80 ms (no one presses six keys within 40 ms):
+                    // never one burst past the first key held.
+                    if (pace > 5) cases.push_back({pace, stallMs, stallBefore, {80}, stalls, false});
                 }
-    cases.push_back({5, 301, 9, {2}, 1, false});  // longer than any stall: the next code
-    cases.push_back({28, 400, 3, kHeld822, 1, false});
-    cases.push_back({19, 1000, 1, {2}, 1, false});
-    cases.push_back({28, 400, 3, {80}, 1, false});  // a person's, held: no code goes on
+    cases.push_back({5, 1201, 9, {2}, 1, false});  // longer than any stall: the next code
+    cases.push_back({19, 1500, 1, kHeld822, 1, false});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pace << " ms a key, " << c.stalls << " stall(s) of " << c.stallMs
                                         << " ms from key " << c.stallBefore << ", keys held " << c.holds.front()
                                         << (c.holds.size() > 1 ? "-22" : "") << " ms");
         // A person's rolling keys are different keys: one key is let go before it goes down again.
         const QString keys =
-            c.holds.front() < ui::ScanRhythm::kLetGoAtOnceMs ? code : QStringLiteral("qwertyuiopasd");
+            c.holds.front() < ui::ScanRhythm::kMachineHoldMs ? code : QStringLiteral("qwertyuiopasd");
         const std::vector<ui::ScanRhythm::Beat> beats =
             play(scanner(keys, {c.pace}, u'\r', c.stallBefore, c.stallMs, c.holds, c.stalls));
-        for (int s = 0; s < c.stalls; ++s) {
-            const ui::ScanRhythm::Beat& after = beats[size_t(c.stallBefore + s)];
-            EXPECT_EQ(after.run == beats.front().run, c.joined);
-            EXPECT_EQ(after.stall, c.joined && c.stallMs >= ui::ScanRhythm::kRunGapMs);
-            // Past the longest stall, the scanner's code may go on: its run before is marked.
-            const bool goesOn =
-                c.stallMs > ui::ScanRhythm::kStallMs && c.holds.front() < ui::ScanRhythm::kLetGoAtOnceMs;
-            EXPECT_EQ(after.head, goesOn ? beats.front().run : 0);
+        const ui::ScanRhythm::Beat& after = beats[size_t(c.stallBefore)];
+        EXPECT_EQ(after.burst == beats.front().burst, c.joined);
+        if (!c.joined) {
+            for (const ui::ScanRhythm::Beat& b : beats) EXPECT_FALSE(b.scan && c.holds.front() >= 40);
+            continue;
         }
-        if (!c.joined) continue;
-        // A scan by its sixth key on, its seventh when two of its first gaps were stalls.
-        const int stalledEarly = c.stallMs < ui::ScanRhythm::kRunGapMs
-                                     ? 0
-                                     : std::clamp(ui::ScanRhythm::kScanKeys - c.stallBefore, 0, c.stalls);
-        const size_t firstScan = size_t(ui::ScanRhythm::kScanKeys + std::max(0, stalledEarly - 1) - 1);
+        // A scan by its sixth key on, a seventh or eighth when its first gaps were stalls.
+        int paced = 0;
+        size_t firstScan = 0;
+        for (size_t i = 1; i < beats.size() && !firstScan; ++i) {
+            paced += beats[i].gap < ui::ScanRhythm::kPaceGapMs;
+            if (i + 1 >= size_t(ui::ScanRhythm::kScanKeys) && paced >= ui::ScanRhythm::kScanKeys - 2) firstScan = i;
+        }
         for (size_t i = 0; i < beats.size(); ++i) {
-            EXPECT_EQ(beats[i].run, beats.front().run) << i;
+            EXPECT_EQ(beats[i].burst, beats.front().burst) << i;
             EXPECT_EQ(beats[i].scan, i >= firstScan) << i;
         }
         EXPECT_TRUE(beats.back().end);
-        EXPECT_FALSE(beats.back().late);
     }
 
-    // Two codes without an end key, the second 60 ms after the first: one run, a scan throughout,
-    // its stall at the second code's first key.
-    std::vector<Key> two = scanner(code, {5}, QChar());
-    for (Key k : scanner(QStringLiteral("6220000000024"), {5}, QChar())) two.push_back(k);
-    two[code.size()].gapMs = 60;
-    const std::vector<ui::ScanRhythm::Beat> beats = play(two);
-    EXPECT_EQ(beats.back().run, beats.front().run);
-    EXPECT_TRUE(beats.back().scan);
-    EXPECT_TRUE(beats[size_t(code.size())].stall);
-    EXPECT_EQ(std::count_if(beats.begin(), beats.end(), [](const auto& b) { return b.stall; }), 1);
+    // Two codes without an end key, the second 60 to 1000 ms after the first: one burst, a scan
+    // throughout, the stall at the second code's first key for the counter to see.
+    for (const int gap : {60, 400, 1000}) {
+        std::vector<Key> two = scanner(code, {5}, QChar());
+        for (Key k : scanner(QStringLiteral("6220000000024"), {5}, QChar())) two.push_back(k);
+        two[size_t(code.size())].gapMs = gap;
+        const std::vector<ui::ScanRhythm::Beat> beats = play(two);
+        EXPECT_EQ(beats.back().burst, beats.front().burst);
+        EXPECT_TRUE(beats.back().scan);
+        EXPECT_EQ(beats[size_t(code.size())].gap, gap);
+    }
 
-    // A code a stall after an end key starts a run of its own.
+    // A code right after an end key starts a burst of its own, and proves itself.
     std::vector<Key> ended = scanner(code, {5});
     for (Key k : scanner(code, {5})) ended.push_back(k);
     ended[size_t(code.size()) + 1].gapMs = 60;
     const std::vector<ui::ScanRhythm::Beat> after = play(ended);
-    EXPECT_NE(after.back().run, after.front().run);
-    EXPECT_FALSE(after[size_t(code.size()) + 1].stall);
-    // So does one long after it: the code before it is whole, nothing goes on.
-    ended[size_t(code.size()) + 1].gapMs = 400;
-    EXPECT_EQ(play(ended)[size_t(code.size()) + 1].head, 0u);
+    EXPECT_NE(after.back().burst, after.front().burst);
+    EXPECT_TRUE(after[size_t(code.size()) + 1 + 5].proves);
 }
 
-// An end key after a scan's pace, within its window, is the scan's late one (the caller tells a
-// scanner's from a person's by its hold); one after a person's keys, or a second one, is not.
-TEST(ScanRhythm, AnEndKeyLateAfterAScanIsItsLateEndKey) {
+// A person's key after a scan ends its burst, and what they type next is theirs: light keys,
+// an Enter, a PIN.
+TEST(ScanRhythm, APersonsKeyEndsAScan) {
     const QString code = QStringLiteral("6221234567890");
-    struct Case {
-        const char* name;
-        std::vector<Key> keys;
-        bool late;
-    } cases[] = {
-        {"Enter 76 ms after a scan", [&] { auto k = scanner(code, {28}, QChar()); k.push_back({76, u'\r'}); return k; }(),
-         true},
-        {"Tab 200 ms after a scan", [&] { auto k = scanner(code, {5}, QChar()); k.push_back({200, u'\t'}); return k; }(),
-         true},
-        {"Enter 400 ms after a scan", [&] { auto k = scanner(code, {5}, QChar()); k.push_back({400, u'\r', 80}); return k; }(),
-         false},
-        {"a second Enter after a scan's own",
-         [&] { auto k = scanner(code, {5}); k.push_back({100, u'\r', 80}); return k; }(), false},
-        {"Enter 100 ms after a person's keys", [&] { auto k = person(QStringLiteral("150"), {40}); k.push_back({100, u'\r'}); return k; }(),
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ui::ScanRhythm::Beat last = play(c.keys).back();
-        EXPECT_TRUE(last.end);
-        EXPECT_EQ(last.late, c.late);
-        EXPECT_EQ(last.scan, c.late);
-    }
+    std::vector<Key> keys = scanner(code, {5}, QChar());
+    for (Key k : person(QStringLiteral("1234\r"), {100})) keys.push_back(k);
+    keys[size_t(code.size())].gapMs = 300;
+    const std::vector<ui::ScanRhythm::Beat> beats = play(keys);
+    // The first key after the stall may still be the scan's by its time; its hold says it is not.
+    EXPECT_TRUE(beats[size_t(code.size())].scan);
+    for (size_t i = size_t(code.size()) + 1; i < beats.size(); ++i) EXPECT_FALSE(beats[i].scan) << i;
 }
 
 // What a scanner never sends is not heard: a release, a key with Control held, a key without a
@@ -298,25 +276,25 @@ TEST(ScanRhythm, HearsOnlyWhatAScannerSends) {
         e.setTimestamp(time);
         return rhythm.hear(e);
     };
-    EXPECT_EQ(hear(Qt::Key_1, "1", 0).run, 0u);
-    EXPECT_EQ(hear(Qt::Key_A, "\x01", 100, Qt::ControlModifier).run, 0u);
-    EXPECT_EQ(hear(Qt::Key_F12, "", 110).run, 0u);
-    EXPECT_EQ(hear(Qt::Key_1, "1", 120, Qt::NoModifier, true).run, 0u);
-    EXPECT_EQ(hear(Qt::Key_1, "1", 130).run, 130u);
+    EXPECT_EQ(hear(Qt::Key_1, "1", 0).burst, 0u);
+    EXPECT_EQ(hear(Qt::Key_A, "\x01", 100, Qt::ControlModifier).burst, 0u);
+    EXPECT_EQ(hear(Qt::Key_F12, "", 110).burst, 0u);
+    EXPECT_EQ(hear(Qt::Key_1, "1", 120, Qt::NoModifier, true).burst, 0u);
+    EXPECT_EQ(hear(Qt::Key_1, "1", 130).burst, 130u);
     // Heard again (its shortcut question, then the press): the same beat, counted once.
     EXPECT_EQ(hear(Qt::Key_1, "1", 130).keys, 1);
     // A release and a press at one time of the same key: the keyboard repeating it, unmarked.
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, "1");
     release.setTimestamp(800);
     rhythm.letGo(release);
-    EXPECT_EQ(hear(Qt::Key_1, "1", 800).run, 0u);
-    EXPECT_EQ(hear(Qt::Key_2, "2", 800).run, 800u);
+    EXPECT_EQ(hear(Qt::Key_1, "1", 800).burst, 0u);
+    EXPECT_EQ(hear(Qt::Key_2, "2", 800).burst, 800u);
     // A scanner lets go of a key and presses it again in one millisecond: a new press, never the
     // keyboard's repeat (a repeat is of a key held down).
     QKeyEvent quick(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, "2");
     quick.setTimestamp(805);
     rhythm.letGo(quick);
-    EXPECT_EQ(hear(Qt::Key_2, "2", 805).run, 800u);
+    EXPECT_EQ(hear(Qt::Key_2, "2", 805).burst, 800u);
     EXPECT_EQ(hear(Qt::Key_2, "2", 805).keys, 2);
     // The window system marks such a release and press as a repeat by their times alone: the
     // mark is no repeat when the key was let go at once...
@@ -328,7 +306,7 @@ TEST(ScanRhythm, HearsOnlyWhatAScannerSends) {
     QKeyEvent held(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, "2", true);
     held.setTimestamp(1470);
     rhythm.letGo(held);
-    EXPECT_EQ(hear(Qt::Key_2, "2", 1470, Qt::NoModifier, true).run, 0u);
+    EXPECT_EQ(hear(Qt::Key_2, "2", 1470, Qt::NoModifier, true).burst, 0u);
 }
 
 // Whether a key was let go at once is its own hold, from its press to its release, whatever went
@@ -360,6 +338,13 @@ TEST(ScanRhythm, LetGoAtOnceIsEachKeysOwnHold) {
     EXPECT_FALSE(atOnce(Qt::Key_1, 2085));  // a person's hold
     const QKeyEvent untimed(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, "1");
     EXPECT_FALSE(rhythm.letGoAtOnce(untimed));
+    // Whose a key is, by its hold so far.
+    using Whose = ui::ScanRhythm::Whose;
+    EXPECT_EQ(ui::ScanRhythm::whose(3000, 0, 3020), Whose::Unknown);
+    EXPECT_EQ(ui::ScanRhythm::whose(3000, 0, 3040), Whose::Person);  // still down
+    EXPECT_EQ(ui::ScanRhythm::whose(3000, 3012, 3900), Whose::Machine);
+    EXPECT_EQ(ui::ScanRhythm::whose(3000, 3060, 3060), Whose::Person);
+    EXPECT_EQ(ui::ScanRhythm::whose(3000, 0, 0), Whose::Person);  // never let go
 }
 
 }  // namespace

@@ -3,10 +3,7 @@
 // press and release of the application while that window lives: a scan that began at the
 // counter still owns the keys that reach a dialog opened in its middle. The topmost window has
 // one, made by the first that asks (the counter's code entry, a guard over a dialog or screen).
-// Every modal dialog that shows over that window is guarded (scan_guard.h), one that no screen
-// of ours made too (the platform's print dialog): a scan is refused by every window over it. In
-// the window itself, every field that takes typing and is not made for codes refuses a scan.
-#include "ui/scan_rhythm.h"
+#include "ui/scanner/scan_rhythm.h"
 
 #include <QObject>
 
@@ -32,12 +29,13 @@ class ScanWatch final : public QObject {
     void replay(QWidget* target, QKeyEvent& press);
     bool replaying() const { return _replaying; }
 
+    // The topmost window over widget, through the parents of its windows.
+    static QWidget* topOf(QWidget* widget);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // The topmost window over widget, through the parents of its windows.
-    static QWidget* topOf(QWidget* widget);
 
     ScanRhythm _rhythm;
     bool _replaying = false;
