@@ -69,9 +69,9 @@ TEST_F(MgrListPage, TwoThousandDebtorsArePaintedInOrderWithoutAWidgetEach) {
     QSignalSpy repainted(&model, &QAbstractItemModel::dataChanged);
     mgr->mirror().onLive(Value(ValueMap{{S("D1"), Value(ValueMap{{S("n"), Value(S("Front till"))}})}}));
     // Any change of the hub repaints the rows, one queued before the name's among them: wait for
-    // the name itself.
-    ASSERT_TRUE(waitUntil([&] { return model.card(top).start[1].text == S("0100 · Front till"); }));
-    EXPECT_FALSE(repainted.isEmpty());
+    // the name itself as well as a repaint.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !repainted.isEmpty() && model.card(top).start[1].text == S("0100 · Front till"); }));
     EXPECT_EQ(titles(model), before);
     EXPECT_EQ(bar->value(), at);
     EXPECT_EQ(list->indexAt(QPoint(20, 20)).row(), top);
